@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QVBoxLayout>
+
+// Stand-in main window until the application shell exists.
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velq"));
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Velq"));
+    auto *label = new QLabel(QStringLiteral("Velq へようこそ"), &window);
+    label->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(label);
+    window.resize(800, 500);
+    window.show();
+    return app.exec();
+}

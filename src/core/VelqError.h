@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// Base of every exception Velq raises. Carries the user-facing text as a
+// QString; what() gives it in UTF-8 for logs and test output.
+class EVelqError : public std::exception
+{
+public:
+    explicit EVelqError(const QString &message);
+
+    const QString &Message() const noexcept { return m_sMessage; }
+    const char *what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_sMessage;
+    std::string m_utf8;
+};
