@@ -30,6 +30,9 @@ test)
     "$top/scripts/install-deps.sh"
     configure build/debug Debug -DVELQ_BUILD_TESTS=ON
     cmake --build build/debug -j "$jobs"
+    # A folder of this run's own, so parallel runs never stop each other's servers.
+    VELQ_TEST_DIR=$(mktemp -d /tmp/velq-test-servers.XXXXXX)
+    export VELQ_TEST_DIR
     env_file=$("$top/scripts/test-servers.sh" start)
     trap '"$top/scripts/test-servers.sh" stop' EXIT
     # shellcheck disable=SC1090

@@ -210,7 +210,8 @@ start)
 stop)
     dir=${VELQ_TEST_DIR:-$(cat "$current" 2>/dev/null || true)}
     [ -n "$dir" ] && stop_all "$dir"
-    rm -f "$current"
+    [ "$(cat "$current" 2>/dev/null || true)" = "$dir" ] && rm -f "$current"
+    true
     ;;
 *)
     echo "usage: $0 start|stop" >&2
