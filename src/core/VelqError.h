@@ -19,3 +19,11 @@ private:
     QString m_sMessage;
     std::string m_utf8;
 };
+
+// A value that cannot be read as the type asked for: text that is no number or
+// date, a number outside the target's range.
+class EConvertError : public EVelqError
+{
+public:
+    using EVelqError::EVelqError;
+};

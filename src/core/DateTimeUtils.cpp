@@ -1,0 +1,206 @@
+#include "core/DateTimeUtils.h"
+
+#include "core/VelqError.h"
+
+#include <cmath>
+
+namespace {
+// Julian day number of 1899-12-30, day 0 of TDateTime.
+constexpr qint64 kJulianDayOfZero = 2415019;
+constexpr qint64 kMSecsPerDayInt = 86400000;
+
+// Splits a value into its calendar day number and rounded milliseconds of the
+// day, carrying a time that rounds to 24:00 into the next calendar day.
+void Split(TDateTime value, qint64 &day, qint64 &msec)
+{
+    if (!IsValidDateTimeValue(value))
+        throw EConvertError(QStringLiteral("Invalid date-time value: %1").arg(value, 0, 'g', 17));
+    const double whole = std::trunc(value);
+    day = static_cast<qint64>(whole);
+    msec = std::llround(std::fabs(value - whole) * kMSecsPerDay);
+    if (msec >= kMSecsPerDayInt) {
+        msec -= kMSecsPerDayInt;
+        ++day;
+    }
+}
+
+// Joins a day number and a time fraction the way the format counts negative
+// days: the fraction always runs forward from midnight.
+TDateTime Compose(double day, double time)
+{
+    return day < 0 ? day - time : day + time;
+}
+} // namespace
+
+int DateTimeInfinitySign(TDateTime value)
+{
+    if (value == kInfinityDateTime || value == kInfinityDateTime32)
+        return 1;
+    if (value == kNegInfinityDateTime || value == kNegInfinityDateTime32)
+        return -1;
+    return 0;
+}
+
+TDateTime NormalizeInfiniteDateTime(TDateTime value)
+{
+    switch (DateTimeInfinitySign(value)) {
+    case 1:
+        return kInfinityDateTime;
+    case -1:
+        return kNegInfinityDateTime;
+    default:
+        return value;
+    }
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int kDays[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month < 1 || month > 12)
+        return 0;
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+int DayOfWeek(TDateTime value)
+{
+    return DateTimeToQDate(value).dayOfWeek() % 7 + 1;
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &result)
+{
+    if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month))
+        return false;
+    result = static_cast<double>(QDate(year, month, day).toJulianDay() - kJulianDayOfZero);
+    return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &result)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+        return false;
+    result = (((hour * 60 + minute) * 60 + second) * 1000.0 + msec) / kMSecsPerDay;
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime result = 0;
+    if (!TryEncodeDate(year, month, day, result))
+        throw EConvertError(QStringLiteral("Invalid argument to date encode: %1-%2-%3").arg(year).arg(month).arg(day));
+    return result;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec)
+{
+    TDateTime result = 0;
+    if (!TryEncodeTime(hour, minute, second, msec, result))
+        throw EConvertError(
+            QStringLiteral("Invalid argument to time encode: %1:%2:%3.%4").arg(hour).arg(minute).arg(second).arg(msec));
+    return result;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return Compose(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
+}
+
+bool IsValidDateTimeValue(TDateTime value)
+{
+    return std::isfinite(value) && value >= kMinDateTime && value < std::trunc(kMaxDateTime) + 1.0;
+}
+
+TDateParts DecodeDate(TDateTime value)
+{
+    const QDate date = DateTimeToQDate(value);
+    return { date.year(), date.month(), date.day() };
+}
+
+TTimeParts DecodeTime(TDateTime value)
+{
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    const int ms = static_cast<int>(msec);
+    return { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 };
+}
+
+void DecodeDateTime(TDateTime value, TDateParts &date, TTimeParts &time)
+{
+    date = DecodeDate(value);
+    time = DecodeTime(value);
+}
+
+TDateTime DateOf(TDateTime value)
+{
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    return static_cast<double>(day);
+}
+
+TDateTime TimeOf(TDateTime value)
+{
+    return MilliSecondOfTheDay(value) / kMSecsPerDay;
+}
+
+int MilliSecondOfTheDay(TDateTime value)
+{
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    return static_cast<int>(msec);
+}
+
+TDateTime Now()
+{
+    return QDateTimeToDateTime(QDateTime::currentDateTime());
+}
+
+TDateTime Today()
+{
+    return QDateToDateTime(QDate::currentDate());
+}
+
+QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec)
+{
+    return QDateTime(DateTimeToQDate(value), DateTimeToQTime(value), spec);
+}
+
+TDateTime QDateTimeToDateTime(const QDateTime &value)
+{
+    if (!value.isValid())
+        throw EConvertError(QStringLiteral("Invalid date-time value"));
+    return Compose(QDateToDateTime(value.date()), QTimeToDateTime(value.time()));
+}
+
+QDate DateTimeToQDate(TDateTime value)
+{
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    return QDate::fromJulianDay(day + kJulianDayOfZero);
+}
+
+TDateTime QDateToDateTime(const QDate &value)
+{
+    if (!value.isValid() || value.year() < 1 || value.year() > 9999)
+        throw EConvertError(QStringLiteral("Invalid date value"));
+    return static_cast<double>(value.toJulianDay() - kJulianDayOfZero);
+}
+
+QTime DateTimeToQTime(TDateTime value)
+{
+    return QTime::fromMSecsSinceStartOfDay(MilliSecondOfTheDay(value));
+}
+
+TDateTime QTimeToDateTime(const QTime &value)
+{
+    if (!value.isValid())
+        throw EConvertError(QStringLiteral("Invalid time value"));
+    return value.msecsSinceStartOfDay() / kMSecsPerDay;
+}

@@ -1,0 +1,653 @@
+#include "core/FormatSettings.h"
+
+#include "core/VelqError.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QStringList kEnglishShortMonths = { QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+    QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+    QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec") };
+const QStringList kEnglishLongMonths = { QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+    QStringLiteral("April"), QStringLiteral("May"), QStringLiteral("June"), QStringLiteral("July"),
+    QStringLiteral("August"), QStringLiteral("September"), QStringLiteral("October"), QStringLiteral("November"),
+    QStringLiteral("December") };
+const QStringList kEnglishShortDays = { QStringLiteral("Sun"), QStringLiteral("Mon"), QStringLiteral("Tue"),
+    QStringLiteral("Wed"), QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat") };
+const QStringList kEnglishLongDays = { QStringLiteral("Sunday"), QStringLiteral("Monday"), QStringLiteral("Tuesday"),
+    QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday") };
+
+// ---- Locale patterns -> our pattern language ----
+
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The first character of a locale pattern that is neither a letter, a blank
+// nor quoted: the separator the locale uses between the pattern's parts.
+QChar FirstSeparator(const QString &pattern, QChar fallback)
+{
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter() && !c.isSpace())
+            return c;
+    }
+    return fallback;
+}
+
+void AppendLiteral(QString &out, QChar c)
+{
+    if (IsAsciiLetter(c) || c == u'/' || c == u':' || c == u'"' || c == u'\'')
+        out += c == u'"' ? QStringLiteral("'\"'") : QStringLiteral("\"") + c + u'"';
+    else
+        out += c;
+}
+
+// Converts a QLocale date or time pattern: "/" and ":" stand for the separators
+// here, so the locale's separator character becomes them; minutes become "n";
+// AM/PM markers become "ampm"; the time-zone letter is dropped; other letters
+// that are not pattern letters are quoted.
+QString FromQtPattern(const QString &qt, QChar separator, QChar placeholder, bool time)
+{
+    QString out;
+    const qsizetype n = qt.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = qt[i];
+        if (c == u'\'') {
+            const qsizetype end = qt.indexOf(u'\'', i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            if (stop == i + 1)
+                AppendLiteral(out, u'\'');
+            for (qsizetype k = i + 1; k < stop; ++k)
+                AppendLiteral(out, qt[k]);
+            i = stop + 1;
+            continue;
+        }
+        qsizetype count = 1;
+        while (i + count < n && qt[i + count] == c)
+            ++count;
+        switch (c.unicode()) {
+        case 'd':
+        case 'y':
+        case 'h':
+        case 'H':
+        case 's':
+        case 'z':
+            out += QString(count, c.toLower());
+            break;
+        case 'M':
+            out += QString(count, u'm');
+            break;
+        case 'm':
+            out += QString(count, time ? u'n' : u'm');
+            break;
+        case 'A':
+        case 'a':
+            out += QStringLiteral("ampm");
+            count = (i + 1 < n && (qt[i + 1] == u'P' || qt[i + 1] == u'p')) ? 2 : 1;
+            break;
+        case 't':
+            while (out.endsWith(u' '))
+                out.chop(1);
+            break;
+        default:
+            for (qsizetype k = 0; k < count; ++k) {
+                if (c == separator)
+                    out += placeholder;
+                else
+                    AppendLiteral(out, c);
+            }
+        }
+        i += count;
+    }
+    return out.trimmed();
+}
+
+// ---- Formatting ----
+
+struct TValueParts
+{
+    TDateParts date;
+    TTimeParts time;
+    int nDayOfWeek = 1; // 1 = Sunday
+    bool bMidnight = true;
+};
+
+QString Pad(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+bool StartsWithCi(QStringView text, qsizetype at, QStringView what)
+{
+    return text.mid(at).startsWith(what, Qt::CaseInsensitive);
+}
+
+bool UsesTwelveHourClock(QStringView format)
+{
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = format.indexOf(c, i + 1);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (StartsWithCi(format, i, u"am/pm") || StartsWithCi(format, i, u"a/p")
+            || StartsWithCi(format, i, u"ampm")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppendFormatted(QString &out, QStringView format, const TValueParts &p, const TFormatSettings &s, int depth)
+{
+    // Nested patterns ("c", "t", "ddddd") that name themselves stop here.
+    if (depth > 3)
+        return;
+    const bool twelveHour = UsesTwelveHourClock(format);
+    QChar last;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format[i];
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = format.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            out += format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        if (c == u'/') {
+            out += s.DateSeparator;
+            ++i;
+            continue;
+        }
+        if (c == u':') {
+            out += s.TimeSeparator;
+            ++i;
+            continue;
+        }
+        if (!IsAsciiLetter(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar lc = c.toLower();
+        if (lc == u'a') {
+            const bool am = p.time.nHour < 12;
+            if (StartsWithCi(format, i, u"am/pm")) {
+                out += format.mid(am ? i : i + 3, 2);
+                i += 5;
+            } else if (StartsWithCi(format, i, u"a/p")) {
+                out += format.mid(am ? i : i + 2, 1);
+                i += 3;
+            } else if (StartsWithCi(format, i, u"ampm")) {
+                out += am ? s.TimeAMString : s.TimePMString;
+                i += 4;
+            } else {
+                out += c;
+                ++i;
+            }
+            last = lc;
+            continue;
+        }
+        qsizetype count = 1;
+        while (i + count < n && format[i + count].toLower() == lc)
+            ++count;
+        switch (lc.unicode()) {
+        case 'y':
+            out += count <= 2 ? Pad(p.date.nYear % 100, 2) : Pad(p.date.nYear, 4);
+            break;
+        case 'm':
+            if (last == u'h' && count <= 2)
+                out += Pad(p.time.nMinute, static_cast<int>(count));
+            else if (count <= 2)
+                out += Pad(p.date.nMonth, static_cast<int>(count));
+            else
+                out += (count == 3 ? s.ShortMonthNames : s.LongMonthNames).value(p.date.nMonth - 1);
+            break;
+        case 'd':
+            if (count <= 2)
+                out += Pad(p.date.nDay, static_cast<int>(count));
+            else if (count == 3)
+                out += s.ShortDayNames.value(p.nDayOfWeek - 1);
+            else if (count == 4)
+                out += s.LongDayNames.value(p.nDayOfWeek - 1);
+            else
+                AppendFormatted(out, count == 5 ? s.ShortDateFormat : s.LongDateFormat, p, s, depth + 1);
+            break;
+        case 'h': {
+            int hour = p.time.nHour;
+            if (twelveHour) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            out += Pad(hour, count >= 2 ? 2 : 1);
+            break;
+        }
+        case 'n':
+            out += Pad(p.time.nMinute, count >= 2 ? 2 : 1);
+            break;
+        case 's':
+            out += Pad(p.time.nSecond, count >= 2 ? 2 : 1);
+            break;
+        case 'z':
+            out += Pad(p.time.nMilliSecond, count >= 2 ? 3 : 1);
+            break;
+        case 't':
+            AppendFormatted(out, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, p, s, depth + 1);
+            break;
+        case 'c':
+            count = 1;
+            AppendFormatted(out, s.ShortDateFormat, p, s, depth + 1);
+            if (!p.bMidnight) {
+                out += u' ';
+                AppendFormatted(out, s.LongTimeFormat, p, s, depth + 1);
+            }
+            break;
+        default:
+            out += format.mid(i, count);
+        }
+        last = lc;
+        i += count;
+    }
+}
+
+// ---- Reading ----
+
+enum class TDateOrder
+{
+    YMD,
+    MDY,
+    DMY
+};
+
+TDateOrder DateOrderOf(const QString &pattern)
+{
+    bool quoted = false;
+    QChar quote;
+    for (const QChar c : pattern) {
+        if (quoted) {
+            quoted = c != quote;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quoted = true;
+            quote = c;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case 'y':
+            return TDateOrder::YMD;
+        case 'm':
+            return TDateOrder::MDY;
+        case 'd':
+            return TDateOrder::DMY;
+        default:
+            break;
+        }
+    }
+    return TDateOrder::YMD;
+}
+
+class TScanner
+{
+public:
+    explicit TScanner(QStringView text)
+        : m_text(text)
+    {
+    }
+
+    bool AtEnd() const { return m_nPos >= m_text.size(); }
+    void Reset() { m_nPos = 0; }
+
+    bool SkipBlanks()
+    {
+        const qsizetype start = m_nPos;
+        while (!AtEnd() && (m_text[m_nPos] == u' ' || m_text[m_nPos] == u'\t'))
+            ++m_nPos;
+        return m_nPos > start;
+    }
+
+    bool Char(QChar c)
+    {
+        if (AtEnd() || m_text[m_nPos] != c)
+            return false;
+        ++m_nPos;
+        return true;
+    }
+
+    // An unsigned number of at most nine digits.
+    bool Number(int &value, int &digits)
+    {
+        value = 0;
+        digits = 0;
+        while (!AtEnd() && m_text[m_nPos] >= u'0' && m_text[m_nPos] <= u'9' && digits < 9) {
+            value = value * 10 + (m_text[m_nPos].unicode() - '0');
+            ++digits;
+            ++m_nPos;
+        }
+        return digits > 0;
+    }
+
+    bool Word(const QString &word)
+    {
+        if (word.isEmpty() || !m_text.mid(m_nPos).startsWith(word, Qt::CaseInsensitive))
+            return false;
+        m_nPos += word.size();
+        return true;
+    }
+
+    // A fraction of a second: its digits as a fraction of one.
+    bool Fraction(double &value)
+    {
+        double scale = 0.1;
+        value = 0;
+        const qsizetype start = m_nPos;
+        while (!AtEnd() && m_text[m_nPos] >= u'0' && m_text[m_nPos] <= u'9') {
+            value += (m_text[m_nPos].unicode() - '0') * scale;
+            scale /= 10;
+            ++m_nPos;
+        }
+        return m_nPos > start;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_nPos = 0;
+};
+
+int ExpandTwoDigitYear(int year, int window)
+{
+    const int current = QDate::currentDate().year();
+    const int pivot = current - window;
+    int full = pivot / 100 * 100 + year;
+    if (window > 0 && full < pivot)
+        full += 100;
+    return full;
+}
+
+bool ScanDate(TScanner &scan, const TFormatSettings &s, TDateTime &result)
+{
+    int n[3] = {};
+    int digits[3] = {};
+    int count = 0;
+    if (!scan.Number(n[0], digits[0]))
+        return false;
+    count = 1;
+    while (count < 3 && scan.Char(s.DateSeparator)) {
+        // A trailing separator ("2024/01/02/") is no date.
+        if (!scan.Number(n[count], digits[count]))
+            return false;
+        ++count;
+    }
+    if (count < 2)
+        return false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int yearDigits = 4;
+    const TDateOrder order = DateOrderOf(s.ShortDateFormat);
+    if (count == 2) {
+        year = QDate::currentDate().year();
+        if (order == TDateOrder::DMY) {
+            day = n[0];
+            month = n[1];
+        } else {
+            month = n[0];
+            day = n[1];
+        }
+    } else if (digits[0] >= 3 || order == TDateOrder::YMD) {
+        year = n[0];
+        yearDigits = digits[0];
+        month = n[1];
+        day = n[2];
+    } else if (order == TDateOrder::MDY) {
+        month = n[0];
+        day = n[1];
+        year = n[2];
+        yearDigits = digits[2];
+    } else {
+        day = n[0];
+        month = n[1];
+        year = n[2];
+        yearDigits = digits[2];
+    }
+    if (yearDigits <= 2)
+        year = ExpandTwoDigitYear(year, s.TwoDigitYearCenturyWindow);
+    return TryEncodeDate(year, month, day, result);
+}
+
+bool ScanTime(TScanner &scan, const TFormatSettings &s, TDateTime &result)
+{
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int digits = 0;
+    double fraction = 0;
+    if (!scan.Number(hour, digits))
+        return false;
+    bool hasMinute = false;
+    if (scan.Char(s.TimeSeparator)) {
+        if (!scan.Number(minute, digits))
+            return false;
+        hasMinute = true;
+        if (scan.Char(s.TimeSeparator)) {
+            if (!scan.Number(second, digits))
+                return false;
+            if ((scan.Char(s.DecimalSeparator) || scan.Char(u'.')) && !scan.Fraction(fraction))
+                return false;
+        }
+    }
+    scan.SkipBlanks();
+    int half = 0; // 1 = AM, 2 = PM
+    if (scan.Word(s.TimeAMString) || scan.Word(QStringLiteral("AM")))
+        half = 1;
+    else if (scan.Word(s.TimePMString) || scan.Word(QStringLiteral("PM")))
+        half = 2;
+    if (!hasMinute && half == 0)
+        return false;
+    if (half != 0) {
+        if (hour > 12)
+            return false;
+        hour %= 12;
+        if (half == 2)
+            hour += 12;
+    }
+    TDateTime time = 0;
+    if (!TryEncodeTime(hour, minute, second, 0, time))
+        return false;
+    result = time + fraction / 86400.0;
+    return true;
+}
+
+TDateTime Compose(TDateTime date, TDateTime time)
+{
+    return date < 0 ? date - time : date + time;
+}
+
+std::unique_ptr<TFormatSettings> &DefaultSlot()
+{
+    static std::unique_ptr<TFormatSettings> slot;
+    return slot;
+}
+
+} // namespace
+
+TFormatSettings::TFormatSettings()
+    : ShortMonthNames(kEnglishShortMonths)
+    , LongMonthNames(kEnglishLongMonths)
+    , ShortDayNames(kEnglishShortDays)
+    , LongDayNames(kEnglishLongDays)
+{
+}
+
+TFormatSettings TFormatSettings::Invariant()
+{
+    return TFormatSettings();
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
+{
+    TFormatSettings s;
+    const QString decimal = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    s.DecimalSeparator = decimal.isEmpty() ? QChar(u'.') : decimal[0];
+    s.ThousandSeparator = group.isEmpty() ? QChar(u',') : group[0];
+    s.ListSeparator = s.DecimalSeparator == u',' ? u';' : u',';
+
+    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    s.DateSeparator = FirstSeparator(shortDate, u'/');
+    s.TimeSeparator = FirstSeparator(shortTime, u':');
+    s.ShortDateFormat = FromQtPattern(shortDate, s.DateSeparator, u'/', false);
+    // A database tool shows four-digit years even where the locale's short
+    // form has two.
+    if (!s.ShortDateFormat.contains(QStringLiteral("yyy")))
+        s.ShortDateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    s.LongDateFormat = FromQtPattern(locale.dateFormat(QLocale::LongFormat), s.DateSeparator, u'/', false);
+    s.ShortTimeFormat = FromQtPattern(shortTime, s.TimeSeparator, u':', true);
+    // The locale's long time form may spell units out or add a zone name; the
+    // grid and the readers want the short form with seconds.
+    s.LongTimeFormat = s.ShortTimeFormat;
+    if (!s.LongTimeFormat.contains(u's', Qt::CaseInsensitive)) {
+        const qsizetype minutes = s.LongTimeFormat.indexOf(u'n');
+        if (minutes >= 0) {
+            const qsizetype end
+                = s.LongTimeFormat.mid(minutes).startsWith(QStringLiteral("nn")) ? minutes + 2 : minutes + 1;
+            s.LongTimeFormat.insert(end, QStringLiteral(":ss"));
+        }
+    }
+    if (!locale.amText().isEmpty())
+        s.TimeAMString = locale.amText();
+    if (!locale.pmText().isEmpty())
+        s.TimePMString = locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames[m - 1] = locale.monthName(m, QLocale::ShortFormat);
+        s.LongMonthNames[m - 1] = locale.monthName(m, QLocale::LongFormat);
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d; // Qt counts Monday = 1 .. Sunday = 7
+        s.ShortDayNames[d] = locale.dayName(qtDay, QLocale::ShortFormat);
+        s.LongDayNames[d] = locale.dayName(qtDay, QLocale::LongFormat);
+    }
+    return s;
+}
+
+const TFormatSettings &DefaultFormatSettings()
+{
+    auto &slot = DefaultSlot();
+    if (!slot)
+        slot = std::make_unique<TFormatSettings>(TFormatSettings::FromLocale(QLocale::system()));
+    return *slot;
+}
+
+void SetDefaultFormatSettings(const TFormatSettings &settings)
+{
+    DefaultSlot() = std::make_unique<TFormatSettings>(settings);
+}
+
+QString FormatDateTime(const QString &format, TDateTime value, const TFormatSettings &settings)
+{
+    switch (DateTimeInfinitySign(value)) {
+    case 1:
+        return QStringLiteral("Infinity");
+    case -1:
+        return QStringLiteral("-Infinity");
+    default:
+        break;
+    }
+    TValueParts parts;
+    DecodeDateTime(value, parts.date, parts.time);
+    parts.nDayOfWeek = DayOfWeek(value);
+    parts.bMidnight = MilliSecondOfTheDay(value) == 0;
+    QString out;
+    AppendFormatted(out, format.isEmpty() ? QStringView(u"c") : QStringView(format), parts, settings, 0);
+    return out;
+}
+
+QString DateTimeToStr(TDateTime value, const TFormatSettings &settings)
+{
+    return FormatDateTime(QStringLiteral("c"), value, settings);
+}
+
+QString DateToStr(TDateTime value, const TFormatSettings &settings)
+{
+    return FormatDateTime(QStringLiteral("ddddd"), value, settings);
+}
+
+QString TimeToStr(TDateTime value, const TFormatSettings &settings)
+{
+    return FormatDateTime(QStringLiteral("tt"), value, settings);
+}
+
+bool TryStrToDate(const QString &text, TDateTime &result, const TFormatSettings &settings)
+{
+    TScanner scan(QStringView(text).trimmed());
+    return ScanDate(scan, settings, result) && scan.AtEnd();
+}
+
+bool TryStrToTime(const QString &text, TDateTime &result, const TFormatSettings &settings)
+{
+    TScanner scan(QStringView(text).trimmed());
+    return ScanTime(scan, settings, result) && scan.AtEnd();
+}
+
+bool TryStrToDateTime(const QString &text, TDateTime &result, const TFormatSettings &settings)
+{
+    TScanner scan(QStringView(text).trimmed());
+    TDateTime date = 0;
+    if (ScanDate(scan, settings, date)) {
+        if (scan.AtEnd()) {
+            result = date;
+            return true;
+        }
+        TDateTime time = 0;
+        if (scan.SkipBlanks() && ScanTime(scan, settings, time) && scan.AtEnd()) {
+            result = Compose(date, time);
+            return true;
+        }
+    }
+    scan.Reset();
+    TDateTime time = 0;
+    if (ScanTime(scan, settings, time) && scan.AtEnd()) {
+        result = time;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+using TTryRead = bool (*)(const QString &, TDateTime &, const TFormatSettings &);
+
+TDateTime ReadOrRaise(TTryRead read, const char *what, const QString &text, const TFormatSettings &settings)
+{
+    TDateTime result = 0;
+    if (!read(text, result, settings))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    return result;
+}
+} // namespace
+
+TDateTime StrToDateTime(const QString &text, const TFormatSettings &settings)
+{
+    return ReadOrRaise(TryStrToDateTime, "date and time", text, settings);
+}
+
+TDateTime StrToDate(const QString &text, const TFormatSettings &settings)
+{
+    return ReadOrRaise(TryStrToDate, "date", text, settings);
+}
+
+TDateTime StrToTime(const QString &text, const TFormatSettings &settings)
+{
+    return ReadOrRaise(TryStrToTime, "time", text, settings);
+}
