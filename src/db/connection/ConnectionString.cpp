@@ -1,0 +1,84 @@
+#include "db/connection/ConnectionString.h"
+
+#include "db/connection/DelimitedText.h"
+
+namespace {
+
+constexpr QChar kDelimiter = u';';
+constexpr QChar kQuote = u'"';
+const QString kConnectionTypeKey = QStringLiteral("__ConnectionType");
+
+bool IsProgramDefinition(const QStringList &lines)
+{
+    return IndexOfName(lines, kConnectionTypeKey) >= 0;
+}
+
+// Undoes the quoting of a program definition's line: "a;b""c" -> a;b"c.
+QString UnquoteLine(const QString &sItem)
+{
+    if (sItem.size() < 2 || !sItem.startsWith(kQuote) || !sItem.endsWith(kQuote))
+        return sItem;
+    QString sInner = sItem.mid(1, sItem.size() - 2);
+    sInner.replace(QStringLiteral("\"\""), QString(kQuote));
+    return sInner;
+}
+
+} // namespace
+
+qsizetype IndexOfName(const QStringList &List, const QString &sName)
+{
+    for (qsizetype i = 0; i < List.size(); ++i) {
+        const QString &sLine = List.at(i);
+        const qsizetype nEq = sLine.indexOf(u'=');
+        if (nEq >= 0 && QStringView(sLine).left(nEq).compare(sName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void ConnectionStringToStrings(const QString &sConnectionString, QStringList &List)
+{
+    // The kind is decided on the classic strict reading, as the definitions
+    // were always written with it.
+    const bool bProgram = IsProgramDefinition(ReadDelimitedText(sConnectionString, kDelimiter, true));
+
+    List.clear();
+    QString sItem;
+    bool bInQuotes = false;
+    const auto endItem = [&] {
+        List << (bProgram ? UnquoteLine(sItem) : sItem);
+        sItem.clear();
+    };
+    for (const QChar c : sConnectionString) {
+        if (c == kDelimiter && !bInQuotes) {
+            endItem();
+            continue;
+        }
+        if (c == kQuote)
+            bInQuotes = !bInQuotes;
+        sItem += c;
+    }
+    endItem();
+}
+
+QString StringsToConnectionString(const QStringList &List)
+{
+    if (IsProgramDefinition(List))
+        return WriteDelimitedText(List, kDelimiter, true);
+    QString sResult;
+    for (const QString &sLine : List) {
+        if (sResult.isEmpty())
+            sResult = sLine;
+        else
+            sResult += kDelimiter + sLine;
+    }
+    return sResult;
+}
+
+QString GetConnectionStringValue(const QString &sConnectionString, const QString &sKey)
+{
+    QStringList lines;
+    ConnectionStringToStrings(sConnectionString, lines);
+    const qsizetype nIdx = IndexOfName(lines, sKey);
+    return nIdx < 0 ? QString() : lines.at(nIdx).mid(lines.at(nIdx).indexOf(u'=') + 1);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A connection definition is one line of name=value items separated by ";".
+// The program's own definitions carry a __ConnectionType item; any other text
+// is a plain driver connection string with the same outward form.
+
+// Splits sConnectionString into name=value lines (List is cleared first). Items
+// are cut at every ";" outside double quotes; an unclosed quote runs to the end
+// of the text. Lines of a program definition lose the quotes that
+// StringsToConnectionString put around them; a plain string keeps its quotes.
+// An empty text gives one empty line.
+void ConnectionStringToStrings(const QString &sConnectionString, QStringList &List);
+
+// Joins name=value lines. A program definition quotes every line that holds a
+// ";" or a double quote, so that ConnectionStringToStrings gives the same lines
+// back; a plain list is joined as it stands, dropping leading empty lines.
+QString StringsToConnectionString(const QStringList &List);
+
+// The value of the item named sKey (name compared without regard to case) of a
+// connection definition text, or "" when there is none.
+QString GetConnectionStringValue(const QString &sConnectionString, const QString &sKey);
+
+// The index of the first line whose name equals sName without regard to case,
+// or -1.
+qsizetype IndexOfName(const QStringList &List, const QString &sName);
