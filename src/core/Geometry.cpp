@@ -777,7 +777,7 @@ QString BytesToHex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-QByteArray HexToBytes(const QString &text)
+QByteArray HexToBytes(QStringView text)
 {
     QByteArray result;
     result.reserve(text.size() / 2);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ QString BytesToHex(const QByteArray &bytes);
 // Reads hexadecimal digit pairs (any case), skipping every other character
 // (blanks, colons, line breaks); an unpaired last digit is dropped. Never fails.
 // A "0x" prefix is not special: its 0 pairs with the next digit.
-QByteArray HexToBytes(const QString &text);
+QByteArray HexToBytes(QStringView text);
 
 // WKB or EWKB as WKT; with bWithSrid the text starts "SRID=<n>;" (n is 0 when
 // the value carries no SRID). Malformed, truncated, over-long or too deeply
