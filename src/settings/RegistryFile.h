@@ -1,0 +1,139 @@
+#pragma once
+
+#include "settings/Settings.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One typed value of the store.
+struct TRegValue
+{
+    QString sName;
+    TRegDataType Type = rdUnknown;
+    QString sText;
+    quint32 nInteger = 0;
+    QByteArray Bytes;
+};
+
+// Splits a key path at "\" and drops empty parts, so "a\b\", "\a\b" and
+// "a\\b" all name the key "a\b".
+QString NormalizeKeyPath(const QString &sPath);
+
+// The whole content of the store in memory: keys by full path, each holding
+// its values. Names compare without regard to case and keep the case they
+// were first written with. Paths given here are normalised.
+class TRegistryData
+{
+public:
+    bool KeyExists(const QString &sPath) const;
+    std::optional<TRegValue> Value(const QString &sPath, const QString &sName) const;
+    QStringList ValueNames(const QString &sPath) const;
+    QStringList SubKeyNames(const QString &sPath) const;
+
+    // Creates the key and every missing key above it.
+    void CreateKey(const QString &sPath);
+    // Removes the key with everything below it.
+    void DeleteKey(const QString &sPath);
+    void SetValue(const QString &sPath, const TRegValue &Value);
+    void DeleteValue(const QString &sPath, const QString &sName);
+
+    QByteArray ToText() const;
+    // Parses the store's text; returns false and a reason for a damaged text.
+    static bool FromText(const QByteArray &Text, TRegistryData &Data, QString &sReason);
+
+private:
+    struct TRegKey
+    {
+        QString sPath;
+        std::map<QString, TRegValue> Values; // by case-folded name
+    };
+    const TRegKey *FindKey(const QString &sPath) const;
+
+    std::map<QString, TRegKey> m_Keys; // by case-folded path
+};
+
+// The per-user store file, shared by every store object of the process.
+// Changes apply at once in memory and are kept as a list of pending changes;
+// Flush writes them under a lock file on top of the file as it is then on
+// disk, so changes saved meanwhile by another process are kept.
+class TRegistryFile
+{
+public:
+    // The one object of the process for the file.
+    static std::shared_ptr<TRegistryFile> Open(const QString &sFileName);
+    // $XDG_CONFIG_HOME/dovrakel/registry.ini (XDG_CONFIG_HOME defaults to ~/.config).
+    static QString DefaultFileName();
+
+    explicit TRegistryFile(const QString &sFileName);
+
+    const QString &FileName() const { return m_sFileName; }
+
+    // Picks up what another process saved since the last read. A damaged
+    // file is renamed aside and raises "settings file is damaged: <path>".
+    void Refresh();
+    // Writes the pending changes. On failure they stay pending.
+    void Flush();
+
+    bool KeyExists(const QString &sPath);
+    std::optional<TRegValue> Value(const QString &sPath, const QString &sName);
+    QStringList ValueNames(const QString &sPath);
+    QStringList SubKeyNames(const QString &sPath);
+
+    void CreateKey(const QString &sPath);
+    void DeleteKey(const QString &sPath);
+    void SetValue(const QString &sPath, const TRegValue &Value);
+    void DeleteValue(const QString &sPath, const QString &sName);
+
+private:
+    struct TFileStamp
+    {
+        bool bExists = false;
+        quint64 nInode = 0;
+        qint64 nModifiedNs = 0;
+        qint64 nSize = 0;
+        bool operator==(const TFileStamp &) const = default;
+    };
+    struct TChange
+    {
+        enum TKind
+        {
+            ckCreateKey,
+            ckDeleteKey,
+            ckSetValue,
+            ckDeleteValue
+        };
+        TKind Kind;
+        QString sPath;
+        TRegValue Value; // the value set, or only the name of the one deleted
+    };
+    struct TDiskState
+    {
+        TRegistryData Data;
+        TFileStamp Stamp;
+        bool bDamaged = false;
+        QString sReason;
+    };
+
+    TDiskState ReadDisk() const;
+    // Reads the file while holding the lock file; a damaged file is renamed
+    // aside (the state then reports it, with empty data).
+    TDiskState ReadDiskSettingDamageAside() const;
+    static void ApplyTo(TRegistryData &Data, const TChange &Change);
+    void Apply(const TChange &Change);
+    void Replay(TRegistryData &Data) const;
+    void WriteDisk(const TRegistryData &Data) const;
+    [[noreturn]] void RaiseDamaged(const TDiskState &State);
+
+    const QString m_sFileName;
+    QMutex m_Mutex;
+    TRegistryData m_Data;
+    TFileStamp m_Stamp;
+    std::vector<TChange> m_lstPending;
+};
