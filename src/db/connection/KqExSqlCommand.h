@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/connection/KqExParameters.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TKqExConnection;
+
+// One statement run on a connection. Each provider derives its own command;
+// tools get one from the connection, which sets itself as Connection.
+class TKqExSqlCommand
+{
+public:
+    TKqExSqlCommand() = default;
+    TKqExSqlCommand(const TKqExSqlCommand &) = delete;
+    TKqExSqlCommand &operator=(const TKqExSqlCommand &) = delete;
+    virtual ~TKqExSqlCommand() = default;
+
+    // Runs Sql once on Connection with Parameters, binding each by name, type,
+    // size, direction and value (or Bytes); returns the affected row count as
+    // the driver reports it. When the statement has output parameters, every
+    // parameter receives the value the driver holds for it afterwards (into
+    // Bytes when its Bytes are not empty, else into Value). Database errors
+    // pass to the caller.
+    virtual std::int32_t Execute() = 0;
+    // Asks the driver to stop the statement this command is running.
+    virtual void CancelExecute() = 0;
+
+    // The connection the command runs on; not owned.
+    TKqExConnection *Connection() const { return m_Connection; }
+    void SetConnection(TKqExConnection *Connection) { m_Connection = Connection; }
+    TKqExParameters &Parameters() { return m_Parameters; }
+    const TKqExParameters &Parameters() const { return m_Parameters; }
+    const QString &Sql() const { return m_sSql; }
+    void SetSql(const QString &sSql) { m_sSql = sSql; }
+
+private:
+    TKqExConnection *m_Connection = nullptr;
+    TKqExParameters m_Parameters;
+    QString m_sSql;
+};

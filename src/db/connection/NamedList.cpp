@@ -1,0 +1,70 @@
+#include "db/connection/NamedList.h"
+
+namespace {
+
+QChar AsciiUpper(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') ? QChar(u - (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+const TNamedList::TEntry &TNamedList::Entry(qsizetype nIdx) const
+{
+    CheckListIndex(nIdx, Count());
+    return m_lstEntries[static_cast<size_t>(nIdx)];
+}
+
+void TNamedList::AddObject(const QString &sKey, std::shared_ptr<TCatalogItem> Item)
+{
+    m_lstEntries.push_back({ sKey, std::move(Item) });
+}
+
+void TNamedList::Move(qsizetype nFrom, qsizetype nTo)
+{
+    CheckListIndex(nFrom, Count());
+    CheckListIndex(nTo, Count());
+    const auto first = m_lstEntries.begin();
+    if (nFrom > nTo)
+        std::rotate(first + nTo, first + nFrom, first + nFrom + 1);
+    else if (nFrom < nTo)
+        std::rotate(first + nFrom, first + nFrom + 1, first + nTo + 1);
+}
+
+qsizetype TNamedList::IndexOf(const QString &sKey) const
+{
+    for (qsizetype i = 0; i < Count(); ++i)
+        if (m_lstEntries[static_cast<size_t>(i)].sKey.compare(sKey, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList TNamedList::Keys() const
+{
+    QStringList keys;
+    keys.reserve(Count());
+    for (const TEntry &e : m_lstEntries)
+        keys << e.sKey;
+    return keys;
+}
+
+QString NormalizeObjectNameKey(const QString &sName)
+{
+    QString sKey;
+    sKey.reserve(sName.size());
+    for (const QChar c : sName) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'[' || u == u']' || u == u'`')
+            continue;
+        sKey += AsciiUpper(c);
+    }
+    return sKey;
+}
+
+bool SameTextAscii(const QString &s1, const QString &s2)
+{
+    return s1.size() == s2.size() && std::equal(s1.begin(), s1.end(), s2.begin(), [](QChar a, QChar b) {
+        return AsciiUpper(a) == AsciiUpper(b);
+    });
+}
