@@ -3,6 +3,8 @@
 #include "core/Geometry.h"
 #include "core/VelqError.h"
 
+#include <QRegularExpression>
+
 #include <cctype>
 #include <optional>
 
@@ -46,6 +48,36 @@ bool IsHexText(QStringView text)
         ++digits;
     }
     return digits % 2 == 0;
+}
+
+// A decimal in exponent notation: "1.23E4".
+QString DecimalExponentText(const TBcd &value, QChar decimalSeparator)
+{
+    const TBcd normal = value.Normalized();
+    QString digits = normal.Abs().ToString();
+    digits.remove(u'.');
+    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
+    if (first < 0)
+        return QStringLiteral("0");
+    digits = digits.mid(first);
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    const int exponent = normal.IntegerDigits() > 0 ? normal.IntegerDigits() - 1 : -static_cast<int>(first);
+    QString text = value.IsNegative() ? QStringLiteral("-") : QString();
+    text += digits.at(0);
+    if (digits.size() > 1)
+        text += decimalSeparator + digits.mid(1);
+    return text + u'E' + QString::number(exponent);
+}
+
+// Rounded to nPrecision significant digits, then written with exactly nScale
+// decimals; exponent notation when the integer part outgrows the precision.
+QString DecimalFixedText(const TBcd &value, int nPrecision, int nScale, QChar decimalSeparator)
+{
+    const TBcd rounded = value.RoundToSignificant(nPrecision).WithScale(nScale);
+    if (rounded.IntegerDigits() > nPrecision)
+        return DecimalExponentText(rounded, decimalSeparator);
+    return rounded.ToString(decimalSeparator);
 }
 
 bool HasPrefix(const QString &text, QLatin1String prefix)
@@ -113,4 +145,48 @@ QByteArray TextToBinary(const QString &text, bool bTryBase64First)
     if (IsHexText(hex))
         return HexToBytes(hex);
     return DecodeBase64OrRaise(text, text);
+}
+
+QString DecimalValueToText(const TBcd &value, int nPrecision, int nScale, bool bNumericScale, QChar decimalSeparator)
+{
+    int p = nPrecision;
+    int s = nScale;
+    if (p == 0 && s == 0) {
+        // Nothing known of the column: keep the digits the value carries.
+        // (Values below 1 count their stored decimals, so a bare 0 stays "0".)
+        if (value.IntegerDigits() == 0) {
+            p = value.Scale() + 1;
+            s = value.Scale();
+        } else {
+            s = value.Scale();
+        }
+    }
+    const QString plain = value.ToString(decimalSeparator);
+    QString text;
+    if (p == 32 && s == 32) {
+        text = DecimalFixedText(value, 40, 40, decimalSeparator);
+        if (text.contains(decimalSeparator) && !text.contains(u'E')) {
+            while (text.endsWith(u'0') && !text.endsWith(QString(decimalSeparator) + u'0'))
+                text.chop(1);
+            if (text.endsWith(QString(decimalSeparator) + u'0'))
+                text.chop(2);
+        }
+    } else if (p != 0 || s != 0) {
+        text = DecimalFixedText(value, p == 0 ? value.Precision() : p, s, decimalSeparator);
+    } else {
+        text = plain;
+    }
+    if (p == 32 && s == 0 && plain.contains(decimalSeparator))
+        text = plain;
+    if (bNumericScale && !text.contains(u'E', Qt::CaseInsensitive) && s > 0 && s < 8) {
+        qsizetype point = text.indexOf(decimalSeparator);
+        if (point < 0) {
+            point = text.size();
+            text += decimalSeparator;
+        }
+        const qsizetype decimals = text.size() - point - 1;
+        if (decimals < s)
+            text += QString(s - decimals, u'0');
+    }
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Bcd.h"
 #include "core/FieldType.h"
 
 #include <QByteArray>
@@ -51,3 +52,14 @@ QString BinaryToText(const QByteArray &bytes, TBinaryExpressionMode mode);
 // no harm. Text that is none of these raises EConvertError, so a mistyped
 // value never turns silently into other bytes.
 QByteArray TextToBinary(const QString &text, bool bTryBase64First);
+
+// The text of a decimal value of a column with nPrecision digits and nScale
+// decimals: rounded to the precision, then written with exactly nScale
+// decimals (exponent notation when the integer part has more digits than the
+// precision). A column without precision and scale keeps the digits stored in
+// the value; precision and scale 32 (an unconstrained numeric) keeps at most
+// 40 decimals without trailing zeros; precision 32 with scale 0 keeps a
+// value's fraction. bNumericScale pads a text without exponent to the column's
+// scale when it is below 8.
+QString DecimalValueToText(
+    const TBcd &value, int nPrecision, int nScale, bool bNumericScale, QChar decimalSeparator = u'.');

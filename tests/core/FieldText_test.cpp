@@ -64,3 +64,43 @@ TEST(BinaryText, BinaryFieldTypes)
     for (TFieldType type : { ftMemo, ftWideMemo, ftFmtMemo, ftOraClob, ftString, ftInteger, ftGuid })
         EXPECT_FALSE(IsBinaryFieldType(type)) << FieldTypeEnumName(type).toStdString();
 }
+
+TEST(DecimalText, PrecisionAndScaleRules)
+{
+    struct Case
+    {
+        const char *value;
+        int precision, scale;
+        bool bNumericScale;
+        const char *text;
+    };
+    const Case cases[] = {
+        { "1.5", 10, 2, false, "1.50" },
+        { "-1.005", 10, 2, false, "-1.01" },
+        { "123", 10, 0, false, "123" },
+        { "123.456", 5, 2, false, "123.46" },
+        { "123456", 3, 0, false, "1.23E5" },
+        // Nothing known of the column: the stored digits.
+        { "0.0500", 0, 0, false, "0.0500" },
+        { "-0.25", 0, 0, false, "-0.25" },
+        { "123.4500", 0, 0, false, "123.4500" },
+        { "42", 0, 0, false, "42" },
+        { "0", 0, 0, false, "0" },
+        // Unconstrained numerics.
+        { "1.5", 32, 32, false, "1.5" },
+        { "2", 32, 32, false, "2" },
+        { "0.1234567890123456789012345678901234567891", 32, 32, false, "0.1234567890123456789012345678901234567891" },
+        { "1.5", 32, 0, false, "1.5" },
+        { "7", 32, 0, false, "7" },
+        // Padding to the scale only matters where the text is short of it.
+        { "1.5", 10, 2, true, "1.50" },
+        { "2", 32, 32, true, "2" },
+        { "123456", 3, 2, true, "1.23E5" },
+    };
+    for (const Case &c : cases) {
+        const QString text
+            = DecimalValueToText(TBcd::FromString(QString::fromLatin1(c.value)), c.precision, c.scale, c.bNumericScale);
+        EXPECT_EQ(text, QLatin1String(c.text)) << c.value << " " << c.precision << "," << c.scale;
+    }
+    EXPECT_EQ(DecimalValueToText(TBcd::FromString(u"-1.5"), 10, 2, false, u','), QStringLiteral("-1,50"));
+}
