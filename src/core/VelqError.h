@@ -27,3 +27,10 @@ class EConvertError : public EVelqError
 public:
     using EVelqError::EVelqError;
 };
+
+// A file could not be opened, read or written; the message names the file.
+class EFileError : public EVelqError
+{
+public:
+    using EVelqError::EVelqError;
+};

@@ -1,0 +1,329 @@
+#include "core/Encoding.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+#include <unicode/ucnv.h>
+
+namespace {
+
+// Offset of the first byte that does not start or continue a well-formed
+// UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF are
+// not well-formed).
+qsizetype FirstInvalidUtf8Offset(const unsigned char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int nMore = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            nMore = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            nMore = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            nMore = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return i;
+        }
+        for (int k = 1; k <= nMore; ++k) {
+            if (i + k >= n)
+                return i;
+            const unsigned char t = p[i + k];
+            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF))
+                return i;
+        }
+        i += nMore + 1;
+    }
+    return n;
+}
+
+QString Decode(QStringDecoder::Encoding encoding, const char *pBytes, qsizetype nCount)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(pBytes, nCount));
+}
+
+QByteArray Utf16Bytes(QStringView sText, bool bBigEndian)
+{
+    QByteArray out(sText.size() * 2, Qt::Uninitialized);
+    char *p = out.data();
+    for (const QChar ch : sText) {
+        const char16_t u = ch.unicode();
+        const char hiByte = char(u >> 8), loByte = char(u & 0xFF);
+        *p++ = bBigEndian ? hiByte : loByte;
+        *p++ = bBigEndian ? loByte : hiByte;
+    }
+    return out;
+}
+
+struct ConverterCloser
+{
+    void operator()(UConverter *pConverter) const { ucnv_close(pConverter); }
+};
+using TConverter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// A non-Unicode code page converted through ICU. Unmappable characters are
+// written as "?" and undecodable bytes read as U+FFFD (or U+001A where the
+// code page's own substitute says so), as the system's converters do.
+class TMBCSEncoding final : public TEncoding
+{
+public:
+    TMBCSEncoding(int nCodePage, QByteArray icuName)
+        : TEncoding(nCodePage)
+        , m_icuName(std::move(icuName))
+    {
+    }
+
+    static TConverter OpenConverter(const char *pszName)
+    {
+        UErrorCode err = U_ZERO_ERROR;
+        TConverter converter(ucnv_open(pszName, &err));
+        if (U_FAILURE(err))
+            return nullptr;
+        UErrorCode ignored = U_ZERO_ERROR;
+        ucnv_setSubstChars(converter.get(), "?", 1, &ignored);
+        return converter;
+    }
+
+    QByteArray GetBytes(QStringView sText) const override
+    {
+        // ICU's form of code page 50221 has no half-width katakana; the
+        // system's writes them in the JIS X 0201 katakana set (ESC ( I).
+        if (CodePage() != 50221)
+            return FromUnicode(sText);
+        QByteArray out;
+        qsizetype i = 0;
+        while (i < sText.size()) {
+            qsizetype j = i;
+            const bool bKana = IsHalfWidthKana(sText[i]);
+            while (j < sText.size() && IsHalfWidthKana(sText[j]) == bKana)
+                ++j;
+            if (bKana) {
+                out += "\x1B(I";
+                for (qsizetype k = i; k < j; ++k)
+                    out += char(sText[k].unicode() - 0xFF61 + 0x21);
+                out += "\x1B(B";
+            } else {
+                out += FromUnicode(sText.mid(i, j - i));
+            }
+            i = j;
+        }
+        return out;
+    }
+
+    using TEncoding::GetString;
+    QString GetString(const char *pBytes, qsizetype nCount) const override
+    {
+        const TConverter converter = Open();
+        if (nCount == 0)
+            return {};
+        QString out(nCount * 2 + 16, Qt::Uninitialized);
+        for (;;) {
+            UErrorCode err = U_ZERO_ERROR;
+            const int32_t n = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(out.data()), int32_t(out.size()),
+                pBytes, int32_t(nCount), &err);
+            if (err == U_BUFFER_OVERFLOW_ERROR) {
+                ucnv_resetToUnicode(converter.get());
+                out.resize(n);
+                continue;
+            }
+            if (U_FAILURE(err))
+                throw EEncodingError(QStringLiteral("Cannot decode text of code page %1").arg(CodePage()));
+            out.truncate(n);
+            return out;
+        }
+    }
+
+private:
+    static bool IsHalfWidthKana(QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; }
+
+    TConverter Open() const
+    {
+        TConverter converter = OpenConverter(m_icuName.constData());
+        if (!converter)
+            throw EEncodingError(QStringLiteral("No converter for code page %1").arg(CodePage()));
+        return converter;
+    }
+
+    QByteArray FromUnicode(QStringView sText) const
+    {
+        const TConverter converter = Open();
+        if (sText.isEmpty())
+            return {};
+        QByteArray out(
+            UCNV_GET_MAX_BYTES_FOR_STRING(sText.size(), ucnv_getMaxCharSize(converter.get())), Qt::Uninitialized);
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(converter.get(), out.data(), int32_t(out.size()),
+            reinterpret_cast<const UChar *>(sText.utf16()), int32_t(sText.size()), &err);
+        if (U_FAILURE(err))
+            throw EEncodingError(QStringLiteral("Cannot encode text in code page %1").arg(CodePage()));
+        out.truncate(n);
+        return out;
+    }
+
+    QByteArray m_icuName;
+};
+
+// ICU converter names of the code pages whose ICU alias is not simply
+// "windows-<n>", "ibm-<n>" or "cp<n>".
+const char *IcuNameOfCodePage(int nCodePage)
+{
+    switch (nCodePage) {
+    case 932:
+        return "windows-31j";
+    case 20127:
+        return "US-ASCII";
+    case 20866:
+        return "KOI8-R";
+    case 21866:
+        return "KOI8-U";
+    case 20932:
+    case 51932:
+        return "EUC-JP";
+    case 50220:
+        return "ISO-2022-JP";
+    case 50221:
+    case 50222:
+        return "x-windows-50221";
+    case 50225:
+        return "ISO-2022-KR";
+    case 51949:
+        return "EUC-KR";
+    case 52936:
+        return "HZ";
+    case 54936:
+        return "GB18030";
+    case 65000:
+        return "UTF-7";
+    case 10000:
+        return "macintosh";
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QByteArray TUTF8Encoding::GetBytes(QStringView sText) const
+{
+    return sText.toUtf8();
+}
+
+QString TUTF8Encoding::GetString(const char *pBytes, qsizetype nCount) const
+{
+    return Decode(QStringDecoder::Utf8, pBytes, nCount);
+}
+
+QByteArray TUTF8Encoding::GetPreamble() const
+{
+    return QByteArray("\xEF\xBB\xBF", 3);
+}
+
+QString TUTF8NEncoding::GetString(const char *pBytes, qsizetype nCount) const
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString sText = decoder(QByteArrayView(pBytes, nCount));
+    if (decoder.hasError()) {
+        const qsizetype nAt = FirstInvalidUtf8Offset(reinterpret_cast<const unsigned char *>(pBytes), nCount);
+        throw EEncodingError(QStringLiteral("Invalid UTF-8 byte sequence at byte offset %1").arg(nAt));
+    }
+    return sText;
+}
+
+const TUTF8NEncoding *TUTF8NEncoding::GetEncoding()
+{
+    static TUTF8NEncoding instance;
+    return &instance;
+}
+
+QByteArray TUnicodeEncoding::GetBytes(QStringView sText) const
+{
+    return Utf16Bytes(sText, false);
+}
+
+QString TUnicodeEncoding::GetString(const char *pBytes, qsizetype nCount) const
+{
+    return Decode(QStringDecoder::Utf16LE, pBytes, nCount);
+}
+
+QByteArray TUnicodeEncoding::GetPreamble() const
+{
+    return QByteArray("\xFF\xFE", 2);
+}
+
+QByteArray TBigEndianUnicodeEncoding::GetBytes(QStringView sText) const
+{
+    return Utf16Bytes(sText, true);
+}
+
+QString TBigEndianUnicodeEncoding::GetString(const char *pBytes, qsizetype nCount) const
+{
+    return Decode(QStringDecoder::Utf16BE, pBytes, nCount);
+}
+
+QByteArray TBigEndianUnicodeEncoding::GetPreamble() const
+{
+    return QByteArray("\xFE\xFF", 2);
+}
+
+const TEncoding *TEncoding::UTF8()
+{
+    static TUTF8Encoding instance;
+    return &instance;
+}
+
+const TEncoding *TEncoding::Unicode()
+{
+    static TUnicodeEncoding instance;
+    return &instance;
+}
+
+const TEncoding *TEncoding::BigEndianUnicode()
+{
+    static TBigEndianUnicodeEncoding instance;
+    return &instance;
+}
+
+std::unique_ptr<TEncoding> TEncoding::GetEncoding(int nCodePage)
+{
+    switch (nCodePage) {
+    case 65001:
+        return std::make_unique<TUTF8Encoding>();
+    case 1200:
+        return std::make_unique<TUnicodeEncoding>();
+    case 1201:
+        return std::make_unique<TBigEndianUnicodeEncoding>();
+    default:
+        break;
+    }
+    if (nCodePage <= 0)
+        return nullptr;
+    QList<QByteArray> candidates;
+    if (const char *pszName = IcuNameOfCodePage(nCodePage))
+        candidates << pszName;
+    else if (nCodePage >= 28591 && nCodePage <= 28606)
+        candidates << "ISO-8859-" + QByteArray::number(nCodePage - 28590);
+    else
+        candidates << "windows-" + QByteArray::number(nCodePage) << "ibm-" + QByteArray::number(nCodePage)
+                   << "cp" + QByteArray::number(nCodePage);
+    for (const QByteArray &name : candidates) {
+        if (TMBCSEncoding::OpenConverter(name.constData()))
+            return std::make_unique<TMBCSEncoding>(nCodePage, name);
+    }
+    return nullptr;
+}
