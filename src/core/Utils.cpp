@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -258,6 +259,14 @@ QString GetTempDirectory()
     return sPath;
 }
 
+TDateTime GetFileTimeStamp(const QString &sFileName)
+{
+    const QDateTime modified = QFileInfo(sFileName).lastModified();
+    if (!modified.isValid())
+        throw EFileError(QStringLiteral("Failure get file timestamp"));
+    return QDateTimeToDateTime(modified.toLocalTime());
+}
+
 QString GetProgramFileName()
 {
     if (QCoreApplication::instance())
@@ -432,7 +441,7 @@ void StrToRect(const QString &sText, TRect &rect)
         bool bOk = false;
         values[size_t(k)] = items[k].trimmed().toInt(&bOk);
         if (!bOk)
-            throw EVelqError(QStringLiteral("'%1' is not a valid integer value").arg(items[k]));
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(items[k]));
     }
     rect = { values[0], values[1], values[2], values[3] };
 }
@@ -458,6 +467,32 @@ QString WrapTextToWidth(const QString &sText, int nWidth, const std::function<in
     }
     appendLine();
     return sResult;
+}
+
+QString DateToIso8601(TDateTime value)
+{
+    const TDateParts date = DecodeDate(value);
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.nYear, 4, 10, QLatin1Char('0'))
+        .arg(date.nMonth, 2, 10, QLatin1Char('0'))
+        .arg(date.nDay, 2, 10, QLatin1Char('0'));
+}
+
+QString TimeToIso8601(TDateTime value)
+{
+    const TTimeParts time = DecodeTime(value);
+    QString sText = QStringLiteral("%1:%2:%3")
+                        .arg(time.nHour, 2, 10, QLatin1Char('0'))
+                        .arg(time.nMinute, 2, 10, QLatin1Char('0'))
+                        .arg(time.nSecond, 2, 10, QLatin1Char('0'));
+    if (time.nMilliSecond != 0)
+        sText += QStringLiteral(".%1").arg(time.nMilliSecond, 3, 10, QLatin1Char('0'));
+    return sText;
+}
+
+QString DateTimeToIso8601(TDateTime value)
+{
+    return DateToIso8601(value) + QLatin1Char('T') + TimeToIso8601(value);
 }
 
 int DictionaryCompareStr(const QString &s1, const QString &s2, bool bLocaleRuns)

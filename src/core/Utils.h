@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DateTimeUtils.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,9 @@ QString GetOSComputerName();
 // under fixed names there cannot be read or replaced by other users. Raises
 // EVelqError "Filure get temporary directory." when no such folder can be had.
 QString GetTempDirectory();
+// Last-write time of a file (links followed) as a local date-time. Raises
+// EFileError "Failure get file timestamp" when it cannot be read.
+TDateTime GetFileTimeStamp(const QString &sFileName);
 // Full path of the running program file, and its folder without trailing "/".
 QString GetProgramFileName();
 QString GetProgramDirectory();
@@ -79,13 +84,26 @@ struct TRect
 };
 QString RectToStr(const TRect &rect);
 // Fills the rectangle when the text has exactly four comma-separated items;
-// leaves it unchanged otherwise. An item that is not an integer raises.
+// leaves it unchanged otherwise. An item that is not an integer raises
+// EConvertError.
 void StrToRect(const QString &sText, TRect &rect);
 
 // Breaks a text (its own line breaks dropped) into lines no wider than nWidth
 // pixels, at any character, joined by CR. fnTextWidth measures a text in
 // pixels (a font's metrics), so this needs no widget.
 QString WrapTextToWidth(const QString &sText, int nWidth, const std::function<int(const QString &)> &fnTextWidth);
+
+// --- ISO 8601 text ---------------------------------------------------------
+// Machine text with fixed "-" and ":" whatever the locale. The fraction
+// ".zzz" appears only when the value has milliseconds. Values outside the
+// calendar raise EConvertError.
+
+// "yyyy-mm-ddThh:nn:ss[.zzz]"
+QString DateTimeToIso8601(TDateTime value);
+// "yyyy-mm-dd"
+QString DateToIso8601(TDateTime value);
+// "hh:nn:ss[.zzz]"
+QString TimeToIso8601(TDateTime value);
 
 // --- Orders ----------------------------------------------------------------
 

@@ -1,3 +1,4 @@
+#include "core/FormatSettings.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 
@@ -155,7 +156,7 @@ TEST(Utils, RectText)
     EXPECT_EQ(rect, (TRect { 10, -20, 300, 400 }));
     StrToRect(QStringLiteral("1,2,3,4"), rect);
     EXPECT_EQ(rect, (TRect { 1, 2, 3, 4 }));
-    EXPECT_THROW(StrToRect(QStringLiteral("1,2,x,4"), rect), EVelqError);
+    EXPECT_THROW(StrToRect(QStringLiteral("1,2,x,4"), rect), EConvertError);
     EXPECT_EQ(rect, (TRect { 1, 2, 3, 4 }));
 }
 
@@ -235,6 +236,52 @@ TEST(Utils, NaturalSortIsTheSameForAnyStartingOrder)
         EXPECT_EQ(CompareStrNatural(first[i], second[i]), 0) << i;
     for (int i = 0; i + 1 < first.size(); ++i)
         EXPECT_LE(CompareStrNatural(first[i], first[i + 1]), 0) << first[i].toStdString();
+}
+
+TEST(Utils, Iso8601TextIgnoresTheLocaleSeparators)
+{
+    TFormatSettings dotted = TFormatSettings::FromLocale(QLocale(QStringLiteral("de_DE")));
+    dotted.DateSeparator = u'.';
+    dotted.TimeSeparator = u'.';
+    SetDefaultFormatSettings(dotted);
+    struct Case
+    {
+        TDateTime value;
+        const char *pszDateTime;
+        const char *pszTime;
+    } cases[] = {
+        { EncodeDateTime(2024, 5, 6, 13, 7, 9, 42), "2024-05-06T13:07:09.042", "13:07:09.042" },
+        { EncodeDateTime(2024, 5, 6, 13, 7, 9, 0), "2024-05-06T13:07:09", "13:07:09" },
+        { EncodeDateTime(1, 1, 1, 0, 0, 0, 0), "0001-01-01T00:00:00", "00:00:00" },
+        // Half a millisecond before midnight rounds into the next day.
+        { EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.4) / kMSecsPerDay, "2025-01-01T00:00:00", "00:00:00" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszDateTime);
+        EXPECT_EQ(DateTimeToIso8601(c.value), QString::fromLatin1(c.pszDateTime));
+        EXPECT_EQ(DateToIso8601(c.value), QString::fromLatin1(c.pszDateTime).left(10));
+        EXPECT_EQ(TimeToIso8601(c.value), QString::fromLatin1(c.pszTime));
+    }
+    EXPECT_THROW(DateTimeToIso8601(kInfinityDateTime), EConvertError);
+    SetDefaultFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+}
+
+TEST(Utils, FileTimeStamp)
+{
+    QTemporaryDir dir;
+    const QString sPath = dir.filePath(QStringLiteral("a.sql"));
+    QFile file(sPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime written(QDate(2023, 11, 2), QTime(8, 30, 15, 250));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(GetFileTimeStamp(sPath), EncodeDateTime(2023, 11, 2, 8, 30, 15, 250));
+    try {
+        GetFileTimeStamp(dir.filePath(QStringLiteral("missing.sql")));
+        ADD_FAILURE() << "no error for a missing file";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Failure get file timestamp"));
+    }
 }
 
 TEST(Utils, TempDirectoryIsPrivateToTheUser)
