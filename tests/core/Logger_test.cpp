@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -131,12 +133,45 @@ TEST_F(LoggerTest, EveryLineWrittenBeforeShutdownReachesTheFileInOrder)
     }
 }
 
+// Sends standard error to a file for the test's lifetime, so a test can wait
+// for what the writer thread reports there.
+class TStderrToFile
+{
+public:
+    explicit TStderrToFile(const QString &sPath)
+        : m_sPath(sPath)
+        , m_nSaved(dup(STDERR_FILENO))
+    {
+        const int fd = ::open(QFile::encodeName(sPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~TStderrToFile()
+    {
+        dup2(m_nSaved, STDERR_FILENO);
+        ::close(m_nSaved);
+    }
+    bool WaitFor(const QByteArray &text) const
+    {
+        for (int i = 0; i < 300; ++i) {
+            if (ReadAll(m_sPath).contains(text))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    QString m_sPath;
+    int m_nSaved;
+};
+
 TEST_F(LoggerTest, AnUnwritableFileKeepsTheNewestLinesAndSaysWhatWasDropped)
 {
     const QString sPath = CreateLogFile();
     constexpr int kWritten = TLogger::kMaxHeldLines + 2500;
-    testing::internal::CaptureStderr();
     {
+        const TStderrToFile stderrFile(m_dir.filePath(QStringLiteral("stderr.txt")));
         TLogger logger;
         logger.Start(sPath);
         // A folder in the file's place cannot be opened for appending, even by root.
@@ -144,20 +179,23 @@ TEST_F(LoggerTest, AnUnwritableFileKeepsTheNewestLinesAndSaysWhatWasDropped)
         ASSERT_TRUE(QDir().mkdir(sPath));
         for (int i = 0; i < kWritten; ++i)
             logger.Write(QStringLiteral("line %1").arg(i));
-        // Let the writer fail for a few cycles, then make the file writable.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+        ASSERT_TRUE(stderrFile.WaitFor("older log lines are being dropped"));
         ASSERT_TRUE(QDir().rmdir(sPath));
         logger.Write(QStringLiteral("after"));
     }
-    const std::string sStderr = testing::internal::GetCapturedStderr();
-    EXPECT_NE(sStderr.find("older log lines are being dropped"), std::string::npos) << sStderr;
-
+    // How many were dropped depends on how the writer's cycles fell; what was
+    // kept must be the newest lines, whole and in order, after the notice.
     const QList<QByteArray> lines = FileLines(sPath);
-    ASSERT_EQ(lines.size(), TLogger::kMaxHeldLines + 2);
-    EXPECT_TRUE(lines[0].contains(" : W : The log file could not be written from ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("2500 log lines were dropped.")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(" : I : line 2500"));
-    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QByteArray(" : I : line ") + QByteArray::number(kWritten - 1)));
+    ASSERT_GE(lines.size(), 3);
+    const QRegularExpression notice(
+        QStringLiteral(" : W : The log file could not be written from .* on; (\\d+) log lines were dropped\\.$"));
+    const QRegularExpressionMatch match = notice.match(QString::fromUtf8(lines[0]));
+    ASSERT_TRUE(match.hasMatch()) << lines[0].toStdString();
+    const int nDropped = match.captured(1).toInt();
+    EXPECT_GT(nDropped, 0);
+    ASSERT_EQ(lines.size(), kWritten - nDropped + 2);
+    for (int i = 1; i + 1 < lines.size(); ++i)
+        ASSERT_TRUE(lines[i].endsWith(" : I : line " + QByteArray::number(nDropped + i - 1))) << lines[i].toStdString();
     EXPECT_TRUE(lines.last().endsWith(" : I : after"));
 }
 
