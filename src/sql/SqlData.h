@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// What a statement does when run.
+enum TSqlType
+{
+    stUnknown, // no statement seen yet
+    stQuery, // returns rows
+    stExec, // executes without rows
+    stUnknownStatement, // begins with something that is no keyword
+};
+
+// Why the SQL editor runs a script.
+enum TQueryRunMode
+{
+    rmNormalRun,
+    rmExplain,
+    rmCompare1, // first result of a result comparison
+    rmCompare2, // second result of a result comparison
+    rmExportCsv, // straight into a CSV file
+    rmRunCTE, // test run of one common table expression
+};
+
+// Which statements of the range run.
+enum TSqlRunOption
+{
+    roProcedureDDL, // the whole range as one statement (a stored-procedure source)
+    roCaretPos, // the statement at the caret
+    roCaretAfter, // the statement at the caret and all after it
+    roAll,
+};
+
+// Statement separator of an editor pane.
+enum TMultiSqlSeparator
+{
+    mssSemicolon,
+    mssSlash, // a line holding only "/"
+    mssGO, // a line holding only GO
+};
+
+// One rewriting step's position map: entry k (k >= 1) is the 1-based
+// position, in the text before the step, of character k of the text after
+// it; entry 0 is a filler.
+using TPositionMap = QList<int>;
+
+// One statement cut from an editor script, from the split to the end of the
+// run that uses it. Directives and parameter rewriting change Sql and append
+// a position map per step.
+class TSqlData
+{
+public:
+    TSqlData() = default;
+
+    const QString &Sql() const { return m_sSql; }
+    void SetSql(const QString &s) { m_sSql = s; }
+    // Upper-cased leading keyword; after WITH the main statement's keyword.
+    const QString &Statement() const { return m_sStatement; }
+    void SetStatement(const QString &s) { m_sStatement = s; }
+    TSqlType SqlType() const { return m_SqlType; }
+    void SetSqlType(TSqlType t) { m_SqlType = t; }
+    // 0-based offset in the editor text of the statement's first significant
+    // character.
+    int StartPos() const { return m_nStartPos; }
+    void SetStartPos(int n) { m_nStartPos = n; }
+    // Characters from StartPos up to the separator, trailing blanks included.
+    int Length() const { return m_nLength; }
+    void SetLength(int n) { m_nLength = n; }
+    // Directive lines from the statement's directive comments, each ending in
+    // a line break.
+    const QString &Directives() const { return m_sDirectives; }
+    void SetDirectives(const QString &s) { m_sDirectives = s; }
+    const QString &Title() const { return m_sTitle; }
+    void SetTitle(const QString &s) { m_sTitle = s; }
+    const QString &Captions() const { return m_sCaptions; }
+    void SetCaptions(const QString &s) { m_sCaptions = s; }
+    const QString &CaptionList() const { return m_sCaptionList; }
+    void SetCaptionList(const QString &s) { m_sCaptionList = s; }
+    TQueryRunMode RunMode() const { return m_RunMode; }
+    void SetRunMode(TQueryRunMode m) { m_RunMode = m; }
+    bool SqlRewrite() const { return m_bSqlRewrite; }
+    void SetSqlRewrite(bool b) { m_bSqlRewrite = b; }
+    // The common table expression the caret stands in (the last one that
+    // begins at or before the caret).
+    const QString &WithSubqueryAlias() const { return m_sWithSubqueryAlias; }
+    void SetWithSubqueryAlias(const QString &s) { m_sWithSubqueryAlias = s; }
+    // Every common table expression name of the statement, in order.
+    const QStringList &WithSubqueryAliasList() const { return m_ssWithSubqueryAliasList; }
+    QStringList &WithSubqueryAliasList() { return m_ssWithSubqueryAliasList; }
+    bool RestoreFromTempTable() const { return m_bRestoreFromTempTable; }
+    void SetRestoreFromTempTable(bool b) { m_bRestoreFromTempTable = b; }
+    const QString &RestoreFromTempDestTable() const { return m_sRestoreFromTempDestTable; }
+    void SetRestoreFromTempDestTable(const QString &s) { m_sRestoreFromTempDestTable = s; }
+    const QString &RestoreFromTempSrcTable() const { return m_sRestoreFromTempSrcTable; }
+    void SetRestoreFromTempSrcTable(const QString &s) { m_sRestoreFromTempSrcTable = s; }
+    // Position maps, one per rewriting step, in the order of the steps.
+    const QList<TPositionMap> &SourcePositionList() const { return m_SourcePositionList; }
+    QList<TPositionMap> &SourcePositionList() { return m_SourcePositionList; }
+
+private:
+    QString m_sSql;
+    QString m_sStatement;
+    TSqlType m_SqlType = stUnknown;
+    int m_nStartPos = 0;
+    int m_nLength = 0;
+    QString m_sDirectives;
+    QString m_sTitle;
+    QString m_sCaptions;
+    QString m_sCaptionList;
+    TQueryRunMode m_RunMode = rmNormalRun;
+    bool m_bSqlRewrite = false;
+    QString m_sWithSubqueryAlias;
+    QStringList m_ssWithSubqueryAliasList;
+    bool m_bRestoreFromTempTable = false;
+    QString m_sRestoreFromTempDestTable;
+    QString m_sRestoreFromTempSrcTable;
+    QList<TPositionMap> m_SourcePositionList;
+};
+
+// The records of one split, owned by the caller, in text order.
+using TSqlDataList = std::vector<std::unique_ptr<TSqlData>>;
