@@ -1,5 +1,7 @@
 #include "db/connection/NamedList.h"
 
+#include "core/Utils.h"
+
 namespace {
 
 QChar AsciiUpper(QChar c)
@@ -60,6 +62,22 @@ QString NormalizeObjectNameKey(const QString &sName)
         sKey += AsciiUpper(c);
     }
     return sKey;
+}
+
+void SortByQualifiedName(TNamedList &list)
+{
+    const auto split = [](const QString &sKey) {
+        QString sBare = sKey;
+        sBare.remove(u'"').remove(u'[').remove(u']').remove(u'`');
+        const qsizetype nDot = sBare.indexOf(u'.');
+        return nDot < 0 ? std::pair(QString(), sBare) : std::pair(sBare.left(nDot), sBare.mid(nDot + 1));
+    };
+    list.SortByKey([&split](const QString &a, const QString &b) {
+        const auto [sSchemaA, sNameA] = split(a);
+        const auto [sSchemaB, sNameB] = split(b);
+        const int nSchema = DictionaryCompareStr(sSchemaA, sSchemaB);
+        return nSchema != 0 ? nSchema < 0 : DictionaryCompareStr(sNameA, sNameB) < 0;
+    });
 }
 
 bool SameTextAscii(const QString &s1, const QString &s2)

@@ -77,6 +77,11 @@ template<class Less> void TNamedList::SortByKey(Less less)
 // DBO.ORDERS give the same key.
 QString NormalizeObjectNameKey(const QString &sName);
 
+// Orders entries keyed by schema-qualified names: quote characters are
+// ignored, keys without a schema come first, then schemas and names in
+// dictionary order (see DictionaryCompareStr).
+void SortByQualifiedName(TNamedList &list);
+
 // Equal texts when ASCII letters are compared without regard to case.
 bool SameTextAscii(const QString &s1, const QString &s2);
 

@@ -51,4 +51,6 @@ public:
     void AddProcInfo(const QString &sFullProcName, const QString &sSchemaName, const QString &sProcName,
         const QString &sOverloadId, TProcType ProcType, bool bValid, const QString &sReturnTypeName,
         const QString &sArgs);
+    // Orders the entries by schema, then name (see SortByQualifiedName).
+    void Sort() { SortByQualifiedName(m_ssList); }
 };

@@ -71,4 +71,6 @@ public:
     // The first entry whose schema and table names equal the given ones, ASCII
     // letters compared without regard to case; -1 when none.
     qsizetype IndexOf(const QString &sSchemaName, const QString &sTableName) const;
+    // Orders the entries by schema, then name (see SortByQualifiedName).
+    void Sort() { SortByQualifiedName(m_ssList); }
 };

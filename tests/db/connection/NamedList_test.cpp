@@ -1,4 +1,5 @@
 #include "db/connection/NamedList.h"
+#include "db/connection/ProcList.h"
 #include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
 
@@ -40,4 +41,15 @@ TEST(NamedList, MoveKeepsKeysWithTheirItems)
     EXPECT_EQ(list.Keys(), (QStringList { "a", "b", "d", "c" }));
     EXPECT_EQ(list.Objects(3), c);
     EXPECT_THROW(list.Move(0, 4), EListError);
+}
+
+TEST(NamedList, ProceduresSortLikeTables)
+{
+    TProcList list;
+    for (const char *key : { "b.p", "p2", "a.p" })
+        list.AddProcInfo(QString::fromLatin1(key), QString(), QString::fromLatin1(key), QString(), ptFunction, true,
+            QString(), QString());
+    list.Sort();
+    EXPECT_EQ(list.ProcList().Keys(), (QStringList { "p2", "a.p", "b.p" }));
+    EXPECT_EQ(list.GetProcInfo(2)->ProcName(), QStringLiteral("b.p"));
 }

@@ -72,6 +72,31 @@ TEST(TableList, IndexOfComparesAsciiLettersOnlyWithoutCase)
     EXPECT_EQ(list.IndexOf(QStringLiteral("[dbo]"), QStringLiteral("Orders")), -1);
 }
 
+TEST(TableList, SortsBySchemaThenNameIgnoringQuotes)
+{
+    struct Case
+    {
+        QStringList keys;
+        QStringList sorted;
+    };
+    const Case cases[] = {
+        { { "b.T", "T2", "a.X" }, { "T2", "a.X", "b.T" } },
+        { { "[s].[b]", "\"S\".\"a\"", "s.A", "`s`.`B`" }, { "\"S\".\"a\"", "s.A", "`s`.`B`", "[s].[b]" } },
+        { { "x.b", "x.a.z", "x.a" }, { "x.a", "x.a.z", "x.b" } },
+        { { "s.t10", "s.t9", "s._t" }, { "s._t", "s.t10", "s.t9" } },
+        { {}, {} },
+    };
+    for (const Case &c : cases) {
+        TTableList list;
+        for (const QString &sKey : c.keys)
+            Add(list, sKey, sKey);
+        list.Sort();
+        EXPECT_EQ(list.TableList().Keys(), c.sorted) << c.keys.join(u' ').toStdString();
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.GetTableInfo(i)->SchemaName, list.TableList().Strings(i));
+    }
+}
+
 TEST(TableList, CopySharingEntriesOutlivesTheCache)
 {
     auto cache = std::make_unique<TTableList>();
