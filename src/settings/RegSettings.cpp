@@ -105,10 +105,10 @@ int TRegSettings::ReadBinaryData(const QString &sItemName, char *Buffer, int nLe
     return static_cast<int>(Bytes.size());
 }
 
-double TRegSettings::ReadDateTime(const QString &sItemName)
+TDateTime TRegSettings::ReadDateTime(const QString &sItemName)
 {
     const QByteArray Bytes = TypedValue(sItemName, rdBinary).Bytes;
-    double Value = 0;
+    TDateTime Value = 0;
     if (Bytes.size() != sizeof Value)
         throw ESettingsError(QStringLiteral("settings value %1 in %2 is not a date-time").arg(sItemName, m_sKey));
     std::memcpy(&Value, Bytes.constData(), sizeof Value);
@@ -144,7 +144,7 @@ void TRegSettings::WriteBinaryData(const QString &sItemName, const char *Buffer,
     Write(sItemName, Typed);
 }
 
-void TRegSettings::WriteDateTime(const QString &sItemName, double Value)
+void TRegSettings::WriteDateTime(const QString &sItemName, TDateTime Value)
 {
     WriteBinaryData(sItemName, reinterpret_cast<const char *>(&Value), sizeof Value);
 }

@@ -27,12 +27,12 @@ public:
     QString ReadString(const QString &sItemName) override;
     bool ReadBool(const QString &sItemName) override;
     int ReadBinaryData(const QString &sItemName, char *Buffer, int nLength) override;
-    double ReadDateTime(const QString &sItemName) override;
+    TDateTime ReadDateTime(const QString &sItemName) override;
     void WriteInteger(const QString &sItemName, qint32 Value) override;
     void WriteString(const QString &sItemName, const QString &Value) override;
     void WriteBool(const QString &sItemName, bool Value) override;
     void WriteBinaryData(const QString &sItemName, const char *Buffer, int nLength) override;
-    void WriteDateTime(const QString &sItemName, double Value) override;
+    void WriteDateTime(const QString &sItemName, TDateTime Value) override;
     void RenameValue(const QString &sOldName, const QString &sNewName) override;
     bool ValueExists(const QString &sItemName) override;
     bool KeyExists(const QString &sKeyName) override;

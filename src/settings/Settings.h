@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DateTimeUtils.h"
 #include "core/VelqError.h"
 
 #include <QString>
@@ -45,13 +46,12 @@ public:
     virtual bool ReadBool(const QString &sItemName) = 0;
     // Copies the value into Buffer and returns the number of bytes copied.
     virtual int ReadBinaryData(const QString &sItemName, char *Buffer, int nLength) = 0;
-    // Days since 1899-12-30; the fraction is the time of day.
-    virtual double ReadDateTime(const QString &sItemName) = 0;
+    virtual TDateTime ReadDateTime(const QString &sItemName) = 0;
     virtual void WriteInteger(const QString &sItemName, qint32 Value) = 0;
     virtual void WriteString(const QString &sItemName, const QString &Value) = 0;
     virtual void WriteBool(const QString &sItemName, bool Value) = 0;
     virtual void WriteBinaryData(const QString &sItemName, const char *Buffer, int nLength) = 0;
-    virtual void WriteDateTime(const QString &sItemName, double Value) = 0;
+    virtual void WriteDateTime(const QString &sItemName, TDateTime Value) = 0;
     // Stores a secret so that the store never holds it in plain text.
     virtual void WriteCryptString(const QString &sItemName, const QString &Value);
     virtual void RenameValue(const QString &sOldName, const QString &sNewName) = 0;
