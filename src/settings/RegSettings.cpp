@@ -29,7 +29,7 @@ TRegSettings::~TRegSettings()
     try {
         m_Registry->Flush();
     } catch (const std::exception &e) {
-        qWarning("settings were not written: %s", e.what());
+        ReportSettingsProblem(QStringLiteral("settings were not written: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "settings/RegistryFile.h"
 
+#include "core/Logger.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -166,6 +168,12 @@ private:
 };
 
 } // namespace
+
+void ReportSettingsProblem(const QString &sText)
+{
+    GlobalLogger().WriteError(sText);
+    qWarning("%s", qUtf8Printable(sText));
+}
 
 QString NormalizeKeyPath(const QString &sPath)
 {
@@ -394,12 +402,12 @@ TRegistryFile::TDiskState TRegistryFile::ReadDiskSettingDamageAside() const
     for (int n = 1; QFileInfo::exists(sAside); ++n)
         sAside = sBase + QStringLiteral("-%1").arg(n);
     if (QFile::rename(m_sFileName, sAside)) {
-        qWarning(
-            "settings file is damaged (%s): set aside as %s", qUtf8Printable(State.sReason), qUtf8Printable(sAside));
+        ReportSettingsProblem(
+            QStringLiteral("settings file is damaged (%1): set aside as %2").arg(State.sReason, sAside));
         State.Stamp = TFileStamp();
     } else {
-        qWarning("settings file is damaged (%s) and could not be set aside: %s", qUtf8Printable(State.sReason),
-            qUtf8Printable(m_sFileName));
+        ReportSettingsProblem(QStringLiteral("settings file is damaged (%1) and could not be set aside: %2")
+                                  .arg(State.sReason, m_sFileName));
     }
     return State;
 }

@@ -22,6 +22,10 @@ struct TRegValue
     QByteArray Bytes;
 };
 
+// A store problem that cannot be raised (a damaged file set aside, a write
+// that failed in a destructor): to the application log and to standard error.
+void ReportSettingsProblem(const QString &sText);
+
 // Splits a key path at "\" and drops empty parts, so "a\b\", "\a\b" and
 // "a\\b" all name the key "a\b".
 QString NormalizeKeyPath(const QString &sPath);

@@ -245,6 +245,24 @@ TEST_F(SettingsTest, ChangesSavedByAnotherProcessAreKept)
     EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("Mine")));
 }
 
+TEST_F(SettingsTest, ChangesThatCouldNotBeWrittenStayPendingUntilTheNextClose)
+{
+    const QString sKey = NormalizeKeyPath(Root() + QStringLiteral("SqlEx"));
+    auto pSettings = CreateSettings(Root() + QStringLiteral("SqlEx"));
+    auto pSecond = CreateSettings(Root() + QStringLiteral("Other"));
+    pSettings->WriteInteger(QStringLiteral("First"), 1);
+    // The store file's place is taken, so nothing can be read or written there.
+    ASSERT_TRUE(QDir().mkpath(StoreFileName()));
+    ExpectSettingsError([&] { pSettings->CloseKey(); }, StoreFileName());
+
+    ASSERT_TRUE(QDir(StoreFileName()).removeRecursively());
+    pSecond->WriteInteger(QStringLiteral("Second"), 2);
+    pSecond.reset(); // written on destruction, with what was pending before
+    const auto pDisk = FreshView();
+    EXPECT_EQ(pDisk->Value(sKey, QStringLiteral("First"))->nInteger, 1u);
+    EXPECT_EQ(pDisk->Value(NormalizeKeyPath(Root() + QStringLiteral("Other")), QStringLiteral("Second"))->nInteger, 2u);
+}
+
 TEST_F(SettingsTest, TwoProcessesSavingAtOnceLoseNothing)
 {
     constexpr int kRounds = 40;
