@@ -97,9 +97,9 @@ void WriteEntries(TSettings &Settings, const TPersonaList &lstEntries, std::span
 {
     for (size_t i = 0; i < lstEntries.size(); ++i) {
         for (const TAiEntryKey &Key : Keys) {
-            const QString sName = EntryName(Key, static_cast<qsizetype>(i));
             if ((Key.Type == otCryptString) != bSecrets)
                 continue;
+            const QString sName = EntryName(Key, static_cast<qsizetype>(i));
             switch (Key.Type) {
             case otString:
                 Settings.WriteString(sName, lstEntries[i].get()->*Key.pString);

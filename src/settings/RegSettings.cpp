@@ -3,6 +3,7 @@
 #include "settings/RegistryFile.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -198,8 +199,7 @@ void TRegSettings::DeleteKey(const QString &sKeyName)
 
 void TRegSettings::CloseKey()
 {
-    const auto pRegistry = std::move(m_Registry);
-    m_Registry.reset();
+    const auto pRegistry = std::exchange(m_Registry, nullptr);
     if (pRegistry)
         pRegistry->Flush();
 }
