@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kV2Iterations = 200000;
 inline constexpr std::uint32_t kV2MinIterations = 10000;
 inline constexpr std::uint32_t kV2MaxIterations = 10000000;
 inline constexpr qint64 kMaxFileSize = 2147483647;
+// Bulk data is processed in pieces of this size, so each stays in cache.
+inline constexpr qint64 kChunkSize = 64 * 1024;
 } // namespace AESStreamFormat
 
 // Version of newly written streams unless a file already has a higher one:

@@ -7,6 +7,7 @@
 #include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <cstring>
 
 using CryptoPP::byte;
@@ -92,26 +93,28 @@ void TAESDecryptStream::ReadV2(const QString &sPassword, const unsigned char *he
         Fail("KDF parameter error");
     const QByteArray salt(reinterpret_cast<const char *>(params + 4), 16);
 
-    // The cipher text lands in the content and is decrypted in place only
-    // after the tag has been checked.
-    SetSize(n);
-    ReadExact(Memory(), n);
-    byte storedTag[kV2TagSize];
-    ReadExact(storedTag, sizeof storedTag);
-
+    // One pass per cache-sized chunk: read, authenticate, decrypt in place.
+    // A failed check wipes the whole content (Init), so no plain text of a
+    // damaged file is ever handed out.
     const TAESKeys keys = DeriveAesKeys(sPassword, salt, iterations);
     CryptoPP::HMAC<CryptoPP::SHA256> mac(keys.MacKey.data(), keys.MacKey.size());
     mac.Update(header, kHeaderSize);
     mac.Update(params, sizeof params);
-    mac.Update(reinterpret_cast<const byte *>(Memory()), std::size_t(n));
+    CryptoPP::CTR_Mode<CryptoPP::AES>::Decryption ctr(keys.EncKey.data(), keys.EncKey.size(), params + 20);
+    auto *data = reinterpret_cast<byte *>(ExtendUninitialized(n));
+    for (qint64 done = 0; done < n;) {
+        const qint64 k = std::min(n - done, kChunkSize);
+        ReadExact(data + done, k);
+        mac.Update(data + done, std::size_t(k));
+        ctr.ProcessData(data + done, data + done, std::size_t(k));
+        done += k;
+    }
+    byte storedTag[kV2TagSize];
+    ReadExact(storedTag, sizeof storedTag);
     byte tag[kV2TagSize];
     mac.Final(tag);
     if (!ConstantTimeEquals(tag, sizeof tag, storedTag, sizeof storedTag))
         Fail("Authentication error");
-
-    CryptoPP::CTR_Mode<CryptoPP::AES>::Decryption ctr(keys.EncKey.data(), keys.EncKey.size(), params + 20);
-    auto *data = reinterpret_cast<byte *>(Memory());
-    ctr.ProcessData(data, data, std::size_t(n));
 }
 
 void TAESDecryptStream::ReadV01(const QString &sPassword)
@@ -138,8 +141,7 @@ void TAESDecryptStream::ReadV01(const QString &sPassword)
     if (m <= 0 || m % 16 != 0 || m > AESStreamFormat::kMaxFileSize || r < m + digestSize)
         Fail("Body length error");
 
-    SetSize(m);
-    ReadExact(Memory(), m);
+    ReadExact(ExtendUninitialized(m), m);
     auto *data = reinterpret_cast<byte *>(Memory());
     CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cbc(key.data(), key.size(), iv.data());
     cbc.ProcessData(data, data, std::size_t(m));

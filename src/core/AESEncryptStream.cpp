@@ -15,8 +15,6 @@ using CryptoPP::byte;
 
 namespace {
 
-constexpr qint64 kChunk = 1 << 20;
-
 void PutLE16(byte *p, std::uint32_t v)
 {
     p[0] = byte(v);
@@ -159,10 +157,10 @@ void TAESEncryptStream::FlashV2()
     WriteOut(header.constData(), header.size());
     WriteOut(params, sizeof params);
 
-    std::vector<byte> chunk(std::size_t(std::min(size(), kChunk)));
+    std::vector<byte> chunk(std::size_t(std::min(size(), kChunkSize)));
     const byte *plain = reinterpret_cast<const byte *>(Memory());
     for (qint64 done = 0; done < size();) {
-        const std::size_t n = std::size_t(std::min(size() - done, kChunk));
+        const std::size_t n = std::size_t(std::min(size() - done, kChunkSize));
         ctr.ProcessData(chunk.data(), plain + done, n);
         mac.Update(chunk.data(), n);
         WriteOut(chunk.data(), qint64(n));
@@ -201,9 +199,9 @@ void TAESEncryptStream::FlashV01()
     CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cbc(m_Key.data(), m_Key.size(), m_IV.data());
     const byte *plain = reinterpret_cast<const byte *>(Memory());
     const qint64 full = length - length % 16;
-    std::vector<byte> chunk(std::size_t(std::min(std::max<qint64>(full, 16), kChunk)));
+    std::vector<byte> chunk(std::size_t(std::min(std::max<qint64>(full, 16), kChunkSize)));
     for (qint64 done = 0; done < full;) {
-        const std::size_t n = std::size_t(std::min(full - done, kChunk));
+        const std::size_t n = std::size_t(std::min(full - done, kChunkSize));
         cbc.ProcessData(chunk.data(), plain + done, n);
         WriteOut(chunk.data(), qint64(n));
         done += qint64(n);

@@ -1,8 +1,10 @@
 #include "core/SecureMemoryStream.h"
 
 #include <cryptopp/misc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 TSecureMemoryStream::TSecureMemoryStream()
@@ -16,9 +18,20 @@ void TSecureMemoryStream::Reserve(qint64 nCapacity)
 {
     if (nCapacity <= static_cast<qint64>(m_Buffer.size()))
         return;
-    // Grow geometrically; SecByteBlock wipes the old block when it moves.
-    const qint64 grown = std::max<qint64>(nCapacity, static_cast<qint64>(m_Buffer.size()) * 2);
-    m_Buffer.Grow(static_cast<std::size_t>(std::max<qint64>(grown, 256)));
+    const qint64 grown = std::max<qint64>({ nCapacity, static_cast<qint64>(m_Buffer.size()) * 2, 256 });
+    CryptoPP::SecByteBlock next(static_cast<std::size_t>(grown));
+    // Large buffers ask for huge pages before their first touch: filling
+    // 100 MB page by page costs more than encrypting it.
+    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+    if (grown >= qint64(4 * kHugePage)) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(next.data());
+        const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t last = (begin + std::uintptr_t(grown)) & ~(kHugePage - 1);
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    }
+    if (m_nSize > 0)
+        std::memcpy(next.data(), m_Buffer.data(), static_cast<std::size_t>(m_nSize));
+    m_Buffer.swap(next); // the old block is wiped as it goes
 }
 
 void TSecureMemoryStream::SetSize(qint64 nSize)
@@ -50,11 +63,20 @@ qint64 TSecureMemoryStream::readData(char *data, qint64 maxSize)
     return n;
 }
 
+char *TSecureMemoryStream::ExtendUninitialized(qint64 nSize)
+{
+    Reserve(nSize);
+    m_nSize = nSize;
+    return Memory();
+}
+
 qint64 TSecureMemoryStream::writeData(const char *data, qint64 maxSize)
 {
     const qint64 p = pos();
+    if (p > m_nSize)
+        SetSize(p);
     if (p + maxSize > m_nSize)
-        SetSize(p + maxSize);
+        ExtendUninitialized(p + maxSize); // the bytes are written right below
     std::memcpy(m_Buffer.data() + p, data, static_cast<std::size_t>(maxSize));
     return maxSize;
 }

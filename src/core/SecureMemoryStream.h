@@ -27,6 +27,10 @@ public:
     void Clear();
 
 protected:
+    // Sets a larger content length without clearing the new bytes, for a
+    // caller that fills them at once.
+    char *ExtendUninitialized(qint64 nSize);
+
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 maxSize) override;
 
