@@ -1,3 +1,5 @@
+#include "core/Logger.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -8,6 +10,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velq"));
+    // Logging is on when the user has created velq.log beside the program.
+    StartGlobalLogger();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velq"));
