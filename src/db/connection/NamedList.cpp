@@ -1,16 +1,7 @@
 #include "db/connection/NamedList.h"
 
 #include "core/Utils.h"
-
-namespace {
-
-QChar AsciiUpper(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') ? QChar(u - (u'a' - u'A')) : c;
-}
-
-} // namespace
+#include "sql/SqlScanner.h"
 
 const TNamedList::TEntry &TNamedList::Entry(qsizetype nIdx) const
 {
@@ -53,15 +44,7 @@ QStringList TNamedList::Keys() const
 
 QString NormalizeObjectNameKey(const QString &sName)
 {
-    QString sKey;
-    sKey.reserve(sName.size());
-    for (const QChar c : sName) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'[' || u == u']' || u == u'`')
-            continue;
-        sKey += AsciiUpper(c);
-    }
-    return sKey;
+    return AsciiUpperCase(sName).remove(u'"').remove(u'[').remove(u']').remove(u'`');
 }
 
 void SortByQualifiedName(TNamedList &list)
@@ -77,12 +60,5 @@ void SortByQualifiedName(TNamedList &list)
         const auto [sSchemaB, sNameB] = split(b);
         const int nSchema = DictionaryCompareStr(sSchemaA, sSchemaB);
         return nSchema != 0 ? nSchema < 0 : DictionaryCompareStr(sNameA, sNameB) < 0;
-    });
-}
-
-bool SameTextAscii(const QString &s1, const QString &s2)
-{
-    return s1.size() == s2.size() && std::equal(s1.begin(), s1.end(), s2.begin(), [](QChar a, QChar b) {
-        return AsciiUpper(a) == AsciiUpper(b);
     });
 }

@@ -82,9 +82,6 @@ QString NormalizeObjectNameKey(const QString &sName);
 // dictionary order (see DictionaryCompareStr).
 void SortByQualifiedName(TNamedList &list);
 
-// Equal texts when ASCII letters are compared without regard to case.
-bool SameTextAscii(const QString &s1, const QString &s2);
-
 // Common part of the catalog lists: one name list whose items are TItem.
 template<class TItem> class TCatalogList
 {

@@ -1,5 +1,7 @@
 #include "db/connection/TableList.h"
 
+#include "sql/SqlScanner.h"
+
 QString TTableInfo::ObjectType() const
 {
     if (m_bSynonym)

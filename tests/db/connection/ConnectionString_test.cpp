@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QStringList Split(const QString &sText)
@@ -24,6 +26,28 @@ TEST(ConnectionString, ProgramDefinitionSurvivesQuotesAndSemicolons)
     const QStringList lower { QStringLiteral("__connectiontype=Internal"), QStringLiteral("User=x\"y"),
         QStringLiteral("Server=h") };
     EXPECT_EQ(Split(StringsToConnectionString(lower)), lower);
+}
+
+TEST(ConnectionString, AnyProgramDefinitionReadsBackUnchanged)
+{
+    // Values made of the characters that matter to the format, in random
+    // order: quotes, semicolons, equals signs, blanks and non-ASCII text.
+    const QString sAlphabet = QStringLiteral("\";= aあ");
+    std::mt19937 random(20240517);
+    const auto pick = [&](int nMax) {
+        return std::uniform_int_distribution<int>(0, nMax)(random);
+    };
+    for (int nRound = 0; nRound < 2000; ++nRound) {
+        QStringList lines;
+        for (int nLine = pick(4); nLine >= 0; --nLine) {
+            QString sLine = QStringLiteral("K%1=").arg(nLine);
+            for (int n = pick(8); n > 0; --n)
+                sLine += sAlphabet.at(pick(int(sAlphabet.size()) - 1));
+            lines << (pick(3) == 0 ? sLine.mid(3) : sLine);
+        }
+        lines.insert(pick(int(lines.size())), QStringLiteral("__ConnectionType=Internal"));
+        ASSERT_EQ(Split(StringsToConnectionString(lines)), lines) << lines.join(u'|').toStdString();
+    }
 }
 
 TEST(ConnectionString, SplitsTextIntoLines)
