@@ -102,6 +102,12 @@ public:
     const QList<TPositionMap> &SourcePositionList() const { return m_SourcePositionList; }
     QList<TPositionMap> &SourcePositionList() { return m_SourcePositionList; }
 
+    // Maps a position in the SQL as sent back to the statement as cut from the
+    // editor, through the maps from the last step to the first. A map too
+    // short for the position (or a negative position) leaves it unchanged and
+    // is logged as an error.
+    int ConvertSourcePosition(int nPosition) const;
+
 private:
     QString m_sSql;
     QString m_sStatement;

@@ -175,8 +175,11 @@ void TSplitter::Finish(int p, int nLength, bool bAtSemicolon)
         kind = stQuery;
     if (m_Dialect.Family == spfMongoDB && kind != stQuery)
         kind = IsMongoDbQueryCommand(sql) ? stQuery : stExec;
-    if (m_RunOption == roProcedureDDL && m_Dialect.Family == spfOracle)
+    if (m_RunOption == roProcedureDDL && m_Dialect.Family == spfOracle) {
         sql = RemoveTrailingSlashLine(sql);
+        if (sql.isEmpty())
+            return; // the range held only the slash line
+    }
     // SQL Server insists on the semicolon that terminates a MERGE.
     if (m_Separator == mssSemicolon && bAtSemicolon && m_Dialect.Family == spfSqlServer
         && QStringView(m_sKeyword) == u"MERGE")
