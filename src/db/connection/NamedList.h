@@ -25,7 +25,6 @@ class TNamedList
 {
 public:
     qsizetype Count() const { return static_cast<qsizetype>(m_lstEntries.size()); }
-    bool IsEmpty() const { return m_lstEntries.empty(); }
 
     // The key and the item at a 0-based position; EListError outside the list.
     const QString &Strings(qsizetype nIdx) const { return Entry(nIdx).sKey; }
