@@ -3,6 +3,7 @@
 #include "core/AESCrypt.h"
 #include "core/CryptConstants.h"
 #include "core/DataProtection.h"
+#include "core/Logger.h"
 #include "core/MachineIdentity.h"
 #include "core/SecureRandom.h"
 #include "core/VelqError.h"
@@ -205,6 +206,9 @@ TCryptEnvironment TCryptEnvironment::Current()
     env.bUseInstallKey2 = UseInstallKey2;
     env.sLogonName = LogonName();
     env.sMachineIdentity = GetMachineIdentity();
+    env.OnLog = [](const QString &sText) {
+        GlobalLogger().Write(sText, llInfo);
+    };
     return env;
 }
 
@@ -244,6 +248,7 @@ TCrypt::TCrypt(TCryptKeyStore &Store, const TCryptEnvironment &Environment)
 
     SecByteBlock installKey2;
     LoadInstallKey2(Store, Environment, installKey2);
+    Store.Close();
 
     const bool portable = Store.IsPortable();
     const QString logonName = portable ? QString() : Environment.sLogonName;

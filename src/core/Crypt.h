@@ -45,6 +45,9 @@ public:
     virtual QByteArray ReadBinaryData(const QString &sName) = 0;
     virtual void WriteString(const QString &sName, const QString &sValue) = 0;
     virtual void WriteBinaryData(const QString &sName, const QByteArray &Data) = 0;
+    // Writes what changed; raises when that fails, so that no secret is ever
+    // encrypted under key material that was not saved.
+    virtual void Close() { }
 };
 
 // What the key depends on besides the stored key material.

@@ -243,6 +243,10 @@ void TKqOption::SaveAiLists(TSettings &Settings)
     Settings.GetValueNames(ssNames);
     DeleteEntriesFrom(Settings, ssNames, AiPersonaKeys(), AiPersonaCount);
     DeleteEntriesFrom(Settings, ssNames, AiEmbeddingKeys(), AiEmbeddingCount);
+    // The single-assistant key is read only while no persona list was saved;
+    // from now on it would only keep an API key lying around, perhaps in
+    // plain text as older versions wrote it.
+    Settings.DeleteValue(QStringLiteral("AiApiKey"));
 }
 
 void TKqOption::ResetPage(TOptionPage Page)

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "settings/RegSettings.h"
+#include "settings/SettingsCrypt.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ TStoreMode &StoreMode()
 {
     static TStoreMode Mode;
     return Mode;
-}
-
-[[noreturn]] void RaiseNoSecretStore()
-{
-    throw ESettingsError(QStringLiteral("secret store not available"));
 }
 
 } // namespace
@@ -48,13 +44,13 @@ QString TSettings::ReadCryptString(const QString &sItemName, const QString &sDef
 {
     const QString sValue = ReadString(sItemName, sDefaultValue);
     if (sValue.startsWith(kCryptMark))
-        RaiseNoSecretStore(); // issue 6 wires the secret store here
+        return SettingsCrypt().Decrypt(sValue.mid(1));
     return sValue;
 }
 
-void TSettings::WriteCryptString(const QString &, const QString &)
+void TSettings::WriteCryptString(const QString &sItemName, const QString &Value)
 {
-    RaiseNoSecretStore(); // issue 6 wires the secret store here; never fall back to plain text
+    WriteString(sItemName, kCryptMark + SettingsCrypt().Encrypt(Value));
 }
 
 std::unique_ptr<TSettings> CreateSettings(const QString &sKey, bool bCanCreate)

@@ -31,7 +31,13 @@ public:
     QByteArray ReadBinaryData(const QString &sName) override { return std::get<QByteArray>(m_Values.value(sName)); }
     void WriteString(const QString &sName, const QString &sValue) override { m_Values[sName] = sValue; }
     void WriteBinaryData(const QString &sName, const QByteArray &Data) override { m_Values[sName] = Data; }
+    void Close() override
+    {
+        if (m_bFailClose)
+            throw EVelqError(QStringLiteral("settings were not written"));
+    }
 
+    bool m_bFailClose = false;
     QMap<QString, std::variant<QString, QByteArray>> m_Values;
 
 private:
@@ -223,9 +229,14 @@ TEST_F(CryptTest, SecondKeyIsStoredPlainWhereProtectionIsUnavailable)
     EXPECT_EQ(portable.ReadBinaryData(QStringLiteral("InstallKey2")).size(), 32);
 }
 
-TEST_F(CryptTest, DamagedKeyMaterialIsReportedNotReplaced)
+TEST_F(CryptTest, KeyMaterialThatIsDamagedOrUnsavedStopsCreation)
 {
     m_Store.WriteBinaryData(QStringLiteral("InstallKey"), QByteArray(10, 'x'));
     EXPECT_THROW(TCrypt(m_Store, Environment()), EVelqError);
     EXPECT_EQ(m_Store.ReadBinaryData(QStringLiteral("InstallKey")), QByteArray(10, 'x'));
+
+    // A key that could not be saved must never encrypt anything.
+    TMemoryKeyStore unwritable;
+    unwritable.m_bFailClose = true;
+    EXPECT_THROW(TCrypt(unwritable, Environment()), EVelqError);
 }

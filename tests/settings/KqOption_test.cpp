@@ -299,14 +299,7 @@ TEST_F(OptionTest, LegacyAssistantWithApiKeyIsSavedWithTheKeyEncrypted)
     EXPECT_EQ(Option.AiPersonaList[0]->Service, QStringLiteral("OpenAI"));
     EXPECT_EQ(Option.AiPersonaList[0]->ApiKey, QStringLiteral("sk-legacy-key"));
 
-    const QByteArray StoredBefore = StoreText();
-    try {
-        Option.SaveOption();
-    } catch (const ESettingsError &e) {
-        ASSERT_EQ(e.Message(), QStringLiteral("secret store not available"));
-        EXPECT_EQ(StoreText(), StoredBefore); // nothing written, least of all the key in plain text
-        GTEST_SKIP() << "the secret store is not built yet";
-    }
+    Option.SaveOption();
     EXPECT_EQ(Option.AiPersonaCount, 1);
     EXPECT_TRUE(Stored()->ReadString(QStringLiteral("AiPersonaApiKey.0")).startsWith(QChar(5)));
     TKqOption Reloaded;

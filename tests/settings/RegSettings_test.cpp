@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kStub = QStringLiteral("secret store not available");
-
 void ExpectSettingsError(const std::function<void()> &Call, const QString &sContains)
 {
     try {
@@ -145,15 +143,16 @@ TEST_F(SettingsTest, SecretsAreNeverStoredInPlainText)
     pSettings->WriteString(QStringLiteral("Plain"), QStringLiteral("older value"));
     EXPECT_EQ(pSettings->ReadCryptString(QStringLiteral("Plain"), {}), QStringLiteral("older value"));
     EXPECT_EQ(pSettings->ReadCryptString(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+    pSettings->WriteCryptString(QStringLiteral("ApiKey"), QStringLiteral("sk-secret"));
+    EXPECT_TRUE(pSettings->ReadString(QStringLiteral("ApiKey")).startsWith(QChar(5) + QStringLiteral("*0B")));
+    EXPECT_EQ(pSettings->ReadCryptString(QStringLiteral("ApiKey"), {}), QStringLiteral("sk-secret"));
+    // A damaged secret raises instead of reading as some other text.
+    pSettings->WriteString(QStringLiteral("Damaged"), QChar(5) + QStringLiteral("*0Babc"));
     try {
-        pSettings->WriteCryptString(QStringLiteral("ApiKey"), QStringLiteral("sk-secret"));
-        EXPECT_TRUE(pSettings->ReadString(QStringLiteral("ApiKey")).startsWith(QChar(5)));
-        EXPECT_EQ(pSettings->ReadCryptString(QStringLiteral("ApiKey"), {}), QStringLiteral("sk-secret"));
-    } catch (const ESettingsError &e) {
-        ASSERT_EQ(e.Message(), kStub);
-        EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("ApiKey")));
-        pSettings->WriteString(QStringLiteral("ApiKey"), QChar(5) + QStringLiteral("*07abc"));
-        ExpectSettingsError([&] { pSettings->ReadCryptString(QStringLiteral("ApiKey"), {}); }, kStub);
+        pSettings->ReadCryptString(QStringLiteral("Damaged"), {});
+        ADD_FAILURE() << "a damaged secret was read";
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("暗号の復号化に失敗しました。"));
     }
     pSettings->CloseKey();
     EXPECT_FALSE(StoreText().contains("sk-secret"));
