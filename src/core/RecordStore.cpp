@@ -1,0 +1,124 @@
+#include "core/RecordStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr qsizetype kPageSize = 1 << 20;
+}
+
+TRecordStore::TRecordStore(const TRecordLayout *layout)
+    : m_pLayout(layout)
+{
+}
+
+quint32 TRecordStore::IdOf(const char *row)
+{
+    quint32 id = 0;
+    std::memcpy(&id, row, sizeof id);
+    return id;
+}
+
+char *TRecordStore::Allocate(qsizetype size)
+{
+    if (m_pages.empty() || m_pages.back().nSize - m_pages.back().nUsed < size) {
+        // A record larger than a page (a big blob) gets a page of its own.
+        TPage page;
+        page.nSize = std::max(kPageSize, size);
+        page.data = std::make_unique<char[]>(static_cast<size_t>(page.nSize));
+        m_pages.push_back(std::move(page));
+    }
+    TPage &page = m_pages.back();
+    char *at = page.data.get() + page.nUsed;
+    page.nUsed += size;
+    return at;
+}
+
+const char *TRecordStore::Pack(const TRecordBuffer &record, quint32 id)
+{
+    char *row = Allocate(record.PackedSize());
+    record.PackInto(row, id);
+    return row;
+}
+
+qsizetype TRecordStore::Append(const TRecordBuffer &record)
+{
+    m_rows.push_back(Pack(record, m_nNextId++));
+    if (m_bMapValid)
+        m_idMap.emplace(IdOf(m_rows.back()), Count() - 1);
+    return Count() - 1;
+}
+
+void TRecordStore::Insert(qsizetype pos, const TRecordBuffer &record)
+{
+    if (pos >= Count()) {
+        Append(record);
+        return;
+    }
+    m_rows.insert(m_rows.begin() + pos, Pack(record, m_nNextId++));
+    m_bIdsSorted = false;
+    PositionsMoved();
+}
+
+void TRecordStore::InsertPacked(qsizetype pos, const char *row)
+{
+    pos = std::clamp<qsizetype>(pos, 0, Count());
+    m_rows.insert(m_rows.begin() + pos, row);
+    m_bIdsSorted
+        = m_bIdsSorted && (pos == 0 || Id(pos - 1) < IdOf(row)) && (pos + 1 >= Count() || IdOf(row) < Id(pos + 1));
+    PositionsMoved();
+}
+
+const char *TRecordStore::Replace(qsizetype pos, const TRecordBuffer &record)
+{
+    const char *previous = Row(pos);
+    m_rows[static_cast<size_t>(pos)] = Pack(record, IdOf(previous));
+    return previous;
+}
+
+void TRecordStore::SetRow(qsizetype pos, const char *row)
+{
+    m_rows[static_cast<size_t>(pos)] = row;
+}
+
+void TRecordStore::Remove(qsizetype pos)
+{
+    m_rows.erase(m_rows.begin() + pos);
+    PositionsMoved();
+}
+
+qsizetype TRecordStore::IndexOfId(quint32 id) const
+{
+    if (m_bIdsSorted) {
+        const auto it = std::lower_bound(
+            m_rows.begin(), m_rows.end(), id, [](const char *row, quint32 wanted) { return IdOf(row) < wanted; });
+        return it != m_rows.end() && IdOf(*it) == id ? it - m_rows.begin() : -1;
+    }
+    if (!m_bMapValid) {
+        m_idMap.clear();
+        m_idMap.reserve(m_rows.size());
+        for (qsizetype pos = 0; pos < Count(); ++pos)
+            m_idMap.emplace(Id(pos), pos);
+        m_bMapValid = true;
+    }
+    const auto it = m_idMap.find(id);
+    return it == m_idMap.end() ? -1 : it->second;
+}
+
+void TRecordStore::Clear()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_pages.clear();
+    m_idMap.clear();
+    m_bMapValid = false;
+    m_bIdsSorted = true;
+}
+
+qsizetype TRecordStore::MemoryBytes() const
+{
+    qsizetype bytes = static_cast<qsizetype>(m_rows.capacity() * sizeof(const char *));
+    for (const TPage &page : m_pages)
+        bytes += page.nSize;
+    return bytes;
+}

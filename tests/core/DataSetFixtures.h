@@ -1,0 +1,85 @@
+#pragma once
+
+#include "QtPrinters.h"
+#include "core/DataSet.h"
+#include "core/VelqError.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace velqtest {
+
+// A provider cursor over generated rows: ID (integer, 1..N) and NAME
+// ("name<ID>"). It counts blocks and reports the largest block asked for.
+class TCountingCursor : public IProviderCursor
+{
+public:
+    explicit TCountingCursor(int rows)
+        : m_nRows(rows)
+    {
+    }
+
+    std::vector<TFieldDef> Open() override
+    {
+        m_nNext = 1;
+        ++nOpens;
+        TFieldDef id;
+        id.sName = QStringLiteral("ID");
+        id.nDataType = ftInteger;
+        TFieldDef name;
+        name.sName = QStringLiteral("NAME");
+        name.nDataType = ftString;
+        name.nSize = 20;
+        return { id, name };
+    }
+
+    bool FetchBlock(TRowSink &sink, int nMaxRows) override
+    {
+        ++nBlocks;
+        for (int i = 0; i < nMaxRows && m_nNext <= m_nRows; ++i, ++m_nNext) {
+            TRecordBuffer &row = sink.BeginRow();
+            row.SetInt32(0, m_nNext);
+            row.SetVar(1, QStringLiteral("name%1").arg(m_nNext).toUtf8());
+            sink.EndRow();
+        }
+        return m_nNext <= m_nRows;
+    }
+
+    int nOpens = 0;
+    int nBlocks = 0;
+
+private:
+    int m_nRows;
+    int m_nNext = 1;
+};
+
+// Records every change it is asked to write as "kind old->new" text of the
+// first two fields, and fails on request.
+class TRecordingWriter : public IRowWriter
+{
+public:
+    void WriteRow(TRowChange &change) override
+    {
+        if (bFail)
+            throw EVelqError(QStringLiteral("write refused"));
+        static const char *const kinds[] = { "modify", "insert", "delete" };
+        QStringList olds;
+        QStringList news;
+        for (int i = 0; i < std::min(2, change.FieldCount()); ++i) {
+            olds << change.OldValue(i).toString();
+            news << change.NewValue(i).toString();
+        }
+        lstLog
+            << QStringLiteral("%1 %2->%3").arg(QLatin1String(kinds[change.Kind()]), olds.join(u','), news.join(u','));
+        if (change.Kind() == ukInsert && bAssignIds && change.NewValue(0).isNull())
+            change.SetNewValue(0, ++nLastId);
+    }
+
+    QStringList lstLog;
+    bool bFail = false;
+    bool bAssignIds = false;
+    int nLastId = 1000;
+};
+
+} // namespace velqtest

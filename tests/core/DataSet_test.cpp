@@ -1,0 +1,404 @@
+#include "DataSetFixtures.h"
+#include "core/DataSet.h"
+#include "core/MemDataSet.h"
+
+#include <gtest/gtest.h>
+
+using velqtest::TCountingCursor;
+using velqtest::TRecordingWriter;
+
+namespace {
+
+std::unique_ptr<TDataSet> OpenCounting(int rows, int fetchRows, TCountingCursor **cursor = nullptr)
+{
+    auto ds = std::make_unique<TDataSet>();
+    auto c = std::make_unique<TCountingCursor>(rows);
+    if (cursor)
+        *cursor = c.get();
+    ds->SetProviderCursor(std::move(c));
+    ds->SetFetchRows(fetchRows);
+    ds->Open();
+    return ds;
+}
+
+int Id(const TDataSet &ds)
+{
+    return ds.Fields(0)->AsInteger();
+}
+
+QList<int> Ids(TDataSet &ds)
+{
+    QList<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids << Id(ds);
+    return ids;
+}
+
+} // namespace
+
+TEST(DataSet, NavigatesAndFetchesBlocksOnDemand)
+{
+    TCountingCursor *cursor = nullptr;
+    auto ds = OpenCounting(25, 10, &cursor);
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_FALSE(ds->Eof());
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(ds->RecordCount(), 10);
+    EXPECT_EQ(ds->MoveBy(12), 12);
+    EXPECT_EQ(Id(*ds), 13);
+    EXPECT_EQ(ds->RecordCount(), 20);
+    EXPECT_EQ(ds->MoveBy(-20), -12);
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_EQ(ds->RecNo(), 1);
+    ds->Last();
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(Id(*ds), 25);
+    EXPECT_EQ(ds->RecordCount(), 25);
+    ds->Next();
+    EXPECT_EQ(Id(*ds), 25);
+    ds->Prior();
+    EXPECT_FALSE(ds->Eof());
+    EXPECT_EQ(ds->RecNo(), 24);
+    ds->SetRecNo(5);
+    EXPECT_EQ(Id(*ds), 5);
+    EXPECT_EQ(Ids(*ds).size(), 25);
+    EXPECT_EQ(cursor->nOpens, 1);
+
+    ds->Close();
+    ds->Open(); // runs the statement again
+    EXPECT_EQ(cursor->nOpens, 2);
+    EXPECT_EQ(Id(*ds), 1);
+}
+
+TEST(DataSet, EmptyResultIsBothBofAndEof)
+{
+    auto ds = OpenCounting(0, 10);
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_EQ(ds->RecNo(), 0);
+    EXPECT_TRUE(ds->Fields(0)->IsNull());
+    EXPECT_EQ(ds->GetBookmark(), TBookmark());
+    EXPECT_THROW(ds->Delete(), EVelqError);
+}
+
+TEST(DataSet, BookmarksFindTheirRecordAfterInsertsAndDeletes)
+{
+    auto ds = OpenCounting(50, 20);
+    ds->SetRecNo(30);
+    const TBookmark b30 = ds->GetBookmark();
+    ds->SetRecNo(10);
+    const TBookmark b10 = ds->GetBookmark();
+    EXPECT_EQ(ds->CompareBookmarks(b10, b30), -1);
+    EXPECT_EQ(ds->CompareBookmarks(b30, b10), 1);
+    EXPECT_EQ(ds->CompareBookmarks(b10, b10), 0);
+
+    ds->SetRecNo(5);
+    ds->Insert(); // in the middle: ids no longer follow positions
+    ds->Fields(0)->SetAsInteger(999);
+    ds->Post();
+    ds->SetRecNo(2);
+    ds->Delete();
+
+    ds->GotoBookmark(b30);
+    EXPECT_EQ(Id(*ds), 30);
+    EXPECT_EQ(ds->RecNo(), 30);
+    ds->GotoBookmark(b10);
+    EXPECT_EQ(Id(*ds), 10);
+    EXPECT_TRUE(ds->BookmarkValid(b10));
+    ds->Delete();
+    EXPECT_FALSE(ds->BookmarkValid(b10));
+    EXPECT_THROW(ds->GotoBookmark(b10), EVelqError);
+    EXPECT_THROW(ds->GotoBookmark(QByteArrayLiteral("junk")), EVelqError);
+}
+
+TEST(DataSet, FilterHidesRecordsAndFindUsesItWhenNotFiltered)
+{
+    auto ds = OpenCounting(30, 7);
+    ds->SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() % 3 == 0; });
+
+    // Not filtered: Find* search with the filter, navigation sees all.
+    ASSERT_TRUE(ds->FindFirst());
+    EXPECT_EQ(Id(*ds), 3);
+    ASSERT_TRUE(ds->FindNext());
+    EXPECT_EQ(Id(*ds), 6);
+    ASSERT_TRUE(ds->FindLast());
+    EXPECT_EQ(Id(*ds), 30);
+    ASSERT_TRUE(ds->FindPrior());
+    EXPECT_EQ(Id(*ds), 27);
+    ds->Next();
+    EXPECT_EQ(Id(*ds), 28);
+
+    ds->SetFiltered(true);
+    EXPECT_EQ(ds->RecordCount(), 10);
+    EXPECT_EQ(Ids(*ds), (QList<int> { 3, 6, 9, 12, 15, 18, 21, 24, 27, 30 }));
+    ds->SetRecNo(2);
+    EXPECT_EQ(Id(*ds), 6);
+    ds->Delete();
+    EXPECT_EQ(Id(*ds), 9);
+    ds->SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() > 28; });
+    EXPECT_EQ(Ids(*ds), (QList<int> { 29, 30 }));
+    ds->SetFiltered(false);
+    EXPECT_EQ(ds->RecordCount(), 29);
+    ds->SetOnFilterRecord([](const TDataSet &) { return false; });
+    EXPECT_FALSE(ds->FindFirst());
+}
+
+TEST(DataSet, EditInsertAppendDeleteGoThroughTheRowWriter)
+{
+    auto ds = OpenCounting(3, 10);
+    auto writer = std::make_shared<TRecordingWriter>();
+    ds->SetRowWriter(writer);
+
+    ds->Next();
+    ds->Edit();
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Fields(1)->SetAsString(QStringLiteral("two"));
+    EXPECT_EQ(ds->Fields(1)->OldValue(), QVariant(QStringLiteral("name2")));
+    ds->Post();
+    ds->First();
+    ds->Insert();
+    ds->Fields(0)->SetAsInteger(0);
+    ds->Post();
+    ds->Append();
+    ds->Fields(0)->SetAsInteger(4);
+    ds->Post();
+    ds->SetRecNo(3);
+    ds->Delete();
+    ds->Edit();
+    ds->Cancel(); // untouched: nothing written
+
+    EXPECT_EQ(writer->lstLog,
+        (QStringList { QStringLiteral("modify 2,name2->2,two"), QStringLiteral("insert ,->0,"),
+            QStringLiteral("insert ,->4,"), QStringLiteral("delete 2,two->,") }));
+    EXPECT_EQ(Ids(*ds), (QList<int> { 0, 1, 3, 4 }));
+    EXPECT_FALSE(ds->UpdatesPending());
+}
+
+TEST(DataSet, FailedWriteChangesNothingAndKeepsTheEdit)
+{
+    auto ds = OpenCounting(3, 10);
+    auto writer = std::make_shared<TRecordingWriter>();
+    ds->SetRowWriter(writer);
+    writer->bFail = true;
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("changed"));
+    EXPECT_THROW(ds->Post(), EVelqError);
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Cancel();
+    EXPECT_EQ(ds->Fields(1)->AsString(), QStringLiteral("name1"));
+    EXPECT_THROW(ds->Delete(), EVelqError);
+    EXPECT_EQ(ds->RecordCount(), 3);
+    ds->Append();
+    EXPECT_THROW(ds->Post(), EVelqError);
+    ds->Cancel();
+    EXPECT_EQ(Ids(*ds), (QList<int> { 1, 2, 3 }));
+}
+
+TEST(DataSet, ReadOnlyAndRequiredFieldsRefuseToPost)
+{
+    auto ds = OpenCounting(2, 10);
+    ds->SetReadOnly(true);
+    EXPECT_THROW(ds->Edit(), EVelqError);
+    EXPECT_THROW(ds->Append(), EVelqError);
+    EXPECT_THROW(ds->Delete(), EVelqError);
+
+    ds->SetReadOnly(false);
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("x"));
+    ds->SetReadOnly(true);
+    EXPECT_THROW(ds->Post(), EVelqError);
+    ds->SetReadOnly(false);
+    ds->Cancel();
+    EXPECT_EQ(ds->Fields(1)->AsString(), QStringLiteral("name1"));
+
+    ds->Fields(1)->SetRequired(true);
+    ds->Append();
+    ds->Fields(0)->SetAsInteger(3);
+    try {
+        ds->Post();
+        FAIL();
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Field 'NAME' must have a value"));
+    }
+    EXPECT_EQ(ds->RecordCount(), 2);
+}
+
+TEST(DataSet, NavigationPostsAModifiedRecordAndCancelsAnUntouchedOne)
+{
+    TMemDataSet ds;
+    ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
+    ds.CreateDataSet();
+    ds.AppendRecord({ 1 });
+    ds.AppendRecord({ 2 });
+    ds.Append();
+    ds.First(); // untouched insert: dropped
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.Append();
+    ds.Fields(0)->SetAsInteger(3);
+    ds.First(); // modified: posted
+    EXPECT_EQ(Ids(ds), (QList<int> { 1, 2, 3 }));
+    ds.Insert();
+    ds.Delete(); // deleting an insert cancels it
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST(DataSet, CachedUpdatesAreAppliedInOrderAndCancelledBackToTheStart)
+{
+    auto ds = OpenCounting(5, 10);
+    auto writer = std::make_shared<TRecordingWriter>();
+    writer->bAssignIds = true;
+    ds->SetRowWriter(writer);
+    ds->SetCachedUpdates(true);
+
+    ds->SetRecNo(2);
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("b"));
+    ds->Post();
+    EXPECT_EQ(ds->UpdateStatus(), usModified);
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("bb"));
+    ds->Post();
+    ds->SetRecNo(4);
+    ds->Delete();
+    ds->Append();
+    ds->Fields(1)->SetAsString(QStringLiteral("new"));
+    ds->Post();
+    EXPECT_EQ(ds->UpdateStatus(), usInserted);
+    ds->Append();
+    ds->Fields(0)->SetAsInteger(77);
+    ds->Post();
+    ds->Delete(); // inserted and deleted before writing: never sent
+    EXPECT_TRUE(writer->lstLog.isEmpty());
+    EXPECT_TRUE(ds->UpdatesPending());
+
+    // A failure leaves every change pending, the ones written before included.
+    writer->bFail = true;
+    EXPECT_THROW(ds->ApplyUpdates(), EVelqError);
+    writer->bFail = false;
+    ds->ApplyUpdates();
+    EXPECT_EQ(writer->lstLog,
+        (QStringList { QStringLiteral("modify 2,name2->2,bb"), QStringLiteral("delete 4,name4->,"),
+            QStringLiteral("insert ,->,new") }));
+    ds->Last();
+    EXPECT_EQ(Id(*ds), 1001); // the value the writer returned is kept
+    ds->CommitUpdates();
+    EXPECT_FALSE(ds->UpdatesPending());
+    EXPECT_EQ(ds->UpdateStatus(), usUnmodified);
+
+    // Cancelling restores values, deleted records in their places, and drops inserts.
+    ds->SetRecNo(1);
+    ds->Delete();
+    ds->Delete();
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("c"));
+    ds->Post();
+    ds->Append();
+    ds->Fields(0)->SetAsInteger(9);
+    ds->Post();
+    EXPECT_EQ(Ids(*ds), (QList<int> { 3, 5, 1001, 9 }));
+    ds->CancelUpdates();
+    EXPECT_EQ(Ids(*ds), (QList<int> { 1, 2, 3, 5, 1001 }));
+    ds->SetRecNo(3);
+    EXPECT_EQ(ds->Fields(1)->AsString(), QStringLiteral("name3"));
+    EXPECT_FALSE(ds->UpdatesPending());
+}
+
+TEST(DataSet, UnidirectionalCursorKeepsOneBlock)
+{
+    TCountingCursor *cursor = nullptr;
+    auto ds = std::make_unique<TDataSet>();
+    auto c = std::make_unique<TCountingCursor>(100000);
+    cursor = c.get();
+    ds->SetProviderCursor(std::move(c));
+    ds->SetUniDirectional(true);
+    ds->SetFetchRows(1000);
+    ds->Open();
+    qsizetype most = 0;
+    int rows = 0;
+    qint64 sum = 0;
+    for (; !ds->Eof(); ds->Next()) {
+        most = std::max(most, ds->StoredRecordCount());
+        ++rows;
+        sum += ds->Fields(0)->AsInteger();
+        EXPECT_EQ(ds->RecNo(), rows);
+    }
+    EXPECT_EQ(rows, 100000);
+    EXPECT_EQ(sum, 100000LL * 100001 / 2);
+    EXPECT_LE(most, 1000);
+    EXPECT_EQ(ds->Fields(0)->AsInteger(), 100000); // the last record stays readable
+    EXPECT_EQ(ds->RecordCount(), 100000);
+    EXPECT_EQ(cursor->nBlocks, 100);
+    EXPECT_THROW(ds->Prior(), EVelqError);
+    EXPECT_THROW(ds->First(), EVelqError);
+    EXPECT_THROW(ds->Edit(), EVelqError);
+}
+
+namespace {
+// A data set that stops after a number of blocks, as a row limit does.
+class TLimitedDataSet : public TDataSet
+{
+public:
+    int nMaxBlocks = 0;
+    int nFetched = 0;
+
+protected:
+    void OpenCursor() override
+    {
+        nFetched = 0;
+        TDataSet::OpenCursor();
+    }
+    void DoBeforeFetch(bool &bCancel) override
+    {
+        TDataSet::DoBeforeFetch(bCancel);
+        if (nFetched < nMaxBlocks)
+            ++nFetched;
+        else
+            bCancel = true;
+    }
+};
+} // namespace
+
+TEST(DataSet, BeforeFetchStopsAfterNBlocks)
+{
+    TLimitedDataSet ds;
+    ds.SetProviderCursor(std::make_unique<TCountingCursor>(1000));
+    ds.SetFetchRows(30);
+    ds.nMaxBlocks = 3;
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 90);
+    EXPECT_TRUE(ds.FetchedAll());
+    ds.Close();
+    ds.Open(); // the count starts again with each opening
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 90);
+
+    int events = 0;
+    TDataSet hooked;
+    hooked.SetProviderCursor(std::make_unique<TCountingCursor>(1000));
+    hooked.SetFetchRows(10);
+    hooked.SetBeforeFetch([&](TDataSet &, bool &cancel) { cancel = ++events > 2; });
+    hooked.Open();
+    hooked.FetchAll();
+    EXPECT_EQ(hooked.RecordCount(), 20);
+    EXPECT_EQ(events, 3);
+}
+
+TEST(MemDataSet, CopiesAnotherDataSetAndEmpties)
+{
+    auto source = OpenCounting(12, 5);
+    TMemDataSet copy;
+    copy.CopyFrom(*source);
+    source.reset();
+    EXPECT_EQ(copy.FieldCount(), 2);
+    EXPECT_EQ(copy.RecordCount(), 12);
+    copy.Last();
+    EXPECT_EQ(copy.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("name12"));
+    copy.EmptyDataSet();
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_THROW(copy.AppendRecord({ 1, QStringLiteral("a"), 3 }), EVelqError);
+    copy.AppendRecord({ 1 });
+    EXPECT_TRUE(copy.Fields(1)->IsNull());
+    EXPECT_THROW(copy.FieldDefs(), EVelqError);
+}
