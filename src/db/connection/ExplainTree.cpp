@@ -1,6 +1,6 @@
 #include "db/connection/ExplainTree.h"
 
-#include "db/connection/ListErrors.h"
+#include "core/ListErrors.h"
 
 TExplainNode::TExplainNode(TExplainNode *ParentNode, const QString &sText)
     : m_sText(sText)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connection/KqExParameters.h"
+#include "sql/KqExParameters.h"
 
 #include <QString>
 

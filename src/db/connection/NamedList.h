@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connection/ListErrors.h"
+#include "core/ListErrors.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,18 +2,9 @@
 
 #include "core/FieldType.h"
 #include "db/connection/NamedList.h"
+#include "sql/ParamDirection.h"
 
 #include <QList>
-
-// Direction of a procedure or statement parameter.
-enum TParamDirection
-{
-    pdUnknown,
-    pdInput,
-    pdOutput,
-    pdInputOutput,
-    pdReturnValue
-};
 
 // One stored-procedure parameter.
 class TSPParamInfo : public TCatalogItem

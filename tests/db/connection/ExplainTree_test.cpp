@@ -1,5 +1,5 @@
+#include "core/ListErrors.h"
 #include "db/connection/ExplainTree.h"
-#include "db/connection/ListErrors.h"
 
 #include <gtest/gtest.h>
 

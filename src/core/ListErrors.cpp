@@ -1,4 +1,4 @@
-#include "db/connection/ListErrors.h"
+#include "core/ListErrors.h"
 
 void CheckListIndex(qsizetype nIdx, qsizetype nCount)
 {

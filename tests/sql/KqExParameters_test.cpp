@@ -1,5 +1,5 @@
-#include "db/connection/KqExParameters.h"
-#include "db/connection/ListErrors.h"
+#include "core/ListErrors.h"
+#include "sql/KqExParameters.h"
 
 #include <gtest/gtest.h>
 

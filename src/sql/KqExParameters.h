@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FieldType.h"
-#include "db/connection/SPParamList.h"
+#include "sql/ParamDirection.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "db/connection/KqExParameters.h"
+#include "sql/KqExParameters.h"
 
-#include "db/connection/ListErrors.h"
+#include "core/ListErrors.h"
 
 #include <utility>
 
