@@ -76,7 +76,16 @@ void TDataSet::Open()
 {
     if (Active())
         return;
-    OpenCursor();
+    try {
+        OpenCursor();
+    } catch (...) {
+        // A statement that fails while its first rows arrive leaves nothing open.
+        CloseCursor();
+        m_store.reset();
+        m_fields.clear();
+        m_layout.reset();
+        throw;
+    }
     m_nState = dsBrowse;
     m_nCur = ViewCount() > 0 ? 0 : -1;
     m_bBof = true;

@@ -474,9 +474,12 @@ TDateTime Compose(TDateTime date, TDateTime time)
     return date < 0 ? date - time : date + time;
 }
 
+// Made from the system locale on first use (a thread-safe static); replaced
+// only at start-up or in tests.
 std::unique_ptr<TFormatSettings> &DefaultSlot()
 {
-    static std::unique_ptr<TFormatSettings> slot;
+    static std::unique_ptr<TFormatSettings> slot
+        = std::make_unique<TFormatSettings>(TFormatSettings::FromLocale(QLocale::system()));
     return slot;
 }
 
@@ -544,10 +547,7 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale &locale)
 
 const TFormatSettings &DefaultFormatSettings()
 {
-    auto &slot = DefaultSlot();
-    if (!slot)
-        slot = std::make_unique<TFormatSettings>(TFormatSettings::FromLocale(QLocale::system()));
-    return *slot;
+    return *DefaultSlot();
 }
 
 void SetDefaultFormatSettings(const TFormatSettings &settings)

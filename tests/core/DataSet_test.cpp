@@ -70,6 +70,32 @@ TEST(DataSet, NavigatesAndFetchesBlocksOnDemand)
     EXPECT_EQ(Id(*ds), 1);
 }
 
+namespace {
+class TFailingCursor : public TCountingCursor
+{
+public:
+    TFailingCursor()
+        : TCountingCursor(10)
+    {
+    }
+    bool FetchBlock(TRowSink &, int) override { throw EVelqError(QStringLiteral("connection lost")); }
+    void Close() override { ++nCloses; }
+    int nCloses = 0;
+};
+} // namespace
+
+TEST(DataSet, AFailedOpenLeavesItClosed)
+{
+    TDataSet ds;
+    auto cursor = std::make_unique<TFailingCursor>();
+    TFailingCursor *c = cursor.get();
+    ds.SetProviderCursor(std::move(cursor));
+    EXPECT_THROW(ds.Open(), EVelqError);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.FieldCount(), 0);
+    EXPECT_EQ(c->nCloses, 1);
+}
+
 TEST(DataSet, EmptyResultIsBothBofAndEof)
 {
     auto ds = OpenCounting(0, 10);
