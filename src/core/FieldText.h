@@ -2,11 +2,15 @@
 
 #include "core/Bcd.h"
 #include "core/FieldType.h"
+#include "core/FormatSettings.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+
+class TEncoding;
+class TField;
 
 // How binary values become text: the marker "(Blob)", upper-case hexadecimal
 // pairs, Base64, or the bytes decoded as text in a chosen encoding.
@@ -36,6 +40,7 @@ enum TViewTextEventMode : std::uint8_t
 // The byte-array kinds: bytes, variable bytes, every binary blob, and the
 // opaque object kinds. Memo kinds are text, not binary.
 bool IsBinaryFieldType(TFieldType type);
+bool IsBinaryField(const TField &field);
 
 // bemNone gives "(Blob)", bemHex two upper-case digits per byte, bemBase64
 // standard Base64 with padding and no line breaks. bemEncodingString needs an
@@ -63,3 +68,42 @@ QByteArray TextToBinary(const QString &text, bool bTryBase64First);
 // scale when it is below 8.
 QString DecimalValueToText(
     const TBcd &value, int nPrecision, int nScale, bool bNumericScale, QChar decimalSeparator = u'.');
+
+// The one text form of a field's value in the current record, used by the
+// grid, every writer and the clipboard:
+//  - geometry columns: their well-known text with an SRID prefix; NULL: empty;
+//  - Booleans: "T"/"F" with bsTF, else the field's own text;
+//  - decimals: DecimalValueToText with the column's precision and scale;
+//  - time stamps with an offset: "yyyy/mm/dd hh:nn:ss.zzz +hh:mm";
+//  - times, dates and date-times: the date and time formats given (empty:
+//    the settings' short date and long time), times always with milliseconds,
+//    a final ".000" dropped, midnight written as " 00:00:00"; with
+//    bUsingZeroDate the zero date as "0000-00-00[ 00:00:00]"; the infinite
+//    time stamps as "Infinity"/"-Infinity", infinite dates "infinity"/"-infinity";
+//  - floats: "NaN", "Infinity", "-Infinity", or the general number format.
+//    For display (vtemShort) at most 7 (single), 15 (double) and 18 (extended)
+//    significant digits; for whole values (vtemAll: writers, the clipboard,
+//    editing) the shortest text that reads back to the same value;
+//  - memos and other non-binary values: the field's own text, whole;
+//  - binary values: "(Blob)", hexadecimal, Base64 or the bytes decoded with
+//    binaryEncoding (empty when none or undecodable). For display at most 128
+//    bytes are read, cut before a UTF-8 character when the encoding is UTF-8,
+//    and " ..." marks a longer value.
+// Numbers and dates use the decimal and date separators of settings; writers
+// of machine-readable text pass TFormatSettings::Invariant(). Failures inside
+// the rules end as text ("Error", the field's own text); a failure of the
+// field's own readers for memo, float and plain values reaches the caller.
+QString FieldValueToText(const TField &field, TViewTextEventMode viewMode, TBinaryExpressionMode binaryMode,
+    const TEncoding *binaryEncoding, bool bNumericScale, bool bUsingZeroDate, TBooleanStyle booleanStyle,
+    const QString &sDateFormat = QString(), const QString &sTimeFormat = QString(),
+    const TFormatSettings &settings = DefaultFormatSettings());
+
+// Geometry columns are marked by their sub-type (kGeometrySubType*).
+bool IsGeometryField(const TField &field);
+bool IsGeometryValue(const TField &field);
+// A non-NULL value of a MySQL geometry column (SRID in front of the WKB).
+bool IsSridGeometryValue(const TField &field);
+// The well-known text of a geometry column's value, with the SRID prefix,
+// whether the value arrived as WKB, as hexadecimal WKB text or as WKT. NULL
+// and fields without a sub-type give an empty text.
+QString GeometryFieldToText(const TField &field);
