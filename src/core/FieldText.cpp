@@ -6,8 +6,6 @@
 #include "core/Geometry.h"
 #include "core/VelqError.h"
 
-#include <QRegularExpression>
-
 #include <cctype>
 #include <optional>
 
@@ -53,24 +51,19 @@ bool IsHexText(QStringView text)
     return digits % 2 == 0;
 }
 
-// A decimal in exponent notation: "1.23E4".
+// A decimal of at least one integer digit in exponent notation: "1.23E4".
 QString DecimalExponentText(const TBcd &value, QChar decimalSeparator)
 {
     const TBcd normal = value.Normalized();
     QString digits = normal.Abs().ToString();
     digits.remove(u'.');
-    const qsizetype first = digits.indexOf(QRegularExpression(QStringLiteral("[1-9]")));
-    if (first < 0)
-        return QStringLiteral("0");
-    digits = digits.mid(first);
     while (digits.size() > 1 && digits.endsWith(u'0'))
         digits.chop(1);
-    const int exponent = normal.IntegerDigits() > 0 ? normal.IntegerDigits() - 1 : -static_cast<int>(first);
     QString text = value.IsNegative() ? QStringLiteral("-") : QString();
     text += digits.at(0);
     if (digits.size() > 1)
         text += decimalSeparator + digits.mid(1);
-    return text + u'E' + QString::number(exponent);
+    return text + u'E' + QString::number(normal.IntegerDigits() - 1);
 }
 
 // Rounded to nPrecision significant digits, then written with exactly nScale

@@ -80,6 +80,7 @@ TEST(DecimalText, PrecisionAndScaleRules)
         { "123", 10, 0, false, "123" },
         { "123.456", 5, 2, false, "123.46" },
         { "123456", 3, 0, false, "1.23E5" },
+        { "-1200.5", 2, 0, false, "-1.2E3" },
         // Nothing known of the column: the stored digits.
         { "0.0500", 0, 0, false, "0.0500" },
         { "-0.25", 0, 0, false, "-0.25" },
