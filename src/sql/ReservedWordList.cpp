@@ -49,11 +49,26 @@ TReservedWordList::TReservedWordList()
     ResetToBuiltIn();
 }
 
+// Orders an upper-case entry against a word folded on the fly, so that
+// look-ups (one per token while formatting or colouring) allocate nothing.
+static int CompareFolded(QStringView entry, QStringView word)
+{
+    const qsizetype n = std::min(entry.size(), word.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if (entry[i].unicode() != c)
+            return entry[i].unicode() < c ? -1 : 1;
+    }
+    return entry.size() == word.size() ? 0 : (entry.size() < word.size() ? -1 : 1);
+}
+
 int TReservedWordList::IndexOf(QStringView sWord) const
 {
-    const QString key = AsciiUpperCase(sWord);
-    const auto it = std::lower_bound(m_ssWords.cbegin(), m_ssWords.cend(), key);
-    return (it != m_ssWords.cend() && *it == key) ? int(it - m_ssWords.cbegin()) : -1;
+    const auto it = std::lower_bound(m_ssWords.cbegin(), m_ssWords.cend(), sWord,
+        [](const QString &entry, QStringView word) { return CompareFolded(entry, word) < 0; });
+    return (it != m_ssWords.cend() && CompareFolded(*it, sWord) == 0) ? int(it - m_ssWords.cbegin()) : -1;
 }
 
 void TReservedWordList::Assign(const QStringList &ssWords)

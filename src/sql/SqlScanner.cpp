@@ -89,7 +89,7 @@ int SkipDollarQuote(const TText &t, int p, int openLen)
 
 bool OpensDollarQuote(const TText &t, int p, TSqlQuoteRules rules)
 {
-    return rules.bDollarQuotes && DollarOpenerLength(t, p) > 0;
+    return rules.bDollarQuotes && t.u(p) == u'$' && DollarOpenerLength(t, p) > 0;
 }
 
 int SkipBlockCommentAt(const TText &t, int p)
@@ -304,6 +304,13 @@ QString AsciiUpperCase(QStringView sText)
             c = QChar(char16_t(c.unicode() - 32));
     }
     return s;
+}
+
+QString AsciiUpperCase(const QString &sText)
+{
+    const bool bHasLower
+        = std::any_of(sText.cbegin(), sText.cend(), [](QChar c) { return c.unicode() >= u'a' && c.unicode() <= u'z'; });
+    return bHasLower ? AsciiUpperCase(QStringView(sText)) : sText;
 }
 
 bool SameTextAscii(QStringView a, QStringView b)

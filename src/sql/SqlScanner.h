@@ -56,6 +56,8 @@ QString SqlCopy(const QString &sSql, int nPos, int nCount);
 // Letters a-z folded to A-Z, everything else unchanged: the locale-free case
 // folding used for keywords.
 QString AsciiUpperCase(QStringView sText);
+// The same; a text that has no a-z comes back shared, without a copy.
+QString AsciiUpperCase(const QString &sText);
 bool SameTextAscii(QStringView a, QStringView b);
 bool IsSqlWordChar(QChar c, bool bAsciiOnly = false);
 

@@ -36,6 +36,20 @@ bool IsOneOf(QStringView word, std::initializer_list<QStringView> words)
     return std::any_of(words.begin(), words.end(), [&](QStringView w) { return SameTextAscii(word, w); });
 }
 
+// The upper-cased keyword; the common ones share one string instead of
+// allocating a copy for every statement.
+QString UpperKeyword(QStringView token)
+{
+    static const QString known[] = { QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+        QStringLiteral("DELETE"), QStringLiteral("WITH"), QStringLiteral("MERGE"), QStringLiteral("CREATE"),
+        QStringLiteral("ALTER"), QStringLiteral("DROP"), QStringLiteral("VALUES"), QStringLiteral("EXPLAIN") };
+    for (const QString &k : known) {
+        if (SameTextAscii(token, k))
+            return k;
+    }
+    return AsciiUpperCase(token);
+}
+
 bool IsSeparatorLine(QStringView line, TMultiSqlSeparator separator)
 {
     const QStringView trimmed = TrimControls(line);
@@ -94,6 +108,7 @@ private:
     int m_nLineStart = 1;
     TSqlType m_Kind = stUnknown;
     QString m_sKeyword;
+    bool m_bInWithClause = false; // between WITH and the main statement's keyword
     QString m_sDirectives;
     QString m_sCteAlias;
     QStringList m_ssCteNames;
@@ -118,7 +133,7 @@ void TSplitter::Run(int nStart, int nCaret)
             ++p;
         } else if ((c == u'/' && At(p + 1) == u'*') || (c == u'-' && At(p + 1) == u'-')) {
             p = Comment(p, c == u'/');
-        } else if (c == u'\'' || c == u'"' || StartsDollarQuote(m_s, p, rules)) {
+        } else if (c == u'\'' || c == u'"' || (c == u'$' && StartsDollarQuote(m_s, p, rules))) {
             if (m_Kind == stUnknown) {
                 m_Kind = stUnknownStatement;
                 m_nStatementStart = p;
@@ -203,6 +218,7 @@ void TSplitter::ResetStatement(int p)
     m_nSegmentStart = m_nStatementStart = p;
     m_Kind = stUnknown;
     m_sKeyword.clear();
+    m_bInWithClause = false;
     m_sDirectives.clear();
     m_sCteAlias.clear();
     m_ssCteNames.clear();
@@ -249,12 +265,13 @@ void TSplitter::Token(int p, int end)
         if (m_Kind == stUnknown)
             m_nStatementStart = p;
         if (IsAsciiAlnum(c)) {
-            m_sKeyword = AsciiUpperCase(View(p, end));
+            m_sKeyword = UpperKeyword(View(p, end));
             m_Kind = KindOf(m_sKeyword);
+            m_bInWithClause = m_sKeyword == QLatin1String("WITH");
         } else if (!IsBlankOrBreak(c)) {
             m_Kind = stUnknownStatement;
         }
-    } else if (m_sKeyword == u"WITH") {
+    } else if (m_bInWithClause) {
         WithToken(p, end);
     } else if (m_Dialect.Family == spfSqlServer && m_Kind == stExec
         && IsOneOf(m_sKeyword, { u"INSERT", u"UPDATE", u"DELETE" }) && SameTextAscii(View(p, end), u"OUTPUT")) {
@@ -271,11 +288,13 @@ void TSplitter::WithToken(int p, int end)
     if (SameTextAscii(token, u"SELECT")) {
         m_sKeyword = QStringLiteral("SELECT");
         m_Kind = stQuery;
+        m_bInWithClause = false;
         return;
     }
     if (IsOneOf(token, { u"INSERT", u"UPDATE", u"DELETE", u"MERGE" })) {
-        m_sKeyword = AsciiUpperCase(token);
+        m_sKeyword = UpperKeyword(token);
         m_Kind = stExec;
+        m_bInWithClause = false;
         return;
     }
     if (SameTextAscii(token, u"AS") || SameTextAscii(token, u"RECURSIVE") || !IsSqlIdentifier(token))
@@ -312,7 +331,7 @@ QString TSplitter::FirstWordInside(int p) const
     } while (At(q) == u'(');
     if (!IsAsciiAlnum(At(q)))
         return QString();
-    return AsciiUpperCase(View(q, Clamp(GetSqlTokenEnd(m_s, q, false, m_Dialect.Quoting))));
+    return UpperKeyword(View(q, Clamp(GetSqlTokenEnd(m_s, q, false, m_Dialect.Quoting))));
 }
 
 } // namespace
