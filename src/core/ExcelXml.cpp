@@ -1,7 +1,6 @@
 #include "core/ExcelXml.h"
 
 #include "core/DataSet.h"
-#include "core/Encoding.h"
 #include "core/Field.h"
 #include "core/FloatText.h"
 #include "core/Geometry.h"
@@ -150,10 +149,9 @@ TCell DateTimeCell(const TField &field)
 {
     const TFieldType type = field.DataType();
     const TDateTime value = field.AsDateTime();
-    if (const int sign = DateTimeInfinitySign(value)) {
-        const QString text = sign > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-        return StringCell(type == ftDate ? text.toLower() : text);
-    }
+    // Infinite dates are no spreadsheet dates: their words, as shown elsewhere.
+    if (IsInfiniteDateTime(value))
+        return StringCell(FieldValueToText(field, vtemAll, bemNone, nullptr, false, false, bsTrueFalse));
     TDateParts date;
     TTimeParts time;
     DecodeDateTime(value, date, time);
@@ -195,21 +193,9 @@ QString ValueText(const TField &field, TBinaryExpressionMode binaryMode, const T
     const TFieldType type = field.DataType();
     if (type == ftMemo || type == ftWideMemo || (!field.IsBlob() && type != ftBytes && type != ftVarBytes))
         return field.AsString();
-    switch (binaryMode) {
-    case bemNone:
-        return QStringLiteral("(Blob)");
-    case bemHex:
-        return BytesToHex(field.AsBytes());
-    case bemBase64:
+    if (binaryMode == bemBase64)
         return Base64Lines(field.AsBytes());
-    case bemEncodingString:
-        try {
-            return binaryEncoding ? binaryEncoding->GetString(field.AsBytes()) : QString();
-        } catch (const EEncodingError &) {
-            return {};
-        }
-    }
-    return {};
+    return FieldValueToText(field, vtemAll, binaryMode, binaryEncoding, false, false, bsTrueFalse);
 }
 
 TCell ValueCell(const TField &field, TBinaryExpressionMode binaryMode, const TEncoding *binaryEncoding)
