@@ -81,9 +81,7 @@ void TDataSet::Open()
     } catch (...) {
         // A statement that fails while its first rows arrive leaves nothing open.
         CloseCursor();
-        m_store.reset();
-        m_fields.clear();
-        m_layout.reset();
+        DropContents();
         throw;
     }
     m_nState = dsBrowse;
@@ -127,6 +125,12 @@ void TDataSet::Close()
     Fire(m_OnBeforeClose);
     CloseCursor();
     m_nState = dsInactive;
+    DropContents();
+    DataEvent(TDataEvent::ActiveChanged);
+}
+
+void TDataSet::DropContents()
+{
     m_bModified = false;
     m_nCur = -1;
     m_nPeek = -1;
@@ -138,7 +142,6 @@ void TDataSet::Close()
     m_store.reset();
     m_fields.clear();
     m_layout.reset();
-    DataEvent(TDataEvent::ActiveChanged);
 }
 
 void TDataSet::SetUniDirectional(bool value)
@@ -223,10 +226,11 @@ TRecordRef TDataSet::RecordAt(qsizetype viewIndex) const
 
 TRecordRef TDataSet::CurrentRecordRef() const
 {
-    if (!Active())
-        return {};
+    // A filter test reads its record also while the first block arrives.
     if (m_nFilterPos >= 0)
         return m_store->Ref(m_nFilterPos);
+    if (!Active())
+        return {};
     const qsizetype v = m_nPeek >= 0 ? m_nPeek : m_nCur;
     if (v < 0 || v >= ViewCount())
         return {};
@@ -254,56 +258,59 @@ void TDataSet::DoBeforeFetch(bool &bCancel)
 
 bool TDataSet::FetchBlock()
 {
-    if (m_bFetchedAll || !m_cursor)
-        return false;
-    bool cancel = false;
-    DoBeforeFetch(cancel);
-    if (cancel) {
-        m_bFetchedAll = true;
-        m_cursor->Close();
-        return false;
-    }
-    // A unidirectional data set lets the previous block go, keeping only the
-    // current record in case no row follows it.
+    // A unidirectional data set lets each block go when the next comes,
+    // keeping a copy of the current record in case no visible row follows.
     TRecordBuffer kept;
-    const bool keep = m_bUniDirectional && m_nCur >= 0 && m_store->Count() > 0;
-    if (m_bUniDirectional && m_store->Count() > 0) {
-        if (keep)
-            RecordAt(m_nCur).CopyTo(kept);
-        m_nDiscarded += m_store->Count();
-        m_store->Clear();
-        m_filterView.clear();
-        m_nCur = -1;
-    }
-    const qsizetype before = m_store->Count();
+    bool keep = false;
     auto restoreKept = [&] {
-        if (keep && m_store->Count() == 0) {
-            m_store->Append(kept);
-            --m_nDiscarded;
-            RebuildFilterView();
-            m_nCur = StoreCount() > 0 ? 0 : -1;
-        }
+        if (!keep || StoreCount() > 0)
+            return;
+        m_store->Clear();
+        m_store->Append(kept);
+        m_filterView.assign(m_bFiltered ? 1 : 0, 0);
+        --m_nDiscarded;
+        m_nCur = 0;
     };
-    try {
-        TRowSink sink(*m_store, *m_layout);
-        if (!m_cursor->FetchBlock(sink, m_nFetchRows)) {
+    while (!m_bFetchedAll && m_cursor) {
+        bool cancel = false;
+        DoBeforeFetch(cancel);
+        if (cancel) {
             m_bFetchedAll = true;
             m_cursor->Close();
+            break;
         }
-    } catch (...) {
-        restoreKept();
-        throw;
+        if (m_bUniDirectional && m_store->Count() > 0) {
+            if (!keep && m_nCur >= 0) {
+                RecordAt(m_nCur).CopyTo(kept);
+                keep = true;
+            }
+            m_nDiscarded += StoreCount();
+            m_store->Clear();
+            m_filterView.clear();
+            m_nCur = -1;
+        }
+        const qsizetype before = m_store->Count();
+        const qsizetype visibleBefore = StoreCount();
+        try {
+            TRowSink sink(*m_store, *m_layout);
+            if (!m_cursor->FetchBlock(sink, m_nFetchRows)) {
+                m_bFetchedAll = true;
+                m_cursor->Close();
+            }
+        } catch (...) {
+            restoreKept();
+            throw;
+        }
+        if (m_bFiltered)
+            for (qsizetype pos = before; pos < m_store->Count(); ++pos)
+                if (Matches(pos))
+                    m_filterView.push_back(static_cast<quint32>(pos));
+        // A block whose rows the filter hides all is followed by the next.
+        if (StoreCount() > visibleBefore)
+            return true;
     }
-    const qsizetype added = m_store->Count() - before;
-    if (added == 0) {
-        restoreKept();
-        return false;
-    }
-    if (m_bFiltered)
-        for (qsizetype pos = before; pos < m_store->Count(); ++pos)
-            if (Matches(pos))
-                m_filterView.push_back(static_cast<quint32>(pos));
-    return true;
+    restoreKept();
+    return false;
 }
 
 void TDataSet::EnsureViewCount(qsizetype count)
@@ -798,10 +805,8 @@ void TDataSet::PostRecord()
     } else {
         if (!m_bCachedUpdates)
             WriteChange(ukInsert, TRecordRef(), m_edit);
-        const qsizetype pos = m_bFiltered ? (m_nInsertAt < static_cast<qsizetype>(m_filterView.size())
-                                      ? static_cast<qsizetype>(m_filterView[static_cast<size_t>(m_nInsertAt)])
-                                      : m_store->Count())
-                                          : m_nInsertAt;
+        // Before the stored record that now shows at the insert position.
+        const qsizetype pos = m_nInsertAt < StoreCount() ? StorePos(m_nInsertAt) : m_store->Count();
         m_store->Insert(pos, m_edit);
         if (m_bFiltered) {
             for (quint32 &p : m_filterView)

@@ -123,6 +123,9 @@ public:
 
     // ---- Filter ----
     using TFilterRecordEvent = std::function<bool(const TDataSet &)>;
+    // The filter decides which records navigation shows. A record posted
+    // while filtered stays in view until Refilter, even when the filter would
+    // now hide it, so what the user just typed never vanishes under them.
     void SetOnFilterRecord(TFilterRecordEvent filter);
     bool Filtered() const { return m_bFiltered; }
     void SetFiltered(bool filtered);
@@ -224,6 +227,8 @@ private:
         bool bApplied = false;
     };
 
+    // Frees fields, records and pending changes of a closed data set.
+    void DropContents();
     void CheckActive() const;
     void CheckBidirectional(const char *operation) const;
     void CheckCanModify() const;
@@ -237,6 +242,7 @@ private:
     static constexpr qsizetype kFromEnd = -2;
     bool FindFrom(qsizetype storePos, int step, const char *operation);
     void RebuildFilterView();
+    // Fetches blocks until the visible records grow (true) or the rows run out.
     bool FetchBlock();
     void MoveTo(qsizetype viewIndex);
     int DoMoveBy(int distance);
@@ -263,7 +269,7 @@ private:
     bool m_bCachedUpdates = false;
     int m_nFetchRows = 100;
     bool m_bFetchedAll = true;
-    // Records a unidirectional data set has fetched and let go.
+    // Visible records a unidirectional data set has fetched and let go.
     qsizetype m_nDiscarded = 0;
 
     qsizetype m_nCur = -1;

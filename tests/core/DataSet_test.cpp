@@ -140,6 +140,13 @@ TEST(DataSet, BookmarksFindTheirRecordAfterInsertsAndDeletes)
 
 TEST(DataSet, FilterHidesRecordsAndFindUsesItWhenNotFiltered)
 {
+    TDataSet filteredFromTheStart;
+    filteredFromTheStart.SetProviderCursor(std::make_unique<TCountingCursor>(10));
+    filteredFromTheStart.SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() > 8; });
+    filteredFromTheStart.SetFiltered(true);
+    filteredFromTheStart.Open();
+    EXPECT_EQ(Ids(filteredFromTheStart), (QList<int> { 9, 10 }));
+
     auto ds = OpenCounting(30, 7);
     ds->SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() % 3 == 0; });
 
@@ -162,10 +169,14 @@ TEST(DataSet, FilterHidesRecordsAndFindUsesItWhenNotFiltered)
     EXPECT_EQ(Id(*ds), 6);
     ds->Delete();
     EXPECT_EQ(Id(*ds), 9);
+    ds->Insert(); // a posted record stays in view where it was typed
+    ds->Fields(0)->SetAsInteger(100);
+    ds->Post();
+    EXPECT_EQ(Ids(*ds), (QList<int> { 3, 100, 9, 12, 15, 18, 21, 24, 27, 30 }));
     ds->SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() > 28; });
-    EXPECT_EQ(Ids(*ds), (QList<int> { 29, 30 }));
+    EXPECT_EQ(Ids(*ds), (QList<int> { 100, 29, 30 }));
     ds->SetFiltered(false);
-    EXPECT_EQ(ds->RecordCount(), 29);
+    EXPECT_EQ(ds->RecordCount(), 30);
     ds->SetOnFilterRecord([](const TDataSet &) { return false; });
     EXPECT_FALSE(ds->FindFirst());
 }
@@ -358,6 +369,27 @@ TEST(DataSet, UnidirectionalCursorKeepsOneBlock)
     EXPECT_THROW(ds->Prior(), EVelqError);
     EXPECT_THROW(ds->First(), EVelqError);
     EXPECT_THROW(ds->Edit(), EVelqError);
+}
+
+TEST(DataSet, FilteredCursorsSkipBlocksWithoutVisibleRows)
+{
+    for (const bool uni : { false, true }) {
+        SCOPED_TRACE(uni);
+        TDataSet ds;
+        ds.SetProviderCursor(std::make_unique<TCountingCursor>(100));
+        ds.SetUniDirectional(uni);
+        ds.SetFetchRows(10);
+        ds.SetOnFilterRecord([](const TDataSet &d) { return d.Fields(0)->AsInteger() % 45 == 5; });
+        ds.SetFiltered(true);
+        ds.Open();
+        QList<int> ids;
+        for (; !ds.Eof(); ds.Next())
+            ids << Id(ds);
+        EXPECT_EQ(ids, (QList<int> { 5, 50, 95 }));
+        EXPECT_EQ(Id(ds), 95);
+        EXPECT_EQ(ds.RecNo(), 3);
+        EXPECT_EQ(ds.RecordCount(), 3);
+    }
 }
 
 namespace {
