@@ -173,8 +173,9 @@ void TRecordBuffer::Reset(const TRecordLayout *layout)
 void TRecordBuffer::Clear()
 {
     m_fixed.fill('\0');
+    // Keep the capacity: a buffer is refilled for row after row.
     for (QByteArray &v : m_var)
-        v.clear();
+        v.resize(0);
 }
 
 bool TRecordBuffer::IsNull(int field) const
@@ -198,7 +199,7 @@ void TRecordBuffer::SetNull(int field)
     m_fixed.data()[field / 8] = static_cast<char>(m_fixed[field / 8] & ~(1 << (field % 8)));
     const int var = m_pLayout->VarIndex(field);
     if (var >= 0)
-        m_var[static_cast<size_t>(var)].clear();
+        m_var[static_cast<size_t>(var)].resize(0);
 }
 
 void TRecordBuffer::SetBool(int field, bool value)
