@@ -9,7 +9,8 @@ class TRecordStore;
 
 // Receives the rows of one fetch block. A provider fills the buffer that
 // BeginRow hands out (every field starts NULL) with the setter of each field's
-// kind (ValueKindOf) and ends the row with EndRow.
+// kind (ValueKindOf) and ends the row with EndRow: text as UTF-8, decimals as
+// the plain text TBcd::ToLatin1 gives ("-12.50"), date-times as day numbers.
 class TRowSink
 {
 public:
