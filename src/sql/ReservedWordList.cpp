@@ -55,9 +55,7 @@ static int CompareFolded(QStringView entry, QStringView word)
 {
     const qsizetype n = std::min(entry.size(), word.size());
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = word[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - 32);
+        const char16_t c = AsciiUpperChar(word[i].unicode());
         if (entry[i].unicode() != c)
             return entry[i].unicode() < c ? -1 : 1;
     }

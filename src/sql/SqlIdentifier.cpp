@@ -1,5 +1,9 @@
 #include "sql/SqlIdentifier.h"
 
+#include "sql/SqlScanner.h"
+
+#include <algorithm>
+
 namespace {
 
 bool IsLetter(char16_t c)
@@ -14,17 +18,12 @@ bool IsDigit(char16_t c)
 
 } // namespace
 
+// The characters of a name are the scanners' word characters; only the first
+// may not be a digit.
 bool IsSqlIdentifier(QStringView sWord)
 {
-    if (sWord.isEmpty())
-        return false;
-    for (qsizetype i = 0; i < sWord.size(); ++i) {
-        const char16_t c = sWord[i].unicode();
-        const bool bOk = IsLetter(c) || c == u'#' || c == u'$' || c == u'_' || c >= 128 || (i > 0 && IsDigit(c));
-        if (!bOk)
-            return false;
-    }
-    return true;
+    return !sWord.isEmpty() && !IsDigit(sWord[0].unicode())
+        && std::all_of(sWord.begin(), sWord.end(), [](QChar c) { return IsSqlWordChar(c); });
 }
 
 bool IsAsciiIdentifier(QStringView sWord)

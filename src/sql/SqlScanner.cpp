@@ -253,10 +253,7 @@ bool TokenIs(const TText &t, int p, int end, QStringView upperWord)
     if (end - p != upperWord.size())
         return false;
     for (int i = 0; i < upperWord.size(); ++i) {
-        char16_t c = t.d[p - 1 + i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - 32);
-        if (c != upperWord[i].unicode())
+        if (AsciiUpperChar(t.d[p - 1 + i].unicode()) != upperWord[i].unicode())
             return false;
     }
     return true;
@@ -299,10 +296,8 @@ QString SqlCopy(const QString &sSql, int nPos, int nCount)
 QString AsciiUpperCase(QStringView sText)
 {
     QString s = sText.toString();
-    for (QChar &c : s) {
-        if (c.unicode() >= u'a' && c.unicode() <= u'z')
-            c = QChar(char16_t(c.unicode() - 32));
-    }
+    for (QChar &c : s)
+        c = QChar(AsciiUpperChar(c.unicode()));
     return s;
 }
 
@@ -318,13 +313,7 @@ bool SameTextAscii(QStringView a, QStringView b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x = char16_t(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = char16_t(y - 32);
-        if (x != y)
+        if (AsciiUpperChar(a[i].unicode()) != AsciiUpperChar(b[i].unicode()))
             return false;
     }
     return true;

@@ -55,6 +55,10 @@ QString SqlCopy(const QString &sSql, int nPos, int nCount);
 
 // Letters a-z folded to A-Z, everything else unchanged: the locale-free case
 // folding used for keywords.
+constexpr char16_t AsciiUpperChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 QString AsciiUpperCase(QStringView sText);
 // The same; a text that has no a-z comes back shared, without a copy.
 QString AsciiUpperCase(const QString &sText);
