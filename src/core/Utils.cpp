@@ -495,6 +495,11 @@ QString DateTimeToIso8601(TDateTime value)
     return DateToIso8601(value) + QLatin1Char('T') + TimeToIso8601(value);
 }
 
+int AnsiCompareText(const QString &s1, const QString &s2)
+{
+    return UserLocaleCollator().compare(s1, s2);
+}
+
 int DictionaryCompareStr(const QString &s1, const QString &s2, bool bLocaleRuns)
 {
     const qsizetype nMin = std::min(s1.size(), s2.size());

@@ -112,6 +112,9 @@ QString TimeToIso8601(TDateTime value);
 // With bLocaleRuns, runs of characters from U+0100 up compare by the user's
 // locale without regard to case.
 int DictionaryCompareStr(const QString &s1, const QString &s2, bool bLocaleRuns = false);
+// The user's locale order without regard to case, as lists shown to the
+// user are sorted; negative, zero or positive.
+int AnsiCompareText(const QString &s1, const QString &s2);
 // Natural order: digit runs compare as numbers ("a2" < "a10", "a007" = "a7"),
 // other characters by code with a-z folded; where only the case differs the
 // upper-case form sorts first.

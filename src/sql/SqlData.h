@@ -1,5 +1,9 @@
 #pragma once
 
+// TSqlRunOption (which statements of a range run) and TMultiSqlSeparator
+// (an editor pane's statement separator) are option values of the editor.
+#include "settings/OptionTypes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,23 +29,6 @@ enum TQueryRunMode
     rmCompare2, // second result of a result comparison
     rmExportCsv, // straight into a CSV file
     rmRunCTE, // test run of one common table expression
-};
-
-// Which statements of the range run.
-enum TSqlRunOption
-{
-    roProcedureDDL, // the whole range as one statement (a stored-procedure source)
-    roCaretPos, // the statement at the caret
-    roCaretAfter, // the statement at the caret and all after it
-    roAll,
-};
-
-// Statement separator of an editor pane.
-enum TMultiSqlSeparator
-{
-    mssSemicolon,
-    mssSlash, // a line holding only "/"
-    mssGO, // a line holding only GO
 };
 
 // One rewriting step's position map: entry k (k >= 1) is the 1-based

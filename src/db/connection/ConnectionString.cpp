@@ -1,6 +1,6 @@
 #include "db/connection/ConnectionString.h"
 
-#include "db/connection/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "db/connection/IndexList.h"
 
-#include "db/connection/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 QString TIndexInfo::ColumnNameList() const
 {

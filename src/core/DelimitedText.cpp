@@ -1,4 +1,4 @@
-#include "db/connection/DelimitedText.h"
+#include "core/DelimitedText.h"
 
 #include <algorithm>
 
