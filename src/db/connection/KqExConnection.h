@@ -1,0 +1,346 @@
+#pragma once
+
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/ERDocumentSeam.h"
+#include "db/connection/KqBusyReservation.h"
+#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/SqlErrorInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QWidget;
+class TDataSet;
+class TKqExQueryThread;
+class TLogger;
+
+enum TDBIsolationLebel
+{
+    ilDBReadUncommitted,
+    ilDBReadCommited,
+    ilDBRepeatableRead,
+    ilDBSerializable,
+};
+
+// The completion of an asynchronous statement, always called on the main
+// thread: the affected rows, the error message (empty on success), the data
+// set (now owned by the receiver; null for statements without rows and most
+// failures) and the milliseconds to open or execute, and to fetch all rows.
+using TKqSqlTerminateEvent
+    = std::function<void(TKqExConnection &Connection, std::int32_t RecordsAffected, const QString &sErrorMessage,
+        std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond, quint32 nMilliSecondFetchAll)>;
+
+// Receiver of the informational messages of ODBC connections.
+using TKqInfoMessageEvent
+    = std::function<void(TKqExConnection &Connection, const TKqInfoMessage &Message, TKqEventStatus &Status)>;
+
+// The program and arguments of a one-time-password command, never through a
+// shell: a PowerShell script (".ps1", unless the command starts with
+// PowerShell) runs through pwsh, and a command naming PowerShell gets pwsh.
+QStringList OtpCommandArguments(const QString &sCommand);
+
+// The one object through which every tool talks to a database. It owns the
+// driver provider chosen by the definition, borrows the product's vendor
+// operations, keeps the last error, and runs statements synchronously or on
+// its worker thread.
+//
+// Busy rule: one statement at a time per connection. Every statement path
+// takes the busy reservation (see KqBusyReservation.h); a call made while
+// another run holds it raises TKqDBException with the busy text and changes
+// nothing. Statements of a running job, and calls nested in a call, join the
+// reservation of their run.
+class TKqExConnection
+{
+public:
+    TKqExConnection();
+    // Stops and waits for the connection's workers (a cancelled asynchronous
+    // disconnect included) before anything is freed.
+    virtual ~TKqExConnection();
+    TKqExConnection(const TKqExConnection &) = delete;
+    TKqExConnection &operator=(const TKqExConnection &) = delete;
+
+    // ---- Definition and state
+
+    const QString &ConnectionString() const { return m_sConnectionString; }
+    void SetConnectionString(const QString &s) { m_sConnectionString = s; }
+    bool LoginPrompt() const { return m_bLoginPrompt; }
+    void SetLoginPrompt(bool b) { m_bLoginPrompt = b; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+    void SetIsReadOnly(bool b) { m_bReadOnly = b; }
+    const QString &DatabaseName() const { return m_sDatabaseName; }
+    void SetDatabaseName(const QString &s) { m_sDatabaseName = s; }
+    // Colour of the connection in the user interface; kNoColor when none.
+    qint32 Color() const { return m_Color; }
+    void SetColor(qint32 Color) { m_Color = Color; }
+    TDBVendorOp *VendorOp() const { return m_VendorOp; }
+    void SetVendorOp(TDBVendorOp *VendorOp) { m_VendorOp = VendorOp; }
+    std::int32_t PgSQLMoneyScaleRatio() const { return m_nPgSQLMoneyScaleRatio; }
+    void SetPgSQLMoneyScaleRatio(std::int32_t n) { m_nPgSQLMoneyScaleRatio = n; }
+    const QString &OracleDictionaryType() const { return m_sOracleDictionaryType; }
+    void SetOracleDictionaryType(const QString &s) { m_sOracleDictionaryType = s; }
+    // Set-up statements the MySQL operations replay after a reconnect.
+    QStringList &MySQLSessionData() { return m_ssMySQLSessionData; }
+    bool ReceiveInfoMessage() const { return m_bReceiveInfoMessage; }
+    void SetReceiveInfoMessage(bool b) { m_bReceiveInfoMessage = b; }
+    const TKqInfoMessageEvent &OnInfoMessage() const { return m_OnInfoMessage; }
+    void SetOnInfoMessage(TKqInfoMessageEvent Event) { m_OnInfoMessage = std::move(Event); }
+    // The completion receiver of the current asynchronous call.
+    TKqSqlTerminateEvent OnSqlTerminate() const;
+    void SetOnSqlTerminate(TKqSqlTerminateEvent Event);
+    // A random start value, so cached catalog answers of two connections
+    // never share a version.
+    quint32 CacheVersion() const { return m_nCacheVersion; }
+    // Log of this connection; the application log unless set.
+    void SetLogger(TLogger *Logger);
+
+    TDBIsolationLebel IsolationLebel() const { return m_IsolationLebel; }
+    // Stores the level and sends the product's statement for it (none for
+    // products without one). A failing statement is logged, the main window's
+    // connection check runs, and the failure is raised.
+    void SetIsolationLebel(TDBIsolationLebel Level);
+
+    // Identifier quotes of the product, asked of the vendor operations once.
+    QString QuoteCharStart();
+    QString QuoteCharEnd();
+    void SetQuoteCharStart(const QString &s);
+    void SetQuoteCharEnd(const QString &s);
+
+    TKqConnectionProvider *ConnectionProvider() const { return m_ConnectionProvider.get(); }
+    // The provider of catalog queries: the provider itself unless a second one
+    // was installed (owned by the connection).
+    TKqConnectionProvider *ConnectionProviderMeta() const { return m_ConnectionProviderMeta; }
+    void SetConnectionProviderMeta(std::unique_ptr<TKqConnectionProvider> Provider);
+    bool IsInternalConnection() const;
+    TInternalDBProviderType InternalDBProviderType() const;
+
+    bool Connected() const;
+    void SetConnected(bool bConnected);
+
+    // ---- Busy state
+
+    // Some run holds the reservation (a statement, a job of the worker, a
+    // reservation made ahead of a run).
+    bool IsBusySql() const { return m_BusyState.IsBusy(); }
+    // An asynchronous job is armed or running, or an asynchronous disconnect
+    // runs.
+    bool IsBusySqlThread() const { return m_nAsyncRuns.load() > 0 || m_bDisconnecting.load(); }
+    // The holder reserved ahead of its run (the MCP statement runner).
+    bool IsBusyReserved() const { return m_BusyState.IsReserved(); }
+    // FetchAll is reading the rest of a result.
+    bool IsBusySqlClient() const { return m_bBusySqlClient.load(); }
+    std::int32_t FetchCount() const { return m_nFetchCount.load(); }
+    quint32 AsyncSqlStartTime() const { return m_nAsyncSqlStartTime.load(); }
+    bool CancelRequest() const { return m_bCancelRequest.load(); }
+    quint32 LastExecuteTickCount() const { return m_nLastExecuteTickCount.load(); }
+    void SetLastExecuteTickCount(quint32 n) { m_nLastExecuteTickCount.store(n); }
+    // The worker of the current asynchronous job, or null.
+    TKqExQueryThread *SqlThread() const;
+
+    bool Disposing() const { return m_bDisposing.load(); }
+    // Marks the connection as given up; a job running now stops counting in
+    // the global running count.
+    void SetDisposing(bool bDisposing);
+
+    TKqBusyState &BusyState() { return m_BusyState; }
+    // Reserves the connection ahead of a run (IsBusyReserved); statements sent
+    // inside a TKqRunScope of the reservation, and asynchronous jobs armed
+    // there, run in it. Raises the busy TKqDBException when taken.
+    TKqBusyReservation ReserveBusy();
+    // The same without raising: an empty reservation when taken (the
+    // keep-alive probe then skips its round).
+    TKqBusyReservation TryReserveBusy();
+
+    // ---- Connect and disconnect
+
+    // Connects by the definition through the provider its __ConnectionType
+    // names; nothing when already connected.
+    void Connect();
+    // With bAsync the driver disconnect runs on a worker while this thread
+    // keeps processing events; CancelAsyncSql then gives up waiting.
+    void Disconnect(bool bAsync = false);
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
+    // The user name of the open connection, cached until the next Connect.
+    QString GetUserId();
+    // The definition's __DatabaseType is "production" or "staging".
+    bool IsProductionDatabase() const;
+    QString GetFullProvider();
+    // The vendor operations' answer; False when asking raises.
+    bool IsSupport(TDBOpFunctionId FunctionId);
+    TCaseIdentifier CaseIdentifier();
+    QString GetRDBMSName();
+    QString GetRDBMSVersion();
+    QWidget *ShowControlPanel(QWidget *Form);
+
+    // ---- Names
+
+    // The identifier unchanged when it is a plain ASCII name in the product's
+    // case, else in quotes with the end quote doubled.
+    QString SafedIdentifier(const QString &sIdentifier);
+    // Each item of a comma list through SafedIdentifier, joined by ",".
+    QString SafedIdentifierCommaText(const QString &sIdentifier);
+    QString SafedFullObjectName(const QString &sSchemaName, const QString &sTableName);
+    void SepalateFullObjectName(const QString &sSafedFullObjectName, QString &sSchemaName, QString &sTableName);
+
+    // ---- ER document
+
+    // Frees the attached document; loads the named one (none for an empty
+    // name). A load failure propagates and leaves the partly loaded document
+    // attached.
+    void LoadERObjects(const QString &sFileName);
+    IERDocument *ERDocument() const { return m_ERDocument.get(); }
+    const QString &ERFileName() const { return m_sERFileName; }
+
+    // ---- Statements
+
+    // Runs a statement through a command of the provider; output parameter
+    // values come back into Params. Affected rows.
+    std::int32_t ExecuteSQL(const QString &sSql, TKqExParameters *Params = nullptr);
+    std::unique_ptr<TDataSet> CreateResultSet_(
+        const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
+    std::unique_ptr<TDataSet> CreateResultSet(const QString &sSql, TKqExParameters *Params = nullptr,
+        bool bBidirectional = true, bool bUseMaxRecord = false, bool bCachedUpdates = false);
+    // A bidirectional data set from the catalog provider.
+    std::unique_ptr<TDataSet> CreateResultSet_Meta(const QString &sSql, TKqExParameters *Params = nullptr);
+    // The text of the first column of the first row; empty without rows.
+    virtual QString Query1(const QString &sSql);
+
+    // Runs the statement on the worker; the result comes through the
+    // callback. Called from inside a completion callback, it hands the job to
+    // the same worker. Never raises for the statement: a busy connection or a
+    // failure arrives through the callback. Params must outlive the job.
+    void CreateResultSetAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate,
+        bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates);
+    void ExecuteSQLAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate);
+    // Reads the rest of a scrollable data set, stopping at a cancel, and
+    // returns to the row it was on.
+    void FetchAll(TDataSet &DataSet);
+    // While an asynchronous job runs (or the connection is reserved): stops
+    // the driver statement, and reports the cancel to the job's receiver at
+    // once, which then hears nothing more of that job.
+    void CancelAsyncSql();
+    TSqlErrorInfo &GetLastError();
+    // Asynchronous jobs running in the whole program.
+    static std::int32_t GetRunningCount();
+    // A new command of the provider, set on this connection; the caller owns it.
+    std::unique_ptr<TKqExSqlCommand> CreateSqlCommand();
+    // The statement already limits its rows (the product's own form, or a
+    // ROWS ONLY / ROW ONLY clause).
+    bool IsRowLimitQuery(const QString &sSql);
+    // A result of the statement may be edited in the grid: a plain
+    // SELECT * (or t.*) from one table without grouping or union.
+    static bool IsUpdatableQuery(const QString &sSql);
+
+    // ---- For providers
+
+    // Registers the driver statement that CancelAsyncSql may stop (null when
+    // done). A statement registered by a job that was already cancelled is
+    // stopped at once. Removing waits for a cancel in progress, so the
+    // provider may free the statement afterwards.
+    void SetAsyncSQLCommand(IKqCancelableCommand *Command);
+    // Signals the registered statement to stop.
+    void CancelAsyncSQLCommand();
+    // Fills the last error for a failed statement (-1 positions, then the
+    // vendor's position) before the failure passes on.
+    void RecordStatementError(const QString &sSql, const QString &sMessage);
+
+    // ---- Process-wide hooks, installed by the main window at start-up
+
+    // Closes connections that dropped; may raise to abort the caller.
+    static void SetConnectionCheckHandler(std::function<void()> Handler);
+    static void CheckDatabaseConnections();
+    static void SetERDocumentFactory(TERDocumentFactory Factory);
+
+private:
+    friend class TKqExQueryThread;
+    struct TAsyncJob;
+
+    TLogger &Log() const { return *m_Logger; }
+    void LogInfo(const QString &sText) const;
+    void LogDebug(const QString &sText) const;
+    TDBVendorOp &Vendor() const;
+    void DisconnectNow();
+    void ForwardInfoMessage(const TKqInfoMessage &Message, TKqEventStatus &Status);
+    std::unique_ptr<TDataSet> OpenResultSet(TKqConnectionProvider &Provider, const QString &sSql,
+        TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
+    void StartAsync(TAsyncJob Job, TKqSqlTerminateEvent OnSqlTerminate);
+    void ReapFinishedWorkers();
+
+    // Called by the worker.
+    // False when the job was cancelled before it started.
+    bool BeginAsyncRun(quint64 nRunToken);
+    void EndAsyncRun();
+    void AsyncJobDropped();
+    TKqSqlTerminateEvent TakeTerminateFor(quint64 nJobId);
+    void WorkerEnded(TKqExQueryThread *Worker);
+
+    std::unique_ptr<TKqConnectionProvider> m_ConnectionProvider;
+    std::unique_ptr<TKqConnectionProvider> m_OwnedMetaProvider;
+    TKqConnectionProvider *m_ConnectionProviderMeta = nullptr;
+    QString m_sConnectionString;
+    bool m_bLoginPrompt = false;
+    TDBIsolationLebel m_IsolationLebel = ilDBReadCommited;
+    std::unique_ptr<TSqlErrorInfo> m_LastError;
+    TDBVendorOp *m_VendorOp = nullptr;
+    QString m_sDatabaseName;
+    std::unique_ptr<IERDocument> m_ERDocument;
+    QString m_sERFileName;
+    bool m_bReadOnly = false;
+    QString m_sQuoteCharStart = QStringLiteral(" ");
+    QString m_sQuoteCharEnd = QStringLiteral(" ");
+    std::atomic<bool> m_bBusySqlClient { false };
+    std::atomic<std::int32_t> m_nFetchCount { 0 };
+    std::atomic<quint32> m_nAsyncSqlStartTime { 0 };
+    bool m_bReceiveInfoMessage = true;
+    std::atomic<bool> m_bCancelRequest { false };
+    std::atomic<bool> m_bDisposing { false };
+    QString m_sUserId;
+    bool m_bUserId = false;
+    std::atomic<quint32> m_nLastExecuteTickCount;
+    quint32 m_nCacheVersion;
+    std::int64_t m_nExecSqlCount = 0;
+    qint32 m_Color;
+    TKqInfoMessageEvent m_OnInfoMessage;
+    std::int32_t m_nPgSQLMoneyScaleRatio = 1;
+    QString m_sOracleDictionaryType;
+    QStringList m_ssMySQLSessionData;
+    TLogger *m_Logger;
+
+    TKqBusyState m_BusyState;
+    std::atomic<int> m_nAsyncRuns { 0 };
+    std::atomic<bool> m_bDisconnecting { false };
+
+    // Guards the fields below, shared by the calling thread, the workers and
+    // the main thread.
+    mutable std::mutex m_Mutex;
+    TKqSqlTerminateEvent m_OnSqlTerminate;
+    // The job whose receiver m_OnSqlTerminate is, while it has not been told.
+    quint64 m_nTerminateJobId = 0;
+    bool m_bTerminatePending = false;
+    quint64 m_nNextJobId = 0;
+    // The running job counts in the global running count.
+    bool m_bRunCounted = false;
+    TKqExQueryThread *m_SqlThread = nullptr;
+    std::vector<std::unique_ptr<TKqExQueryThread>> m_lstWorkers;
+    // Guards the provider pointers against readers on other threads while
+    // Connect replaces them.
+    mutable std::mutex m_ProviderMutex;
+    // Guards the registered statement against a cancel in progress.
+    std::mutex m_CommandMutex;
+    IKqCancelableCommand *m_AsyncSQLCommand = nullptr;
+    // The run of the asynchronous job in progress, and the run whose
+    // statements are stopped as soon as they register.
+    quint64 m_nAsyncRunToken = 0;
+    quint64 m_nCancelledRun = 0;
+};
