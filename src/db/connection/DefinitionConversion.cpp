@@ -1,7 +1,7 @@
 #include "db/connection/DefinitionConversion.h"
 
+#include "core/DelimitedText.h"
 #include "db/connection/ConnectionString.h"
-#include "db/connection/DelimitedText.h"
 
 #include <QStringList>
 
