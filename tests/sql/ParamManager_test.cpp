@@ -22,6 +22,7 @@ class ParamManagerTest : public SettingsTest
 protected:
     void SetUp() override
     {
+        m_sOldRoot = SettingsHost().m_sSettingsRoot;
         SettingsTest::SetUp();
         m_OldFormat = DefaultFormatSettings();
         SetDefaultFormatSettings(TFormatSettings::Invariant());
@@ -35,6 +36,7 @@ protected:
         GlobalOption().SqlParameterMode = m_OldMode;
         SetDefaultFormatSettings(m_OldFormat);
         SettingsTest::TearDown();
+        SettingsHost().m_sSettingsRoot = m_sOldRoot;
     }
 
     TParamManager &Manager() { return *m_pManager; }
@@ -53,6 +55,7 @@ protected:
     std::unique_ptr<TParamManager> m_pManager;
 
 private:
+    QString m_sOldRoot;
     TFormatSettings m_OldFormat;
     TSqlParameterMode m_OldMode = spmNone;
 };
@@ -105,6 +108,9 @@ TEST_F(ParamManagerTest, ApplyLeavesCastsQuotesAndCommentsUnbound)
         { u"SELECT\t:a,\t'\t'", kPlain, u"SELECT :p0, '\t'", 1 },
         { u"SELECT $$ :a $$, :a", TSqlQuoteRules(false, true), u"SELECT $$ :a $$, :p0", 1 },
         { u"SELECT 'x\\' :a', :a", TSqlQuoteRules(true), u"SELECT 'x\\' :a', :p0", 1 },
+        // Unclosed text runs to the end, whatever it holds.
+        { u"SELECT :a /* :a", kPlain, u"SELECT :p0 /*  a", 1 },
+        { u"SELECT :a, ':a\\", TSqlQuoteRules(true), u"SELECT :p0, ':a\\", 1 },
     };
     for (const Case &c : cases) {
         QString sSql = QString::fromUtf16(c.sql);

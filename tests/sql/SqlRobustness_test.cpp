@@ -1,7 +1,12 @@
 #include "core/VelqError.h"
+#include "settings/KqOption.h"
+#include "settings/SettingsHost.h"
+#include "sql/KqExParameters.h"
+#include "sql/ParamManager.h"
 #include "sql/SqlScanner.h"
 #include "sql/SqlSplitter.h"
 #include "sql/SqlTestPrint.h"
+#include "sql/SqlTextQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +250,70 @@ std::string CheckSplitter(const QString &s, TRng &rng)
     return {};
 }
 
+std::string CheckTextQueries(const QString &s, TRng &rng)
+{
+    const int n = int(s.size());
+    const TSqlQuoteRules rules = Rules(rng);
+    QStringList list;
+    ExtractTableNames(s, list);
+    GetFirstTableName(s);
+    if (!IsSameSqlIgnoringComments(s, s) || !IsSameSqlIgnoringComments(s, "/* note */\n  " + s))
+        return "IsSameSqlIgnoringComments: a comment in front made a difference";
+    list.clear();
+    GetColumnCommentCaptions(s, rng.Between(-1, n + 1), rng.Between(-1, n + 2), &list, rules);
+    for (const QString &entry : list)
+        if (!entry.contains(u'='))
+            return "caption without a name";
+    // Only at signs may change, and only into colons.
+    QString at = s;
+    at.replace(u':', u'@');
+    const QString converted = ConvertAtParamToColon(at, rules);
+    if (converted.size() != at.size())
+        return "ConvertAtParamToColon changed the length";
+    for (int i = 0; i < n; ++i)
+        if (converted[i] != at[i] && !(at[i] == u'@' && converted[i] == u':'))
+            return "ConvertAtParamToColon changed more than an at sign";
+    return {};
+}
+
+// After IncludeParam, applying may only reject names that are no identifier.
+std::string CheckBindParameters(const QString &s, TRng &rng)
+{
+    const TSqlQuoteRules rules = Rules(rng);
+    TParamManager manager;
+    manager.AddParam(QStringLiteral("x"), ftString, false, QStringLiteral("v"));
+    manager.IncludeParam(s, rules);
+    QString sql = s;
+    TKqExParameters params;
+    TPositionMap map;
+    try {
+        manager.ApplyParam(sql, params, rules, &map);
+    } catch (const EVelqError &e) {
+        if (!e.Message().contains(QStringLiteral("は不正です")))
+            return "after IncludeParam: " + e.Message().toStdString();
+        return sql == s ? std::string() : "the SQL changed on an error";
+    }
+    if (map.size() != sql.size() + 1)
+        return "ApplyParam map size";
+    for (int k = 1; k < map.size(); ++k)
+        if (map[k] < 1 || map[k] > s.size() + 8)
+            return "ApplyParam maps to " + std::to_string(map[k]);
+    return {};
+}
+
 } // namespace
+
+TEST(SqlRobustness, RandomScriptsThroughTheTextQueriesAndBindParameters)
+{
+    SettingsHost().m_sSettingsRoot.clear(); // the parameter store stays unread
+    GlobalOption().SqlParameterMode = spmCollon;
+    TRng rng { std::mt19937(20241216u) };
+    for (int i = 0; i < 20000; ++i) {
+        const QString script = MakeScript(rng);
+        ASSERT_EQ(CheckTextQueries(script, rng), "") << "script " << i << ": " << script.toStdString();
+        ASSERT_EQ(CheckBindParameters(script, rng), "") << "script " << i << ": " << script.toStdString();
+    }
+}
 
 TEST(SqlRobustness, RandomAndMutatedScriptsKeepEveryPositionInBounds)
 {
