@@ -110,9 +110,9 @@ void ExtractTableNamesIn(const QString &sSql, int nStart, int nEnd, QStringList 
     }
 }
 
-// Delphi-style Values[sName] := sValue on a list of name=value lines: the
-// first line of that name (ignoring case) is replaced, or one is appended; an
-// empty value removes the line.
+// Sets the value of a name in a list of name=value lines: the first line of
+// that name (ignoring case) is replaced, or one is appended; an empty value
+// removes the line.
 void SetNameValue(QStringList &ss, const QString &sName, const QString &sValue)
 {
     int nIdx = -1;
