@@ -400,6 +400,7 @@ void TKqExConnection::Disconnect(bool bAsync)
     LogInfo(QStringLiteral(" : Disconnect Database start"));
     if (!bAsync) {
         const TKqBusyGuard guard(m_BusyState);
+        m_bCancelRequest.store(false);
         DisconnectNow();
         LogInfo(QStringLiteral(" : Disconnect Database end"));
         return;
