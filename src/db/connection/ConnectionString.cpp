@@ -79,6 +79,20 @@ QString GetConnectionStringValue(const QString &sConnectionString, const QString
 {
     QStringList lines;
     ConnectionStringToStrings(sConnectionString, lines);
-    const qsizetype nIdx = IndexOfName(lines, sKey);
-    return nIdx < 0 ? QString() : lines.at(nIdx).mid(lines.at(nIdx).indexOf(u'=') + 1);
+    return ValueOfName(lines, sKey);
+}
+
+QString ValueOfName(const QStringList &List, const QString &sName)
+{
+    const qsizetype nIdx = IndexOfName(List, sName);
+    return nIdx < 0 ? QString() : List.at(nIdx).mid(List.at(nIdx).indexOf(u'=') + 1);
+}
+
+void SetValueOfName(QStringList &List, const QString &sName, const QString &sValue)
+{
+    const qsizetype nIdx = IndexOfName(List, sName);
+    if (nIdx < 0)
+        List << sName + u'=' + sValue;
+    else
+        List[nIdx] = sName + u'=' + sValue;
 }

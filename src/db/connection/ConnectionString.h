@@ -26,3 +26,8 @@ QString GetConnectionStringValue(const QString &sConnectionString, const QString
 // The index of the first line whose name equals sName without regard to case,
 // or -1.
 qsizetype IndexOfName(const QStringList &List, const QString &sName);
+
+// The value of the first line named sName (without regard to case), or "".
+QString ValueOfName(const QStringList &List, const QString &sName);
+// Replaces the value of the first line named sName, or appends the line.
+void SetValueOfName(QStringList &List, const QString &sName, const QString &sValue);

@@ -16,14 +16,7 @@ public:
     {
     }
 
-    QString Value(const QString &sName) const
-    {
-        const qsizetype nIdx = IndexOfName(m_ssLines, sName);
-        if (nIdx < 0)
-            return QString();
-        const QString &sLine = m_ssLines.at(nIdx);
-        return sLine.mid(sLine.indexOf(u'=') + 1);
-    }
+    QString Value(const QString &sName) const { return ValueOfName(m_ssLines, sName); }
     const QStringList &Lines() const { return m_ssLines; }
 
 private:

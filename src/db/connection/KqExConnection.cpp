@@ -41,24 +41,6 @@ TDBVendorOp &NeutralVendorOp()
     return vendorOp;
 }
 
-QString ValueOf(const QStringList &List, const QString &sName)
-{
-    const qsizetype nIdx = IndexOfName(List, sName);
-    if (nIdx < 0)
-        return QString();
-    const QString &sLine = List.at(nIdx);
-    return sLine.mid(sLine.indexOf(u'=') + 1);
-}
-
-void SetValueOf(QStringList &List, const QString &sName, const QString &sValue)
-{
-    const qsizetype nIdx = IndexOfName(List, sName);
-    if (nIdx < 0)
-        List << sName + u'=' + sValue;
-    else
-        List[nIdx] = sName + u'=' + sValue;
-}
-
 // A colour value as the definition writes it: decimal, or hexadecimal after
 // "$" or "0x".
 bool ReadColorValue(const QString &sText, qint32 &Color)
@@ -304,6 +286,16 @@ TKqBusyReservation TKqExConnection::TryReserveBusy()
 
 // ---- Connect and disconnect
 
+void TKqExConnection::SetProvider(std::unique_ptr<TKqConnectionProvider> Provider)
+{
+    std::unique_ptr<TKqConnectionProvider> oldProvider;
+    std::unique_ptr<TKqConnectionProvider> oldMeta;
+    const std::lock_guard lock(m_ProviderMutex);
+    oldMeta = std::move(m_OwnedMetaProvider);
+    oldProvider = std::exchange(m_ConnectionProvider, std::move(Provider));
+    m_ConnectionProviderMeta = m_ConnectionProvider.get();
+}
+
 void TKqExConnection::Connect()
 {
     if (Connected())
@@ -311,19 +303,10 @@ void TKqExConnection::Connect()
     const TKqBusyGuard guard(m_BusyState);
     LogInfo(QStringLiteral(" : Connect Database start"));
 
-    QStringList list = ReadDelimitedText(m_sConnectionString, u';', true);
-    {
-        std::unique_ptr<TKqConnectionProvider> oldProvider;
-        std::unique_ptr<TKqConnectionProvider> oldMeta;
-        {
-            const std::lock_guard lock(m_ProviderMutex);
-            oldMeta = std::move(m_OwnedMetaProvider);
-            oldProvider = std::move(m_ConnectionProvider);
-            m_ConnectionProviderMeta = nullptr;
-        }
-    }
+    const QStringList list = ReadDelimitedText(m_sConnectionString, u';', true);
+    SetProvider(nullptr);
 
-    const QString sConnectionType = ValueOf(list, QStringLiteral("__ConnectionType"));
+    const QString sConnectionType = ValueOfName(list, QStringLiteral("__ConnectionType"));
     QString sConnectionText;
     TKqConnectionProviderKind kind = cpkOdbc;
     QString sProduct = QStringLiteral("ODBC");
@@ -336,7 +319,7 @@ void TKqExConnection::Connect()
     } else if (sConnectionType.compare(QLatin1String("Internal"), Qt::CaseInsensitive) == 0) {
         sConnectionText = m_sConnectionString;
         kind = cpkInternal;
-        sProduct = ValueOf(list, QStringLiteral("ProviderName"));
+        sProduct = ValueOfName(list, QStringLiteral("ProviderName"));
     } else if (sConnectionType.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0) {
         sConnectionText = OdbcDefinitionToOleDbString(m_sConnectionString);
     } else {
@@ -345,19 +328,14 @@ void TKqExConnection::Connect()
     const TKqConnectionProviderFactory factory = ConnectionProviderFactory(kind);
     if (!factory)
         throw EVelqError(QStringLiteral("driver not available on this system: ") + sProduct);
-    std::unique_ptr<TKqConnectionProvider> provider = factory(*this);
-    {
-        const std::lock_guard lock(m_ProviderMutex);
-        m_ConnectionProvider = std::move(provider);
-        m_ConnectionProviderMeta = m_ConnectionProvider.get();
-    }
+    SetProvider(factory(*this));
 
-    const QString sColor = ValueOf(list, QStringLiteral("__Color"));
+    const QString sColor = ValueOfName(list, QStringLiteral("__Color"));
     if (!sColor.isEmpty() && !ReadColorValue(sColor, m_Color))
         m_Color = kNoColor;
 
-    const QString sOtpCommand = ValueOf(list, QStringLiteral("OTPCommand"));
-    if (ValueOf(list, QStringLiteral("Password")).isEmpty() && !sOtpCommand.isEmpty()) {
+    const QString sOtpCommand = ValueOfName(list, QStringLiteral("OTPCommand"));
+    if (ValueOfName(list, QStringLiteral("Password")).isEmpty() && !sOtpCommand.isEmpty()) {
         QString sOutput;
         if (RunProcessAndCapture(OtpCommandArguments(sOtpCommand), sOutput) != 0)
             throw EVelqError(KqConnectionText::OtpCommandFailed());
@@ -370,7 +348,7 @@ void TKqExConnection::Connect()
         // The password goes into the text handed to the provider only: the
         // definition itself never holds it.
         QStringList prepared = ReadDelimitedText(sConnectionText, u';', true);
-        SetValueOf(prepared, QStringLiteral("Password"), sOutput);
+        SetValueOfName(prepared, QStringLiteral("Password"), sOutput);
         sConnectionText = WriteDelimitedText(prepared, u';', true);
     }
 
@@ -605,7 +583,6 @@ void TKqExConnection::SepalateFullObjectName(
 void TKqExConnection::LoadERObjects(const QString &sFileName)
 {
     m_ERDocument.reset();
-    m_sERFileName.clear();
     m_sERFileName = sFileName;
     if (sFileName.isEmpty())
         return;

@@ -270,6 +270,9 @@ private:
     void LogInfo(const QString &sText) const;
     void LogDebug(const QString &sText) const;
     TDBVendorOp &Vendor() const;
+    // Installs a provider (or none) as provider and catalog provider; the
+    // previous ones are freed after the switch.
+    void SetProvider(std::unique_ptr<TKqConnectionProvider> Provider);
     void DisconnectNow();
     void ForwardInfoMessage(const TKqInfoMessage &Message, TKqEventStatus &Status);
     std::unique_ptr<TDataSet> OpenResultSet(TKqConnectionProvider &Provider, const QString &sSql,
