@@ -864,9 +864,12 @@ void TKqExConnection::CancelAsyncSql()
     TKqSqlTerminateEvent callback;
     {
         const std::lock_guard lock(m_Mutex);
-        if (m_bTerminatePending)
+        // A receiver that stepped aside for the cancel (the MCP runner) hears
+        // the worker's own completion once it is back.
+        if (m_bTerminatePending && m_OnSqlTerminate) {
             callback = std::exchange(m_OnSqlTerminate, nullptr);
-        m_bTerminatePending = false;
+            m_bTerminatePending = false;
+        }
     }
     if (!callback)
         return;

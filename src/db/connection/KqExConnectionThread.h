@@ -97,7 +97,8 @@ public:
     bool CancelRequest() const;
     // Gives the connect up: the thread now owns both itself and the
     // connection, frees the connection once its Connect returns (reporting
-    // the cancel in Error) and then itself. Returns at once.
+    // the cancel in Error) and then itself. Returns at once. The thread must
+    // have been started.
     static void Abandon(std::unique_ptr<TKqExConnectThread> Thread, std::unique_ptr<TKqExConnection> Connection);
 
 protected:

@@ -127,6 +127,20 @@ TEST_F(AsyncTest, CancelDeliversOneCompletionAtOnceAndTheNextStatementRuns)
     EXPECT_EQ(Driver().Overlaps(), 0);
 }
 
+TEST_F(AsyncTest, ReceiverThatStepsAsideDuringCancelHearsTheWorkersOutcome)
+{
+    Conn().CreateResultSetAsync(QStringLiteral("SLEEP 30000"), nullptr, Collect(), false, false, false);
+    ASSERT_TRUE(WaitForStatement(QStringLiteral("SLEEP 30000")));
+    const TKqSqlTerminateEvent saved = Conn().OnSqlTerminate();
+    Conn().SetOnSqlTerminate(nullptr);
+    Conn().CancelAsyncSql();
+    Conn().SetOnSqlTerminate(saved);
+    EXPECT_TRUE(m_Completions.empty());
+    ASSERT_TRUE(WaitForCompletions(1));
+    EXPECT_EQ(m_Completions[0].sError, QStringLiteral("canceled"));
+    EXPECT_TRUE(Conn().CancelRequest());
+}
+
 TEST_F(AsyncTest, CancelBeforeTheStatementStartsRunsNothing)
 {
     // Hold the connection so the job waits for it, then cancel the job.
