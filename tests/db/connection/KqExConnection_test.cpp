@@ -1,8 +1,8 @@
 #include "ConnectionTestSupport.h"
 #include "core/DataSet.h"
 #include "db/connection/KqDBException.h"
-#include "sql/KqExParameters.h"
 #include "settings/OptionTypes.h"
+#include "sql/KqExParameters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -478,4 +478,19 @@ TEST_F(ConnectionTest, ERDocumentIsLoadedThroughTheInstalledFactory)
     EXPECT_EQ(Conn().ERDocument(), nullptr);
     EXPECT_EQ(nAlive, 0);
     TKqExConnection::SetERDocumentFactory(nullptr);
+}
+
+TEST_F(ConnectionTest, CatalogQueriesGoThroughTheCatalogProviderUntilDisconnect)
+{
+    Conn().Connect();
+    auto meta = std::make_unique<TFakeConnectionProvider>(Conn(), cpkInternal);
+    TKqConnectionProvider *pMeta = meta.get();
+    Conn().SetConnectionProviderMeta(std::move(meta));
+    EXPECT_EQ(Conn().ConnectionProviderMeta(), pMeta);
+    const std::unique_ptr<TDataSet> dataSet = Conn().CreateResultSet_Meta(QStringLiteral("ROWS 30"));
+    EXPECT_FALSE(dataSet->UniDirectional());
+    EXPECT_EQ(CountLogLines(QStringLiteral("db1 : CreateResultSet_Meta:End")), 1);
+    Conn().Disconnect();
+    EXPECT_EQ(Conn().ConnectionProviderMeta(), Conn().ConnectionProvider());
+    EXPECT_EQ(Driver().Log(), (QStringList { "ROWS 30", "disconnect", "disconnect" }));
 }
