@@ -72,6 +72,22 @@ void BM_SplitSqlStatements(benchmark::State &state)
 }
 BENCHMARK(BM_SplitSqlStatements)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Selecting the statement at the caret splits the whole text too but keeps one
+// record: the scanning alone, without the memory of 300,000 records.
+void BM_SplitAtCaret(benchmark::State &state)
+{
+    const TScript &script = Script(int(state.range(0)));
+    const TSqlDialect dialect = TSqlDialect::ForFamily(spfPostgreSQL);
+    const int n = int(script.text.size());
+    for (auto _ : state) {
+        TSqlDataList list;
+        SplitSqlStatements(script.text, list, dialect, 1, n, n, rmNormalRun, roCaretPos, mssSemicolon, false);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetBytesProcessed(state.iterations() * script.utf8Bytes);
+}
+BENCHMARK(BM_SplitAtCaret)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Code assist finds the statement around the caret in the whole editor text.
 void BM_GetSqlRangeAtEnd(benchmark::State &state)
 {
