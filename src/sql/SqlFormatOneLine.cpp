@@ -280,7 +280,7 @@ void TOneLineFormatter::Comma()
 
 void TOneLineFormatter::Word()
 {
-    const int q = m_Text.Clamp(GetSqlTokenEnd(m_sSql, m_p, false, m_Rules));
+    const int q = SqlTokenEnd(m_Text, m_sSql, m_p, m_Rules);
     const QStringView sToken = m_Text.View(m_p, q);
     if (sToken.size() == 2 && m_p > 1 && IsSqlLineBreak(m_Text.u(m_p - 1)) && SqlWordKind(sToken) == swkGo) {
         m_Out.Append(u"\r\n");

@@ -1,28 +1,9 @@
 #include "sql/SqlFormatSupport.h"
 
-#include "sql/ReservedWordList.h"
-
-#include <algorithm>
 #include <array>
 #include <vector>
 
 namespace {
-
-// Longer words are in no list the formatters consult by this path; the
-// shared list's longest built-in word has 21 characters.
-constexpr qsizetype kMaxWord = 64;
-
-// Folds a-z to A-Z into buf; false when the word is too long to be a keyword.
-bool FoldUpper(QStringView sWord, char16_t (&buf)[kMaxWord])
-{
-    if (sWord.size() > kMaxWord)
-        return false;
-    for (qsizetype i = 0; i < sWord.size(); ++i) {
-        const char16_t c = sWord[i].unicode();
-        buf[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    }
-    return true;
-}
 
 struct TKindEntry
 {
@@ -89,28 +70,6 @@ void AppendChangedCase(TSqlTextBuffer &Out, QStringView sWord, TSqlLetterCase Ca
         const char16_t c = ch.unicode();
         Out.Append(c >= from && c < from + 26 ? char16_t(c + shift) : c);
     }
-}
-
-bool IsReservedWord(QStringView sWord)
-{
-    char16_t buf[kMaxWord];
-    if (sWord.isEmpty() || !FoldUpper(sWord, buf))
-        return false;
-    const qsizetype n = sWord.size();
-    // Ordinal order of UTF-16 units, as the list is sorted; written out
-    // because the words are short and this runs for every word.
-    const auto less = [n, &buf](const QString &a) {
-        const qsizetype m = std::min(a.size(), n);
-        const QChar *d = a.constData();
-        for (qsizetype i = 0; i < m; ++i) {
-            if (d[i].unicode() != buf[i])
-                return d[i].unicode() < buf[i];
-        }
-        return a.size() < n;
-    };
-    const QStringList &words = GetReservedWords().Words();
-    const auto it = std::partition_point(words.cbegin(), words.cend(), less);
-    return it != words.cend() && QStringView(*it) == QStringView(buf, n);
 }
 
 TSqlWordKind SqlWordKind(QStringView sWord)

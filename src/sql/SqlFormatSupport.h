@@ -2,11 +2,14 @@
 
 // Pieces shared by the one-line and the multi-line formatter.
 
+#include "sql/ReservedWordList.h"
 #include "sql/SqlFormatter.h"
+#include "sql/SqlScanner.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <string>
 
 // 1-based read access to the text being formatted; outside it every read
@@ -66,6 +69,35 @@ private:
     std::u16string m_s;
 };
 
+// The position after the token at p, as GetSqlTokenEnd gives it (not ASCII
+// only), clamped to the text. A plain word, the token of most steps, is read
+// here as the run of word characters it is; everything else is left to the
+// scanner.
+inline int SqlTokenEnd(const TSqlText &t, const QString &sSql, int p, TSqlQuoteRules Rules)
+{
+    // The scanners' word characters (IsSqlWordChar) by table: the formatters
+    // read nearly every character of a script through this.
+    static constexpr auto kAsciiWord = [] {
+        std::array<bool, 128> word {};
+        for (char16_t c = 0; c < 128; ++c) {
+            word[c] = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
+                || c == u'#' || c == u'$';
+        }
+        return word;
+    }();
+    const auto isWordChar = [](char16_t c) {
+        return c >= 128 || kAsciiWord[c];
+    };
+    const char16_t c = t.u(p);
+    if (c != u'$' && isWordChar(c)) {
+        int q = p + 1;
+        while (q <= t.n && isWordChar(t.d[q - 1].unicode()))
+            ++q;
+        return q;
+    }
+    return t.Clamp(GetSqlTokenEnd(sSql, p, false, Rules));
+}
+
 // The arguments of FormatSqlOneLine beside the text and its range.
 struct TSqlOneLineStyle
 {
@@ -108,9 +140,10 @@ inline void AppendLetterCase(TSqlTextBuffer &Out, QStringView sWord, TSqlLetterC
 }
 
 // Whether the shared reserved-word list holds the word, ignoring ASCII case.
-// Looks it up by binary search without building an upper-case copy: the
-// formatters ask this for every word of a script.
-bool IsReservedWord(QStringView sWord);
+inline bool IsReservedWord(QStringView sWord)
+{
+    return GetReservedWords().Contains(sWord);
+}
 
 // The words the layout gives a place of their own, recognised in any case.
 enum TSqlWordKind

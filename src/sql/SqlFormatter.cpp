@@ -77,6 +77,7 @@ class TLineList
 public:
     explicit TLineList(const TWidthSupport &Width)
         : m_w(Width)
+        , m_bAdditive(Width.IsAdditive())
     {
         m_starts.push_back(0);
     }
@@ -135,11 +136,20 @@ public:
         Invalidate();
     }
 
+    // Whether the current line is at least nWidth wide; a line too short to
+    // be is not measured at all.
+    bool CurrentReaches(int nWidth)
+    {
+        if (m_w.WidthBound(m_s.Size() - m_starts.back()) < nWidth)
+            return false;
+        return CurrentWidth() >= nWidth;
+    }
+
     // Width of the current line; measured as it grows when the measurer
     // allows it, so a step costs only what it appended.
     int CurrentWidth()
     {
-        if (!m_w.IsAdditive())
+        if (!m_bAdditive)
             return m_w.Width(Current());
         if (m_nMeasuredStart != m_starts.back()) {
             m_nMeasuredStart = m_starts.back();
@@ -167,6 +177,7 @@ private:
     }
 
     const TWidthSupport &m_w;
+    const bool m_bAdditive;
     TSqlTextBuffer m_s;
     std::vector<qsizetype> m_starts; // where each line begins in m_s
     qsizetype m_nMeasuredStart = -1;
@@ -229,10 +240,7 @@ private:
             m_lines.DeleteCurrent();
     }
     int CurrentWidth() { return m_lines.CurrentWidth(); }
-    QStringView TokenAt(int nPos) const
-    {
-        return m_t.View(nPos, m_t.Clamp(GetSqlTokenEnd(m_s, nPos, false, m_o.m_QuoteRules)));
-    }
+    QStringView TokenAt(int nPos) const { return m_t.View(nPos, SqlTokenEnd(m_t, m_s, nPos, m_o.m_QuoteRules)); }
     // The kind of the next token after blanks and comments.
     TSqlWordKind NextKind(int nPos) const { return SqlWordKind(TokenAt(SkipBlanksAndComments(m_s, nPos))); }
     bool CommentFollows(int nPos) const
@@ -310,7 +318,7 @@ void TLayout::Run(const QString &sSql)
     while (m_p <= m_t.n) {
         if (m_bKeepGlued)
             m_bKeepGlued = false;
-        else if (CurrentWidth() - m_nIndent >= m_o.m_nLineLength)
+        else if (m_lines.CurrentReaches(m_nIndent + m_o.m_nLineLength))
             OpenLine(m_nIndent);
 
         const char16_t c = m_t.u(m_p);
@@ -515,7 +523,7 @@ void TLayout::Comma()
 
 void TLayout::Word()
 {
-    const int q = m_t.Clamp(GetSqlTokenEnd(m_s, m_p, false, m_o.m_QuoteRules));
+    const int q = SqlTokenEnd(m_t, m_s, m_p, m_o.m_QuoteRules);
     const QStringView sToken = m_t.View(m_p, q);
     const TSqlWordKind kind = SqlWordKind(sToken);
     if (!m_bFirstWordSeen) {

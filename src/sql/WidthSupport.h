@@ -23,6 +23,10 @@ public:
     // a caller may measure what it appends instead of the whole line again.
     virtual bool IsAdditive() const { return true; }
 
+    // No text of n UTF-16 code units is wider than this, so a caller that only
+    // asks whether a line reaches some width need not measure short lines.
+    virtual qsizetype WidthBound(qsizetype nUnits) const { return 2 * nUnits; }
+
     bool AmbiguousWide() const { return m_bAmbiguousWide; }
 
 private:

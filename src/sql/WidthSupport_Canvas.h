@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <limits>
+
 // Width in cells of a font's own glyphs: the width of the text divided by that
 // of the letter A, rounded down. Fractional advances are kept, so a text of n
 // letters A is n cells whatever the rounding of single glyphs. For callers that lay text out in a
@@ -18,6 +20,7 @@ public:
     using TWidthSupport::Width;
     int Width(QStringView sStr) const override;
     bool IsAdditive() const override { return false; }
+    qsizetype WidthBound(qsizetype) const override { return std::numeric_limits<qsizetype>::max(); }
 
     QString FontName() const { return m_Font.family(); }
     void SetFontName(const QString &sFontName);
