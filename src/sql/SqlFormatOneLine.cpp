@@ -306,7 +306,8 @@ void TOneLineFormatter::Word()
         return;
     }
     BlankAfterWord();
-    if (m_QuoteKind != sqkNone && NeedsQuotes(sToken)) {
+    // A kind outside the known ones (a damaged option value) quotes nothing.
+    if (m_QuoteKind >= sqkDoubleQuote && m_QuoteKind <= sqkBackQuote && NeedsQuotes(sToken)) {
         TSqlTextBuffer cased;
         AppendLetterCase(cased, sToken, letterCase);
         AppendQuoted(m_Out, cased.View(), m_QuoteKind);

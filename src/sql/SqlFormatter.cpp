@@ -445,7 +445,8 @@ void TLayout::BlockComment()
     const bool bMultiLine = sComment.contains(u'\r') || sComment.contains(u'\n');
     const bool bWhiteAfter = IsSqlSpace(m_t.u(q));
 
-    if (m_o.m_bBlockCommentOwnLine && !CurrentIsBlank() && (bMultiLine || q >= m_t.n || m_t.u(q) == u' '))
+    if (m_o.m_bBlockCommentOwnLine && !CurrentIsBlank()
+        && (bMultiLine || q >= m_t.n || m_t.u(q) == u' ' || m_t.u(q) == u'\t'))
         OpenLine(m_nIndent);
 
     // Template directives of 2-way SQL stand on lines of their own, stepped

@@ -58,6 +58,7 @@ TEST(SqlFormatOneLine, NormalisesSpacingCaseAndQuoting)
             slcNoproc, slcNoproc, sqkDoubleQuote },
         { "select 顧客 from t", "select [顧客] from t", slcNoproc, slcNoproc, sqkBracket },
         { "select 顧客 from t", "select `顧客` from t", slcNoproc, slcNoproc, sqkBackQuote },
+        { "select 顧客 from t", "select 顧客 from t", slcNoproc, slcNoproc, TSqlQuoteKind(9) },
         // Commas and AND/OR change sides with the line comment next to them.
         { "a, -- c\nb", "a -- c\n, b", slcNoproc, slcNoproc, sqkNone, scmAfterComment },
         { "a -- c\n, b", "a , -- c\nb", slcNoproc, slcNoproc, sqkNone, scmBeforeComment },

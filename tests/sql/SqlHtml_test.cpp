@@ -47,6 +47,15 @@ TEST(SqlHtml, ColoursEachClassOfToken)
     EXPECT_EQ(Html("顧客 & 'open"), Pre("顧客&#32;" + s + "&amp;" + e + "&#32;" + v + "'open" + e));
 }
 
+TEST(SqlHtml, UnclosedPiecesRunToTheEnd)
+{
+    const std::string v = V, c = C, e = E;
+    EXPECT_EQ(Html("'abc"), Pre(v + "'abc" + e));
+    EXPECT_EQ(Html("N'"), Pre(v + "N'" + e));
+    EXPECT_EQ(Html("/* x"), Pre(c + "/*&#32;x" + e));
+    EXPECT_EQ(Html("\"x"), Pre("\"x"));
+}
+
 TEST(SqlHtml, EmptyFontGivesMonospace)
 {
     EXPECT_EQ(Html("", QString()), Pre("", "monospace"));
