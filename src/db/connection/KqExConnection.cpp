@@ -33,6 +33,7 @@ std::atomic<std::int32_t> g_nRunningCount { 0 };
 std::mutex g_HookMutex;
 std::function<void()> g_ConnectionCheck;
 TERDocumentFactory g_ERDocumentFactory;
+TVendorOpChooser g_VendorOpChooser;
 
 // Used while no vendor operations are set: the neutral answers.
 TDBVendorOp &NeutralVendorOp()
@@ -359,7 +360,37 @@ void TKqExConnection::Connect()
     }
     m_bUserId = false;
     m_sUserId.clear();
+    ChooseVendorOp();
     LogInfo(QStringLiteral(" : Connect Database end"));
+}
+
+void TKqExConnection::ChooseVendorOp()
+{
+    TVendorOpChooser chooser;
+    {
+        const std::lock_guard lock(g_HookMutex);
+        chooser = g_VendorOpChooser;
+    }
+    if (!chooser)
+        return;
+    // The products' checks (and the session set-up of the one that claims the
+    // connection) run here only, never again on a later look-up.
+    m_VendorOp = nullptr;
+    try {
+        m_VendorOp = chooser(*this);
+    } catch (...) {
+        // A connection whose product could not be settled is not handed out.
+        try {
+            DisconnectNow();
+        } catch (const std::exception &e) {
+            if (Log().IsStarted())
+                Log().WriteError(m_sDatabaseName + QLatin1String(" : Disconnect : ") + ExceptionMessage(e));
+        }
+        throw;
+    }
+    // The quote characters belong to the chosen object.
+    SetQuoteCharStart(QStringLiteral(" "));
+    SetQuoteCharEnd(QStringLiteral(" "));
 }
 
 void TKqExConnection::ForwardInfoMessage(const TKqInfoMessage &Message, TKqEventStatus &Status)
@@ -954,4 +985,10 @@ void TKqExConnection::SetERDocumentFactory(TERDocumentFactory Factory)
 {
     const std::lock_guard lock(g_HookMutex);
     g_ERDocumentFactory = std::move(Factory);
+}
+
+TVendorOpChooser TKqExConnection::SetVendorOpChooser(TVendorOpChooser Chooser)
+{
+    const std::lock_guard lock(g_HookMutex);
+    return std::exchange(g_VendorOpChooser, std::move(Chooser));
 }

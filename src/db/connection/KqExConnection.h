@@ -37,6 +37,10 @@ using TKqSqlTerminateEvent
     = std::function<void(TKqExConnection &Connection, std::int32_t RecordsAffected, const QString &sErrorMessage,
         std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond, quint32 nMilliSecondFetchAll)>;
 
+// Picks the vendor operations for a connection that has just connected; a
+// check that raises fails the connect.
+using TVendorOpChooser = std::function<TDBVendorOp *(TKqExConnection &Connection)>;
+
 // Receiver of the informational messages of ODBC connections.
 using TKqInfoMessageEvent
     = std::function<void(TKqExConnection &Connection, const TKqInfoMessage &Message, TKqEventStatus &Status)>;
@@ -99,6 +103,7 @@ public:
     quint32 CacheVersion() const { return m_nCacheVersion; }
     // Log of this connection; the application log unless set.
     void SetLogger(TLogger *Logger);
+    TLogger &Logger() const { return *m_Logger; }
 
     TDBIsolationLebel IsolationLebel() const { return m_IsolationLebel; }
     // Stores the level and sends the product's statement for it (none for
@@ -261,6 +266,10 @@ public:
     static void SetConnectionCheckHandler(std::function<void()> Handler);
     static void CheckDatabaseConnections();
     static void SetERDocumentFactory(TERDocumentFactory Factory);
+    // Chooses the vendor operations of a connection each time it connects
+    // (null when none fits). Installs the chooser and returns the one it
+    // replaces. Without a chooser, Connect keeps the vendor operations set.
+    static TVendorOpChooser SetVendorOpChooser(TVendorOpChooser Chooser);
 
 private:
     friend class TKqExQueryThread;
@@ -273,6 +282,7 @@ private:
     // Installs a provider (or none) as provider and catalog provider; the
     // previous ones are freed after the switch.
     void SetProvider(std::unique_ptr<TKqConnectionProvider> Provider);
+    void ChooseVendorOp();
     void DisconnectNow();
     void ForwardInfoMessage(const TKqInfoMessage &Message, TKqEventStatus &Status);
     std::unique_ptr<TDataSet> OpenResultSet(TKqConnectionProvider &Provider, const QString &sSql,

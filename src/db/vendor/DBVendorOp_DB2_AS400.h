@@ -1,0 +1,8 @@
+#pragma once
+
+#include "db/vendor/DBVendorOp_DB2.h"
+
+// Operations for Db2 for IBM i; a Db2 descendant.
+class TDBVendorOp_DB2_AS400 : public TDBVendorOp_DB2
+{
+};
