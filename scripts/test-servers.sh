@@ -109,8 +109,8 @@ UserManager = Srp
 WireCrypt = Enabled
 UdfAccess = None
 ServerMode = Super
+SecurityDatabase = $d/security3.fdb
 CONF
-    echo "security.db = $d/security3.fdb" > "$root/databases.conf"
     export FIREBIRD=$root FIREBIRD_LOCK=$d/lock FIREBIRD_TMP=$d/tmp
     # The embedded engine sets the server's SYSDBA password in our own security database.
     isql-fb -q -user SYSDBA > "$d/setup.log" 2>&1 <<SQL || { cat "$d/setup.log" >&2; die "Firebird set-up failed"; }
