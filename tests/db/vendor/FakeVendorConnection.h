@@ -94,6 +94,17 @@ public:
     QString sRDBMSVersion = QStringLiteral("1.0");
     TInternalDBProviderType ProviderType = iptUnknown;
     QStringList ProviderCalls;
+    // Provider calls (by name, as in ProviderCalls) that fail as a database
+    // error would.
+    QStringList FailingProviderCalls;
+
+    // The server's transaction: BeginTrans opens it, CommitTrans (counted)
+    // and RollbackTrans close it. With bStatementsOpenTransaction every
+    // statement and catalog call opens it too, as on a driver that starts
+    // transactions by itself.
+    bool bInTransaction = false;
+    bool bStatementsOpenTransaction = false;
+    int nCommits = 0;
 
     // Used by the fake provider.
     std::unique_ptr<TDataSet> RunQuery(const QString &sSql, const TKqExParameters *Params);

@@ -40,10 +40,14 @@ protected:
         return m_Server.RunQuery(sSql, Params);
     }
     bool DoIsConnected() const override { return m_bConnected; }
-    bool DoInTransaction() const override { return false; }
-    void DoBeginTrans() override { }
-    void DoCommitTrans() override { }
-    void DoRollbackTrans() override { }
+    bool DoInTransaction() const override { return m_Server.bInTransaction; }
+    void DoBeginTrans() override { m_Server.bInTransaction = true; }
+    void DoCommitTrans() override
+    {
+        m_Server.bInTransaction = false;
+        ++m_Server.nCommits;
+    }
+    void DoRollbackTrans() override { m_Server.bInTransaction = false; }
     QString DoGetUserId() override { return QStringLiteral("fake_user"); }
     std::unique_ptr<TKqExSqlCommand> DoCreateSqlCommand() override;
     std::unique_ptr<TKqStoredProc> DoSetupStoredProc(const QString &, const TSPParamList &) override
@@ -116,6 +120,10 @@ private:
     void Call(const QString &sName, const QStringList &Arguments)
     {
         m_Server.ProviderCalls << sName + u'(' + Arguments.join(u',') + u')';
+        if (m_Server.bStatementsOpenTransaction)
+            m_Server.bInTransaction = true;
+        if (m_Server.FailingProviderCalls.contains(sName))
+            throw EVelqError(sName + QLatin1String(" failed"));
     }
 
     TKqConnectionProviderKind m_Kind;
@@ -235,6 +243,8 @@ bool TFakeVendorServer::Receive(
     for (qsizetype i = 0; Params && i < Params->ParamCount(); ++i)
         statement.Params.push_back(Params->GetParam(i));
     m_lstStatements.push_back(std::move(statement));
+    if (bStatementsOpenTransaction)
+        bInTransaction = true;
     for (auto it = m_lstRules.rbegin(); it != m_lstRules.rend(); ++it) {
         if (!sSql.contains(it->sPart))
             continue;
