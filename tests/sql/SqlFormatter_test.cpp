@@ -1,10 +1,10 @@
 #include "sql/SqlFormatter.h"
 #include "sql/SqlScanner.h"
 #include "sql/WidthSupport.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -202,7 +202,7 @@ TEST(SqlFormatter, BreaksLinesAtTheLineLengthByDisplayWidth)
 TEST(SqlFormatter, KeepsTheTokenStreamAndIsStable)
 {
     QStringList files {
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/FormatCorpus.sql"))
+        velqtest::TestDataPath(QStringLiteral("sql/data/FormatCorpus.sql"))
     };
     QStringList serverDirs { QStringLiteral("/usr/share/mysql") };
     for (const QString &version :
