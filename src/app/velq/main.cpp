@@ -1,4 +1,5 @@
 #include "core/Logger.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Velq"));
     // Logging is on when the user has created velq.log beside the program.
     StartGlobalLogger();
+    // Every "Internal" definition connects through the native provider.
+    TKqNativeConnectionProvider::Register();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velq"));

@@ -1,0 +1,784 @@
+#include "db/connection/native/KqNativeConnectionProvider.h"
+
+#include "core/DelimitedText.h"
+#include "core/Logger.h"
+#include "core/TickCount.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/ConnectionString.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/ProcList.h"
+#include "db/connection/SPParamList.h"
+#include "db/connection/TableList.h"
+#include "db/connection/native/NativeParams.h"
+#include "db/connection/native/NativeSupport.h"
+#include "settings/KqOption.h"
+#include "sql/SqlTextQueries.h"
+
+#include <QThread>
+
+namespace {
+
+// The values of the parameters a rewritten text binds, one per marker.
+std::vector<TNativeParamValue> MarkerValues(const TKqExParameters *Params, const std::vector<qsizetype> &lstIndex)
+{
+    std::vector<TNativeParamValue> values;
+    values.reserve(lstIndex.size());
+    for (const qsizetype nIdx : lstIndex) {
+        const TKqExParameter &param = Params->GetParam(nIdx);
+        TNativeParamValue value;
+        value.nType = param.DataType;
+        value.Value = param.Value;
+        value.Bytes = param.Bytes;
+        value.bOutput = param.Direction == pdOutput || param.Direction == pdInputOutput
+            || param.Direction == pdReturnValue;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::vector<TFieldType> TypesOf(const std::vector<TNativeParamValue> &Values)
+{
+    std::vector<TFieldType> types;
+    types.reserve(Values.size());
+    for (const TNativeParamValue &value : Values)
+        types.push_back(value.nType);
+    return types;
+}
+
+// Rewrites the markers of sSql for the backend and prepares it; the text as
+// prepared, the parameter of each marker and their values come back.
+std::unique_ptr<TNativeStatement> PrepareText(TNativeBackend &Backend, const QString &sSql,
+    const TKqExParameters *Params, std::vector<qsizetype> &lstIndex, std::vector<TNativeParamValue> &Values,
+    QString *pPreparedSql = nullptr)
+{
+    const TNativeSqlText text = RewriteParamMarkers(
+        sSql, Params, Backend.QuoteRules(), [&Backend](int n) { return Backend.ParamMarker(n); },
+        Backend.ReusableMarkers());
+    lstIndex = text.lstParamIndex;
+    if (pPreparedSql)
+        *pPreparedSql = text.sSql;
+    Values = MarkerValues(Params, lstIndex);
+    return Backend.Prepare(text.sSql, TypesOf(Values));
+}
+
+// The statement of a data set, run again when the data set reopens. Each
+// block is read inside the connection's busy reservation, with the cancel
+// reaching the backend.
+class TNativeProviderCursor : public IProviderCursor
+{
+public:
+    TNativeProviderCursor(std::shared_ptr<TNativeLink> Link, QString sSql, std::vector<TNativeParamValue> Values,
+        std::unique_ptr<TNativeStatement> Statement)
+        : m_Link(std::move(Link))
+        , m_sSql(std::move(sSql))
+        , m_Values(std::move(Values))
+        , m_Statement(std::move(Statement))
+    {
+    }
+    ~TNativeProviderCursor() override { Close(); }
+
+    std::vector<TFieldDef> Open() override
+    {
+        Close();
+        TKqExConnection &connection = m_Link->Connection();
+        const TKqBusyGuard guard(connection.BusyState());
+        const TNativeCancelScope cancel(*m_Link);
+        if (!m_Statement)
+            m_Statement = m_Link->Backend().Prepare(m_sSql, TypesOf(m_Values));
+        m_Cursor = m_Statement->Run(m_Values);
+        return m_Cursor->Columns();
+    }
+
+    bool FetchBlock(TRowSink &Sink, int nMaxRows) override
+    {
+        if (!m_Cursor)
+            return false;
+        TKqExConnection &connection = m_Link->Connection();
+        const TKqBusyGuard guard(connection.BusyState());
+        const TNativeCancelScope cancel(*m_Link);
+        return m_Cursor->FetchBlock(Sink, nMaxRows);
+    }
+
+    void Close() override
+    {
+        if (m_Cursor) {
+            m_Cursor->Close();
+            m_Cursor.reset();
+        }
+    }
+
+private:
+    std::shared_ptr<TNativeLink> m_Link;
+    QString m_sSql;
+    std::vector<TNativeParamValue> m_Values;
+    std::unique_ptr<TNativeStatement> m_Statement;
+    std::unique_ptr<TNativeCursor> m_Cursor;
+};
+
+// Writes the changes of a result set of one table through generated
+// statements, finding each row by the table's key (every column when the
+// table has none).
+class TNativeRowWriter : public IRowWriter
+{
+public:
+    TNativeRowWriter(std::shared_ptr<TNativeLink> Link, QString sTableName)
+        : m_Link(std::move(Link))
+        , m_sTableName(std::move(sTableName))
+    {
+    }
+
+    void WriteRow(TRowChange &Change) override
+    {
+        TKqExConnection &connection = m_Link->Connection();
+        const TKqBusyGuard guard(connection.BusyState());
+        TNativeBackend &backend = m_Link->Backend();
+        if (!m_bKeysRead) {
+            m_ssKeys = backend.PrimaryKeyColumns(m_sTableName);
+            m_bKeysRead = true;
+        }
+        const TDataSet &dataSet = Change.DataSet();
+        std::vector<TNativeParamValue> values;
+        auto marker = [&](const QVariant &Value, TFieldType nType) {
+            TNativeParamValue value;
+            value.nType = nType;
+            if (Value.typeId() == QMetaType::QByteArray)
+                value.Bytes = Value.toByteArray();
+            value.Value = Value;
+            values.push_back(std::move(value));
+            return backend.ParamMarker(static_cast<int>(values.size()) - 1);
+        };
+        auto where = [&]() {
+            QStringList conditions;
+            for (int i = 0; i < Change.FieldCount(); ++i) {
+                const TField *field = dataSet.Fields(i);
+                const bool bKey = m_ssKeys.isEmpty()
+                    ? !IsBlobFieldType(field->DataType())
+                    : m_ssKeys.contains(field->FieldName(), Qt::CaseInsensitive);
+                if (!bKey)
+                    continue;
+                const QVariant old = Change.OldValue(i);
+                const QString sName = backend.QuoteName(field->FieldName());
+                conditions << (old.isNull() ? sName + QLatin1String(" IS NULL")
+                                            : sName + QLatin1String(" = ") + marker(old, field->DataType()));
+            }
+            if (conditions.isEmpty())
+                throw EVelqError(QStringLiteral("the row of %1 cannot be identified").arg(m_sTableName));
+            return conditions.join(QLatin1String(" AND "));
+        };
+
+        QString sSql;
+        switch (Change.Kind()) {
+        case ukModify: {
+            QStringList sets;
+            for (int i = 0; i < Change.FieldCount(); ++i) {
+                if (!Change.IsChanged(i))
+                    continue;
+                const TField *field = dataSet.Fields(i);
+                sets << backend.QuoteName(field->FieldName()) + QLatin1String(" = ")
+                        + marker(Change.NewValue(i), field->DataType());
+            }
+            if (sets.isEmpty())
+                return;
+            sSql = QLatin1String("UPDATE ") + m_sTableName + QLatin1String(" SET ") + sets.join(QLatin1String(", "))
+                + QLatin1String(" WHERE ") + where();
+            break;
+        }
+        case ukInsert: {
+            QStringList names;
+            QStringList markers;
+            for (int i = 0; i < Change.FieldCount(); ++i) {
+                if (!Change.IsChanged(i))
+                    continue;
+                const TField *field = dataSet.Fields(i);
+                names << backend.QuoteName(field->FieldName());
+                markers << marker(Change.NewValue(i), field->DataType());
+            }
+            sSql = QLatin1String("INSERT INTO ") + m_sTableName
+                + (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                   : QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
+                           + markers.join(QLatin1String(", ")) + QLatin1Char(')'));
+            break;
+        }
+        case ukDelete:
+            sSql = QLatin1String("DELETE FROM ") + m_sTableName + QLatin1String(" WHERE ") + where();
+            break;
+        }
+        const TNativeCancelScope cancel(*m_Link);
+        std::unique_ptr<TNativeCursor> cursor = backend.Prepare(sSql, TypesOf(values))->Run(values);
+        const std::int32_t nRows = cursor->RowsAffected();
+        cursor->Close();
+        // A row that another session changed or deleted must not count as
+        // written.
+        if (nRows == 0)
+            throw EVelqError(QStringLiteral("the row to write was not found in %1; it was changed or deleted")
+                    .arg(m_sTableName));
+    }
+
+private:
+    std::shared_ptr<TNativeLink> m_Link;
+    QString m_sTableName;
+    QStringList m_ssKeys;
+    bool m_bKeysRead = false;
+};
+
+// A procedure prepared by the native provider: its name and parameters;
+// the result set of a query-like run.
+class TNativeStoredProc : public TKqStoredProc
+{
+public:
+    QString sName;
+    TKqExParameters Params;
+    std::unique_ptr<TDataSet> Result;
+};
+
+TNativeStoredProc &AsNativeProc(TKqStoredProc &StoredProc)
+{
+    auto *proc = dynamic_cast<TNativeStoredProc *>(&StoredProc);
+    if (!proc)
+        throw EVelqError(QStringLiteral("the stored procedure does not belong to this provider"));
+    return *proc;
+}
+
+// The values of a run's first row, one per column; empty without rows.
+QVariantList FirstRowValues(TNativeCursor &Cursor)
+{
+    TDataSet dataSet;
+    dataSet.SetFetchRows(1);
+    dataSet.SetProviderCursor(std::make_unique<TNativeBorrowedCursor>(Cursor));
+    dataSet.Open();
+    QVariantList values;
+    if (!dataSet.IsEmpty()) {
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            values << dataSet.Fields(i)->AsVariant();
+    }
+    return values;
+}
+
+bool IsOutputDirection(TParamDirection Direction)
+{
+    return Direction == pdOutput || Direction == pdInputOutput || Direction == pdReturnValue;
+}
+
+[[noreturn]] void RaiseCatalogUnavailable()
+{
+    throw TKqDBException(QStringLiteral("catalog lists are not available through the native provider"));
+}
+
+} // namespace
+
+// ---- TNativeLink
+
+TNativeLink::TNativeLink(TKqExConnection &Connection)
+    : m_Connection(&Connection)
+{
+}
+
+TKqExConnection &TNativeLink::Connection() const
+{
+    const std::lock_guard lock(m_Mutex);
+    if (!m_Connection || !m_Backend)
+        throw TKqDBException(QStringLiteral("the connection of this result set is closed"));
+    return *m_Connection;
+}
+
+void TNativeLink::Detach()
+{
+    const std::lock_guard lock(m_Mutex);
+    m_Connection = nullptr;
+}
+
+void TNativeLink::CancelCommand() noexcept
+{
+    m_bCancelRequested.store(true);
+    if (m_Backend)
+        m_Backend->Cancel();
+}
+
+TNativeCancelScope::TNativeCancelScope(TNativeLink &Link)
+    : m_Link(Link)
+    , m_Connection(Link.Connection())
+{
+    m_Link.ClearCancelRequest();
+    m_Connection.SetAsyncSQLCommand(&m_Link);
+    if (m_Link.CancelRequested()) {
+        m_Connection.SetAsyncSQLCommand(nullptr);
+        throw EVelqError(QStringLiteral("canceled"));
+    }
+}
+
+TNativeCancelScope::~TNativeCancelScope()
+{
+    m_Connection.SetAsyncSQLCommand(nullptr);
+    m_Link.ClearCancelRequest();
+}
+
+// ---- TKqExNativeQuery
+
+void TKqExNativeQuery::OpenCursor()
+{
+    m_nFetched = 0;
+    TDataSet::OpenCursor();
+}
+
+void TKqExNativeQuery::DoBeforeFetch(bool &bCancel)
+{
+    TDataSet::DoBeforeFetch(bCancel);
+    if (m_nMaxRecords <= 0)
+        return;
+    if (m_nFetched < m_nMaxRecords)
+        m_nFetched += FetchRows();
+    else
+        bCancel = true;
+}
+
+// ---- TKqExSqlCommand_Native
+
+TKqExSqlCommand_Native::TKqExSqlCommand_Native(std::shared_ptr<TNativeLink> Link)
+    : m_Link(std::move(Link))
+{
+}
+
+TKqExSqlCommand_Native::~TKqExSqlCommand_Native() = default;
+
+std::int32_t TKqExSqlCommand_Native::Execute()
+{
+    TKqExConnection &connection = m_Link->Connection();
+    const TKqBusyGuard guard(connection.BusyState());
+    TNativeBackend &backend = m_Link->Backend();
+    TKqExParameters &params = Parameters();
+    std::vector<TNativeParamValue> values;
+    const bool bReuse = m_Statement && params.ParamPrepared() && m_sPreparedSql == Sql();
+    if (bReuse) {
+        values = MarkerValues(&params, m_lstParamIndex);
+    } else {
+        m_Statement.reset();
+        m_Statement = PrepareText(backend, Sql(), &params, m_lstParamIndex, values);
+        m_sPreparedSql = Sql();
+        params.SetParamPrepared(true);
+    }
+    bool bCopyBack = false;
+    for (qsizetype i = 0; i < params.ParamCount(); ++i) {
+        const TParamDirection direction = params.GetParam(i).Direction;
+        if (IsOutputDirection(direction))
+            bCopyBack = true;
+        else if (direction != pdInput)
+            bCopyBack = false;
+    }
+
+    const TNativeCancelScope cancel(*m_Link);
+    std::unique_ptr<TNativeCursor> cursor = m_Statement->Run(values);
+    connection.SetLastExecuteTickCount(GetTickCount());
+    const std::int32_t nRows = cursor->RowsAffected();
+    if (bCopyBack && !bReuse && !cursor->Columns().empty()) {
+        // The statement answers its output values as one row, in the order
+        // of the output parameters.
+        const QVariantList row = FirstRowValues(*cursor);
+        qsizetype nColumn = 0;
+        for (qsizetype i = 0; i < params.ParamCount() && nColumn < row.size(); ++i) {
+            TKqExParameter &param = params.GetParam(i);
+            if (!IsOutputDirection(param.Direction))
+                continue;
+            const QVariant &value = row.at(nColumn++);
+            if (!param.Bytes.isEmpty())
+                param.Bytes = value.toByteArray();
+            else
+                param.Value = value;
+        }
+    }
+    cursor->Close();
+    return std::max<std::int32_t>(nRows, 0);
+}
+
+void TKqExSqlCommand_Native::CancelExecute()
+{
+    m_Link->CancelCommand();
+}
+
+// ---- TKqNativeConnectionProvider
+
+TKqNativeConnectionProvider::TKqNativeConnectionProvider(TKqExConnection &Connection)
+    : TKqConnectionProvider(Connection)
+    , m_Link(std::make_shared<TNativeLink>(Connection))
+{
+}
+
+TKqNativeConnectionProvider::~TKqNativeConnectionProvider()
+{
+    m_Link->Detach();
+    if (m_Link->HasBackend())
+        m_Link->Backend().Close();
+}
+
+TKqConnectionProviderFactory TKqNativeConnectionProvider::Register()
+{
+    return RegisterConnectionProvider(cpkInternal,
+        [](TKqExConnection &Connection) { return std::make_unique<TKqNativeConnectionProvider>(Connection); });
+}
+
+TNativeBackend *TKqNativeConnectionProvider::Backend() const
+{
+    return m_Link->HasBackend() ? &m_Link->Backend() : nullptr;
+}
+
+TNativeBackend &TKqNativeConnectionProvider::OpenBackend() const
+{
+    if (!m_Link->HasBackend() || !m_Link->Backend().IsConnected())
+        throw TKqDBException(QStringLiteral("Not connected"));
+    return m_Link->Backend();
+}
+
+std::int32_t TKqNativeConnectionProvider::LastErrorPosition() const
+{
+    return m_Link->HasBackend() ? m_Link->Backend().LastErrorPosition() : -1;
+}
+
+void TKqNativeConnectionProvider::OpenWithRetries(const QStringList &ssDefinition)
+{
+    constexpr int kAttempts = 3;
+    for (int nAttempt = 1;; ++nAttempt) {
+        try {
+            m_Link->Backend().Open(Connection().IsReadOnly());
+            return;
+        } catch (const std::exception &e) {
+            m_Link->Backend().Close();
+            if (nAttempt >= kAttempts || !ExceptionMessage(e).contains(QLatin1String("Unable to get server version")))
+                throw;
+        }
+        QThread::msleep(1000);
+        m_Link->Backend().ApplyConnectionString(ssDefinition, m_bIsMeta);
+    }
+}
+
+void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
+{
+    if (m_Link->HasBackend() && m_Link->Backend().IsConnected())
+        return;
+    const QStringList list = ReadDelimitedText(sConnectionString, u';', true);
+    if (!m_bIsMeta && !ValueOfName(list, QStringLiteral("__SSHHostName")).isEmpty())
+        throw TKqDBException(QStringLiteral("SSH tunnels are not available on this system"));
+
+    const QString sProviderName = ValueOfName(list, QStringLiteral("ProviderName"));
+    if (!m_Link->HasBackend())
+        m_Link->SetBackend(CreateNativeBackend(sProviderName));
+    TNativeBackend &backend = m_Link->Backend();
+    m_ProviderType = backend.ProviderType();
+    const TKqOption &option = GlobalOption();
+    const bool bTextToString
+        = m_ProviderType == iptPostgreSQL ? option.PgSQLTextToString : m_ProviderType == iptSQLite && option.SQLiteTextToString;
+    backend.SetColumnTypeHook([bTextToString](const QString &, TFieldDef &Def) {
+        if (bTextToString && Def.nDataType == ftWideMemo)
+            Def.nDataType = ftWideString;
+    });
+    backend.ApplyConnectionString(list, m_bIsMeta);
+    OpenWithRetries(list);
+
+    const QString sUseUnicode = ValueOfName(list, QStringLiteral("UseUnicode"));
+    if (!m_bIsMeta && !sUseUnicode.isEmpty() && sUseUnicode != ValueOfName(list, QStringLiteral("UseUnicodeMetaData"))) {
+        auto meta = std::make_unique<TKqNativeConnectionProvider>(Connection());
+        meta->SetIsMeta(true);
+        meta->DoConnect(WriteDelimitedText(list, u';', true));
+        Connection().SetConnectionProviderMeta(std::move(meta));
+    }
+}
+
+void TKqNativeConnectionProvider::DoDisconnect()
+{
+    if (m_Link->HasBackend())
+        m_Link->Backend().Close();
+}
+
+std::int32_t TKqNativeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqExParameters *Params)
+{
+    if (Params) {
+        std::unique_ptr<TKqExSqlCommand> command = DoCreateSqlCommand();
+        command->SetConnection(&Connection());
+        command->SetSql(sSql);
+        for (qsizetype i = 0; i < Params->ParamCount(); ++i) {
+            const TKqExParameter &param = Params->GetParam(i);
+            command->Parameters().AddParam(param.ParamName, param.DataType, param.Size, param.Value, param.Direction);
+        }
+        return command->Execute();
+    }
+    TNativeBackend &backend = OpenBackend();
+    const TNativeCancelScope cancel(*m_Link);
+    backend.ExecuteDirect(sSql);
+    return 0;
+}
+
+std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
+    const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+{
+    TNativeBackend &backend = OpenBackend();
+    backend.SetMoneyScale(Connection().PgSQLMoneyScaleRatio());
+    const TKqOption &option = GlobalOption();
+
+    // Result-set parameters are bound as wide strings where they are strings.
+    TKqExParameters bound;
+    if (Params) {
+        for (qsizetype i = 0; i < Params->ParamCount(); ++i) {
+            const TKqExParameter &param = Params->GetParam(i);
+            bound.AddParam(param.ParamName, param.DataType == ftString ? ftWideString : param.DataType, param.Size,
+                param.Value, param.Direction);
+        }
+    }
+    std::vector<qsizetype> lstIndex;
+    std::vector<TNativeParamValue> values;
+    std::unique_ptr<TNativeStatement> statement;
+    QString sPrepared;
+    {
+        const TNativeCancelScope cancel(*m_Link);
+        statement = PrepareText(backend, sSql, Params ? &bound : nullptr, lstIndex, values, &sPrepared);
+    }
+
+    auto query = std::make_unique<TKqExNativeQuery>();
+    query->SetUniDirectional(!bBidirectional);
+    if (option.DBFetchSize > 0)
+        query->SetFetchRows(option.DBFetchSize);
+    if (bUseMaxRecord)
+        query->SetMaxRecords(option.DBMaxRecords);
+    query->SetCachedUpdates(bCachedUpdates);
+    query->SetProviderCursor(
+        std::make_unique<TNativeProviderCursor>(m_Link, sPrepared, std::move(values), std::move(statement)));
+    if (bBidirectional && TKqExConnection::IsUpdatableQuery(sSql)) {
+        const QString sTable = GetFirstTableName(sSql);
+        if (!sTable.isEmpty())
+            query->SetRowWriter(std::make_shared<TNativeRowWriter>(m_Link, sTable));
+    }
+    query->Open();
+    if (Connection().IsReadOnly() && Connection().Logger().IsStarted())
+        Connection().Logger().WriteDebug(Connection().DatabaseName() + QLatin1String(" : Set readonly to DataSet."));
+    return query;
+}
+
+bool TKqNativeConnectionProvider::DoIsConnected() const
+{
+    return m_Link->HasBackend() && m_Link->Backend().IsConnected();
+}
+
+bool TKqNativeConnectionProvider::DoInTransaction() const
+{
+    return DoIsConnected() && m_Link->Backend().InTransaction();
+}
+
+void TKqNativeConnectionProvider::DoBeginTrans()
+{
+    OpenBackend().BeginTransaction(Connection().IsolationLebel(), Connection().IsReadOnly());
+}
+
+void TKqNativeConnectionProvider::DoCommitTrans()
+{
+    OpenBackend().Commit();
+}
+
+void TKqNativeConnectionProvider::DoRollbackTrans()
+{
+    OpenBackend().Rollback();
+}
+
+QString TKqNativeConnectionProvider::DoGetUserId()
+{
+    return m_Link->HasBackend() ? m_Link->Backend().UserName() : QString();
+}
+
+std::unique_ptr<TKqExSqlCommand> TKqNativeConnectionProvider::DoCreateSqlCommand()
+{
+    return std::make_unique<TKqExSqlCommand_Native>(m_Link);
+}
+
+std::unique_ptr<TKqStoredProc> TKqNativeConnectionProvider::DoSetupStoredProc(
+    const QString &sStoredProcName, const TSPParamList &ParamList)
+{
+    auto proc = std::make_unique<TNativeStoredProc>();
+    proc->sName = sStoredProcName;
+    for (qsizetype i = 0; i < ParamList.GetCount(); ++i) {
+        const std::shared_ptr<TSPParamInfo> info = ParamList.GetParamInfo(i);
+        proc->Params.AddParam(ParamList.ParamList().Strings(i), info->FieldType(), 0, QVariant(), info->Direction());
+    }
+    return proc;
+}
+
+void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
+{
+    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    TKqExParameters list;
+    QStringList args;
+    bool bFunction = false;
+    for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+        const TKqExParameter &param = proc.Params.GetParam(i);
+        const QString sName = QStringLiteral("P%1").arg(i);
+        const TParamDirection direction = param.Direction == pdReturnValue ? pdOutput : param.Direction;
+        TKqExParameter &added = list.AddParam(sName, param.DataType, param.Size, param.Value, direction);
+        added.Bytes = param.Bytes;
+        if (param.Direction == pdReturnValue) {
+            if (param.DataType != ftUnknown)
+                bFunction = true;
+            continue;
+        }
+        args << QLatin1Char(':') + sName;
+    }
+    QString sSql = (bFunction ? QLatin1String("select ") : QLatin1String("call ")) + proc.sName;
+    if (!args.isEmpty())
+        sSql += QLatin1Char('(') + args.join(QLatin1String(", ")) + QLatin1Char(')');
+
+    if (bFunction) {
+        std::unique_ptr<TDataSet> result = Connection().CreateResultSet(sSql, &list, true, false, false);
+        const QVariant first = result->FieldCount() > 0 && !result->IsEmpty() ? result->Fields(0)->AsVariant() : QVariant();
+        for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+            TKqExParameter &param = proc.Params.GetParam(i);
+            param.Value = param.Direction == pdReturnValue ? first : list.GetParam(i).Value;
+        }
+        return;
+    }
+    Connection().ExecuteSQL(sSql, &list);
+    for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i)
+        proc.Params.GetParam(i).Value = list.GetParam(i).Value;
+}
+
+TDataSet *TKqNativeConnectionProvider::DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery)
+{
+    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    if (bIsQuery) {
+        QStringList args;
+        TKqExParameters inputs;
+        for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+            const TKqExParameter &param = proc.Params.GetParam(i);
+            if (IsOutputDirection(param.Direction) && param.Direction != pdInputOutput)
+                continue;
+            const QString sName = QStringLiteral("P%1").arg(i);
+            inputs.AddParam(sName, param.DataType, param.Size, param.Value, pdInput).Bytes = param.Bytes;
+            args << QLatin1Char(':') + sName;
+        }
+        const QString sSql = QLatin1String("select * from ") + proc.sName + QLatin1Char('(')
+            + args.join(QLatin1String(", ")) + QLatin1Char(')');
+        proc.Result = DoCreateResultSet(sSql, &inputs, true, false, false);
+        return proc.Result.get();
+    }
+    ExecGeneratedCall(StoredProc);
+    return nullptr;
+}
+
+void TKqNativeConnectionProvider::DoCancelStoredProc(TKqStoredProc &)
+{
+    m_Link->CancelCommand();
+}
+
+void TKqNativeConnectionProvider::DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
+{
+    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    proc.Params.Clear();
+    for (qsizetype i = 0; i < Parameters.ParamCount(); ++i) {
+        const TKqExParameter &param = Parameters.GetParam(i);
+        proc.Params.AddParam(param.ParamName, param.DataType, param.Size, param.Value, param.Direction).Bytes
+            = param.Bytes;
+    }
+}
+
+void TKqNativeConnectionProvider::DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
+{
+    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    Parameters.Clear();
+    for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+        const TKqExParameter &param = proc.Params.GetParam(i);
+        Parameters.AddParam(param.ParamName, param.DataType, param.DataType == ftUnknown ? 0 : param.Size,
+            param.Value, param.Direction);
+    }
+}
+
+void TKqNativeConnectionProvider::DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc)
+{
+    StoredProc.reset();
+}
+
+QStringList TKqNativeConnectionProvider::DoCreateSchemaList()
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TTableList> TKqNativeConnectionProvider::DoCreateTableList(const QString &, bool, bool)
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TColumnList> TKqNativeConnectionProvider::DoCreateTableColumnDetailList(const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+QString TKqNativeConnectionProvider::DoGetTablePrimaryKey(const QString &sFullTableName)
+{
+    return OpenBackend().PrimaryKeyColumns(sFullTableName).join(QLatin1Char(','));
+}
+
+std::unique_ptr<TIndexList> TKqNativeConnectionProvider::DoCreateIndexList(const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TProcList> TKqNativeConnectionProvider::DoCreateProcedureList(const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TSPParamList> TKqNativeConnectionProvider::DoCreateProcedureParameterList(
+    const QString &, const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TFKList> TKqNativeConnectionProvider::DoCreateFkList(const QString &, const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+std::unique_ptr<TConstraintList> TKqNativeConnectionProvider::DoCreateConstraintList(const QString &)
+{
+    RaiseCatalogUnavailable();
+}
+
+QVariant TKqNativeConnectionProvider::DoGetDatabaseProperty(const QString &sPropertyName)
+{
+    TNativeBackend &backend = OpenBackend();
+    auto is = [&sPropertyName](const char *sName) {
+        return sPropertyName.compare(QLatin1String(sName), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Username"))
+        return backend.UserName();
+    if (is("ServerVersion") || is("DBMS Version"))
+        return backend.ServerVersion();
+    if (is("ServerVersionFull") || is("DBMS Name"))
+        return backend.ServerVersionFull();
+    return backend.Property(sPropertyName);
+}
+
+QString TKqNativeConnectionProvider::DoGetRDBMSName()
+{
+    TNativeBackend &backend = OpenBackend();
+    const QString sFull = backend.ServerVersionFull();
+    const QString sVersion = backend.ServerVersion();
+    if (!sVersion.isEmpty() && sFull.endsWith(sVersion)) {
+        QString sName = sFull.left(sFull.size() - sVersion.size());
+        while (!sName.isEmpty() && sName.back().isSpace())
+            sName.chop(1);
+        return sName;
+    }
+    return sFull;
+}
+
+QString TKqNativeConnectionProvider::DoGetRDBMSVersion()
+{
+    return OpenBackend().ServerVersion();
+}
+
+void TKqNativeConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
+{
+    DataSet.ApplyUpdates();
+    DataSet.CommitUpdates();
+}
+
+void TKqNativeConnectionProvider::DoCancelUpdate(TDataSet &DataSet)
+{
+    DataSet.CancelUpdates();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "core/DataSet.h"
+#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqExSqlCommand.h"
+#include "db/connection/native/NativeBackend.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class TKqNativeConnectionProvider;
+
+// What a provider's data sets, commands and row writers share with it: the
+// backend, and the connection while the provider lives. A data set may
+// outlive its provider; it then finds the connection gone and raises.
+class TNativeLink : public IKqCancelableCommand
+{
+public:
+    explicit TNativeLink(TKqExConnection &Connection);
+
+    TNativeBackend &Backend() const { return *m_Backend; }
+    void SetBackend(std::unique_ptr<TNativeBackend> Backend) { m_Backend = std::move(Backend); }
+    bool HasBackend() const { return m_Backend != nullptr; }
+    // The connection, or an error once the provider is gone.
+    TKqExConnection &Connection() const;
+    void Detach();
+
+    void CancelCommand() noexcept override;
+    // Set by a cancel since the running statement was registered.
+    bool CancelRequested() const { return m_bCancelRequested.load(); }
+    void ClearCancelRequest() { m_bCancelRequested.store(false); }
+
+private:
+    std::unique_ptr<TNativeBackend> m_Backend;
+    mutable std::mutex m_Mutex;
+    TKqExConnection *m_Connection;
+    std::atomic<bool> m_bCancelRequested { false };
+};
+
+// While it lives, the connection's cancel reaches the backend's statement.
+// Raises "canceled" at once when the run was cancelled before it started.
+class TNativeCancelScope
+{
+public:
+    explicit TNativeCancelScope(TNativeLink &Link);
+    ~TNativeCancelScope();
+    TNativeCancelScope(const TNativeCancelScope &) = delete;
+    TNativeCancelScope &operator=(const TNativeCancelScope &) = delete;
+
+private:
+    TNativeLink &m_Link;
+    TKqExConnection &m_Connection;
+};
+
+// A result set of the native provider: a row limit counted in whole fetch
+// blocks (at most MaxRecords rounded up to the next block).
+class TKqExNativeQuery : public TDataSet
+{
+public:
+    // 0 or less: no limit.
+    std::int32_t MaxRecords() const { return m_nMaxRecords; }
+    void SetMaxRecords(std::int32_t n) { m_nMaxRecords = n; }
+
+protected:
+    void OpenCursor() override;
+    void DoBeforeFetch(bool &bCancel) override;
+
+private:
+    std::int32_t m_nMaxRecords = 0;
+    std::int32_t m_nFetched = 0;
+};
+
+// The command of the native provider. Its statement is prepared once; while
+// the parameters' ParamPrepared stays set, later runs only send new values.
+class TKqExSqlCommand_Native : public TKqExSqlCommand
+{
+public:
+    explicit TKqExSqlCommand_Native(std::shared_ptr<TNativeLink> Link);
+    ~TKqExSqlCommand_Native() override;
+
+    std::int32_t Execute() override;
+    void CancelExecute() override;
+
+private:
+    std::shared_ptr<TNativeLink> m_Link;
+    std::unique_ptr<TNativeStatement> m_Statement;
+    std::vector<qsizetype> m_lstParamIndex;
+    QString m_sPreparedSql;
+};
+
+// The provider of every "Internal" definition: one backend per product
+// family, chosen by the definition's ProviderName.
+class TKqNativeConnectionProvider : public TKqConnectionProvider
+{
+public:
+    explicit TKqNativeConnectionProvider(TKqExConnection &Connection);
+    ~TKqNativeConnectionProvider() override;
+
+    TKqConnectionProviderKind Kind() const override { return cpkInternal; }
+    TInternalDBProviderType InternalDBProviderType() const override { return m_ProviderType; }
+    TInternalDBProviderType GetProviderType() const { return m_ProviderType; }
+    // Serves catalog queries only (the second provider a connect may make).
+    bool IsMeta() const { return m_bIsMeta; }
+    void SetIsMeta(bool b) { m_bIsMeta = b; }
+
+    // Where the server put the last error of this connection (1-based), or
+    // -1; the vendor operations turn it into the error's position.
+    std::int32_t LastErrorPosition() const;
+    // The backend of an open connection, or null.
+    TNativeBackend *Backend() const;
+
+    // Installs the native provider for every "Internal" definition and
+    // returns the factory it replaces.
+    static TKqConnectionProviderFactory Register();
+
+protected:
+    void DoConnect(const QString &sConnectionString) override;
+    void DoDisconnect() override;
+    std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) override;
+    std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
+        bool bUseMaxRecord, bool bCachedUpdates) override;
+    bool DoIsConnected() const override;
+    bool DoInTransaction() const override;
+    void DoBeginTrans() override;
+    void DoCommitTrans() override;
+    void DoRollbackTrans() override;
+    QString DoGetUserId() override;
+    std::unique_ptr<TKqExSqlCommand> DoCreateSqlCommand() override;
+    std::unique_ptr<TKqStoredProc> DoSetupStoredProc(
+        const QString &sStoredProcName, const TSPParamList &ParamList) override;
+    TDataSet *DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery) override;
+    void DoCancelStoredProc(TKqStoredProc &StoredProc) override;
+    void DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
+    void DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
+    void DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc) override;
+    QStringList DoCreateSchemaList() override;
+    std::unique_ptr<TTableList> DoCreateTableList(const QString &sSchema, bool bEnumSysTable, bool bEnumView) override;
+    std::unique_ptr<TColumnList> DoCreateTableColumnDetailList(const QString &sFullTableName) override;
+    QString DoGetTablePrimaryKey(const QString &sFullTableName) override;
+    std::unique_ptr<TIndexList> DoCreateIndexList(const QString &sFullTableName) override;
+    std::unique_ptr<TProcList> DoCreateProcedureList(const QString &sSchema) override;
+    std::unique_ptr<TSPParamList> DoCreateProcedureParameterList(
+        const QString &sFullProcedureName, const QString &sOverloadId) override;
+    std::unique_ptr<TFKList> DoCreateFkList(const QString &sPkFullTableName, const QString &sFkFullTableName) override;
+    std::unique_ptr<TConstraintList> DoCreateConstraintList(const QString &sFullTableName) override;
+    QVariant DoGetDatabaseProperty(const QString &sPropertyName) override;
+    QString DoGetRDBMSName() override;
+    QString DoGetRDBMSVersion() override;
+    void DoApplyUpdate(TDataSet &DataSet) override;
+    void DoCancelUpdate(TDataSet &DataSet) override;
+
+private:
+    TNativeBackend &OpenBackend() const;
+    void OpenWithRetries(const QStringList &ssDefinition);
+    // Runs a procedure as "call p(...)", or a function with a known result
+    // type as "select f(...)".
+    void ExecGeneratedCall(TKqStoredProc &StoredProc);
+
+    std::shared_ptr<TNativeLink> m_Link;
+    TInternalDBProviderType m_ProviderType = iptUnknown;
+    bool m_bIsMeta = false;
+};

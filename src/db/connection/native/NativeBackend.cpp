@@ -1,0 +1,60 @@
+#include "db/connection/native/NativeBackend.h"
+
+#include "db/connection/KqDBException.h"
+
+ENativeError::ENativeError(const QString &sMessage, std::int32_t nPosition, const QString &sSqlState)
+    : EVelqError(sMessage)
+    , m_nPosition(nPosition)
+    , m_sSqlState(sSqlState)
+{
+}
+
+namespace {
+
+struct TProviderName
+{
+    const char *sName;
+    TInternalDBProviderType nType;
+};
+
+constexpr TProviderName kProviderNames[] = {
+    { "Oracle", iptOracle },
+    { "DB2", iptDB2 },
+    { "SQL Server", iptSQLServer },
+    { "PostgreSQL", iptPostgreSQL },
+    { "MySQL", iptMySQL },
+    { "Interbase", iptInterbase },
+    { "SQLite", iptSQLite },
+    { "Access", iptAccess },
+    { "MongoDB", iptMongoDB },
+    { "ODBC", iptODBC },
+};
+
+} // namespace
+
+TInternalDBProviderType NativeProviderTypeOf(const QString &sProviderName)
+{
+    for (const TProviderName &entry : kProviderNames) {
+        if (sProviderName.compare(QLatin1String(entry.sName), Qt::CaseInsensitive) == 0)
+            return entry.nType;
+    }
+    return iptUnknown;
+}
+
+std::unique_ptr<TNativeBackend> CreateNativeBackend(const QString &sProviderName)
+{
+    switch (NativeProviderTypeOf(sProviderName)) {
+    case iptPostgreSQL:
+        return CreatePostgreSQLBackend();
+    case iptSQLite:
+        return CreateSQLiteBackend();
+    case iptMySQL:
+        return CreateMySQLBackend();
+    case iptInterbase:
+        return CreateInterbaseBackend();
+    case iptUnknown:
+        throw TKqDBException(QStringLiteral("no driver for provider '%1'").arg(sProviderName));
+    default:
+        throw TKqDBException(QStringLiteral("driver not available on this system: ") + sProviderName);
+    }
+}

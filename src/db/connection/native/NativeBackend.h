@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/FieldDef.h"
+#include "core/ProviderCursor.h"
+#include "core/VelqError.h"
+#include "db/connection/InternalDBProviderType.h"
+#include "db/connection/KqExConnection.h"
+#include "sql/KqExParameters.h"
+#include "sql/SqlDialect.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The native providers' view of one client library. The provider
+// (TKqNativeConnectionProvider) owns one backend per connection and does
+// everything that is the same for every product: parameter markers, row
+// limits, cached updates, cancel registration, the connection's busy rule.
+// A backend only talks to its library.
+//
+// Threads: every operation runs on the thread that holds the connection's
+// busy reservation, except Cancel, which another thread may call at any time.
+
+// A failure reported by the server or the client library. The message is the
+// server's own text, unchanged.
+class ENativeError : public EVelqError
+{
+public:
+    explicit ENativeError(const QString &sMessage, std::int32_t nPosition = -1, const QString &sSqlState = QString());
+
+    // 1-based character position in the statement that the server blamed;
+    // -1 when it named none.
+    std::int32_t Position() const { return m_nPosition; }
+    // The five-character SQLSTATE where the library gives one.
+    const QString &SqlState() const { return m_sSqlState; }
+
+private:
+    std::int32_t m_nPosition;
+    QString m_sSqlState;
+};
+
+// The rows of one executed statement, read forward once. The connection is
+// taken by the cursor until it has read everything or is closed.
+class TNativeCursor
+{
+public:
+    virtual ~TNativeCursor() = default;
+    // The columns in order, typed by the backend's type map (empty for a
+    // statement without rows).
+    virtual const std::vector<TFieldDef> &Columns() const = 0;
+    // Puts up to nMaxRows rows into the sink in the kinds of
+    // ValueKindOf(column type); false when no row remains after them.
+    virtual bool FetchBlock(TRowSink &Sink, int nMaxRows) = 0;
+    // Rows the statement changed as the library reports them; -1 when it
+    // reports none.
+    virtual std::int32_t RowsAffected() const = 0;
+    // Drops unread rows and frees the connection for the next statement;
+    // harmless twice. Never raises.
+    virtual void Close() noexcept = 0;
+};
+
+// One value bound to a marker. Bytes, when not empty, is the value instead of
+// Value; a null Value without Bytes is SQL NULL.
+struct TNativeParamValue
+{
+    TFieldType nType = ftUnknown;
+    QVariant Value;
+    QByteArray Bytes;
+    bool bOutput = false;
+};
+
+// A statement prepared once and run with new values as often as needed. Its
+// text carries the backend's own markers (ParamMarker), one value per marker
+// in order.
+class TNativeStatement
+{
+public:
+    virtual ~TNativeStatement() = default;
+    // Runs the statement. The cursor must be closed (or read to the end)
+    // before the next statement of the connection runs.
+    virtual std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) = 0;
+};
+
+// Called for every column after the backend's own type map, with the
+// server's type name; may change the definition (a text column read as a
+// string instead of a memo, say).
+using TNativeColumnTypeHook = std::function<void(const QString &sServerTypeName, TFieldDef &Def)>;
+
+class TNativeBackend
+{
+public:
+    TNativeBackend() = default;
+    virtual ~TNativeBackend() = default;
+    TNativeBackend(const TNativeBackend &) = delete;
+    TNativeBackend &operator=(const TNativeBackend &) = delete;
+
+    virtual TInternalDBProviderType ProviderType() const = 0;
+
+    // ---- Connection
+
+    // Takes the definition (name=value lines; a missing key reads as empty)
+    // into the backend's options. bMetaConnection: this connection serves
+    // catalog queries only. Raises on values that do not convert (a Port
+    // that is no number) and on what the backend cannot do safely.
+    virtual void ApplyConnectionString(const QStringList &ssDefinition, bool bMetaConnection) = 0;
+    // Opens the connection and runs the product's initial statement. With
+    // bReadOnly the server itself refuses every change made through this
+    // connection. A failure to read the server's version raises a message
+    // containing "Unable to get server version" (the provider retries only
+    // that).
+    virtual void Open(bool bReadOnly) = 0;
+    virtual void Close() noexcept = 0;
+    // False once closed, and once the server connection has been lost.
+    virtual bool IsConnected() const = 0;
+
+    // ---- Statements
+
+    // How the product quotes text (for the marker rewriting) and its marker
+    // for the parameter at a 0-based position ("$1", "?").
+    virtual TSqlQuoteRules QuoteRules() const = 0;
+    virtual QString ParamMarker(int nIndex) const = 0;
+    // True when a marker may stand more than once for the same value ($1).
+    virtual bool ReusableMarkers() const = 0;
+    // Prepares sSql (already carrying the backend's markers); nTypes holds
+    // the type of each marker's value.
+    virtual std::unique_ptr<TNativeStatement> Prepare(const QString &sSql, const std::vector<TFieldType> &nTypes) = 0;
+    // Runs text without parameters as the library's plain execution (it
+    // may hold several statements where the product allows it); rows are
+    // discarded. Affected rows of the last statement.
+    virtual std::int32_t ExecuteDirect(const QString &sSql) = 0;
+    // Asks the server to stop the statement running now; nothing when none
+    // runs. Safe from any thread; never raises.
+    virtual void Cancel() noexcept = 0;
+
+    // ---- Transactions
+
+    virtual void BeginTransaction(TDBIsolationLebel Level, bool bReadOnly) = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+
+    // ---- Facts
+
+    virtual QString UserName() const = 0;
+    // "15.4" and the server's full version text.
+    virtual QString ServerVersion() = 0;
+    virtual QString ServerVersionFull() = 0;
+    // "Provider", "Server", "Port", "Database" and the backend's own option
+    // names; empty when unknown.
+    virtual QString Property(const QString &sName) = 0;
+    // Where the server put the last error of this connection: a 1-based
+    // character position in that statement, or -1 (none, or a statement was
+    // prepared since).
+    virtual std::int32_t LastErrorPosition() const = 0;
+    // An identifier quoted for generated statements.
+    virtual QString QuoteName(const QString &sName) const = 0;
+    // The key columns of a table named as in a statement (schema-qualified
+    // or not); empty when it has none or the name is unknown.
+    virtual QStringList PrimaryKeyColumns(const QString &sTableName) = 0;
+
+    // ---- Settings of the provider
+
+    void SetColumnTypeHook(TNativeColumnTypeHook Hook) { m_ColumnTypeHook = std::move(Hook); }
+    // Money columns are read as the server's integer divided by this scale
+    // and written multiplied by it; backends without money ignore it.
+    void SetMoneyScale(std::int32_t nScale) { m_nMoneyScale = nScale > 0 ? nScale : 1; }
+    std::int32_t MoneyScale() const { return m_nMoneyScale; }
+
+protected:
+    // Backends pass every column through here after their own type map.
+    void ApplyColumnTypeHook(const QString &sServerTypeName, TFieldDef &Def) const
+    {
+        if (m_ColumnTypeHook)
+            m_ColumnTypeHook(sServerTypeName, Def);
+    }
+
+private:
+    TNativeColumnTypeHook m_ColumnTypeHook;
+    std::int32_t m_nMoneyScale = 1;
+};
+
+// Makes the backend of a family. Each family has one, in its own source file;
+// a family whose client library is not here raises
+// "driver not available on this system: <product>".
+std::unique_ptr<TNativeBackend> CreatePostgreSQLBackend();
+std::unique_ptr<TNativeBackend> CreateSQLiteBackend();
+std::unique_ptr<TNativeBackend> CreateMySQLBackend();
+std::unique_ptr<TNativeBackend> CreateInterbaseBackend();
+
+// The family a definition's ProviderName names (compared without regard to
+// case); iptUnknown for any other text.
+TInternalDBProviderType NativeProviderTypeOf(const QString &sProviderName);
+// The backend for a definition's ProviderName. Raises "no driver for
+// provider 'X'" for a name no family answers to, and the family's own error
+// when its library is missing.
+std::unique_ptr<TNativeBackend> CreateNativeBackend(const QString &sProviderName);

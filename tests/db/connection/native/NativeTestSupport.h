@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/DataSet.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "settings/KqOption.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Connections through the native provider, with the fetch options the tests
+// assume; both are put back afterwards.
+class NativeProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_PreviousFactory = TKqNativeConnectionProvider::Register();
+        TKqOption &option = GlobalOption();
+        m_nFetchSize = option.DBFetchSize;
+        m_nMaxRecords = option.DBMaxRecords;
+        option.DBFetchSize = 1000;
+        option.DBMaxRecords = 0;
+        ASSERT_TRUE(m_Dir.isValid());
+    }
+
+    void TearDown() override
+    {
+        m_lstConnections.clear();
+        RegisterConnectionProvider(cpkInternal, m_PreviousFactory);
+        GlobalOption().DBFetchSize = m_nFetchSize;
+        GlobalOption().DBMaxRecords = m_nMaxRecords;
+    }
+
+    // A new connection (owned by the test) with the definition, not yet
+    // connected.
+    TKqExConnection &NewConnection(const QString &sDefinition, bool bReadOnly = false)
+    {
+        auto connection = std::make_unique<TKqExConnection>();
+        connection->SetDatabaseName(QStringLiteral("native"));
+        connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
+        connection->SetIsReadOnly(bReadOnly);
+        m_lstConnections.push_back(std::move(connection));
+        return *m_lstConnections.back();
+    }
+
+    TKqNativeConnectionProvider &Provider(TKqExConnection &Connection)
+    {
+        return dynamic_cast<TKqNativeConnectionProvider &>(*Connection.ConnectionProvider());
+    }
+
+    // Every row of the first column as text, from a fresh read.
+    static QStringList Column(TKqExConnection &Connection, const QString &sSql)
+    {
+        std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet(sSql);
+        QStringList values;
+        for (; !dataSet->Eof(); dataSet->Next())
+            values << (dataSet->Fields(0)->IsNull() ? QStringLiteral("<null>") : dataSet->Fields(0)->AsString());
+        return values;
+    }
+
+    QTemporaryDir m_Dir;
+
+private:
+    TKqConnectionProviderFactory m_PreviousFactory;
+    std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
+    qint32 m_nFetchSize = 0;
+    qint32 m_nMaxRecords = 0;
+};
