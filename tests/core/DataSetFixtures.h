@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "core/DataSet.h"
 #include "core/VelqError.h"
 

@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
 

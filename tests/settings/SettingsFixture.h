@@ -3,6 +3,7 @@
 #include "settings/RegistryFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "support/QtPrinters.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -67,8 +68,3 @@ private:
     bool m_bHadConfig = false;
 };
 
-// Readable failure output for texts and lists of texts.
-inline void PrintTo(const QString &s, std::ostream *pOut)
-{
-    *pOut << '"' << s.toStdString() << '"';
-}

@@ -1,6 +1,6 @@
 #include "sql/ReservedWordList.h"
 #include "sql/SqlIdentifier.h"
-#include "sql/SqlTestPrint.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "sql/SqlData.h"
-#include "sql/SqlTestPrint.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

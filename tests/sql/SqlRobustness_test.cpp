@@ -5,7 +5,7 @@
 #include "sql/ParamManager.h"
 #include "sql/SqlScanner.h"
 #include "sql/SqlSplitter.h"
-#include "sql/SqlTestPrint.h"
+#include "support/QtPrinters.h"
 #include "sql/SqlTextQueries.h"
 
 #include <gtest/gtest.h>

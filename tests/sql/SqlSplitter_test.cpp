@@ -1,6 +1,6 @@
 #include "core/VelqError.h"
 #include "sql/SqlSplitter.h"
-#include "sql/SqlTestPrint.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

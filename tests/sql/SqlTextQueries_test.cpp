@@ -1,6 +1,6 @@
 #include "core/MemDataSet.h"
 #include "sql/ReservedWordList.h"
-#include "sql/SqlTestPrint.h"
+#include "support/QtPrinters.h"
 #include "sql/SqlTextQueries.h"
 
 #include <gtest/gtest.h>
