@@ -1,6 +1,7 @@
 #include "sql/SqlSplitter.h"
 
 #include "core/VelqError.h"
+#include "sql/SqlDirectives.h"
 #include "sql/SqlIdentifier.h"
 #include "sql/SqlScanner.h"
 
@@ -229,32 +230,14 @@ void TSplitter::ResetStatement(int p)
 // directives. Returns the position after the comment.
 int TSplitter::Comment(int p, bool bBlock)
 {
-    const char16_t third = At(p + 2);
-    if (third == u'+' && m_Kind == stUnknown) {
+    if (At(p + 2) == u'+' && m_Kind == stUnknown) {
         m_Kind = stUnknownStatement;
         m_nStatementStart = p;
     }
-    int star = 0;
-    if (third == u'*')
-        star = p + 2;
-    else if (third == u' ' && At(p + 3) == u'*')
-        star = p + 3;
-
-    if (bBlock) {
-        const int end = Clamp(SkipBlockComment(m_s, p));
-        if (star) {
-            // The opening asterisk never closes the comment.
-            const bool bClosed = end - 2 >= p + 2 && At(end - 2) == u'*' && At(end - 1) == u'/';
-            const int innerEnd = bClosed ? std::max(end - 2, star + 1) : end;
-            m_sDirectives += View(star + 1, innerEnd);
-            m_sDirectives += u"\r\n";
-        }
-        return end;
-    }
-    const int end = Clamp(SkipLineComment(m_s, p));
-    if (star && star < end)
-        m_sDirectives += View(star + 1, end);
-    m_nLineStart = end;
+    const int end = Clamp(bBlock ? SkipBlockComment(m_s, p) : SkipLineComment(m_s, p));
+    m_sDirectives += DirectiveCommentText(View(p, end));
+    if (!bBlock)
+        m_nLineStart = end;
     return end;
 }
 

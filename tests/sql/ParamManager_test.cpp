@@ -1,7 +1,7 @@
+#include "SqlSettingsFixture.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
 #include "settings/KqOption.h"
-#include "settings/SettingsFixture.h"
 #include "sql/KqExParameters.h"
 #include "sql/ParamManager.h"
 
@@ -17,15 +17,12 @@ const TSqlQuoteRules kPlain;
 
 // A manager over an empty store of its own, with fixed "." and yyyy/mm/dd
 // conversions and colon markers on.
-class ParamManagerTest : public SettingsTest
+class ParamManagerTest : public SqlSettingsTest
 {
 protected:
     void SetUp() override
     {
-        m_sOldRoot = SettingsHost().m_sSettingsRoot;
-        SettingsTest::SetUp();
-        m_OldFormat = DefaultFormatSettings();
-        SetDefaultFormatSettings(TFormatSettings::Invariant());
+        SqlSettingsTest::SetUp();
         m_OldMode = GlobalOption().SqlParameterMode;
         GlobalOption().SqlParameterMode = spmCollon;
         m_pManager = std::make_unique<TParamManager>();
@@ -34,9 +31,7 @@ protected:
     void TearDown() override
     {
         GlobalOption().SqlParameterMode = m_OldMode;
-        SetDefaultFormatSettings(m_OldFormat);
-        SettingsTest::TearDown();
-        SettingsHost().m_sSettingsRoot = m_sOldRoot;
+        SqlSettingsTest::TearDown();
     }
 
     TParamManager &Manager() { return *m_pManager; }
@@ -55,8 +50,6 @@ protected:
     std::unique_ptr<TParamManager> m_pManager;
 
 private:
-    QString m_sOldRoot;
-    TFormatSettings m_OldFormat;
     TSqlParameterMode m_OldMode = spmNone;
 };
 
