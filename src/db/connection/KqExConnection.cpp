@@ -8,6 +8,7 @@
 #include "core/TickCount.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/DefinitionConversion.h"
+#include "db/connection/KqCatalogCache.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnectionThread.h"
 #include "db/connection/KqExSqlCommand.h"
@@ -116,6 +117,7 @@ QString IsolationStatement(TDBVendorFamily Family, TDBIsolationLebel Level)
 TKqExConnection::TKqExConnection()
     : m_nLastExecuteTickCount(GetTickCount())
     , m_nCacheVersion(static_cast<quint32>(SecureRandom(std::int32_t(2100000000))))
+    , m_Cache(std::make_unique<TKqCatalogCache>())
     , m_Color(kNoColor)
     , m_Logger(&GlobalLogger())
 {
@@ -361,6 +363,9 @@ void TKqExConnection::Connect()
     m_bUserId = false;
     m_sUserId.clear();
     ChooseVendorOp();
+    ClearCatalogCaches();
+    // A new session starts in its default schema.
+    m_nCurrentSchema_ExecSqlCount = -1;
     LogInfo(QStringLiteral(" : Connect Database end"));
 }
 
@@ -407,6 +412,7 @@ void TKqExConnection::ForwardInfoMessage(const TKqInfoMessage &Message, TKqEvent
 void TKqExConnection::Disconnect(bool bAsync)
 {
     LogInfo(QStringLiteral(" : Disconnect Database start"));
+    ClearCatalogCaches();
     if (!bAsync) {
         const TKqBusyGuard guard(m_BusyState);
         m_bCancelRequest.store(false);
@@ -541,15 +547,6 @@ bool TKqExConnection::IsProductionDatabase() const
 QString TKqExConnection::GetFullProvider()
 {
     return Vendor().GetFullProvider(*this);
-}
-
-bool TKqExConnection::IsSupport(TDBOpFunctionId FunctionId)
-{
-    try {
-        return Vendor().IsSupport(*this, FunctionId);
-    } catch (const std::exception &) {
-        return false;
-    }
 }
 
 TCaseIdentifier TKqExConnection::CaseIdentifier()

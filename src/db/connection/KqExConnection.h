@@ -2,6 +2,7 @@
 
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/ERDocumentSeam.h"
+#include "db/connection/FavoritesList.h"
 #include "db/connection/KqBusyReservation.h"
 #include "db/connection/KqConnectionProvider.h"
 #include "db/connection/SqlErrorInfo.h"
@@ -14,10 +15,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QWidget;
 class TDataSet;
+class TKqCatalogCache;
 class TKqExQueryThread;
 class TLogger;
 
@@ -27,6 +30,15 @@ enum TDBIsolationLebel
     ilDBReadCommited,
     ilDBRepeatableRead,
     ilDBSerializable,
+};
+
+// Whether the product has schemas; decided by the first schema list of a
+// connection object and kept across reconnects.
+enum TSchemaMode
+{
+    smUnknown,
+    smUseSchema,
+    smNonSchema,
 };
 
 // The completion of an asynchronous statement, always called on the main
@@ -181,12 +193,101 @@ public:
     // The definition's __DatabaseType is "production" or "staging".
     bool IsProductionDatabase() const;
     QString GetFullProvider();
-    // The vendor operations' answer; False when asking raises.
-    bool IsSupport(TDBOpFunctionId FunctionId);
     TCaseIdentifier CaseIdentifier();
     QString GetRDBMSName();
     QString GetRDBMSVersion();
     QWidget *ShowControlPanel(QWidget *Form);
+
+    // ---- Catalog (KqExConnectionCatalog.cpp)
+    //
+    // Every tool reads metadata through these calls, which ask the vendor
+    // operations and keep the expensive answers per connection. Returned lists
+    // belong to the caller; the entries of a table list are shared with the
+    // cache and stay valid after it is cleared. Except where said, a call made
+    // while another run holds the connection raises the busy TKqDBException.
+    // Nothing is cached for a question that failed.
+
+    // The vendor operations' answer; False when asking raises. No busy check.
+    virtual bool IsSupport(TDBOpFunctionId FunctionId);
+    // Decides the schema mode on first use. Without EnumAllSchema only the
+    // current schema is listed when the product's list holds it.
+    virtual QStringList CreateSchemaList();
+    // Every table, view and system table of a schema is asked for once and
+    // kept (schema names compared without regard to case; empty for all
+    // schemas); the answer is filtered and sorted from it.
+    virtual std::unique_ptr<TTableList> CreateTableList(const QString &sSchema, bool bEnumSysTable, bool bEnumView);
+    // The columns of a probe query; not cached.
+    virtual std::unique_ptr<TColumnList> CreateTableColumnList(const QString &sTableName);
+    // A copy of the cached column details with their comments. An unqualified
+    // name on a product with schemas is kept under the current schema.
+    virtual std::unique_ptr<TColumnList> CreateTableColumnDetailList(const QString &sTableName);
+    // Loads the column details of a whole schema in one question, where the
+    // product can; asked once per schema until the table caches are cleared.
+    virtual void CacheSchemaColumnList(const QString &sSchemaName);
+    // Comma text of the primary-key columns; a cached answer is given even
+    // while the connection is busy.
+    virtual QString GetTablePrimaryKey(const QString &sTableName);
+    // A copy of the cached indexes; the primary-key index comes first, found
+    // by its columns when the product does not mark it.
+    virtual std::unique_ptr<TIndexList> CreateIndexList(const QString &sTableName);
+    virtual QString GetSource(const QString &sFullObjectName, const QString &sObjectType, const QString &sOverloadId);
+    virtual std::unique_ptr<TProcList> CreateProcedureList(const QString &sSchema);
+    virtual std::unique_ptr<TSPParamList> CreateProcedureParameterList(
+        const QString &sProcedureName, const QString &sOverloadId);
+    virtual std::unique_ptr<TSPParamListOverloads> CreateProcedureParameterListAll(const QString &sProcedureName);
+    // The foreign keys of the whole database are asked for once and filtered
+    // here: by the referenced table, the referencing table, or both (an empty
+    // name leaves that side open).
+    virtual std::unique_ptr<TFKList> CreateFkList(const QString &sPkFullTableName, const QString &sFkFullTableName);
+    virtual std::unique_ptr<TConstraintList> CreateConstraintList(const QString &sFullTableName);
+    virtual std::unique_ptr<TTriggerList> CreateTriggerList(const QString &sFullTableName);
+    // name=value lines describing one object.
+    virtual QStringList CreateExtendProperty(const QString &sTableName, const QString &sObjectType);
+    virtual std::unique_ptr<TDBObjectList> CreateAdminObjectList();
+    virtual std::unique_ptr<TDBObjectList> CreateObjectList(const QString &sSchema);
+    // "SYNONYM", "VIEW", "TABLE", or empty for an unknown object; asks afresh.
+    virtual QString GetTableType(const QString &sFullTableName);
+    // The full name of a typed table name as the product writes it, searched
+    // in the current and the omittable schemas (exact case first, then any
+    // case); the typed name upper-cased when found nowhere. Found names are
+    // cached and given even while the connection is busy.
+    virtual QString NormalizeTableName(const QString &sIncompleteTableName);
+    // Asked of the vendor operations once per result-set query; the cached
+    // answer is given even while the connection is busy.
+    virtual QString GetCurrentSchema();
+    // Changes the schema, then clears the table and column caches.
+    virtual void SetCurrentSchema(const QString &sSchemaName);
+    // Schemas whose objects may be named without the schema.
+    virtual QStringList CreateOmittedSchemaList();
+    virtual bool IsOmittableSchema(const QString &sSchema);
+    // Fills the caller's plan tree; True when a plan was obtained.
+    virtual bool GetExplain(const QString &sSql, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo);
+
+    // Empties every cache but the column details, and moves CacheVersion on.
+    void ClearTableListCache();
+    void ClearTableColumnCache();
+    // The caches are left alone.
+    void SetTableComment(const QString &sFullTableName, const QString &sComment);
+    void SetTableColumnComment(const QString &sFullTableName, const QString &sColumnName, const QString &sComment);
+    // Full names of the partitions of a partitioned table; none for others.
+    std::optional<QStringList> CreateChildPartitionList(const QString &sFullTableName);
+
+    TSchemaMode SchemaMode() const { return m_smSchemaMode; }
+    bool EnumAllSchema() const { return m_bEnumAllSchema; }
+    void SetEnumAllSchema(bool b) { m_bEnumAllSchema = b; }
+
+    // ---- Table history and favourites of the database (KqExConnectionHistory.cpp)
+
+    // The recently used tables as "full name=logical name", newest first.
+    QStringList CreateTableHistory();
+    // Puts the table at the top (once); at most 20 are kept.
+    void AddTableHistory(const QString &sFullTableName, const QString &sLName);
+    void RemoveTableHistory(const QString &sFullTableName);
+    void RemoveTableHistoryAll();
+    // The favourites in the store's order; values without a "," are skipped.
+    TFavoritesList CreateFavoditesList();
+    // Some favourite targets the object (compared without regard to case).
+    bool ExistFavorites(const QString &sFavoritesTarget);
 
     // ---- Names
 
@@ -278,6 +379,10 @@ private:
     TLogger &Log() const { return *m_Logger; }
     void LogInfo(const QString &sText) const;
     void LogDebug(const QString &sText) const;
+    // Both catalog caches, as at every connect and disconnect.
+    void ClearCatalogCaches();
+    // The settings key of this database's own values.
+    QString DatabaseSettingsKey() const;
     TDBVendorOp &Vendor() const;
     // Installs a provider (or none) as provider and catalog provider; the
     // previous ones are freed after the switch.
@@ -322,7 +427,14 @@ private:
     bool m_bUserId = false;
     std::atomic<quint32> m_nLastExecuteTickCount;
     quint32 m_nCacheVersion;
-    std::int64_t m_nExecSqlCount = 0;
+    // Result-set queries opened (also on the worker) and schema changes made.
+    std::atomic<std::int64_t> m_nExecSqlCount { 0 };
+    std::unique_ptr<TKqCatalogCache> m_Cache;
+    TSchemaMode m_smSchemaMode = smUnknown;
+    bool m_bEnumAllSchema = true;
+    QString m_sCurrentSchema;
+    // m_nExecSqlCount when m_sCurrentSchema was read; -1 when never.
+    std::int64_t m_nCurrentSchema_ExecSqlCount = -1;
     qint32 m_Color;
     TKqInfoMessageEvent m_OnInfoMessage;
     std::int32_t m_nPgSQLMoneyScaleRatio = 1;

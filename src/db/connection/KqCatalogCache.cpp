@@ -1,0 +1,48 @@
+#include "db/connection/KqCatalogCache.h"
+
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/TableList.h"
+
+std::shared_ptr<TTableList> TKqCatalogCache::TableList(const QString &sSchema) const
+{
+    if (sSchema.isEmpty())
+        return m_AllTableListCache;
+    return m_ssTableListCache.value(FoldedKey(sSchema));
+}
+
+void TKqCatalogCache::SetTableList(const QString &sSchema, std::shared_ptr<TTableList> List)
+{
+    if (sSchema.isEmpty())
+        m_AllTableListCache = std::move(List);
+    else
+        m_ssTableListCache.insert(FoldedKey(sSchema), std::move(List));
+}
+
+std::optional<QString> TKqCatalogCache::NormalizedTableName(const QString &sTypedName) const
+{
+    const auto it = m_ssNormalizeTableNames.constFind(FoldedKey(sTypedName));
+    if (it == m_ssNormalizeTableNames.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void TKqCatalogCache::SetNormalizedTableName(const QString &sTypedName, const QString &sFullName)
+{
+    m_ssNormalizeTableNames.insert(FoldedKey(sTypedName), sFullName);
+}
+
+void TKqCatalogCache::ClearTableLists()
+{
+    m_dicxTableComments.clear();
+    m_ssTableListCache.clear();
+    m_AllTableListCache.reset();
+    m_ssNormalizeTableNames.clear();
+    m_dicxPrimaryKeyCache.clear();
+    m_setSchemaCache.clear();
+    m_dicxIndexListDetailCache.clear();
+    m_dicxFkListDetailCache.clear();
+    m_dicxSourceCache.clear();
+}

@@ -1,0 +1,532 @@
+// The catalog calls of the connection and the caches behind them.
+
+#include "core/Logger.h"
+#include "core/Utils.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/DBObjectList.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/KqCatalogCache.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/ProcList.h"
+#include "db/connection/SPParamList.h"
+#include "db/connection/TableList.h"
+#include "db/connection/TriggerList.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// The debug lines around one catalog call: its start, and its end with the
+// milliseconds it took.
+class TCallLog
+{
+public:
+    TCallLog(const TKqExConnection &Connection, const char *sName, const QString &sStartText = QString())
+        : m_Connection(Connection)
+        , m_sName(QLatin1String(" : TKqExConnection.") + QLatin1String(sName))
+    {
+        m_Timer.start();
+        Write(m_sName + QLatin1String(" start") + sStartText);
+    }
+    void End(const QString &sEndText = QString()) const
+    {
+        Write(m_sName + QLatin1String(" end") + sEndText + u' ' + QString::number(m_Timer.elapsed())
+            + QLatin1String("ms"));
+    }
+
+private:
+    void Write(const QString &sText) const
+    {
+        if (m_Connection.Logger().IsStarted())
+            m_Connection.Logger().WriteDebug(m_Connection.DatabaseName() + sText);
+    }
+
+    const TKqExConnection &m_Connection;
+    QString m_sName;
+    QElapsedTimer m_Timer;
+};
+
+// A name that already carries quotes is taken as complete.
+bool StartsQuoted(const QString &sName)
+{
+    const QChar c = sName.at(0);
+    return c == u'"' || c == u'[' || c == u'`';
+}
+
+std::unique_ptr<TColumnList> CopyColumnList(const TColumnList &Source)
+{
+    auto list = std::make_unique<TColumnList>();
+    for (qsizetype i = 0; i < Source.Count(); ++i)
+        list->ColumnList().AddObject(
+            Source.ColumnList().Strings(i), std::make_shared<TColumnInfo>(*Source.GetColumnInfo(i)));
+    list->SetPrimaryKeys(Source.PrimaryKeys());
+    list->SetWithComment(Source.WithComment());
+    return list;
+}
+
+std::unique_ptr<TIndexList> CopyIndexList(const TIndexList &Source)
+{
+    auto list = std::make_unique<TIndexList>();
+    for (qsizetype i = 0; i < Source.Count(); ++i) {
+        const std::shared_ptr<TIndexInfo> index = Source.GetIndexInfo(i);
+        TNamedList columns;
+        for (qsizetype j = 0; j < index->ColumnList().Count(); ++j) {
+            const auto properties = index->ColumnList().ItemAs<TIndexColumnProperties>(j);
+            columns.AddObject(index->ColumnList().Strings(j),
+                properties ? std::make_shared<TIndexColumnProperties>(*properties) : nullptr);
+        }
+        list->AddIndexInfo(index->IndexName(), columns, index->IsPrimaryKey(), index->IsUnique(),
+                index->IsUniqueConstraint())
+            ->SetOption(index->Option());
+    }
+    return list;
+}
+
+std::unique_ptr<TFKList> CopyFkList(const TFKList &Source)
+{
+    auto list = std::make_unique<TFKList>();
+    for (qsizetype i = 0; i < Source.Count(); ++i)
+        list->FkList().AddObject(Source.FkList().Strings(i), std::make_shared<TFKInfo>(*Source.GetFkInfo(i)));
+    return list;
+}
+
+bool SameText(const QString &s1, const QString &s2)
+{
+    return s1.compare(s2, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool TKqExConnection::IsSupport(TDBOpFunctionId FunctionId)
+{
+    try {
+        return Vendor().IsSupport(*this, FunctionId);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QStringList TKqExConnection::CreateSchemaList()
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const TCallLog log(*this, "CreateSchemaList");
+    if (m_smSchemaMode == smNonSchema)
+        return {};
+    QStringList list = Vendor().CreateSchemaList(*this);
+    if (m_smSchemaMode == smUnknown)
+        m_smSchemaMode = list.isEmpty() ? smNonSchema : smUseSchema;
+    if (m_smSchemaMode == smUseSchema && !m_bEnumAllSchema) {
+        const QString sCurrent = GetCurrentSchema();
+        if (!sCurrent.isEmpty() && IndexOfText(list, sCurrent, false) >= 0)
+            list = QStringList { sCurrent };
+    }
+    log.End();
+    return list;
+}
+
+std::unique_ptr<TTableList> TKqExConnection::CreateTableList(
+    const QString &sSchema, bool bEnumSysTable, bool bEnumView)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const QString sSchemaText = QLatin1String(" (Schema=") + sSchema + u')';
+    const TCallLog log(*this, "CreateTableList", sSchemaText);
+    std::shared_ptr<TTableList> cached = m_Cache->TableList(sSchema);
+    if (!cached) {
+        cached = Vendor().CreateTableList(*this, sSchema, true, true);
+        m_Cache->SetTableList(sSchema, cached);
+    }
+    auto list = std::make_unique<TTableList>();
+    for (qsizetype i = 0; i < cached->Count(); ++i) {
+        const std::shared_ptr<TTableInfo> info = cached->GetTableInfo(i);
+        if (info->IsSystem() && !bEnumSysTable)
+            continue;
+        if ((info->IsView() || info->IsMaterializedView()) && !bEnumView)
+            continue;
+        list->AddTableInfo(cached->TableList().Strings(i), info);
+    }
+    list->Sort();
+    log.End(sSchemaText);
+    return list;
+}
+
+std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnList(const QString &sTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const TCallLog log(*this, "CreateTableColumnList");
+    std::unique_ptr<TColumnList> list = Vendor().CreateTableColumnList(*this, sTableName);
+    log.End();
+    return list;
+}
+
+std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnDetailList(const QString &sTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const TCallLog log(*this, "CreateTableColumnDetailList");
+    QString sKey = sTableName;
+    if (!sKey.isEmpty() && m_smSchemaMode == smUseSchema && !StartsQuoted(sKey) && !sKey.contains(u'.')) {
+        const QString sSchema = GetCurrentSchema();
+        if (!sSchema.isEmpty())
+            sKey = sSchema + u'.' + sKey;
+    }
+    std::shared_ptr<TColumnList> cached = m_Cache->m_dicxColumnListDetailCache.value(sKey);
+    if (!cached) {
+        cached = Vendor().CreateTableColumnDetailList(*this, sKey);
+        if (!cached->WithComment()) {
+            const std::unique_ptr<TCommentDictionary> comments = Vendor().CreateTableColumnComment(*this, sKey);
+            for (qsizetype i = 0; i < cached->Count(); ++i) {
+                const std::shared_ptr<TColumnInfo> column = cached->GetColumnInfo(i);
+                const QString sComment = comments->Get(column->Name());
+                if (!sComment.isEmpty())
+                    column->SetDBComment(sComment);
+            }
+            cached->SetWithComment(true);
+        }
+        m_Cache->m_dicxColumnListDetailCache.insert(sKey, cached);
+    }
+    std::unique_ptr<TColumnList> list = CopyColumnList(*cached);
+    log.End();
+    return list;
+}
+
+void TKqExConnection::CacheSchemaColumnList(const QString &sSchemaName)
+{
+    if (m_Cache->m_setSchemaCache.contains(sSchemaName))
+        return;
+    const TKqBusyGuard guard(m_BusyState);
+    if (IsSupport(dbfSchemaColumnListDictionary)) {
+        const TColumnListDictionary dictionary
+            = Vendor().CreateSchemaColumnListDictionary(*this, sSchemaName, true, true);
+        for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
+            m_Cache->m_dicxColumnListDetailCache.insert(it.key(), it.value());
+    }
+    m_Cache->m_setSchemaCache.insert(sSchemaName);
+}
+
+QString TKqExConnection::GetTablePrimaryKey(const QString &sTableName)
+{
+    const auto it = m_Cache->m_dicxPrimaryKeyCache.constFind(sTableName);
+    if (it != m_Cache->m_dicxPrimaryKeyCache.constEnd())
+        return *it;
+    const TKqBusyGuard guard(m_BusyState);
+    const QString sPrimaryKey = Vendor().GetTablePrimaryKey(*this, sTableName);
+    m_Cache->m_dicxPrimaryKeyCache.insert(sTableName, sPrimaryKey);
+    return sPrimaryKey;
+}
+
+std::unique_ptr<TIndexList> TKqExConnection::CreateIndexList(const QString &sTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    std::shared_ptr<TIndexList> cached = m_Cache->m_dicxIndexListDetailCache.value(sTableName);
+    if (!cached) {
+        cached = Vendor().CreateIndexList(*this, sTableName);
+        m_Cache->m_dicxIndexListDetailCache.insert(sTableName, cached);
+    }
+    std::unique_ptr<TIndexList> list = CopyIndexList(*cached);
+    bool bMarked = false;
+    for (qsizetype i = 0; i < list->Count() && !bMarked; ++i)
+        bMarked = list->GetIndexInfo(i)->IsPrimaryKey();
+    // A product that does not mark its primary-key index: the index on
+    // exactly the key's columns is taken for it.
+    const QString sPrimaryKey = bMarked ? QString() : GetTablePrimaryKey(sTableName);
+    for (qsizetype i = 0; i < list->Count(); ++i) {
+        const std::shared_ptr<TIndexInfo> index = list->GetIndexInfo(i);
+        if (!bMarked && !sPrimaryKey.isEmpty() && index->ColumnNameList() == sPrimaryKey)
+            index->SetIsPrimaryKey(true);
+        if (index->IsPrimaryKey()) {
+            if (i != 0)
+                list->IndexList().Move(i, 0);
+            break;
+        }
+    }
+    return list;
+}
+
+QString TKqExConnection::GetSource(const QString &sFullObjectName, const QString &sObjectType, const QString &sOverloadId)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const TCallLog log(*this, "GetSource", QLatin1String(" (") + sObjectType + u':' + sFullObjectName + u')');
+    const QString sKey = sObjectType + QChar(1) + sFullObjectName + QChar(1) + sOverloadId;
+    const auto it = m_Cache->m_dicxSourceCache.constFind(sKey);
+    QString sSource;
+    if (it != m_Cache->m_dicxSourceCache.constEnd()) {
+        sSource = *it;
+    } else {
+        sSource = Vendor().GetSource(*this, sFullObjectName, sObjectType, sOverloadId);
+        m_Cache->m_dicxSourceCache.insert(sKey, sSource);
+    }
+    log.End();
+    return sSource;
+}
+
+std::unique_ptr<TProcList> TKqExConnection::CreateProcedureList(const QString &sSchema)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateProcedureList(*this, sSchema);
+}
+
+std::unique_ptr<TSPParamList> TKqExConnection::CreateProcedureParameterList(
+    const QString &sProcedureName, const QString &sOverloadId)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateProcedureParameterList(*this, sProcedureName, sOverloadId);
+}
+
+std::unique_ptr<TSPParamListOverloads> TKqExConnection::CreateProcedureParameterListAll(const QString &sProcedureName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateProcedureParameterListAll(*this, sProcedureName);
+}
+
+std::unique_ptr<TFKList> TKqExConnection::CreateFkList(const QString &sPkFullTableName, const QString &sFkFullTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    const QString sKey = sPkFullTableName + u',' + sFkFullTableName;
+    std::shared_ptr<TFKList> chosen = m_Cache->m_dicxFkListDetailCache.value(sKey);
+    if (!chosen) {
+        const QString sAllKey = QStringLiteral(",");
+        std::shared_ptr<TFKList> all = m_Cache->m_dicxFkListDetailCache.value(sAllKey);
+        if (!all) {
+            all = Vendor().CreateFkList(*this, QString(), QString());
+            m_Cache->m_dicxFkListDetailCache.insert(sAllKey, all);
+        }
+        chosen = all;
+        if (sKey != sAllKey) {
+            QString sPkSchema;
+            QString sPkTable;
+            QString sFkSchema;
+            QString sFkTable;
+            SepalateFullObjectName(sPkFullTableName, sPkSchema, sPkTable);
+            SepalateFullObjectName(sFkFullTableName, sFkSchema, sFkTable);
+            chosen = std::make_shared<TFKList>();
+            for (qsizetype i = 0; i < all->Count(); ++i) {
+                const std::shared_ptr<TFKInfo> fk = all->GetFkInfo(i);
+                if (!sPkFullTableName.isEmpty()
+                    && (!SameText(fk->PkSchemaName, sPkSchema) || !SameText(fk->PkTableName, sPkTable)))
+                    continue;
+                if (!sFkFullTableName.isEmpty()
+                    && (!SameText(fk->FkSchemaName, sFkSchema) || !SameText(fk->FkTableName, sFkTable)))
+                    continue;
+                chosen->FkList().AddObject(all->FkList().Strings(i), fk);
+            }
+            m_Cache->m_dicxFkListDetailCache.insert(sKey, chosen);
+        }
+    }
+    return CopyFkList(*chosen);
+}
+
+std::unique_ptr<TConstraintList> TKqExConnection::CreateConstraintList(const QString &sFullTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateConstraintList(*this, sFullTableName);
+}
+
+std::unique_ptr<TTriggerList> TKqExConnection::CreateTriggerList(const QString &sFullTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateTriggerList(*this, sFullTableName);
+}
+
+QStringList TKqExConnection::CreateExtendProperty(const QString &sTableName, const QString &sObjectType)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateExtendPropertyList(*this, sTableName, sObjectType);
+}
+
+std::unique_ptr<TDBObjectList> TKqExConnection::CreateAdminObjectList()
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateAdminObjectList(*this);
+}
+
+std::unique_ptr<TDBObjectList> TKqExConnection::CreateObjectList(const QString &sSchema)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateObjectList(*this, sSchema);
+}
+
+QString TKqExConnection::GetTableType(const QString &sFullTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    QString sSchema;
+    QString sTable;
+    SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    const QString sName = SafedFullObjectName(sSchema, sTable);
+    const std::unique_ptr<TTableList> tables = Vendor().CreateTableList(*this, sSchema, true, true);
+    const qsizetype nIdx = tables->TableList().IndexOf(sName);
+    if (nIdx < 0)
+        return QString();
+    const std::shared_ptr<TTableInfo> info = tables->GetTableInfo(nIdx);
+    if (info->IsSynonym())
+        return QStringLiteral("SYNONYM");
+    if (info->IsView())
+        return QStringLiteral("VIEW");
+    return QStringLiteral("TABLE");
+}
+
+QString TKqExConnection::NormalizeTableName(const QString &sIncompleteTableName)
+{
+    if (const std::optional<QString> sCached = m_Cache->NormalizedTableName(sIncompleteTableName))
+        return *sCached;
+    const TKqBusyGuard guard(m_BusyState);
+    QString sSchemaPart;
+    QString sNamePart;
+    SepalateFullObjectName(sIncompleteTableName, sSchemaPart, sNamePart);
+
+    QStringList schemas;
+    try {
+        schemas = CreateSchemaList();
+    } catch (const std::exception &e) {
+        LogDebug(QLatin1String(" : NormalizeTableName : ") + ExceptionMessage(e));
+        m_smSchemaMode = smNonSchema;
+    }
+
+    QString sPreferred;
+    if (!sSchemaPart.isEmpty()) {
+        if (schemas.contains(sSchemaPart)) {
+            sPreferred = sSchemaPart;
+            schemas = QStringList { sPreferred };
+        } else if (const int nIdx = IndexOfText(schemas, sSchemaPart, false); nIdx >= 0) {
+            sPreferred = schemas.at(nIdx);
+            schemas = QStringList { sPreferred };
+        }
+    } else {
+        try {
+            sPreferred = GetCurrentSchema();
+        } catch (const std::exception &e) {
+            LogDebug(QLatin1String(" : NormalizeTableName : ") + ExceptionMessage(e));
+        }
+        schemas.removeIf([&sPreferred](const QString &s) { return SameText(s, sPreferred); });
+        schemas.prepend(sPreferred);
+    }
+
+    // The first pass settles which schemas are searched; the second, which
+    // ignores case, goes through the same ones.
+    QStringList searched;
+    for (const Qt::CaseSensitivity cs : { Qt::CaseSensitive, Qt::CaseInsensitive }) {
+        if (cs == Qt::CaseInsensitive)
+            schemas = searched;
+        for (const QString &sSchema : std::as_const(schemas)) {
+            if (cs == Qt::CaseSensitive) {
+                if (sSchema != sPreferred && !IsOmittableSchema(sSchema))
+                    continue;
+                searched << sSchema;
+            }
+            const std::unique_ptr<TTableList> tables = CreateTableList(sSchema, true, true);
+            for (qsizetype i = 0; i < tables->Count(); ++i) {
+                QString sEntrySchema;
+                QString sEntryTable;
+                SepalateFullObjectName(tables->TableList().Strings(i), sEntrySchema, sEntryTable);
+                if (sEntryTable.compare(sNamePart, cs) != 0)
+                    continue;
+                const QString sFullName = SafedFullObjectName(sSchema, sEntryTable);
+                m_Cache->SetNormalizedTableName(sIncompleteTableName, sFullName);
+                return sFullName;
+            }
+        }
+    }
+    return sIncompleteTableName.toUpper();
+}
+
+QString TKqExConnection::GetCurrentSchema()
+{
+    if (m_nExecSqlCount.load() == m_nCurrentSchema_ExecSqlCount)
+        return m_sCurrentSchema;
+    const TKqBusyGuard guard(m_BusyState);
+    const auto remember = [this](const QString &sSchema) {
+        m_sCurrentSchema = sSchema;
+        m_nCurrentSchema_ExecSqlCount = m_nExecSqlCount.load();
+        return sSchema;
+    };
+    if (m_smSchemaMode == smUnknown) {
+        try {
+            CreateSchemaList();
+        } catch (const std::exception &e) {
+            LogDebug(QLatin1String(" : GetCurrentSchema : ") + ExceptionMessage(e));
+            CheckDatabaseConnections();
+            QString sSchema;
+            try {
+                sSchema = Vendor().GetCurrentSchema(*this);
+            } catch (...) {
+                m_nCurrentSchema_ExecSqlCount = m_nExecSqlCount.load();
+                throw;
+            }
+            if (sSchema.isEmpty()) {
+                m_smSchemaMode = smNonSchema;
+                return QString();
+            }
+            m_smSchemaMode = smUseSchema;
+            return remember(sSchema);
+        }
+        // The schema list may have read the current schema on its way.
+        if (m_nExecSqlCount.load() == m_nCurrentSchema_ExecSqlCount)
+            return m_sCurrentSchema;
+    }
+    return remember(m_smSchemaMode == smUseSchema ? Vendor().GetCurrentSchema(*this) : QString());
+}
+
+void TKqExConnection::SetCurrentSchema(const QString &sSchemaName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    Vendor().SetCurrentSchema(*this, sSchemaName);
+    ++m_nExecSqlCount;
+    ClearTableListCache();
+    ClearTableColumnCache();
+}
+
+QStringList TKqExConnection::CreateOmittedSchemaList()
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateOmittedSchemaList(*this);
+}
+
+bool TKqExConnection::IsOmittableSchema(const QString &sSchema)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().IsOmittableSchema(*this, sSchema);
+}
+
+bool TKqExConnection::GetExplain(const QString &sSql, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().GetExplain(*this, sSql, ExplainTree, ExplainInfo);
+}
+
+void TKqExConnection::ClearTableListCache()
+{
+    m_Cache->ClearTableLists();
+    ++m_nCacheVersion;
+}
+
+void TKqExConnection::ClearTableColumnCache()
+{
+    m_Cache->ClearColumns();
+}
+
+void TKqExConnection::ClearCatalogCaches()
+{
+    ClearTableListCache();
+    ClearTableColumnCache();
+}
+
+void TKqExConnection::SetTableComment(const QString &sFullTableName, const QString &sComment)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    Vendor().SetTableComment(*this, sFullTableName, sComment);
+}
+
+void TKqExConnection::SetTableColumnComment(
+    const QString &sFullTableName, const QString &sColumnName, const QString &sComment)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    Vendor().SetTableColumnComment(*this, sFullTableName, sColumnName, sComment);
+}
+
+std::optional<QStringList> TKqExConnection::CreateChildPartitionList(const QString &sFullTableName)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    return Vendor().CreateChildPartitionList(*this, sFullTableName);
+}
