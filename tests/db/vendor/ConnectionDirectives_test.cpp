@@ -8,15 +8,9 @@
 #include "db/vendor/DBVendorOp_Oracle.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *pOut)
-{
-    *pOut << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

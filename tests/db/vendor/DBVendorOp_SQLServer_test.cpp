@@ -1,6 +1,7 @@
 #include "FakeVendorConnection.h"
 #include "core/DateTimeUtils.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
