@@ -214,6 +214,14 @@ TEST_F(SqlDirectivesTest, ReplaceRewritesTheStatementAndMapsEveryCharacterBack)
     ASSERT_EQ(data.SourcePositionList().size(), 1);
     EXPECT_EQ(data.SourcePositionList()[0], TPositionMap({ -1, 1, 2, 3, 4, 5, 6, 7, 8, 8, 10, 11, 12, 12 }));
     EXPECT_EQ(Apply(QStringLiteral("REPLACE 'q' 'r'"), QStringLiteral("abc")).SourcePositionList().size(), 0);
+
+    auto MapOf = [](const char *pszLine, const char *pszSql) {
+        const TSqlData data = Apply(QString::fromUtf8(pszLine), QString::fromUtf8(pszSql));
+        return data.SourcePositionList().value(0);
+    };
+    // "ab aB" -> "X X" (search ignoring case) and "b = v" -> "b = 'q''s'".
+    EXPECT_EQ(MapOf("REPLACE AB X IC", "ab aB"), TPositionMap({ -1, 1, 3, 4 }));
+    EXPECT_EQ(MapOf("REPLACE v 'q''s' Q1", "b = v"), TPositionMap({ -1, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5 }));
 }
 
 TEST_F(SqlDirectivesTest, ReplaceErrorsLeaveTheStatementAlone)
