@@ -48,6 +48,9 @@ public:
         }
     }
     QString Text() const { return StringsToConnectionString(m_ssLines); }
+    // Items holding ";" or a double quote enclosed in quotes, as the
+    // connection object reads the text again.
+    QString QuotedText() const { return WriteDelimitedText(m_ssLines, u';', true); }
 
 private:
     QStringList m_ssLines;
@@ -115,7 +118,7 @@ QString OdbcDefinitionToOleDbString(const QString &sConnectionString)
     out.Add(QStringLiteral("Data Source"), in.Value(QStringLiteral("DataSource")));
     out.Add(QStringLiteral("User ID"), in.Value(QStringLiteral("UserName")));
     out.Add(QStringLiteral("Password"), in.Value(QStringLiteral("Password")));
-    return out.Text();
+    return out.QuotedText();
 }
 
 QString AdoDefinitionToOleDbString(const QString &sConnectionString)

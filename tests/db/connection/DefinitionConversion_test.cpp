@@ -9,6 +9,9 @@ TEST(DefinitionConversionTest, OdbcAndGenericDefinitions)
         QStringLiteral("Provider=MSDASQL;Persist Security Info=True;Data Source=dsn;User ID=u;Password=p"));
     EXPECT_EQ(OdbcDefinitionToOleDbString(QStringLiteral("__ConnectionType=ODBC;DataSource=dsn")),
         QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=dsn"));
+    // A password holding ";" survives as one item.
+    EXPECT_EQ(OdbcDefinitionToOleDbString(QStringLiteral("__ConnectionType=ODBC;DataSource=d;\"Password=a;b\"")),
+        QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=d;\"Password=a;b\""));
     EXPECT_EQ(AdoDefinitionToOleDbString(QStringLiteral("__Color=1;__DatabaseType=x;Provider=SQLOLEDB;__Late=1")),
         QStringLiteral("Provider=SQLOLEDB;__Late=1"));
 }

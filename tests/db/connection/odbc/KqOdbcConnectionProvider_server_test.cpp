@@ -1,0 +1,321 @@
+#include "../CatalogExpectations.h"
+#include "support/TestServers.h"
+#include "core/DataSet.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/ProcList.h"
+#include "db/connection/TableList.h"
+#include "db/connection/odbc/KqOdbcConnectionProvider.h"
+#include "sql/KqExParameters.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Quoting and case of the product, as its vendor operations would give them.
+class TOdbcTestVendorOp : public TDBVendorOp
+{
+public:
+    explicit TOdbcTestVendorOp(const QString &sQuote)
+        : m_sQuote(sQuote)
+    {
+        m_ciCaseIdentifier = ciLower;
+    }
+    QString QuoteCharStart() override { return m_sQuote; }
+
+private:
+    QString m_sQuote;
+};
+
+struct TDsn
+{
+    const char *sEnv;
+    const char *sProduct; // part of the DBMS name the driver reports
+    const char *sQuote;
+};
+
+const TDsn kPostgres { velqtest::kOdbcPostgres, "PostgreSQL", "\"" };
+const TDsn kMariaDb { velqtest::kOdbcMySql, "MariaDB", "`" };
+const TDsn kSqlite { velqtest::kOdbcSqlite, "SQLite", "\"" };
+
+QString Definition(const velqtest::TServerInfo &Server)
+{
+    QString s = QStringLiteral("__ConnectionType=ODBC;DataSource=") + Server.Value(QStringLiteral("dsn"));
+    if (!Server.User().isEmpty())
+        s += QStringLiteral(";UserName=") + Server.User() + QStringLiteral(";Password=") + Server.Password();
+    return s;
+}
+
+class OdbcProviderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_PreviousFactory = RegisterOdbcConnectionProvider(); }
+    void TearDown() override
+    {
+        m_Connection.reset();
+        RegisterConnectionProvider(cpkOdbc, m_PreviousFactory);
+    }
+
+    TKqExConnection &Connect(const velqtest::TServerInfo &Server, const TDsn &Dsn, bool bReadOnly = false)
+    {
+        m_Connection = std::make_unique<TKqExConnection>();
+        m_Connection->SetDatabaseName(QStringLiteral("odbc"));
+        m_Connection->SetConnectionString(Definition(Server));
+        m_Connection->SetIsReadOnly(bReadOnly);
+        m_Connection->Connect();
+        m_VendorOp = std::make_unique<TOdbcTestVendorOp>(QString::fromUtf8(Dsn.sQuote));
+        m_Connection->SetVendorOp(m_VendorOp.get());
+        return *m_Connection;
+    }
+
+    TKqConnectionProviderFactory m_PreviousFactory;
+    std::unique_ptr<TOdbcTestVendorOp> m_VendorOp;
+    std::unique_ptr<TKqExConnection> m_Connection;
+};
+
+void ExecuteIgnoringErrors(TKqExConnection &Connection, const QString &sSql)
+{
+    try {
+        Connection.ExecuteSQL(sSql);
+    } catch (const std::exception &) {
+        // Dropping what is not there yet.
+    }
+}
+
+void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
+{
+    EXPECT_TRUE(Connection.ConnectionProvider()->GetDatabaseProperty(QStringLiteral("DBMS Name"))
+                    .toString()
+                    .contains(QLatin1String(Dsn.sProduct)));
+    EXPECT_FALSE(Connection.ConnectionProvider()->GetRDBMSVersion().isEmpty());
+    EXPECT_EQ(Connection.ConnectionProvider()->GetDatabaseProperty(QStringLiteral("password")).toString(), QString());
+
+    ExecuteIgnoringErrors(Connection, QStringLiteral("drop table odbc_rt"));
+    Connection.ExecuteSQL(QStringLiteral("create table odbc_rt (id integer, name varchar(40), amount decimal(10,2),"
+                                         " born date, data varchar(10))"));
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("id"), ftInteger, 0, 7, pdInput);
+    params.AddParam(QStringLiteral("name"), ftWideString, 0, QStringLiteral("日本語 ; 'x'"), pdInput);
+    params.AddParam(QStringLiteral("amount"), ftFMTBcd, 0, QStringLiteral("-12.50"), pdInput);
+    params.AddParam(QStringLiteral("born"), ftDate, 0, QDate(2001, 2, 3), pdInput);
+    params.AddParam(QStringLiteral("data"), ftWideString, 0, QVariant(), pdInput);
+    EXPECT_EQ(Connection.ExecuteSQL(
+                  QStringLiteral("insert into odbc_rt values (:id, :name, :amount, :born, :data)"), &params),
+        1);
+    EXPECT_EQ(Connection.ExecuteSQL(QStringLiteral("insert into odbc_rt (id) values (8)")), 1);
+
+    std::unique_ptr<TDataSet> dataSet
+        = Connection.CreateResultSet(QStringLiteral("select id, name, amount, born, data from odbc_rt order by id"));
+    ASSERT_EQ(dataSet->FieldCount(), 5);
+    EXPECT_EQ(dataSet->RecordCount(), 2);
+    EXPECT_TRUE(dataSet->FetchedAll());
+    EXPECT_EQ(dataSet->Fields(0)->AsInteger(), 7);
+    EXPECT_EQ(dataSet->Fields(1)->AsString(), QStringLiteral("日本語 ; 'x'"));
+    // SQLite keeps decimals as floating-point numbers.
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("AMOUNT"))->AsBytes(),
+        QByteArray(&Dsn == &kSqlite ? "-12.5" : "-12.50"));
+    EXPECT_EQ(dataSet->Fields(3)->AsVariant().toDate(), QDate(2001, 2, 3));
+    EXPECT_TRUE(dataSet->Fields(4)->IsNull());
+    dataSet->Next();
+    EXPECT_EQ(dataSet->Fields(0)->AsInteger(), 8);
+    EXPECT_TRUE(dataSet->Fields(1)->IsNull());
+
+    // The row limit of the options reads no more rows than asked.
+    TKqExParameters byName;
+    byName.AddParam(QStringLiteral("ID"), ftInteger, 0, 7, pdInput);
+    dataSet = Connection.CreateResultSet(QStringLiteral("select name from odbc_rt where id = :id"), &byName);
+    ASSERT_EQ(dataSet->RecordCount(), 1);
+    EXPECT_EQ(dataSet->Fields(0)->AsString(), QStringLiteral("日本語 ; 'x'"));
+
+    Connection.BeginTrans();
+    Connection.ExecuteSQL(QStringLiteral("delete from odbc_rt"));
+    Connection.RollbackTrans();
+    EXPECT_FALSE(Connection.InTransaction());
+    EXPECT_EQ(Connection.Query1(QStringLiteral("select count(*) from odbc_rt")), QStringLiteral("2"));
+    Connection.ExecuteSQL(QStringLiteral("drop table odbc_rt"));
+}
+
+} // namespace
+
+TEST_F(OdbcProviderTest, ConnectsRunsAndFetchesThroughEachDriver)
+{
+    {
+        VELQ_TEST_SERVER(server, kPostgres.sEnv);
+        TKqExConnection &connection = Connect(server, kPostgres);
+        EXPECT_EQ(connection.GetUserId(), server.User());
+        CheckRoundTrip(connection, kPostgres);
+    }
+    {
+        VELQ_TEST_SERVER(server, kMariaDb.sEnv);
+        CheckRoundTrip(Connect(server, kMariaDb), kMariaDb);
+    }
+    {
+        VELQ_TEST_SERVER(server, kSqlite.sEnv);
+        TKqExConnection &connection = Connect(server, kSqlite);
+        EXPECT_EQ(connection.GetUserId(), QString());
+        CheckRoundTrip(connection, kSqlite);
+    }
+}
+
+TEST_F(OdbcProviderTest, ConnectFailuresCarryTheirMessages)
+{
+    m_Connection = std::make_unique<TKqExConnection>();
+    m_Connection->SetConnectionString(QStringLiteral("__ConnectionType=ODBC;DataSource=velq_no_such_dsn"));
+    try {
+        m_Connection->Connect();
+        FAIL() << "connected to a missing data source";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("Data source name not found"))) << e.what();
+    }
+    EXPECT_FALSE(m_Connection->Connected());
+
+    m_Connection->SetConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=db"));
+    try {
+        m_Connection->Connect();
+        FAIL() << "connected through an OLE DB provider";
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("OLE DB providers are not available; use an ODBC data source"));
+    }
+}
+
+TEST_F(OdbcProviderTest, ReadOnlyConnectionsRefuseWrites)
+{
+    for (const TDsn &dsn : { kPostgres, kMariaDb, kSqlite }) {
+        VELQ_TEST_SERVER(server, dsn.sEnv);
+        {
+            TKqExConnection &writer = Connect(server, dsn);
+            ExecuteIgnoringErrors(writer, QStringLiteral("drop table odbc_ro"));
+            writer.ExecuteSQL(QStringLiteral("create table odbc_ro (id integer)"));
+        }
+        TKqExConnection &connection = Connect(server, dsn, true);
+        std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(QStringLiteral("select id from odbc_ro"));
+        EXPECT_TRUE(dataSet->ReadOnly()) << dsn.sProduct;
+        EXPECT_THROW(connection.ExecuteSQL(QStringLiteral("insert into odbc_ro values (1)")), EVelqError)
+            << dsn.sProduct;
+        Connect(server, dsn).ExecuteSQL(QStringLiteral("drop table odbc_ro"));
+    }
+}
+
+TEST_F(OdbcProviderTest, CancelStopsALongQuery)
+{
+    struct TCase
+    {
+        TDsn Dsn;
+        const char *sSql;
+    } cases[] = { { kPostgres, "select pg_sleep(30)" }, { kMariaDb, "select sleep(30)" } };
+    for (const TCase &c : cases) {
+        VELQ_TEST_SERVER(server, c.Dsn.sEnv);
+        TKqExConnection &connection = Connect(server, c.Dsn);
+        QElapsedTimer timer;
+        timer.start();
+        std::thread canceller([&connection] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            connection.ConnectionProvider()->CancelAsyncSql();
+        });
+        EXPECT_THROW(connection.CreateResultSet(QString::fromUtf8(c.sSql)), std::exception) << c.Dsn.sProduct;
+        canceller.join();
+        EXPECT_LT(timer.elapsed(), 2500) << c.Dsn.sProduct;
+        // The connection stays usable.
+        EXPECT_EQ(connection.Query1(QStringLiteral("select 1")), QStringLiteral("1"));
+    }
+}
+
+class OdbcCatalogTest : public OdbcProviderTest, public ::testing::WithParamInterface<catalogfixture::TProduct>
+{
+protected:
+    const TDsn &Dsn() const { return GetParam() == catalogfixture::cfPostgreSQL ? kPostgres : kMariaDb; }
+    QString Full(const QString &sTable)
+    {
+        return m_Connection->SafedFullObjectName(catalogfixture::Schema(GetParam()), sTable);
+    }
+    void BuildFixture()
+    {
+        const QStringList statements = catalogfixture::SetupStatements(GetParam());
+        for (const QString &sSql : statements) {
+            if (sSql.startsWith(QLatin1String("drop")))
+                ExecuteIgnoringErrors(*m_Connection, sSql);
+            else
+                m_Connection->ExecuteSQL(sSql);
+        }
+    }
+};
+
+TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
+{
+    VELQ_TEST_SERVER(server, Dsn().sEnv);
+    TKqExConnection &connection = Connect(server, Dsn());
+    BuildFixture();
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    const QString sSchema = catalogfixture::Schema(GetParam());
+
+    std::unique_ptr<TTableList> tables = provider.CreateTableList(sSchema, false, true);
+    QStringList names;
+    for (qsizetype i = 0; i < tables->Count(); ++i) {
+        if (tables->GetTableInfo(i)->TableName.startsWith(QLatin1String("cat_")))
+            names << tables->GetTableInfo(i)->TableName;
+    }
+    names.sort();
+    EXPECT_EQ(names, catalogfixture::TableNames() + QStringList { catalogfixture::ViewName() });
+    const qsizetype nView = tables->IndexOf(sSchema, catalogfixture::ViewName());
+    ASSERT_GE(nView, 0);
+    EXPECT_TRUE(tables->GetTableInfo(nView)->IsView());
+    EXPECT_EQ(tables->GetTableInfo(nView)->SchemaName, sSchema);
+    tables = provider.CreateTableList(sSchema, false, false);
+    EXPECT_LT(tables->IndexOf(sSchema, catalogfixture::ViewName()), 0);
+
+    for (const QString &sTable : catalogfixture::TableNames())
+        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable)) << sTable.toStdString();
+
+    const std::vector<catalogfixture::TIndexExpectation> expected = catalogfixture::Indexes(GetParam());
+    for (const QString &sTable : catalogfixture::TableNames()) {
+        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(Full(sTable));
+        qsizetype nExpected = 0;
+        for (const catalogfixture::TIndexExpectation &e : expected) {
+            if (e.sTable != sTable)
+                continue;
+            ++nExpected;
+            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
+            ASSERT_GE(n, 0) << e.sIndex.toStdString();
+            const std::shared_ptr<TIndexInfo> index = indexes->GetIndexInfo(n);
+            EXPECT_EQ(index->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
+            EXPECT_EQ(index->IsPrimaryKey(), e.bPrimary) << e.sIndex.toStdString();
+            EXPECT_EQ(index->IsUnique(), e.bUnique) << e.sIndex.toStdString();
+            EXPECT_EQ(index->IsUniqueConstraint(), e.bUniqueConstraint) << e.sIndex.toStdString();
+            if (e.bPrimary) {
+                EXPECT_EQ(n, 0) << e.sIndex.toStdString();
+            }
+        }
+        EXPECT_EQ(indexes->Count(), nExpected) << sTable.toStdString();
+    }
+
+    const catalogfixture::TForeignKeyExpectation fk = catalogfixture::ChildForeignKey();
+    for (const auto &[sPk, sFk] : { std::pair(QString(), Full(fk.sFkTable)), std::pair(Full(fk.sPkTable), QString()),
+             std::pair(QString(), QString()) }) {
+        const std::unique_ptr<TFKList> keys = provider.CreateFkList(sPk, sFk);
+        const qsizetype n = keys->FkList().IndexOf(fk.sName);
+        ASSERT_GE(n, 0) << sPk.toStdString() << " / " << sFk.toStdString();
+        const std::shared_ptr<TFKInfo> key = keys->GetFkInfo(n);
+        EXPECT_EQ(key->PkTableName, fk.sPkTable);
+        EXPECT_EQ(key->PkColumns, fk.sPkColumns);
+        EXPECT_EQ(key->FkTableName, fk.sFkTable);
+        EXPECT_EQ(key->FkColumns, fk.sFkColumns);
+        EXPECT_EQ(key->DeleteRule, QString());
+    }
+
+    const std::unique_ptr<TColumnList> columns = provider.CreateTableColumnDetailList(Full(QStringLiteral("cat_child")));
+    QStringList columnNames;
+    for (qsizetype i = 0; i < columns->Count(); ++i)
+        columnNames << columns->GetColumnInfo(i)->Name();
+    EXPECT_EQ(columnNames, catalogfixture::ChildColumns());
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, OdbcCatalogTest,
+    ::testing::Values(catalogfixture::cfPostgreSQL, catalogfixture::cfMariaDB),
+    [](const auto &Info) { return Info.param == catalogfixture::cfPostgreSQL ? "PostgreSQL" : "MariaDB"; });
