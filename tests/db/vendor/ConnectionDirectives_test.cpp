@@ -85,7 +85,7 @@ TEST(ConnectionDirectives, BackupCopiesWithEachProductsStatement)
         const char *pszSql;
         const char *pszCopy;
     } cases[] = {
-        { mySql, "drop table t", "create table \"$$t\" (select * from t)" },
+        { mySql, "drop table t", "create table `$$t` (select * from t)" },
         { sqlServer, "DROP TABLE [dbo].[Order Details]",
             "select * into [dbo].[$$Order Details] from [dbo].[Order Details]" },
         { db2, "drop /* c */ table S . T;", "create table S.\"$$T\" as (select * from S.T) with data" },
