@@ -12,6 +12,8 @@
 #include "db/connection/ProcList.h"
 #include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/native/KqNativeCatalog.h"
+#include "db/connection/native/NativeMetaData.h"
 #include "db/connection/native/NativeParams.h"
 #include "db/connection/native/NativeSupport.h"
 #include "settings/KqOption.h"
@@ -262,9 +264,16 @@ bool IsOutputDirection(TParamDirection Direction)
     return Direction == pdOutput || Direction == pdInputOutput || Direction == pdReturnValue;
 }
 
-[[noreturn]] void RaiseCatalogUnavailable()
+// The catalog lists of the provider's driver connection, read through the
+// provider's own result sets.
+TKqNativeCatalog CatalogOf(TKqNativeConnectionProvider &Provider)
 {
-    throw TKqDBException(QStringLiteral("catalog lists are not available through the native provider"));
+    return TKqNativeCatalog(Provider.Connection(),
+        CreateNativeMetaDataSource(Provider.GetProviderType(),
+            [&Provider](const QString &sSql, TKqExParameters *Params) {
+                return Provider.CreateResultSet(sSql, Params, false, false, false);
+            }),
+        Provider.GetProviderType());
 }
 
 } // namespace
@@ -694,48 +703,49 @@ void TKqNativeConnectionProvider::DoFreeProc(std::unique_ptr<TKqStoredProc> Stor
 
 QStringList TKqNativeConnectionProvider::DoCreateSchemaList()
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateSchemaList();
 }
 
-std::unique_ptr<TTableList> TKqNativeConnectionProvider::DoCreateTableList(const QString &, bool, bool)
+std::unique_ptr<TTableList> TKqNativeConnectionProvider::DoCreateTableList(
+    const QString &sSchema, bool bEnumSysTable, bool bEnumView)
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateTableList(sSchema, bEnumSysTable, bEnumView);
 }
 
-std::unique_ptr<TColumnList> TKqNativeConnectionProvider::DoCreateTableColumnDetailList(const QString &)
+std::unique_ptr<TColumnList> TKqNativeConnectionProvider::DoCreateTableColumnDetailList(const QString &sFullTableName)
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateTableColumnDetailList(sFullTableName);
 }
 
 QString TKqNativeConnectionProvider::DoGetTablePrimaryKey(const QString &sFullTableName)
 {
-    return OpenBackend().PrimaryKeyColumns(sFullTableName).join(QLatin1Char(','));
+    return CatalogOf(*this).GetTablePrimaryKey(sFullTableName);
 }
 
-std::unique_ptr<TIndexList> TKqNativeConnectionProvider::DoCreateIndexList(const QString &)
+std::unique_ptr<TIndexList> TKqNativeConnectionProvider::DoCreateIndexList(const QString &sFullTableName)
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateIndexList(sFullTableName);
 }
 
-std::unique_ptr<TProcList> TKqNativeConnectionProvider::DoCreateProcedureList(const QString &)
+std::unique_ptr<TProcList> TKqNativeConnectionProvider::DoCreateProcedureList(const QString &sSchema)
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateProcedureList(sSchema);
 }
 
 std::unique_ptr<TSPParamList> TKqNativeConnectionProvider::DoCreateProcedureParameterList(
-    const QString &, const QString &)
+    const QString &sFullProcedureName, const QString &sOverloadId)
 {
-    RaiseCatalogUnavailable();
+    return CatalogOf(*this).CreateProcedureParameterList(sFullProcedureName, sOverloadId);
 }
 
 std::unique_ptr<TFKList> TKqNativeConnectionProvider::DoCreateFkList(const QString &, const QString &)
 {
-    RaiseCatalogUnavailable();
+    return TKqNativeCatalog::CreateFkList();
 }
 
 std::unique_ptr<TConstraintList> TKqNativeConnectionProvider::DoCreateConstraintList(const QString &)
 {
-    RaiseCatalogUnavailable();
+    return TKqNativeCatalog::CreateConstraintList();
 }
 
 QVariant TKqNativeConnectionProvider::DoGetDatabaseProperty(const QString &sPropertyName)
