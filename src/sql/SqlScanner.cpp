@@ -308,6 +308,16 @@ QString AsciiUpperCase(const QString &sText)
     return bHasLower ? AsciiUpperCase(QStringView(sText)) : sText;
 }
 
+QString AsciiLowerCase(QStringView sText)
+{
+    QString s = sText.toString();
+    for (QChar &c : s) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return s;
+}
+
 bool SameTextAscii(QStringView a, QStringView b)
 {
     if (a.size() != b.size())

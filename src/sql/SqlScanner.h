@@ -62,6 +62,8 @@ constexpr char16_t AsciiUpperChar(char16_t c)
 QString AsciiUpperCase(QStringView sText);
 // The same; a text that has no a-z comes back shared, without a copy.
 QString AsciiUpperCase(const QString &sText);
+// Letters A-Z folded to a-z, everything else unchanged.
+QString AsciiLowerCase(QStringView sText);
 bool SameTextAscii(QStringView a, QStringView b);
 bool IsSqlWordChar(QChar c, bool bAsciiOnly = false);
 

@@ -35,16 +35,6 @@ TKqConnectionProvider &ProviderOf(TKqExConnection &Connection)
     return *provider;
 }
 
-QString AsciiLowerCase(const QString &sText)
-{
-    QString s = sText;
-    for (QChar &c : s) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    }
-    return s;
-}
-
 QString AsciiCaseOf(const QString &sText, TCaseIdentifier Case)
 {
     return Case == ciLower ? AsciiLowerCase(sText) : AsciiUpperCase(sText);

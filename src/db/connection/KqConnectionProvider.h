@@ -170,6 +170,10 @@ public:
     QVariant GetDatabaseProperty(const QString &sPropertyName);
     QString GetRDBMSName();
     QString GetRDBMSVersion();
+    // The 1-based character position in the statement that the server named
+    // in its last error response; -1 when it named none or a statement was
+    // prepared since. Read right after a failure, on the failing thread.
+    virtual int LastErrorPosition() const { return -1; }
     // Writes the cached updates of a data set opened with cached updates.
     void ApplyUpdate(TDataSet &DataSet);
     // Discards them.

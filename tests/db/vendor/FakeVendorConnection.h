@@ -93,6 +93,8 @@ public:
     QString sRDBMSName = QStringLiteral("FakeDB");
     QString sRDBMSVersion = QStringLiteral("1.0");
     TInternalDBProviderType ProviderType = iptUnknown;
+    // What the provider reports as the server's position of the last error.
+    int nLastErrorPosition = -1;
     QStringList ProviderCalls;
     // Provider calls (by name, as in ProviderCalls) that fail as a database
     // error would.

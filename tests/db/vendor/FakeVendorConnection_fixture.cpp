@@ -27,6 +27,7 @@ public:
     TKqConnectionProviderKind Kind() const override { return m_Kind; }
     TInternalDBProviderType InternalDBProviderType() const override { return m_Server.ProviderType; }
     TFakeVendorServer &Server() const { return m_Server; }
+    int LastErrorPosition() const override { return m_Server.nLastErrorPosition; }
 
 protected:
     void DoConnect(const QString &) override { m_bConnected = true; }

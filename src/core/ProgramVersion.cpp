@@ -1,0 +1,6 @@
+#include "core/ProgramVersion.h"
+
+QString ProgramVersion()
+{
+    return QStringLiteral(VELQ_VERSION);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The program's version text ("1.2.3"), as the build stamps it.
+QString ProgramVersion();
