@@ -1,0 +1,137 @@
+#include "db/connection/native/SqlValueText.h"
+
+#include "core/VelqError.h"
+
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void Fail(QByteArrayView text, const char *what)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(QString::fromUtf8(text), QLatin1String(what)));
+}
+
+// Reads exactly nDigits digits (or, with nDigits 0, one or more) at pos.
+bool ReadNumber(QByteArrayView text, qsizetype &pos, int nDigits, int &value)
+{
+    value = 0;
+    const qsizetype start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9'
+           && (nDigits == 0 || pos - start < nDigits) && pos - start < 9) {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    return pos > start && (nDigits == 0 || pos - start == nDigits);
+}
+
+bool Expect(QByteArrayView text, qsizetype &pos, char ch)
+{
+    if (pos >= text.size() || text[pos] != ch)
+        return false;
+    ++pos;
+    return true;
+}
+
+// Milliseconds of a fraction after the point: the first three digits.
+int ReadFractionMs(QByteArrayView text, qsizetype &pos)
+{
+    int ms = 0;
+    int digits = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        if (digits < 3) {
+            ms = ms * 10 + (text[pos] - '0');
+            ++digits;
+        }
+        ++pos;
+    }
+    while (digits++ < 3)
+        ms *= 10;
+    return ms;
+}
+
+bool ReadDate(QByteArrayView text, qsizetype &pos, TDateTime &day)
+{
+    int y = 0, m = 0, d = 0;
+    if (!ReadNumber(text, pos, 4, y) || !Expect(text, pos, '-') || !ReadNumber(text, pos, 2, m)
+        || !Expect(text, pos, '-') || !ReadNumber(text, pos, 2, d))
+        return false;
+    if (y == 0 || m == 0 || d == 0) {
+        day = kMinDateTime;
+        return true;
+    }
+    return TryEncodeDate(y, m, d, day);
+}
+
+// Hours may be many; the result is in days and not negative.
+bool ReadTime(QByteArrayView text, qsizetype &pos, double &days)
+{
+    int h = 0, mi = 0, s = 0;
+    if (!ReadNumber(text, pos, 0, h) || !Expect(text, pos, ':') || !ReadNumber(text, pos, 2, mi)
+        || !Expect(text, pos, ':') || !ReadNumber(text, pos, 2, s) || mi > 59 || s > 59)
+        return false;
+    int ms = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        ms = ReadFractionMs(text, pos);
+    }
+    days = ((static_cast<double>(h) * 60 + mi) * 60 + s + ms / 1000.0) * 1000.0 / kMSecsPerDay;
+    return true;
+}
+
+} // namespace
+
+std::int64_t SqlTextToInt64(QByteArrayView text)
+{
+    std::int64_t value = 0;
+    const char *first = text.data();
+    const char *last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || first == last)
+        Fail(text, "integer value");
+    return value;
+}
+
+double SqlTextToDouble(QByteArrayView text)
+{
+    double value = 0;
+    const char *first = text.data();
+    const char *last = first + text.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ptr != last || first == last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        Fail(text, "floating point value");
+    return value;
+}
+
+TDateTime SqlTextToDateTime(QByteArrayView text, TSqlTemporalKind kind)
+{
+    qsizetype pos = 0;
+    bool ok = true;
+    TDateTime result = 0;
+    if (kind == TSqlTemporalKind::Time) {
+        const bool bNegative = Expect(text, pos, '-');
+        double days = 0;
+        ok = ReadTime(text, pos, days);
+        result = bNegative ? -days : days;
+    } else {
+        TDateTime day = 0;
+        ok = ReadDate(text, pos, day);
+        double time = 0;
+        if (ok && kind == TSqlTemporalKind::DateTime && pos < text.size()) {
+            ok = (text[pos] == ' ' || text[pos] == 'T');
+            ++pos;
+            ok = ok && ReadTime(text, pos, time) && time < 1.0;
+        }
+        result = day < 0 ? day - time : day + time;
+    }
+    if (!ok || pos != text.size())
+        Fail(text, kind == TSqlTemporalKind::Time ? "time" : "date and time");
+    return result;
+}
