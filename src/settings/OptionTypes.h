@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FieldText.h"
+
 #include <QtGlobal>
 
 // A colour as 0x00BBGGRR; kNoColor means no colour.
@@ -7,7 +9,8 @@ using TColor = qint32;
 inline constexpr TColor kNoColor = 0x1FFFFFFF;
 
 // The enumerations of option fields, each held in one byte and stored as
-// its ordinal.
+// its ordinal (TBooleanStyle and TBinaryExpressionMode come with the field
+// text rules).
 enum TGenOSEndSession : quint8
 {
     goesDialog,
@@ -20,19 +23,6 @@ enum TDetectFileChange : quint8
     dfcNoAction,
     dfcDialog,
     dfcReload
-};
-enum TBooleanStyle : quint8
-{
-    bsTrueFalse,
-    bsTF,
-    bsCheckBox
-};
-enum TBinaryExpressionMode : quint8
-{
-    bemNone,
-    bemHex,
-    bemBase64,
-    bemEncodingString
 };
 enum TBackgroundColorIndex : quint8
 {
