@@ -1,35 +1,44 @@
-#include "db/connection/native/MySqlBackend.h"
-
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
-#include "core/VelqError.h"
-#include "db/connection/native/MySqlTypes.h"
+#include "db/connection/ConnectionString.h"
+#include "db/connection/native/MySQLTypes.h"
+#include "db/connection/native/NativeBackend.h"
 #include "db/connection/native/NativeCharsets.h"
+#include "db/connection/native/NativeConnectSettings.h"
+#include "db/connection/native/NativeSupport.h"
+#include "settings/KqOption.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <mysql.h>
+#include <errmsg.h>
 
-#include <cmath>
 #include <deque>
 #include <mutex>
 #include <optional>
+
+// The MySQL and MariaDB backend on libmariadb. Statements without parameters
+// go as text; with parameters as server-side prepared statements whose
+// results the client library turns into the same text, so one reader serves
+// both.
+//
+// A MySQL connection streams one result at a time. When another statement is
+// sent while a cursor still has rows on the wire, that cursor first reads its
+// remaining rows into memory, so no row is lost and no command runs out of
+// order.
 
 namespace {
 
 class TMySqlCursor;
 
-// libmariadb keeps per-thread state; it is set up on a thread's first use and
-// released when the thread ends.
+// libmariadb keeps state per thread: set up on a thread's first use, released
+// when the thread ends.
 struct TMySqlThreadGuard
 {
     TMySqlThreadGuard() { mysql_thread_init(); }
     ~TMySqlThreadGuard() { mysql_thread_end(); }
 };
-
-std::string Latin1(const QString &s) { return s.toStdString(); }
-
-} // namespace
 
 void EnsureMySqlThread()
 {
@@ -38,37 +47,44 @@ void EnsureMySqlThread()
     thread_local TMySqlThreadGuard guard;
 }
 
+bool IsConnectionLoss(unsigned nError)
+{
+    return nError == CR_SERVER_GONE_ERROR || nError == CR_SERVER_LOST || nError == CR_CONNECTION_ERROR
+        || nError == CR_SERVER_LOST_EXTENDED;
+}
+
+struct TStmtCloser
+{
+    void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
+};
+using TStmtPtr = std::unique_ptr<MYSQL_STMT, TStmtCloser>;
+
+// One open connection, shared by the backend and its statements and cursors.
 struct TMySqlSession
 {
-    TNativeConnectSettings Settings;
-    MYSQL *pMysql = nullptr;
-    bool bUnicode = true;
-    // Decodes the connection's text when it is not UTF-8; null for UTF-8.
-    std::unique_ptr<TEncoding> TextEncoding;
-    // The cursor whose result still has rows on the wire.
-    TMySqlCursor *pStreaming = nullptr;
-
-    // What Cancel needs, guarded for the other thread.
-    std::mutex CancelMutex;
-    unsigned long nThreadId = 0;
-
     ~TMySqlSession() { CloseHandle(); }
-
-    [[noreturn]] void Raise() const { Raise(pMysql); }
-    [[noreturn]] static void Raise(MYSQL *mysql)
-    {
-        throw EVelqError(QString::fromUtf8(mysql_error(mysql)));
-    }
-    [[noreturn]] static void RaiseStmt(MYSQL_STMT *stmt)
-    {
-        throw EVelqError(QString::fromUtf8(mysql_stmt_error(stmt)));
-    }
 
     MYSQL *Handle() const
     {
-        if (!pMysql)
-            throw EVelqError(QStringLiteral("The connection is closed."));
+        if (!pMysql || bLost)
+            throw ENativeError(QStringLiteral("Lost connection to server"));
         return pMysql;
+    }
+
+    [[noreturn]] void Raise()
+    {
+        const unsigned nError = mysql_errno(pMysql);
+        if (IsConnectionLoss(nError))
+            bLost = true;
+        throw ENativeError(QString::fromUtf8(mysql_error(pMysql)), -1, QString::fromLatin1(mysql_sqlstate(pMysql)));
+    }
+
+    [[noreturn]] void RaiseStmt(MYSQL_STMT *stmt)
+    {
+        if (IsConnectionLoss(mysql_stmt_errno(stmt)))
+            bLost = true;
+        throw ENativeError(
+            QString::fromUtf8(mysql_stmt_error(stmt)), -1, QString::fromLatin1(mysql_stmt_sqlstate(stmt)));
     }
 
     QByteArray Encode(const QString &sText) const
@@ -78,131 +94,130 @@ struct TMySqlSession
 
     // Before any command: a cursor still streaming takes its rows off the wire.
     void PrepareForCommand();
-    void CloseHandle();
-    // Reads and drops the results that follow the one just handled (the
-    // status of a CALL, for instance).
-    void DrainResults();
-    // Opens a handle with the settings; raises the client's message.
+    void CloseHandle() noexcept;
+    // Drops the results that follow the one just handled (the status of a
+    // CALL, say).
+    void DrainResults() noexcept;
+    // A new client handle connected with the settings; raises the client's
+    // message.
     MYSQL *Connect() const;
+
+    TNativeConnectSettings Settings;
+    MYSQL *pMysql = nullptr;
+    bool bLost = false;
+    bool bUnicode = true;
+    // Decodes the connection's text when it is not UTF-8; null for UTF-8.
+    std::unique_ptr<TEncoding> TextEncoding;
+    TMySqlCursor *pStreaming = nullptr;
+
+    // What Cancel reads from another thread.
+    std::mutex CancelMutex;
+    unsigned long nThreadId = 0;
 };
 
-namespace {
-
-// One value of a row as the wire gave it; nullopt is NULL.
-using TRawRow = std::vector<std::optional<QByteArray>>;
-
-// Parameters bound to a prepared statement, with the storage the binds point
-// into.
+// The parameters of one run, with the storage their binds point into.
 class TMySqlParamBinds
 {
 public:
-    TMySqlParamBinds(const std::vector<TKqExParameter> &params, const TMySqlSession &session)
-        : m_binds(params.size())
-        , m_data(params.size())
-        , m_times(params.size())
-        , m_lengths(params.size())
+    TMySqlParamBinds(const std::vector<TNativeParamValue> &Values, const TMySqlSession &Session)
+        : m_binds(Values.size())
+        , m_data(Values.size())
+        , m_times(Values.size())
+        , m_lengths(Values.size())
     {
-        for (size_t i = 0; i < params.size(); ++i)
-            Bind(i, params[i], session);
+        for (size_t i = 0; i < Values.size(); ++i)
+            Bind(i, Values[i], Session);
     }
     MYSQL_BIND *Binds() { return m_binds.empty() ? nullptr : m_binds.data(); }
 
 private:
-    void Bind(size_t i, const TKqExParameter &p, const TMySqlSession &session)
+    void Bind(size_t i, const TNativeParamValue &p, const TMySqlSession &session)
     {
         MYSQL_BIND &b = m_binds[i];
         b = {};
         const QVariant &v = p.Value;
-        if (!p.Bytes.isEmpty() || (IsBlobFieldType(p.DataType) && !IsStringFieldType(p.DataType) && !v.isNull())
-            || p.DataType == ftBytes || p.DataType == ftVarBytes) {
-            m_data[i] = p.Bytes.isEmpty() ? v.toByteArray() : p.Bytes;
-            if (p.Bytes.isEmpty() && v.isNull()) {
-                b.buffer_type = MYSQL_TYPE_NULL;
-                return;
-            }
-            SetBuffer(b, i, MYSQL_TYPE_BLOB);
+        if (!p.Bytes.isEmpty()) {
+            SetBuffer(b, i, MYSQL_TYPE_BLOB, p.Bytes);
             return;
         }
         if (v.isNull()) {
             b.buffer_type = MYSQL_TYPE_NULL;
             return;
         }
-        const int type = v.metaType().id();
-        if (type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime
-            || (IsDateTimeFieldType(p.DataType) && (type == QMetaType::Double || type == QMetaType::Float))) {
-            MYSQL_TIME &t = m_times[i];
-            t = {};
-            TDateTime value = 0;
-            if (type == QMetaType::QDateTime)
-                value = QDateTimeToDateTime(v.toDateTime());
-            else if (type == QMetaType::QDate)
-                value = QDateToDateTime(v.toDate());
-            else if (type == QMetaType::QTime)
-                value = QTimeToDateTime(v.toTime());
-            else
-                value = v.toDouble();
-            if (p.DataType == ftTime || type == QMetaType::QTime) {
-                const TTimeParts tp = DecodeTime(value);
-                t.hour = static_cast<unsigned>(tp.nHour);
-                t.minute = static_cast<unsigned>(tp.nMinute);
-                t.second = static_cast<unsigned>(tp.nSecond);
-                t.second_part = static_cast<unsigned long>(tp.nMilliSecond) * 1000;
-                t.time_type = MYSQL_TIMESTAMP_TIME;
-                b.buffer_type = MYSQL_TYPE_TIME;
-            } else {
-                TDateParts dp;
-                TTimeParts tp;
-                DecodeDateTime(value, dp, tp);
-                t.year = static_cast<unsigned>(dp.nYear);
-                t.month = static_cast<unsigned>(dp.nMonth);
-                t.day = static_cast<unsigned>(dp.nDay);
-                t.hour = static_cast<unsigned>(tp.nHour);
-                t.minute = static_cast<unsigned>(tp.nMinute);
-                t.second = static_cast<unsigned>(tp.nSecond);
-                t.second_part = static_cast<unsigned long>(tp.nMilliSecond) * 1000;
-                const bool bDate = p.DataType == ftDate || type == QMetaType::QDate;
-                t.time_type = bDate ? MYSQL_TIMESTAMP_DATE : MYSQL_TIMESTAMP_DATETIME;
-                b.buffer_type = bDate ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
-            }
-            b.buffer = &t;
-            return;
-        }
+        const int type = v.typeId();
         switch (type) {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+            BindTime(b, i, type == QMetaType::QDateTime ? QDateTimeToDateTime(v.toDateTime())
+                    : type == QMetaType::QDate          ? QDateToDateTime(v.toDate())
+                                                        : QTimeToDateTime(v.toTime()),
+                type == QMetaType::QDate ? ftDate : type == QMetaType::QTime ? ftTime : ftDateTime);
+            return;
         case QMetaType::Bool:
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
         case QMetaType::Long: {
             const qint64 n = v.toLongLong();
-            m_data[i] = QByteArray(reinterpret_cast<const char *>(&n), sizeof n);
-            SetBuffer(b, i, MYSQL_TYPE_LONGLONG);
+            SetBuffer(b, i, MYSQL_TYPE_LONGLONG, QByteArray(reinterpret_cast<const char *>(&n), sizeof n));
+            return;
+        }
+        case QMetaType::ULongLong: {
+            const quint64 n = v.toULongLong();
+            SetBuffer(b, i, MYSQL_TYPE_LONGLONG, QByteArray(reinterpret_cast<const char *>(&n), sizeof n));
+            b.is_unsigned = 1;
             return;
         }
         case QMetaType::Double:
         case QMetaType::Float: {
+            if (IsDateTimeFieldType(p.nType)) {
+                BindTime(b, i, v.toDouble(), p.nType);
+                return;
+            }
             const double d = v.toDouble();
-            m_data[i] = QByteArray(reinterpret_cast<const char *>(&d), sizeof d);
-            SetBuffer(b, i, MYSQL_TYPE_DOUBLE);
+            SetBuffer(b, i, MYSQL_TYPE_DOUBLE, QByteArray(reinterpret_cast<const char *>(&d), sizeof d));
             return;
         }
         case QMetaType::QByteArray:
-            m_data[i] = v.toByteArray();
-            SetBuffer(b, i, MYSQL_TYPE_BLOB);
+            SetBuffer(b, i, MYSQL_TYPE_BLOB, v.toByteArray());
             return;
         default:
-            m_data[i] = session.Encode(v.toString());
-            SetBuffer(b, i, MYSQL_TYPE_STRING);
+            SetBuffer(b, i, MYSQL_TYPE_STRING, session.Encode(v.toString()));
             return;
         }
     }
 
-    void SetBuffer(MYSQL_BIND &b, size_t i, enum_field_types type)
+    void BindTime(MYSQL_BIND &b, size_t i, TDateTime value, TFieldType nType)
     {
+        MYSQL_TIME &t = m_times[i];
+        t = {};
+        TDateParts date;
+        TTimeParts time;
+        DecodeDateTime(value, date, time);
+        if (nType != ftTime) {
+            t.year = static_cast<unsigned>(date.nYear);
+            t.month = static_cast<unsigned>(date.nMonth);
+            t.day = static_cast<unsigned>(date.nDay);
+        }
+        if (nType != ftDate) {
+            t.hour = static_cast<unsigned>(time.nHour);
+            t.minute = static_cast<unsigned>(time.nMinute);
+            t.second = static_cast<unsigned>(time.nSecond);
+            t.second_part = static_cast<unsigned long>(time.nMilliSecond) * 1000;
+        }
+        t.time_type = nType == ftDate ? MYSQL_TIMESTAMP_DATE
+            : nType == ftTime         ? MYSQL_TIMESTAMP_TIME
+                                      : MYSQL_TIMESTAMP_DATETIME;
+        b.buffer_type = nType == ftDate ? MYSQL_TYPE_DATE : nType == ftTime ? MYSQL_TYPE_TIME : MYSQL_TYPE_DATETIME;
+        b.buffer = &t;
+    }
+
+    void SetBuffer(MYSQL_BIND &b, size_t i, enum_field_types type, QByteArray data)
+    {
+        m_data[i] = std::move(data);
         b.buffer_type = type;
         b.buffer = m_data[i].data();
         m_lengths[i] = static_cast<unsigned long>(m_data[i].size());
@@ -216,92 +231,43 @@ private:
     std::vector<unsigned long> m_lengths;
 };
 
-// A prepared statement, closed with its owner.
-struct TStmtCloser
-{
-    void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
-};
-using TStmtPtr = std::unique_ptr<MYSQL_STMT, TStmtCloser>;
-
-TStmtPtr PrepareAndExecute(TMySqlSession &session, const QString &sSql, const std::vector<TKqExParameter> &params)
-{
-    MYSQL *mysql = session.Handle();
-    TStmtPtr stmt(mysql_stmt_init(mysql));
-    if (!stmt)
-        TMySqlSession::Raise(mysql);
-    const QByteArray sql = session.Encode(sSql);
-    if (mysql_stmt_prepare(stmt.get(), sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        TMySqlSession::RaiseStmt(stmt.get());
-    if (mysql_stmt_param_count(stmt.get()) != params.size())
-        throw EVelqError(QStringLiteral("The statement has %1 parameter markers but %2 parameters were given.")
-                             .arg(mysql_stmt_param_count(stmt.get()))
-                             .arg(params.size()));
-    TMySqlParamBinds binds(params, session);
-    if (!params.empty() && mysql_stmt_bind_param(stmt.get(), binds.Binds()) != 0)
-        TMySqlSession::RaiseStmt(stmt.get());
-    if (mysql_stmt_execute(stmt.get()) != 0)
-        TMySqlSession::RaiseStmt(stmt.get());
-    return stmt;
-}
-
-class TMySqlCursor : public IProviderCursor
+// The rows of one run. Reads straight from the text protocol's row buffer, or
+// copies each row of a prepared statement (and of a detached result).
+class TMySqlCursor : public TNativeCursor
 {
 public:
-    TMySqlCursor(std::shared_ptr<TMySqlSession> session, QString sSql, std::vector<TKqExParameter> params)
-        : m_session(std::move(session))
-        , m_sSql(std::move(sSql))
-        , m_params(std::move(params))
+    // A text-protocol result; res null for a statement without rows.
+    TMySqlCursor(std::shared_ptr<TMySqlSession> Session, MYSQL_RES *res, std::int32_t nRowsAffected)
+        : m_session(std::move(Session))
+        , m_res(res)
+        , m_nRowsAffected(nRowsAffected)
     {
+        Describe();
+    }
+    // A prepared statement's result; its metadata res null without rows.
+    TMySqlCursor(std::shared_ptr<TMySqlSession> Session, std::shared_ptr<TStmtPtr> Stmt, MYSQL_RES *res,
+        std::int32_t nRowsAffected)
+        : m_session(std::move(Session))
+        , m_stmt(std::move(Stmt))
+        , m_res(res)
+        , m_nRowsAffected(nRowsAffected)
+    {
+        Describe();
+        if (m_res)
+            BindResult();
     }
     ~TMySqlCursor() override { Close(); }
 
-    std::vector<TFieldDef> Open() override
-    {
-        Close();
-        m_bDetached = false;
-        m_bLost = false;
-        m_session->PrepareForCommand();
-        MYSQL *mysql = m_session->Handle();
-        if (m_params.empty()) {
-            const QByteArray sql = m_session->Encode(m_sSql);
-            if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-                m_session->Raise();
-            m_res = mysql_use_result(mysql);
-            if (!m_res) {
-                if (mysql_field_count(mysql) != 0)
-                    m_session->Raise();
-                m_session->DrainResults();
-                return {};
-            }
-        } else {
-            m_stmt = PrepareAndExecute(*m_session, m_sSql, m_params);
-            m_res = mysql_stmt_result_metadata(m_stmt.get());
-            if (!m_res) {
-                m_stmt.reset();
-                return {};
-            }
-            BindResult(mysql_fetch_fields(m_res), mysql_num_fields(m_res));
-        }
-        m_session->pStreaming = this;
-        m_bDone = false;
-        const unsigned nFields = mysql_num_fields(m_res);
-        const MYSQL_FIELD *fields = mysql_fetch_fields(m_res);
-        std::vector<TFieldDef> defs;
-        m_columns.clear();
-        for (unsigned i = 0; i < nFields; ++i) {
-            m_columns.push_back(MySqlColumn(fields[i], m_session->bUnicode, m_session->Settings.bTextAsString));
-            defs.push_back(m_columns.back().Def);
-        }
-        return defs;
-    }
+    const std::vector<TFieldDef> &Columns() const override { return m_defs; }
+    std::int32_t RowsAffected() const override { return m_nRowsAffected; }
 
-    bool FetchBlock(TRowSink &sink, int nMaxRows) override
+    bool FetchBlock(TRowSink &Sink, int nMaxRows) override
     {
         const TEncoding *pEncoding = m_session->TextEncoding.get();
         for (int n = 0; n < nMaxRows; ++n) {
             if (!NextRow())
                 return false;
-            TRecordBuffer &record = sink.BeginRow();
+            TRecordBuffer &record = Sink.BeginRow();
             for (size_t i = 0; i < m_columns.size(); ++i) {
                 const std::optional<QByteArrayView> value = Value(i);
                 if (!value)
@@ -313,19 +279,18 @@ public:
                 else
                     StoreMySqlValue(record, static_cast<int>(i), column, *value);
             }
-            sink.EndRow();
+            Sink.EndRow();
         }
-        return !m_bDone || !m_buffered.empty();
+        return m_res || !m_buffered.empty();
     }
 
-    void Close() override
+    void Close() noexcept override
     {
         ReleaseResult();
         m_buffered.clear();
-        m_bDone = true;
     }
 
-    // Another command needs the connection: keep the rest of the rows here.
+    // Another command needs the connection: the rest of the rows stay here.
     void Detach()
     {
         while (ReadWireRow()) {
@@ -337,50 +302,63 @@ public:
             m_buffered.push_back(std::move(row));
         }
         ReleaseResult();
-        m_bDetached = true;
-        m_bDone = true;
     }
 
-    // The connection closes: rows not read yet are gone.
-    void Abandon()
+    // The connection closes: the rows not read yet are gone.
+    void Abandon() noexcept
     {
-        m_bLost = !m_bDone;
+        m_bLost = m_res != nullptr;
         Close();
     }
 
 private:
-    void ReleaseResult()
+    using TRawRow = std::vector<std::optional<QByteArray>>;
+
+    void Describe()
+    {
+        if (!m_res)
+            return;
+        const unsigned nFields = mysql_num_fields(m_res);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(m_res);
+        for (unsigned i = 0; i < nFields; ++i) {
+            m_columns.push_back(MySqlColumn(fields[i], m_session->bUnicode, m_session->Settings.bTextAsString));
+            m_defs.push_back(m_columns.back().Def);
+        }
+        m_session->pStreaming = this;
+    }
+
+    void ReleaseResult() noexcept
     {
         if (m_session->pStreaming == this)
             m_session->pStreaming = nullptr;
         m_wireRow = nullptr;
-        if (m_res) {
-            // Freeing reads what is left of the result off the wire.
-            mysql_free_result(m_res);
-            m_res = nullptr;
-            if (m_stmt) {
-                mysql_stmt_free_result(m_stmt.get());
-                while (mysql_stmt_next_result(m_stmt.get()) == 0)
-                    mysql_stmt_free_result(m_stmt.get());
-            } else if (m_session->pMysql) {
-                m_session->DrainResults();
-            }
+        if (!m_res)
+            return;
+        // Freeing reads what is left of the result off the wire.
+        mysql_free_result(m_res);
+        m_res = nullptr;
+        if (m_stmt) {
+            mysql_stmt_free_result(m_stmt->get());
+            while (mysql_stmt_next_result(m_stmt->get()) == 0)
+                mysql_stmt_free_result(m_stmt->get());
+        } else if (!m_session->bLost) {
+            m_session->DrainResults();
         }
-        m_stmt.reset();
     }
 
-    void BindResult(const MYSQL_FIELD *fields, unsigned nFields)
+    void BindResult()
     {
         constexpr unsigned long kInitialBuffer = 64;
+        const unsigned nFields = mysql_num_fields(m_res);
+        const MYSQL_FIELD *fields = mysql_fetch_fields(m_res);
         m_resultBinds.assign(nFields, MYSQL_BIND {});
         m_resultBuffers.assign(nFields, QByteArray(kInitialBuffer, Qt::Uninitialized));
         m_resultLengths.assign(nFields, 0);
         m_resultNulls.assign(nFields, 0);
         m_resultErrors.assign(nFields, 0);
         for (unsigned i = 0; i < nFields; ++i) {
-            // The client library turns numbers and dates into the text the
-            // text protocol sends, so one reader serves both protocols; other
-            // binary values stay raw bytes.
+            // Numbers and dates come as the text the text protocol sends;
+            // other binary values stay raw bytes.
             const enum_field_types type = fields[i].type;
             const bool bText = fields[i].charsetnr != 63 || IS_NUM(type) || type == MYSQL_TYPE_DATE
                 || type == MYSQL_TYPE_NEWDATE || type == MYSQL_TYPE_TIME || type == MYSQL_TYPE_DATETIME
@@ -393,26 +371,23 @@ private:
             b.is_null = &m_resultNulls[i];
             b.error = &m_resultErrors[i];
         }
-        if (mysql_stmt_bind_result(m_stmt.get(), m_resultBinds.data()) != 0)
-            TMySqlSession::RaiseStmt(m_stmt.get());
+        if (mysql_stmt_bind_result(m_stmt->get(), m_resultBinds.data()) != 0)
+            m_session->RaiseStmt(m_stmt->get());
     }
 
     bool NextRow()
     {
         if (m_bLost)
-            throw EVelqError(QStringLiteral("The connection was closed before all rows were read."));
-        if (m_bDetached) {
-            if (m_buffered.empty())
-                return false;
+            throw ENativeError(QStringLiteral("the connection was closed before all rows were read"));
+        if (!m_buffered.empty()) {
+            m_wireRow = nullptr;
             m_row = std::move(m_buffered.front());
             m_buffered.pop_front();
             return true;
         }
-        if (m_bDone)
-            return false;
         if (ReadWireRow())
             return true;
-        Close();
+        ReleaseResult();
         return false;
     }
 
@@ -428,8 +403,8 @@ private:
         return QByteArrayView(*m_row[i]);
     }
 
-    // The next row from the wire; false at its end. A broken connection
-    // raises the client's message.
+    // The next row from the wire; false at the end of the result. A broken
+    // connection raises the client's message.
     bool ReadWireRow()
     {
         m_wireRow = nullptr;
@@ -439,9 +414,12 @@ private:
             MYSQL_ROW row = mysql_fetch_row(m_res);
             if (!row) {
                 if (mysql_errno(m_session->pMysql) != 0) {
-                    const QString sMessage = QString::fromUtf8(mysql_error(m_session->pMysql));
-                    Close();
-                    throw EVelqError(sMessage);
+                    try {
+                        m_session->Raise();
+                    } catch (...) {
+                        ReleaseResult();
+                        throw;
+                    }
                 }
                 return false;
             }
@@ -449,13 +427,17 @@ private:
             m_wireLengths = mysql_fetch_lengths(m_res);
             return true;
         }
-        const int rc = mysql_stmt_fetch(m_stmt.get());
+        MYSQL_STMT *stmt = m_stmt->get();
+        const int rc = mysql_stmt_fetch(stmt);
         if (rc == MYSQL_NO_DATA)
             return false;
         if (rc == 1) {
-            const QString sMessage = QString::fromUtf8(mysql_stmt_error(m_stmt.get()));
-            Close();
-            throw EVelqError(sMessage);
+            try {
+                m_session->RaiseStmt(stmt);
+            } catch (...) {
+                ReleaseResult();
+                throw;
+            }
         }
         m_row.assign(m_columns.size(), std::nullopt);
         for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -466,33 +448,30 @@ private:
                 m_row[i] = QByteArray(m_resultBuffers[i].constData(), static_cast<qsizetype>(length));
                 continue;
             }
-            // Longer than the buffer: read the whole value by itself.
+            // Longer than the buffer: the whole value by itself.
             QByteArray whole(static_cast<qsizetype>(length), Qt::Uninitialized);
             MYSQL_BIND b = m_resultBinds[i];
             unsigned long got = 0;
             b.buffer = whole.data();
             b.buffer_length = length;
             b.length = &got;
-            if (mysql_stmt_fetch_column(m_stmt.get(), &b, static_cast<unsigned>(i), 0) != 0)
-                TMySqlSession::RaiseStmt(m_stmt.get());
-            m_row[i] = whole;
+            if (mysql_stmt_fetch_column(stmt, &b, static_cast<unsigned>(i), 0) != 0)
+                m_session->RaiseStmt(stmt);
+            m_row[i] = std::move(whole);
         }
         return true;
     }
 
     std::shared_ptr<TMySqlSession> m_session;
-    QString m_sSql;
-    std::vector<TKqExParameter> m_params;
+    std::shared_ptr<TStmtPtr> m_stmt;
     MYSQL_RES *m_res = nullptr;
-    TStmtPtr m_stmt;
+    std::int32_t m_nRowsAffected;
     std::vector<TMySqlColumn> m_columns;
-    // The current row: straight from the text protocol's buffer, or copied.
+    std::vector<TFieldDef> m_defs;
     MYSQL_ROW m_wireRow = nullptr;
     const unsigned long *m_wireLengths = nullptr;
     TRawRow m_row;
     std::deque<TRawRow> m_buffered;
-    bool m_bDetached = false;
-    bool m_bDone = true;
     bool m_bLost = false;
 
     std::vector<MYSQL_BIND> m_resultBinds;
@@ -502,20 +481,20 @@ private:
     std::vector<my_bool> m_resultErrors;
 };
 
-} // namespace
-
 void TMySqlSession::PrepareForCommand()
 {
     EnsureMySqlThread();
+    Handle();
     if (pStreaming)
         pStreaming->Detach();
 }
 
-void TMySqlSession::CloseHandle()
+void TMySqlSession::CloseHandle() noexcept
 {
     if (pStreaming)
         pStreaming->Abandon();
     if (pMysql) {
+        EnsureMySqlThread();
         mysql_close(pMysql);
         pMysql = nullptr;
     }
@@ -523,7 +502,7 @@ void TMySqlSession::CloseHandle()
     nThreadId = 0;
 }
 
-void TMySqlSession::DrainResults()
+void TMySqlSession::DrainResults() noexcept
 {
     while (mysql_more_results(pMysql) && mysql_next_result(pMysql) == 0) {
         if (MYSQL_RES *res = mysql_store_result(pMysql))
@@ -536,189 +515,321 @@ MYSQL *TMySqlSession::Connect() const
     EnsureMySqlThread();
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql)
-        throw EVelqError(QStringLiteral("Out of memory for a MySQL connection."));
+        throw ENativeError(QStringLiteral("out of memory for a MySQL connection"));
     const auto opt = [mysql](mysql_option option, const void *value) { mysql_optionsv(mysql, option, value); };
-    const unsigned timeout = Settings.HasOption(QStringLiteral("ConnectionTimeout"))
-        ? Settings.Option(QStringLiteral("ConnectionTimeout")).toUInt()
-        : 15;
+    const QString sTimeout = Settings.Option(QStringLiteral("ConnectionTimeout"));
+    const unsigned timeout = sTimeout.isEmpty() ? 15 : sTimeout.toUInt();
     opt(MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Definitions name a server and port; "localhost" must not turn into the
+    // local socket.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     opt(MYSQL_OPT_PROTOCOL, &protocol);
     const my_bool bNoLocalFiles = 0;
     opt(MYSQL_OPT_LOCAL_INFILE, &bNoLocalFiles);
     const QString sCharset = Settings.Option(QStringLiteral("Charset"));
-    const std::string charset = bUnicode || sCharset.isEmpty() ? std::string("utf8mb4") : Latin1(sCharset);
-    opt(MYSQL_SET_CHARSET_NAME, charset.c_str());
+    const QByteArray charset = bUnicode || sCharset.isEmpty() ? QByteArray("utf8mb4") : sCharset.toLatin1();
+    opt(MYSQL_SET_CHARSET_NAME, charset.constData());
     if (Settings.Option(QStringLiteral("Compress")) == QLatin1String("True"))
         opt(MYSQL_OPT_COMPRESS, nullptr);
-    std::string ca, cert, key;
+    QByteArray ca, cert, key;
     if (Settings.Ssl) {
         const TNativeSslSetup &ssl = *Settings.Ssl;
-        my_bool bEnforce = 1;
+        const my_bool bEnforce = 1;
         opt(MYSQL_OPT_SSL_ENFORCE, &bEnforce);
-        ca = Latin1(ssl.sCACertFile);
-        cert = Latin1(ssl.sCertFile);
-        key = Latin1(ssl.sKeyFile);
-        if (!ca.empty())
-            opt(MYSQL_OPT_SSL_CA, ca.c_str());
-        if (!cert.empty())
-            opt(MYSQL_OPT_SSL_CERT, cert.c_str());
-        if (!key.empty())
-            opt(MYSQL_OPT_SSL_KEY, key.c_str());
+        ca = QFile::encodeName(ssl.sCACertFile);
+        cert = QFile::encodeName(ssl.sCertFile);
+        key = QFile::encodeName(ssl.sKeyFile);
+        if (!ca.isEmpty())
+            opt(MYSQL_OPT_SSL_CA, ca.constData());
+        if (!cert.isEmpty())
+            opt(MYSQL_OPT_SSL_CERT, cert.constData());
+        if (!key.isEmpty())
+            opt(MYSQL_OPT_SSL_KEY, key.constData());
         // The server's certificate is checked against the CA unless the
         // definition says to trust it or to ignore its validity.
-        const bool bTrust = ssl.TrustServerCertificate.value_or(false)
-            || ssl.IgnoreServerCertificateValidity.value_or(false);
-        my_bool bVerify = !ca.empty() && !bTrust;
+        const bool bTrust
+            = ssl.TrustServerCertificate.value_or(false) || ssl.IgnoreServerCertificateValidity.value_or(false);
+        const my_bool bVerify = !ca.isEmpty() && !bTrust;
         opt(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &bVerify);
     }
-    const std::string host = Settings.sServer.isEmpty() ? std::string("127.0.0.1") : Latin1(Settings.sServer);
+    const QByteArray host = Settings.sServer.isEmpty() ? QByteArray("127.0.0.1") : Settings.sServer.toUtf8();
     const QByteArray user = Settings.sUserName.toUtf8();
     const QByteArray password = Settings.sPassword.toUtf8();
     const QByteArray database = Settings.sDatabase.toUtf8();
     const unsigned port = Settings.nPort > 0 ? static_cast<unsigned>(Settings.nPort) : 3306;
-    if (!mysql_real_connect(mysql, host.c_str(), user.constData(), password.constData(),
+    if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
             database.isEmpty() ? nullptr : database.constData(), port, nullptr, CLIENT_MULTI_RESULTS)) {
-        const QString sMessage = QString::fromUtf8(mysql_error(mysql));
+        const ENativeError error(
+            QString::fromUtf8(mysql_error(mysql)), -1, QString::fromLatin1(mysql_sqlstate(mysql)));
         mysql_close(mysql);
-        throw EVelqError(sMessage);
+        throw error;
     }
     return mysql;
 }
 
-TMySqlBackend::TMySqlBackend(const TNativeConnectSettings &Settings)
-    : m_Session(std::make_shared<TMySqlSession>())
+class TMySqlStatement : public TNativeStatement
 {
-    m_Session->Settings = Settings;
-    m_Session->bUnicode = Settings.Option(QStringLiteral("UseUnicode")) == QLatin1String("True");
-}
+public:
+    TMySqlStatement(std::shared_ptr<TMySqlSession> Session, const QString &sSql, size_t nParams)
+        : m_session(std::move(Session))
+        , m_sql(m_session->Encode(sSql))
+        , m_nParams(nParams)
+    {
+    }
 
-TMySqlBackend::~TMySqlBackend() { Close(); }
-
-void TMySqlBackend::Open()
-{
-    if (m_Session->pMysql)
-        return;
-    TMySqlSession &s = *m_Session;
-    const QString sCharset = s.Settings.Option(QStringLiteral("Charset"));
-    s.TextEncoding.reset();
-    if (!s.bUnicode && !sCharset.isEmpty()) {
-        const int nCodePage = MySqlCharsetCodePage(sCharset);
-        if (nCodePage == 0)
-            throw EVelqError(QStringLiteral("character set not supported: ") + sCharset);
-        if (nCodePage != 65001) {
-            s.TextEncoding = TEncoding::GetEncoding(nCodePage);
-            if (!s.TextEncoding)
-                throw EVelqError(QStringLiteral("character set not supported: ") + sCharset);
+    std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) override
+    {
+        TMySqlSession &s = *m_session;
+        s.PrepareForCommand();
+        MYSQL *mysql = s.Handle();
+        if (m_nParams == 0 && Values.empty()) {
+            if (mysql_real_query(mysql, m_sql.constData(), static_cast<unsigned long>(m_sql.size())) != 0)
+                s.Raise();
+            MYSQL_RES *res = mysql_use_result(mysql);
+            if (res)
+                return std::make_unique<TMySqlCursor>(m_session, res, -1);
+            if (mysql_field_count(mysql) != 0)
+                s.Raise();
+            const auto nAffected = static_cast<std::int32_t>(mysql_affected_rows(mysql));
+            s.DrainResults();
+            return std::make_unique<TMySqlCursor>(m_session, nullptr, nAffected);
         }
+        if (!m_stmt) {
+            auto stmt = std::make_shared<TStmtPtr>(mysql_stmt_init(mysql));
+            if (!*stmt)
+                s.Raise();
+            if (mysql_stmt_prepare(stmt->get(), m_sql.constData(), static_cast<unsigned long>(m_sql.size())) != 0)
+                s.RaiseStmt(stmt->get());
+            m_stmt = std::move(stmt);
+        }
+        MYSQL_STMT *stmt = m_stmt->get();
+        if (mysql_stmt_param_count(stmt) != Values.size())
+            throw ENativeError(QStringLiteral("the statement has %1 parameter markers but %2 values were given")
+                    .arg(mysql_stmt_param_count(stmt))
+                    .arg(Values.size()));
+        TMySqlParamBinds binds(Values, s);
+        if (!Values.empty() && mysql_stmt_bind_param(stmt, binds.Binds()) != 0)
+            s.RaiseStmt(stmt);
+        if (mysql_stmt_execute(stmt) != 0)
+            s.RaiseStmt(stmt);
+        MYSQL_RES *res = mysql_stmt_result_metadata(stmt);
+        const std::int32_t nAffected = res ? -1 : static_cast<std::int32_t>(mysql_stmt_affected_rows(stmt));
+        return std::make_unique<TMySqlCursor>(m_session, m_stmt, res, nAffected);
     }
-    MYSQL *mysql = s.Connect();
-    s.pMysql = mysql;
-    const std::lock_guard lock(s.CancelMutex);
-    s.nThreadId = mysql_thread_id(mysql);
-}
 
-void TMySqlBackend::Close()
+private:
+    std::shared_ptr<TMySqlSession> m_session;
+    QByteArray m_sql;
+    size_t m_nParams;
+    std::shared_ptr<TStmtPtr> m_stmt;
+};
+
+class TMySQLBackend : public TNativeBackend
 {
-    EnsureMySqlThread();
-    m_Session->CloseHandle();
-}
+public:
+    TMySQLBackend() { m_session = std::make_shared<TMySqlSession>(); }
+    ~TMySQLBackend() override { Close(); }
 
-bool TMySqlBackend::IsOpen() const { return m_Session->pMysql != nullptr; }
+    TInternalDBProviderType ProviderType() const override { return iptMySQL; }
 
-std::int64_t TMySqlBackend::Execute(const QString &sSql, const std::vector<TKqExParameter> &Params)
-{
-    TMySqlSession &s = *m_Session;
-    s.PrepareForCommand();
-    MYSQL *mysql = s.Handle();
-    if (!Params.empty()) {
-        TStmtPtr stmt = PrepareAndExecute(s, sSql, Params);
-        const auto nAffected = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
-        mysql_stmt_free_result(stmt.get());
-        while (mysql_stmt_next_result(stmt.get()) == 0)
-            mysql_stmt_free_result(stmt.get());
-        return nAffected < 0 ? 0 : nAffected;
+    void ApplyConnectionString(const QStringList &ssDefinition, bool bMetaConnection) override
+    {
+        TNativeConnectSettings settings;
+        ApplyConnectionString_MySQL(settings, ssDefinition, bMetaConnection, GlobalOption().MySQLTextToString);
+        m_settings = settings;
     }
-    const QByteArray sql = s.Encode(sSql);
-    if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-        s.Raise();
-    std::int64_t nAffected = 0;
-    if (MYSQL_RES *res = mysql_store_result(mysql))
-        mysql_free_result(res);
-    else if (mysql_field_count(mysql) != 0)
-        s.Raise();
-    else
-        nAffected = static_cast<std::int64_t>(mysql_affected_rows(mysql));
-    s.DrainResults();
-    return nAffected < 0 ? 0 : nAffected;
-}
 
-std::unique_ptr<IProviderCursor> TMySqlBackend::CreateCursor(const QString &sSql, std::vector<TKqExParameter> Params)
-{
-    return std::make_unique<TMySqlCursor>(m_Session, sSql, std::move(Params));
-}
+    void Open(bool bReadOnly) override
+    {
+        Close();
+        auto session = std::make_shared<TMySqlSession>();
+        session->Settings = m_settings;
+        session->bUnicode = m_settings.Option(QStringLiteral("UseUnicode")) == QLatin1String("True");
+        const QString sCharset = m_settings.Option(QStringLiteral("Charset"));
+        if (!session->bUnicode && !sCharset.isEmpty()) {
+            const int nCodePage = MySqlCharsetCodePage(sCharset);
+            if (nCodePage != 65001) {
+                session->TextEncoding = nCodePage ? TEncoding::GetEncoding(nCodePage) : nullptr;
+                if (!session->TextEncoding)
+                    throw ENativeError(QStringLiteral("character set not supported: ") + sCharset);
+            }
+        }
+        session->pMysql = session->Connect();
+        {
+            const std::lock_guard lock(session->CancelMutex);
+            session->nThreadId = mysql_thread_id(session->pMysql);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_session = session;
+        }
+        if (bReadOnly)
+            ExecuteDirect(QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+    }
 
-void TMySqlBackend::Cancel() noexcept
-{
-    try {
+    void Close() noexcept override
+    {
+        std::shared_ptr<TMySqlSession> session;
+        {
+            const std::lock_guard lock(m_mutex);
+            session = m_session;
+        }
+        session->CloseHandle();
+    }
+
+    bool IsConnected() const override { return m_session->pMysql && !m_session->bLost; }
+
+    TSqlQuoteRules QuoteRules() const override { return TSqlQuoteRules(true); }
+    QString ParamMarker(int) const override { return QStringLiteral("?"); }
+    bool ReusableMarkers() const override { return false; }
+
+    std::unique_ptr<TNativeStatement> Prepare(const QString &sSql, const std::vector<TFieldType> &nTypes) override
+    {
+        m_session->Handle();
+        return std::make_unique<TMySqlStatement>(m_session, sSql, nTypes.size());
+    }
+
+    std::int32_t ExecuteDirect(const QString &sSql) override
+    {
+        TMySqlSession &s = *m_session;
+        s.PrepareForCommand();
+        MYSQL *mysql = s.Handle();
+        const QByteArray sql = s.Encode(sSql);
+        if (mysql_real_query(mysql, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+            s.Raise();
+        std::int32_t nAffected = 0;
+        if (MYSQL_RES *res = mysql_store_result(mysql))
+            mysql_free_result(res);
+        else if (mysql_field_count(mysql) != 0)
+            s.Raise();
+        else
+            nAffected = static_cast<std::int32_t>(mysql_affected_rows(mysql));
+        s.DrainResults();
+        return nAffected;
+    }
+
+    void Cancel() noexcept override
+    {
+        std::shared_ptr<TMySqlSession> session;
+        {
+            const std::lock_guard lock(m_mutex);
+            session = m_session;
+        }
         unsigned long nThreadId = 0;
         {
-            const std::lock_guard lock(m_Session->CancelMutex);
-            nThreadId = m_Session->nThreadId;
+            const std::lock_guard lock(session->CancelMutex);
+            nThreadId = session->nThreadId;
         }
         if (nThreadId == 0)
             return;
-        MYSQL *killer = m_Session->Connect();
-        const std::string sql = "KILL QUERY " + std::to_string(nThreadId);
-        mysql_real_query(killer, sql.c_str(), static_cast<unsigned long>(sql.size()));
-        mysql_close(killer);
-    } catch (const std::exception &) {
-        // A cancel that cannot reach the server leaves the statement running;
-        // its own end or error arrives as usual.
+        try {
+            MYSQL *killer = session->Connect();
+            const std::string sql = "KILL QUERY " + std::to_string(nThreadId);
+            mysql_real_query(killer, sql.c_str(), static_cast<unsigned long>(sql.size()));
+            mysql_close(killer);
+        } catch (const std::exception &) {
+            // A cancel that cannot reach the server leaves the statement to
+            // end by itself.
+        }
     }
-}
 
-void TMySqlBackend::BeginTrans(const QString &sIsolation, bool bReadOnly)
-{
-    if (!sIsolation.isEmpty())
-        Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL ") + sIsolation, {});
-    Execute(bReadOnly ? QStringLiteral("START TRANSACTION READ ONLY") : QStringLiteral("START TRANSACTION"), {});
-}
+    void BeginTransaction(TDBIsolationLebel Level, bool bReadOnly) override
+    {
+        static const char *const kLevels[] = { "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ", "SERIALIZABLE" };
+        ExecuteDirect(QLatin1String("SET TRANSACTION ISOLATION LEVEL ") + QLatin1String(kLevels[Level]));
+        ExecuteDirect(bReadOnly ? QStringLiteral("START TRANSACTION READ ONLY") : QStringLiteral("START TRANSACTION"));
+    }
 
-void TMySqlBackend::Commit()
-{
-    m_Session->PrepareForCommand();
-    if (mysql_commit(m_Session->Handle()) != 0)
-        m_Session->Raise();
-}
+    void Commit() override
+    {
+        m_session->PrepareForCommand();
+        if (mysql_commit(m_session->Handle()) != 0)
+            m_session->Raise();
+    }
 
-void TMySqlBackend::Rollback()
-{
-    m_Session->PrepareForCommand();
-    if (mysql_rollback(m_Session->Handle()) != 0)
-        m_Session->Raise();
-}
+    void Rollback() override
+    {
+        m_session->PrepareForCommand();
+        if (mysql_rollback(m_session->Handle()) != 0)
+            m_session->Raise();
+    }
 
-bool TMySqlBackend::InTransaction() const
-{
-    if (!m_Session->pMysql)
-        return false;
-    unsigned int status = 0;
-    mariadb_get_infov(m_Session->pMysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    return (status & SERVER_STATUS_IN_TRANS) != 0;
-}
+    bool InTransaction() const override
+    {
+        if (!IsConnected())
+            return false;
+        unsigned int status = 0;
+        mariadb_get_infov(m_session->pMysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+        return (status & SERVER_STATUS_IN_TRANS) != 0;
+    }
 
-QString TMySqlBackend::ServerVersion() const
-{
-    if (!m_Session->pMysql)
-        return {};
-    const unsigned long n = mysql_get_server_version(m_Session->pMysql);
-    return QStringLiteral("%1.%2.%3").arg(n / 10000).arg(n / 100 % 100).arg(n % 100);
-}
+    QString UserName() const override { return m_settings.sUserName; }
 
-QString TMySqlBackend::ServerVersionFull() const
-{
-    return m_Session->pMysql ? QString::fromUtf8(mysql_get_server_info(m_Session->pMysql)) : QString();
-}
+    QString ServerVersion() override
+    {
+        const unsigned long n = mysql_get_server_version(m_session->Handle());
+        return QStringLiteral("%1.%2.%3").arg(n / 10000).arg(n / 100 % 100).arg(n % 100);
+    }
 
-const TNativeConnectSettings &TMySqlBackend::Settings() const { return m_Session->Settings; }
+    QString ServerVersionFull() override { return QString::fromUtf8(mysql_get_server_info(m_session->Handle())); }
+
+    QString Property(const QString &sName) override
+    {
+        auto is = [&sName](const char *s) { return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+        if (is("Provider"))
+            return m_settings.sProviderName;
+        if (is("Server"))
+            return m_settings.sServer;
+        if (is("Port"))
+            return QString::number(m_settings.nPort);
+        if (is("Database"))
+            return m_settings.sDatabase;
+        for (auto it = m_settings.Options.cbegin(); it != m_settings.Options.cend(); ++it) {
+            if (it.key().compare(sName, Qt::CaseInsensitive) == 0)
+                return it.value();
+        }
+        return QString();
+    }
+
+    // MySQL names no position; its messages say "near '...' at line n".
+    std::int32_t LastErrorPosition() const override { return -1; }
+
+    QString QuoteName(const QString &sName) const override
+    {
+        return QLatin1Char('`') + QString(sName).replace(QLatin1String("`"), QLatin1String("``")) + QLatin1Char('`');
+    }
+
+    QStringList PrimaryKeyColumns(const QString &sTableName) override
+    {
+        const QStringList parts = SplitQualifiedName(sTableName);
+        if (parts.isEmpty())
+            return {};
+        std::vector<TNativeParamValue> values(parts.size() > 1 ? 2 : 1);
+        values[0].nType = ftWideString;
+        values[0].Value = parts.last();
+        QString sSql = QStringLiteral(
+            "SELECT COLUMN_NAME FROM information_schema.KEY_COLUMN_USAGE WHERE CONSTRAINT_NAME = 'PRIMARY'"
+            " AND TABLE_NAME = ? AND TABLE_SCHEMA = ");
+        if (parts.size() > 1) {
+            values[1].nType = ftWideString;
+            values[1].Value = parts.at(parts.size() - 2);
+            sSql += QLatin1String("?");
+        } else {
+            sSql += QLatin1String("DATABASE()");
+        }
+        sSql += QLatin1String(" ORDER BY ORDINAL_POSITION");
+        std::vector<TFieldType> types(values.size(), ftWideString);
+        std::unique_ptr<TNativeCursor> cursor = Prepare(sSql, types)->Run(values);
+        return ReadFirstColumn(*cursor);
+    }
+
+private:
+    TNativeConnectSettings m_settings;
+    // Replaced by each Open; Cancel reads it from another thread.
+    mutable std::mutex m_mutex;
+    std::shared_ptr<TMySqlSession> m_session;
+};
+
+} // namespace
+
+std::unique_ptr<TNativeBackend> CreateMySQLBackend() { return std::make_unique<TMySQLBackend>(); }

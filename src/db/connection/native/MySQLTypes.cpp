@@ -1,4 +1,4 @@
-#include "db/connection/native/MySqlTypes.h"
+#include "db/connection/native/MySQLTypes.h"
 
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"

@@ -1,5 +1,5 @@
 #include "db/connection/native/FirebirdTypes.h"
-#include "db/connection/native/MySqlTypes.h"
+#include "db/connection/native/MySQLTypes.h"
 #include "db/connection/native/SqlValueText.h"
 
 #include "core/DateTimeUtils.h"
