@@ -131,6 +131,10 @@ private:
     std::vector<TFakeStatement> m_lstStatements;
 };
 
+// The texts of the lines of a log file (time stamp and level letter dropped),
+// after stopping its writer.
+QStringList LogTexts(TLogger &Logger, const QString &sFileName);
+
 // A connection to a fake server, logging into a file of its own. While it lives, new connections of either provider
 // kind reach its server.
 class TFakeVendorConnection

@@ -323,10 +323,10 @@ void TFakeVendorConnection::Unregister()
     RegisterConnectionProvider(cpkOdbc, std::move(m_PreviousOdbc));
 }
 
-QStringList TFakeVendorConnection::LogLines()
+QStringList LogTexts(TLogger &Logger, const QString &sFileName)
 {
-    m_Logger.Terminate();
-    QFile file(m_Dir.filePath(QStringLiteral("velq.log")));
+    Logger.Terminate();
+    QFile file(sFileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -334,4 +334,9 @@ QStringList TFakeVendorConnection::LogLines()
     for (QString &sLine : lines)
         sLine = sLine.section(QStringLiteral(" : "), 2);
     return lines;
+}
+
+QStringList TFakeVendorConnection::LogLines()
+{
+    return LogTexts(m_Logger, m_Dir.filePath(QStringLiteral("velq.log")));
 }
