@@ -5,38 +5,6 @@
 
 #include <QByteArray>
 
-#include <cstdlib>
-#include <ctime>
-
-namespace {
-
-// Sets the process time zone for one test.
-class TScopedTimeZone
-{
-public:
-    explicit TScopedTimeZone(const char *sZone)
-        : m_Saved(qgetenv("TZ"))
-        , m_bHadZone(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", sZone);
-        tzset();
-    }
-    ~TScopedTimeZone()
-    {
-        if (m_bHadZone)
-            qputenv("TZ", m_Saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_Saved;
-    bool m_bHadZone;
-};
-
-} // namespace
-
 TEST(MySqlTimeZoneTest, OffsetsAsTheServerReadsThem)
 {
     const struct
