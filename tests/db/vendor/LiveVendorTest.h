@@ -3,6 +3,7 @@
 #include "FakeVendorConnection.h"
 #include "core/Logger.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "support/TestServers.h"
 
@@ -22,6 +23,7 @@ protected:
     {
         ASSERT_TRUE(m_Dir.isValid());
         m_PreviousFactory = TKqNativeConnectionProvider::Register();
+        m_PreviousOdbcFactory = RegisterOdbcConnectionProvider();
         m_Logger.Start(LogFile());
     }
 
@@ -30,6 +32,7 @@ protected:
         m_lstConnections.clear();
         m_VendorOps.reset();
         RegisterConnectionProvider(cpkInternal, m_PreviousFactory);
+        RegisterConnectionProvider(cpkOdbc, m_PreviousOdbcFactory);
     }
 
     // The list vendor objects are chosen from; the program's unless a test
@@ -48,14 +51,14 @@ protected:
         m_VendorOps->Install();
     }
 
-    // A connected connection of the definition (after "__ConnectionType=Internal;").
+    // A connected connection of the definition.
     TKqExConnection &Connect(const QString &sDefinition, bool bReadOnly = false)
     {
         VendorOps();
         auto connection = std::make_unique<TKqExConnection>();
         connection->SetLogger(&m_Logger);
         connection->SetDatabaseName(QStringLiteral("live"));
-        connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
+        connection->SetConnectionString(sDefinition);
         connection->SetIsReadOnly(bReadOnly);
         connection->Connect();
         m_lstConnections.push_back(std::move(connection));
@@ -64,13 +67,20 @@ protected:
 
     static QString PostgresDefinition(const velqtest::TServerInfo &Server)
     {
-        return QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
+        return QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;"
+                              "UserName=%4;Password=%5")
             .arg(Server.Host(), QString::number(Server.Port()), Server.Database(), Server.User(), Server.Password());
     }
     QString SQLiteDefinition() const
     {
-        return QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=")
+        return QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
             + m_Dir.filePath(QStringLiteral("t.db"));
+    }
+    // A definition of an ODBC data source of the test servers.
+    static QString OdbcDefinition(const velqtest::TServerInfo &Server)
+    {
+        return QStringLiteral("__ConnectionType=ODBC;DataSource=%1;UserName=%2;Password=%3")
+            .arg(Server.Value(QStringLiteral("dsn")), Server.User(), Server.Password());
     }
 
     // Every line logged so far; nothing is logged afterwards.
@@ -83,6 +93,7 @@ private:
 
     TLogger m_Logger;
     TKqConnectionProviderFactory m_PreviousFactory;
+    TKqConnectionProviderFactory m_PreviousOdbcFactory;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
     std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
 };
