@@ -201,7 +201,14 @@ void TOdbcStatement::BindParameters(const std::vector<TKqExParameter *> &Paramet
                 bound->Buffer = QByteArray(reinterpret_cast<const char *>(&c), 1);
                 break;
             }
-            case TValueKind::Int32:
+            case TValueKind::Int32: {
+                // The server picks overloads by the parameter's type.
+                bound->nCType = SQL_C_SLONG;
+                nSqlType = SQL_INTEGER;
+                const SQLINTEGER n = value.toInt();
+                bound->Buffer = QByteArray(reinterpret_cast<const char *>(&n), sizeof n);
+                break;
+            }
             case TValueKind::Int64: {
                 bound->nCType = SQL_C_SBIGINT;
                 nSqlType = SQL_BIGINT;
@@ -316,6 +323,12 @@ void TOdbcStatement::ReadOutputParameters()
         case SQL_C_BIT:
             parameter.Value = *p != 0;
             break;
+        case SQL_C_SLONG: {
+            SQLINTEGER n = 0;
+            std::memcpy(&n, p, sizeof n);
+            parameter.Value = n;
+            break;
+        }
         case SQL_C_SBIGINT: {
             qint64 n = 0;
             std::memcpy(&n, p, sizeof n);

@@ -7,10 +7,12 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/ProcList.h"
+#include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "sql/KqExParameters.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,28 @@ TEST_F(OdbcProviderTest, CancelStopsALongQuery)
     }
 }
 
+TEST_F(OdbcProviderTest, CancelStopsAnAsynchronousQueryOnTheWorker)
+{
+    VELQ_TEST_SERVER(server, kPostgres.sEnv);
+    TKqExConnection &connection = Connect(server, kPostgres);
+    QStringList errors;
+    connection.CreateResultSetAsync(QStringLiteral("select pg_sleep(30)"), nullptr,
+        [&errors](TKqExConnection &, std::int32_t, const QString &sError, std::unique_ptr<TDataSet>, quint32,
+            quint32) { errors << sError; },
+        true, false, false);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 500)
+        QCoreApplication::processEvents();
+    connection.CancelAsyncSql();
+    timer.restart();
+    while (connection.IsBusySql() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_EQ(connection.Query1(QStringLiteral("select 2")), QStringLiteral("2"));
+}
+
 class OdbcCatalogTest : public OdbcProviderTest, public ::testing::WithParamInterface<catalogfixture::TProduct>
 {
 protected:
@@ -309,6 +333,13 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
         EXPECT_EQ(key->DeleteRule, QString());
     }
 
+    // The connection's cached catalog calls get the same answers.
+    const std::unique_ptr<TIndexList> cached = connection.CreateIndexList(Full(QStringLiteral("cat_parent")));
+    ASSERT_EQ(cached->Count(), 2);
+    EXPECT_TRUE(cached->GetIndexInfo(0)->IsPrimaryKey());
+    EXPECT_TRUE(cached->GetIndexInfo(1)->IsUniqueConstraint());
+    EXPECT_GE(connection.CreateTableList(sSchema, false, false)->IndexOf(sSchema, QStringLiteral("cat_child")), 0);
+
     const std::unique_ptr<TColumnList> columns = provider.CreateTableColumnDetailList(Full(QStringLiteral("cat_child")));
     QStringList columnNames;
     for (qsizetype i = 0; i < columns->Count(); ++i)
@@ -319,3 +350,98 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
 INSTANTIATE_TEST_SUITE_P(Products, OdbcCatalogTest,
     ::testing::Values(catalogfixture::cfPostgreSQL, catalogfixture::cfMariaDB),
     [](const auto &Info) { return Info.param == catalogfixture::cfPostgreSQL ? "PostgreSQL" : "MariaDB"; });
+
+TEST_F(OdbcProviderTest, ProceduresCollapseOverloadsAndRunThroughTheCallEscape)
+{
+    VELQ_TEST_SERVER(server, kPostgres.sEnv);
+    TKqExConnection &connection = Connect(server, kPostgres);
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    for (const char *sSql : {
+             "drop schema if exists velq_proc cascade",
+             "create schema velq_proc",
+             "create function velq_proc.twice(a integer) returns integer language sql as 'select a * 2'",
+             "create function velq_proc.twice(a text) returns text language sql as 'select a || a'",
+             "create function velq_proc.split_sum(a integer, b integer, out total integer, inout note text)"
+             " language plpgsql as 'begin total := a + b; note := note || ''!''; end'",
+         })
+        connection.ExecuteSQL(QString::fromUtf8(sSql));
+
+    const std::unique_ptr<TProcList> procs = provider.CreateProcedureList(QStringLiteral("velq_proc"));
+    QStringList names;
+    for (qsizetype i = 0; i < procs->Count(); ++i)
+        names << procs->GetProcInfo(i)->ProcName();
+    EXPECT_EQ(names, (QStringList { QStringLiteral("split_sum"), QStringLiteral("twice") }));
+    EXPECT_EQ(procs->GetProcInfo(0)->Args(), QStringLiteral("?"));
+
+    const std::unique_ptr<TSPParamList> params
+        = provider.CreateProcedureParameterList(QStringLiteral("velq_proc.split_sum"), QString());
+    ASSERT_EQ(params->GetCount(), 4);
+    const TParamDirection expected[] = { pdInput, pdInput, pdOutput, pdInputOutput };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(params->GetParamInfo(i)->Direction(), expected[i]) << i;
+    EXPECT_EQ(params->GetParamInfo(0)->FieldType(), ftInteger);
+
+    std::unique_ptr<TKqStoredProc> proc = provider.SetupStoredProc(QStringLiteral("velq_proc.twice"), TSPParamList());
+    TKqExParameters values;
+    values.AddParam(QStringLiteral("a"), ftInteger, 0, 21, pdInput);
+    provider.SetupStoredProcParams(*proc, values);
+    TDataSet *result = provider.ExecStoredProc(*proc, true);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->RecordCount(), 1);
+    EXPECT_EQ(result->Fields(0)->AsInteger(), 42);
+    provider.FreeProc(std::move(proc));
+
+    // Output values come back into the parameters.
+    proc = provider.SetupStoredProc(QStringLiteral("velq_proc.split_sum"), *params);
+    values.Clear();
+    values.AddParam(QStringLiteral("a"), ftInteger, 0, 2, pdInput);
+    values.AddParam(QStringLiteral("b"), ftInteger, 0, 3, pdInput);
+    values.AddParam(QStringLiteral("total"), ftInteger, 0, QVariant(), pdOutput);
+    values.AddParam(QStringLiteral("note"), ftWideString, 20, QStringLiteral("ok"), pdInputOutput);
+    provider.SetupStoredProcParams(*proc, values);
+    EXPECT_EQ(provider.ExecStoredProc(*proc, false), nullptr);
+    TKqExParameters out;
+    provider.ReceiveStoredProcParams(*proc, out);
+    ASSERT_EQ(out.ParamCount(), 4);
+    EXPECT_EQ(out.GetParam(2).Value.toInt(), 5);
+    EXPECT_EQ(out.GetParam(3).Value.toString(), QStringLiteral("ok!"));
+    provider.FreeProc(std::move(proc));
+    connection.ExecuteSQL(QStringLiteral("drop schema velq_proc cascade"));
+}
+
+TEST_F(OdbcProviderTest, NoticesReachTheConnectionsReceiver)
+{
+    VELQ_TEST_SERVER(server, kPostgres.sEnv);
+    TKqExConnection &connection = Connect(server, kPostgres);
+    QStringList messages;
+    connection.SetOnInfoMessage([&messages](TKqExConnection &, const TKqInfoMessage &Message, TKqEventStatus &) {
+        messages << Message.Description;
+    });
+    connection.ExecuteSQL(QStringLiteral("do $$ begin raise notice 'velq says hello'; end $$"));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.join(u'\n').contains(QLatin1String("velq says hello")));
+}
+
+TEST_F(OdbcProviderTest, CatalogCallsOfADriverWithoutSchemasOrProcedures)
+{
+    VELQ_TEST_SERVER(server, kSqlite.sEnv);
+    TKqExConnection &connection = Connect(server, kSqlite);
+    for (const char *sSql : { "drop table if exists lite_child", "drop table if exists lite_parent",
+             "create table lite_parent (id integer primary key, code text unique)",
+             "create table lite_child (id integer primary key, parent_id integer references lite_parent (id),"
+             " other_id integer references lite_parent (id))" })
+        connection.ExecuteSQL(QString::fromUtf8(sSql));
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    EXPECT_TRUE(provider.CreateSchemaList().isEmpty());
+    const std::unique_ptr<TTableList> tables = provider.CreateTableList(QString(), false, false);
+    EXPECT_GE(tables->IndexOf(QString(), QStringLiteral("lite_parent")), 0);
+    // No table has a schema, so asking for one lists none.
+    EXPECT_EQ(provider.CreateTableList(QStringLiteral("main"), false, false)->Count(), 0);
+    EXPECT_EQ(provider.GetTablePrimaryKey(QStringLiteral("lite_parent")), QStringLiteral("id"));
+    EXPECT_EQ(provider.CreateProcedureList(QString())->Count(), 0);
+    // Unnamed keys still come apart, one per key.
+    const std::unique_ptr<TFKList> keys = provider.CreateFkList(QString(), QStringLiteral("lite_child"));
+    ASSERT_EQ(keys->Count(), 2);
+    EXPECT_EQ(keys->GetFkInfo(0)->FkColumns.size() + keys->GetFkInfo(1)->FkColumns.size(),
+        QStringLiteral("parent_idother_id").size());
+}
