@@ -10,6 +10,7 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/ProcList.h"
 #include "db/connection/SqlErrorInfo.h"
+#include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
@@ -293,8 +294,15 @@ TEST_P(MySqlServerTest, CommentsSourcesAndPlans)
 {
     Run({ "create table t (id int unsigned not null auto_increment primary key comment 'key',"
           " name varchar(20) character set latin1 not null default 'x, comment' comment 'old', a int)",
-        "create procedure pr(in a int)\n  comment 'routine (x)'\nbegin\n  select a;\nend" });
+        "create procedure pr(in a int)\n  comment 'routine (x)'\nbegin\n  select a;\nend",
+        "create view vv as select id from t" });
     TDBVendorOp_MySQL &vendor = VendorOf(Conn());
+
+    const auto tables = vendor.CreateTableList(Conn(), m_sDatabase, false, true);
+    ASSERT_EQ(tables->TableList().Keys(), QStringList({ Full("t"), Full("vv") }));
+    EXPECT_TRUE(tables->GetTableInfo(1)->IsView());
+    const QString sView = vendor.GetSource(Conn(), Full("vv"), QStringLiteral("VIEW"), QString());
+    EXPECT_TRUE(sView.contains(QLatin1String("`t`.`id` AS `id`"))) << sView.toStdString();
 
     vendor.SetTableColumnComment(Conn(), Full("t"), QStringLiteral("NAME"), QStringLiteral("new 'one'"));
     vendor.SetTableColumnComment(Conn(), Full("t"), QStringLiteral("id"), QStringLiteral("ident"));
