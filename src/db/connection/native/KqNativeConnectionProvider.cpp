@@ -51,15 +51,17 @@ std::vector<TFieldType> TypesOf(const std::vector<TNativeParamValue> &Values)
 }
 
 // Rewrites the markers of sSql for the backend and prepares it; the text as
-// prepared, the parameter of each marker and their values come back.
-std::unique_ptr<TNativeStatement> PrepareText(TNativeBackend &Backend, const QString &sSql,
-    const TKqExParameters *Params, std::vector<qsizetype> &lstIndex, std::vector<TNativeParamValue> &Values,
-    QString *pPreparedSql = nullptr)
+// prepared, the parameter of each marker and their values come back, and the
+// link learns how the markers moved the text.
+std::unique_ptr<TNativeStatement> PrepareText(TNativeLink &Link, const QString &sSql, const TKqExParameters *Params,
+    std::vector<qsizetype> &lstIndex, std::vector<TNativeParamValue> &Values, QString *pPreparedSql = nullptr)
 {
+    TNativeBackend &Backend = Link.Backend();
     const TNativeSqlText text = RewriteParamMarkers(
         sSql, Params, Backend.QuoteRules(), [&Backend](int n) { return Backend.ParamMarker(n); },
         Backend.ReusableMarkers());
     lstIndex = text.lstParamIndex;
+    Link.SetLastShifts(text.lstShifts);
     if (pPreparedSql)
         *pPreparedSql = text.sSql;
     Values = MarkerValues(Params, lstIndex);
@@ -209,6 +211,7 @@ public:
             break;
         }
         const TNativeCancelScope cancel(*m_Link);
+        m_Link->SetLastShifts({});
         std::unique_ptr<TNativeCursor> cursor = backend.Prepare(sSql, TypesOf(values))->Run(values);
         const std::int32_t nRows = cursor->RowsAffected();
         cursor->Close();
@@ -356,15 +359,16 @@ std::int32_t TKqExSqlCommand_Native::Execute()
 {
     TKqExConnection &connection = m_Link->Connection();
     const TKqBusyGuard guard(connection.BusyState());
-    TNativeBackend &backend = m_Link->Backend();
     TKqExParameters &params = Parameters();
     std::vector<TNativeParamValue> values;
     const bool bReuse = m_Statement && params.ParamPrepared() && m_sPreparedSql == Sql();
     if (bReuse) {
         values = MarkerValues(&params, m_lstParamIndex);
+        m_Link->SetLastShifts(m_lstShifts);
     } else {
         m_Statement.reset();
-        m_Statement = PrepareText(backend, Sql(), &params, m_lstParamIndex, values);
+        m_Statement = PrepareText(*m_Link, Sql(), &params, m_lstParamIndex, values);
+        m_lstShifts = m_Link->LastShifts();
         m_sPreparedSql = Sql();
         params.SetParamPrepared(true);
     }
@@ -441,7 +445,10 @@ TNativeBackend &TKqNativeConnectionProvider::OpenBackend() const
 
 std::int32_t TKqNativeConnectionProvider::LastErrorPosition() const
 {
-    return m_Link->HasBackend() ? m_Link->Backend().LastErrorPosition() : -1;
+    if (!m_Link->HasBackend())
+        return -1;
+    const std::int32_t nPos = m_Link->Backend().LastErrorPosition();
+    return nPos > 0 ? SourcePosition(m_Link->LastShifts(), nPos) : nPos;
 }
 
 void TKqNativeConnectionProvider::OpenWithRetries(const QStringList &ssDefinition)
@@ -481,6 +488,12 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
         if (bTextToString && Def.nDataType == ftWideMemo)
             Def.nDataType = ftWideString;
     });
+    backend.SetNoticeHandler([this](const QString &sMessage) {
+        TKqInfoMessage message;
+        message.Description = sMessage;
+        TKqEventStatus status = esOK;
+        DoInfoMessage(message, status);
+    });
     backend.ApplyConnectionString(list, m_bIsMeta);
     OpenWithRetries(list);
 
@@ -513,6 +526,7 @@ std::int32_t TKqNativeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqE
     }
     TNativeBackend &backend = OpenBackend();
     const TNativeCancelScope cancel(*m_Link);
+    m_Link->SetLastShifts({});
     backend.ExecuteDirect(sSql);
     return 0;
 }
@@ -539,7 +553,7 @@ std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
     QString sPrepared;
     {
         const TNativeCancelScope cancel(*m_Link);
-        statement = PrepareText(backend, sSql, Params ? &bound : nullptr, lstIndex, values, &sPrepared);
+        statement = PrepareText(*m_Link, sSql, Params ? &bound : nullptr, lstIndex, values, &sPrepared);
     }
 
     auto query = std::make_unique<TKqExNativeQuery>();

@@ -4,6 +4,7 @@
 #include "db/connection/KqConnectionProvider.h"
 #include "db/connection/KqExSqlCommand.h"
 #include "db/connection/native/NativeBackend.h"
+#include "db/connection/native/NativeParams.h"
 
 #include <atomic>
 #include <memory>
@@ -27,6 +28,10 @@ public:
     void Detach();
 
     void CancelCommand() noexcept override;
+    // How the markers of the statement run last moved its text, so that a
+    // server's error position can be told in the text as written.
+    void SetLastShifts(std::vector<TMarkerShift> lstShifts) { m_lstLastShifts = std::move(lstShifts); }
+    const std::vector<TMarkerShift> &LastShifts() const { return m_lstLastShifts; }
     // Set by a cancel since the running statement was registered.
     bool CancelRequested() const { return m_bCancelRequested.load(); }
     void ClearCancelRequest() { m_bCancelRequested.store(false); }
@@ -36,6 +41,7 @@ private:
     mutable std::mutex m_Mutex;
     TKqExConnection *m_Connection;
     std::atomic<bool> m_bCancelRequested { false };
+    std::vector<TMarkerShift> m_lstLastShifts;
 };
 
 // While it lives, the connection's cancel reaches the backend's statement.
@@ -86,6 +92,7 @@ private:
     std::shared_ptr<TNativeLink> m_Link;
     std::unique_ptr<TNativeStatement> m_Statement;
     std::vector<qsizetype> m_lstParamIndex;
+    std::vector<TMarkerShift> m_lstShifts;
     QString m_sPreparedSql;
 };
 

@@ -165,6 +165,12 @@ public:
     // ---- Settings of the provider
 
     void SetColumnTypeHook(TNativeColumnTypeHook Hook) { m_ColumnTypeHook = std::move(Hook); }
+    // Receives the server's notices and warnings that do not fail a
+    // statement, on the thread that runs it.
+    void SetNoticeHandler(std::function<void(const QString &sMessage)> Handler)
+    {
+        m_NoticeHandler = std::move(Handler);
+    }
     // Money columns are read as the server's integer divided by this scale
     // and written multiplied by it; backends without money ignore it.
     void SetMoneyScale(std::int32_t nScale) { m_nMoneyScale = nScale > 0 ? nScale : 1; }
@@ -177,9 +183,15 @@ protected:
         if (m_ColumnTypeHook)
             m_ColumnTypeHook(sServerTypeName, Def);
     }
+    void Notice(const QString &sMessage) const
+    {
+        if (m_NoticeHandler)
+            m_NoticeHandler(sMessage);
+    }
 
 private:
     TNativeColumnTypeHook m_ColumnTypeHook;
+    std::function<void(const QString &sMessage)> m_NoticeHandler;
     std::int32_t m_nMoneyScale = 1;
 };
 

@@ -61,7 +61,10 @@ TNativeSqlText RewriteParamMarkers(const QString &sSql, const TKqExParameters *P
                 names.push_back(sName);
                 result.lstParamIndex.push_back(nParam);
             }
-            out += MarkerOf(nMarker);
+            const QString sMarker = MarkerOf(nMarker);
+            result.lstShifts.push_back({ static_cast<int>(out.size()) + 1, static_cast<int>(sMarker.size()), nPos,
+                nEnd - nPos });
+            out += sMarker;
             nPos = nEnd;
             continue;
         }
@@ -69,4 +72,17 @@ TNativeSqlText RewriteParamMarkers(const QString &sSql, const TKqExParameters *P
         nPos = nEnd;
     }
     return result;
+}
+
+int SourcePosition(const std::vector<TMarkerShift> &lstShifts, int nPos)
+{
+    int nDelta = 0;
+    for (const TMarkerShift &shift : lstShifts) {
+        if (nPos < shift.nTargetPos)
+            break;
+        if (nPos < shift.nTargetPos + shift.nTargetLen)
+            return shift.nSourcePos;
+        nDelta += shift.nSourceLen - shift.nTargetLen;
+    }
+    return nPos + nDelta;
 }

@@ -69,3 +69,17 @@ QStringList ReadFirstColumn(TNativeCursor &Cursor)
     Cursor.Close();
     return values;
 }
+
+QString OptionValue(const std::map<QString, QString> &Options, const QString &sName)
+{
+    for (const auto &[sKey, sValue] : Options) {
+        if (sKey.compare(sName, Qt::CaseInsensitive) == 0)
+            return sValue;
+    }
+    return QString();
+}
+
+QString DoubleQuotedName(const QString &sName)
+{
+    return QLatin1Char('"') + QString(sName).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
 class TNativeCursor;
 
 // Lends a cursor that already ran to a data set, which reads its rows once.
@@ -39,3 +41,10 @@ QStringList SplitQualifiedName(const QString &sName);
 
 // The texts of the first column of every row.
 QStringList ReadFirstColumn(TNativeCursor &Cursor);
+
+// The value of a backend option by name, without regard to case; empty when
+// not set.
+QString OptionValue(const std::map<QString, QString> &Options, const QString &sName);
+
+// "name" with inner double quotes doubled.
+QString DoubleQuotedName(const QString &sName);

@@ -1,8 +1,715 @@
+#include "core/DateTimeUtils.h"
+#include "core/Encoding.h"
+#include "core/EncodingList.h"
+#include "core/Geometry.h"
+#include "core/SystemLocale.h"
+#include "db/connection/ConnectionString.h"
 #include "db/connection/native/NativeBackend.h"
+#include "db/connection/native/NativeSupport.h"
+#include "db/connection/native/PostgreSQLTypes.h"
 
-#include "db/connection/KqDBException.h"
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct TPgResultDeleter
+{
+    void operator()(PGresult *p) const { PQclear(p); }
+};
+using TPgResultPtr = std::unique_ptr<PGresult, TPgResultDeleter>;
+
+// The PostgreSQL name of a Windows code page, for connections that speak the
+// system's ANSI code page instead of UTF-8.
+QString PgCharsetOfCodePage(int nCodePage)
+{
+    if (nCodePage >= 1250 && nCodePage <= 1258)
+        return QStringLiteral("WIN%1").arg(nCodePage);
+    switch (nCodePage) {
+    case 852:
+    case 28592:
+        return QStringLiteral("LATIN2");
+    case 866:
+        return QStringLiteral("WIN866");
+    case 874:
+        return QStringLiteral("WIN874");
+    case 932:
+        return QStringLiteral("SJIS");
+    case 936:
+        return QStringLiteral("WIN936");
+    case 949:
+        return QStringLiteral("WIN949");
+    case 950:
+        return QStringLiteral("BIG5");
+    case 1361:
+        return QStringLiteral("JOHAB");
+    case 20866:
+        return QStringLiteral("KOI8");
+    case 20932:
+        return QStringLiteral("EUC_JP");
+    case 54936:
+        return QStringLiteral("GB18030");
+    case 65001:
+        return QStringLiteral("UTF8");
+    default:
+        return QString();
+    }
+}
+
+struct TForcedEncoding
+{
+    const char *sName;
+    const char *sEncodingName;
+    int nCodePage;
+    const char *sClientEncoding;
+};
+
+// The definition's ForceEncoding values (compared exactly), the encoding the
+// connection's texts then travel in, and the server's name for it.
+constexpr TForcedEncoding kForcedEncodings[] = {
+    { "EUC-JP", "EUC-JP", 0, "EUC_JP" },
+    { "SJIS", "Shift_JIS", 0, "SJIS" },
+    { "Shift_JIS", "Shift_JIS", 0, "SJIS" },
+    { "Shift_JIS (MS932)", "Shift_JIS", 0, "SJIS" },
+    { "UTF8", "UTF-8", 0, "UTF8" },
+    { "UTF-8", "UTF-8", 0, "UTF8" },
+    { "BIG5", nullptr, 950, "BIG5" },
+    { "EUC_CN", nullptr, 20936, "EUC_CN" },
+    { "EUC_KR", nullptr, 51949, "EUC_KR" },
+    { "GB18030", nullptr, 54936, "GB18030" },
+    { "GBK", nullptr, 936, "GBK" },
+    { "ISO_8859_5", nullptr, 28595, "ISO_8859_5" },
+    { "ISO_8859_6", nullptr, 28596, "ISO_8859_6" },
+    { "ISO_8859_7", nullptr, 28597, "ISO_8859_7" },
+    { "ISO_8859_8", nullptr, 28598, "ISO_8859_8" },
+    { "JOHAB", nullptr, 1361, "JOHAB" },
+    { "KOI8R", nullptr, 20866, "KOI8R" },
+    { "KOI8U", nullptr, 21866, "KOI8U" },
+    { "LATIN1", nullptr, 28591, "LATIN1" },
+    { "LATIN2", nullptr, 28592, "LATIN2" },
+    { "LATIN3", nullptr, 28593, "LATIN3" },
+    { "LATIN4", nullptr, 28594, "LATIN4" },
+    { "LATIN5", nullptr, 28599, "LATIN5" },
+    { "LATIN6", nullptr, 28600, "LATIN6" },
+    { "LATIN7", nullptr, 28603, "LATIN7" },
+    { "LATIN8", nullptr, 28604, "LATIN8" },
+    { "LATIN9", nullptr, 28605, "LATIN9" },
+    { "LATIN10", nullptr, 28606, "LATIN10" },
+    { "UHC", nullptr, 949, "UHC" },
+    { "WIN866", nullptr, 866, "WIN866" },
+    { "WIN874", nullptr, 874, "WIN874" },
+    { "WIN1250", nullptr, 1250, "WIN1250" },
+    { "WIN1251", nullptr, 1251, "WIN1251" },
+    { "WIN1252", nullptr, 1252, "WIN1252" },
+    { "WIN1256", nullptr, 1256, "WIN1256" },
+    { "WIN1258", nullptr, 1258, "WIN1258" },
+};
+
+bool TextToBoolean(const QString &sKey, const QString &sValue)
+{
+    if (sValue.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (sValue.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool bOk = false;
+    const int n = sValue.toInt(&bOk);
+    if (!bOk)
+        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value (%2)").arg(sValue, sKey));
+    return n != 0;
+}
+
+int PortOf(const QString &sPort, int nDefault)
+{
+    if (sPort.isEmpty())
+        return nDefault;
+    bool bOk = false;
+    const int n = sPort.toInt(&bOk);
+    if (!bOk)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(sPort));
+    return n;
+}
+
+class TPgBackend;
+
+// The rows of one statement, read in single-row mode as they arrive. When
+// another statement needs the connection first, the rows still on their way
+// are taken into memory.
+class TPgCursor : public TNativeCursor
+{
+public:
+    TPgCursor(TPgBackend &Backend, TPgResultPtr First, bool bStreaming);
+    ~TPgCursor() override { Close(); }
+
+    const std::vector<TFieldDef> &Columns() const override { return m_Columns; }
+    std::int32_t RowsAffected() const override { return m_nRowsAffected; }
+    bool FetchBlock(TRowSink &Sink, int nMaxRows) override;
+    void Close() noexcept override;
+
+    // Reads the rest of the rows off the connection.
+    void TakeRemainingRows();
+    // The connection closed under the cursor.
+    void ConnectionClosed();
+
+private:
+    // The next result holding a row, or null at the end.
+    TPgResultPtr NextRow();
+
+    TPgBackend &m_Backend;
+    std::vector<TFieldDef> m_Columns;
+    std::vector<TPgColumnReader> m_Readers;
+    TPgResultPtr m_Pending;
+    std::deque<TPgResultPtr> m_Buffered;
+    bool m_bStreaming;
+    bool m_bLost = false;
+    std::int32_t m_nRowsAffected = -1;
+};
+
+class TPgStatement : public TNativeStatement
+{
+public:
+    TPgStatement(TPgBackend &Backend, QByteArray Sql, std::vector<TFieldType> Types)
+        : m_Backend(Backend)
+        , m_Sql(std::move(Sql))
+        , m_Types(std::move(Types))
+    {
+    }
+    std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) override;
+
+private:
+    TPgBackend &m_Backend;
+    QByteArray m_Sql;
+    std::vector<TFieldType> m_Types;
+};
+
+class TPgBackend : public TNativeBackend
+{
+public:
+    ~TPgBackend() override { Close(); }
+
+    TInternalDBProviderType ProviderType() const override { return iptPostgreSQL; }
+
+    void ApplyConnectionString(const QStringList &ssDefinition, bool) override
+    {
+        auto value = [&ssDefinition](const char *sKey) { return ValueOfName(ssDefinition, QLatin1String(sKey)); };
+        m_Params.clear();
+        m_Options.clear();
+        m_sInitializeSQL.clear();
+        m_pEncoding = nullptr;
+        m_OwnedEncoding.reset();
+        m_bRedshift = value("DBType").compare(QLatin1String("Redshift"), Qt::CaseInsensitive) == 0;
+        QString sCharset = QStringLiteral("UTF8");
+        if (!m_bRedshift) {
+            const QString sProtocol = value("ProtocolVersion");
+            if (!sProtocol.isEmpty())
+                m_Options[QStringLiteral("ProtocolVersion")] = QLatin1String("pv") + sProtocol;
+            if (sProtocol == QLatin1String("20")) {
+                m_Options[QStringLiteral("UseUnicode")] = QStringLiteral("False");
+                sCharset = PgCharsetOfCodePage(GetACP());
+                if (!sCharset.isEmpty() && sCharset != QLatin1String("UTF8")) {
+                    m_OwnedEncoding = TEncoding::GetEncoding(GetACP());
+                    m_pEncoding = m_OwnedEncoding.get();
+                }
+            } else {
+                m_Options[QStringLiteral("UseUnicode")] = QStringLiteral("True");
+            }
+        }
+        m_Options[QStringLiteral("Charset")] = sCharset;
+        if (!sCharset.isEmpty())
+            m_Params[QStringLiteral("client_encoding")] = sCharset;
+
+        m_Params[QStringLiteral("host")] = value("ServerName");
+        m_Params[QStringLiteral("port")] = QString::number(PortOf(value("Port"), 5432));
+        m_Params[QStringLiteral("dbname")] = value("Database");
+        m_Params[QStringLiteral("user")] = value("UserName");
+        m_Params[QStringLiteral("password")] = value("Password");
+        m_Params[QStringLiteral("connect_timeout")] = QStringLiteral("15");
+        m_Params[QStringLiteral("application_name")] = QStringLiteral("Velq");
+        m_Options[QStringLiteral("ConnectionTimeout")] = QStringLiteral("15");
+        if (value("IPVersion").compare(QLatin1String("v6"), Qt::CaseInsensitive) == 0)
+            m_Options[QStringLiteral("IPVersion")] = QStringLiteral("ivIPv6");
+
+        // The TLS mode goes to the client library as it is, so a verifying
+        // mode is never weakened.
+        const QString sSslMode = value("SSLMODE");
+        if (!sSslMode.isEmpty()) {
+            m_Params[QStringLiteral("sslmode")] = sSslMode.toLower();
+            m_Options[QStringLiteral("SSLMode")] = sSslMode;
+        }
+        if (sSslMode.compare(QLatin1String("DISABLE"), Qt::CaseInsensitive) != 0) {
+            m_Options[QStringLiteral("SSLCipherList")] = QStringLiteral("ALL");
+            for (const char *sKey : { "SSLIgnoreServerCertificateValidity", "SSLIgnoreServerCertificateConstraints",
+                     "SSLTrustServerCertificate" }) {
+                if (!value(sKey).isEmpty())
+                    TextToBoolean(QLatin1String(sKey), value(sKey));
+            }
+            if (!value("SSLCACert").isEmpty())
+                m_Params[QStringLiteral("sslrootcert")] = value("SSLCACert");
+            if (!value("SSLCert").isEmpty()) {
+                m_Params[QStringLiteral("sslcert")] = value("SSLCert");
+                if (!value("SSLKey").isEmpty())
+                    m_Params[QStringLiteral("sslkey")] = value("SSLKey");
+            }
+        }
+
+        const QString sForce = value("ForceEncoding");
+        if (!sForce.isEmpty()) {
+            for (const TForcedEncoding &entry : kForcedEncodings) {
+                if (sForce != QLatin1String(entry.sName))
+                    continue;
+                if (entry.sEncodingName) {
+                    m_OwnedEncoding.reset();
+                    m_pEncoding = GetEncodingByName(QLatin1String(entry.sEncodingName));
+                } else {
+                    m_OwnedEncoding = TEncoding::GetEncoding(entry.nCodePage);
+                    m_pEncoding = m_OwnedEncoding.get();
+                }
+                if (m_pEncoding && m_pEncoding->CodePage() == 65001)
+                    m_pEncoding = nullptr;
+                m_sInitializeSQL = QStringLiteral("SET CLIENT_ENCODING TO '%1'").arg(QLatin1String(entry.sClientEncoding));
+            }
+            if (value("LooseEncoding") == QLatin1String("True"))
+                m_sInitializeSQL = QStringLiteral("SET CLIENT_ENCODING TO 'SQL_ASCII'");
+        }
+    }
+
+    void Open(bool bReadOnly) override
+    {
+        Close();
+        std::vector<QByteArray> keys;
+        std::vector<QByteArray> values;
+        for (auto it = m_Params.cbegin(); it != m_Params.cend(); ++it) {
+            if (it->second.isEmpty())
+                continue;
+            keys.push_back(it->first.toUtf8());
+            values.push_back(it->second.toUtf8());
+        }
+        std::vector<const char *> pKeys;
+        std::vector<const char *> pValues;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            pKeys.push_back(keys[i].constData());
+            pValues.push_back(values[i].constData());
+        }
+        pKeys.push_back(nullptr);
+        pValues.push_back(nullptr);
+        PGconn *conn = PQconnectdbParams(pKeys.data(), pValues.data(), 0);
+        if (!conn || PQstatus(conn) != CONNECTION_OK) {
+            const QString sMessage = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                          : QStringLiteral("out of memory");
+            PQfinish(conn);
+            throw ENativeError(sMessage);
+        }
+        {
+            const std::lock_guard lock(m_CancelMutex);
+            m_pConn = conn;
+            m_pCancel = PQgetCancel(conn);
+        }
+        PQsetNoticeReceiver(
+            conn,
+            [](void *pBackend, const PGresult *Result) {
+                const char *pText = PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY);
+                if (pText)
+                    static_cast<TPgBackend *>(pBackend)->Notice(QString::fromUtf8(pText));
+            },
+            this);
+        if (PQserverVersion(conn) == 0)
+            throw ENativeError(QStringLiteral("Unable to get server version"));
+        const int nVersion = PQserverVersion(conn);
+        m_sServerVersion = nVersion >= 100000 ? QStringLiteral("%1.%2").arg(nVersion / 10000).arg(nVersion % 10000)
+                                              : QStringLiteral("%1.%2.%3")
+                                                    .arg(nVersion / 10000)
+                                                    .arg(nVersion / 100 % 100)
+                                                    .arg(nVersion % 100);
+        m_sServerVersionFull = QueryText(QStringLiteral("SELECT version()")).value(0);
+        m_GeometryTypes.clear();
+        const QStringList types = QueryText(QStringLiteral(
+            "SELECT oid::text || ' ' || typname FROM pg_type WHERE typname IN ('geometry', 'geography')"));
+        for (const QString &sType : types) {
+            const QStringList parts = sType.split(u' ');
+            m_GeometryTypes[parts.value(0).toUInt()] = parts.value(1) == QLatin1String("geography")
+                ? kGeometrySubTypeGeography
+                : kGeometrySubTypePostgres;
+        }
+        ExecuteDirect(QStringLiteral("SET DateStyle TO ISO"));
+        if (bReadOnly)
+            ExecuteDirect(QStringLiteral("SET SESSION default_transaction_read_only TO on"));
+        if (!m_sInitializeSQL.isEmpty())
+            ExecuteDirect(m_sInitializeSQL);
+        m_nLastErrorPos = -1;
+    }
+
+    void Close() noexcept override
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (m_pActive) {
+            m_pActive->ConnectionClosed();
+            m_pActive = nullptr;
+        }
+        const std::lock_guard cancelLock(m_CancelMutex);
+        if (m_pCancel) {
+            PQfreeCancel(m_pCancel);
+            m_pCancel = nullptr;
+        }
+        if (m_pConn) {
+            PQfinish(m_pConn);
+            m_pConn = nullptr;
+        }
+    }
+
+    bool IsConnected() const override
+    {
+        const std::lock_guard lock(m_Mutex);
+        return m_pConn && PQstatus(m_pConn) == CONNECTION_OK;
+    }
+
+    TSqlQuoteRules QuoteRules() const override { return TSqlQuoteRules(false, true); }
+    QString ParamMarker(int nIndex) const override { return QLatin1Char('$') + QString::number(nIndex + 1); }
+    bool ReusableMarkers() const override { return true; }
+
+    std::unique_ptr<TNativeStatement> Prepare(const QString &sSql, const std::vector<TFieldType> &nTypes) override
+    {
+        m_nLastErrorPos = -1;
+        return std::make_unique<TPgStatement>(*this, Encode(sSql), nTypes);
+    }
+
+    std::int32_t ExecuteDirect(const QString &sSql) override
+    {
+        const std::lock_guard lock(m_Mutex);
+        PGconn *conn = BeginCommand();
+        m_nLastErrorPos = -1;
+        TPgResultPtr result(PQexec(conn, Encode(sSql).constData()));
+        std::int32_t nRows = -1;
+        for (; result; result.reset(PQgetResult(conn))) {
+            CheckResult(result.get());
+            nRows = AffectedRows(result.get());
+        }
+        return nRows;
+    }
+
+    void Cancel() noexcept override
+    {
+        const std::lock_guard lock(m_CancelMutex);
+        if (m_pCancel) {
+            char error[256];
+            PQcancel(m_pCancel, error, sizeof(error));
+        }
+    }
+
+    void BeginTransaction(TDBIsolationLebel Level, bool bReadOnly) override
+    {
+        static const char *const kLevels[]
+            = { "READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ", "SERIALIZABLE" };
+        ExecuteDirect(QLatin1String("BEGIN ISOLATION LEVEL ") + QLatin1String(kLevels[Level])
+            + (bReadOnly ? QLatin1String(" READ ONLY") : QLatin1String("")));
+    }
+    void Commit() override { ExecuteDirect(QStringLiteral("COMMIT")); }
+    void Rollback() override { ExecuteDirect(QStringLiteral("ROLLBACK")); }
+    bool InTransaction() const override
+    {
+        const std::lock_guard lock(m_Mutex);
+        return m_pConn && PQtransactionStatus(m_pConn) != PQTRANS_IDLE && PQtransactionStatus(m_pConn) != PQTRANS_UNKNOWN;
+    }
+
+    QString UserName() const override
+    {
+        const std::lock_guard lock(m_Mutex);
+        return m_pConn ? QString::fromUtf8(PQuser(m_pConn)) : QString();
+    }
+    QString ServerVersion() override { return m_sServerVersion; }
+    QString ServerVersionFull() override { return m_sServerVersionFull; }
+    QString Property(const QString &sName) override
+    {
+        auto is = [&sName](const char *s) { return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+        if (is("Provider"))
+            return m_bRedshift ? QStringLiteral("Redshift") : QStringLiteral("PostgreSQL");
+        if (is("Server"))
+            return m_Params[QStringLiteral("host")];
+        if (is("Port"))
+            return m_Params[QStringLiteral("port")];
+        if (is("Database"))
+            return m_Params[QStringLiteral("dbname")];
+        return OptionValue(m_Options, sName);
+    }
+    std::int32_t LastErrorPosition() const override { return m_nLastErrorPos; }
+
+    QString QuoteName(const QString &sName) const override { return DoubleQuotedName(sName); }
+
+    QStringList PrimaryKeyColumns(const QString &sTableName) override
+    {
+        std::vector<TNativeParamValue> values(1);
+        values[0].Value = sTableName;
+        std::unique_ptr<TNativeCursor> cursor
+            = Prepare(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                                     "AND a.attnum = ANY (i.indkey) WHERE i.indrelid = to_regclass($1) "
+                                     "AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)"),
+                {})
+                  ->Run(values);
+        return ReadFirstColumn(*cursor);
+    }
+
+    // ---- For statements and cursors
+
+    std::recursive_mutex &Mutex() const { return m_Mutex; }
+
+    // The connection, free for a new command: a cursor still reading takes
+    // its rows into memory first.
+    PGconn *BeginCommand()
+    {
+        if (!m_pConn)
+            throw ENativeError(QStringLiteral("the connection to the server is closed"));
+        if (m_pActive) {
+            TPgCursor *active = std::exchange(m_pActive, nullptr);
+            active->TakeRemainingRows();
+        }
+        return m_pConn;
+    }
+    void SetActiveCursor(TPgCursor *Cursor) { m_pActive = Cursor; }
+    void ReleaseCursor(TPgCursor *Cursor)
+    {
+        if (m_pActive == Cursor)
+            m_pActive = nullptr;
+    }
+    PGconn *Conn() const { return m_pConn; }
+
+    // Raises the error of a failed result, with the server's position, or
+    // the loss of the connection.
+    void CheckResult(const PGresult *Result)
+    {
+        const ExecStatusType status = PQresultStatus(Result);
+        if (status != PGRES_FATAL_ERROR && status != PGRES_BAD_RESPONSE && status != PGRES_NONFATAL_ERROR)
+            return;
+        const char *pPosition = PQresultErrorField(Result, PG_DIAG_STATEMENT_POSITION);
+        m_nLastErrorPos = pPosition ? std::atoi(pPosition) : -1;
+        const char *pPrimary = PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY);
+        const char *pState = PQresultErrorField(Result, PG_DIAG_SQLSTATE);
+        QString sMessage = pPrimary ? Decode(pPrimary, static_cast<qsizetype>(strlen(pPrimary)))
+                                    : QString::fromUtf8(PQresultErrorMessage(Result)).trimmed();
+        if (m_pConn && PQstatus(m_pConn) == CONNECTION_BAD)
+            sMessage = QLatin1String("the connection to the server was lost: ")
+                + QString::fromUtf8(PQerrorMessage(m_pConn)).trimmed();
+        throw ENativeError(sMessage, m_nLastErrorPos, pState ? QString::fromLatin1(pState) : QString());
+    }
+
+    // Raises the connection's own error (a failed send, a lost server).
+    [[noreturn]] void RaiseConnectionError()
+    {
+        const QString sMessage = QString::fromUtf8(PQerrorMessage(m_pConn)).trimmed();
+        if (PQstatus(m_pConn) == CONNECTION_BAD)
+            throw ENativeError(QLatin1String("the connection to the server was lost: ") + sMessage);
+        throw ENativeError(sMessage);
+    }
+
+    static std::int32_t AffectedRows(const PGresult *Result)
+    {
+        const char *p = PQcmdTuples(const_cast<PGresult *>(Result));
+        return p && *p ? std::atoi(p) : -1;
+    }
+
+    QByteArray Encode(const QString &s) const { return m_pEncoding ? m_pEncoding->GetBytes(s) : s.toUtf8(); }
+    QString Decode(const char *p, qsizetype n) const
+    {
+        return m_pEncoding ? m_pEncoding->GetString(p, n) : QString::fromUtf8(p, n);
+    }
+    const TEncoding *TextEncoding() const { return m_pEncoding; }
+    void ApplyTypeHook(const QString &sTypeName, TFieldDef &Def) const { ApplyColumnTypeHook(sTypeName, Def); }
+    int GeometrySubType(Oid nType) const
+    {
+        const auto it = m_GeometryTypes.find(nType);
+        return it == m_GeometryTypes.end() ? 0 : it->second;
+    }
+
+private:
+    // Rows of a statement as text, for the facts read at connect.
+    QStringList QueryText(const QString &sSql)
+    {
+        std::unique_ptr<TNativeCursor> cursor = Prepare(sSql, {})->Run({});
+        return ReadFirstColumn(*cursor);
+    }
+
+    mutable std::recursive_mutex m_Mutex;
+    std::mutex m_CancelMutex;
+    PGconn *m_pConn = nullptr;
+    PGcancel *m_pCancel = nullptr;
+    TPgCursor *m_pActive = nullptr;
+    std::map<QString, QString> m_Params;
+    std::map<QString, QString> m_Options;
+    QString m_sInitializeSQL;
+    const TEncoding *m_pEncoding = nullptr;
+    std::unique_ptr<TEncoding> m_OwnedEncoding;
+    bool m_bRedshift = false;
+    QString m_sServerVersion;
+    QString m_sServerVersionFull;
+    std::map<Oid, int> m_GeometryTypes;
+    std::int32_t m_nLastErrorPos = -1;
+};
+
+// ---- TPgStatement
+
+std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamValue> &Values)
+{
+    const int nParams = static_cast<int>(Values.size());
+    std::vector<QByteArray> storage(Values.size());
+    std::vector<const char *> pValues(Values.size(), nullptr);
+    std::vector<int> lengths(Values.size(), 0);
+    std::vector<int> formats(Values.size(), 0);
+    std::vector<Oid> types(Values.size(), 0);
+    for (size_t i = 0; i < Values.size(); ++i) {
+        const TPgParamText param = PgParamText(Values[i], [this](const QString &s) { return m_Backend.Encode(s); });
+        if (param.bNull)
+            continue;
+        storage[i] = param.Bytes;
+        pValues[i] = storage[i].constData();
+        lengths[i] = static_cast<int>(storage[i].size());
+        formats[i] = param.bBinary ? 1 : 0;
+        types[i] = param.nOid;
+    }
+
+    const std::lock_guard lock(m_Backend.Mutex());
+    PGconn *conn = m_Backend.BeginCommand();
+    if (!PQsendQueryParams(conn, m_Sql.constData(), nParams, types.data(), pValues.data(), lengths.data(),
+            formats.data(), 0))
+        m_Backend.RaiseConnectionError();
+    PQsetSingleRowMode(conn);
+    TPgResultPtr first(PQgetResult(conn));
+    if (!first)
+        m_Backend.RaiseConnectionError();
+    const ExecStatusType status = PQresultStatus(first.get());
+    if (status == PGRES_SINGLE_TUPLE) {
+        auto cursor = std::make_unique<TPgCursor>(m_Backend, std::move(first), true);
+        m_Backend.SetActiveCursor(cursor.get());
+        return cursor;
+    }
+    // Everything else ends the statement: read the connection free.
+    TPgResultPtr error;
+    for (TPgResultPtr next(PQgetResult(conn)); next; next.reset(PQgetResult(conn))) {
+        if (!error && PQresultStatus(next.get()) == PGRES_FATAL_ERROR)
+            error = std::move(next);
+    }
+    m_Backend.CheckResult(first.get());
+    if (error)
+        m_Backend.CheckResult(error.get());
+    return std::make_unique<TPgCursor>(m_Backend, std::move(first), false);
+}
+
+// ---- TPgCursor
+
+TPgCursor::TPgCursor(TPgBackend &Backend, TPgResultPtr First, bool bStreaming)
+    : m_Backend(Backend)
+    , m_bStreaming(bStreaming)
+{
+    PGresult *result = First.get();
+    const int nFields = PQnfields(result);
+    for (int i = 0; i < nFields; ++i) {
+        const char *pName = PQfname(result, i);
+        const Oid nType = PQftype(result, i);
+        TFieldDef def = PgColumnDef(nType, PQfmod(result, i), m_Backend.GeometrySubType(nType));
+        def.sName = m_Backend.Decode(pName, static_cast<qsizetype>(strlen(pName)));
+        m_Backend.ApplyTypeHook(PgTypeName(nType, m_Backend.GeometrySubType(nType)), def);
+        m_Readers.push_back(PgColumnReader(nType, def, m_Backend.GeometrySubType(nType) != 0));
+        m_Columns.push_back(std::move(def));
+    }
+    if (PQresultStatus(result) == PGRES_COMMAND_OK)
+        m_nRowsAffected = TPgBackend::AffectedRows(result);
+    else if (PQntuples(result) > 0)
+        m_Pending = std::move(First);
+}
+
+TPgResultPtr TPgCursor::NextRow()
+{
+    if (m_Pending)
+        return std::move(m_Pending);
+    if (!m_Buffered.empty()) {
+        TPgResultPtr result = std::move(m_Buffered.front());
+        m_Buffered.pop_front();
+        return result;
+    }
+    if (m_bLost)
+        throw ENativeError(QStringLiteral("the connection to the server is closed"));
+    if (!m_bStreaming)
+        return nullptr;
+    PGconn *conn = m_Backend.Conn();
+    TPgResultPtr result(PQgetResult(conn));
+    if (result && PQresultStatus(result.get()) == PGRES_SINGLE_TUPLE)
+        return result;
+    // The end of the rows (or an error): read the connection free.
+    m_bStreaming = false;
+    m_Backend.ReleaseCursor(this);
+    TPgResultPtr error;
+    if (result && PQresultStatus(result.get()) == PGRES_FATAL_ERROR)
+        error = std::move(result);
+    for (TPgResultPtr next(PQgetResult(conn)); next; next.reset(PQgetResult(conn))) {
+        if (!error && PQresultStatus(next.get()) == PGRES_FATAL_ERROR)
+            error = std::move(next);
+    }
+    if (error)
+        m_Backend.CheckResult(error.get());
+    if (!result && PQstatus(conn) == CONNECTION_BAD)
+        m_Backend.RaiseConnectionError();
+    return nullptr;
+}
+
+bool TPgCursor::FetchBlock(TRowSink &Sink, int nMaxRows)
+{
+    const std::lock_guard lock(m_Backend.Mutex());
+    const TPgConvert convert { m_Backend.TextEncoding(), m_Backend.MoneyScale() };
+    for (int nRow = 0; nRow < nMaxRows; ++nRow) {
+        TPgResultPtr result = NextRow();
+        if (!result)
+            return false;
+        TRecordBuffer &buffer = Sink.BeginRow();
+        for (int i = 0; i < static_cast<int>(m_Readers.size()); ++i) {
+            if (PQgetisnull(result.get(), 0, i))
+                continue;
+            m_Readers[static_cast<size_t>(i)](
+                PQgetvalue(result.get(), 0, i), PQgetlength(result.get(), 0, i), i, buffer, convert);
+        }
+        Sink.EndRow();
+    }
+    return m_Pending || !m_Buffered.empty() || m_bStreaming;
+}
+
+void TPgCursor::TakeRemainingRows()
+{
+    if (!m_bStreaming)
+        return;
+    PGconn *conn = m_Backend.Conn();
+    for (TPgResultPtr next(PQgetResult(conn)); next; next.reset(PQgetResult(conn))) {
+        if (PQresultStatus(next.get()) == PGRES_SINGLE_TUPLE || PQresultStatus(next.get()) == PGRES_FATAL_ERROR)
+            m_Buffered.push_back(std::move(next));
+    }
+    m_bStreaming = false;
+}
+
+void TPgCursor::ConnectionClosed()
+{
+    m_bStreaming = false;
+    m_bLost = true;
+}
+
+void TPgCursor::Close() noexcept
+{
+    const std::lock_guard lock(m_Backend.Mutex());
+    m_Pending.reset();
+    m_Buffered.clear();
+    if (m_bStreaming) {
+        // Rows nobody wants: stop the server sending them, then read the
+        // connection free.
+        m_Backend.Cancel();
+        PGconn *conn = m_Backend.Conn();
+        for (TPgResultPtr next(PQgetResult(conn)); next; next.reset(PQgetResult(conn))) {
+        }
+        m_bStreaming = false;
+    }
+    m_Backend.ReleaseCursor(this);
+}
+
+} // namespace
 
 std::unique_ptr<TNativeBackend> CreatePostgreSQLBackend()
 {
-    throw TKqDBException(QStringLiteral("driver not available on this system: PostgreSQL"));
+    return std::make_unique<TPgBackend>();
 }

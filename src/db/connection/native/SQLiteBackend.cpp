@@ -473,18 +473,11 @@ public:
             return m_sDatabase;
         if (sName.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0)
             return QStringLiteral("0");
-        for (auto it = m_Options.cbegin(); it != m_Options.cend(); ++it) {
-            if (it->first.compare(sName, Qt::CaseInsensitive) == 0)
-                return it->second;
-        }
-        return QString();
+        return OptionValue(m_Options, sName);
     }
     std::int32_t LastErrorPosition() const override { return m_nLastErrorPos; }
 
-    QString QuoteName(const QString &sName) const override
-    {
-        return QLatin1Char('"') + QString(sName).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    }
+    QString QuoteName(const QString &sName) const override { return DoubleQuotedName(sName); }
 
     QStringList PrimaryKeyColumns(const QString &sTableName) override
     {

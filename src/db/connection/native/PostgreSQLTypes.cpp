@@ -1,0 +1,440 @@
+#include "db/connection/native/PostgreSQLTypes.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/Encoding.h"
+#include "core/Geometry.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+enum : Oid {
+    kBoolOid = 16,
+    kByteaOid = 17,
+    kCharOid = 18,
+    kNameOid = 19,
+    kInt8Oid = 20,
+    kInt2Oid = 21,
+    kInt4Oid = 23,
+    kTextOid = 25,
+    kOidOid = 26,
+    kJsonOid = 114,
+    kXmlOid = 142,
+    kFloat4Oid = 700,
+    kFloat8Oid = 701,
+    kMoneyOid = 790,
+    kBpcharOid = 1042,
+    kVarcharOid = 1043,
+    kDateOid = 1082,
+    kTimeOid = 1083,
+    kTimestampOid = 1114,
+    kTimestampTzOid = 1184,
+    kIntervalOid = 1186,
+    kTimeTzOid = 1266,
+    kNumericOid = 1700,
+    kUuidOid = 2950,
+    kJsonbOid = 3802,
+};
+
+// Days from 1899-12-30 to the civil date (proleptic Gregorian).
+qint64 DaysOf(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468 + 25569;
+}
+
+int Digits(const char *p, int n)
+{
+    int value = 0;
+    for (int i = 0; i < n; ++i)
+        value = value * 10 + (p[i] - '0');
+    return value;
+}
+
+bool AllDigits(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// "hh:mm:ss[.ffffff]" at p: the fraction of a day, or -1 when malformed.
+double ParseTime(const char *p, int n, int *pUsed = nullptr)
+{
+    if (n < 8 || p[2] != ':' || p[5] != ':' || !AllDigits(p, 2) || !AllDigits(p + 3, 2) || !AllDigits(p + 6, 2))
+        return -1;
+    double ms = Digits(p, 2) * 3600000.0 + Digits(p + 3, 2) * 60000.0 + Digits(p + 6, 2) * 1000.0;
+    int i = 8;
+    if (i < n && p[i] == '.') {
+        ++i;
+        double scale = 100.0;
+        for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+            ms += (p[i] - '0') * scale;
+            scale /= 10;
+        }
+    }
+    if (pUsed)
+        *pUsed = i;
+    return std::round(ms) / kMSecsPerDay;
+}
+
+// "yyyy-mm-dd" (4 or more year digits) at p: the day number, or false when
+// malformed or outside the calendar (years before 1 and after 9999).
+bool ParseDate(const char *p, int n, double &dDays, int &nUsed)
+{
+    int nYearDigits = 0;
+    while (nYearDigits < n && p[nYearDigits] >= '0' && p[nYearDigits] <= '9')
+        ++nYearDigits;
+    if (nYearDigits < 4 || n < nYearDigits + 6 || p[nYearDigits] != '-' || p[nYearDigits + 3] != '-'
+        || !AllDigits(p + nYearDigits + 1, 2) || !AllDigits(p + nYearDigits + 4, 2))
+        return false;
+    const int nYear = nYearDigits > 5 ? 100000 : Digits(p, nYearDigits);
+    const int nMonth = Digits(p + nYearDigits + 1, 2);
+    const int nDay = Digits(p + nYearDigits + 4, 2);
+    nUsed = nYearDigits + 6;
+    const bool bBc = n >= nUsed + 3 && std::string_view(p + n - 3, 3) == " BC";
+    if (bBc || nYear < 1 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > DaysInMonth(nYear, nMonth))
+        return false;
+    dDays = static_cast<double>(DaysOf(nYear, static_cast<unsigned>(nMonth), static_cast<unsigned>(nDay)));
+    return true;
+}
+
+bool ReadInfinity(const char *p, int n, int nField, TRecordBuffer &Buffer)
+{
+    const std::string_view text(p, static_cast<size_t>(n));
+    if (text == "infinity") {
+        Buffer.SetDouble(nField, kInfinityDateTime);
+        return true;
+    }
+    if (text == "-infinity") {
+        Buffer.SetDouble(nField, kNegInfinityDateTime);
+        return true;
+    }
+    return false;
+}
+
+void ReadBool(const char *p, int, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    Buffer.SetBool(nField, *p == 't');
+}
+
+void ReadInt32(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    qint32 value = 0;
+    std::from_chars(p, p + n, value);
+    Buffer.SetInt32(nField, value);
+}
+
+void ReadInt64(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    qint64 value = 0;
+    std::from_chars(p, p + n, value);
+    Buffer.SetInt64(nField, value);
+}
+
+void ReadDouble(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    double value = 0;
+    const std::string_view text(p, static_cast<size_t>(n));
+    if (text == "Infinity")
+        value = HUGE_VAL;
+    else if (text == "-Infinity")
+        value = -HUGE_VAL;
+    else if (text == "NaN")
+        value = std::nan("");
+    else
+        std::from_chars(p, p + n, value);
+    Buffer.SetDouble(nField, value);
+}
+
+// Money as text in the server's monetary format ("-$1,234.56"): its digits
+// are the stored integer, which the connection's scale turns into units.
+void ReadMoney(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &Convert)
+{
+    qint64 raw = 0;
+    bool bNegative = false;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] >= '0' && p[i] <= '9')
+            raw = raw * 10 + (p[i] - '0');
+        else if (p[i] == '-' || p[i] == '(')
+            bNegative = true;
+    }
+    Buffer.SetDouble(nField, (bNegative ? -raw : raw) / static_cast<double>(Convert.nMoneyScale));
+}
+
+void ReadNumeric(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    // NaN and the infinities have no decimal form.
+    if (n > 0 && (p[n - 1] < '0' || p[n - 1] > '9'))
+        return;
+    Buffer.SetVar(nField, QByteArrayView(p, n));
+}
+
+void ReadDate(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    if (ReadInfinity(p, n, nField, Buffer))
+        return;
+    double dDays = 0;
+    int nUsed = 0;
+    if (ParseDate(p, n, dDays, nUsed))
+        Buffer.SetDouble(nField, dDays);
+}
+
+void ReadTime(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    const double dTime = ParseTime(p, n);
+    if (dTime >= 0)
+        Buffer.SetDouble(nField, dTime);
+}
+
+// A time stamp in the session's time zone; a zone suffix is dropped.
+void ReadTimestamp(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    if (ReadInfinity(p, n, nField, Buffer))
+        return;
+    double dDays = 0;
+    int nUsed = 0;
+    if (!ParseDate(p, n, dDays, nUsed))
+        return;
+    double dTime = 0;
+    if (nUsed < n && p[nUsed] == ' ') {
+        dTime = ParseTime(p + nUsed + 1, n - nUsed - 1);
+        if (dTime < 0)
+            return;
+    }
+    Buffer.SetDouble(nField, dDays + dTime);
+}
+
+void ReadBytea(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    if (n >= 2 && p[0] == '\\' && p[1] == 'x') {
+        Buffer.SetVar(nField, QByteArray::fromHex(QByteArray::fromRawData(p + 2, n - 2)));
+        return;
+    }
+    size_t nBytes = 0;
+    unsigned char *pBytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &nBytes);
+    Buffer.SetVar(nField, QByteArrayView(reinterpret_cast<const char *>(pBytes), static_cast<qsizetype>(nBytes)));
+    PQfreemem(pBytes);
+}
+
+// PostGIS sends geometries as hexadecimal EWKB.
+void ReadGeometry(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+{
+    Buffer.SetVar(nField, QByteArray::fromHex(QByteArray::fromRawData(p, n)));
+}
+
+void ReadText(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &Convert)
+{
+    if (!Convert.pEncoding) {
+        Buffer.SetVar(nField, QByteArrayView(p, n));
+        return;
+    }
+    Buffer.SetVar(nField, Convert.pEncoding->GetString(p, n).toUtf8());
+}
+
+} // namespace
+
+TFieldDef PgColumnDef(Oid nType, int nTypeMod, int nGeometrySubType)
+{
+    TFieldDef def;
+    if (nGeometrySubType != 0) {
+        def.nDataType = ftBlob;
+        def.nSubType = nGeometrySubType;
+        return def;
+    }
+    switch (nType) {
+    case kBoolOid:
+        def.nDataType = ftBoolean;
+        break;
+    case kInt2Oid:
+        def.nDataType = ftSmallint;
+        break;
+    case kInt4Oid:
+        def.nDataType = ftInteger;
+        break;
+    case kInt8Oid:
+    case kOidOid:
+        def.nDataType = ftLargeint;
+        break;
+    case kFloat4Oid:
+    case kFloat8Oid:
+        def.nDataType = ftFloat;
+        break;
+    case kMoneyOid:
+        def.nDataType = ftCurrency;
+        break;
+    case kNumericOid:
+        def.nDataType = ftFMTBcd;
+        if (nTypeMod >= 4) {
+            def.nPrecision = ((nTypeMod - 4) >> 16) & 0xffff;
+            def.nSize = (nTypeMod - 4) & 0xffff;
+        }
+        break;
+    case kDateOid:
+        def.nDataType = ftDate;
+        break;
+    case kTimeOid:
+    case kTimeTzOid:
+        def.nDataType = ftTime;
+        break;
+    case kTimestampOid:
+    case kTimestampTzOid:
+        def.nDataType = ftDateTime;
+        break;
+    case kByteaOid:
+        def.nDataType = ftBlob;
+        break;
+    case kBpcharOid:
+        def.nDataType = ftFixedWideChar;
+        def.nSize = nTypeMod >= 4 ? nTypeMod - 4 : 0;
+        break;
+    case kCharOid:
+        def.nDataType = ftFixedWideChar;
+        def.nSize = 1;
+        break;
+    case kVarcharOid:
+        def.nDataType = ftWideString;
+        def.nSize = nTypeMod >= 4 ? nTypeMod - 4 : 0;
+        break;
+    case kNameOid:
+        def.nDataType = ftWideString;
+        def.nSize = 63;
+        break;
+    case kUuidOid:
+        def.nDataType = ftGuid;
+        def.nSize = 38;
+        break;
+    case kIntervalOid:
+        def.nDataType = ftWideString;
+        break;
+    default:
+        // text, json, xml, arrays, enums and every other type: their text.
+        def.nDataType = ftWideMemo;
+        break;
+    }
+    return def;
+}
+
+QString PgTypeName(Oid nType, int nGeometrySubType)
+{
+    if (nGeometrySubType == kGeometrySubTypeGeography)
+        return QStringLiteral("geography");
+    if (nGeometrySubType != 0)
+        return QStringLiteral("geometry");
+    switch (nType) {
+    case kTextOid:
+        return QStringLiteral("text");
+    case kVarcharOid:
+        return QStringLiteral("varchar");
+    case kBpcharOid:
+        return QStringLiteral("bpchar");
+    case kJsonOid:
+        return QStringLiteral("json");
+    case kJsonbOid:
+        return QStringLiteral("jsonb");
+    case kXmlOid:
+        return QStringLiteral("xml");
+    default:
+        return QString();
+    }
+}
+
+TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry)
+{
+    if (bGeometry)
+        return ReadGeometry;
+    switch (nType) {
+    case kBoolOid:
+        return ReadBool;
+    case kInt2Oid:
+    case kInt4Oid:
+        return ReadInt32;
+    case kInt8Oid:
+    case kOidOid:
+        return ReadInt64;
+    case kFloat4Oid:
+    case kFloat8Oid:
+        return ReadDouble;
+    case kMoneyOid:
+        return ReadMoney;
+    case kNumericOid:
+        return ReadNumeric;
+    case kDateOid:
+        return ReadDate;
+    case kTimeOid:
+    case kTimeTzOid:
+        return ReadTime;
+    case kTimestampOid:
+    case kTimestampTzOid:
+        return ReadTimestamp;
+    case kByteaOid:
+        return ReadBytea;
+    default:
+        return ValueKindOf(Def.nDataType) == TValueKind::Bytes ? ReadGeometry : ReadText;
+    }
+}
+
+TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QByteArray(const QString &)> &Encode)
+{
+    TPgParamText param;
+    if (!Value.Bytes.isEmpty() || Value.Value.typeId() == QMetaType::QByteArray) {
+        param.Bytes = Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
+        param.bBinary = true;
+        param.nOid = kByteaOid;
+        return param;
+    }
+    const QVariant &v = Value.Value;
+    if (v.isNull()) {
+        param.bNull = true;
+        return param;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        param.Bytes = v.toBool() ? "t" : "f";
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        param.Bytes = v.toByteArray();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        const int nSign = DateTimeInfinitySign(d);
+        if (nSign != 0 && IsDateTimeFieldType(Value.nType))
+            param.Bytes = nSign > 0 ? "infinity" : "-infinity";
+        else
+            param.Bytes = QByteArray::number(d, 'g', 17);
+        break;
+    }
+    case QMetaType::QDate:
+        param.Bytes = v.toDate().toString(Qt::ISODate).toLatin1();
+        break;
+    case QMetaType::QTime:
+        param.Bytes = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+        break;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        param.Bytes = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+        break;
+    }
+    default:
+        param.Bytes = Encode(v.toString());
+        break;
+    }
+    return param;
+}

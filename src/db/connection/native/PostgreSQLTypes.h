@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/FieldDef.h"
+#include "core/RecordLayout.h"
+#include "db/connection/native/NativeBackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <postgres_ext.h>
+
+#include <functional>
+
+class TEncoding;
+
+// The type map of the PostgreSQL backend and its conversions between the
+// server's text forms and record values.
+
+// What a row conversion needs of its connection: the encoding of its texts
+// (null: UTF-8) and the money scale.
+struct TPgConvert
+{
+    const TEncoding *pEncoding = nullptr;
+    std::int32_t nMoneyScale = 1;
+};
+
+// The field of a result column from its type OID and modifier; a geometry
+// sub-type (non-zero for PostGIS geometry and geography) makes it a geometry
+// field.
+TFieldDef PgColumnDef(Oid nType, int nTypeMod, int nGeometrySubType);
+// The server's name of the built-in types the map knows; "geometry" and
+// "geography" for those sub-types; empty otherwise.
+QString PgTypeName(Oid nType, int nGeometrySubType);
+
+// Stores one non-null value (the server's text form, nLength bytes) into
+// field nField of the buffer. Values that have no place in the field's kind
+// (a NaN numeric, a date before year 1) are left NULL.
+using TPgColumnReader = void (*)(const char *pText, int nLength, int nField, TRecordBuffer &Buffer,
+    const TPgConvert &Convert);
+TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry);
+
+// One parameter as sent: text form (or bytes in binary form for byte values),
+// with the type OID the server should read it as (0: infer). Money goes as its
+// decimal text, which the server reads in its own monetary format.
+struct TPgParamText
+{
+    QByteArray Bytes;
+    Oid nOid = 0;
+    bool bBinary = false;
+    bool bNull = false;
+};
+TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QByteArray(const QString &)> &Encode);

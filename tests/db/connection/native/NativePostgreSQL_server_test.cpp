@@ -1,0 +1,311 @@
+#include "NativeTestSupport.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/Geometry.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/SPParamList.h"
+#include "sql/KqExParameters.h"
+#include "support/TestServers.h"
+
+#include <QElapsedTimer>
+
+#include <thread>
+
+namespace {
+
+class NativePostgreSQLTest : public NativeProviderTest
+{
+protected:
+    static QString Definition(const velqtest::TServerInfo &Server, const QString &sExtra = QString())
+    {
+        return QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
+                   .arg(Server.Host())
+                   .arg(Server.Port())
+                   .arg(Server.Database(), Server.User(), Server.Password())
+            + sExtra;
+    }
+
+    TKqExConnection &Open(const velqtest::TServerInfo &Server, const QString &sExtra = QString(), bool bReadOnly = false)
+    {
+        TKqExConnection &connection = NewConnection(Definition(Server, sExtra), bReadOnly);
+        connection.Connect();
+        return connection;
+    }
+
+    // A table of this test alone, created afresh with 2,500 numbered rows.
+    static QString NumberTable(TKqExConnection &Connection, const char *sName)
+    {
+        const QString sTable = QString::fromLatin1(sName);
+        Connection.ExecuteSQL(QLatin1String("DROP TABLE IF EXISTS ") + sTable);
+        Connection.ExecuteSQL(QLatin1String("CREATE TABLE ") + sTable
+            + QLatin1String(" (id int PRIMARY KEY, name varchar(20), price numeric(10,2))"));
+        Connection.ExecuteSQL(QLatin1String("INSERT INTO ") + sTable
+            + QLatin1String(" SELECT x, 'n' || x FROM generate_series(1, 2500) x"));
+        return sTable;
+    }
+};
+
+TEST_F(NativePostgreSQLTest, ReadsTypedValuesAndBindsParameters)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    EXPECT_EQ(connection.InternalDBProviderType(), iptPostgreSQL);
+    connection.SetPgSQLMoneyScaleRatio(100);
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("n"), ftInteger, 0, 41, pdInput);
+    params.AddParam(QStringLiteral("t"), ftString, 0, QStringLiteral("日本語"), pdInput);
+    params.AddParam(QStringLiteral("b"), ftBlob, 0, QByteArray("\x00\xff", 2), pdInput);
+    std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(QStringLiteral(
+        "SELECT :n::int + 1 AS i, :t AS t, ':t' AS q, 9000000000::bigint AS big, 12.50::numeric(6,2) AS d, "
+        "true AS f, 2.5::float8 AS r, :b::bytea AS b, '2024-01-05 12:34:56.789'::timestamp AS ts, "
+        "'infinity'::timestamp AS inf, '-infinity'::date AS ninf, '12.34'::money AS m, 'x'::text AS memo, "
+        "'ab'::char(3) AS fixed, NULL::int AS nothing"),
+        &params);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("i"))->AsInteger(), 42);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("t"))->AsString(), QStringLiteral("日本語"));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("q"))->AsString(), QStringLiteral(":t"));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("big"))->AsLargeInt(), 9000000000LL);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("d"))->DataType(), ftFMTBcd);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("d"))->AsVariant().toString(), QStringLiteral("12.50"));
+    EXPECT_TRUE(dataSet->FieldByName(QStringLiteral("f"))->AsBoolean());
+    EXPECT_DOUBLE_EQ(dataSet->FieldByName(QStringLiteral("r"))->AsFloat(), 2.5);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("b"))->AsBytes(), QByteArray("\x00\xff", 2));
+    EXPECT_DOUBLE_EQ(
+        dataSet->FieldByName(QStringLiteral("ts"))->AsDateTime(), EncodeDateTime(2024, 1, 5, 12, 34, 56, 789));
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("inf"))->AsDateTime(), kInfinityDateTime);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("ninf"))->AsDateTime(), kNegInfinityDateTime);
+    EXPECT_DOUBLE_EQ(dataSet->FieldByName(QStringLiteral("m"))->AsFloat(), 12.34);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("memo"))->DataType(), ftWideMemo);
+    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("fixed"))->DataType(), ftFixedWideChar);
+    EXPECT_TRUE(dataSet->FieldByName(QStringLiteral("nothing"))->IsNull());
+
+    // The scale belongs to the connection: another one reads with its own.
+    TKqExConnection &other = Open(pg);
+    other.SetPgSQLMoneyScaleRatio(1);
+    EXPECT_EQ(Column(other, QStringLiteral("SELECT '12.34'::money")), QStringList { "1234" });
+}
+
+TEST_F(NativePostgreSQLTest, CountsAffectedRowsThroughCommandsOnlyAndLimitsRows)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    const QString sTable = NumberTable(connection, "native_rows");
+    EXPECT_EQ(connection.ExecuteSQL(QLatin1String("UPDATE ") + sTable + QLatin1String(" SET name = 'x' WHERE id <= 3")),
+        3);
+    EXPECT_EQ(connection.ConnectionProvider()->ExecuteSQL(
+                  QLatin1String("UPDATE ") + sTable + QLatin1String(" SET name = 'y' WHERE id <= 3"), nullptr),
+        0);
+
+    GlobalOption().DBMaxRecords = 1500;
+    std::unique_ptr<TDataSet> limited = connection.CreateResultSet(
+        QLatin1String("SELECT id FROM ") + sTable + QLatin1String(" ORDER BY id"), nullptr, true, true);
+    limited->Last();
+    EXPECT_EQ(limited->RecordCount(), 2000);
+    // The cut-off rows are dropped without holding the connection.
+    EXPECT_EQ(Column(connection, QLatin1String("SELECT count(*) FROM ") + sTable + QLatin1String(" WHERE name = 'y'")),
+        QStringList { "3" });
+    std::unique_ptr<TDataSet> all = connection.CreateResultSet(
+        QLatin1String("SELECT id FROM ") + sTable, nullptr, true, false);
+    all->Last();
+    EXPECT_EQ(all->RecordCount(), 2500);
+}
+
+TEST_F(NativePostgreSQLTest, OpenResultSetsSurviveOtherStatements)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    std::unique_ptr<TDataSet> first
+        = connection.CreateResultSet(QStringLiteral("SELECT x FROM generate_series(1, 2500) x"), nullptr, false);
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 7")), QStringList { "7" });
+    int nRows = 0;
+    qint64 nSum = 0;
+    for (; !first->Eof(); first->Next()) {
+        ++nRows;
+        nSum += first->Fields(0)->AsInteger();
+    }
+    EXPECT_EQ(nRows, 2500);
+    EXPECT_EQ(nSum, 2500LL * 2501 / 2);
+}
+
+TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &a = Open(pg);
+    TKqExConnection &b = Open(pg);
+    auto fail = [](TKqExConnection &Connection, const QString &sSql) {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_THROW(Connection.CreateResultSet(sSql), std::exception);
+    };
+    std::thread ta(fail, std::ref(a), QStringLiteral("SELECT 1 FORM x"));
+    std::thread tb(fail, std::ref(b), QStringLiteral("SELECT 1, 2, 3 FROMM y"));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(Provider(a).LastErrorPosition(), 15);
+    EXPECT_EQ(Provider(b).LastErrorPosition(), 22);
+    EXPECT_TRUE(a.GetLastError().ErrorMessage.contains(QLatin1String("syntax error")));
+
+    // Positions count in the statement as written, before its markers were
+    // replaced.
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("longname"), ftInteger, 0, 1, pdInput);
+    EXPECT_THROW(a.CreateResultSet(QStringLiteral("SELECT :longname, nosuchcolumn"), &params), std::exception);
+    EXPECT_EQ(Provider(a).LastErrorPosition(), 19);
+    a.CreateResultSet(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(Provider(a).LastErrorPosition(), -1);
+}
+
+TEST_F(NativePostgreSQLTest, RunsProceduresAndFunctions)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    connection.ExecuteSQL(QStringLiteral("CREATE OR REPLACE FUNCTION native_add(a int, b int) RETURNS int "
+                                         "LANGUAGE sql AS $$ SELECT a + b $$"));
+    connection.ExecuteSQL(QStringLiteral("CREATE OR REPLACE PROCEDURE native_twice(a int, INOUT r int) "
+                                         "LANGUAGE plpgsql AS $$ BEGIN r := a * 2; END $$"));
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+
+    TSPParamList function;
+    function.AddParamInfo(QStringLiteral("result"), ftInteger, QStringLiteral("int4"), pdReturnValue, false);
+    function.AddParamInfo(QStringLiteral("a"), ftInteger, QStringLiteral("int4"), pdInput, false);
+    function.AddParamInfo(QStringLiteral("b"), ftInteger, QStringLiteral("int4"), pdInput, false);
+    std::unique_ptr<TKqStoredProc> proc = provider.SetupStoredProc(QStringLiteral("native_add"), function);
+    TKqExParameters values;
+    values.AddParam(QStringLiteral("result"), ftInteger, 0, QVariant(), pdReturnValue);
+    values.AddParam(QStringLiteral("a"), ftInteger, 0, 2, pdInput);
+    values.AddParam(QStringLiteral("b"), ftInteger, 0, 3, pdInput);
+    provider.SetupStoredProcParams(*proc, values);
+    EXPECT_EQ(provider.ExecStoredProc(*proc, false), nullptr);
+    provider.ReceiveStoredProcParams(*proc, values);
+    EXPECT_EQ(values.GetParam(0).Value.toInt(), 5);
+    provider.FreeProc(std::move(proc));
+
+    TSPParamList procedure;
+    procedure.AddParamInfo(QStringLiteral("a"), ftInteger, QStringLiteral("int4"), pdInput, false);
+    procedure.AddParamInfo(QStringLiteral("r"), ftInteger, QStringLiteral("int4"), pdInputOutput, false);
+    proc = provider.SetupStoredProc(QStringLiteral("native_twice"), procedure);
+    values.Clear();
+    values.AddParam(QStringLiteral("a"), ftInteger, 0, 21, pdInput);
+    values.AddParam(QStringLiteral("r"), ftInteger, 0, 0, pdInputOutput);
+    provider.SetupStoredProcParams(*proc, values);
+    provider.ExecStoredProc(*proc, false);
+    provider.ReceiveStoredProcParams(*proc, values);
+    EXPECT_EQ(values.GetParam(1).Value.toInt(), 42);
+    provider.FreeProc(std::move(proc));
+}
+
+TEST_F(NativePostgreSQLTest, ReadOnlyDefinitionIsEnforcedByTheServer)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &writer = Open(pg);
+    writer.ExecuteSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS native_ro (x int)"));
+    TKqExConnection &reader = Open(pg, QString(), true);
+    EXPECT_EQ(Column(reader, QStringLiteral("SHOW default_transaction_read_only")), QStringList { "on" });
+    try {
+        reader.ExecuteSQL(QStringLiteral("INSERT INTO native_ro VALUES (1)"));
+        FAIL() << "the insert ran";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("read-only transaction"))) << e.what();
+    }
+    reader.BeginTrans();
+    EXPECT_TRUE(reader.InTransaction());
+    EXPECT_THROW(reader.ExecuteSQL(QStringLiteral("DELETE FROM native_ro")), std::exception);
+    reader.RollbackTrans();
+}
+
+TEST_F(NativePostgreSQLTest, CachedUpdatesApplyAndCancel)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    const QString sTable = NumberTable(connection, "native_cached");
+    std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(
+        QLatin1String("SELECT * FROM ") + sTable + QLatin1String(" WHERE id <= 3 ORDER BY id"), nullptr, true, false,
+        true);
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("first"));
+    dataSet->Post();
+    dataSet->Next();
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("price"))->SetAsString(QStringLiteral("7.25"));
+    dataSet->Post();
+    connection.ConnectionProvider()->ApplyUpdate(*dataSet);
+    const QString sCheck = QLatin1String("SELECT name || '/' || coalesce(price::text, '') FROM ") + sTable
+        + QLatin1String(" WHERE id <= 3 ORDER BY id");
+    EXPECT_EQ(Column(connection, sCheck), (QStringList { "first/", "n2/7.25", "n3/" }));
+
+    dataSet->Last();
+    dataSet->Edit();
+    dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("dropped"));
+    dataSet->Post();
+    connection.ConnectionProvider()->CancelUpdate(*dataSet);
+    EXPECT_EQ(Column(connection, sCheck), (QStringList { "first/", "n2/7.25", "n3/" }));
+}
+
+TEST_F(NativePostgreSQLTest, CancelStopsALongStatementAndTheConnectionStaysUsable)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    QElapsedTimer timer;
+    timer.start();
+    std::thread canceller([&connection] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        connection.ConnectionProvider()->CancelAsyncSql();
+    });
+    try {
+        connection.ExecuteSQL(QStringLiteral("SELECT pg_sleep(10)"));
+        ADD_FAILURE() << "the statement was not cancelled";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("cancel"))) << e.what();
+    }
+    canceller.join();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
+}
+
+TEST_F(NativePostgreSQLTest, BadInputFailsClearly)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &badPort = NewConnection(Definition(pg).replace(
+        QStringLiteral("Port=%1").arg(pg.Port()), QStringLiteral("Port=54x")));
+    EXPECT_THROW(badPort.Connect(), EConvertError);
+
+    TKqExConnection &badPassword = NewConnection(Definition(pg).replace(
+        QStringLiteral("Password=") + pg.Password(), QStringLiteral("Password=wrong")));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        badPassword.Connect();
+        ADD_FAILURE() << "a wrong password connected";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("password authentication failed"))) << e.what();
+    }
+    // A refused login is not retried.
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    TKqExConnection &victim = Open(pg);
+    TKqExConnection &killer = Open(pg);
+    const QString sPid = Column(victim, QStringLiteral("SELECT pg_backend_pid()")).value(0);
+    std::thread terminate([&killer, &sPid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Column(killer, QLatin1String("SELECT pg_terminate_backend(") + sPid + QLatin1Char(')'));
+    });
+    EXPECT_THROW(victim.ExecuteSQL(QStringLiteral("SELECT pg_sleep(5)")), std::exception);
+    terminate.join();
+    EXPECT_FALSE(victim.ConnectionProvider()->IsConnected());
+    EXPECT_THROW(victim.ExecuteSQL(QStringLiteral("SELECT 1")), std::exception);
+}
+
+TEST_F(NativePostgreSQLTest, AnswersPropertiesAndNames)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg, QStringLiteral(";SSLMODE=disable"));
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    EXPECT_TRUE(provider.GetRDBMSName().startsWith(QLatin1String("PostgreSQL")));
+    EXPECT_TRUE(provider.GetRDBMSVersion().startsWith(QLatin1String("15")));
+    EXPECT_EQ(provider.GetDatabaseProperty(QStringLiteral("Password")).toString(), QString());
+    EXPECT_EQ(provider.GetDatabaseProperty(QStringLiteral("port")).toString(), QString::number(pg.Port()));
+    EXPECT_EQ(provider.GetDatabaseProperty(QStringLiteral("ConnectionTimeout")).toString(), QStringLiteral("15"));
+    EXPECT_EQ(provider.GetUserId(), pg.User());
+    EXPECT_EQ(provider.GetTablePrimaryKey(QStringLiteral("pg_catalog.pg_class")), QStringLiteral("oid"));
+}
+
+} // namespace
