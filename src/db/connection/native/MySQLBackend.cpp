@@ -773,23 +773,7 @@ public:
 
     QString ServerVersionFull() override { return QString::fromUtf8(mysql_get_server_info(m_session->Handle())); }
 
-    QString Property(const QString &sName) override
-    {
-        auto is = [&sName](const char *s) { return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
-        if (is("Provider"))
-            return m_settings.sProviderName;
-        if (is("Server"))
-            return m_settings.sServer;
-        if (is("Port"))
-            return QString::number(m_settings.nPort);
-        if (is("Database"))
-            return m_settings.sDatabase;
-        for (auto it = m_settings.Options.cbegin(); it != m_settings.Options.cend(); ++it) {
-            if (it.key().compare(sName, Qt::CaseInsensitive) == 0)
-                return it.value();
-        }
-        return QString();
-    }
+    QString Property(const QString &sName) override { return m_settings.Property(sName); }
 
     // MySQL names no position; its messages say "near '...' at line n".
     std::int32_t LastErrorPosition() const override { return -1; }

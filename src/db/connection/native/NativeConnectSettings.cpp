@@ -41,6 +41,23 @@ const QString kTimeout15 = QStringLiteral("15");
 
 } // namespace
 
+QString TNativeConnectSettings::Property(const QString &sName) const
+{
+    if (SameText(sName, "Provider"))
+        return sProviderName;
+    if (SameText(sName, "Server"))
+        return sServer;
+    if (SameText(sName, "Port"))
+        return QString::number(nPort);
+    if (SameText(sName, "Database"))
+        return sDatabase;
+    for (auto it = Options.cbegin(); it != Options.cend(); ++it) {
+        if (it.key().compare(sName, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return QString();
+}
+
 int DefinitionStrToInt(const QString &sValue)
 {
     bool ok = false;

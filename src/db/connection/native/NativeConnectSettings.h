@@ -48,6 +48,9 @@ struct TNativeConnectSettings
     QString sInitializeSQL;
 
     QString Option(const QString &sName) const { return Options.value(sName); }
+    // "Provider", "Server", "Port", "Database", else the option of that
+    // name; names compared without regard to case, empty when unknown.
+    QString Property(const QString &sName) const;
     bool HasOption(const QString &sName) const { return Options.contains(sName); }
 };
 
