@@ -16,6 +16,42 @@ QStringList Probes(const QStringList &LogLines)
 
 } // namespace
 
+TEST_F(LiveVendorTest, MixedCaseTableTypedBareIsReadThroughTheRequotedRetry)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Connect(PostgresDefinition(pg));
+    connection.ExecuteSQL(QStringLiteral("drop table if exists public.\"VqMixedProbe\""));
+    connection.ExecuteSQL(
+        QStringLiteral("create table public.\"VqMixedProbe\" (\"Id\" integer primary key, name text)"));
+    TDBVendorOp &vendorOp = *connection.VendorOp();
+
+    const auto columns = vendorOp.CreateTableColumnList(connection, QStringLiteral("public.VqMixedProbe"));
+    ASSERT_EQ(columns->Count(), 2);
+    EXPECT_EQ(columns->GetColumnInfo(0)->Name(), QStringLiteral("Id"));
+    // The key was found under the rebuilt name.
+    EXPECT_EQ(columns->PrimaryKeys(), QStringLiteral("Id"));
+    EXPECT_EQ(Probes(LogLines()),
+        QStringList({ QStringLiteral("select * from public.VqMixedProbe where 0=1"),
+            QStringLiteral("select * from public.\"VqMixedProbe\" where 0=1") }));
+    connection.ExecuteSQL(QStringLiteral("drop table public.\"VqMixedProbe\""));
+}
+
+TEST_F(LiveVendorTest, TableCommentReadsBackFromTheCatalog)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Connect(PostgresDefinition(pg));
+    connection.ExecuteSQL(QStringLiteral("drop table if exists public.\"VqComment\""));
+    connection.ExecuteSQL(QStringLiteral("create table public.\"VqComment\" (id integer)"));
+    connection.VendorOp()->SetTableComment(connection, QStringLiteral("public.\"VqComment\""), QStringLiteral("it's"));
+    connection.VendorOp()->SetTableColumnComment(
+        connection, QStringLiteral("public.\"VqComment\""), QStringLiteral("id"), QStringLiteral("c:\\d"));
+    EXPECT_EQ(connection.Query1(QStringLiteral("select obj_description('public.\"VqComment\"'::regclass, 'pg_class')")),
+        QStringLiteral("it's"));
+    EXPECT_EQ(connection.Query1(QStringLiteral("select col_description('public.\"VqComment\"'::regclass, 1)")),
+        QStringLiteral("c:\\d"));
+    connection.ExecuteSQL(QStringLiteral("drop table public.\"VqComment\""));
+}
+
 TEST_F(LiveVendorTest, SQLiteNamesNeedNoRetry)
 {
     TKqExConnection &connection = Connect(SQLiteDefinition());
