@@ -1,6 +1,7 @@
 #include "ConnectionDirectivesScript.h"
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
+#include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
@@ -64,4 +65,32 @@ TEST_F(DirectivesServerTest, MariaDbCopiesWithCreateTableSelect)
                                       "where table_schema = database() and table_name = '$$s3t'")),
         QStringLiteral("0"));
     c.ExecuteSQL(QStringLiteral("drop table s3t"));
+}
+
+TEST_F(DirectivesServerTest, PostgreSqlSequencesContinueAfterTheRestoredRows)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TDBVendorOp_PostgreSQL vendorOp;
+    TKqExConnection &c = Open(ServerDefinition("PostgreSQL", pg), vendorOp);
+    c.ExecuteSQL(QStringLiteral("drop schema if exists s3dir cascade"));
+    c.ExecuteSQL(QStringLiteral("create schema s3dir"));
+
+    const QStringList ssWarnings = RunDirectiveScript(c,
+        QStringLiteral("create table s3dir.\"Orders\" (id serial primary key, code int generated always as identity, "
+                       "name text);\n"
+                       "insert into s3dir.\"Orders\" (id, name) values (5, 'a'), (9, 'b');\n"
+                       "--* BackupToTempTable\n"
+                       "drop table s3dir.\"Orders\";\n"
+                       "--* RestoreFromTempTable\n"
+                       "create table s3dir.\"Orders\" (id serial primary key, code int generated always as identity, "
+                       "NAME text, note text default 'n');\n"
+                       "insert into s3dir.\"Orders\" (name) values ('c');\n"));
+    EXPECT_TRUE(ssWarnings.isEmpty());
+    EXPECT_EQ(Column(c,
+                  QStringLiteral("select id || ',' || code || ',' || name || ',' || note from s3dir.\"Orders\" "
+                                 "order by id")),
+        QStringList({ "5,1,a,n", "9,2,b,n", "10,3,c,n" }));
+    EXPECT_EQ(
+        c.Query1(QStringLiteral("select count(*) from pg_tables where schemaname = 's3dir'")), QStringLiteral("1"));
+    c.ExecuteSQL(QStringLiteral("drop schema s3dir cascade"));
 }
