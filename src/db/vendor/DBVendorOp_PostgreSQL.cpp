@@ -10,6 +10,7 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/SqlErrorInfo.h"
+#include "db/vendor/PostgreSQLSupport.h"
 #include "settings/KqOption.h"
 #include "sql/SqlDialect.h"
 #include "sql/SqlScanner.h"
@@ -18,9 +19,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Dollar quotes are strings; a backslash escapes nothing.
-constexpr TSqlQuoteRules kPgQuoting = TSqlDialect::ForFamily(spfPostgreSQL).Quoting;
 
 bool IsUserEntry(const QString &sEntry)
 {

@@ -14,7 +14,8 @@ class TDataSet;
 //   literal rules, current schema and search path, row limits, error
 //   position;
 // - DBVendorOp_PostgreSQL_Catalog.cpp: schemas, tables with partitions,
-//   columns, primary keys, indexes, comments.
+//   columns, primary keys, indexes, comments;
+// - PostgreSQLSupport.h: helpers the files share (reading catalog rows).
 //
 // Every name and value reaches catalog SQL only as a string literal made by
 // QuoteSqlString, or as an identifier quoted by SafedFullObjectName.

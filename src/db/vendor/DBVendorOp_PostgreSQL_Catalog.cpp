@@ -10,6 +10,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
+#include "db/vendor/PostgreSQLSupport.h"
 #include "settings/KqOption.h"
 #include "sql/SqlDialect.h"
 #include "sql/SqlScanner.h"
@@ -20,54 +21,8 @@
 
 namespace {
 
-// Dollar quotes are strings; a backslash escapes nothing.
-constexpr TSqlQuoteRules kPgQuoting = TSqlDialect::ForFamily(spfPostgreSQL).Quoting;
-
 const QLatin1String kTempSchemaFilter("not nspname ~ 'pg_temp_\\d+' and not nspname ~ 'pg_toast_temp_\\d+'");
 
-// The value of a column by name; empty when the result has no such column.
-QString Text(const TDataSet &DataSet, const QString &sName)
-{
-    const TField *field = DataSet.FindField(sName);
-    return field ? field->AsString() : QString();
-}
-
-// NULL for a missing column too.
-bool IsNull(const TDataSet &DataSet, const QString &sName)
-{
-    const TField *field = DataSet.FindField(sName);
-    return !field || field->IsNull();
-}
-
-bool Flag(const TDataSet &DataSet, const QString &sName)
-{
-    const QString s = Text(DataSet, sName);
-    return SameTextAscii(s, u"t") || SameTextAscii(s, u"true") || s == QLatin1String("1");
-}
-
-// The default expression without the type cast the catalog adds
-// ('a'::text gives 'a'); a "::" inside quotes or brackets does not count.
-QString RemoveTypeCast(const QString &sDefault)
-{
-    const int nLength = int(sDefault.size());
-    int nPos = 1;
-    while (nPos <= nLength) {
-        const QChar c = SqlCharAt(sDefault, nPos);
-        if (c == u'\'' || c == u'"') {
-            nPos = SkipQuotedString(sDefault, nPos, TSqlQuoteRules(false));
-        } else if (c == u'(' || c == u'[' || c == u'{') {
-            nPos = SkipBracketGroup(sDefault, nPos, false, true, TSqlQuoteRules(false), false);
-        } else if (c == u':' && SqlCharAt(sDefault, nPos + 1) == u':') {
-            return sDefault.left(nPos - 1);
-        } else {
-            ++nPos;
-        }
-    }
-    return sDefault;
-}
-
-// The columns of one table, or of all relations of a schema. The interval
-// type column is cut out for servers without its support function.
 // The session user in lower case, asked only when needed.
 std::function<QString()> SessionUser(TKqExConnection &Connection)
 {
@@ -76,6 +31,8 @@ std::function<QString()> SessionUser(TKqExConnection &Connection)
     };
 }
 
+// The columns of one table, or of all relations of a schema. The interval
+// type column is cut out for servers without its support function.
 QString ColumnQuery(const QString &sSchemaLiteral, const QString &sTableLiteral)
 {
     const QLatin1String kTrueType(
@@ -251,9 +208,9 @@ std::unique_ptr<TDataSet> TDBVendorOp_PostgreSQL::OpenColumnQuery(
 
 void TDBVendorOp_PostgreSQL::AddCatalogColumn(TColumnList &Columns, const TDataSet &DataSet)
 {
-    const QString sDatetimePrecision = Text(DataSet, QStringLiteral("datetime_precision"));
-    const bool bDatetimePrecision = !IsNull(DataSet, QStringLiteral("datetime_precision"));
-    QString sType = Text(DataSet, QStringLiteral("data_type"));
+    const QString sDatetimePrecision = PgFieldText(DataSet, QStringLiteral("datetime_precision"));
+    const bool bDatetimePrecision = !PgFieldIsNull(DataSet, QStringLiteral("datetime_precision"));
+    QString sType = PgFieldText(DataSet, QStringLiteral("data_type"));
     if (bDatetimePrecision) {
         if (sType == QLatin1String("timestamp with time zone"))
             sType = QLatin1String("timestamp(") + sDatetimePrecision + QLatin1String(") with time zone");
@@ -263,36 +220,36 @@ void TDBVendorOp_PostgreSQL::AddCatalogColumn(TColumnList &Columns, const TDataS
             sType = QLatin1String("timestamp(") + sDatetimePrecision + u')';
     }
     if (sType == QLatin1String("interval")) {
-        if (!IsNull(DataSet, QStringLiteral("interval_type")))
-            sType += u' ' + Text(DataSet, QStringLiteral("interval_type"));
+        if (!PgFieldIsNull(DataSet, QStringLiteral("interval_type")))
+            sType += u' ' + PgFieldText(DataSet, QStringLiteral("interval_type"));
         if (bDatetimePrecision && sDatetimePrecision != QLatin1String("6"))
             sType += QLatin1String(" (") + sDatetimePrecision + u')';
     }
 
     std::int32_t nSize = 0;
     std::int32_t nScale = -1;
-    const QString sPrecision = Text(DataSet, QStringLiteral("numeric_precision"));
-    const QString sScale = Text(DataSet, QStringLiteral("numeric_scale"));
-    if (!IsNull(DataSet, QStringLiteral("character_maximum_length"))) {
-        const QString sLength = Text(DataSet, QStringLiteral("character_maximum_length"));
+    const QString sPrecision = PgFieldText(DataSet, QStringLiteral("numeric_precision"));
+    const QString sScale = PgFieldText(DataSet, QStringLiteral("numeric_scale"));
+    if (!PgFieldIsNull(DataSet, QStringLiteral("character_maximum_length"))) {
+        const QString sLength = PgFieldText(DataSet, QStringLiteral("character_maximum_length"));
         sType += u'(' + sLength + u')';
         nSize = sLength.toInt();
-    } else if (!IsNull(DataSet, QStringLiteral("numeric_scale")) && sScale.toInt() != 0) {
+    } else if (!PgFieldIsNull(DataSet, QStringLiteral("numeric_scale")) && sScale.toInt() != 0) {
         sType += u'(' + sPrecision + QLatin1String(", ") + sScale + u')';
         nSize = sPrecision.toInt();
         nScale = sScale.toInt();
-    } else if (!IsNull(DataSet, QStringLiteral("numeric_precision"))) {
+    } else if (!PgFieldIsNull(DataSet, QStringLiteral("numeric_precision"))) {
         nSize = sPrecision.toInt();
-        if (Text(DataSet, QStringLiteral("numeric_precision_radix")) != QLatin1String("2")) {
+        if (PgFieldText(DataSet, QStringLiteral("numeric_precision_radix")) != QLatin1String("2")) {
             sType += u'(' + sPrecision + u')';
             nScale = 0;
         }
     }
 
-    const bool bNotNull = Text(DataSet, QStringLiteral("is_nullable")) == QLatin1String("NO");
+    const bool bNotNull = PgFieldText(DataSet, QStringLiteral("is_nullable")) == QLatin1String("NO");
     QString sDefault;
     try {
-        sDefault = RemoveTypeCast(Text(DataSet, QStringLiteral("column_default")));
+        sDefault = RemoveTypeCast(PgFieldText(DataSet, QStringLiteral("column_default")));
     } catch (const std::exception &) {
         sDefault.clear();
     }
@@ -317,13 +274,14 @@ void TDBVendorOp_PostgreSQL::AddCatalogColumn(TColumnList &Columns, const TDataS
 
     bool bVirtual = false;
     QString sVirtualDef;
-    if (Text(DataSet, QStringLiteral("is_generated")) == QLatin1String("ALWAYS")) {
+    if (PgFieldText(DataSet, QStringLiteral("is_generated")) == QLatin1String("ALWAYS")) {
         bVirtual = true;
-        sVirtualDef = Text(DataSet, QStringLiteral("generation_expression"));
+        sVirtualDef = PgFieldText(DataSet, QStringLiteral("generation_expression"));
         sType = QStringLiteral("<Virtual column>");
     }
-    Columns.AddColumnInfo(Text(DataSet, QStringLiteral("column_name")), sType, ftUnknown, QString::number(nSize), nSize,
-        nScale, bNotNull, sDefault, bVirtual, sVirtualDef, Text(DataSet, QStringLiteral("column_comment")));
+    Columns.AddColumnInfo(PgFieldText(DataSet, QStringLiteral("column_name")), sType, ftUnknown, QString::number(nSize),
+        nSize, nScale, bNotNull, sDefault, bVirtual, sVirtualDef,
+        PgFieldText(DataSet, QStringLiteral("column_comment")));
 }
 
 void TDBVendorOp_PostgreSQL::AddGeometryType(
@@ -410,9 +368,9 @@ std::unique_ptr<TColumnList> TDBVendorOp_PostgreSQL::CreateTableColumnDetailList
                 + QLatin1String(" and a.attnum > 0\r\norder by a.attnum"));
             for (qsizetype k = 0; !dataSet->Eof() && k < list->Count(); dataSet->Next(), ++k) {
                 TColumnInfo &column = *list->GetColumnInfo(k);
-                const QString sTypeName = Text(*dataSet, QStringLiteral("typname"));
+                const QString sTypeName = PgFieldText(*dataSet, QStringLiteral("typname"));
                 bool bOk = false;
-                int nMod = Text(*dataSet, QStringLiteral("atttypmod")).toInt(&bOk) - 4;
+                int nMod = PgFieldText(*dataSet, QStringLiteral("atttypmod")).toInt(&bOk) - 4;
                 if (!bOk)
                     nMod = 0;
                 QString sType = sTypeName;
@@ -424,7 +382,7 @@ std::unique_ptr<TColumnList> TDBVendorOp_PostgreSQL::CreateTableColumnDetailList
                 else if (SameTextAscii(sTypeName, u"numeric") || SameTextAscii(sTypeName, u"decimal"))
                     sType += u'(' + QString::number(nMod / 65536) + u',' + QString::number(nMod % 65536) + u')';
                 column.SetDataType(sType);
-                column.SetIsNotNull(Flag(*dataSet, QStringLiteral("attnotnull")));
+                column.SetIsNotNull(PgFieldFlag(*dataSet, QStringLiteral("attnotnull")));
             }
         } catch (const std::exception &e) {
             Connection.Logger().WriteDebug(QLatin1String("PostgreSQL columns (old) : ") + ExceptionMessage(e));
@@ -465,7 +423,7 @@ TColumnListDictionary TDBVendorOp_PostgreSQL::CreateSchemaColumnListDictionary(
     QString sPrevTable;
     std::shared_ptr<TColumnList> columns;
     for (; !dataSet->Eof(); dataSet->Next()) {
-        const QString sTable = Text(*dataSet, QStringLiteral("table_name"));
+        const QString sTable = PgFieldText(*dataSet, QStringLiteral("table_name"));
         if (!columns || sTable != sPrevTable) {
             sPrevTable = sTable;
             const QString sKey = SafedFullObjectName(sSchemaName, sTable, sQuote, sQuote, true);
@@ -577,15 +535,16 @@ std::unique_ptr<TIndexList> TDBVendorOp_PostgreSQL::CreateIndexList(
         QString sPrevIndex;
         std::shared_ptr<TIndexInfo> index;
         for (; !dataSet->Eof(); dataSet->Next()) {
-            const QString sIndex = Text(*dataSet, QStringLiteral("INDEX_NAME"));
-            const QString sColumn = Text(*dataSet, QStringLiteral("COLUMN_NAME"));
+            const QString sIndex = PgFieldText(*dataSet, QStringLiteral("INDEX_NAME"));
+            const QString sColumn = PgFieldText(*dataSet, QStringLiteral("COLUMN_NAME"));
             if (!index || sIndex != sPrevIndex) {
                 sPrevIndex = sIndex;
                 // The column goes in as one entry: an expression may hold
                 // blanks and commas.
-                index = list->AddIndexInfo(sIndex, TNamedList(), Flag(*dataSet, QStringLiteral("ISPRIMARY")),
-                    Flag(*dataSet, QStringLiteral("ISNUNIQUE")), IndexOfText(uniqueConstraints, sIndex, false) >= 0);
-                const QString sDdl = Text(*dataSet, QStringLiteral("DDL"));
+                index = list->AddIndexInfo(sIndex, TNamedList(), PgFieldFlag(*dataSet, QStringLiteral("ISPRIMARY")),
+                    PgFieldFlag(*dataSet, QStringLiteral("ISNUNIQUE")),
+                    IndexOfText(uniqueConstraints, sIndex, false) >= 0);
+                const QString sDdl = PgFieldText(*dataSet, QStringLiteral("DDL"));
                 const int nOpen = int(sDdl.indexOf(u'(')) + 1;
                 if (nOpen == 0) {
                     index->SetOption(sDdl);

@@ -229,6 +229,10 @@ TEST_F(LivePostgreSQLTest, CatalogOfAFixtureSchema)
     for (const QString &sChild : children)
         EXPECT_EQ(tables->GetTableInfo(sChild)->PartitionParentName(), QStringLiteral("vq_types.meas"));
     EXPECT_EQ(vendorOp.CreateChildPartitionList(connection, QStringLiteral("vq_types.meas")), children);
+    EXPECT_TRUE(vendorOp.CreateSchemaList(connection).contains(QStringLiteral("vq_types")));
+    const auto everySchema = vendorOp.CreateTableList(connection, QString(), true, true);
+    ASSERT_TRUE(everySchema->GetTableInfo(QStringLiteral("vq_types.meas")));
+    EXPECT_TRUE(everySchema->GetTableInfo(QStringLiteral("vq_types.meas"))->IsPartitionParent());
 
     const auto indexes = vendorOp.CreateIndexList(connection, QStringLiteral("vq_types.t"));
     QHash<QString, std::shared_ptr<TIndexInfo>> byName;
