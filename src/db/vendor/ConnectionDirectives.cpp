@@ -215,7 +215,10 @@ void ApplyBackupToTempTableDirective(TKqExConnection &Connection, const QString 
             Connection.ExecuteSQL(QLatin1String("create table ") + names->sTempName
                 + QLatin1String(" as (select * from ") + names->sFullName + QLatin1String(") with data"));
             return;
-        } catch (const std::exception &) {
+        } catch (const std::exception &second) {
+            // The first failure is the one the user is told about.
+            Connection.Logger().WriteDebug(
+                QLatin1String("BackupToTempTable, second form : ") + ExceptionMessage(second));
         }
         bool bTempExists = true;
         try {
