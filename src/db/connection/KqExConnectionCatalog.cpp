@@ -26,26 +26,26 @@ class TCallLog
 {
 public:
     TCallLog(const TKqExConnection &Connection, const char *sName, const QString &sStartText = QString())
-        : m_Connection(Connection)
-        , m_sName(QLatin1String(" : TKqExConnection.") + QLatin1String(sName))
+        : m_Logger(Connection.Logger())
+        , m_bOn(m_Logger.IsStarted())
     {
+        // Cached answers are asked for thousands of times in a row.
+        if (!m_bOn)
+            return;
+        m_sName = Connection.DatabaseName() + QLatin1String(" : TKqExConnection.") + QLatin1String(sName);
         m_Timer.start();
-        Write(m_sName + QLatin1String(" start") + sStartText);
+        m_Logger.WriteDebug(m_sName + QLatin1String(" start") + sStartText);
     }
     void End(const QString &sEndText = QString()) const
     {
-        Write(m_sName + QLatin1String(" end") + sEndText + u' ' + QString::number(m_Timer.elapsed())
-            + QLatin1String("ms"));
+        if (m_bOn)
+            m_Logger.WriteDebug(m_sName + QLatin1String(" end") + sEndText + u' '
+                + QString::number(m_Timer.elapsed()) + QLatin1String("ms"));
     }
 
 private:
-    void Write(const QString &sText) const
-    {
-        if (m_Connection.Logger().IsStarted())
-            m_Connection.Logger().WriteDebug(m_Connection.DatabaseName() + sText);
-    }
-
-    const TKqExConnection &m_Connection;
+    TLogger &m_Logger;
+    bool m_bOn;
     QString m_sName;
     QElapsedTimer m_Timer;
 };
@@ -137,6 +137,8 @@ std::unique_ptr<TTableList> TKqExConnection::CreateTableList(
     std::shared_ptr<TTableList> cached = m_Cache->TableList(sSchema);
     if (!cached) {
         cached = Vendor().CreateTableList(*this, sSchema, true, true);
+        // Sorted once here, the filtered copies below keep the order.
+        cached->Sort();
         m_Cache->SetTableList(sSchema, cached);
     }
     auto list = std::make_unique<TTableList>();
@@ -148,7 +150,6 @@ std::unique_ptr<TTableList> TKqExConnection::CreateTableList(
             continue;
         list->AddTableInfo(cached->TableList().Strings(i), info);
     }
-    list->Sort();
     log.End(sSchemaText);
     return list;
 }

@@ -14,8 +14,8 @@ namespace {
 struct TKindQuery
 {
     QStringList Columns;
-    const char *sSql;
-    const char *sOrder;
+    QString sSql;
+    QString sOrder;
 };
 
 const QStringList kTablesColumns { QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
@@ -36,8 +36,6 @@ const QStringList kProcedureParametersColumns { QStringLiteral("PROCEDURE_SCHEMA
     QStringLiteral("PARAMETER_NAME"), QStringLiteral("DIRECTION"), QStringLiteral("DATA_TYPE") };
 
 // PostgreSQL: the system catalog, which answers fast for large schemas.
-const char *const kPgTypeName = "case when t.typtype = 'd' then bt.typname else t.typname end";
-
 QHash<QString, TKindQuery> PostgreSQLKinds()
 {
     return {
@@ -51,7 +49,7 @@ QHash<QString, TKindQuery> PostgreSQLKinds()
         { QStringLiteral("columns"),
             { kColumnsColumns,
                 "select n.nspname as TABLE_SCHEMA, c.relname as TABLE_NAME, a.attname as COLUMN_NAME, "
-                "%TYPE% as DATA_TYPE, case when a.atttypmod > 4 and t.typname in ('varchar', 'bpchar') then "
+                "case when t.typtype = 'd' then bt.typname else t.typname end as DATA_TYPE, case when a.atttypmod > 4 and t.typname in ('varchar', 'bpchar') then "
                 "a.atttypmod - 4 end as DATA_LENGTH, case when a.atttypmod > 4 and t.typname = 'numeric' then "
                 "((a.atttypmod - 4) >> 16) & 65535 end as DATA_PRECISION, case when a.atttypmod > 4 and t.typname = "
                 "'numeric' then (a.atttypmod - 4) & 65535 end as DATA_SCALE, case when a.attnotnull then 'NO' else "
@@ -213,6 +211,88 @@ QHash<QString, TKindQuery> MySQLKinds()
     };
 }
 
+// Firebird: the system tables, without schemas; system relations are left
+// out. Names are trimmed of the padding of the system tables' CHAR columns.
+QString FirebirdTypeName(const char *sField)
+{
+    return QStringLiteral(
+        "case when %1.rdb$field_type in (7, 8, 16) and %1.rdb$field_sub_type = 1 then 'NUMERIC' when "
+        "%1.rdb$field_type in (7, 8, 16) and %1.rdb$field_sub_type = 2 then 'DECIMAL' else case %1.rdb$field_type "
+        "when 7 then 'SMALLINT' when 8 then 'INTEGER' when 16 then 'BIGINT' when 10 then 'FLOAT' when 27 then "
+        "'DOUBLE PRECISION' when 12 then 'DATE' when 13 then 'TIME' when 35 then 'TIMESTAMP' when 14 then 'CHAR' "
+        "when 37 then 'VARCHAR' when 261 then 'BLOB' when 23 then 'BOOLEAN' else 'UNKNOWN' end end")
+        .arg(QLatin1String(sField));
+}
+
+QHash<QString, TKindQuery> FirebirdKinds()
+{
+    const QString sNoSchema = QStringLiteral("cast('' as varchar(63))");
+    return {
+        { QStringLiteral("tables"),
+            { kTablesColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(r.rdb$relation_name) as TABLE_NAME, case when "
+                               "r.rdb$view_blr is null then 'TABLE' else 'VIEW' end as TABLE_TYPE from rdb$relations r "
+                               "where coalesce(r.rdb$system_flag, 0) = 0")
+                    .arg(sNoSchema),
+                QStringLiteral("TABLE_NAME") } },
+        { QStringLiteral("columns"),
+            { kColumnsColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(rf.rdb$relation_name) as TABLE_NAME, "
+                               "trim(rf.rdb$field_name) as COLUMN_NAME, %2 as DATA_TYPE, f.rdb$character_length as "
+                               "DATA_LENGTH, f.rdb$field_precision as DATA_PRECISION, -f.rdb$field_scale as DATA_SCALE, "
+                               "case when coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 1 then 'NO' else 'YES' end "
+                               "as NULLABLE, rf.rdb$field_position as ORD from rdb$relation_fields rf join rdb$fields f "
+                               "on f.rdb$field_name = rf.rdb$field_source")
+                    .arg(sNoSchema, FirebirdTypeName("f")),
+                QStringLiteral("TABLE_NAME, ORD") } },
+        { QStringLiteral("constraints"),
+            { kConstraintsColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(c.rdb$relation_name) as TABLE_NAME, "
+                               "trim(c.rdb$constraint_name) as CONSTRAINT_NAME, trim(c.rdb$constraint_type) as "
+                               "CONSTRAINT_TYPE from rdb$relation_constraints c")
+                    .arg(sNoSchema),
+                QStringLiteral("TABLE_NAME, CONSTRAINT_NAME") } },
+        { QStringLiteral("constraintcolumns"),
+            { kConstraintColumnsColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(c.rdb$relation_name) as TABLE_NAME, "
+                               "trim(c.rdb$constraint_name) as CONSTRAINT_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
+                               "s.rdb$field_position as ORD from rdb$relation_constraints c join rdb$index_segments s on "
+                               "s.rdb$index_name = c.rdb$index_name")
+                    .arg(sNoSchema),
+                QStringLiteral("TABLE_NAME, CONSTRAINT_NAME, ORD") } },
+        { QStringLiteral("indexes"),
+            { kIndexesColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(i.rdb$relation_name) as TABLE_NAME, %1 as "
+                               "INDEX_SCHEMA, trim(i.rdb$index_name) as INDEX_NAME, case when i.rdb$unique_flag = 1 "
+                               "then 'TRUE' else 'FALSE' end as \"UNIQUE\" from rdb$indices i")
+                    .arg(sNoSchema),
+                QStringLiteral("TABLE_NAME, INDEX_NAME") } },
+        { QStringLiteral("indexcolumns"),
+            { kIndexColumnsColumns,
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(i.rdb$relation_name) as TABLE_NAME, %1 as "
+                               "INDEX_SCHEMA, trim(i.rdb$index_name) as INDEX_NAME, trim(s.rdb$field_name) as "
+                               "COLUMN_NAME, s.rdb$field_position as ORD from rdb$indices i join rdb$index_segments s "
+                               "on s.rdb$index_name = i.rdb$index_name")
+                    .arg(sNoSchema),
+                QStringLiteral("TABLE_NAME, INDEX_NAME, ORD") } },
+        { QStringLiteral("procedures"),
+            { kProceduresColumns,
+                QStringLiteral("select %1 as PROCEDURE_SCHEMA, trim(p.rdb$procedure_name) as PROCEDURE_NAME from "
+                               "rdb$procedures p")
+                    .arg(sNoSchema),
+                QStringLiteral("PROCEDURE_NAME") } },
+        { QStringLiteral("procedureparameters"),
+            { kProcedureParametersColumns,
+                QStringLiteral("select %1 as PROCEDURE_SCHEMA, trim(pp.rdb$procedure_name) as PROCEDURE_NAME, "
+                               "trim(pp.rdb$parameter_name) as PARAMETER_NAME, case pp.rdb$parameter_type when 0 then "
+                               "'IN' else 'OUT' end as DIRECTION, %2 as DATA_TYPE, pp.rdb$parameter_type as KIND, "
+                               "pp.rdb$parameter_number as ORD from rdb$procedure_parameters pp join rdb$fields f on "
+                               "f.rdb$field_name = pp.rdb$field_source")
+                    .arg(sNoSchema, FirebirdTypeName("f")),
+                QStringLiteral("PROCEDURE_NAME, KIND, ORD") } },
+    };
+}
+
 // The declared type of a SQLite column split as the listing gives types:
 // "NUMERIC(10,2)" is NUMERIC with precision 10 and scale 2, "VARCHAR(20)" is
 // VARCHAR of length 20.
@@ -276,9 +356,8 @@ public:
                 + QLatin1String(" = :") + sParam;
             lstExact.emplace_back(nColumn, sValue);
         }
-        const QString sSql = QLatin1String("select * from (")
-            + QString::fromLatin1(kind.sSql).replace(QLatin1String("%TYPE%"), QLatin1String(kPgTypeName))
-            + QLatin1String(") m") + sWhere + QLatin1String(" order by ") + QLatin1String(kind.sOrder);
+        const QString sSql = QLatin1String("select * from (") + kind.sSql + QLatin1String(") m") + sWhere
+            + QLatin1String(" order by ") + kind.sOrder;
         std::unique_ptr<TDataSet> dataSet = m_Runner(sSql, params.ParamCount() > 0 ? &params : nullptr);
 
         const int nColumns = static_cast<int>(kind.Columns.size());
@@ -342,6 +421,8 @@ std::unique_ptr<INativeMetaDataSource> CreateNativeMetaDataSource(
         return std::make_unique<TSqlMetaDataSource>(ProviderType, SQLiteKinds(), std::move(Runner));
     case iptMySQL:
         return std::make_unique<TSqlMetaDataSource>(ProviderType, MySQLKinds(), std::move(Runner));
+    case iptInterbase:
+        return std::make_unique<TSqlMetaDataSource>(ProviderType, FirebirdKinds(), std::move(Runner));
     default:
         throw EVelqError(QStringLiteral("no catalog metadata for this product"));
     }

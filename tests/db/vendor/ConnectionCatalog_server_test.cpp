@@ -1,0 +1,104 @@
+#include "core/Logger.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/TableList.h"
+#include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "support/QtPrinters.h"
+#include "support/TestServers.h"
+
+#include <QFile>
+
+namespace {
+
+// Connections through the native provider with the program's vendor list,
+// each logging into a file of the test so that statements can be counted.
+class ConnectionCatalogTest : public NativeProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeProviderTest::SetUp();
+        m_VendorOps = TDBVendorOpList::CreateDefault();
+        m_VendorOps->Install();
+        m_sLogFile = m_Dir.filePath(QStringLiteral("velq.log"));
+        m_Logger.Start(m_sLogFile);
+    }
+
+    void TearDown() override
+    {
+        NativeProviderTest::TearDown();
+        m_VendorOps.reset();
+    }
+
+    TKqExConnection &Open(const QString &sDefinition)
+    {
+        TKqExConnection &connection = NewConnection(sDefinition);
+        connection.SetLogger(&m_Logger);
+        connection.Connect();
+        return connection;
+    }
+
+    static QString MySQLDefinition(const velqtest::TServerInfo &Server)
+    {
+        return QStringLiteral("ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
+            .arg(Server.Host())
+            .arg(Server.Port())
+            .arg(Server.User(), Server.Password(), Server.Database());
+    }
+
+    // The statements the connection has logged since the last call.
+    QStringList NewStatements()
+    {
+        // Stopping the writer puts every buffered line into the file.
+        m_Logger.Terminate();
+        m_Logger.Start(m_sLogFile);
+        QFile file(m_sLogFile);
+        QStringList statements;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+            for (qsizetype i = m_nLinesSeen; i < lines.size(); ++i) {
+                const qsizetype nAt = lines.at(i).indexOf(QLatin1String(" : CreateResultSet_:"));
+                if (nAt >= 0 && !lines.at(i).endsWith(QLatin1String("ms")))
+                    statements << lines.at(i).mid(nAt + 20);
+            }
+            m_nLinesSeen = lines.size() - 1;
+        }
+        return statements;
+    }
+
+    std::unique_ptr<TDBVendorOpList> m_VendorOps;
+    TLogger m_Logger;
+    QString m_sLogFile;
+    qsizetype m_nLinesSeen = 0;
+};
+
+TEST_F(ConnectionCatalogTest, MariaDBTablesNamesAndCurrentDatabaseAreAskedOnce)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &connection = Open(MySQLDefinition(my));
+    for (const char *sSql : { "DROP TABLE IF EXISTS d5_orders", "CREATE TABLE d5_orders (id int PRIMARY KEY)" })
+        connection.ExecuteSQL(QString::fromLatin1(sSql));
+    // Databases are schemas or catalogs, as the vendor operations chose.
+    const QString sDatabase = connection.GetCurrentSchema();
+    EXPECT_TRUE(sDatabase.isEmpty() || sDatabase == my.Database());
+    NewStatements();
+    EXPECT_EQ(connection.GetCurrentSchema(), sDatabase);
+    EXPECT_TRUE(NewStatements().isEmpty());
+
+    const std::unique_ptr<TTableList> tables = connection.CreateTableList(sDatabase, false, true);
+    const QString sFullName = connection.SafedFullObjectName(sDatabase, QStringLiteral("d5_orders"));
+    EXPECT_TRUE(tables->GetTableInfo(sFullName));
+    NewStatements();
+    EXPECT_TRUE(connection.CreateTableList(sDatabase.toUpper(), false, true)->GetTableInfo(sFullName));
+    EXPECT_TRUE(NewStatements().isEmpty());
+
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5_Orders")), sFullName);
+    NewStatements();
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_ORDERS")), sFullName);
+    EXPECT_TRUE(NewStatements().isEmpty());
+    EXPECT_EQ(connection.GetTablePrimaryKey(sFullName), QStringLiteral("id"));
+}
+
+} // namespace
