@@ -40,6 +40,14 @@ protected:
         return connection;
     }
 
+    static QString PostgreSQLDefinition(const velqtest::TServerInfo &Server)
+    {
+        return QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
+            .arg(Server.Host())
+            .arg(Server.Port())
+            .arg(Server.Database(), Server.User(), Server.Password());
+    }
+
     static QString MySQLDefinition(const velqtest::TServerInfo &Server)
     {
         return QStringLiteral("ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
@@ -73,6 +81,57 @@ protected:
     QString m_sLogFile;
     qsizetype m_nLinesSeen = 0;
 };
+
+TEST_F(ConnectionCatalogTest, PostgreSQLTablesAndNamesAreAskedOnce)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(PostgreSQLDefinition(pg));
+    for (const char *sSql : { "DROP SCHEMA IF EXISTS d5cat CASCADE", "CREATE SCHEMA d5cat",
+             "CREATE TABLE d5cat.orders (id int PRIMARY KEY, price numeric(10,2))",
+             "CREATE TABLE d5cat.\"Mixed\" (id int)", "CREATE VIEW d5cat.order_view AS SELECT id FROM d5cat.orders",
+             "DROP TABLE IF EXISTS public.d5_lower", "CREATE TABLE public.d5_lower (id int)" })
+        connection.ExecuteSQL(QString::fromLatin1(sSql));
+    NewStatements();
+
+    const std::unique_ptr<TTableList> tables = connection.CreateTableList(QStringLiteral("d5cat"), false, true);
+    EXPECT_EQ(tables->Count(), 3);
+    EXPECT_FALSE(NewStatements().isEmpty());
+    EXPECT_EQ(connection.CreateTableList(QStringLiteral("D5CAT"), false, false)->Count(), 2);
+    EXPECT_TRUE(NewStatements().isEmpty());
+    connection.ClearTableListCache();
+    EXPECT_EQ(tables->GetTableInfo(QStringLiteral("d5cat.orders"))->TableName, QStringLiteral("orders"));
+
+    // Typed in the wrong case, the name is found in the second pass; the
+    // second question is answered from the cache.
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5_LOWER")), QStringLiteral("public.d5_lower"));
+    EXPECT_FALSE(NewStatements().isEmpty());
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_Lower")), QStringLiteral("public.d5_lower"));
+    EXPECT_TRUE(NewStatements().isEmpty());
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5cat.MIXED")), QStringLiteral("d5cat.\"Mixed\""));
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_nowhere")), QStringLiteral("D5_NOWHERE"));
+
+    const std::unique_ptr<TIndexList> indexes = connection.CreateIndexList(QStringLiteral("d5cat.orders"));
+    ASSERT_GE(indexes->Count(), 1);
+    EXPECT_TRUE(indexes->GetIndexInfo(0)->IsPrimaryKey());
+    EXPECT_EQ(connection.GetTablePrimaryKey(QStringLiteral("d5cat.orders")), QStringLiteral("id"));
+}
+
+TEST_F(ConnectionCatalogTest, PostgreSQLCurrentSchemaIsAskedOncePerResultSetQuery)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(PostgreSQLDefinition(pg));
+    EXPECT_EQ(connection.GetCurrentSchema(), QStringLiteral("public"));
+    NewStatements();
+    EXPECT_EQ(connection.GetCurrentSchema(), QStringLiteral("public"));
+    connection.ExecuteSQL(QStringLiteral("SET application_name = 'd5'"));
+    EXPECT_EQ(connection.GetCurrentSchema(), QStringLiteral("public"));
+    EXPECT_TRUE(NewStatements().isEmpty());
+
+    connection.CreateResultSet(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(connection.GetCurrentSchema(), QStringLiteral("public"));
+    EXPECT_EQ(connection.GetCurrentSchema(), QStringLiteral("public"));
+    EXPECT_EQ(NewStatements(), (QStringList { QStringLiteral("SELECT 1"), QStringLiteral("select current_schema()") }));
+}
 
 TEST_F(ConnectionCatalogTest, MariaDBTablesNamesAndCurrentDatabaseAreAskedOnce)
 {

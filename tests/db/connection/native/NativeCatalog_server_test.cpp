@@ -71,6 +71,16 @@ protected:
     } m_VendorOp;
 };
 
+TEST_F(NativeCatalogServerTest, PostgreSQL)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    Check({ QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
+                .arg(pg.Host())
+                .arg(pg.Port())
+                .arg(pg.Database(), pg.User(), pg.Password()),
+        QStringLiteral("d5meta"), QStringLiteral("NUMERIC(10, 2)"), QStringLiteral("d5_orders_pkey") });
+}
+
 TEST_F(NativeCatalogServerTest, MariaDB)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
