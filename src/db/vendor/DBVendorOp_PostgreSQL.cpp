@@ -4,6 +4,7 @@
 #include "core/DelimitedText.h"
 #include "core/Logger.h"
 #include "core/ProgramVersion.h"
+#include "core/SecureRandom.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
@@ -78,6 +79,28 @@ std::int32_t FractionScale(const QString &sNumber)
     for (qsizetype i = 0; match.hasMatch() && i < match.capturedLength(1); ++i)
         nScale *= 10;
     return nScale;
+}
+
+// True when "select * from" the name opens. Inside a transaction a failed
+// statement would abort it, so the probe runs below a savepoint there.
+bool ProbeRelation(TKqExConnection &Connection, const QString &sFullName)
+{
+    const bool bInTransaction = Connection.InTransaction();
+    const QString sSavepoint
+        = QLatin1String("Velq_SP_") + QString::number(SecureRandomBelow(std::uint64_t(1) << 48), 16);
+    if (bInTransaction)
+        Connection.ExecuteSQL(QLatin1String("SAVEPOINT ") + sSavepoint);
+    bool bOpened = false;
+    try {
+        Connection.CreateResultSet_Meta(QLatin1String("select * from ") + sFullName + QLatin1String(" where 0=1"));
+        bOpened = true;
+    } catch (const std::exception &) {
+        if (bInTransaction)
+            Connection.ExecuteSQL(QLatin1String("ROLLBACK TO SAVEPOINT ") + sSavepoint);
+    }
+    if (bInTransaction)
+        Connection.ExecuteSQL(QLatin1String("RELEASE SAVEPOINT ") + sSavepoint);
+    return bOpened;
 }
 
 QString FirstValue(TKqExConnection &Connection, const QString &sSql)
@@ -273,13 +296,8 @@ QString TDBVendorOp_PostgreSQL::NormalizeTableName(TKqExConnection &Connection, 
     for (const QString &sSchema : SearchPathList(Connection, sUser)) {
         for (const QString &sVariant : variants) {
             const QString sFullName = Connection.SafedFullObjectName(sSchema, sVariant);
-            try {
-                Connection.CreateResultSet_Meta(
-                    QLatin1String("select * from ") + sFullName + QLatin1String(" where 0=1"));
+            if (ProbeRelation(Connection, sFullName))
                 return sFullName;
-            } catch (const std::exception &) {
-                // Not there under this spelling; try the next one.
-            }
         }
     }
     return sIncompleteTableName;

@@ -145,6 +145,12 @@ TEST_F(LivePostgreSQLTest, LiteralsNamesAndSearchPath)
     EXPECT_EQ(vendorOp.NormalizeTableName(connection, QStringLiteral("VQ_LOW")), QStringLiteral("vq_norm.vq_low"));
     EXPECT_EQ(vendorOp.NormalizeTableName(connection, QStringLiteral("order")), QStringLiteral("public.\"order\""));
     EXPECT_EQ(vendorOp.NormalizeTableName(connection, QStringLiteral("vq_none")), QStringLiteral("vq_none"));
+    // Failed probes leave an open transaction usable.
+    connection.BeginTrans();
+    connection.ExecuteSQL(QStringLiteral("insert into vq_norm.vq_low values (1)"));
+    EXPECT_EQ(vendorOp.NormalizeTableName(connection, QStringLiteral("VQ_LOW")), QStringLiteral("vq_norm.vq_low"));
+    EXPECT_EQ(connection.Query1(QStringLiteral("select count(*) from vq_norm.vq_low")), QStringLiteral("1"));
+    connection.RollbackTrans();
     EXPECT_TRUE(vendorOp.IsOmittableSchema(connection, QStringLiteral("VQ_NORM")));
     EXPECT_FALSE(vendorOp.IsOmittableSchema(connection, QStringLiteral("VqMySchema")));
 
