@@ -10,6 +10,7 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/ProcList.h"
+#include "db/connection/RowChangeStatement.h"
 #include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
 #include "db/connection/native/KqNativeCatalog.h"
@@ -143,73 +144,20 @@ public:
             m_ssKeys = backend.PrimaryKeyColumns(m_sTableName);
             m_bKeysRead = true;
         }
-        const TDataSet &dataSet = Change.DataSet();
         std::vector<TNativeParamValue> values;
-        auto marker = [&](const QVariant &Value, TFieldType nType) {
-            TNativeParamValue value;
-            value.nType = nType;
-            if (Value.typeId() == QMetaType::QByteArray)
-                value.Bytes = Value.toByteArray();
-            value.Value = Value;
-            values.push_back(std::move(value));
-            return backend.ParamMarker(static_cast<int>(values.size()) - 1);
-        };
-        auto where = [&]() {
-            QStringList conditions;
-            for (int i = 0; i < Change.FieldCount(); ++i) {
-                const TField *field = dataSet.Fields(i);
-                const bool bKey = m_ssKeys.isEmpty()
-                    ? !IsBlobFieldType(field->DataType())
-                    : m_ssKeys.contains(field->FieldName(), Qt::CaseInsensitive);
-                if (!bKey)
-                    continue;
-                const QVariant old = Change.OldValue(i);
-                const QString sName = backend.QuoteName(field->FieldName());
-                conditions << (old.isNull() ? sName + QLatin1String(" IS NULL")
-                                            : sName + QLatin1String(" = ") + marker(old, field->DataType()));
-            }
-            if (conditions.isEmpty())
-                throw EVelqError(QStringLiteral("the row of %1 cannot be identified").arg(m_sTableName));
-            return conditions.join(QLatin1String(" AND "));
-        };
-
-        QString sSql;
-        switch (Change.Kind()) {
-        case ukModify: {
-            QStringList sets;
-            for (int i = 0; i < Change.FieldCount(); ++i) {
-                if (!Change.IsChanged(i))
-                    continue;
-                const TField *field = dataSet.Fields(i);
-                sets << backend.QuoteName(field->FieldName()) + QLatin1String(" = ")
-                        + marker(Change.NewValue(i), field->DataType());
-            }
-            if (sets.isEmpty())
-                return;
-            sSql = QLatin1String("UPDATE ") + m_sTableName + QLatin1String(" SET ") + sets.join(QLatin1String(", "))
-                + QLatin1String(" WHERE ") + where();
-            break;
-        }
-        case ukInsert: {
-            QStringList names;
-            QStringList markers;
-            for (int i = 0; i < Change.FieldCount(); ++i) {
-                if (!Change.IsChanged(i))
-                    continue;
-                const TField *field = dataSet.Fields(i);
-                names << backend.QuoteName(field->FieldName());
-                markers << marker(Change.NewValue(i), field->DataType());
-            }
-            sSql = QLatin1String("INSERT INTO ") + m_sTableName
-                + (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                                   : QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
-                           + markers.join(QLatin1String(", ")) + QLatin1Char(')'));
-            break;
-        }
-        case ukDelete:
-            sSql = QLatin1String("DELETE FROM ") + m_sTableName + QLatin1String(" WHERE ") + where();
-            break;
-        }
+        const QString sSql = RowChangeStatement(
+            Change, m_sTableName, m_ssKeys, [&backend](const QString &sName) { return backend.QuoteName(sName); },
+            [&](const QVariant &Value, TFieldType nType) {
+                TNativeParamValue value;
+                value.nType = nType;
+                if (Value.typeId() == QMetaType::QByteArray)
+                    value.Bytes = Value.toByteArray();
+                value.Value = Value;
+                values.push_back(std::move(value));
+                return backend.ParamMarker(static_cast<int>(values.size()) - 1);
+            });
+        if (sSql.isEmpty())
+            return;
         const TNativeCancelScope cancel(*m_Link);
         m_Link->SetLastShifts({});
         std::unique_ptr<TNativeCursor> cursor = backend.Prepare(sSql, TypesOf(values))->Run(values);

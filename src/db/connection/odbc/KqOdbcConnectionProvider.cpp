@@ -8,10 +8,12 @@
 #include "db/connection/SPParamList.h"
 #include "db/connection/odbc/OdbcConnectionString.h"
 #include "db/connection/odbc/OdbcCursor.h"
+#include "db/connection/odbc/OdbcRowWriter.h"
 #include "db/connection/odbc/OdbcSession.h"
 #include "db/connection/odbc/OdbcStatement.h"
 #include "settings/KqOption.h"
 #include "sql/KqExParameters.h"
+#include "sql/SqlTextQueries.h"
 
 namespace {
 
@@ -250,10 +252,14 @@ std::unique_ptr<TDataSet> TKqOdbcConnectionProvider::DoCreateResultSet(
         },
         nMaxRows);
     std::unique_ptr<TDataSet> dataSet = OpenClientSide(connection, std::move(cursor));
-    if (bCachedUpdates) {
+    // A result of one table writes its changes back to it; any other result
+    // refuses them rather than keeping them in memory only.
+    const QString sTable = TKqExConnection::IsUpdatableQuery(sSql) ? GetFirstTableName(sSql) : QString();
+    if (!sTable.isEmpty())
+        dataSet->SetRowWriter(std::make_shared<TOdbcRowWriter>(connection, m_Session, sTable));
+    else if (bCachedUpdates)
         dataSet->SetRowWriter(std::make_shared<TReadBackOnlyWriter>());
-        dataSet->SetCachedUpdates(true);
-    }
+    dataSet->SetCachedUpdates(bCachedUpdates);
     return dataSet;
 }
 

@@ -35,6 +35,10 @@ public:
     std::unique_ptr<TOdbcStatement> RunStatement(
         const QString &sSql, TKqExParameters *Params, int nMaxRows, bool bQuery);
 
+    // The primary-key columns of a table in key order, and the key's name
+    // ("" when the driver gives none); raises the driver's error.
+    void ReadPrimaryKey(const QString &sSchema, const QString &sTable, QStringList &Columns, QString &sKeyName) const;
+
 protected:
     void DoConnect(const QString &sConnectionString) override;
     void DoDisconnect() override;
@@ -76,9 +80,6 @@ private:
     std::unique_ptr<TOdbcStatement> CatalogStatement() const;
     // A search pattern that matches sName only (its wildcards escaped).
     QString PatternOf(const QString &sName) const;
-    // The primary-key columns of a table in key order, and the key's name
-    // ("" when the driver gives none).
-    void ReadPrimaryKey(const QString &sSchema, const QString &sTable, QStringList &Columns, QString &sKeyName) const;
     // The unique-constraint names of a table, from the information schema;
     // empty when the product has none.
     QStringList UniqueConstraintNames(const QString &sSchema, const QString &sTable);

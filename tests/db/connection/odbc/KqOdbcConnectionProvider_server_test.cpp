@@ -229,6 +229,48 @@ TEST_F(OdbcProviderTest, CancelStopsALongQuery)
     }
 }
 
+TEST_F(OdbcProviderTest, ChangesOfAOneTableResultAreWrittenByKey)
+{
+    for (const TDsn &dsn : { kPostgres, kMariaDb, kSqlite }) {
+        VELQ_TEST_SERVER(server, dsn.sEnv);
+        TKqExConnection &connection = Connect(server, dsn);
+        ExecuteIgnoringErrors(connection, QStringLiteral("drop table odbc_w"));
+        connection.ExecuteSQL(QStringLiteral("create table odbc_w (id integer primary key, name varchar(20))"));
+        connection.ExecuteSQL(QStringLiteral("insert into odbc_w values (1, 'one')"));
+        connection.ExecuteSQL(QStringLiteral("insert into odbc_w values (2, 'two')"));
+
+        std::unique_ptr<TDataSet> dataSet
+            = connection.CreateResultSet(QStringLiteral("select * from odbc_w order by id"), nullptr, true, false, true);
+        dataSet->Edit();
+        dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("uno"));
+        dataSet->Post();
+        dataSet->Next();
+        dataSet->Delete();
+        dataSet->AppendRecord({ 3, QStringLiteral("three") });
+        connection.ConnectionProvider()->ApplyUpdate(*dataSet);
+        EXPECT_EQ(connection.Query1(QStringLiteral("select count(*) from odbc_w")), QStringLiteral("2"))
+            << dsn.sProduct;
+        EXPECT_EQ(connection.Query1(QStringLiteral("select name from odbc_w where id = 1")), QStringLiteral("uno"));
+        EXPECT_EQ(connection.Query1(QStringLiteral("select name from odbc_w where id = 3")), QStringLiteral("three"));
+
+        // A row that changed meanwhile is not overwritten.
+        dataSet = connection.CreateResultSet(QStringLiteral("select * from odbc_w where id = 1"));
+        connection.ExecuteSQL(QStringLiteral("delete from odbc_w where id = 1"));
+        dataSet->Edit();
+        dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("eins"));
+        EXPECT_THROW(dataSet->Post(), EVelqError) << dsn.sProduct;
+
+        // A result of several tables refuses cached changes.
+        dataSet = connection.CreateResultSet(
+            QStringLiteral("select a.id from odbc_w a join odbc_w b on a.id = b.id"), nullptr, true, false, true);
+        dataSet->Edit();
+        dataSet->Fields(0)->SetAsInteger(9);
+        dataSet->Post();
+        EXPECT_THROW(connection.ConnectionProvider()->ApplyUpdate(*dataSet), EVelqError);
+        connection.ExecuteSQL(QStringLiteral("drop table odbc_w"));
+    }
+}
+
 TEST_F(OdbcProviderTest, CancelStopsAnAsynchronousQueryOnTheWorker)
 {
     VELQ_TEST_SERVER(server, kPostgres.sEnv);
