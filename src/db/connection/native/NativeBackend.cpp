@@ -55,6 +55,6 @@ std::unique_ptr<TNativeBackend> CreateNativeBackend(const QString &sProviderName
     case iptUnknown:
         throw TKqDBException(QStringLiteral("no driver for provider '%1'").arg(sProviderName));
     default:
-        throw TKqDBException(QStringLiteral("driver not available on this system: ") + sProviderName);
+        return CreateUnavailableBackend(NativeProviderTypeOf(sProviderName), sProviderName);
     }
 }

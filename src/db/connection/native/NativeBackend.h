@@ -202,6 +202,10 @@ std::unique_ptr<TNativeBackend> CreatePostgreSQLBackend();
 std::unique_ptr<TNativeBackend> CreateSQLiteBackend();
 std::unique_ptr<TNativeBackend> CreateMySQLBackend();
 std::unique_ptr<TNativeBackend> CreateInterbaseBackend();
+// A family without a client library here: reads its definition (raising on
+// values that do not convert) and raises "driver not available on this
+// system: <sProduct>" when opened.
+std::unique_ptr<TNativeBackend> CreateUnavailableBackend(TInternalDBProviderType Type, const QString &sProduct);
 
 // The family a definition's ProviderName names (compared without regard to
 // case); iptUnknown for any other text.

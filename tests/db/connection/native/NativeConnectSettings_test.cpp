@@ -1,4 +1,5 @@
 #include "db/connection/native/NativeConnectSettings.h"
+#include "db/connection/native/NativeBackend.h"
 
 #include "core/VelqError.h"
 
@@ -207,4 +208,26 @@ TEST(NativeConnectSettings, AccessAndOdbc)
     EXPECT_EQ(odbc.sDatabase, "");
     EXPECT_EQ(odbc.Option("UseUnicode"), "True");
     EXPECT_EQ(odbc.Option("ConnectionTimeout"), "15");
+}
+
+TEST(NativeConnectSettings, FamiliesWithoutClientReadTheirDefinitionThenRefuseToOpen)
+{
+    EXPECT_EQ(NativeProviderTypeOf(QStringLiteral("oracle")), iptOracle);
+    EXPECT_EQ(NativeProviderTypeOf(QStringLiteral("Oracle ")), iptUnknown);
+    EXPECT_EQ(NativeProviderTypeOf(QStringLiteral("sql server")), iptSQLServer);
+
+    std::unique_ptr<TNativeBackend> mongo = CreateNativeBackend(QStringLiteral("MongoDB"));
+    EXPECT_EQ(mongo->ProviderType(), iptMongoDB);
+    EXPECT_THROW(mongo->ApplyConnectionString(Def({ "ServerName=h", "Port=" }), false), EConvertError);
+
+    std::unique_ptr<TNativeBackend> server = CreateNativeBackend(QStringLiteral("SQL Server"));
+    server->ApplyConnectionString(Def({ "ServerName=sql1", "Authentication=OS", "Password=secret" }), false);
+    EXPECT_EQ(server->Property(QStringLiteral("authentication")), "auWindows");
+    EXPECT_EQ(server->Property(QStringLiteral("Server")), "sql1");
+    try {
+        server->Open(false);
+        FAIL() << "opened without a client library";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "driver not available on this system: SQL Server");
+    }
 }
