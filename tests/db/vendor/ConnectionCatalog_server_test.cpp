@@ -3,11 +3,13 @@
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -158,6 +160,27 @@ TEST_F(ConnectionCatalogTest, MariaDBTablesNamesAndCurrentDatabaseAreAskedOnce)
     EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_ORDERS")), sFullName);
     EXPECT_TRUE(NewStatements().isEmpty());
     EXPECT_EQ(connection.GetTablePrimaryKey(sFullName), QStringLiteral("id"));
+}
+
+TEST_F(ConnectionCatalogTest, FirebirdTablesAndNamesAreAskedOnce)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
+    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("d5_connection.fdb"));
+    QFile::remove(sFile);
+    CreateFirebirdDatabase(sFile, QStringLiteral("SYSDBA"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    TKqExConnection &connection = Open(QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Database=") + sFile);
+    connection.ExecuteSQL(QStringLiteral("CREATE TABLE d5_orders (id int NOT NULL PRIMARY KEY)"));
+    NewStatements();
+
+    EXPECT_EQ(connection.CreateTableList(QString(), false, true)->Count(), 1);
+    EXPECT_EQ(connection.CreateTableList(QString(), false, false)->Count(), 1);
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_Orders")), QStringLiteral("D5_ORDERS"));
+    NewStatements();
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5_orders")), QStringLiteral("D5_ORDERS"));
+    EXPECT_EQ(connection.CreateTableList(QString(), true, true)->Count(), 1);
+    EXPECT_TRUE(NewStatements().isEmpty());
+    EXPECT_EQ(connection.GetTablePrimaryKey(QStringLiteral("D5_ORDERS")), QStringLiteral("ID"));
 }
 
 } // namespace

@@ -212,15 +212,16 @@ QHash<QString, TKindQuery> MySQLKinds()
 }
 
 // Firebird: the system tables, without schemas; system relations are left
-// out. Names are trimmed of the padding of the system tables' CHAR columns.
+// out. Names and the texts of CASE expressions (fixed-length text there) are
+// trimmed of their padding.
 QString FirebirdTypeName(const char *sField)
 {
     return QStringLiteral(
-        "case when %1.rdb$field_type in (7, 8, 16) and %1.rdb$field_sub_type = 1 then 'NUMERIC' when "
+        "trim(case when %1.rdb$field_type in (7, 8, 16) and %1.rdb$field_sub_type = 1 then 'NUMERIC' when "
         "%1.rdb$field_type in (7, 8, 16) and %1.rdb$field_sub_type = 2 then 'DECIMAL' else case %1.rdb$field_type "
         "when 7 then 'SMALLINT' when 8 then 'INTEGER' when 16 then 'BIGINT' when 10 then 'FLOAT' when 27 then "
         "'DOUBLE PRECISION' when 12 then 'DATE' when 13 then 'TIME' when 35 then 'TIMESTAMP' when 14 then 'CHAR' "
-        "when 37 then 'VARCHAR' when 261 then 'BLOB' when 23 then 'BOOLEAN' else 'UNKNOWN' end end")
+        "when 37 then 'VARCHAR' when 261 then 'BLOB' when 23 then 'BOOLEAN' else 'UNKNOWN' end end)")
         .arg(QLatin1String(sField));
 }
 
@@ -230,8 +231,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
     return {
         { QStringLiteral("tables"),
             { kTablesColumns,
-                QStringLiteral("select %1 as TABLE_SCHEMA, trim(r.rdb$relation_name) as TABLE_NAME, case when "
-                               "r.rdb$view_blr is null then 'TABLE' else 'VIEW' end as TABLE_TYPE from rdb$relations r "
+                QStringLiteral("select %1 as TABLE_SCHEMA, trim(r.rdb$relation_name) as TABLE_NAME, trim(case "
+                               "when r.rdb$view_blr is null then 'TABLE' else 'VIEW' end) as TABLE_TYPE from rdb$relations r "
                                "where coalesce(r.rdb$system_flag, 0) = 0")
                     .arg(sNoSchema),
                 QStringLiteral("TABLE_NAME") } },
@@ -240,8 +241,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
                 QStringLiteral("select %1 as TABLE_SCHEMA, trim(rf.rdb$relation_name) as TABLE_NAME, "
                                "trim(rf.rdb$field_name) as COLUMN_NAME, %2 as DATA_TYPE, f.rdb$character_length as "
                                "DATA_LENGTH, f.rdb$field_precision as DATA_PRECISION, -f.rdb$field_scale as DATA_SCALE, "
-                               "case when coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 1 then 'NO' else 'YES' end "
-                               "as NULLABLE, rf.rdb$field_position as ORD from rdb$relation_fields rf join rdb$fields f "
+                               "trim(case when coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 1 then 'NO' else 'YES' "
+                               "end) as NULLABLE, rf.rdb$field_position as ORD from rdb$relation_fields rf join rdb$fields f "
                                "on f.rdb$field_name = rf.rdb$field_source")
                     .arg(sNoSchema, FirebirdTypeName("f")),
                 QStringLiteral("TABLE_NAME, ORD") } },
@@ -263,8 +264,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
         { QStringLiteral("indexes"),
             { kIndexesColumns,
                 QStringLiteral("select %1 as TABLE_SCHEMA, trim(i.rdb$relation_name) as TABLE_NAME, %1 as "
-                               "INDEX_SCHEMA, trim(i.rdb$index_name) as INDEX_NAME, case when i.rdb$unique_flag = 1 "
-                               "then 'TRUE' else 'FALSE' end as \"UNIQUE\" from rdb$indices i")
+                               "INDEX_SCHEMA, trim(i.rdb$index_name) as INDEX_NAME, trim(case when "
+                               "i.rdb$unique_flag = 1 then 'TRUE' else 'FALSE' end) as \"UNIQUE\" from rdb$indices i")
                     .arg(sNoSchema),
                 QStringLiteral("TABLE_NAME, INDEX_NAME") } },
         { QStringLiteral("indexcolumns"),
@@ -284,8 +285,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
         { QStringLiteral("procedureparameters"),
             { kProcedureParametersColumns,
                 QStringLiteral("select %1 as PROCEDURE_SCHEMA, trim(pp.rdb$procedure_name) as PROCEDURE_NAME, "
-                               "trim(pp.rdb$parameter_name) as PARAMETER_NAME, case pp.rdb$parameter_type when 0 then "
-                               "'IN' else 'OUT' end as DIRECTION, %2 as DATA_TYPE, pp.rdb$parameter_type as KIND, "
+                               "trim(pp.rdb$parameter_name) as PARAMETER_NAME, trim(case pp.rdb$parameter_type when 0 "
+                               "then 'IN' else 'OUT' end) as DIRECTION, %2 as DATA_TYPE, pp.rdb$parameter_type as KIND, "
                                "pp.rdb$parameter_number as ORD from rdb$procedure_parameters pp join rdb$fields f on "
                                "f.rdb$field_name = pp.rdb$field_source")
                     .arg(sNoSchema, FirebirdTypeName("f")),

@@ -1,3 +1,4 @@
+#include "FirebirdTestSupport.h"
 #include "NativeTestSupport.h"
 
 #include "core/DateTimeUtils.h"
@@ -9,26 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <ibase.h>
-
 #include <thread>
 
 namespace {
-
-// A new UTF8 database at sPath ("host/port:file" for the server), created
-// through the client library itself.
-void CreateDatabase(const QString &sPath, const QString &sUser, const QString &sPassword)
-{
-    ISC_STATUS_ARRAY status {};
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    const QByteArray sql = QStringLiteral("CREATE DATABASE '%1' USER '%2' PASSWORD '%3' DEFAULT CHARACTER SET UTF8")
-                               .arg(sPath, sUser, sPassword)
-                               .toUtf8();
-    ASSERT_EQ(isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr), 0)
-        << "CREATE DATABASE " << sPath.toStdString() << ": SQLCODE " << isc_sqlcode(status);
-    isc_detach_database(status, &db);
-}
 
 class NativeFirebirdTest : public NativeProviderTest
 {
@@ -38,7 +22,7 @@ protected:
     {
         const QString sFile = DatabaseFile(fb);
         if (!QFile::exists(sFile))
-            CreateDatabase(sFile, QStringLiteral("SYSDBA"), QString());
+            CreateFirebirdDatabase(sFile, QStringLiteral("SYSDBA"), QString());
         if (::testing::Test::HasFatalFailure())
             return nullptr;
         TKqExConnection &connection
@@ -51,7 +35,7 @@ protected:
     {
         const QString sFile = DatabaseFile(fb);
         if (!QFile::exists(sFile))
-            CreateDatabase(QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sFile), fb.User(),
+            CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sFile), fb.User(),
                 fb.Password());
         if (::testing::Test::HasFatalFailure())
             return nullptr;
