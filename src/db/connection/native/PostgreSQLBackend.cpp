@@ -5,6 +5,7 @@
 #include "core/SystemLocale.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/native/NativeBackend.h"
+#include "db/connection/native/NativeConnectSettings.h"
 #include "db/connection/native/NativeSupport.h"
 #include "db/connection/native/PostgreSQLTypes.h"
 
@@ -110,30 +111,6 @@ constexpr TForcedEncoding kForcedEncodings[] = {
     { "WIN1258", nullptr, 1258, "WIN1258" },
 };
 
-bool TextToBoolean(const QString &sKey, const QString &sValue)
-{
-    if (sValue.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (sValue.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool bOk = false;
-    const int n = sValue.toInt(&bOk);
-    if (!bOk)
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value (%2)").arg(sValue, sKey));
-    return n != 0;
-}
-
-int PortOf(const QString &sPort, int nDefault)
-{
-    if (sPort.isEmpty())
-        return nDefault;
-    bool bOk = false;
-    const int n = sPort.toInt(&bOk);
-    if (!bOk)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(sPort));
-    return n;
-}
-
 class TPgBackend;
 
 // The rows of one statement, read in single-row mode as they arrive. When
@@ -223,7 +200,7 @@ public:
             m_Params[QStringLiteral("client_encoding")] = sCharset;
 
         m_Params[QStringLiteral("host")] = value("ServerName");
-        m_Params[QStringLiteral("port")] = QString::number(PortOf(value("Port"), 5432));
+        m_Params[QStringLiteral("port")] = value("Port").isEmpty() ? QStringLiteral("5432") : QString::number(DefinitionStrToInt(value("Port")));
         m_Params[QStringLiteral("dbname")] = value("Database");
         m_Params[QStringLiteral("user")] = value("UserName");
         m_Params[QStringLiteral("password")] = value("Password");
@@ -236,24 +213,21 @@ public:
         // The TLS mode goes to the client library as it is, so a verifying
         // mode is never weakened.
         const QString sSslMode = value("SSLMODE");
-        if (!sSslMode.isEmpty()) {
+        if (!sSslMode.isEmpty())
             m_Params[QStringLiteral("sslmode")] = sSslMode.toLower();
-            m_Options[QStringLiteral("SSLMode")] = sSslMode;
+        for (const char *sMode : { "DISABLE", "ALLOW", "PREFER", "REQUIRE" }) {
+            if (sSslMode.compare(QLatin1String(sMode), Qt::CaseInsensitive) == 0)
+                m_Options[QStringLiteral("SSLMode")] = QLatin1String("sm") + sSslMode.left(1).toUpper()
+                    + sSslMode.mid(1).toLower();
         }
         if (sSslMode.compare(QLatin1String("DISABLE"), Qt::CaseInsensitive) != 0) {
             m_Options[QStringLiteral("SSLCipherList")] = QStringLiteral("ALL");
-            for (const char *sKey : { "SSLIgnoreServerCertificateValidity", "SSLIgnoreServerCertificateConstraints",
-                     "SSLTrustServerCertificate" }) {
-                if (!value(sKey).isEmpty())
-                    TextToBoolean(QLatin1String(sKey), value(sKey));
-            }
-            if (!value("SSLCACert").isEmpty())
-                m_Params[QStringLiteral("sslrootcert")] = value("SSLCACert");
-            if (!value("SSLCert").isEmpty()) {
-                m_Params[QStringLiteral("sslcert")] = value("SSLCert");
-                if (!value("SSLKey").isEmpty())
-                    m_Params[QStringLiteral("sslkey")] = value("SSLKey");
-            }
+            // The check switches are read for their errors only: libpq's
+            // checks follow the mode alone, so none of them weakens it.
+            const TNativeSslSetup ssl = ReadSslSetup(ssDefinition);
+            m_Params[QStringLiteral("sslrootcert")] = ssl.sCACertFile;
+            m_Params[QStringLiteral("sslcert")] = ssl.sCertFile;
+            m_Params[QStringLiteral("sslkey")] = ssl.sKeyFile;
         }
 
         const QString sForce = value("ForceEncoding");
@@ -432,7 +406,11 @@ public:
             return m_Params[QStringLiteral("port")];
         if (is("Database"))
             return m_Params[QStringLiteral("dbname")];
-        return OptionValue(m_Options, sName);
+        if (is("password"))
+            return QString();
+        // The client library's own settings by their exact (lower-case) name.
+        const auto param = m_Params.find(sName);
+        return param != m_Params.end() ? param->second : OptionValue(m_Options, sName);
     }
     std::int32_t LastErrorPosition() const override { return m_nLastErrorPos; }
 

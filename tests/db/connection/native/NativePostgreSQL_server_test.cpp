@@ -294,6 +294,27 @@ TEST_F(NativePostgreSQLTest, BadInputFailsClearly)
     EXPECT_THROW(victim.ExecuteSQL(QStringLiteral("SELECT 1")), std::exception);
 }
 
+TEST_F(NativePostgreSQLTest, ForcedEncodingAndTlsModeBelongToTheirConnection)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &eucJp = Open(pg, QStringLiteral(";ForceEncoding=EUC-JP"));
+    TKqExConnection &plain = Open(pg);
+    EXPECT_EQ(Column(eucJp, QStringLiteral("SHOW client_encoding")), QStringList { "EUC_JP" });
+    EXPECT_EQ(Column(plain, QStringLiteral("SHOW client_encoding")), QStringList { "UTF8" });
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("t"), ftString, 0, QStringLiteral("日本語テキスト"), pdInput);
+    EXPECT_EQ(Column(eucJp, QStringLiteral("SELECT 'かな' || :t"), &params), QStringList { "かな日本語テキスト" });
+    EXPECT_EQ(Column(plain, QStringLiteral("SELECT 'かな'")), QStringList { "かな" });
+    TKqExConnection &loose = Open(pg, QStringLiteral(";ForceEncoding=UTF8;LooseEncoding=True"));
+    EXPECT_EQ(Column(loose, QStringLiteral("SHOW client_encoding")), QStringList { "SQL_ASCII" });
+
+    // The throwaway server has no TLS: a verifying mode must fail, not fall
+    // back to a plain connection.
+    TKqExConnection &verifying = NewConnection(Definition(pg, QStringLiteral(";SSLMODE=verify-full")));
+    EXPECT_THROW(verifying.Connect(), std::exception);
+    EXPECT_FALSE(verifying.Connected());
+}
+
 TEST_F(NativePostgreSQLTest, AnswersPropertiesAndNames)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);

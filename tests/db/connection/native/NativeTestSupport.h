@@ -53,9 +53,9 @@ protected:
     }
 
     // Every row of the first column as text, from a fresh read.
-    static QStringList Column(TKqExConnection &Connection, const QString &sSql)
+    static QStringList Column(TKqExConnection &Connection, const QString &sSql, TKqExParameters *Params = nullptr)
     {
-        std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet(sSql);
+        std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet(sSql, Params);
         QStringList values;
         for (; !dataSet->Eof(); dataSet->Next())
             values << (dataSet->Fields(0)->IsNull() ? QStringLiteral("<null>") : dataSet->Fields(0)->AsString());
