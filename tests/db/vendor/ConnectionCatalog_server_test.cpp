@@ -139,7 +139,7 @@ TEST_F(ConnectionCatalogTest, MariaDBTablesNamesAndCurrentDatabaseAreAskedOnce)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     TKqExConnection &connection = Open(MySQLDefinition(my));
-    for (const char *sSql : { "DROP TABLE IF EXISTS d5_orders", "CREATE TABLE d5_orders (id int PRIMARY KEY)" })
+    for (const char *sSql : { "DROP TABLE IF EXISTS d5c_orders", "CREATE TABLE d5c_orders (id int PRIMARY KEY)" })
         connection.ExecuteSQL(QString::fromLatin1(sSql));
     // Databases are schemas or catalogs, as the vendor operations chose.
     const QString sDatabase = connection.GetCurrentSchema();
@@ -149,15 +149,15 @@ TEST_F(ConnectionCatalogTest, MariaDBTablesNamesAndCurrentDatabaseAreAskedOnce)
     EXPECT_TRUE(NewStatements().isEmpty());
 
     const std::unique_ptr<TTableList> tables = connection.CreateTableList(sDatabase, false, true);
-    const QString sFullName = connection.SafedFullObjectName(sDatabase, QStringLiteral("d5_orders"));
+    const QString sFullName = connection.SafedFullObjectName(sDatabase, QStringLiteral("d5c_orders"));
     EXPECT_TRUE(tables->GetTableInfo(sFullName));
     NewStatements();
     EXPECT_TRUE(connection.CreateTableList(sDatabase.toUpper(), false, true)->GetTableInfo(sFullName));
     EXPECT_TRUE(NewStatements().isEmpty());
 
-    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5_Orders")), sFullName);
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5C_Orders")), sFullName);
     NewStatements();
-    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_ORDERS")), sFullName);
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5c_ORDERS")), sFullName);
     EXPECT_TRUE(NewStatements().isEmpty());
     EXPECT_EQ(connection.GetTablePrimaryKey(sFullName), QStringLiteral("id"));
 }
