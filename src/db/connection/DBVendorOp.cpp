@@ -178,9 +178,8 @@ std::unique_ptr<TColumnList> TDBVendorOp::CreateTableColumnList(
     try {
         QString sName = sFullTableName;
         std::unique_ptr<TDataSet> dataSet;
-        const auto probe = [&Connection](const QString &sTable) {
-            return Connection.CreateResultSet(
-                QLatin1String("select * from ") + sTable + QLatin1String(" where 0=1"), nullptr, true, false, false);
+        const auto probe = [this, &Connection](const QString &sTable) {
+            return OpenColumnProbe(Connection, QLatin1String("select * from ") + sTable + QLatin1String(" where 0=1"));
         };
         const auto rebuilt = [&Connection](const QString &sTable) {
             QString sSchemaName;
@@ -218,6 +217,11 @@ std::unique_ptr<TColumnList> TDBVendorOp::CreateTableColumnList(
             QLatin1String("Column probe of ") + sFullTableName + QLatin1String(" : ") + ExceptionMessage(e));
     }
     return list;
+}
+
+std::unique_ptr<TDataSet> TDBVendorOp::OpenColumnProbe(TKqExConnection &Connection, const QString &sSql)
+{
+    return Connection.CreateResultSet(sSql, nullptr, true, false, false);
 }
 
 std::unique_ptr<TColumnList> TDBVendorOp::CreateTableColumnDetailList(

@@ -16,6 +16,7 @@ class QWidget;
 class TColumnList;
 class TCommentDictionary;
 class TConstraintList;
+class TDataSet;
 class TDBObjectList;
 class TExplainInfo;
 class TExplainTree;
@@ -267,6 +268,10 @@ public:
     static QString TrimString(const QString &sText);
 
 protected:
+    // Opens the empty probe query of CreateTableColumnList. A product whose
+    // failed statement spoils an open transaction guards the probe here.
+    virtual std::unique_ptr<TDataSet> OpenColumnProbe(TKqExConnection &Connection, const QString &sSql);
+
     TCaseIdentifier m_ciCaseIdentifier = ciUpper;
     bool m_bBackSlashEscape = false;
 };

@@ -81,28 +81,6 @@ std::int32_t FractionScale(const QString &sNumber)
     return nScale;
 }
 
-// True when "select * from" the name opens. Inside a transaction a failed
-// statement would abort it, so the probe runs below a savepoint there.
-bool ProbeRelation(TKqExConnection &Connection, const QString &sFullName)
-{
-    const bool bInTransaction = Connection.InTransaction();
-    const QString sSavepoint
-        = QLatin1String("Velq_SP_") + QString::number(SecureRandomBelow(std::uint64_t(1) << 48), 16);
-    if (bInTransaction)
-        Connection.ExecuteSQL(QLatin1String("SAVEPOINT ") + sSavepoint);
-    bool bOpened = false;
-    try {
-        Connection.CreateResultSet_Meta(QLatin1String("select * from ") + sFullName + QLatin1String(" where 0=1"));
-        bOpened = true;
-    } catch (const std::exception &) {
-        if (bInTransaction)
-            Connection.ExecuteSQL(QLatin1String("ROLLBACK TO SAVEPOINT ") + sSavepoint);
-    }
-    if (bInTransaction)
-        Connection.ExecuteSQL(QLatin1String("RELEASE SAVEPOINT ") + sSavepoint);
-    return bOpened;
-}
-
 QString FirstValue(TKqExConnection &Connection, const QString &sSql)
 {
     const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(sSql);
@@ -296,11 +274,44 @@ QString TDBVendorOp_PostgreSQL::NormalizeTableName(TKqExConnection &Connection, 
     for (const QString &sSchema : SearchPathList(Connection, sUser)) {
         for (const QString &sVariant : variants) {
             const QString sFullName = Connection.SafedFullObjectName(sSchema, sVariant);
-            if (ProbeRelation(Connection, sFullName))
+            try {
+                OpenBelowSavepoint(Connection, [&Connection, &sFullName] {
+                    return Connection.CreateResultSet_Meta(
+                        QLatin1String("select * from ") + sFullName + QLatin1String(" where 0=1"));
+                });
                 return sFullName;
+            } catch (const std::exception &) {
+                // Not there under this spelling; try the next one.
+            }
         }
     }
     return sIncompleteTableName;
+}
+
+std::unique_ptr<TDataSet> TDBVendorOp_PostgreSQL::OpenBelowSavepoint(
+    TKqExConnection &Connection, const std::function<std::unique_ptr<TDataSet>()> &Open)
+{
+    if (!Connection.InTransaction())
+        return Open();
+    const QString sSavepoint
+        = QLatin1String("Velq_SP_") + QString::number(SecureRandomBelow(std::uint64_t(1) << 48), 16);
+    Connection.ExecuteSQL(QLatin1String("SAVEPOINT ") + sSavepoint);
+    std::unique_ptr<TDataSet> dataSet;
+    try {
+        dataSet = Open();
+    } catch (const std::exception &) {
+        Connection.ExecuteSQL(QLatin1String("ROLLBACK TO SAVEPOINT ") + sSavepoint);
+        Connection.ExecuteSQL(QLatin1String("RELEASE SAVEPOINT ") + sSavepoint);
+        throw;
+    }
+    Connection.ExecuteSQL(QLatin1String("RELEASE SAVEPOINT ") + sSavepoint);
+    return dataSet;
+}
+
+std::unique_ptr<TDataSet> TDBVendorOp_PostgreSQL::OpenColumnProbe(TKqExConnection &Connection, const QString &sSql)
+{
+    return OpenBelowSavepoint(
+        Connection, [this, &Connection, &sSql] { return TDBVendorOp::OpenColumnProbe(Connection, sSql); });
 }
 
 QString TDBVendorOp_PostgreSQL::GetCurrentSchema(TKqExConnection &Connection)

@@ -102,6 +102,13 @@ public:
     void SetStatementTimeout(TKqExConnection &Connection, int nSecond);
 
 protected:
+    // Guarded by OpenBelowSavepoint.
+    std::unique_ptr<TDataSet> OpenColumnProbe(TKqExConnection &Connection, const QString &sSql) override;
+    // Runs Open; inside a transaction below a savepoint, since a failed
+    // statement would otherwise abort the whole transaction. Failures pass on.
+    static std::unique_ptr<TDataSet> OpenBelowSavepoint(
+        TKqExConnection &Connection, const std::function<std::unique_ptr<TDataSet>()> &Open);
+
     // Offset of the client's local time from UTC now, in seconds.
     virtual int LocalUtcOffsetSeconds() const;
 

@@ -33,6 +33,13 @@ TEST_F(LiveVendorTest, MixedCaseTableTypedBareIsReadThroughTheRequotedRetry)
     EXPECT_EQ(Probes(LogLines()),
         QStringList({ QStringLiteral("select * from public.VqMixedProbe where 0=1"),
             QStringLiteral("select * from public.\"VqMixedProbe\" where 0=1") }));
+
+    // The failed first probe leaves an open transaction usable.
+    connection.BeginTrans();
+    connection.ExecuteSQL(QStringLiteral("insert into public.\"VqMixedProbe\" values (1, 'a')"));
+    EXPECT_EQ(vendorOp.CreateTableColumnList(connection, QStringLiteral("public.VqMixedProbe"))->Count(), 2);
+    EXPECT_EQ(connection.Query1(QStringLiteral("select count(*) from public.\"VqMixedProbe\"")), QStringLiteral("1"));
+    connection.RollbackTrans();
     connection.ExecuteSQL(QStringLiteral("drop table public.\"VqMixedProbe\""));
 }
 
