@@ -43,8 +43,11 @@ private:
     QString m_sSqlState;
 };
 
-// The rows of one executed statement, read forward once. The connection is
-// taken by the cursor until it has read everything or is closed.
+// The rows of one executed statement, read forward once. A cursor keeps what
+// it needs of its statement, so it stays readable after the statement is
+// freed. When another statement of the connection runs first, the cursor
+// still delivers all its rows (a backend that can run one statement at a
+// time reads the rest into memory first).
 class TNativeCursor
 {
 public:

@@ -385,7 +385,14 @@ public:
     bool InTransaction() const override
     {
         const std::lock_guard lock(m_Mutex);
-        return m_pConn && PQtransactionStatus(m_pConn) != PQTRANS_IDLE && PQtransactionStatus(m_pConn) != PQTRANS_UNKNOWN;
+        if (!m_pConn)
+            return false;
+        const PGTransactionStatusType status = PQtransactionStatus(m_pConn);
+        // While rows still stream, libpq cannot tell; the state before the
+        // statement holds.
+        if (status == PQTRANS_ACTIVE)
+            return m_bInTransactionBeforeCommand;
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
 
     QString UserName() const override
@@ -443,6 +450,8 @@ public:
             TPgCursor *active = std::exchange(m_pActive, nullptr);
             active->TakeRemainingRows();
         }
+        const PGTransactionStatusType status = PQtransactionStatus(m_pConn);
+        m_bInTransactionBeforeCommand = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
         return m_pConn;
     }
     void SetActiveCursor(TPgCursor *Cursor) { m_pActive = Cursor; }
@@ -513,6 +522,7 @@ private:
     PGconn *m_pConn = nullptr;
     PGcancel *m_pCancel = nullptr;
     TPgCursor *m_pActive = nullptr;
+    bool m_bInTransactionBeforeCommand = false;
     std::map<QString, QString> m_Params;
     std::map<QString, QString> m_Options;
     QString m_sInitializeSQL;

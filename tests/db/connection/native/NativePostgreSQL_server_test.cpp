@@ -1,3 +1,4 @@
+#include "../FakeConnectionProvider.h"
 #include "NativeTestSupport.h"
 
 #include "core/DateTimeUtils.h"
@@ -125,6 +126,18 @@ TEST_F(NativePostgreSQLTest, OpenResultSetsSurviveOtherStatements)
     }
     EXPECT_EQ(nRows, 2500);
     EXPECT_EQ(nSum, 2500LL * 2501 / 2);
+
+    // A result still streaming when its connection closes raises on the
+    // next block instead of ending early.
+    std::unique_ptr<TDataSet> cut
+        = connection.CreateResultSet(QStringLiteral("SELECT x FROM generate_series(1, 2500) x"), nullptr, false);
+    connection.Disconnect();
+    EXPECT_THROW(
+        {
+            for (; !cut->Eof(); cut->Next()) {
+            }
+        },
+        std::exception);
 }
 
 TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)
@@ -259,6 +272,25 @@ TEST_F(NativePostgreSQLTest, CancelStopsALongStatementAndTheConnectionStaysUsabl
     canceller.join();
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
+}
+
+TEST_F(NativePostgreSQLTest, CancelReachesAStatementOnTheWorker)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    bool bDone = false;
+    connection.ExecuteSQLAsync(QStringLiteral("SELECT pg_sleep(10)"), nullptr,
+        [&bDone](TKqExConnection &, std::int32_t, const QString &, std::unique_ptr<TDataSet>, quint32, quint32) {
+            bDone = true;
+        });
+    ASSERT_TRUE(WaitUntil([&connection] { return connection.IsBusySql(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    QElapsedTimer timer;
+    timer.start();
+    connection.CancelAsyncSql();
+    EXPECT_TRUE(WaitUntil([&] { return bDone && !connection.IsBusySql() && !connection.IsBusySqlThread(); }, 2000));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(connection.Query1(QStringLiteral("SELECT 6 * 7")), QStringLiteral("42"));
 }
 
 TEST_F(NativePostgreSQLTest, BadInputFailsClearly)

@@ -164,6 +164,24 @@ TEST_F(NativeSQLiteTest, CancelStopsALongStatementAndTheConnectionStaysUsable)
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
 }
 
+TEST_F(NativeSQLiteTest, AResultSetOutlivingItsConnectionRaisesOnFetch)
+{
+    TKqExConnection &connection = Open();
+    FillNumbers(connection);
+    std::unique_ptr<TDataSet> dataSet
+        = connection.CreateResultSet(QStringLiteral("SELECT id FROM t"), nullptr, false, false);
+    connection.Disconnect();
+    EXPECT_THROW(
+        {
+            for (; !dataSet->Eof(); dataSet->Next()) {
+            }
+        },
+        std::exception);
+    dataSet.reset();
+    connection.Connect();
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT count(*) FROM t")), QStringList { "2500" });
+}
+
 TEST_F(NativeSQLiteTest, ReadOnlyConnectionRefusesChanges)
 {
     Open().ExecuteSQL(QStringLiteral("CREATE TABLE r (x INT)"));
