@@ -41,16 +41,17 @@ public:
                     values.value(QStringLiteral("database")), values.value(QStringLiteral("user")),
                     values.value(QStringLiteral("password"))));
         m_Connection->Connect();
-        const QString sCount = m_Connection->Query1(QStringLiteral(
-            "select count(*) from pg_catalog.pg_tables where schemaname = '") + kSchema + QLatin1String("'"));
+        const QString sCount
+            = m_Connection->Query1(QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = '")
+                + kSchema + QLatin1String("'"));
         if (sCount.toInt() != kTables) {
             m_Connection->ExecuteSQL(QLatin1String("drop schema if exists ") + kSchema + QLatin1String(" cascade"));
             m_Connection->ExecuteSQL(QLatin1String("create schema ") + kSchema);
             m_Connection->ExecuteSQL(QStringLiteral(
                 "do $$ begin for i in 1..%1 loop execute format('create table %2.t%s (id int primary key, name "
                 "varchar(40) not null, price numeric(10, 2), created timestamp, note text)', i); end loop; end $$")
-                    .arg(kTables)
-                    .arg(kSchema));
+                                         .arg(kTables)
+                                         .arg(kSchema));
         }
     }
 

@@ -39,8 +39,8 @@ public:
     void End(const QString &sEndText = QString()) const
     {
         if (m_bOn)
-            m_Logger.WriteDebug(m_sName + QLatin1String(" end") + sEndText + u' '
-                + QString::number(m_Timer.elapsed()) + QLatin1String("ms"));
+            m_Logger.WriteDebug(m_sName + QLatin1String(" end") + sEndText + u' ' + QString::number(m_Timer.elapsed())
+                + QLatin1String("ms"));
     }
 
 private:
@@ -79,8 +79,8 @@ std::unique_ptr<TIndexList> CopyIndexList(const TIndexList &Source)
             columns.AddObject(index->ColumnList().Strings(j),
                 properties ? std::make_shared<TIndexColumnProperties>(*properties) : nullptr);
         }
-        list->AddIndexInfo(index->IndexName(), columns, index->IsPrimaryKey(), index->IsUnique(),
-                index->IsUniqueConstraint())
+        list->AddIndexInfo(
+                index->IndexName(), columns, index->IsPrimaryKey(), index->IsUnique(), index->IsUniqueConstraint())
             ->SetOption(index->Option());
     }
     return list;
@@ -128,8 +128,7 @@ QStringList TKqExConnection::CreateSchemaList()
     return list;
 }
 
-std::unique_ptr<TTableList> TKqExConnection::CreateTableList(
-    const QString &sSchema, bool bEnumSysTable, bool bEnumView)
+std::unique_ptr<TTableList> TKqExConnection::CreateTableList(const QString &sSchema, bool bEnumSysTable, bool bEnumView)
 {
     const TKqBusyGuard guard(m_BusyState);
     const QString sSchemaText = QLatin1String(" (Schema=") + sSchema + u')';
@@ -246,7 +245,8 @@ std::unique_ptr<TIndexList> TKqExConnection::CreateIndexList(const QString &sTab
     return list;
 }
 
-QString TKqExConnection::GetSource(const QString &sFullObjectName, const QString &sObjectType, const QString &sOverloadId)
+QString TKqExConnection::GetSource(
+    const QString &sFullObjectName, const QString &sObjectType, const QString &sOverloadId)
 {
     const TKqBusyGuard guard(m_BusyState);
     const TCallLog log(*this, "GetSource", QLatin1String(" (") + sObjectType + u':' + sFullObjectName + u')');

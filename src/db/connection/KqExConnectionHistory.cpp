@@ -39,8 +39,7 @@ void WriteHistory(TSettings &Settings, const QStringList &ssHistory)
 
 QString TKqExConnection::DatabaseSettingsKey() const
 {
-    return SettingsHost().m_sSettingsRoot + QLatin1String("DataSources\\") + m_sDatabaseName
-        + QLatin1String(".params");
+    return SettingsHost().m_sSettingsRoot + QLatin1String("DataSources\\") + m_sDatabaseName + QLatin1String(".params");
 }
 
 QStringList TKqExConnection::CreateTableHistory()

@@ -66,8 +66,8 @@ public:
     std::unique_ptr<TTableList> CreateTableList(
         TKqExConnection &, const QString &sSchema, bool bEnumSysTable, bool bEnumView) override
     {
-        Call(QStringLiteral("CreateTableList"),
-            { sSchema, QString::number(bEnumSysTable), QString::number(bEnumView) });
+        Call(
+            QStringLiteral("CreateTableList"), { sSchema, QString::number(bEnumSysTable), QString::number(bEnumView) });
         auto list = std::make_unique<TTableList>();
         for (const TCannedTable &table : lstTables) {
             if (!sSchema.isEmpty() && table.sSchema != sSchema)
@@ -83,12 +83,13 @@ public:
         auto list = std::make_unique<TColumnList>();
         list->AddColumnInfo(QStringLiteral("id"), QStringLiteral("integer"), ftInteger, QString(), 0, 0, true,
             QString(), false, QString(), QString());
-        list->AddColumnInfo(QStringLiteral("name"), QStringLiteral("text"), ftString, QString(), 0, 0, false,
-            QString(), false, QString(), QString());
+        list->AddColumnInfo(QStringLiteral("name"), QStringLiteral("text"), ftString, QString(), 0, 0, false, QString(),
+            false, QString(), QString());
         list->SetPrimaryKeys(QStringLiteral("id"));
         return list;
     }
-    std::unique_ptr<TCommentDictionary> CreateTableColumnComment(TKqExConnection &, const QString &sFullTableName) override
+    std::unique_ptr<TCommentDictionary> CreateTableColumnComment(
+        TKqExConnection &, const QString &sFullTableName) override
     {
         Call(QStringLiteral("CreateTableColumnComment"), { sFullTableName });
         auto comments = std::make_unique<TCommentDictionary>();
@@ -137,10 +138,7 @@ public:
             QString(), QString());
         return list;
     }
-    bool IsOmittableSchema(TKqExConnection &, const QString &sSchema) override
-    {
-        return ssOmittable.contains(sSchema);
-    }
+    bool IsOmittableSchema(TKqExConnection &, const QString &sSchema) override { return ssOmittable.contains(sSchema); }
     QString GetSource(TKqExConnection &, const QString &sName, const QString &sType, const QString &sOverload) override
     {
         Call(QStringLiteral("GetSource"), { sType, sName, sOverload });
@@ -234,9 +232,18 @@ TEST_F(CatalogTest, HeldTableListOutlivesTheCacheAndAClearMovesTheVersionOn)
 TEST_F(CatalogTest, ConnectDisconnectAndSchemaChangeEmptyBothCaches)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> events = {
-        { "disconnect", [this] { Conn().Disconnect(); } },
-        { "connect", [this] { Conn().Connect(); } },
-        { "schema change", [this] { Conn().SetCurrentSchema(QStringLiteral("sales")); } },
+        { "disconnect",
+            [this] {
+                Conn().Disconnect();
+            } },
+        { "connect",
+            [this] {
+                Conn().Connect();
+            } },
+        { "schema change",
+            [this] {
+                Conn().SetCurrentSchema(QStringLiteral("sales"));
+            } },
     };
     for (const auto &[sEvent, run] : events) {
         SCOPED_TRACE(sEvent);
@@ -314,8 +321,8 @@ TEST_F(CatalogTest, PrimaryKeyIndexIsFoundByItsColumnsAndPutFirst)
         EXPECT_EQ(indexes->GetIndexInfo(0)->Option(), QStringLiteral("btree"));
     }
     EXPECT_EQ(Vendor().Calls,
-        (QStringList { QStringLiteral("CreateIndexList(app.orders)"),
-            QStringLiteral("GetTablePrimaryKey(app.orders)") }));
+        (QStringList {
+            QStringLiteral("CreateIndexList(app.orders)"), QStringLiteral("GetTablePrimaryKey(app.orders)") }));
 
     // No key at all: nothing is marked.
     const std::unique_ptr<TIndexList> none = Conn().CreateIndexList(QStringLiteral("app.customer"));
@@ -342,8 +349,7 @@ TEST_F(CatalogTest, ForeignKeysAreAskedOnceAndFilteredBySide)
     for (int nRound = 0; nRound < 2; ++nRound) {
         for (const TCase &c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QLatin1String(c.sPk), QLatin1String(c.sFk)).toStdString());
-            std::unique_ptr<TFKList> fks
-                = Conn().CreateFkList(QString::fromLatin1(c.sPk), QString::fromLatin1(c.sFk));
+            std::unique_ptr<TFKList> fks = Conn().CreateFkList(QString::fromLatin1(c.sPk), QString::fromLatin1(c.sFk));
             EXPECT_EQ(fks->FkList().Keys(), c.Expected);
             // A caller may change its copy freely.
             if (fks->Count() > 0)
@@ -463,18 +469,54 @@ TEST_F(CatalogTest, BusyConnectionAnswersOnlyFromThePermittedCaches)
     TKqBusyReservation holder = Conn().ReserveBusy();
     EXPECT_EQ(Conn().GetTablePrimaryKey(QStringLiteral("app.orders")), QStringLiteral("id"));
     const std::vector<std::pair<const char *, std::function<void()>>> calls = {
-        { "CreateSchemaList", [this] { Conn().CreateSchemaList(); } },
-        { "CreateTableList", [this] { Conn().CreateTableList(QStringLiteral("app"), true, true); } },
-        { "CreateTableColumnDetailList", [this] { Conn().CreateTableColumnDetailList(QStringLiteral("app.x")); } },
-        { "GetTablePrimaryKey", [this] { Conn().GetTablePrimaryKey(QStringLiteral("app.customer")); } },
-        { "CreateIndexList", [this] { Conn().CreateIndexList(QStringLiteral("app.orders")); } },
-        { "CreateFkList", [this] { Conn().CreateFkList(QString(), QString()); } },
-        { "GetSource", [this] { Conn().GetSource(QStringLiteral("v"), QStringLiteral("VIEW"), QString()); } },
-        { "GetTableType", [this] { Conn().GetTableType(QStringLiteral("app.orders")); } },
-        { "NormalizeTableName", [this] { Conn().NormalizeTableName(QStringLiteral("orders")); } },
-        { "GetCurrentSchema", [this] { Conn().GetCurrentSchema(); } },
-        { "SetCurrentSchema", [this] { Conn().SetCurrentSchema(QStringLiteral("sales")); } },
-        { "CreateTriggerList", [this] { Conn().CreateTriggerList(QStringLiteral("app.orders")); } },
+        { "CreateSchemaList",
+            [this] {
+                Conn().CreateSchemaList();
+            } },
+        { "CreateTableList",
+            [this] {
+                Conn().CreateTableList(QStringLiteral("app"), true, true);
+            } },
+        { "CreateTableColumnDetailList",
+            [this] {
+                Conn().CreateTableColumnDetailList(QStringLiteral("app.x"));
+            } },
+        { "GetTablePrimaryKey",
+            [this] {
+                Conn().GetTablePrimaryKey(QStringLiteral("app.customer"));
+            } },
+        { "CreateIndexList",
+            [this] {
+                Conn().CreateIndexList(QStringLiteral("app.orders"));
+            } },
+        { "CreateFkList",
+            [this] {
+                Conn().CreateFkList(QString(), QString());
+            } },
+        { "GetSource",
+            [this] {
+                Conn().GetSource(QStringLiteral("v"), QStringLiteral("VIEW"), QString());
+            } },
+        { "GetTableType",
+            [this] {
+                Conn().GetTableType(QStringLiteral("app.orders"));
+            } },
+        { "NormalizeTableName",
+            [this] {
+                Conn().NormalizeTableName(QStringLiteral("orders"));
+            } },
+        { "GetCurrentSchema",
+            [this] {
+                Conn().GetCurrentSchema();
+            } },
+        { "SetCurrentSchema",
+            [this] {
+                Conn().SetCurrentSchema(QStringLiteral("sales"));
+            } },
+        { "CreateTriggerList",
+            [this] {
+                Conn().CreateTriggerList(QStringLiteral("app.orders"));
+            } },
     };
     for (const auto &[sName, call] : calls) {
         SCOPED_TRACE(sName);
@@ -493,13 +535,30 @@ TEST_F(CatalogTest, BusyConnectionAnswersOnlyFromThePermittedCaches)
 TEST_F(CatalogTest, FailedQuestionsAreNotCached)
 {
     const std::vector<std::pair<QString, std::function<void()>>> calls = {
-        { QStringLiteral("CreateTableList"), [this] { Conn().CreateTableList(QStringLiteral("app"), true, true); } },
+        { QStringLiteral("CreateTableList"),
+            [this] {
+                Conn().CreateTableList(QStringLiteral("app"), true, true);
+            } },
         { QStringLiteral("CreateTableColumnDetailList"),
-            [this] { Conn().CreateTableColumnDetailList(QStringLiteral("app.orders")); } },
-        { QStringLiteral("GetTablePrimaryKey"), [this] { Conn().GetTablePrimaryKey(QStringLiteral("app.orders")); } },
-        { QStringLiteral("CreateIndexList"), [this] { Conn().CreateIndexList(QStringLiteral("app.orders")); } },
-        { QStringLiteral("CreateFkList"), [this] { Conn().CreateFkList(QString(), QStringLiteral("app.orders")); } },
-        { QStringLiteral("GetSource"), [this] { Conn().GetSource(QStringLiteral("v"), QStringLiteral("VIEW"), QString()); } },
+            [this] {
+                Conn().CreateTableColumnDetailList(QStringLiteral("app.orders"));
+            } },
+        { QStringLiteral("GetTablePrimaryKey"),
+            [this] {
+                Conn().GetTablePrimaryKey(QStringLiteral("app.orders"));
+            } },
+        { QStringLiteral("CreateIndexList"),
+            [this] {
+                Conn().CreateIndexList(QStringLiteral("app.orders"));
+            } },
+        { QStringLiteral("CreateFkList"),
+            [this] {
+                Conn().CreateFkList(QString(), QStringLiteral("app.orders"));
+            } },
+        { QStringLiteral("GetSource"),
+            [this] {
+                Conn().GetSource(QStringLiteral("v"), QStringLiteral("VIEW"), QString());
+            } },
     };
     for (const auto &[sName, call] : calls) {
         SCOPED_TRACE(sName.toStdString());

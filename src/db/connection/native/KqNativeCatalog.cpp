@@ -25,8 +25,8 @@ QString Restriction(const char *sName, const QString &sValue)
 bool IsTruthText(const QString &sValue)
 {
     const QString s = sValue.toUpper();
-    return s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String("YES")
-        || s == QLatin1String("T") || s == QLatin1String("Y");
+    return s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String("YES") || s == QLatin1String("T")
+        || s == QLatin1String("Y");
 }
 
 bool HasNumber(const QString &sValue)
@@ -81,8 +81,8 @@ QString DirectionOfParameterType(const QString &sType)
 
 } // namespace
 
-TKqNativeCatalog::TKqNativeCatalog(TKqExConnection &Connection, std::unique_ptr<INativeMetaDataSource> Source,
-    TInternalDBProviderType ProviderType)
+TKqNativeCatalog::TKqNativeCatalog(
+    TKqExConnection &Connection, std::unique_ptr<INativeMetaDataSource> Source, TInternalDBProviderType ProviderType)
     : m_Connection(Connection)
     , m_Source(std::move(Source))
     , m_ProviderType(ProviderType)
@@ -91,8 +91,8 @@ TKqNativeCatalog::TKqNativeCatalog(TKqExConnection &Connection, std::unique_ptr<
 
 TKqNativeCatalog::~TKqNativeCatalog() = default;
 
-QString TKqNativeCatalog::GetIndexColumns_Uni(const QString &sSchemaName, const QString &sTableName,
-    const QString &sIndexSchemaName, const QString &sIndexName)
+QString TKqNativeCatalog::GetIndexColumns_Uni(
+    const QString &sSchemaName, const QString &sTableName, const QString &sIndexSchemaName, const QString &sIndexName)
 {
     TNativeMetaData rows = m_Source->CreateMetaData(QStringLiteral("indexcolumns"),
         { Restriction("TABLE_SCHEMA", sSchemaName), Restriction("TABLE_NAME", sTableName),
@@ -150,7 +150,8 @@ std::unique_ptr<TTableList> TKqNativeCatalog::CreateTableList(
 {
     TNativeMetaData rows = m_Source->CreateMetaData(QStringLiteral("tables"),
         { Restriction("TABLE_SCHEMA", sSchema),
-            Restriction("TABLE_TYPE", bEnumView ? QStringLiteral("TABLE,VIEW,SYNONYM") : QStringLiteral("TABLE,SYNONYM")) });
+            Restriction(
+                "TABLE_TYPE", bEnumView ? QStringLiteral("TABLE,VIEW,SYNONYM") : QStringLiteral("TABLE,SYNONYM")) });
     auto list = std::make_unique<TTableList>();
     for (; !rows.Eof(); rows.Next()) {
         const QString sRowSchema = rows.Value(QStringLiteral("TABLE_SCHEMA"));
@@ -257,7 +258,9 @@ std::unique_ptr<TSPParamList> TKqNativeCatalog::CreateProcedureParameterList(
     QString sSchema;
     QString sName;
     m_Connection.SepalateFullObjectName(sFullProcedureName, sSchema, sName);
-    const auto quoted = [](const QString &s) { return u'"' + QString(s).replace(u'"', QLatin1String("\"\"")) + u'"'; };
+    const auto quoted = [](const QString &s) {
+        return u'"' + QString(s).replace(u'"', QLatin1String("\"\"")) + u'"';
+    };
     TNativeMetaData rows = m_Source->CreateMetaData(QStringLiteral("procedureparameters"),
         { Restriction("PROCEDURE_SCHEMA", quoted(sSchema)), Restriction("PROCEDURE_NAME", quoted(sName)) });
     static TDBVendorOp s_NeutralVendorOp;
@@ -268,8 +271,9 @@ std::unique_ptr<TSPParamList> TKqNativeCatalog::CreateProcedureParameterList(
         QString sParamName = rows.Value(QStringLiteral("PARAMETER_NAME"));
         if (sParamName.startsWith(u'@'))
             sParamName.remove(0, 1);
-        const QString sDirection = bHasDirection ? rows.Value(QStringLiteral("DIRECTION"))
-                                                 : DirectionOfParameterType(rows.Value(QStringLiteral("PARAMETER_TYPE")));
+        const QString sDirection = bHasDirection
+            ? rows.Value(QStringLiteral("DIRECTION"))
+            : DirectionOfParameterType(rows.Value(QStringLiteral("PARAMETER_TYPE")));
         TParamDirection direction = DirectionOfText(sDirection);
         if (sParamName.compare(QLatin1String("RETURN_VALUE"), Qt::CaseInsensitive) == 0)
             direction = pdReturnValue;

@@ -34,8 +34,8 @@ public:
 
     // The index's (or constraint's) column names joined by ",", in the order
     // of the listing. The constraint schema is not a restriction.
-    QString GetIndexColumns_Uni(const QString &sSchemaName, const QString &sTableName,
-        const QString &sIndexSchemaName, const QString &sIndexName);
+    QString GetIndexColumns_Uni(const QString &sSchemaName, const QString &sTableName, const QString &sIndexSchemaName,
+        const QString &sIndexName);
     QString GetConstraintColumns_Uni(const QString &sSchemaName, const QString &sTableName,
         const QString &sConstraintSchemaName, const QString &sConstraintName);
 

@@ -49,7 +49,8 @@ QHash<QString, TKindQuery> PostgreSQLKinds()
         { QStringLiteral("columns"),
             { kColumnsColumns,
                 "select n.nspname as TABLE_SCHEMA, c.relname as TABLE_NAME, a.attname as COLUMN_NAME, "
-                "case when t.typtype = 'd' then bt.typname else t.typname end as DATA_TYPE, case when a.atttypmod > 4 and t.typname in ('varchar', 'bpchar') then "
+                "case when t.typtype = 'd' then bt.typname else t.typname end as DATA_TYPE, case when a.atttypmod > 4 "
+                "and t.typname in ('varchar', 'bpchar') then "
                 "a.atttypmod - 4 end as DATA_LENGTH, case when a.atttypmod > 4 and t.typname = 'numeric' then "
                 "((a.atttypmod - 4) >> 16) & 65535 end as DATA_PRECISION, case when a.atttypmod > 4 and t.typname = "
                 "'numeric' then (a.atttypmod - 4) & 65535 end as DATA_SCALE, case when a.attnotnull then 'NO' else "
@@ -231,19 +232,21 @@ QHash<QString, TKindQuery> FirebirdKinds()
     return {
         { QStringLiteral("tables"),
             { kTablesColumns,
-                QStringLiteral("select %1 as TABLE_SCHEMA, trim(r.rdb$relation_name) as TABLE_NAME, trim(case "
-                               "when r.rdb$view_blr is null then 'TABLE' else 'VIEW' end) as TABLE_TYPE from rdb$relations r "
-                               "where coalesce(r.rdb$system_flag, 0) = 0")
+                QStringLiteral(
+                    "select %1 as TABLE_SCHEMA, trim(r.rdb$relation_name) as TABLE_NAME, trim(case "
+                    "when r.rdb$view_blr is null then 'TABLE' else 'VIEW' end) as TABLE_TYPE from rdb$relations r "
+                    "where coalesce(r.rdb$system_flag, 0) = 0")
                     .arg(sNoSchema),
                 QStringLiteral("TABLE_NAME") } },
         { QStringLiteral("columns"),
             { kColumnsColumns,
-                QStringLiteral("select %1 as TABLE_SCHEMA, trim(rf.rdb$relation_name) as TABLE_NAME, "
-                               "trim(rf.rdb$field_name) as COLUMN_NAME, %2 as DATA_TYPE, f.rdb$character_length as "
-                               "DATA_LENGTH, f.rdb$field_precision as DATA_PRECISION, -f.rdb$field_scale as DATA_SCALE, "
-                               "trim(case when coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 1 then 'NO' else 'YES' "
-                               "end) as NULLABLE, rf.rdb$field_position as ORD from rdb$relation_fields rf join rdb$fields f "
-                               "on f.rdb$field_name = rf.rdb$field_source")
+                QStringLiteral(
+                    "select %1 as TABLE_SCHEMA, trim(rf.rdb$relation_name) as TABLE_NAME, "
+                    "trim(rf.rdb$field_name) as COLUMN_NAME, %2 as DATA_TYPE, f.rdb$character_length as "
+                    "DATA_LENGTH, f.rdb$field_precision as DATA_PRECISION, -f.rdb$field_scale as DATA_SCALE, "
+                    "trim(case when coalesce(rf.rdb$null_flag, f.rdb$null_flag, 0) = 1 then 'NO' else 'YES' "
+                    "end) as NULLABLE, rf.rdb$field_position as ORD from rdb$relation_fields rf join rdb$fields f "
+                    "on f.rdb$field_name = rf.rdb$field_source")
                     .arg(sNoSchema, FirebirdTypeName("f")),
                 QStringLiteral("TABLE_NAME, ORD") } },
         { QStringLiteral("constraints"),
@@ -255,10 +258,11 @@ QHash<QString, TKindQuery> FirebirdKinds()
                 QStringLiteral("TABLE_NAME, CONSTRAINT_NAME") } },
         { QStringLiteral("constraintcolumns"),
             { kConstraintColumnsColumns,
-                QStringLiteral("select %1 as TABLE_SCHEMA, trim(c.rdb$relation_name) as TABLE_NAME, "
-                               "trim(c.rdb$constraint_name) as CONSTRAINT_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
-                               "s.rdb$field_position as ORD from rdb$relation_constraints c join rdb$index_segments s on "
-                               "s.rdb$index_name = c.rdb$index_name")
+                QStringLiteral(
+                    "select %1 as TABLE_SCHEMA, trim(c.rdb$relation_name) as TABLE_NAME, "
+                    "trim(c.rdb$constraint_name) as CONSTRAINT_NAME, trim(s.rdb$field_name) as COLUMN_NAME, "
+                    "s.rdb$field_position as ORD from rdb$relation_constraints c join rdb$index_segments s on "
+                    "s.rdb$index_name = c.rdb$index_name")
                     .arg(sNoSchema),
                 QStringLiteral("TABLE_NAME, CONSTRAINT_NAME, ORD") } },
         { QStringLiteral("indexes"),
@@ -284,11 +288,12 @@ QHash<QString, TKindQuery> FirebirdKinds()
                 QStringLiteral("PROCEDURE_NAME") } },
         { QStringLiteral("procedureparameters"),
             { kProcedureParametersColumns,
-                QStringLiteral("select %1 as PROCEDURE_SCHEMA, trim(pp.rdb$procedure_name) as PROCEDURE_NAME, "
-                               "trim(pp.rdb$parameter_name) as PARAMETER_NAME, trim(case pp.rdb$parameter_type when 0 "
-                               "then 'IN' else 'OUT' end) as DIRECTION, %2 as DATA_TYPE, pp.rdb$parameter_type as KIND, "
-                               "pp.rdb$parameter_number as ORD from rdb$procedure_parameters pp join rdb$fields f on "
-                               "f.rdb$field_name = pp.rdb$field_source")
+                QStringLiteral(
+                    "select %1 as PROCEDURE_SCHEMA, trim(pp.rdb$procedure_name) as PROCEDURE_NAME, "
+                    "trim(pp.rdb$parameter_name) as PARAMETER_NAME, trim(case pp.rdb$parameter_type when 0 "
+                    "then 'IN' else 'OUT' end) as DIRECTION, %2 as DATA_TYPE, pp.rdb$parameter_type as KIND, "
+                    "pp.rdb$parameter_number as ORD from rdb$procedure_parameters pp join rdb$fields f on "
+                    "f.rdb$field_name = pp.rdb$field_source")
                     .arg(sNoSchema, FirebirdTypeName("f")),
                 QStringLiteral("PROCEDURE_NAME, KIND, ORD") } },
     };
@@ -299,7 +304,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
 // VARCHAR of length 20.
 void SplitDeclaredType(QStringList &Row, int nType, int nLength, int nPrecision, int nScale)
 {
-    static const QRegularExpression kDeclared(QStringLiteral("^\\s*([^(]*?)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    static const QRegularExpression kDeclared(
+        QStringLiteral("^\\s*([^(]*?)\\s*\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
     const QRegularExpressionMatch match = kDeclared.match(Row.at(nType));
     if (!match.hasMatch())
         return;
@@ -319,7 +325,8 @@ QString Unquoted(const QString &sValue)
 class TSqlMetaDataSource : public INativeMetaDataSource
 {
 public:
-    TSqlMetaDataSource(TInternalDBProviderType ProviderType, QHash<QString, TKindQuery> Kinds, TNativeQueryRunner Runner)
+    TSqlMetaDataSource(
+        TInternalDBProviderType ProviderType, QHash<QString, TKindQuery> Kinds, TNativeQueryRunner Runner)
         : m_ProviderType(ProviderType)
         , m_Kinds(std::move(Kinds))
         , m_Runner(std::move(Runner))

@@ -2,9 +2,8 @@
 
 #include <QString>
 
-#include <ibase.h>
-
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 // A new UTF8 database at sPath ("host/port:file" for the server), created
 // through the client library itself.

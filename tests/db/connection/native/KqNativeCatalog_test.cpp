@@ -124,20 +124,22 @@ TEST_F(NativeCatalogTest, ColumnTypesGetLengthPrecisionAndScaleWhereTheyMatter)
             { { "a", "number", "22", "10", "0", "Y" }, { "b", "Numeric", "", "10", "2", "no" },
                 { "c", "varchar2", "20", "", "", "1" }, { "gone", "date", "", "", "", "N" } }));
     m_Listings.insert(QStringLiteral("constraints"),
-        Listing({ QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("CONSTRAINT_TYPE") }, { { "pk_t", "PRIMARY KEY" } }));
+        Listing(
+            { QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("CONSTRAINT_TYPE") }, { { "pk_t", "PRIMARY KEY" } }));
     m_Listings.insert(QStringLiteral("constraintcolumns"),
         Listing({ QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMN_NAME") },
             { { "pk_t", "b" }, { "other", "c" }, { "pk_t", "a" } }));
     const std::unique_ptr<TColumnList> columns = Catalog().CreateTableColumnDetailList(QStringLiteral("app.t"));
     ASSERT_EQ(columns->Count(), 3);
-    const std::pair<const char *, bool> expected[] = { { "NUMBER(10)", false }, { "NUMERIC(10, 2)", true },
-        { "VARCHAR2(20)", false } };
+    const std::pair<const char *, bool> expected[]
+        = { { "NUMBER(10)", false }, { "NUMERIC(10, 2)", true }, { "VARCHAR2(20)", false } };
     for (qsizetype i = 0; i < 3; ++i) {
         EXPECT_EQ(columns->GetColumnInfo(i)->DataType(), QLatin1String(expected[i].first));
         EXPECT_EQ(columns->GetColumnInfo(i)->IsNotNull(), expected[i].second);
     }
     EXPECT_EQ(columns->PrimaryKeys(), QStringLiteral("b,a"));
-    EXPECT_TRUE(m_Requests.contains(QStringLiteral("constraintcolumns(TABLE_SCHEMA=app;TABLE_NAME=t;CONSTRAINT_NAME=pk_t)")));
+    EXPECT_TRUE(
+        m_Requests.contains(QStringLiteral("constraintcolumns(TABLE_SCHEMA=app;TABLE_NAME=t;CONSTRAINT_NAME=pk_t)")));
 }
 
 TEST_F(NativeCatalogTest, OnlySQLiteTakesItsAutomaticIndexForTheKey)
@@ -151,7 +153,8 @@ TEST_F(NativeCatalogTest, OnlySQLiteTakesItsAutomaticIndexForTheKey)
         Listing({ QStringLiteral("INDEX_SCHEMA"), QStringLiteral("INDEX_NAME"), QStringLiteral("UNIQUE") },
             { { "", "ix", "f" }, { "", "AutoIndex0", "t" } }));
     m_Listings.insert(QStringLiteral("indexcolumns"),
-        Listing({ QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME") }, { { "ix", "n" }, { "AutoIndex0", "id" } }));
+        Listing({ QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME") },
+            { { "ix", "n" }, { "AutoIndex0", "id" } }));
 
     EXPECT_EQ(Catalog(iptSQLite).GetTablePrimaryKey(QStringLiteral("t")), QStringLiteral("id"));
     EXPECT_EQ(Catalog(iptPostgreSQL).GetTablePrimaryKey(QStringLiteral("t")), QString());
@@ -177,7 +180,8 @@ TEST_F(NativeCatalogTest, ProceduresAreValidUnlessTheListingSaysInvalid)
     EXPECT_EQ(procs->GetProcInfo(0)->Args(), QStringLiteral("?"));
 
     m_Listings.insert(QStringLiteral("procedures"),
-        Listing(columns + QStringList { QStringLiteral("STATUS") }, { { "app", "p1", "INVALID" }, { "app", "p2", "VALID" } }));
+        Listing(columns + QStringList { QStringLiteral("STATUS") },
+            { { "app", "p1", "INVALID" }, { "app", "p2", "VALID" } }));
     procs = Catalog().CreateProcedureList(QString());
     EXPECT_FALSE(procs->GetProcInfo(0)->Valid());
     EXPECT_TRUE(procs->GetProcInfo(1)->Valid());
@@ -212,7 +216,8 @@ TEST_F(NativeCatalogTest, ParametersTakeTheirDirectionFromTextOrNumber)
 
     m_Listings.insert(QStringLiteral("procedureparameters"),
         Listing({ QStringLiteral("PARAMETER_NAME"), QStringLiteral("PARAMETER_TYPE"), QStringLiteral("DATA_TYPE") },
-            { { "r", "0", "int" }, { "a", "1", "int" }, { "b", "2", "int" }, { "c", "3", "int" }, { "d", "9", "int" } }));
+            { { "r", "0", "int" }, { "a", "1", "int" }, { "b", "2", "int" }, { "c", "3", "int" },
+                { "d", "9", "int" } }));
     params = Catalog().CreateProcedureParameterList(QStringLiteral("app.p"), QString());
     QList<TParamDirection> directions;
     for (qsizetype i = 0; i < params->Count(); ++i)

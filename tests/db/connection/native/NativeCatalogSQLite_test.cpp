@@ -1,5 +1,4 @@
 #include "NativeTestSupport.h"
-
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/FKList.h"
@@ -55,7 +54,8 @@ TEST_F(NativeCatalogSQLiteTest, TablesAndSchemasComeFromTheFile)
             QStringLiteral("seq") }));
     const std::unique_ptr<TTableList> tables = connection.CreateTableList(QString(), false, false);
     EXPECT_EQ(tables->Count(), 3);
-    EXPECT_TRUE(connection.CreateTableList(QString(), true, true)->GetTableInfo(QStringLiteral("order_view"))->IsView());
+    EXPECT_TRUE(
+        connection.CreateTableList(QString(), true, true)->GetTableInfo(QStringLiteral("order_view"))->IsView());
     EXPECT_EQ(connection.GetTableType(QStringLiteral("order_view")), QStringLiteral("VIEW"));
     EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("ORDERS")), QStringLiteral("orders"));
 }

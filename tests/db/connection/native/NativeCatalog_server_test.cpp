@@ -1,6 +1,5 @@
 #include "FirebirdTestSupport.h"
 #include "NativeTestSupport.h"
-
 #include "db/connection/ColumnList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/TableList.h"
@@ -61,8 +60,12 @@ protected:
         if (!Product.sSchema.isEmpty()) {
             EXPECT_TRUE(provider.CreateSchemaList().contains(Product.sSchema));
         }
-        EXPECT_GE(provider.CreateTableList(Product.sSchema, false, true)->IndexOf(Product.sSchema, QStringLiteral("d5_view")), 0);
-        EXPECT_LT(provider.CreateTableList(Product.sSchema, false, false)->IndexOf(Product.sSchema, QStringLiteral("d5_view")), 0);
+        EXPECT_GE(
+            provider.CreateTableList(Product.sSchema, false, true)->IndexOf(Product.sSchema, QStringLiteral("d5_view")),
+            0);
+        EXPECT_LT(provider.CreateTableList(Product.sSchema, false, false)
+                      ->IndexOf(Product.sSchema, QStringLiteral("d5_view")),
+            0);
         EXPECT_EQ(provider.GetTablePrimaryKey(sTable), Product.sKey);
 
         const std::unique_ptr<TColumnList> columns = provider.CreateTableColumnDetailList(sTable);
