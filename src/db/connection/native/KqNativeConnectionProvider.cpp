@@ -430,10 +430,15 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
     TNativeBackend &backend = m_Link->Backend();
     m_ProviderType = backend.ProviderType();
     const TKqOption &option = GlobalOption();
+    // PostgreSQL's text columns, and SQLite's columns of unknown type, can
+    // be read as strings instead of memos.
+    const TInternalDBProviderType nType = m_ProviderType;
     const bool bTextToString
-        = m_ProviderType == iptPostgreSQL ? option.PgSQLTextToString : m_ProviderType == iptSQLite && option.SQLiteTextToString;
-    backend.SetColumnTypeHook([bTextToString](const QString &, TFieldDef &Def) {
-        if (bTextToString && Def.nDataType == ftWideMemo)
+        = nType == iptPostgreSQL ? option.PgSQLTextToString : nType == iptSQLite && option.SQLiteTextToString;
+    backend.SetColumnTypeHook([bTextToString, nType](const QString &sTypeName, TFieldDef &Def) {
+        if (!bTextToString || Def.nDataType != ftWideMemo)
+            return;
+        if (nType == iptPostgreSQL ? sTypeName == QLatin1String("text") : sTypeName.isEmpty())
             Def.nDataType = ftWideString;
     });
     backend.SetNoticeHandler([this](const QString &sMessage) {

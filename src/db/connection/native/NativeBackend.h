@@ -186,6 +186,8 @@ protected:
         if (m_ColumnTypeHook)
             m_ColumnTypeHook(sServerTypeName, Def);
     }
+    // A copy for cursors that type their columns away from the backend.
+    const TNativeColumnTypeHook &ColumnTypeHook() const { return m_ColumnTypeHook; }
     void Notice(const QString &sMessage) const
     {
         if (m_NoticeHandler)

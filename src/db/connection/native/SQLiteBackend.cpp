@@ -61,14 +61,17 @@ struct TSQLiteStmt
 }
 
 // The type of a column from its declared type; for a column without one
-// (an expression) from the storage class of its first value.
-TFieldDef SQLiteColumnDef(sqlite3_stmt *Stmt, int nColumn, bool bHasRow)
+// (an expression) from the storage class of its first value. sTypeName
+// becomes the declared type, or empty when the type is unknown.
+TFieldDef SQLiteColumnDef(sqlite3_stmt *Stmt, int nColumn, bool bHasRow, QString &sTypeName)
 {
     TFieldDef def;
+    sTypeName.clear();
     def.sName = QString::fromUtf8(sqlite3_column_name(Stmt, nColumn));
     const char *pDecl = sqlite3_column_decltype(Stmt, nColumn);
     if (pDecl) {
-        const TNativeTypeName name = ParseNativeTypeName(QString::fromUtf8(pDecl));
+        sTypeName = QString::fromUtf8(pDecl);
+        const TNativeTypeName name = ParseNativeTypeName(sTypeName);
         const QString &base = name.sBase;
         auto has = [&base](const char *s) { return base.contains(QLatin1String(s)); };
         if (base == QLatin1String("BOOLEAN") || base == QLatin1String("BOOL")) {
@@ -99,6 +102,7 @@ TFieldDef SQLiteColumnDef(sqlite3_stmt *Stmt, int nColumn, bool bHasRow)
             def.nSize = name.nScale;
         } else {
             def.nDataType = ftWideMemo;
+            sTypeName.clear();
         }
         return def;
     }
@@ -139,15 +143,20 @@ QByteArray DecimalText(sqlite3_stmt *Stmt, int nColumn)
 class TSQLiteCursor : public TNativeCursor
 {
 public:
-    TSQLiteCursor(std::shared_ptr<TSQLiteStmt> Stmt, int nFirstStep, std::int32_t nRowsAffected)
+    TSQLiteCursor(std::shared_ptr<TSQLiteStmt> Stmt, int nFirstStep, std::int32_t nRowsAffected,
+        const TNativeColumnTypeHook &TypeHook)
         : m_Stmt(std::move(Stmt))
         , m_nStep(nFirstStep)
         , m_nRowsAffected(nRowsAffected)
     {
         sqlite3_stmt *stmt = m_Stmt->stmt;
         const int nColumns = sqlite3_column_count(stmt);
-        for (int i = 0; i < nColumns; ++i)
-            m_Columns.push_back(SQLiteColumnDef(stmt, i, m_nStep == SQLITE_ROW));
+        QString sTypeName;
+        for (int i = 0; i < nColumns; ++i) {
+            m_Columns.push_back(SQLiteColumnDef(stmt, i, m_nStep == SQLITE_ROW, sTypeName));
+            if (TypeHook)
+                TypeHook(sTypeName, m_Columns.back());
+        }
     }
     ~TSQLiteCursor() override { Close(); }
 
@@ -271,8 +280,9 @@ QByteArray DateText(const QVariant &Value)
 class TSQLiteStatement : public TNativeStatement
 {
 public:
-    explicit TSQLiteStatement(std::shared_ptr<TSQLiteStmt> Stmt)
+    TSQLiteStatement(std::shared_ptr<TSQLiteStmt> Stmt, TNativeColumnTypeHook TypeHook)
         : m_Stmt(std::move(Stmt))
+        , m_TypeHook(std::move(TypeHook))
     {
     }
 
@@ -292,7 +302,7 @@ public:
         std::int32_t nRows = -1;
         if (nStep == SQLITE_DONE && !sqlite3_stmt_readonly(stmt))
             nRows = sqlite3_changes(db);
-        return std::make_unique<TSQLiteCursor>(m_Stmt, nStep, nRows);
+        return std::make_unique<TSQLiteCursor>(m_Stmt, nStep, nRows, m_TypeHook);
     }
 
 private:
@@ -342,6 +352,7 @@ private:
     }
 
     std::shared_ptr<TSQLiteStmt> m_Stmt;
+    TNativeColumnTypeHook m_TypeHook;
 };
 
 class TSQLiteBackend : public TNativeBackend
@@ -430,7 +441,7 @@ public:
         const QString sRest = QString::fromUtf8(pTail, static_cast<qsizetype>(utf8.constData() + utf8.size() - pTail));
         if (SkipBlanksAndComments(sRest, 1) <= sRest.size())
             throw ENativeError(QStringLiteral("only one statement can run at a time"));
-        return std::make_unique<TSQLiteStatement>(std::move(handle));
+        return std::make_unique<TSQLiteStatement>(std::move(handle), ColumnTypeHook());
     }
 
     std::int32_t ExecuteDirect(const QString &sSql) override

@@ -71,6 +71,21 @@ TEST_F(NativeSQLiteTest, RunsStatementsWithTypedValuesAndParameters)
     EXPECT_EQ(dataSet->FieldByName(QStringLiteral("e"))->AsLargeInt(), 9000000001LL);
 }
 
+TEST_F(NativeSQLiteTest, TextToStringOptionTypesOnlyUnknownColumnsAsStrings)
+{
+    const bool bSaved = GlobalOption().SQLiteTextToString;
+    GlobalOption().SQLiteTextToString = true;
+    TKqExConnection &connection = Open();
+    GlobalOption().SQLiteTextToString = bSaved;
+    connection.ExecuteSQL(QStringLiteral("CREATE TABLE s (m TEXT, j JSONISH)"));
+    connection.ExecuteSQL(QStringLiteral("INSERT INTO s VALUES ('a', 'b')"));
+    std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(QStringLiteral("SELECT m, j, m || 'x' AS e FROM s"));
+    EXPECT_EQ(dataSet->Fields(0)->DataType(), ftWideMemo);
+    EXPECT_EQ(dataSet->Fields(1)->DataType(), ftWideString);
+    EXPECT_EQ(dataSet->Fields(2)->DataType(), ftWideString);
+    EXPECT_EQ(dataSet->Fields(2)->AsString(), QStringLiteral("ax"));
+}
+
 TEST_F(NativeSQLiteTest, CountsAffectedRowsThroughCommandsOnly)
 {
     TKqExConnection &connection = Open();
