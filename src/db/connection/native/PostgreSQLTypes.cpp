@@ -245,6 +245,44 @@ void ReadText(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPg
     Buffer.SetVar(nField, Convert.pEncoding->GetString(p, n).toUtf8());
 }
 
+// The server type a typed parameter is sent as, so that overloaded functions
+// and operators resolve as the caller meant; texts and the rest go untyped
+// and take the type their place in the statement gives them.
+Oid ParamOid(TFieldType nType)
+{
+    switch (nType) {
+    case ftBoolean:
+        return kBoolOid;
+    case ftSmallint:
+        return kInt2Oid;
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftShortint:
+    case ftByte:
+        return kInt4Oid;
+    case ftLargeint:
+    case ftLongWord:
+        return kInt8Oid;
+    case ftFloat:
+    case ftSingle:
+    case ftExtended:
+        return kFloat8Oid;
+    case ftBCD:
+    case ftFMTBcd:
+        return kNumericOid;
+    case ftDate:
+        return kDateOid;
+    case ftTime:
+        return kTimeOid;
+    case ftDateTime:
+    case ftTimeStamp:
+        return kTimestampOid;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 TFieldDef PgColumnDef(Oid nType, int nTypeMod, int nGeometrySubType)
@@ -401,6 +439,7 @@ TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QBy
         param.bNull = true;
         return param;
     }
+    param.nOid = ParamOid(Value.nType);
     switch (v.typeId()) {
     case QMetaType::Bool:
         param.Bytes = v.toBool() ? "t" : "f";

@@ -40,8 +40,10 @@ using TPgColumnReader = void (*)(const char *pText, int nLength, int nField, TRe
 TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry);
 
 // One parameter as sent: text form (or bytes in binary form for byte values),
-// with the type OID the server should read it as (0: infer). Money goes as its
-// decimal text, which the server reads in its own monetary format.
+// with the type OID the server should read it as: the OID of the value's
+// field type for numbers, Booleans and dates, else 0 (the server infers it).
+// Money goes as its decimal text, which the server reads in its own monetary
+// format.
 struct TPgParamText
 {
     QByteArray Bytes;

@@ -204,6 +204,21 @@ TEST_F(NativePostgreSQLTest, RunsProceduresAndFunctions)
     provider.ReceiveStoredProcParams(*proc, values);
     EXPECT_EQ(values.GetParam(1).Value.toInt(), 42);
     provider.FreeProc(std::move(proc));
+
+    // A set-returning function opens as a result set owned by the procedure.
+    TSPParamList series;
+    series.AddParamInfo(QStringLiteral("n"), ftInteger, QStringLiteral("int4"), pdInput, false);
+    proc = provider.SetupStoredProc(QStringLiteral("generate_series"), series);
+    values.Clear();
+    values.AddParam(QStringLiteral("n"), ftInteger, 0, 1, pdInput);
+    values.AddParam(QStringLiteral("m"), ftInteger, 0, 3, pdInput);
+    provider.SetupStoredProcParams(*proc, values);
+    TDataSet *result = provider.ExecStoredProc(*proc, true);
+    ASSERT_NE(result, nullptr);
+    result->Last();
+    EXPECT_EQ(result->RecordCount(), 3);
+    EXPECT_EQ(result->Fields(0)->AsInteger(), 3);
+    provider.FreeProc(std::move(proc));
 }
 
 TEST_F(NativePostgreSQLTest, ReadOnlyDefinitionIsEnforcedByTheServer)

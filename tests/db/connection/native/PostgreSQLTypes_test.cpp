@@ -87,6 +87,8 @@ TEST(PostgreSQLTypes, SendsParametersAsText)
     EXPECT_EQ(send(ftDateTime, QDateTime(QDate(2024, 1, 5), QTime(1, 2, 3, 4))).Bytes,
         QByteArray("2024-01-05 01:02:03.004"));
     EXPECT_TRUE(send(ftString, QVariant()).bNull);
+    EXPECT_EQ(send(ftInteger, 5).nOid, 23u);
+    EXPECT_EQ(send(ftString, QStringLiteral("5")).nOid, 0u);
     const TPgParamText bytes = send(ftBlob, QByteArray("\x00", 1));
     EXPECT_TRUE(bytes.bBinary);
     EXPECT_EQ(bytes.Bytes.size(), 1);
