@@ -41,7 +41,7 @@ QString RowChangeStatement(TRowChange &Change, const QString &sTableName, const 
         return QLatin1String("INSERT INTO ") + sTableName
             + (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
                                : QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
-                       + markers.join(QLatin1String(", ")) + u')');
+                        + markers.join(QLatin1String(", ")) + u')');
     }
     if (names.isEmpty())
         return QString();

@@ -40,9 +40,10 @@ inline QStringList SetupStatements(TProduct Product)
             QStringLiteral("create schema velq_cat"),
             QStringLiteral("create table velq_cat.cat_parent (id integer primary key, code varchar(10) not null,"
                            " constraint uq_cat_parent_code unique (code))"),
-            QStringLiteral("create table velq_cat.cat_child (id integer primary key, parent_id integer not null,"
-                           " name varchar(20), kind integer,"
-                           " constraint fk_cat_child_parent foreign key (parent_id) references velq_cat.cat_parent (id))"),
+            QStringLiteral(
+                "create table velq_cat.cat_child (id integer primary key, parent_id integer not null,"
+                " name varchar(20), kind integer,"
+                " constraint fk_cat_child_parent foreign key (parent_id) references velq_cat.cat_parent (id))"),
             QStringLiteral("create index ix_cat_child_name_kind on velq_cat.cat_child (name, kind)"),
             QStringLiteral("create view velq_cat.cat_view as select id, code from velq_cat.cat_parent"),
             QStringLiteral("create table velq_cat.\"cat_it's\" (id integer primary key, v integer,"

@@ -219,12 +219,15 @@ bool IsOutputDirection(TParamDirection Direction)
 // provider's own result sets.
 TKqNativeCatalog CatalogOf(TKqNativeConnectionProvider &Provider)
 {
-    return TKqNativeCatalog(Provider.Connection(),
-        CreateNativeMetaDataSource(Provider.GetProviderType(),
-            [&Provider](const QString &sSql, TKqExParameters *Params) {
+    std::unique_ptr<INativeMetaDataSource> source
+        = Provider.Backend() ? Provider.Backend()->CreateMetaDataSource() : nullptr;
+    if (!source) {
+        source = CreateNativeMetaDataSource(
+            Provider.GetProviderType(), [&Provider](const QString &sSql, TKqExParameters *Params) {
                 return Provider.CreateResultSet(sSql, Params, false, false, false);
-            }),
-        Provider.GetProviderType());
+            });
+    }
+    return TKqNativeCatalog(Provider.Connection(), std::move(source), Provider.GetProviderType());
 }
 
 } // namespace

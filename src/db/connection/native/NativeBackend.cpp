@@ -1,6 +1,7 @@
 #include "db/connection/native/NativeBackend.h"
 
 #include "db/connection/KqDBException.h"
+#include "db/connection/odbc/OdbcNativeBackend.h"
 
 ENativeError::ENativeError(const QString &sMessage, std::int32_t nPosition, const QString &sSqlState)
     : EVelqError(sMessage)
@@ -52,6 +53,8 @@ std::unique_ptr<TNativeBackend> CreateNativeBackend(const QString &sProviderName
         return CreateMySQLBackend();
     case iptInterbase:
         return CreateInterbaseBackend();
+    case iptODBC:
+        return CreateOdbcBackend();
     case iptUnknown:
         throw TKqDBException(QStringLiteral("no driver for provider '%1'").arg(sProviderName));
     default:

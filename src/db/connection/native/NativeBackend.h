@@ -5,6 +5,7 @@
 #include "core/VelqError.h"
 #include "db/connection/InternalDBProviderType.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/native/NativeMetaData.h"
 #include "sql/KqExParameters.h"
 #include "sql/SqlDialect.h"
 
@@ -164,6 +165,9 @@ public:
     // The key columns of a table named as in a statement (schema-qualified
     // or not); empty when it has none or the name is unknown.
     virtual QStringList PrimaryKeyColumns(const QString &sTableName) = 0;
+    // Catalog listings of the backend's own; null when the provider reads
+    // them with the family's catalog queries.
+    virtual std::unique_ptr<INativeMetaDataSource> CreateMetaDataSource() { return nullptr; }
 
     // ---- Settings of the provider
 

@@ -158,9 +158,8 @@ std::unique_ptr<TDataSet> OpenClientSide(TKqExConnection &Connection, std::uniqu
 
 TKqConnectionProviderFactory RegisterOdbcConnectionProvider()
 {
-    return RegisterConnectionProvider(cpkOdbc, [](TKqExConnection &Connection) {
-        return std::make_unique<TKqOdbcConnectionProvider>(Connection);
-    });
+    return RegisterConnectionProvider(
+        cpkOdbc, [](TKqExConnection &Connection) { return std::make_unique<TKqOdbcConnectionProvider>(Connection); });
 }
 
 TKqOdbcConnectionProvider::TKqOdbcConnectionProvider(TKqExConnection &Connection)
@@ -265,8 +264,7 @@ std::unique_ptr<TDataSet> TKqOdbcConnectionProvider::DoCreateResultSet(
 
 void TKqOdbcConnectionProvider::DoBeginTrans()
 {
-    static const TOdbcIsolation kLevels[]
-        = { oiReadUncommitted, oiReadCommitted, oiRepeatableRead, oiSerializable };
+    static const TOdbcIsolation kLevels[] = { oiReadUncommitted, oiReadCommitted, oiRepeatableRead, oiSerializable };
     Session().BeginTrans(kLevels[Connection().IsolationLebel()]);
 }
 
@@ -303,8 +301,7 @@ std::unique_ptr<TKqStoredProc> TKqOdbcConnectionProvider::DoSetupStoredProc(
         const std::shared_ptr<TSPParamInfo> info = ParamList.GetParamInfo(i);
         const TParamDirection direction = info->Direction();
         proc->Params.AddParam(ParamList.ParamList().Strings(i), info->FieldType(), 0, QVariant(),
-            direction == pdUnknown || direction == pdOutput || direction == pdInputOutput
-                    || direction == pdReturnValue
+            direction == pdUnknown || direction == pdOutput || direction == pdInputOutput || direction == pdReturnValue
                 ? direction
                 : pdInput);
     }

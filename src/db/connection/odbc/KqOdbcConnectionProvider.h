@@ -78,8 +78,6 @@ protected:
 private:
     // A statement handle for a catalog function.
     std::unique_ptr<TOdbcStatement> CatalogStatement() const;
-    // A search pattern that matches sName only (its wildcards escaped).
-    QString PatternOf(const QString &sName) const;
     // The unique-constraint names of a table, from the information schema;
     // empty when the product has none.
     QStringList UniqueConstraintNames(const QString &sSchema, const QString &sTable);

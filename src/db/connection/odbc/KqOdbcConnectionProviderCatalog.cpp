@@ -2,8 +2,6 @@
 // functions. Column numbers are those the ODBC standard fixes for each
 // function's result.
 
-#include "db/connection/odbc/KqOdbcConnectionProvider.h"
-
 #include "core/DataSet.h"
 #include "core/Logger.h"
 #include "db/connection/ColumnList.h"
@@ -17,6 +15,7 @@
 #include "db/connection/ProcList.h"
 #include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "db/connection/odbc/OdbcSession.h"
 #include "db/connection/odbc/OdbcStatement.h"
 #include "sql/KqExParameters.h"
@@ -44,8 +43,7 @@ namespace ProcedureColumnsCol {
 constexpr int Name = 4, Type = 5, DataType = 6;
 }
 namespace ForeignKeysCol {
-constexpr int PkSchema = 2, PkTable = 3, PkColumn = 4, FkSchema = 6, FkTable = 7, FkColumn = 8, KeySeq = 9,
-              Name = 12;
+constexpr int PkSchema = 2, PkTable = 3, PkColumn = 4, FkSchema = 6, FkTable = 7, FkColumn = 8, KeySeq = 9, Name = 12;
 }
 
 // The value of a column (1-based), or nullopt when NULL or missing.
@@ -92,8 +90,9 @@ template<class F> void ForEachRow(TOdbcStatement &Statement, F &&OnRow)
 
 bool IsTrueFlag(const std::optional<QString> &Value)
 {
-    return Value && (Value->trimmed() == QLatin1String("1") || Value->trimmed().compare(QLatin1String("true"),
-                                                                 Qt::CaseInsensitive) == 0);
+    return Value
+        && (Value->trimmed() == QLatin1String("1")
+            || Value->trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
 }
 
 void LogIgnored(TKqExConnection &Connection, const char *sOperation, const std::exception &e)
@@ -114,25 +113,6 @@ TDBVendorOp &VendorOf(TKqExConnection &Connection)
 std::unique_ptr<TOdbcStatement> TKqOdbcConnectionProvider::CatalogStatement() const
 {
     return std::make_unique<TOdbcStatement>(Session());
-}
-
-QString TKqOdbcConnectionProvider::PatternOf(const QString &sName) const
-{
-    QString sEscape;
-    try {
-        sEscape = Session().GetInfoText(SQL_SEARCH_PATTERN_ESCAPE);
-    } catch (const EOdbcError &) {
-        sEscape.clear();
-    }
-    if (sEscape.isEmpty())
-        return sName;
-    QString sPattern;
-    for (const QChar c : sName) {
-        if (c == u'_' || c == u'%' || QString(c) == sEscape)
-            sPattern += sEscape;
-        sPattern += c;
-    }
-    return sPattern;
 }
 
 QStringList TKqOdbcConnectionProvider::DoCreateSchemaList()
@@ -162,15 +142,15 @@ std::unique_ptr<TTableList> TKqOdbcConnectionProvider::DoCreateTableList(
 {
     std::unique_ptr<TOdbcStatement> statement = CatalogStatement();
     const auto open = [&statement](const TArg &Schema) {
-        statement->Check(SQLTablesW(statement->Handle(), nullptr, 0, Schema.Ptr(), Schema.Len(), nullptr, 0, nullptr,
-                             0),
+        statement->Check(
+            SQLTablesW(statement->Handle(), nullptr, 0, Schema.Ptr(), Schema.Len(), nullptr, 0, nullptr, 0),
             "SQLTables");
     };
     if (sSchema.isEmpty()) {
         open(TArg());
     } else {
         try {
-            open(TArg(PatternOf(sSchema)));
+            open(TArg(Session().SearchPattern(sSchema)));
         } catch (const std::exception &e) {
             // A driver that refuses the restriction lists everything; the rows
             // are filtered below.
@@ -300,8 +280,8 @@ std::unique_ptr<TIndexList> TKqOdbcConnectionProvider::DoCreateIndexList(const Q
         const std::optional<QString> rowTable = At(Row, StatisticsCol::Table);
         const std::optional<QString> index = At(Row, StatisticsCol::Index);
         const std::optional<QString> column = At(Row, StatisticsCol::Column);
-        const bool bSchemaMatches = rowSchema ? *rowSchema == sSchema || (rowSchema->isEmpty() && sSchema.isEmpty())
-                                              : sSchema.isEmpty();
+        const bool bSchemaMatches
+            = rowSchema ? *rowSchema == sSchema || (rowSchema->isEmpty() && sSchema.isEmpty()) : sSchema.isEmpty();
         if (!bSchemaMatches || !rowTable || *rowTable != sTable || !index || !column)
             return;
         if (indexes.empty() || indexes.back().sName != *index) {
@@ -319,7 +299,8 @@ std::unique_ptr<TIndexList> TKqOdbcConnectionProvider::DoCreateIndexList(const Q
     for (const TIndex &index : indexes) {
         const bool bPrimary = !pkColumns.isEmpty()
             && (!sPkName.isEmpty() ? index.sName == sPkName : index.bUnique && index.ssColumns == pkColumns);
-        list->AddIndexInfo(index.sName, index.Columns, bPrimary, index.bUnique, uniqueConstraints.contains(index.sName));
+        list->AddIndexInfo(
+            index.sName, index.Columns, bPrimary, index.bUnique, uniqueConstraints.contains(index.sName));
     }
     list->SortIndexList();
     return list;
@@ -330,7 +311,7 @@ std::unique_ptr<TProcList> TKqOdbcConnectionProvider::DoCreateProcedureList(cons
     auto list = std::make_unique<TProcList>();
     try {
         const std::unique_ptr<TOdbcStatement> statement = CatalogStatement();
-        const TArg schema = sSchema.isEmpty() ? TArg() : TArg(PatternOf(sSchema));
+        const TArg schema = sSchema.isEmpty() ? TArg() : TArg(Session().SearchPattern(sSchema));
         statement->Check(
             SQLProceduresW(statement->Handle(), nullptr, 0, schema.Ptr(), schema.Len(), nullptr, 0), "SQLProcedures");
         QString sLastSchema;
@@ -367,10 +348,10 @@ std::unique_ptr<TSPParamList> TKqOdbcConnectionProvider::DoCreateProcedureParame
     QString sProcedure;
     Connection().SepalateFullObjectName(sFullProcedureName, sSchema, sProcedure);
     const std::unique_ptr<TOdbcStatement> statement = CatalogStatement();
-    const TArg schema = sSchema.isEmpty() ? TArg() : TArg(PatternOf(sSchema));
-    const TArg procedure(PatternOf(sProcedure));
-    statement->Check(SQLProcedureColumnsW(statement->Handle(), nullptr, 0, schema.Ptr(), schema.Len(),
-                         procedure.Ptr(), procedure.Len(), nullptr, 0),
+    const TArg schema = sSchema.isEmpty() ? TArg() : TArg(Session().SearchPattern(sSchema));
+    const TArg procedure(Session().SearchPattern(sProcedure));
+    statement->Check(SQLProcedureColumnsW(statement->Handle(), nullptr, 0, schema.Ptr(), schema.Len(), procedure.Ptr(),
+                         procedure.Len(), nullptr, 0),
         "SQLProcedureColumns");
     auto list = std::make_unique<TSPParamList>();
     ForEachRow(*statement, [&](const TRow &Row) {
@@ -435,9 +416,9 @@ std::unique_ptr<TFKList> TKqOdbcConnectionProvider::DoCreateFkList(
             const TArg pkTable = ArgUnlessEmpty(sPkTable);
             const TArg fkSchema = ArgUnlessEmpty(sFkSchema);
             const TArg fkTable = ArgUnlessEmpty(sFkTable);
-            statement->Check(SQLForeignKeysW(statement->Handle(), nullptr, 0, pkSchema.Ptr(), pkSchema.Len(),
-                                 pkTable.Ptr(), pkTable.Len(), nullptr, 0, fkSchema.Ptr(), fkSchema.Len(),
-                                 fkTable.Ptr(), fkTable.Len()),
+            statement->Check(
+                SQLForeignKeysW(statement->Handle(), nullptr, 0, pkSchema.Ptr(), pkSchema.Len(), pkTable.Ptr(),
+                    pkTable.Len(), nullptr, 0, fkSchema.Ptr(), fkSchema.Len(), fkTable.Ptr(), fkTable.Len()),
                 "SQLForeignKeys");
             std::shared_ptr<TFKInfo> current;
             ForEachRow(*statement, [&](const TRow &Row) {

@@ -15,12 +15,12 @@ QList<TOdbcDiagRecord> OdbcDiagRecords(SQLSMALLINT nHandleType, SQLHANDLE Handle
         SQLINTEGER nNative = 0;
         SQLSMALLINT nLength = 0;
         QList<SQLWCHAR> message(512);
-        SQLRETURN rc = SQLGetDiagRecW(nHandleType, Handle, nRecord, state, &nNative, message.data(),
-            SQLSMALLINT(message.size()), &nLength);
+        SQLRETURN rc = SQLGetDiagRecW(
+            nHandleType, Handle, nRecord, state, &nNative, message.data(), SQLSMALLINT(message.size()), &nLength);
         if (rc == SQL_SUCCESS_WITH_INFO && nLength >= message.size()) {
             message.resize(nLength + 1);
-            rc = SQLGetDiagRecW(nHandleType, Handle, nRecord, state, &nNative, message.data(),
-                SQLSMALLINT(message.size()), &nLength);
+            rc = SQLGetDiagRecW(
+                nHandleType, Handle, nRecord, state, &nNative, message.data(), SQLSMALLINT(message.size()), &nLength);
         }
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -39,8 +39,8 @@ void OdbcCheck(SQLRETURN rc, SQLSMALLINT nHandleType, SQLHANDLE Handle, const ch
         return;
     const QList<TOdbcDiagRecord> records = OdbcDiagRecords(nHandleType, Handle);
     if (records.isEmpty())
-        throw EOdbcError(QStringLiteral("%1 failed (ODBC return code %2)").arg(QLatin1String(sWhat)).arg(rc),
-            QString(), 0);
+        throw EOdbcError(
+            QStringLiteral("%1 failed (ODBC return code %2)").arg(QLatin1String(sWhat)).arg(rc), QString(), 0);
     QStringList messages;
     for (const TOdbcDiagRecord &record : records)
         messages << record.sMessage;

@@ -108,8 +108,8 @@ QStringList SplitOleDbItems(const QString &sText)
 // A value that the driver would cut or misread goes in braces.
 QString OdbcValue(const QString &sValue)
 {
-    const bool bPlain = !sValue.contains(u';') && !sValue.contains(u'{') && !sValue.contains(u'}')
-        && sValue == sValue.trimmed();
+    const bool bPlain
+        = !sValue.contains(u';') && !sValue.contains(u'{') && !sValue.contains(u'}') && sValue == sValue.trimmed();
     if (bPlain)
         return sValue;
     QString s = sValue;
@@ -136,7 +136,9 @@ QString OleDbStringToOdbcConnectionString(const QString &sConnectionString)
         const qsizetype nEq = sLine.indexOf(u'=');
         const QString sName = (nEq < 0 ? sLine : sLine.left(nEq)).trimmed();
         const QString sValue = nEq < 0 ? QString() : sLine.mid(nEq + 1);
-        const auto is = [&sName](const char *s) { return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+        const auto is = [&sName](const char *s) {
+            return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+        };
         if (is("Provider")) {
             // "MSDASQL" and its versioned forms ("MSDASQL.1") are the ODBC bridge.
             const QString sProvider = sValue.trimmed().section(u'.', 0, 0);
@@ -166,6 +168,11 @@ QString OleDbStringToOdbcConnectionString(const QString &sConnectionString)
         }
     }
     return out.join(u';');
+}
+
+QString OdbcConnectionStringItem(const QString &sName, const QString &sValue)
+{
+    return sName + u'=' + OdbcValue(sValue);
 }
 
 QString OdbcConnectionStringValue(const QString &sOdbcConnectionString, const QString &sName)

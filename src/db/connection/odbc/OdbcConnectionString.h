@@ -13,6 +13,10 @@
 // source" when the string names a provider other than the ODBC bridge.
 QString OleDbStringToOdbcConnectionString(const QString &sConnectionString);
 
+// One name=value item of an ODBC connection string, the value in braces when
+// the driver would otherwise cut or misread it.
+QString OdbcConnectionStringItem(const QString &sName, const QString &sValue);
+
 // The value of an item of an ODBC connection string (name compared without
 // regard to case; a {braced} value is unbraced); "" when absent.
 QString OdbcConnectionStringValue(const QString &sOdbcConnectionString, const QString &sName);

@@ -17,21 +17,6 @@ TOdbcRowWriter::TOdbcRowWriter(
 {
 }
 
-QString TOdbcRowWriter::Quoted(TOdbcSession &Session, const QString &sName)
-{
-    if (!m_bQuoteRead) {
-        try {
-            m_sQuote = Session.GetInfoText(SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
-        } catch (const EOdbcError &) {
-            m_sQuote.clear();
-        }
-        m_bQuoteRead = true;
-    }
-    if (m_sQuote.isEmpty())
-        return sName;
-    return m_sQuote + QString(sName).replace(m_sQuote, m_sQuote + m_sQuote) + m_sQuote;
-}
-
 void TOdbcRowWriter::WriteRow(TRowChange &Change)
 {
     const TKqBusyGuard guard(m_Connection.BusyState());
@@ -53,7 +38,7 @@ void TOdbcRowWriter::WriteRow(TRowChange &Change)
     TKqExParameters values;
     std::vector<TKqExParameter *> bound;
     const QString sSql = RowChangeStatement(
-        Change, m_sTableName, m_ssKeys, [&](const QString &sName) { return Quoted(*session, sName); },
+        Change, m_sTableName, m_ssKeys, [&session](const QString &sName) { return session->QuoteIdentifier(sName); },
         [&](const QVariant &Value, TFieldType nType) {
             TKqExParameter &parameter = values.AddParam(QString(), nType, 0, Value, pdInput);
             if (Value.typeId() == QMetaType::QByteArray)

@@ -23,13 +23,9 @@ public:
     void WriteRow(TRowChange &Change) override;
 
 private:
-    QString Quoted(TOdbcSession &Session, const QString &sName);
-
     TKqExConnection &m_Connection;
     std::weak_ptr<TOdbcSession> m_Session;
     QString m_sTableName;
     QStringList m_ssKeys;
     bool m_bKeysRead = false;
-    QString m_sQuote;
-    bool m_bQuoteRead = false;
 };

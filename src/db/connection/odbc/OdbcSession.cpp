@@ -13,8 +13,8 @@ void TOdbcSession::Connect(const QString &sConnectionString, bool bReadOnly, int
     SQLHENV env = OdbcEnvironment();
     m_hDbc = TOdbcHandle::Allocate(SQL_HANDLE_DBC, SQL_HANDLE_ENV, env);
     SQLHDBC dbc = m_hDbc.Get();
-    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
-        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(nLoginTimeoutSeconds)), 0);
+    SQLSetConnectAttrW(
+        dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(nLoginTimeoutSeconds)), 0);
     if (bReadOnly)
         SQLSetConnectAttrW(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
 
@@ -112,8 +112,8 @@ SQLUSMALLINT TOdbcSession::GetInfoSmallInt(SQLUSMALLINT nInfoType) const
 SQLULEN TOdbcSession::AccessMode() const
 {
     SQLULEN nMode = SQL_MODE_READ_WRITE;
-    OdbcCheck(SQLGetConnectAttrW(m_hDbc.Get(), SQL_ATTR_ACCESS_MODE, &nMode, 0, nullptr), SQL_HANDLE_DBC,
-        m_hDbc.Get(), "SQLGetConnectAttr");
+    OdbcCheck(SQLGetConnectAttrW(m_hDbc.Get(), SQL_ATTR_ACCESS_MODE, &nMode, 0, nullptr), SQL_HANDLE_DBC, m_hDbc.Get(),
+        "SQLGetConnectAttr");
     return nMode;
 }
 
@@ -153,4 +153,34 @@ void TOdbcSession::ExecuteDirect(const QString &sSql)
 {
     const TOdbcHandle stmt = TOdbcHandle::Allocate(SQL_HANDLE_STMT, SQL_HANDLE_DBC, m_hDbc.Get());
     OdbcCheck(SQLExecDirectW(stmt.Get(), OdbcTextArg(sSql), SQL_NTS), SQL_HANDLE_STMT, stmt.Get(), "SQLExecDirect");
+}
+
+QString TOdbcSession::SearchPattern(const QString &sName) const
+{
+    QString sEscape;
+    try {
+        sEscape = GetInfoText(SQL_SEARCH_PATTERN_ESCAPE);
+    } catch (const EOdbcError &) {
+        return sName;
+    }
+    QString sPattern;
+    for (const QChar c : sName) {
+        if (!sEscape.isEmpty() && (c == u'_' || c == u'%' || QString(c) == sEscape))
+            sPattern += sEscape;
+        sPattern += c;
+    }
+    return sPattern;
+}
+
+QString TOdbcSession::QuoteIdentifier(const QString &sName) const
+{
+    QString sQuote;
+    try {
+        sQuote = GetInfoText(SQL_IDENTIFIER_QUOTE_CHAR).trimmed();
+    } catch (const EOdbcError &) {
+        sQuote = QStringLiteral("\"");
+    }
+    if (sQuote.isEmpty())
+        return sName;
+    return sQuote + QString(sName).replace(sQuote, sQuote + sQuote) + sQuote;
 }

@@ -60,6 +60,12 @@ public:
     // Runs one statement without a result on its own statement handle.
     void ExecuteDirect(const QString &sSql);
 
+    // A search pattern of the catalog functions that matches sName only (its
+    // wildcards escaped).
+    QString SearchPattern(const QString &sName) const;
+    // An identifier in the driver's quote characters, inner quotes doubled.
+    QString QuoteIdentifier(const QString &sName) const;
+
     // The product as the driver names it (SQL_DBMS_NAME), read at connect.
     const QString &DbmsName() const { return m_sDbmsName; }
     // How the product quotes text, for finding bind markers.

@@ -186,12 +186,13 @@ void TOdbcStatement::BindParameters(const std::vector<TKqExParameter *> &Paramet
             bound->nCType = SQL_C_BINARY;
             bound->Buffer = !parameter->Bytes.isEmpty() ? parameter->Bytes : value.toByteArray();
             if (bOutput)
-                bound->Buffer.resize(std::max<qsizetype>(bound->Buffer.size(),
-                    parameter->Size > 0 ? parameter->Size : kDefaultOutputBytes));
+                bound->Buffer.resize(std::max<qsizetype>(
+                    bound->Buffer.size(), parameter->Size > 0 ? parameter->Size : kDefaultOutputBytes));
             nColumnSize = std::max<qsizetype>(bound->Buffer.size(), 1);
             nSqlType = nColumnSize > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
-            bound->nIndicator = bNull ? SQL_NULL_DATA : SQLLEN(!parameter->Bytes.isEmpty() ? parameter->Bytes.size()
-                                                                                           : value.toByteArray().size());
+            bound->nIndicator = bNull
+                ? SQL_NULL_DATA
+                : SQLLEN(!parameter->Bytes.isEmpty() ? parameter->Bytes.size() : value.toByteArray().size());
         } else {
             switch (ValueKindOf(nType)) {
             case TValueKind::Bool: {
@@ -227,8 +228,8 @@ void TOdbcStatement::BindParameters(const std::vector<TKqExParameter *> &Paramet
             case TValueKind::DateTime:
             case TValueKind::DateTimeOffset: {
                 const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay()
-                    : value.typeId() == QMetaType::QTime                 ? QDateTime(QDate(1899, 12, 30), value.toTime())
-                                                                          : value.toDateTime();
+                    : value.typeId() == QMetaType::QTime                ? QDateTime(QDate(1899, 12, 30), value.toTime())
+                                                                        : value.toDateTime();
                 if (nType == ftDate) {
                     SQL_DATE_STRUCT d { SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
                         SQLUSMALLINT(dt.date().day()) };
@@ -245,9 +246,8 @@ void TOdbcStatement::BindParameters(const std::vector<TKqExParameter *> &Paramet
                     bound->Buffer = QByteArray(reinterpret_cast<const char *>(&t), sizeof t);
                 } else {
                     SQL_TIMESTAMP_STRUCT ts { SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
-                        SQLUSMALLINT(dt.date().day()), SQLUSMALLINT(dt.time().hour()),
-                        SQLUSMALLINT(dt.time().minute()), SQLUSMALLINT(dt.time().second()),
-                        SQLUINTEGER(dt.time().msec()) * 1000000u };
+                        SQLUSMALLINT(dt.date().day()), SQLUSMALLINT(dt.time().hour()), SQLUSMALLINT(dt.time().minute()),
+                        SQLUSMALLINT(dt.time().second()), SQLUINTEGER(dt.time().msec()) * 1000000u };
                     bound->nCType = SQL_C_TYPE_TIMESTAMP;
                     nSqlType = SQL_TYPE_TIMESTAMP;
                     nColumnSize = 23;
@@ -356,8 +356,8 @@ void TOdbcStatement::ReadOutputParameters()
         case SQL_C_TYPE_TIMESTAMP: {
             SQL_TIMESTAMP_STRUCT ts;
             std::memcpy(&ts, p, sizeof ts);
-            parameter.Value = QDateTime(QDate(ts.year, ts.month, ts.day),
-                QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u)));
+            parameter.Value = QDateTime(
+                QDate(ts.year, ts.month, ts.day), QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u)));
             break;
         }
         case SQL_C_CHAR:
@@ -439,6 +439,16 @@ std::vector<TFieldDef> TOdbcStatement::DescribeColumns()
         m_lstColumns.push_back({ nSqlType, def.nDataType });
     }
     return defs;
+}
+
+QString TOdbcStatement::ColumnTypeName(int nIndex) const
+{
+    SQLWCHAR name[256] = {};
+    SQLSMALLINT nBytes = 0;
+    if (!SQL_SUCCEEDED(SQLColAttributeW(
+            m_hStmt.Get(), SQLUSMALLINT(nIndex + 1), SQL_DESC_TYPE_NAME, name, sizeof name, &nBytes, nullptr)))
+        return QString();
+    return FromOdbcText(name, std::min<qsizetype>(nBytes / 2, qsizetype(std::size(name)) - 1));
 }
 
 bool TOdbcStatement::Fetch()

@@ -58,6 +58,8 @@ public:
 
     // The columns of the current result; empty when it has none.
     std::vector<TFieldDef> DescribeColumns();
+    // The driver's type name of a result column (0-based).
+    QString ColumnTypeName(int nIndex) const;
     // Moves to the next row; false at the end.
     bool Fetch();
     // Reads the current row into a record with the layout of DescribeColumns.

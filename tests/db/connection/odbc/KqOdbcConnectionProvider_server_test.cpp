@@ -1,5 +1,4 @@
 #include "../CatalogExpectations.h"
-#include "support/TestServers.h"
 #include "core/DataSet.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/DBVendorOp.h"
@@ -9,8 +8,10 @@
 #include "db/connection/ProcList.h"
 #include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "sql/KqExParameters.h"
+#include "support/TestServers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -93,7 +94,8 @@ void ExecuteIgnoringErrors(TKqExConnection &Connection, const QString &sSql)
 
 void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
 {
-    EXPECT_TRUE(Connection.ConnectionProvider()->GetDatabaseProperty(QStringLiteral("DBMS Name"))
+    EXPECT_TRUE(Connection.ConnectionProvider()
+                    ->GetDatabaseProperty(QStringLiteral("DBMS Name"))
                     .toString()
                     .contains(QLatin1String(Dsn.sProduct)));
     EXPECT_FALSE(Connection.ConnectionProvider()->GetRDBMSVersion().isEmpty());
@@ -121,8 +123,8 @@ void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
     EXPECT_EQ(dataSet->Fields(0)->AsInteger(), 7);
     EXPECT_EQ(dataSet->Fields(1)->AsString(), QStringLiteral("日本語 ; 'x'"));
     // SQLite keeps decimals as floating-point numbers.
-    EXPECT_EQ(dataSet->FieldByName(QStringLiteral("AMOUNT"))->AsBytes(),
-        QByteArray(&Dsn == &kSqlite ? "-12.5" : "-12.50"));
+    EXPECT_EQ(
+        dataSet->FieldByName(QStringLiteral("AMOUNT"))->AsBytes(), QByteArray(&Dsn == &kSqlite ? "-12.5" : "-12.50"));
     EXPECT_EQ(dataSet->Fields(3)->AsVariant().toDate(), QDate(2001, 2, 3));
     EXPECT_TRUE(dataSet->Fields(4)->IsNull());
     dataSet->Next();
@@ -239,8 +241,8 @@ TEST_F(OdbcProviderTest, ChangesOfAOneTableResultAreWrittenByKey)
         connection.ExecuteSQL(QStringLiteral("insert into odbc_w values (1, 'one')"));
         connection.ExecuteSQL(QStringLiteral("insert into odbc_w values (2, 'two')"));
 
-        std::unique_ptr<TDataSet> dataSet
-            = connection.CreateResultSet(QStringLiteral("select * from odbc_w order by id"), nullptr, true, false, true);
+        std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(
+            QStringLiteral("select * from odbc_w order by id"), nullptr, true, false, true);
         dataSet->Edit();
         dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("uno"));
         dataSet->Post();
@@ -276,9 +278,11 @@ TEST_F(OdbcProviderTest, CancelStopsAnAsynchronousQueryOnTheWorker)
     VELQ_TEST_SERVER(server, kPostgres.sEnv);
     TKqExConnection &connection = Connect(server, kPostgres);
     QStringList errors;
-    connection.CreateResultSetAsync(QStringLiteral("select pg_sleep(30)"), nullptr,
-        [&errors](TKqExConnection &, std::int32_t, const QString &sError, std::unique_ptr<TDataSet>, quint32,
-            quint32) { errors << sError; },
+    connection.CreateResultSetAsync(
+        QStringLiteral("select pg_sleep(30)"), nullptr,
+        [&errors](TKqExConnection &, std::int32_t, const QString &sError, std::unique_ptr<TDataSet>, quint32, quint32) {
+            errors << sError;
+        },
         true, false, false);
     QElapsedTimer timer;
     timer.start();
@@ -337,7 +341,8 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
     EXPECT_LT(tables->IndexOf(sSchema, catalogfixture::ViewName()), 0);
 
     for (const QString &sTable : catalogfixture::TableNames())
-        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable)) << sTable.toStdString();
+        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable))
+            << sTable.toStdString();
 
     const std::vector<catalogfixture::TIndexExpectation> expected = catalogfixture::Indexes(GetParam());
     for (const QString &sTable : catalogfixture::TableNames()) {
@@ -382,7 +387,8 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
     EXPECT_TRUE(cached->GetIndexInfo(1)->IsUniqueConstraint());
     EXPECT_GE(connection.CreateTableList(sSchema, false, false)->IndexOf(sSchema, QStringLiteral("cat_child")), 0);
 
-    const std::unique_ptr<TColumnList> columns = provider.CreateTableColumnDetailList(Full(QStringLiteral("cat_child")));
+    const std::unique_ptr<TColumnList> columns
+        = provider.CreateTableColumnDetailList(Full(QStringLiteral("cat_child")));
     QStringList columnNames;
     for (qsizetype i = 0; i < columns->Count(); ++i)
         columnNames << columns->GetColumnInfo(i)->Name();
@@ -486,4 +492,46 @@ TEST_F(OdbcProviderTest, CatalogCallsOfADriverWithoutSchemasOrProcedures)
     ASSERT_EQ(keys->Count(), 2);
     EXPECT_EQ(keys->GetFkInfo(0)->FkColumns.size() + keys->GetFkInfo(1)->FkColumns.size(),
         QStringLiteral("parent_idother_id").size());
+}
+
+// The native provider's ODBC family goes through the same ODBC code and stays
+// an internal connection: it agrees with the ODBC provider on the shared
+// expectations' tables, keys and index columns, and answers no foreign keys.
+TEST_P(OdbcCatalogTest, InternalOdbcFamilyAgreesOnTheSharedExpectations)
+{
+    VELQ_TEST_SERVER(server, Dsn().sEnv);
+    Connect(server, Dsn());
+    BuildFixture();
+    const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
+    m_Connection = std::make_unique<TKqExConnection>();
+    m_Connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=ODBC;DSN=")
+        + server.Value(QStringLiteral("dsn")) + QStringLiteral(";UserName=") + server.User()
+        + QStringLiteral(";Password=") + server.Password());
+    m_Connection->Connect();
+    m_Connection->SetVendorOp(m_VendorOp.get());
+    TKqExConnection &connection = *m_Connection;
+    EXPECT_TRUE(connection.IsInternalConnection());
+    EXPECT_EQ(connection.InternalDBProviderType(), iptODBC);
+    CheckRoundTrip(connection, Dsn());
+
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    const QString sSchema = catalogfixture::Schema(GetParam());
+    const std::unique_ptr<TTableList> tables = provider.CreateTableList(sSchema, false, false);
+    for (const QString &sTable : catalogfixture::TableNames())
+        EXPECT_GE(tables->IndexOf(sSchema, sTable), 0) << sTable.toStdString();
+    for (const QString &sTable : catalogfixture::TableNames()) {
+        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable))
+            << sTable.toStdString();
+        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(Full(sTable));
+        for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
+            if (e.sTable != sTable)
+                continue;
+            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
+            ASSERT_GE(n, 0) << e.sIndex.toStdString();
+            EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
+        }
+    }
+    EXPECT_EQ(provider.CreateFkList(QString(), Full(catalogfixture::ChildForeignKey().sFkTable))->Count(), 0);
+    m_Connection.reset();
+    RegisterConnectionProvider(cpkInternal, previousNative);
 }

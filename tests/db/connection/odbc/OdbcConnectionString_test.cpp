@@ -60,8 +60,8 @@ TEST(OdbcConnectionString, MarkersBecomeQuestionMarks)
     } cases[] = {
         { "select * from t where a = :a and b=:B1", "select * from t where a = ? and b=?", "a,B1", false, false },
         // Casts, assignments, quoted text and comments keep their colons.
-        { "select x::int, ':a', \":b\" from t -- :c\n/* :d */ where y = :e", "select x::int, ':a', \":b\" from t -- :c\n/* :d */ where y = ?",
-            "e", false, false },
+        { "select x::int, ':a', \":b\" from t -- :c\n/* :d */ where y = :e",
+            "select x::int, ':a', \":b\" from t -- :c\n/* :d */ where y = ?", "e", false, false },
         { "select $$ :a $$, :b", "select $$ ? $$, ?", "a,b", false, false },
         { "select $$ :a $$, :b", "select $$ :a $$, ?", "b", false, true },
         { "select 'it\\'s :a', :b", "select 'it\\'s :a', ?", "b", true, false },
@@ -69,8 +69,8 @@ TEST(OdbcConnectionString, MarkersBecomeQuestionMarks)
     };
     for (const TCase &c : cases) {
         QStringList names;
-        EXPECT_EQ(OdbcParameterMarkers(QString::fromUtf8(c.sIn), names, c.bBackSlash, c.bDollar),
-            QString::fromUtf8(c.sOut))
+        EXPECT_EQ(
+            OdbcParameterMarkers(QString::fromUtf8(c.sIn), names, c.bBackSlash, c.bDollar), QString::fromUtf8(c.sOut))
             << c.sIn;
         EXPECT_EQ(names.join(u','), QString::fromUtf8(c.sNames)) << c.sIn;
     }
