@@ -31,7 +31,9 @@ inline QString Schema(TProduct Product)
 }
 
 // Statements that drop and create the fixture, in order; errors of the
-// drops at the start may be ignored.
+// drops at the start may be ignored. The fixture has fixed names on the
+// shared test servers and tests run in parallel, so one test builds it and
+// checks every path against it.
 inline QStringList SetupStatements(TProduct Product)
 {
     if (Product == cfPostgreSQL)

@@ -92,7 +92,8 @@ void ExecuteIgnoringErrors(TKqExConnection &Connection, const QString &sSql)
     }
 }
 
-void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
+// sTable: a table of the caller's own (tests run in parallel).
+void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn, const QString &sTable)
 {
     EXPECT_TRUE(Connection.ConnectionProvider()
                     ->GetDatabaseProperty(QStringLiteral("DBMS Name"))
@@ -101,22 +102,24 @@ void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
     EXPECT_FALSE(Connection.ConnectionProvider()->GetRDBMSVersion().isEmpty());
     EXPECT_EQ(Connection.ConnectionProvider()->GetDatabaseProperty(QStringLiteral("password")).toString(), QString());
 
-    ExecuteIgnoringErrors(Connection, QStringLiteral("drop table odbc_rt"));
-    Connection.ExecuteSQL(QStringLiteral("create table odbc_rt (id integer, name varchar(40), amount decimal(10,2),"
-                                         " born date, data varchar(10))"));
+    ExecuteIgnoringErrors(Connection, QStringLiteral("drop table ") + sTable);
+    Connection.ExecuteSQL(QStringLiteral("create table ") + sTable
+        + QStringLiteral(" (id integer, name varchar(40), amount decimal(10,2),"
+                         " born date, data varchar(10))"));
     TKqExParameters params;
     params.AddParam(QStringLiteral("id"), ftInteger, 0, 7, pdInput);
     params.AddParam(QStringLiteral("name"), ftWideString, 0, QStringLiteral("日本語 ; 'x'"), pdInput);
     params.AddParam(QStringLiteral("amount"), ftFMTBcd, 0, QStringLiteral("-12.50"), pdInput);
     params.AddParam(QStringLiteral("born"), ftDate, 0, QDate(2001, 2, 3), pdInput);
     params.AddParam(QStringLiteral("data"), ftWideString, 0, QVariant(), pdInput);
-    EXPECT_EQ(Connection.ExecuteSQL(
-                  QStringLiteral("insert into odbc_rt values (:id, :name, :amount, :born, :data)"), &params),
+    EXPECT_EQ(Connection.ExecuteSQL(QStringLiteral("insert into ") + sTable
+                      + QStringLiteral(" values (:id, :name, :amount, :born, :data)"),
+                  &params),
         1);
-    EXPECT_EQ(Connection.ExecuteSQL(QStringLiteral("insert into odbc_rt (id) values (8)")), 1);
+    EXPECT_EQ(Connection.ExecuteSQL(QStringLiteral("insert into ") + sTable + QStringLiteral(" (id) values (8)")), 1);
 
-    std::unique_ptr<TDataSet> dataSet
-        = Connection.CreateResultSet(QStringLiteral("select id, name, amount, born, data from odbc_rt order by id"));
+    std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet(
+        QStringLiteral("select id, name, amount, born, data from ") + sTable + QStringLiteral(" order by id"));
     ASSERT_EQ(dataSet->FieldCount(), 5);
     EXPECT_EQ(dataSet->RecordCount(), 2);
     EXPECT_TRUE(dataSet->FetchedAll());
@@ -134,16 +137,17 @@ void CheckRoundTrip(TKqExConnection &Connection, const TDsn &Dsn)
     // The row limit of the options reads no more rows than asked.
     TKqExParameters byName;
     byName.AddParam(QStringLiteral("ID"), ftInteger, 0, 7, pdInput);
-    dataSet = Connection.CreateResultSet(QStringLiteral("select name from odbc_rt where id = :id"), &byName);
+    dataSet = Connection.CreateResultSet(
+        QStringLiteral("select name from ") + sTable + QStringLiteral(" where id = :id"), &byName);
     ASSERT_EQ(dataSet->RecordCount(), 1);
     EXPECT_EQ(dataSet->Fields(0)->AsString(), QStringLiteral("日本語 ; 'x'"));
 
     Connection.BeginTrans();
-    Connection.ExecuteSQL(QStringLiteral("delete from odbc_rt"));
+    Connection.ExecuteSQL(QStringLiteral("delete from ") + sTable);
     Connection.RollbackTrans();
     EXPECT_FALSE(Connection.InTransaction());
-    EXPECT_EQ(Connection.Query1(QStringLiteral("select count(*) from odbc_rt")), QStringLiteral("2"));
-    Connection.ExecuteSQL(QStringLiteral("drop table odbc_rt"));
+    EXPECT_EQ(Connection.Query1(QStringLiteral("select count(*) from ") + sTable), QStringLiteral("2"));
+    Connection.ExecuteSQL(QStringLiteral("drop table ") + sTable);
 }
 
 } // namespace
@@ -154,17 +158,17 @@ TEST_F(OdbcProviderTest, ConnectsRunsAndFetchesThroughEachDriver)
         VELQ_TEST_SERVER(server, kPostgres.sEnv);
         TKqExConnection &connection = Connect(server, kPostgres);
         EXPECT_EQ(connection.GetUserId(), server.User());
-        CheckRoundTrip(connection, kPostgres);
+        CheckRoundTrip(connection, kPostgres, QStringLiteral("odbc_rt"));
     }
     {
         VELQ_TEST_SERVER(server, kMariaDb.sEnv);
-        CheckRoundTrip(Connect(server, kMariaDb), kMariaDb);
+        CheckRoundTrip(Connect(server, kMariaDb), kMariaDb, QStringLiteral("odbc_rt"));
     }
     {
         VELQ_TEST_SERVER(server, kSqlite.sEnv);
         TKqExConnection &connection = Connect(server, kSqlite);
         EXPECT_EQ(connection.GetUserId(), QString());
-        CheckRoundTrip(connection, kSqlite);
+        CheckRoundTrip(connection, kSqlite, QStringLiteral("odbc_rt"));
     }
 }
 
@@ -305,6 +309,7 @@ protected:
     {
         return m_Connection->SafedFullObjectName(catalogfixture::Schema(GetParam()), sTable);
     }
+    void CheckInternalOdbcFamily(const velqtest::TServerInfo &server);
     void BuildFixture()
     {
         const QStringList statements = catalogfixture::SetupStatements(GetParam());
@@ -393,6 +398,48 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
     for (qsizetype i = 0; i < columns->Count(); ++i)
         columnNames << columns->GetColumnInfo(i)->Name();
     EXPECT_EQ(columnNames, catalogfixture::ChildColumns());
+
+    CheckInternalOdbcFamily(server);
+}
+
+// The native provider's ODBC family goes through the same ODBC code and stays
+// an internal connection: it agrees with the ODBC provider on the shared
+// expectations' tables, keys and index columns, and answers no foreign keys.
+// The fixture is built once by the caller (tests run in parallel).
+void OdbcCatalogTest::CheckInternalOdbcFamily(const velqtest::TServerInfo &server)
+{
+    const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
+    m_Connection = std::make_unique<TKqExConnection>();
+    m_Connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=ODBC;DSN=")
+        + server.Value(QStringLiteral("dsn")) + QStringLiteral(";UserName=") + server.User()
+        + QStringLiteral(";Password=") + server.Password());
+    m_Connection->Connect();
+    m_Connection->SetVendorOp(m_VendorOp.get());
+    TKqExConnection &connection = *m_Connection;
+    EXPECT_TRUE(connection.IsInternalConnection());
+    EXPECT_EQ(connection.InternalDBProviderType(), iptODBC);
+    CheckRoundTrip(connection, Dsn(), QStringLiteral("odbc_rt_internal"));
+
+    TKqConnectionProvider &provider = *connection.ConnectionProvider();
+    const QString sSchema = catalogfixture::Schema(GetParam());
+    const std::unique_ptr<TTableList> tables = provider.CreateTableList(sSchema, false, false);
+    for (const QString &sTable : catalogfixture::TableNames())
+        EXPECT_GE(tables->IndexOf(sSchema, sTable), 0) << sTable.toStdString();
+    for (const QString &sTable : catalogfixture::TableNames()) {
+        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable))
+            << sTable.toStdString();
+        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(Full(sTable));
+        for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
+            if (e.sTable != sTable)
+                continue;
+            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
+            ASSERT_GE(n, 0) << e.sIndex.toStdString();
+            EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
+        }
+    }
+    EXPECT_EQ(provider.CreateFkList(QString(), Full(catalogfixture::ChildForeignKey().sFkTable))->Count(), 0);
+    m_Connection.reset();
+    RegisterConnectionProvider(cpkInternal, previousNative);
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, OdbcCatalogTest,
@@ -492,46 +539,4 @@ TEST_F(OdbcProviderTest, CatalogCallsOfADriverWithoutSchemasOrProcedures)
     ASSERT_EQ(keys->Count(), 2);
     EXPECT_EQ(keys->GetFkInfo(0)->FkColumns.size() + keys->GetFkInfo(1)->FkColumns.size(),
         QStringLiteral("parent_idother_id").size());
-}
-
-// The native provider's ODBC family goes through the same ODBC code and stays
-// an internal connection: it agrees with the ODBC provider on the shared
-// expectations' tables, keys and index columns, and answers no foreign keys.
-TEST_P(OdbcCatalogTest, InternalOdbcFamilyAgreesOnTheSharedExpectations)
-{
-    VELQ_TEST_SERVER(server, Dsn().sEnv);
-    Connect(server, Dsn());
-    BuildFixture();
-    const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
-    m_Connection = std::make_unique<TKqExConnection>();
-    m_Connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=ODBC;DSN=")
-        + server.Value(QStringLiteral("dsn")) + QStringLiteral(";UserName=") + server.User()
-        + QStringLiteral(";Password=") + server.Password());
-    m_Connection->Connect();
-    m_Connection->SetVendorOp(m_VendorOp.get());
-    TKqExConnection &connection = *m_Connection;
-    EXPECT_TRUE(connection.IsInternalConnection());
-    EXPECT_EQ(connection.InternalDBProviderType(), iptODBC);
-    CheckRoundTrip(connection, Dsn());
-
-    TKqConnectionProvider &provider = *connection.ConnectionProvider();
-    const QString sSchema = catalogfixture::Schema(GetParam());
-    const std::unique_ptr<TTableList> tables = provider.CreateTableList(sSchema, false, false);
-    for (const QString &sTable : catalogfixture::TableNames())
-        EXPECT_GE(tables->IndexOf(sSchema, sTable), 0) << sTable.toStdString();
-    for (const QString &sTable : catalogfixture::TableNames()) {
-        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable))
-            << sTable.toStdString();
-        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(Full(sTable));
-        for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
-            if (e.sTable != sTable)
-                continue;
-            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
-            ASSERT_GE(n, 0) << e.sIndex.toStdString();
-            EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
-        }
-    }
-    EXPECT_EQ(provider.CreateFkList(QString(), Full(catalogfixture::ChildForeignKey().sFkTable))->Count(), 0);
-    m_Connection.reset();
-    RegisterConnectionProvider(cpkInternal, previousNative);
 }
