@@ -310,6 +310,7 @@ protected:
         return m_Connection->SafedFullObjectName(catalogfixture::Schema(GetParam()), sTable);
     }
     void CheckInternalOdbcFamily(const velqtest::TServerInfo &server);
+    void CheckNativePath();
     void BuildFixture()
     {
         const QStringList statements = catalogfixture::SetupStatements(GetParam());
@@ -400,6 +401,7 @@ TEST_P(OdbcCatalogTest, AnswersTheSharedExpectations)
     EXPECT_EQ(columnNames, catalogfixture::ChildColumns());
 
     CheckInternalOdbcFamily(server);
+    CheckNativePath();
 }
 
 // The native provider's ODBC family goes through the same ODBC code and stays
@@ -438,6 +440,51 @@ void OdbcCatalogTest::CheckInternalOdbcFamily(const velqtest::TServerInfo &serve
         }
     }
     EXPECT_EQ(provider.CreateFkList(QString(), Full(catalogfixture::ChildForeignKey().sFkTable))->Count(), 0);
+    m_Connection.reset();
+    RegisterConnectionProvider(cpkInternal, previousNative);
+}
+
+// The native provider of the same server agrees on the tables, keys and index
+// columns, and answers no foreign keys.
+void OdbcCatalogTest::CheckNativePath()
+{
+    const bool bPg = GetParam() == catalogfixture::cfPostgreSQL;
+    const std::optional<velqtest::TServerInfo> server
+        = velqtest::FindServer(bPg ? velqtest::kPostgres : velqtest::kMySql);
+    if (!server)
+        return;
+    const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
+    m_Connection = std::make_unique<TKqExConnection>();
+    m_Connection->SetConnectionString(
+        QStringLiteral(
+            "__ConnectionType=Internal;ProviderName=%1;ServerName=%2;Port=%3;UserName=%4;Password=%5;Database=%6")
+            .arg(bPg ? QStringLiteral("PostgreSQL") : QStringLiteral("MySQL"), server->Host())
+            .arg(server->Port())
+            .arg(server->User(), server->Password(), server->Database()));
+    m_Connection->Connect();
+    m_Connection->SetVendorOp(m_VendorOp.get());
+    TKqConnectionProvider &provider = *m_Connection->ConnectionProvider();
+    // The native MySQL listing names the database as the tables' schema.
+    const std::unique_ptr<TTableList> tables
+        = provider.CreateTableList(catalogfixture::Schema(GetParam()), false, false);
+    for (const QString &sTable : catalogfixture::TableNames()) {
+        QString sFull;
+        for (qsizetype i = 0; i < tables->Count() && sFull.isEmpty(); ++i) {
+            if (tables->GetTableInfo(i)->TableName == sTable)
+                sFull = tables->TableList().Strings(i);
+        }
+        ASSERT_FALSE(sFull.isEmpty()) << sTable.toStdString();
+        EXPECT_EQ(provider.GetTablePrimaryKey(sFull), catalogfixture::PrimaryKey(sTable)) << sTable.toStdString();
+        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(sFull);
+        for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
+            if (e.sTable != sTable)
+                continue;
+            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
+            ASSERT_GE(n, 0) << e.sIndex.toStdString();
+            EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
+        }
+        EXPECT_EQ(provider.CreateFkList(QString(), sFull)->Count(), 0);
+    }
     m_Connection.reset();
     RegisterConnectionProvider(cpkInternal, previousNative);
 }
