@@ -240,6 +240,7 @@ std::unique_ptr<TDataSet> TKqOdbcConnectionProvider::DoCreateResultSet(
     const std::weak_ptr<TOdbcSession> session = m_Session;
     const std::shared_ptr<TKqExParameters> params = CopyParameters(Params);
     TKqExConnection &connection = Connection();
+    // Raises before anything is built when there is no session.
     Session();
     auto cursor = std::make_unique<TOdbcCursor>(
         connection,

@@ -311,6 +311,7 @@ protected:
     }
     void CheckInternalOdbcFamily(const velqtest::TServerInfo &server);
     void CheckNativePath();
+    void CheckAgreement(TKqConnectionProvider &Provider);
     void BuildFixture()
     {
         const QStringList statements = catalogfixture::SetupStatements(GetParam());
@@ -422,15 +423,27 @@ void OdbcCatalogTest::CheckInternalOdbcFamily(const velqtest::TServerInfo &serve
     EXPECT_EQ(connection.InternalDBProviderType(), iptODBC);
     CheckRoundTrip(connection, Dsn(), QStringLiteral("odbc_rt_internal"));
 
-    TKqConnectionProvider &provider = *connection.ConnectionProvider();
-    const QString sSchema = catalogfixture::Schema(GetParam());
-    const std::unique_ptr<TTableList> tables = provider.CreateTableList(sSchema, false, false);
-    for (const QString &sTable : catalogfixture::TableNames())
-        EXPECT_GE(tables->IndexOf(sSchema, sTable), 0) << sTable.toStdString();
+    CheckAgreement(*connection.ConnectionProvider());
+    m_Connection.reset();
+    RegisterConnectionProvider(cpkInternal, previousNative);
+}
+
+// What every path answers alike for the fixture: its tables, their keys and
+// index columns; and no foreign keys from a native provider.
+void OdbcCatalogTest::CheckAgreement(TKqConnectionProvider &Provider)
+{
+    // The native MySQL listing names the database as the tables' schema.
+    const std::unique_ptr<TTableList> tables
+        = Provider.CreateTableList(catalogfixture::Schema(GetParam()), false, false);
     for (const QString &sTable : catalogfixture::TableNames()) {
-        EXPECT_EQ(provider.GetTablePrimaryKey(Full(sTable)), catalogfixture::PrimaryKey(sTable))
-            << sTable.toStdString();
-        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(Full(sTable));
+        QString sFull;
+        for (qsizetype i = 0; i < tables->Count() && sFull.isEmpty(); ++i) {
+            if (tables->GetTableInfo(i)->TableName == sTable)
+                sFull = tables->TableList().Strings(i);
+        }
+        ASSERT_FALSE(sFull.isEmpty()) << sTable.toStdString();
+        EXPECT_EQ(Provider.GetTablePrimaryKey(sFull), catalogfixture::PrimaryKey(sTable)) << sTable.toStdString();
+        const std::unique_ptr<TIndexList> indexes = Provider.CreateIndexList(sFull);
         for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
             if (e.sTable != sTable)
                 continue;
@@ -438,10 +451,10 @@ void OdbcCatalogTest::CheckInternalOdbcFamily(const velqtest::TServerInfo &serve
             ASSERT_GE(n, 0) << e.sIndex.toStdString();
             EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
         }
+        if (Provider.Kind() == cpkInternal) {
+            EXPECT_EQ(Provider.CreateFkList(QString(), sFull)->Count(), 0);
+        }
     }
-    EXPECT_EQ(provider.CreateFkList(QString(), Full(catalogfixture::ChildForeignKey().sFkTable))->Count(), 0);
-    m_Connection.reset();
-    RegisterConnectionProvider(cpkInternal, previousNative);
 }
 
 // The native provider of the same server agrees on the tables, keys and index
@@ -463,28 +476,7 @@ void OdbcCatalogTest::CheckNativePath()
             .arg(server->User(), server->Password(), server->Database()));
     m_Connection->Connect();
     m_Connection->SetVendorOp(m_VendorOp.get());
-    TKqConnectionProvider &provider = *m_Connection->ConnectionProvider();
-    // The native MySQL listing names the database as the tables' schema.
-    const std::unique_ptr<TTableList> tables
-        = provider.CreateTableList(catalogfixture::Schema(GetParam()), false, false);
-    for (const QString &sTable : catalogfixture::TableNames()) {
-        QString sFull;
-        for (qsizetype i = 0; i < tables->Count() && sFull.isEmpty(); ++i) {
-            if (tables->GetTableInfo(i)->TableName == sTable)
-                sFull = tables->TableList().Strings(i);
-        }
-        ASSERT_FALSE(sFull.isEmpty()) << sTable.toStdString();
-        EXPECT_EQ(provider.GetTablePrimaryKey(sFull), catalogfixture::PrimaryKey(sTable)) << sTable.toStdString();
-        const std::unique_ptr<TIndexList> indexes = provider.CreateIndexList(sFull);
-        for (const catalogfixture::TIndexExpectation &e : catalogfixture::Indexes(GetParam())) {
-            if (e.sTable != sTable)
-                continue;
-            const qsizetype n = indexes->IndexList().IndexOf(e.sIndex);
-            ASSERT_GE(n, 0) << e.sIndex.toStdString();
-            EXPECT_EQ(indexes->GetIndexInfo(n)->ColumnList().Keys().join(u','), e.sColumns) << e.sIndex.toStdString();
-        }
-        EXPECT_EQ(provider.CreateFkList(QString(), sFull)->Count(), 0);
-    }
+    CheckAgreement(*m_Connection->ConnectionProvider());
     m_Connection.reset();
     RegisterConnectionProvider(cpkInternal, previousNative);
 }
