@@ -1,9 +1,15 @@
 #include "ConnectionDirectivesScript.h"
+#include "core/VelqError.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOp_IB_FB.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +99,23 @@ TEST_F(DirectivesServerTest, PostgreSqlSequencesContinueAfterTheRestoredRows)
     EXPECT_EQ(
         c.Query1(QStringLiteral("select count(*) from pg_tables where schemaname = 's3dir'")), QStringLiteral("1"));
     c.ExecuteSQL(QStringLiteral("drop schema s3dir cascade"));
+}
+
+TEST_F(DirectivesServerTest, FirebirdRefusesTheBackupAndKeepsTheTable)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
+    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("s3_directives.fdb"));
+    QFile::remove(sFile);
+    CreateFirebirdDatabase(sFile, QStringLiteral("SYSDBA"), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    TDBVendorOp_IB_FB vendorOp;
+    TKqExConnection &c = Open(QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Database=") + sFile, vendorOp);
+    c.ExecuteSQL(QStringLiteral("create table s3t (a int)"));
+    try {
+        RunDirectiveScript(c, QStringLiteral("--* BackupToTempTable\ndrop table s3t;\n"));
+        ADD_FAILURE() << "the backup ran";
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("BackupToTempTable 疑似命令に対応できないRDBMSです。"));
+    }
+    EXPECT_EQ(c.Query1(QStringLiteral("select count(*) from s3t")), QStringLiteral("0"));
 }
