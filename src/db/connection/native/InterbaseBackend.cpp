@@ -829,6 +829,15 @@ public:
 
     QString Property(const QString &sName) override { return m_settings.Property(sName); }
 
+    TNativeCallForm CallForm() const override
+    {
+        TNativeCallForm form;
+        form.sProcedurePrefix = QStringLiteral("EXECUTE PROCEDURE ");
+        form.bOutputsAsArguments = false;
+        form.sFunctionSuffix = QStringLiteral(" FROM RDB$DATABASE");
+        return form;
+    }
+
     // The server names line and column in its message text, not a position.
     std::int32_t LastErrorPosition() const override { return -1; }
 

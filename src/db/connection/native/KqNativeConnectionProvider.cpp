@@ -582,6 +582,7 @@ std::unique_ptr<TKqStoredProc> TKqNativeConnectionProvider::DoSetupStoredProc(
 void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
 {
     TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    const TNativeCallForm form = OpenBackend().CallForm();
     TKqExParameters list;
     QStringList args;
     bool bFunction = false;
@@ -596,11 +597,15 @@ void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
                 bFunction = true;
             continue;
         }
+        if (param.Direction == pdOutput && !form.bOutputsAsArguments)
+            continue;
         args << QLatin1Char(':') + sName;
     }
-    QString sSql = (bFunction ? QLatin1String("select ") : QLatin1String("call ")) + proc.sName;
+    QString sSql = (bFunction ? QLatin1String("select ") : form.sProcedurePrefix) + proc.sName;
     if (!args.isEmpty())
         sSql += QLatin1Char('(') + args.join(QLatin1String(", ")) + QLatin1Char(')');
+    if (bFunction)
+        sSql += form.sFunctionSuffix;
 
     if (bFunction) {
         std::unique_ptr<TDataSet> result = Connection().CreateResultSet(sSql, &list, true, false, false);
@@ -630,8 +635,9 @@ TDataSet *TKqNativeConnectionProvider::DoExecStoredProc(TKqStoredProc &StoredPro
             inputs.AddParam(sName, param.DataType, param.Size, param.Value, pdInput).Bytes = param.Bytes;
             args << QLatin1Char(':') + sName;
         }
-        const QString sSql = QLatin1String("select * from ") + proc.sName + QLatin1Char('(')
-            + args.join(QLatin1String(", ")) + QLatin1Char(')');
+        const QString sSql = (OpenBackend().CallForm().bRowsFromCall ? QLatin1String("call ")
+                                                                      : QLatin1String("select * from "))
+            + proc.sName + QLatin1Char('(') + args.join(QLatin1String(", ")) + QLatin1Char(')');
         proc.Result = DoCreateResultSet(sSql, &inputs, true, false, false);
         return proc.Result.get();
     }

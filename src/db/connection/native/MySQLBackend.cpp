@@ -775,6 +775,15 @@ public:
 
     QString Property(const QString &sName) override { return m_settings.Property(sName); }
 
+    // Output parameters are markers of the call; the server answers their
+    // values as a row.
+    TNativeCallForm CallForm() const override
+    {
+        TNativeCallForm form;
+        form.bRowsFromCall = true;
+        return form;
+    }
+
     // MySQL names no position; its messages say "near '...' at line n".
     std::int32_t LastErrorPosition() const override { return -1; }
 

@@ -89,6 +89,23 @@ public:
     virtual std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) = 0;
 };
 
+// How a family's statements run stored routines (the parameters as markers
+// ":P0", ":P1", ...). The defaults are PostgreSQL's: "call p(...)" with every
+// parameter but the return value as an argument, "select f(...)" for a
+// function, and "select * from p(...)" for the rows of a procedure.
+struct TNativeCallForm
+{
+    QString sProcedurePrefix = QStringLiteral("call ");
+    // Output parameters are arguments too; otherwise they come back as the
+    // one row the call answers, in their order.
+    bool bOutputsAsArguments = true;
+    // Appended to "select f(...)" where a query needs a table.
+    QString sFunctionSuffix;
+    // The rows of a procedure come from the call itself, not from selecting
+    // from it.
+    bool bRowsFromCall = false;
+};
+
 // Called for every column after the backend's own type map, with the
 // server's type name; may change the definition (a text column read as a
 // string instead of a memo, say).
@@ -162,6 +179,8 @@ public:
     virtual std::int32_t LastErrorPosition() const = 0;
     // An identifier quoted for generated statements.
     virtual QString QuoteName(const QString &sName) const = 0;
+    // How this family calls stored routines.
+    virtual TNativeCallForm CallForm() const { return {}; }
     // The key columns of a table named as in a statement (schema-qualified
     // or not); empty when it has none or the name is unknown.
     virtual QStringList PrimaryKeyColumns(const QString &sTableName) = 0;

@@ -1,4 +1,5 @@
 #include "FirebirdTestSupport.h"
+#include "NativeProcSupport.h"
 #include "NativeTestSupport.h"
 
 #include "core/DateTimeUtils.h"
@@ -194,6 +195,37 @@ TEST_F(NativeFirebirdTest, WrongPasswordGivesTheServersMessage)
     } catch (const std::exception &e) {
         EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("password"))) << e.what();
     }
+}
+
+TEST_F(NativeFirebirdTest, StoredRoutinesRunThroughTheirObjects)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
+    TKqExConnection *connection = OpenEmbedded(fb);
+    ASSERT_TRUE(connection);
+    connection->ExecuteSQL(QStringLiteral(
+        "CREATE PROCEDURE d4_double (a INTEGER) RETURNS (b INTEGER, c VARCHAR(10)) AS BEGIN b = a * 2; c = 'ok'; END"));
+    connection->ExecuteSQL(QStringLiteral("CREATE PROCEDURE d4_rows (n INTEGER) RETURNS (i INTEGER) AS BEGIN i = 1; "
+                                          "WHILE (i <= n) DO BEGIN SUSPEND; i = i + 1; END END"));
+    connection->ExecuteSQL(QStringLiteral("CREATE FUNCTION d4_inc (a INTEGER) RETURNS INTEGER AS BEGIN RETURN a + 1; END"));
+
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("A"), ftInteger, 0, 21, pdInput);
+    params.AddParam(QStringLiteral("B"), ftInteger, 0, QVariant(), pdOutput);
+    params.AddParam(QStringLiteral("C"), ftWideString, 0, QVariant(), pdOutput);
+    EXPECT_TRUE(RunStoredProc(*connection, QStringLiteral("d4_double"), params, false).isEmpty());
+    EXPECT_EQ(params.GetParam(1).Value.toInt(), 42);
+    EXPECT_EQ(params.GetParam(2).Value.toString(), QStringLiteral("ok"));
+
+    TKqExParameters function;
+    function.AddParam(QStringLiteral("RESULT"), ftInteger, 0, QVariant(), pdReturnValue);
+    function.AddParam(QStringLiteral("A"), ftInteger, 0, 41, pdInput);
+    RunStoredProc(*connection, QStringLiteral("d4_inc"), function, false);
+    EXPECT_EQ(function.GetParam(0).Value.toInt(), 42);
+
+    TKqExParameters rows;
+    rows.AddParam(QStringLiteral("N"), ftInteger, 0, 3, pdInput);
+    rows.AddParam(QStringLiteral("I"), ftInteger, 0, QVariant(), pdOutput);
+    EXPECT_EQ(RunStoredProc(*connection, QStringLiteral("d4_rows"), rows, true), (QStringList { "1", "2", "3" }));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "NativeProcSupport.h"
 #include "NativeTestSupport.h"
 
 #include "core/DateTimeUtils.h"
@@ -216,6 +217,35 @@ TEST_F(NativeMySQLTest, AnswersPropertiesAndKeys)
     } catch (const std::exception &e) {
         EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("Access denied"))) << e.what();
     }
+}
+
+TEST_F(NativeMySQLTest, StoredRoutinesRunThroughTheirObjects)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &connection = Open(my);
+    connection.ExecuteSQL(QStringLiteral("DROP PROCEDURE IF EXISTS d4_double"));
+    connection.ExecuteSQL(QStringLiteral("CREATE PROCEDURE d4_double(IN a INT, OUT b INT) SET b = a * 2"));
+    connection.ExecuteSQL(QStringLiteral("DROP PROCEDURE IF EXISTS d4_rows"));
+    connection.ExecuteSQL(QStringLiteral("CREATE PROCEDURE d4_rows(IN n INT) SELECT seq FROM seq_1_to_5 WHERE seq <= n"));
+    connection.ExecuteSQL(QStringLiteral("DROP FUNCTION IF EXISTS d4_inc"));
+    connection.ExecuteSQL(QStringLiteral("CREATE FUNCTION d4_inc(a INT) RETURNS INT DETERMINISTIC RETURN a + 1"));
+
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("a"), ftInteger, 0, 21, pdInput);
+    params.AddParam(QStringLiteral("b"), ftInteger, 0, QVariant(), pdOutput);
+    EXPECT_TRUE(RunStoredProc(connection, QStringLiteral("d4_double"), params, false).isEmpty());
+    EXPECT_EQ(params.GetParam(1).Value.toInt(), 42);
+
+    TKqExParameters function;
+    function.AddParam(QStringLiteral("result"), ftInteger, 0, QVariant(), pdReturnValue);
+    function.AddParam(QStringLiteral("a"), ftInteger, 0, 41, pdInput);
+    RunStoredProc(connection, QStringLiteral("d4_inc"), function, false);
+    EXPECT_EQ(function.GetParam(0).Value.toInt(), 42);
+
+    TKqExParameters rows;
+    rows.AddParam(QStringLiteral("n"), ftInteger, 0, 3, pdInput);
+    EXPECT_EQ(RunStoredProc(connection, QStringLiteral("d4_rows"), rows, true), (QStringList { "1", "2", "3" }));
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 7")), QStringList { "7" });
 }
 
 } // namespace
