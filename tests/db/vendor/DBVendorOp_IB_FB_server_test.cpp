@@ -1,0 +1,207 @@
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOp_IB_FB.h"
+#include "support/TestServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+#include <ibase.h>
+
+namespace {
+
+// Raises the client's message when a call of the raw client failed.
+void Check(const ISC_STATUS *Status, const char *sWhat)
+{
+    if (!(Status[0] == 1 && Status[1] != 0))
+        return;
+    std::string sMessage = sWhat;
+    char buffer[512];
+    const ISC_STATUS *p = Status;
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+        sMessage += std::string(" : ") + buffer;
+    throw std::runtime_error(sMessage);
+}
+
+// The objects the catalog reads are checked on, each statement committed on
+// its own (Firebird uses new tables only after their DDL is committed).
+const char *const kSchema[] = {
+    "create table \"Mixed\" (\"Id\" integer not null primary key, BIG bigint, N92 numeric(9,2), D92 decimal(9,2), "
+    "N41 numeric(4,1), B boolean, N182 numeric(18,2), T blob sub_type text, ARR integer[3,0:5], V varchar(40))",
+    "comment on table \"Mixed\" is 'mixed table'",
+    "comment on column \"Mixed\".BIG is 'big one'",
+    "create view V_MIXED as select \"Id\", BIG from \"Mixed\"",
+    "create procedure P_NOTHING as begin end",
+};
+
+// A new database file with the test objects, made with the raw client so
+// that the set-up does not depend on what is being tested; removed again at
+// the end. sAttach is the name the client attaches by (with host and port
+// for the server).
+class TFirebirdTestDatabase
+{
+public:
+    TFirebirdTestDatabase(
+        const QString &sFolder, const QString &sHostPrefix, const QString &sUser, const QString &sPassword)
+        : m_sFile(QDir(sFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(".fdb")))
+        , m_sAttach(sHostPrefix + m_sFile)
+    {
+        ISC_STATUS_ARRAY status {};
+        isc_db_handle db = 0;
+        isc_tr_handle tr = 0;
+        QString sCreate
+            = QLatin1String("create database '") + m_sAttach + QLatin1String("' user '") + sUser + QLatin1String("'");
+        if (!sPassword.isEmpty())
+            sCreate += QLatin1String(" password '") + sPassword + QLatin1String("'");
+        sCreate += QLatin1String(" default character set UTF8");
+        const QByteArray create = sCreate.toUtf8();
+        isc_dsql_execute_immediate(status, &db, &tr, 0, create.constData(), 3, nullptr);
+        Check(status, "create database");
+        for (const char *sSql : kSchema) {
+            isc_start_transaction(status, &tr, 1, &db, 0, nullptr);
+            Check(status, "start");
+            isc_dsql_execute_immediate(status, &db, &tr, 0, sSql, 3, nullptr);
+            Check(status, sSql);
+            isc_commit_transaction(status, &tr);
+            Check(status, "commit");
+        }
+        isc_detach_database(status, &db);
+    }
+    ~TFirebirdTestDatabase() { QFile::remove(m_sFile); }
+
+    const QString &File() const { return m_sFile; }
+
+private:
+    QString m_sFile;
+    QString m_sAttach;
+};
+
+} // namespace
+
+namespace {
+
+class IbFbVendorOpServerTest : public NativeProviderTest
+{
+protected:
+    // Creates the test database and connects to it; sServer empty means the
+    // embedded engine.
+    TKqExConnection &Open(const velqtest::TServerInfo &Server, bool bEmbedded)
+    {
+        const QString sUser = bEmbedded ? QStringLiteral("SYSDBA") : Server.User();
+        const QString sPassword = bEmbedded ? QString() : Server.Password();
+        const QString sHostPrefix
+            = bEmbedded ? QString() : Server.Host() + u'/' + QString::number(Server.Port()) + u':';
+        m_Database = std::make_unique<TFirebirdTestDatabase>(
+            Server.Value(QStringLiteral("dir")), sHostPrefix, sUser, sPassword);
+        QString sDefinition = QLatin1String("ProviderName=Interbase;Database=") + m_Database->File()
+            + QLatin1String(";UserName=") + sUser + QLatin1String(";Password=") + sPassword;
+        if (!bEmbedded) {
+            sDefinition += QLatin1String(";ServerName=") + Server.Host() + QLatin1String(";Port=")
+                + QString::number(Server.Port());
+        }
+        TKqExConnection &connection = NewConnection(sDefinition);
+        connection.SetVendorOp(&m_VendorOp);
+        connection.Connect();
+        return connection;
+    }
+
+    void TearDown() override
+    {
+        NativeProviderTest::TearDown();
+        m_Database.reset();
+    }
+
+    // Everything the catalog reads answer on the test database.
+    void CheckCatalogReads(TKqExConnection &Connection)
+    {
+        EXPECT_TRUE(m_VendorOp.ValidateDriver(Connection));
+        const QString sMixed = Connection.SafedFullObjectName(QString(), QStringLiteral("Mixed"));
+        ASSERT_EQ(sMixed, QStringLiteral("\"Mixed\""));
+
+        const auto columns = m_VendorOp.CreateTableColumnDetailList(Connection, sMixed);
+        const std::pair<const char *, const char *> expected[] = {
+            { "Id", "INTEGER" },
+            { "BIG", "BIGINT" },
+            { "N92", "NUMERIC(9,2)" },
+            { "D92", "DECIMAL(9,2)" },
+            { "N41", "NUMERIC(4,1)" },
+            { "B", "BOOLEAN" },
+            { "N182", "NUMERIC(18,2)" },
+            { "T", "BLOB SUB_TYPE TEXT" },
+            { "ARR", "INTEGER[3,0:5]" },
+            { "V", "VARCHAR(40)" },
+        };
+        ASSERT_EQ(columns->Count(), std::size(expected));
+        for (qsizetype i = 0; i < columns->Count(); ++i) {
+            EXPECT_EQ(columns->GetColumnInfo(i)->Name(), QLatin1String(expected[i].first));
+            EXPECT_EQ(columns->GetColumnInfo(i)->DataType(), QLatin1String(expected[i].second));
+        }
+        EXPECT_TRUE(columns->GetColumnInfo(0)->IsNotNull());
+        EXPECT_FALSE(columns->GetColumnInfo(1)->IsNotNull());
+        EXPECT_EQ(columns->GetColumnInfo(6)->nSize(), 18);
+        EXPECT_EQ(columns->GetColumnInfo(6)->nScale(), 2);
+        EXPECT_EQ(columns->GetColumnInfo(9)->nSize(), 40);
+        EXPECT_EQ(columns->PrimaryKeys(), QStringLiteral("Id"));
+
+        EXPECT_EQ(m_VendorOp.CreateTableCommentList(Connection, QString())->Get(QStringLiteral("Mixed")),
+            QStringLiteral("mixed table"));
+        const auto columnComments = m_VendorOp.CreateTableColumnComment(Connection, sMixed);
+        EXPECT_EQ(columnComments->Count(), 1);
+        EXPECT_EQ(columnComments->Get(QStringLiteral("BIG")), QStringLiteral("big one"));
+
+        EXPECT_EQ(
+            m_VendorOp.GetSource(Connection, QStringLiteral("V_MIXED"), QStringLiteral("VIEW"), QString()).trimmed(),
+            QStringLiteral("select \"Id\", BIG from \"Mixed\""));
+        EXPECT_TRUE(m_VendorOp.GetSource(Connection, sMixed, QStringLiteral("TABLE"), QString())
+                        .startsWith(QStringLiteral("create table \"Mixed\" (\r\n  \"Id\" INTEGER not null\r\n")));
+
+        const QStringList tableLines = m_VendorOp.CreateExtendPropertyList(Connection, sMixed, QStringLiteral("TABLE"));
+        EXPECT_TRUE(tableLines.filter(QRegularExpression(QStringLiteral("^RDB\\$RELATION_NAME=Mixed *$"))).size() == 1)
+            << tableLines.join(u'|').toStdString();
+        const QStringList procLines
+            = m_VendorOp.CreateExtendPropertyList(Connection, QStringLiteral("P_NOTHING"), QStringLiteral("PROCEDURE"));
+        EXPECT_EQ(procLines.filter(QRegularExpression(QStringLiteral("^RDB\\$PROCEDURE_NAME=P_NOTHING *$"))).size(), 1)
+            << procLines.join(u'|').toStdString();
+        EXPECT_FALSE(Connection.InTransaction());
+    }
+
+    // A catalog read inside the user's transaction leaves it open and
+    // uncommitted.
+    void CheckUserTransaction(TKqExConnection &Connection)
+    {
+        Connection.BeginTrans();
+        Connection.ExecuteSQL(QStringLiteral("insert into \"Mixed\" (\"Id\") values (1)"));
+        m_VendorOp.CreateTableColumnDetailList(Connection, QStringLiteral("\"Mixed\""));
+        m_VendorOp.CreateTableCommentList(Connection, QString());
+        EXPECT_TRUE(Connection.InTransaction());
+        Connection.RollbackTrans();
+        EXPECT_EQ(
+            Column(Connection, QStringLiteral("select count(*) from \"Mixed\"")), QStringList { QStringLiteral("0") });
+    }
+
+    TDBVendorOp_IB_FB m_VendorOp;
+    std::unique_ptr<TFirebirdTestDatabase> m_Database;
+};
+
+} // namespace
+
+TEST_F(IbFbVendorOpServerTest, CatalogOfAnEmbeddedDatabase)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
+    TKqExConnection &connection = Open(fb, true);
+    CheckCatalogReads(connection);
+    CheckUserTransaction(connection);
+}
+
+TEST_F(IbFbVendorOpServerTest, CatalogThroughTheServer)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    TKqExConnection &connection = Open(fb, false);
+    CheckCatalogReads(connection);
+    CheckUserTransaction(connection);
+}
