@@ -165,6 +165,42 @@ TFbColumn FirebirdColumn(const XSQLVAR &var, bool bUnicode)
     return c;
 }
 
+QString FirebirdTypeName(const XSQLVAR &var)
+{
+    const int nType = var.sqltype & ~1;
+    if ((nType == SQL_SHORT || nType == SQL_LONG || nType == SQL_INT64) && var.sqlscale < 0)
+        return QStringLiteral("NUMERIC");
+    switch (nType) {
+    case SQL_SHORT:
+        return QStringLiteral("SMALLINT");
+    case SQL_LONG:
+        return QStringLiteral("INTEGER");
+    case SQL_INT64:
+        return QStringLiteral("BIGINT");
+    case SQL_FLOAT:
+        return QStringLiteral("FLOAT");
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TIMESTAMP:
+        return QStringLiteral("TIMESTAMP");
+    case SQL_TYPE_DATE:
+        return QStringLiteral("DATE");
+    case SQL_TYPE_TIME:
+        return QStringLiteral("TIME");
+    case SQL_BOOLEAN:
+        return QStringLiteral("BOOLEAN");
+    case SQL_TEXT:
+        return QStringLiteral("CHAR");
+    case SQL_VARYING:
+        return QStringLiteral("VARCHAR");
+    case SQL_BLOB:
+        return var.sqlsubtype == isc_blob_text ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("ARRAY");
+    }
+}
+
 void StoreFirebirdValue(
     TRecordBuffer &Record, int nField, const TFbColumn &Column, const XSQLVAR &var, const TEncoding *pTextEncoding)
 {

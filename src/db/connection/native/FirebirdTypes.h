@@ -32,6 +32,10 @@ inline constexpr short kFbCharsetUtf8 = 4;
 // its alias.
 TFbColumn FirebirdColumn(const XSQLVAR &var, bool bUnicode);
 
+// The column's type as Firebird names it ("INTEGER", "VARCHAR", "BLOB SUB_TYPE
+// TEXT"), for the provider's type hook.
+QString FirebirdTypeName(const XSQLVAR &var);
+
 // Stores one non-NULL value of the column (every type but blobs) from
 // var.sqldata into the record. pTextEncoding decodes text that is not UTF-8
 // (null: the bytes are UTF-8 already).

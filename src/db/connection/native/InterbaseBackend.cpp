@@ -221,6 +221,7 @@ struct TFbSession
     bool bUnicode = true;
     bool bReadOnly = false;
     std::unique_ptr<TEncoding> TextEncoding;
+    TNativeColumnTypeHook ColumnTypeHook;
     isc_db_handle db = 0;
     // Read by Cancel on another thread.
     std::atomic<isc_db_handle> dbForCancel { 0 };
@@ -303,6 +304,7 @@ struct TFbCursor : public TNativeCursor
         TFbSession &s = *m_stmt->session;
         for (int i = 0; i < m_stmt->out.Count(); ++i) {
             m_columns.push_back(FirebirdColumn(m_stmt->out.Var(i), s.bUnicode));
+            ApplyTypeHook(s.ColumnTypeHook, FirebirdTypeName(m_stmt->out.Var(i)), m_columns.back().Def);
             m_defs.push_back(m_columns.back().Def);
         }
         if (m_bOpen && Tr == &s.trAuto)
@@ -512,6 +514,7 @@ private:
             const TSqlda &out = Stmt->out;
             for (int i = 0; i < out.Count(); ++i) {
                 m_columns.push_back(FirebirdColumn(out.Var(i), s.bUnicode));
+                ApplyTypeHook(s.ColumnTypeHook, FirebirdTypeName(out.Var(i)), m_columns.back().Def);
                 m_defs.push_back(m_columns.back().Def);
             }
             const TRecordLayout layout(m_defs);
@@ -688,6 +691,7 @@ public:
         auto session = std::make_shared<TFbSession>();
         session->Settings = m_settings;
         session->bReadOnly = bReadOnly;
+        session->ColumnTypeHook = ColumnTypeHook();
         session->bUnicode = m_settings.Option(QStringLiteral("UseUnicode")) == QLatin1String("True");
         QByteArray charset = "UTF8";
         if (!session->bUnicode) {

@@ -109,6 +109,7 @@ struct TMySqlSession
     // Decodes the connection's text when it is not UTF-8; null for UTF-8.
     std::unique_ptr<TEncoding> TextEncoding;
     TMySqlCursor *pStreaming = nullptr;
+    TNativeColumnTypeHook ColumnTypeHook;
 
     // What Cancel reads from another thread.
     std::mutex CancelMutex;
@@ -322,6 +323,7 @@ private:
         const MYSQL_FIELD *fields = mysql_fetch_fields(m_res);
         for (unsigned i = 0; i < nFields; ++i) {
             m_columns.push_back(MySqlColumn(fields[i], m_session->bUnicode, m_session->Settings.bTextAsString));
+            ApplyTypeHook(m_session->ColumnTypeHook, MySqlTypeName(fields[i]), m_columns.back().Def);
             m_defs.push_back(m_columns.back().Def);
         }
         m_session->pStreaming = this;
@@ -654,6 +656,7 @@ public:
                     throw ENativeError(QStringLiteral("character set not supported: ") + sCharset);
             }
         }
+        session->ColumnTypeHook = ColumnTypeHook();
         session->pMysql = session->Connect();
         {
             const std::lock_guard lock(session->CancelMutex);

@@ -120,6 +120,62 @@ TMySqlColumn MySqlColumn(const MYSQL_FIELD &field, bool bUnicode, bool bTextAsSt
     return c;
 }
 
+QString MySqlTypeName(const MYSQL_FIELD &field)
+{
+    const bool bBinary = field.charsetnr == kBinaryCharset;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+        return QStringLiteral("tinyint");
+    case MYSQL_TYPE_SHORT:
+        return QStringLiteral("smallint");
+    case MYSQL_TYPE_INT24:
+        return QStringLiteral("mediumint");
+    case MYSQL_TYPE_LONG:
+        return QStringLiteral("int");
+    case MYSQL_TYPE_LONGLONG:
+        return QStringLiteral("bigint");
+    case MYSQL_TYPE_YEAR:
+        return QStringLiteral("year");
+    case MYSQL_TYPE_BIT:
+        return QStringLiteral("bit");
+    case MYSQL_TYPE_FLOAT:
+        return QStringLiteral("float");
+    case MYSQL_TYPE_DOUBLE:
+        return QStringLiteral("double");
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QStringLiteral("decimal");
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return QStringLiteral("date");
+    case MYSQL_TYPE_TIME:
+        return QStringLiteral("time");
+    case MYSQL_TYPE_DATETIME:
+        return QStringLiteral("datetime");
+    case MYSQL_TYPE_TIMESTAMP:
+        return QStringLiteral("timestamp");
+    case MYSQL_TYPE_GEOMETRY:
+        return QStringLiteral("geometry");
+    case MYSQL_TYPE_JSON:
+        return QStringLiteral("json");
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        return bBinary ? QStringLiteral("blob") : QStringLiteral("text");
+    case MYSQL_TYPE_STRING:
+        if (field.flags & ENUM_FLAG)
+            return QStringLiteral("enum");
+        if (field.flags & SET_FLAG)
+            return QStringLiteral("set");
+        return bBinary ? QStringLiteral("binary") : QStringLiteral("char");
+    case MYSQL_TYPE_NULL:
+        return QStringLiteral("null");
+    default:
+        return bBinary ? QStringLiteral("varbinary") : QStringLiteral("varchar");
+    }
+}
+
 void StoreMySqlValue(TRecordBuffer &Record, int nField, const TMySqlColumn &Column, QByteArrayView Value)
 {
     switch (Column.Conversion) {

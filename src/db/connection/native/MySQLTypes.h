@@ -37,6 +37,10 @@ struct TMySqlColumn
 // WKB); BIGINT UNSIGNED is an exact decimal so values above 2^63 stay right.
 TMySqlColumn MySqlColumn(const MYSQL_FIELD &field, bool bUnicode, bool bTextAsString);
 
+// The column's type as the server would write it in lower case ("int",
+// "varchar", "text", "blob", "geometry"), for the provider's type hook.
+QString MySqlTypeName(const MYSQL_FIELD &field);
+
 // Stores one non-NULL value of the column into the record; text must already
 // be UTF-8. A zero date ("0000-00-00", or a month or day of 0) becomes
 // 0001-01-01, the zero date of the data layer. Raises EConvertError for a

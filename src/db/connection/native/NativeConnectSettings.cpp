@@ -1,5 +1,6 @@
 #include "db/connection/native/NativeConnectSettings.h"
 
+#include "core/RecordLayout.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
@@ -269,3 +270,14 @@ void ApplyConnectionString_ODBC(TNativeConnectSettings &s, const QStringList &li
 }
 
 int GetSQLServerNativeClientVersion() { return -1; }
+
+void ApplyTypeHook(const std::function<void(const QString &, TFieldDef &)> &Hook, const QString &sServerTypeName,
+    TFieldDef &Def)
+{
+    if (!Hook)
+        return;
+    TFieldDef changed = Def;
+    Hook(sServerTypeName, changed);
+    if (ValueKindOf(changed.nDataType) == ValueKindOf(Def.nDataType))
+        Def = changed;
+}

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/FieldDef.h"
 #include "db/connection/InternalDBProviderType.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // TLS material and checks of a connection, as the definition names them. The
@@ -84,3 +86,9 @@ void ApplyConnectionString_ODBC(TNativeConnectSettings &Settings, const QStringL
 // 10 or 9), or -1. OLE DB providers do not exist on this platform, so the
 // answer is always -1 and SQL Server definitions use the direct protocol.
 int GetSQLServerNativeClientVersion();
+
+// Runs the provider's column type hook on a column of a backend whose readers
+// follow the value kind: a change that would move the value to another kind
+// is not taken.
+void ApplyTypeHook(const std::function<void(const QString &, TFieldDef &)> &Hook, const QString &sServerTypeName,
+    TFieldDef &Def);

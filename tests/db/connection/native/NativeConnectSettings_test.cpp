@@ -231,3 +231,20 @@ TEST(NativeConnectSettings, FamiliesWithoutClientReadTheirDefinitionThenRefuseTo
         EXPECT_STREQ(e.what(), "driver not available on this system: SQL Server");
     }
 }
+
+TEST(NativeConnectSettings, TypeHookChangesOnlyWithinAValueKind)
+{
+    const auto hook = [](const QString &sTypeName, TFieldDef &Def) {
+        Def.nDataType = sTypeName == QLatin1String("text") ? ftWideString : ftInteger;
+    };
+    TFieldDef memo;
+    memo.nDataType = ftWideMemo;
+    ApplyTypeHook(hook, QStringLiteral("text"), memo);
+    EXPECT_EQ(memo.nDataType, ftWideString);
+    TFieldDef blob;
+    blob.nDataType = ftBlob;
+    ApplyTypeHook(hook, QStringLiteral("blob"), blob);
+    EXPECT_EQ(blob.nDataType, ftBlob);
+    ApplyTypeHook(nullptr, QStringLiteral("text"), blob);
+    EXPECT_EQ(blob.nDataType, ftBlob);
+}
