@@ -1,5 +1,18 @@
 #include "db/connection/TriggerList.h"
 
+TTriggerTiming TriggerTimingOf(const QString &sOrientation, const QString &sTiming)
+{
+    if (sTiming == QLatin1String("INSTEAD OF"))
+        return ttInsteadOf;
+    const bool bBefore = sTiming == QLatin1String("BEFORE");
+    const bool bAfter = sTiming == QLatin1String("AFTER");
+    if (sOrientation == QLatin1String("ROW"))
+        return bBefore ? ttBeforeRow : bAfter ? ttAfterRow : ttUnknown;
+    if (sOrientation == QLatin1String("STATEMENT"))
+        return bBefore ? ttBeforeStatement : bAfter ? ttAfterStatement : ttUnknown;
+    return ttUnknown;
+}
+
 void TTriggerList::AddTrigger(const QString &sFullTriggerName, const QString &sSchemaName, const QString &sTriggerName,
     const QString &sTargetSchemaName, const QString &sTargetTableName, const QString &sTargetType,
     const QString &sColumnNames, bool bUseInsert, bool bUseUpdate, bool bUseDelete, TTriggerTiming Timing,

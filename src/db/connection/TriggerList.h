@@ -13,6 +13,11 @@ enum TTriggerTiming
     ttCompound
 };
 
+// The timing of the catalog view information_schema.TRIGGERS, from its
+// ACTION_ORIENTATION and ACTION_TIMING (compared exactly): INSTEAD OF with
+// any orientation, BEFORE or AFTER with ROW or STATEMENT; ttUnknown else.
+TTriggerTiming TriggerTimingOf(const QString &sOrientation, const QString &sTiming);
+
 // One trigger and the table or view it belongs to.
 class TTriggerInfo : public TCatalogItem
 {

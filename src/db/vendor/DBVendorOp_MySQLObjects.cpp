@@ -40,19 +40,6 @@ QString EngineName(const QString &sEngine)
     return kNames.value(sEngine, sEngine);
 }
 
-TTriggerTiming TriggerTiming(const QString &sOrientation, const QString &sTiming)
-{
-    if (sTiming == QLatin1String("INSTEAD OF"))
-        return ttInsteadOf;
-    const bool bBefore = sTiming == QLatin1String("BEFORE");
-    const bool bAfter = sTiming == QLatin1String("AFTER");
-    if (sOrientation == QLatin1String("ROW"))
-        return bBefore ? ttBeforeRow : bAfter ? ttAfterRow : ttUnknown;
-    if (sOrientation == QLatin1String("STATEMENT"))
-        return bBefore ? ttBeforeStatement : bAfter ? ttAfterStatement : ttUnknown;
-    return ttUnknown;
-}
-
 // The name and columns of a key line of SHOW CREATE TABLE ("PRIMARY KEY
 // (`id`)", "UNIQUE KEY `uq` (`a`,`b`)") from behind its keyword on.
 bool ReadKeyLine(const QString &sLine, qsizetype nFrom, QString &sName, QString &sColumns)
@@ -289,7 +276,7 @@ std::unique_ptr<TTriggerList> TDBVendorOp_MySQL::CreateTriggerList(
                 text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"), text("EVENT_OBJECT_SCHEMA"), text("EVENT_OBJECT_TABLE"),
                 QString(), QString(), sEvent.contains(QLatin1String("INSERT")),
                 sEvent.contains(QLatin1String("UPDATE")), sEvent.contains(QLatin1String("DELETE")),
-                TriggerTiming(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false, QString(), false);
+                TriggerTimingOf(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false, QString(), false);
         }
         return list;
     } catch (const std::exception &e) {

@@ -15,6 +15,9 @@ class TDataSet;
 //   position;
 // - DBVendorOp_PostgreSQL_Catalog.cpp: schemas, tables with partitions,
 //   columns, primary keys, indexes, comments;
+// - DBVendorOp_PostgreSQLSource.cpp: object sources and execution plans;
+// - DBVendorOp_PostgreSQLObjects.cpp: routines and their parameters, foreign
+//   keys, constraints, triggers, object and property lists;
 // - PostgreSQLSupport.h: helpers the files share (reading catalog rows).
 //
 // Every name and value reaches catalog SQL only as a string literal made by
@@ -61,6 +64,59 @@ public:
     // None before server version 10 and for a table without partitions.
     std::optional<QStringList> CreateChildPartitionList(
         TKqExConnection &Connection, const QString &sFullTableName) override;
+
+    // ---- Routines, keys, triggers and other objects
+    // (DBVendorOp_PostgreSQLObjects.cpp)
+
+    // Every routine (functions, procedures, aggregates) as a function, its
+    // oid as overload id.
+    std::unique_ptr<TProcList> CreateProcedureList(TKqExConnection &Connection, const QString &sSchema) override;
+    // A "Result" entry, then the parameters read from the routine's
+    // definition.
+    std::unique_ptr<TSPParamList> CreateProcedureParameterList(
+        TKqExConnection &Connection, const QString &sFullProcedureName, const QString &sOverloadId) override;
+    // One list per overload, in oid order.
+    std::unique_ptr<TSPParamListOverloads> CreateProcedureParameterListAll(
+        TKqExConnection &Connection, const QString &sFullProcedureName) override;
+    std::unique_ptr<TFKList> CreateFkList(
+        TKqExConnection &Connection, const QString &sPkFullTableName, const QString &sFkFullTableName) override;
+    // Primary keys, unique and check constraints (not-null columns as
+    // checks); empty for a name without schema.
+    std::unique_ptr<TConstraintList> CreateConstraintList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // One entry per trigger and event.
+    std::unique_ptr<TTriggerList> CreateTriggerList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Constraints, indexes, sequences and triggers of a schema (of every
+    // schema for an empty name).
+    std::unique_ptr<TDBObjectList> CreateObjectList(TKqExConnection &Connection, const QString &sSchema) override;
+    // Users, roles, databases, tablespaces and languages; readable without
+    // superuser rights, passwords never read.
+    std::unique_ptr<TDBObjectList> CreateAdminObjectList(TKqExConnection &Connection) override;
+    QStringList CreateExtendPropertyList(
+        TKqExConnection &Connection, const QString &sFullTableName, const QString &sObjectType) override;
+
+    // The field type of a catalog type name; an array maps like its element.
+    static TFieldType PgTypeNameToFieldType(const QString &sTypeName);
+    // The rule text of a pg_constraint action code; empty for no action.
+    static QString PgFkRuleName(const QString &sCode);
+
+    // ---- Sources and plans (DBVendorOp_PostgreSQLSource.cpp)
+
+    // Tables, views, materialized views, indexes and routines (object types
+    // as written, case matters); empty for any other type.
+    QString GetSource(TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType,
+        const QString &sOverloadId) override;
+    // CREATE TABLE (or CREATE FOREIGN TABLE with its server) that runs as
+    // written; empty for a table without columns.
+    QString GetTableSource(TKqExConnection &Connection, const QString &sFullTableName) override;
+    QString GetMaterializedViewSource(TKqExConnection &Connection, const QString &sFullObjectName);
+    // The server's CREATE OR REPLACE text of the routine (the first overload
+    // when no overload id is given); raises for an aggregate, which has none.
+    QString GetProcedureSource(TKqExConnection &Connection, const QString &sFullObjectName, const QString &sOverloadId);
+    // The server's text plan as a tree; detail lines join their node's text.
+    bool GetExplain(TKqExConnection &Connection, const QString &sSql, TExplainTree &ExplainTree,
+        TExplainInfo &ExplainInfo) override;
 
     // Fallbacks for servers whose catalog the queries above cannot read.
     std::unique_ptr<TColumnList> CreateTableColumnDetailList_old(
