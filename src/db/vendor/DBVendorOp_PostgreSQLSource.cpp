@@ -105,9 +105,10 @@ QString TDBVendorOp_PostgreSQL::GetTableSource(TKqExConnection &Connection, cons
     // The column list names a generated column's type "<Virtual column>";
     // the statement needs the real one.
     QHash<QString, QString> generatedTypes;
-    for (qsizetype i = 0; i < columns->Count() && generatedTypes.isEmpty(); ++i) {
-        if (!columns->GetColumnInfo(i)->IsVirtualColumn())
-            continue;
+    bool bGenerated = false;
+    for (qsizetype i = 0; i < columns->Count() && !bGenerated; ++i)
+        bGenerated = columns->GetColumnInfo(i)->IsVirtualColumn();
+    if (bGenerated) {
         const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
             QLatin1String("select a.attname, format_type(a.atttypid, a.atttypmod)\r\n"
                           "from pg_catalog.pg_attribute a\r\n"

@@ -39,6 +39,7 @@ protected:
             Exec("drop schema if exists @_2 cascade");
         }
         LiveVendorTest::TearDown();
+        GlobalOption().SqlParameterMode = m_OldMode;
     }
 
     // The text with each "@" made the test's schema.
@@ -52,6 +53,7 @@ protected:
     }
 
     velqtest::TServerInfo m_Server;
+    TSqlParameterMode m_OldMode = GlobalOption().SqlParameterMode;
     QString m_sSchema;
     TKqExConnection *m_Conn = nullptr;
 };
@@ -194,7 +196,6 @@ TEST_F(PgObjectsServerTest, ExplainPlans)
     ASSERT_TRUE(Op().GetExplain(Conn(), S("select * from @.e x join @.e y on x.a = y.b"), join, info));
     EXPECT_EQ(PlanShape(join), QStringList({ "Hash Join", "  Seq Scan on e x", "  Hash", "    Seq Scan on e y" }));
     EXPECT_TRUE(join.GetItem(0)->Text().endsWith(QLatin1String("  Hash Cond: (x.a = y.b)")));
-    GlobalOption().SqlParameterMode = spmCollonAndAt;
 }
 
 TEST_F(PgObjectsServerTest, ForeignKeysConstraintsAndTriggers)

@@ -30,6 +30,15 @@ QStringList ParamTexts(const TSPParamList &List)
     return ss;
 }
 
+// Plans on the fake server; the parameter option is put back afterwards.
+class PgPlanTest : public PostgreSQLFakeTest
+{
+protected:
+    ~PgPlanTest() override { GlobalOption().SqlParameterMode = m_OldMode; }
+
+    TSqlParameterMode m_OldMode = GlobalOption().SqlParameterMode;
+};
+
 } // namespace
 
 TEST(PostgreSQLTypeNames, MapToFieldTypes)
@@ -95,7 +104,7 @@ TEST_F(PostgreSQLFakeTest, ParametersComeFromTheRoutineDefinition)
     EXPECT_EQ(statement.Params[2].Value, QStringLiteral("7"));
 }
 
-TEST_F(PostgreSQLFakeTest, ExplainBuildsTheTreeFromTheIndentation)
+TEST_F(PgPlanTest, ExplainBuildsTheTreeFromTheIndentation)
 {
     GlobalOption().SqlParameterMode = spmNone;
     Server().AnswerQuery(QStringLiteral("explain "),
@@ -122,7 +131,7 @@ TEST_F(PostgreSQLFakeTest, ExplainBuildsTheTreeFromTheIndentation)
     EXPECT_TRUE(Server().Statements().back().Params.empty());
 }
 
-TEST_F(PostgreSQLFakeTest, ExplainRejectsAnUndefinedParameterBeforeSending)
+TEST_F(PgPlanTest, ExplainRejectsAnUndefinedParameterBeforeSending)
 {
     GlobalOption().SqlParameterMode = spmCollon;
     GetParamManager().Clear();
@@ -137,5 +146,4 @@ TEST_F(PostgreSQLFakeTest, ExplainRejectsAnUndefinedParameterBeforeSending)
     }
     EXPECT_TRUE(Server().Sqls().isEmpty());
     EXPECT_EQ(tree.Count(), 0);
-    GlobalOption().SqlParameterMode = spmCollonAndAt;
 }
