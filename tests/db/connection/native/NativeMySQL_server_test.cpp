@@ -248,4 +248,24 @@ TEST_F(NativeMySQLTest, StoredRoutinesRunThroughTheirObjects)
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 7")), QStringList { "7" });
 }
 
+TEST_F(NativeMySQLTest, ALegacyCharacterSetIsDecodedOnBothWays)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &connection = Open(my, QStringLiteral(";Charset=sjis"));
+    EXPECT_EQ(connection.ConnectionProvider()->GetDatabaseProperty(QStringLiteral("Charset")).toString(), "sjis");
+    Recreate(connection, QStringLiteral("d4_sjis"), QStringLiteral("s VARCHAR(10), m TEXT"));
+    TKqExParameters params;
+    params.AddParam(QStringLiteral("s"), ftString, 0, QStringLiteral("表示ソ"), pdInput);
+    connection.ExecuteSQL(QStringLiteral("INSERT INTO d4_sjis VALUES (:s, 'テキスト')"), &params);
+    std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(QStringLiteral("SELECT s, m, HEX(s) FROM d4_sjis"));
+    EXPECT_EQ(dataSet->Fields(0)->DataType(), ftString);
+    EXPECT_EQ(dataSet->Fields(0)->AsString(), QStringLiteral("表示ソ"));
+    EXPECT_EQ(dataSet->Fields(1)->AsString(), QStringLiteral("テキスト"));
+    // Stored as utf8mb4 by the table, so the server converted what came in.
+    EXPECT_EQ(dataSet->Fields(2)->AsString(), QStringLiteral("E8A1A8E7A4BAE382BD"));
+
+    TKqExConnection &bad = NewConnection(Definition(my, QStringLiteral(";Charset=klingon")));
+    EXPECT_THROW(bad.Connect(), std::exception);
+}
+
 } // namespace
