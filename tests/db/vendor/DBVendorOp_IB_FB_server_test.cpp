@@ -2,6 +2,7 @@
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOpList.h"
 #include "db/vendor/DBVendorOp_IB_FB.h"
 #include "support/TestServers.h"
 
@@ -105,8 +106,12 @@ protected:
                 + QString::number(Server.Port());
         }
         TKqExConnection &connection = NewConnection(sDefinition);
-        connection.SetVendorOp(&m_VendorOp);
+        m_VendorOps->Install();
         connection.Connect();
+        // The program's own choice among all products.
+        m_pVendorOp = dynamic_cast<TDBVendorOp_IB_FB *>(connection.VendorOp());
+        if (!m_pVendorOp)
+            throw std::runtime_error("the Firebird connection got other vendor operations");
         return connection;
     }
 
@@ -119,11 +124,10 @@ protected:
     // Everything the catalog reads answer on the test database.
     void CheckCatalogReads(TKqExConnection &Connection)
     {
-        EXPECT_TRUE(m_VendorOp.ValidateDriver(Connection));
         const QString sMixed = Connection.SafedFullObjectName(QString(), QStringLiteral("Mixed"));
         ASSERT_EQ(sMixed, QStringLiteral("\"Mixed\""));
 
-        const auto columns = m_VendorOp.CreateTableColumnDetailList(Connection, sMixed);
+        const auto columns = m_pVendorOp->CreateTableColumnDetailList(Connection, sMixed);
         const std::pair<const char *, const char *> expected[] = {
             { "Id", "INTEGER" },
             { "BIG", "BIGINT" },
@@ -148,23 +152,24 @@ protected:
         EXPECT_EQ(columns->GetColumnInfo(9)->nSize(), 40);
         EXPECT_EQ(columns->PrimaryKeys(), QStringLiteral("Id"));
 
-        EXPECT_EQ(m_VendorOp.CreateTableCommentList(Connection, QString())->Get(QStringLiteral("Mixed")),
+        EXPECT_EQ(m_pVendorOp->CreateTableCommentList(Connection, QString())->Get(QStringLiteral("Mixed")),
             QStringLiteral("mixed table"));
-        const auto columnComments = m_VendorOp.CreateTableColumnComment(Connection, sMixed);
+        const auto columnComments = m_pVendorOp->CreateTableColumnComment(Connection, sMixed);
         EXPECT_EQ(columnComments->Count(), 1);
         EXPECT_EQ(columnComments->Get(QStringLiteral("BIG")), QStringLiteral("big one"));
 
         EXPECT_EQ(
-            m_VendorOp.GetSource(Connection, QStringLiteral("V_MIXED"), QStringLiteral("VIEW"), QString()).trimmed(),
+            m_pVendorOp->GetSource(Connection, QStringLiteral("V_MIXED"), QStringLiteral("VIEW"), QString()).trimmed(),
             QStringLiteral("select \"Id\", BIG from \"Mixed\""));
-        EXPECT_TRUE(m_VendorOp.GetSource(Connection, sMixed, QStringLiteral("TABLE"), QString())
+        EXPECT_TRUE(m_pVendorOp->GetSource(Connection, sMixed, QStringLiteral("TABLE"), QString())
                         .startsWith(QStringLiteral("create table \"Mixed\" (\r\n  \"Id\" INTEGER not null\r\n")));
 
-        const QStringList tableLines = m_VendorOp.CreateExtendPropertyList(Connection, sMixed, QStringLiteral("TABLE"));
+        const QStringList tableLines
+            = m_pVendorOp->CreateExtendPropertyList(Connection, sMixed, QStringLiteral("TABLE"));
         EXPECT_TRUE(tableLines.filter(QRegularExpression(QStringLiteral("^RDB\\$RELATION_NAME=Mixed *$"))).size() == 1)
             << tableLines.join(u'|').toStdString();
-        const QStringList procLines
-            = m_VendorOp.CreateExtendPropertyList(Connection, QStringLiteral("P_NOTHING"), QStringLiteral("PROCEDURE"));
+        const QStringList procLines = m_pVendorOp->CreateExtendPropertyList(
+            Connection, QStringLiteral("P_NOTHING"), QStringLiteral("PROCEDURE"));
         EXPECT_EQ(procLines.filter(QRegularExpression(QStringLiteral("^RDB\\$PROCEDURE_NAME=P_NOTHING *$"))).size(), 1)
             << procLines.join(u'|').toStdString();
         EXPECT_FALSE(Connection.InTransaction());
@@ -176,15 +181,16 @@ protected:
     {
         Connection.BeginTrans();
         Connection.ExecuteSQL(QStringLiteral("insert into \"Mixed\" (\"Id\") values (1)"));
-        m_VendorOp.CreateTableColumnDetailList(Connection, QStringLiteral("\"Mixed\""));
-        m_VendorOp.CreateTableCommentList(Connection, QString());
+        m_pVendorOp->CreateTableColumnDetailList(Connection, QStringLiteral("\"Mixed\""));
+        m_pVendorOp->CreateTableCommentList(Connection, QString());
         EXPECT_TRUE(Connection.InTransaction());
         Connection.RollbackTrans();
         EXPECT_EQ(
             Column(Connection, QStringLiteral("select count(*) from \"Mixed\"")), QStringList { QStringLiteral("0") });
     }
 
-    TDBVendorOp_IB_FB m_VendorOp;
+    std::unique_ptr<TDBVendorOpList> m_VendorOps = TDBVendorOpList::CreateDefault();
+    TDBVendorOp_IB_FB *m_pVendorOp = nullptr;
     std::unique_ptr<TFirebirdTestDatabase> m_Database;
 };
 
