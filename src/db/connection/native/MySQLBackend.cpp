@@ -98,6 +98,8 @@ struct TMySqlSession
     // Drops the results that follow the one just handled (the status of a
     // CALL, say).
     void DrainResults() noexcept;
+    // The same, raising a failure among them.
+    void FinishResults();
     // A new client handle connected with the settings; raises the client's
     // message.
     MYSQL *Connect() const;
@@ -329,7 +331,10 @@ private:
         m_session->pStreaming = this;
     }
 
-    void ReleaseResult() noexcept
+    // Frees the result and those that follow it. With bRaise, a failure the
+    // server reported after the rows (a procedure that failed after its
+    // SELECT) is raised.
+    void ReleaseResult(bool bRaise = false)
     {
         if (m_session->pStreaming == this)
             m_session->pStreaming = nullptr;
@@ -339,11 +344,19 @@ private:
         // Freeing reads what is left of the result off the wire.
         mysql_free_result(m_res);
         m_res = nullptr;
+        if (m_session->bLost)
+            return;
         if (m_stmt) {
-            mysql_stmt_free_result(m_stmt->get());
-            while (mysql_stmt_next_result(m_stmt->get()) == 0)
-                mysql_stmt_free_result(m_stmt->get());
-        } else if (!m_session->bLost) {
+            MYSQL_STMT *stmt = m_stmt->get();
+            mysql_stmt_free_result(stmt);
+            int rc = 0;
+            while ((rc = mysql_stmt_next_result(stmt)) == 0)
+                mysql_stmt_free_result(stmt);
+            if (rc > 0 && bRaise)
+                m_session->RaiseStmt(stmt);
+        } else if (bRaise) {
+            m_session->FinishResults();
+        } else {
             m_session->DrainResults();
         }
     }
@@ -389,7 +402,7 @@ private:
         }
         if (ReadWireRow())
             return true;
-        ReleaseResult();
+        ReleaseResult(true);
         return false;
     }
 
@@ -512,6 +525,17 @@ void TMySqlSession::DrainResults() noexcept
     }
 }
 
+void TMySqlSession::FinishResults()
+{
+    int rc = 0;
+    while (mysql_more_results(pMysql) && (rc = mysql_next_result(pMysql)) == 0) {
+        if (MYSQL_RES *res = mysql_store_result(pMysql))
+            mysql_free_result(res);
+    }
+    if (rc > 0)
+        Raise();
+}
+
 MYSQL *TMySqlSession::Connect() const
 {
     EnsureMySqlThread();
@@ -593,7 +617,7 @@ public:
             if (mysql_field_count(mysql) != 0)
                 s.Raise();
             const auto nAffected = static_cast<std::int32_t>(mysql_affected_rows(mysql));
-            s.DrainResults();
+            s.FinishResults();
             return std::make_unique<TMySqlCursor>(m_session, nullptr, nAffected);
         }
         if (!m_stmt) {
@@ -707,7 +731,7 @@ public:
             s.Raise();
         else
             nAffected = static_cast<std::int32_t>(mysql_affected_rows(mysql));
-        s.DrainResults();
+        s.FinishResults();
         return nAffected;
     }
 

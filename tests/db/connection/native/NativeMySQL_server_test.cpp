@@ -242,6 +242,14 @@ TEST_F(NativeMySQLTest, StoredRoutinesRunThroughTheirObjects)
     RunStoredProc(connection, QStringLiteral("d4_inc"), function, false);
     EXPECT_EQ(function.GetParam(0).Value.toInt(), 42);
 
+    // A failure after the rows reaches the reader and the direct execution.
+    connection.ExecuteSQL(QStringLiteral("DROP PROCEDURE IF EXISTS d4_fail"));
+    connection.ExecuteSQL(QStringLiteral(
+        "CREATE PROCEDURE d4_fail() BEGIN SELECT 1; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'boom'; END"));
+    EXPECT_THROW(Column(connection, QStringLiteral("CALL d4_fail()")), std::exception);
+    EXPECT_THROW(connection.ConnectionProvider()->ExecuteSQL(QStringLiteral("CALL d4_fail()"), nullptr),
+        std::exception);
+
     TKqExParameters rows;
     rows.AddParam(QStringLiteral("n"), ftInteger, 0, 3, pdInput);
     EXPECT_EQ(RunStoredProc(connection, QStringLiteral("d4_rows"), rows, true), (QStringList { "1", "2", "3" }));
