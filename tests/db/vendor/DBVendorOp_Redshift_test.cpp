@@ -1,9 +1,13 @@
 #include "FakeVendorConnection.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/FKList.h"
 #include "db/connection/TableList.h"
 #include "db/vendor/DBVendorOp_Redshift.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(RedshiftRecognitionTest, ClaimsOnlyWhatAnswersAsRedshift)
 {
@@ -50,15 +54,32 @@ TEST(RedshiftTextTest, LiteralsAndVersion)
     EXPECT_EQ(op.GetRDBMSMajorVersionNo(fake.Connection()), 8);
 }
 
-TEST(RedshiftFallbackTest, FailedViewsStatementFallsBackToThePostgreSQLCatalog)
+TEST(RedshiftFallbackTest, FailedViewsStatementsFallBackToThePostgreSQLCatalog)
 {
     TDBVendorOp_Redshift op;
-    TFakeVendorConnection fake(&op);
-    fake.Server().ProviderType = iptPostgreSQL;
-    fake.Server().FailOn(QStringLiteral("information_schema.tables"), QStringLiteral("permission denied"));
-    EXPECT_NO_THROW(op.CreateTableList(fake.Connection(), QStringLiteral("public"), true, true));
-    const QStringList sqls = fake.Server().Sqls();
-    ASSERT_GE(sqls.size(), 2);
-    EXPECT_TRUE(sqls.first().contains(QLatin1String("information_schema.tables")));
-    EXPECT_TRUE(sqls.mid(1).join(u'\n').contains(QLatin1String("pg_class")));
+    const std::pair<const char *, std::function<void(TKqExConnection &)>> cases[] = {
+        { "information_schema.tables",
+            [&op](TKqExConnection &c) {
+                op.CreateTableList(c, QStringLiteral("public"), true, true);
+            } },
+        { "information_schema.referential_constraints",
+            [&op](TKqExConnection &c) {
+                op.CreateFkList(c, QString(), QStringLiteral("public.t"));
+            } },
+        { "where  \tTC.TABLE_SCHEMA=",
+            [&op](TKqExConnection &c) {
+                op.CreateConstraintList(c, QStringLiteral("public.t"));
+            } },
+    };
+    for (const auto &[sViews, call] : cases) {
+        TFakeVendorConnection fake(&op);
+        fake.Server().ProviderType = iptPostgreSQL;
+        fake.Server().FailOn(QLatin1String(sViews), QStringLiteral("permission denied"));
+        EXPECT_NO_THROW(call(fake.Connection())) << sViews;
+        const QStringList sqls = fake.Server().Sqls();
+        ASSERT_GE(sqls.size(), 2) << sViews;
+        EXPECT_TRUE(sqls.first().contains(QLatin1String(sViews)));
+        // The PostgreSQL operations asked their own statements.
+        EXPECT_FALSE(sqls.last().contains(QLatin1String(sViews))) << sViews;
+    }
 }
