@@ -17,7 +17,7 @@ public:
 
     std::unique_ptr<TTableList> CreateTableList(
         TKqExConnection &Connection, const QString &sSchema, bool bEnumSysTable, bool bEnumView) override;
-    // Without rules: the views do not tell them apart here.
+    // Columns of both sides joined by ","; no delete or update rules.
     std::unique_ptr<TFKList> CreateFkList(
         TKqExConnection &Connection, const QString &sPkFullTableName, const QString &sFkFullTableName) override;
     // Primary-key and unique constraints with their columns, check
