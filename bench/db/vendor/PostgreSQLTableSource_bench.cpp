@@ -10,10 +10,10 @@
 
 // The DDL of every table of a generated schema, read from the throwaway
 // PostgreSQL server that scripts/test-servers.sh starts (VELQ_TEST_PG). Each
-// table costs its catalog round trips; nothing should grow with the schema.
+// table costs its catalog round trips; nothing should grow with the schema,
+// so the rate of the small schema and the large one should match.
 namespace {
 
-constexpr int kTables = 500;
 const QLatin1String kSchema("bench_table_source");
 
 // "host=... port=... user=... password=... database=..."
@@ -44,6 +44,7 @@ std::unique_ptr<TKqExConnection> Connect(const QHash<QString, QString> &Facts)
 
 void BM_PostgreSQLTableSource(benchmark::State &state)
 {
+    const int kTables = static_cast<int>(state.range(0));
     const QHash<QString, QString> facts = ServerFacts();
     if (facts.isEmpty()) {
         state.SkipWithError("VELQ_TEST_PG is not set");
@@ -79,4 +80,4 @@ void BM_PostgreSQLTableSource(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PostgreSQLTableSource)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PostgreSQLTableSource)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
