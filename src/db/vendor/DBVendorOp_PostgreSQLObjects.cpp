@@ -181,8 +181,9 @@ std::unique_ptr<TSPParamList> TDBVendorOp_PostgreSQL::CreateProcedureParameterLi
     const std::shared_ptr<TSPParamInfo> result = list->GetParamInfo(0);
 
     const QString sDefinition = GetProcedureSource(Connection, sFullProcedureName, sOverloadId);
-    const int nOpen = int(sDefinition.indexOf(u'(')) + 1;
-    if (nOpen == 0)
+    // A quoted routine name may hold a parenthesis of its own.
+    const int nOpen = FindKeywordPos(sDefinition, 1, int(sDefinition.size()), QStringLiteral("("), kPgQuoting);
+    if (nOpen > sDefinition.size())
         return list;
     const int nClose = SkipBracketGroup(sDefinition, nOpen, false, true, kPgQuoting, false);
     const QString sArgs = SqlCopy(sDefinition, nOpen + 1, nClose - nOpen - 2);

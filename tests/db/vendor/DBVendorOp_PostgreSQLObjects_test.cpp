@@ -83,6 +83,8 @@ TEST_F(PostgreSQLFakeTest, ParametersComeFromTheRoutineDefinition)
         { "CREATE OR REPLACE FUNCTION s.f(returns_at timestamp with time zone DEFAULT '1, 2'::text, b numeric)\n"
           " RETURNS TABLE(x integer)",
             { "Result table return", "returns_at timestamp in", "b numeric in" } },
+        { "CREATE OR REPLACE FUNCTION s.\"f(x)\"(x integer)\n RETURNS bigint",
+            { "Result bigint return", "x integer in" } },
         { "CREATE OR REPLACE PROCEDURE s.p()\n LANGUAGE plpgsql\nAS $procedure$ begin end $procedure$",
             { "Result integer return" } },
     };
