@@ -95,9 +95,13 @@ start_firebird() {
     local d=$dir/fb root port
     root=$d/root
     mkdir -p "$root" "$d/lock" "$d/tmp" "$d/db" "$d/embedded"
-    for f in firebird.msg intl lib plugins UDF plugins.conf fbtrace.conf; do
+    for f in firebird.msg lib plugins UDF plugins.conf fbtrace.conf; do
         ln -s "$fb_lib/$f" "$root/$f"
     done
+    # The engine refuses a character-set module that is reached through a
+    # link leading out of its root, so the legacy character sets need a copy.
+    mkdir -p "$root/intl"
+    cp "$fb_lib/intl/libfbintl.so" "$root/intl/"
     cp /var/lib/firebird/3.0/system/security3.fdb "$d/security3.fdb"
     port=$(free_port 23050)
     cat > "$root/firebird.conf" <<CONF

@@ -171,6 +171,47 @@ TEST_F(NativeFirebirdTest, ServerRoundTripsCancelsAndKeepsTransactions)
     EXPECT_EQ(Provider(*connection).Backend()->PrimaryKeyColumns(QStringLiteral("v")), QStringList { "ID" });
 }
 
+// A connection in a legacy character set sends and reads single-byte text,
+// on the embedded engine and through the server.
+TEST_F(NativeFirebirdTest, ALegacyCharacterSetIsEncodedOnBothWays)
+{
+    VELQ_TEST_SERVER(embedded, velqtest::kFirebirdEmbedded);
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const QString sEmbedded = QDir(embedded.Value(QStringLiteral("dir"))).filePath(QStringLiteral("d4_win1252e.fdb"));
+    const QString sServer = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("d4_win1252s.fdb"));
+    QFile::remove(sEmbedded);
+    QFile::remove(sServer);
+    CreateFirebirdDatabase(sEmbedded, QStringLiteral("SYSDBA"), QString());
+    CreateFirebirdDatabase(
+        QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sServer), fb.User(), fb.Password());
+    ASSERT_FALSE(HasFatalFailure());
+    const QString definitions[] = {
+        QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Charset=WIN1252;Database=") + sEmbedded,
+        QStringLiteral(
+            "ProviderName=Interbase;ServerName=%1;Port=%2;UserName=%3;Password=%4;Charset=WIN1252;Database=%5")
+            .arg(fb.Host())
+            .arg(fb.Port())
+            .arg(fb.User(), fb.Password(), sServer),
+    };
+    for (const QString &sDefinition : definitions) {
+        SCOPED_TRACE(sDefinition.toStdString());
+        TKqExConnection &connection = NewConnection(sDefinition);
+        connection.Connect();
+        connection.ExecuteSQL(QStringLiteral(
+            "CREATE TABLE w (s VARCHAR(10) CHARACTER SET WIN1252, l VARCHAR(10) CHARACTER SET WIN1252)"));
+        TKqExParameters params;
+        params.AddParam(QStringLiteral("s"), ftString, 0, QStringLiteral("café €"), pdInput);
+        connection.ExecuteSQL(QStringLiteral("INSERT INTO w VALUES (:s, 'naïve')"), &params);
+        std::unique_ptr<TDataSet> dataSet
+            = connection.CreateResultSet(QStringLiteral("SELECT s, l, OCTET_LENGTH(s) FROM w"));
+        ASSERT_FALSE(dataSet->IsEmpty());
+        EXPECT_EQ(dataSet->Fields(0)->AsString(), QStringLiteral("café €"));
+        EXPECT_EQ(dataSet->Fields(1)->AsString(), QStringLiteral("naïve"));
+        // One byte a character: the text was stored in the legacy set, not as UTF-8.
+        EXPECT_EQ(dataSet->Fields(2)->AsInteger(), 6);
+    }
+}
+
 TEST_F(NativeFirebirdTest, ReadOnlyConnectionRefusesChanges)
 {
     VELQ_TEST_SERVER(fb, velqtest::kFirebird);
