@@ -152,6 +152,8 @@ Driver = $odbc_lib/libmaodbc.so
 
 [SQLite3]
 Driver = $odbc_lib/libsqlite3odbc.so
+# Kept loaded, so a sanitizer can name the driver in what it reports.
+DontDLClose = 1
 INI
     cat > "$d/odbc.ini" <<INI
 [velq_pg]

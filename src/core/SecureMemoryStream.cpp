@@ -77,6 +77,7 @@ qint64 TSecureMemoryStream::writeData(const char *data, qint64 maxSize)
         SetSize(p);
     if (p + maxSize > m_nSize)
         ExtendUninitialized(p + maxSize); // the bytes are written right below
-    std::memcpy(m_Buffer.data() + p, data, static_cast<std::size_t>(maxSize));
+    if (maxSize > 0)
+        std::memcpy(m_Buffer.data() + p, data, static_cast<std::size_t>(maxSize));
     return maxSize;
 }
