@@ -205,12 +205,15 @@ start)
     echo "$dir" > "$current"
     env=$dir/env.sh
     : > "$env"
-    trap 'stop_all "$dir"' ERR
+    # Whatever stops the start half-way (a failed command or die) stops the
+    # servers already running too.
+    started=0
+    trap '[ "$started" = 1 ] || stop_all "$dir"' EXIT
     start_postgres
     start_mariadb
     start_firebird
     setup_odbc
-    trap - ERR
+    started=1
     echo "$env"
     ;;
 stop)
