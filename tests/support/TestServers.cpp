@@ -31,4 +31,12 @@ bool ServersRequired()
     return qEnvironmentVariable("VELQ_REQUIRE_SERVERS") == QLatin1String("1");
 }
 
+QString NativeServerDefinition(const QString &sProvider, const TServerInfo &Server, const QString &sDatabase)
+{
+    return QStringLiteral("ProviderName=%1;ServerName=%2;Port=%3;UserName=%4;Password=%5;Database=%6")
+        .arg(sProvider, Server.Host())
+        .arg(Server.Port())
+        .arg(Server.User(), Server.Password(), sDatabase.isEmpty() ? Server.Database() : sDatabase);
+}
+
 } // namespace velqtest

@@ -34,6 +34,12 @@ struct TServerInfo
     QString Value(const QString &key) const { return values.value(key); }
 };
 
+// A native connection definition reaching the server as the given provider
+// ("PostgreSQL", "MySQL", "Interbase"), in the server's own database unless
+// another is named.
+QString NativeServerDefinition(
+    const QString &sProvider, const TServerInfo &Server, const QString &sDatabase = QString());
+
 // Parses "k=v k=v"; values hold no spaces.
 TServerInfo ParseServerInfo(const QString &envName, const QString &raw);
 std::optional<TServerInfo> FindServer(const char *envName);

@@ -44,18 +44,12 @@ protected:
 
     static QString PostgreSQLDefinition(const velqtest::TServerInfo &Server)
     {
-        return QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
-            .arg(Server.Host())
-            .arg(Server.Port())
-            .arg(Server.Database(), Server.User(), Server.Password());
+        return velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server);
     }
 
     static QString MySQLDefinition(const velqtest::TServerInfo &Server)
     {
-        return QStringLiteral("ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
-            .arg(Server.Host())
-            .arg(Server.Port())
-            .arg(Server.User(), Server.Password(), Server.Database());
+        return velqtest::NativeServerDefinition(QStringLiteral("MySQL"), Server);
     }
 
     // The statements the connection has logged since the last call.

@@ -45,11 +45,8 @@ QString OdbcDefinition(const velqtest::TServerInfo &Server)
 
 QString NativeDefinition(const velqtest::TServerInfo &Server)
 {
-    return QStringLiteral("__ConnectionType=Internal;ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;"
-                          "Password=%4;Database=%5")
-        .arg(Server.Host())
-        .arg(Server.Port())
-        .arg(Server.User(), Server.Password(), Server.Database());
+    return QStringLiteral("__ConnectionType=Internal;")
+        + velqtest::NativeServerDefinition(QStringLiteral("MySQL"), Server);
 }
 
 const TMySqlRoute kRoutes[] = {

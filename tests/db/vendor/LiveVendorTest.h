@@ -67,9 +67,8 @@ protected:
 
     static QString PostgresDefinition(const velqtest::TServerInfo &Server)
     {
-        return QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;"
-                              "UserName=%4;Password=%5")
-            .arg(Server.Host(), QString::number(Server.Port()), Server.Database(), Server.User(), Server.Password());
+        return QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server);
     }
     QString SQLiteDefinition() const
     {

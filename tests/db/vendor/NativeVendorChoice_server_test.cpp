@@ -17,12 +17,8 @@ TEST(NativeVendorChoice, ChoosesAnObjectForALiveConnection)
         std::unique_ptr<TDBVendorOpList> list = TDBVendorOpList::CreateDefault();
         list->Install();
         TKqExConnection connection;
-        connection.SetConnectionString(
-            QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;"
-                           "UserName=%4;Password=%5")
-                .arg(pg.Host())
-                .arg(pg.Port())
-                .arg(pg.Database(), pg.User(), pg.Password()));
+        connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg));
         connection.Connect();
         TDBVendorOp *chosen = connection.VendorOp();
         ASSERT_NE(chosen, nullptr);

@@ -16,11 +16,7 @@ class NativeBindParamsTest : public NativeProviderTest
 TEST_F(NativeBindParamsTest, MarkersWithCastsBindOnPostgreSQL)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
-    TKqExConnection &connection = NewConnection(
-        QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
-            .arg(pg.Host())
-            .arg(pg.Port())
-            .arg(pg.Database(), pg.User(), pg.Password()));
+    TKqExConnection &connection = NewConnection(velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg));
     connection.Connect();
 
     const struct

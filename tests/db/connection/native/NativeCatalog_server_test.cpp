@@ -92,10 +92,7 @@ protected:
 TEST_F(NativeCatalogServerTest, PostgreSQL)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
-    Check({ QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
-                .arg(pg.Host())
-                .arg(pg.Port())
-                .arg(pg.Database(), pg.User(), pg.Password()),
+    Check({ velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg),
         QStringLiteral("d5meta"), ciLower,
         { QStringLiteral("DROP SCHEMA IF EXISTS d5meta CASCADE"), QStringLiteral("CREATE SCHEMA d5meta") },
         QStringLiteral("NUMERIC(10, 2)"), QStringLiteral("id,line"),
@@ -105,10 +102,7 @@ TEST_F(NativeCatalogServerTest, PostgreSQL)
 TEST_F(NativeCatalogServerTest, MariaDB)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
-    Check({ QStringLiteral("ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
-                .arg(my.Host())
-                .arg(my.Port())
-                .arg(my.User(), my.Password(), my.Database()),
+    Check({ velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my),
         my.Database(), ciLower,
         { QStringLiteral("DROP VIEW IF EXISTS d5_view"), QStringLiteral("DROP TABLE IF EXISTS d5_orders") },
         QStringLiteral("DECIMAL(10, 2)"), QStringLiteral("id,line"),

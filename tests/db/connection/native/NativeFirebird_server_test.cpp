@@ -40,12 +40,8 @@ protected:
                 fb.Password());
         if (::testing::Test::HasFatalFailure())
             return nullptr;
-        TKqExConnection &connection = NewConnection(
-            QStringLiteral("ProviderName=Interbase;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
-                .arg(fb.Host())
-                .arg(fb.Port())
-                .arg(fb.User(), fb.Password(), sFile),
-            bReadOnly);
+        TKqExConnection &connection
+            = NewConnection(velqtest::NativeServerDefinition(QStringLiteral("Interbase"), fb, sFile), bReadOnly);
         connection.Connect();
         return &connection;
     }
@@ -187,11 +183,7 @@ TEST_F(NativeFirebirdTest, ALegacyCharacterSetIsEncodedOnBothWays)
     ASSERT_FALSE(HasFatalFailure());
     const QString definitions[] = {
         QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Charset=WIN1252;Database=") + sEmbedded,
-        QStringLiteral(
-            "ProviderName=Interbase;ServerName=%1;Port=%2;UserName=%3;Password=%4;Charset=WIN1252;Database=%5")
-            .arg(fb.Host())
-            .arg(fb.Port())
-            .arg(fb.User(), fb.Password(), sServer),
+        velqtest::NativeServerDefinition(QStringLiteral("Interbase"), fb, sServer) + QStringLiteral(";Charset=WIN1252"),
     };
     for (const QString &sDefinition : definitions) {
         SCOPED_TRACE(sDefinition.toStdString());

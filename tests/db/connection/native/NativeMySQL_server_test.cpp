@@ -19,11 +19,7 @@ class NativeMySQLTest : public NativeProviderTest
 protected:
     static QString Definition(const velqtest::TServerInfo &my, const QString &sExtra = QString())
     {
-        return QStringLiteral("ProviderName=MySQL;ServerName=%1;Port=%2;UserName=%3;Password=%4;Database=%5")
-                   .arg(my.Host())
-                   .arg(my.Port())
-                   .arg(my.User(), my.Password(), my.Database())
-            + sExtra;
+        return velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my) + sExtra;
     }
 
     TKqExConnection &Open(const velqtest::TServerInfo &my, const QString &sExtra = QString(), bool bReadOnly = false)

@@ -19,11 +19,7 @@ class NativePostgreSQLTest : public NativeProviderTest
 protected:
     static QString Definition(const velqtest::TServerInfo &Server, const QString &sExtra = QString())
     {
-        return QStringLiteral("ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;UserName=%4;Password=%5")
-                   .arg(Server.Host())
-                   .arg(Server.Port())
-                   .arg(Server.Database(), Server.User(), Server.Password())
-            + sExtra;
+        return velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server) + sExtra;
     }
 
     TKqExConnection &Open(const velqtest::TServerInfo &Server, const QString &sExtra = QString(), bool bReadOnly = false)
