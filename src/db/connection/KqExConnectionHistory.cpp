@@ -2,9 +2,9 @@
 // in the settings store beside its definition.
 
 #include "core/DelimitedText.h"
+#include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
 #include "settings/Settings.h"
-#include "settings/SettingsHost.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ void WriteHistory(TSettings &Settings, const QStringList &ssHistory)
 
 QString TKqExConnection::DatabaseSettingsKey() const
 {
-    return SettingsHost().m_sSettingsRoot + QLatin1String("DataSources\\") + m_sDatabaseName + QLatin1String(".params");
+    return DataSourceParamsKeyPath(m_sDatabaseName);
 }
 
 QStringList TKqExConnection::CreateTableHistory()

@@ -29,13 +29,18 @@ TEST(DefinitionConversionTest, OldDriverDefinitionsBecomeNativeOnes)
             "UserName=scott;__SSHHostName=gw" },
         { "__ConnectionType=dbExpress;__DriverName=DevartOracleDirect;Database=host:ORCL",
             "__ConnectionType=Internal;ProviderName=Oracle;Direct=True;ServerName=host;Port=1521;Database=ORCL" },
+        { "__ConnectionType=dbExpress;__DriverName=DevartOracleDirect;Database=ORCL;User_Name=scott",
+            "__ConnectionType=Internal;ProviderName=Oracle;Direct=True;UserName=scott" },
         { "__ConnectionType=dbExpress;__DriverName=DevartOracle;Database=TNS1;RoleName=SYSDBA;__SavePassword=True",
             "__ConnectionType=Internal;ProviderName=Oracle;SavePassword=True;Direct=False;TNSNAME=TNS1;"
             "RoleName=SYSDBA" },
         { "__ConnectionType=dbExpress;__DriverName=DevartSQLServer;HostName=srv;Authentication=auWindows;"
           "__SSHHostName=gw",
             "__ConnectionType=Internal;ProviderName=SQL Server;ServerName=srv;Authentication=OS" },
-        { "__ConnectionType=dbExpress;__DriverName=DevartSQLServerCompact;Database=c:/a.sdf",
+        { "__ConnectionType=dbExpress;__DriverName=DevartSQLServer;HostName=srv;Authentication=auNone;User_Name=sa",
+            "__ConnectionType=Internal;ProviderName=SQL Server;ServerName=srv;UserName=sa" },
+        { "__ConnectionType=dbExpress;__DriverName=DevartSQLServerCompact;HostName=srv;User_Name=sa;"
+          "Database=c:/a.sdf",
             "__ConnectionType=Internal;ProviderName=SQL Server;ProviderSubType=Compact;Database=c:/a.sdf" },
         { "__ConnectionType=dbExpress;__DriverName=DevartPostgreSQL;HostName=pg;ProtocolVersion=pv30;"
           "SSLMode=smRequire",
