@@ -1,0 +1,394 @@
+#include "er/model/ERDocument.h"
+
+#include "core/ListErrors.h"
+#include "er/model/EREntity.h"
+
+namespace {
+
+struct TRDBMSTypeRow
+{
+    const char *pszName;
+    const char *pszLabel;
+};
+
+// Names and labels in the order of TRDBMSType.
+const TRDBMSTypeRow kRDBMSTypes[] = {
+    {"Oracle Database", "Oracle Database"},
+    {"IBM DB2", "IBM Db2"},
+    {"Microsoft SQL Server 2000", "Microsoft SQL Server 2000"},
+    {"Microsoft SQL Server 2005", "Microsoft SQL Server 2005"},
+    {"Microsoft SQL Server 2008", "Microsoft SQL Server 2008"},
+    {"Microsoft SQL Server 2016", "Microsoft SQL Server 2016 ～"},
+    {"MySQL", "MySQL"},
+    {"PostgreSQL", "PostgreSQL"},
+};
+
+constexpr int kRDBMSTypeCount = 8;
+
+} // namespace
+
+TERDocument::TERDocument()
+    : TERObject(nullptr)
+    , m_ImageCache(std::make_unique<TERImageCache>(this))
+    , m_DomainDecoder(std::make_unique<TERDomainDecoder>(rtOracle, true, true))
+    , m_sCurrentPage(QStringLiteral("Main"))
+    , m_sFontName(QStringLiteral("Tahoma"))
+{
+    m_Document = this;
+    m_CurrentPageInfo = m_ssPages.Add(m_sCurrentPage, std::make_unique<TERPage>());
+}
+
+TERDocument::~TERDocument()
+{
+    // Objects freed at the document's end take nothing else with them.
+    for (TERObject *ERObj : std::as_const(m_List)) {
+        if (!ERObj)
+            continue;
+        ERObj->SetDocument(nullptr);
+        delete ERObj;
+    }
+}
+
+double TERDocument::L2P(double nValue) const
+{
+    return nValue * m_nDPI * m_nScale / 25400.0;
+}
+
+int TERDocument::P2L(double nValue) const
+{
+    return ERRound(nValue / m_nDPI / m_nScale * 25400.0);
+}
+
+double TERDocument::CalcFontSize() const
+{
+    return m_nFontSize * m_nScale / 100.0;
+}
+
+TERObject *TERDocument::GetObj(int nIdx) const
+{
+    if (nIdx < 0)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(nIdx));
+    return nIdx < Count() ? m_List.at(nIdx) : nullptr;
+}
+
+TERObject *TERDocument::AddObj(std::unique_ptr<TERObject> ERObj)
+{
+    TERObject *Object = ERObj.release();
+    m_List.append(Object);
+    Object->SetDocument(this);
+    Modified = true;
+    Object->ZOrder = --m_nMinZOrder;
+    return Object;
+}
+
+TERObject *TERDocument::InsertObj(int nPos, std::unique_ptr<TERObject> ERObj)
+{
+    CheckListIndex(nPos, Count() + 1);
+    const bool bLast = nPos == Count();
+    TERObject *Object = ERObj.release();
+    m_List.insert(nPos, Object);
+    Object->SetDocument(this);
+    Modified = true;
+    if (bLast)
+        Object->ZOrder = --m_nMinZOrder;
+    else if (nPos == 0)
+        Object->ZOrder = ++m_nMaxZOrder;
+    else
+        RenumZOrder();
+    return Object;
+}
+
+std::unique_ptr<TERObject> TERDocument::DelObj(int nIdx)
+{
+    CheckListIndex(nIdx, Count());
+    std::unique_ptr<TERObject> Object(m_List.at(nIdx));
+    m_List[nIdx] = nullptr;
+    Modified = true;
+    return Object;
+}
+
+std::unique_ptr<TERObject> TERDocument::DelObj(TERObject *ERObj)
+{
+    const qsizetype nIdx = ERObj ? m_List.indexOf(ERObj) : -1;
+    if (nIdx < 0)
+        return nullptr;
+    return DelObj(static_cast<int>(nIdx));
+}
+
+void TERDocument::DelAndFreeObj(int nIdx)
+{
+    CheckListIndex(nIdx, Count());
+    TERObject *Object = m_List.at(nIdx);
+    if (!Object)
+        return;
+    m_List[nIdx] = nullptr;
+    FreeObject(Object);
+    Modified = true;
+}
+
+void TERDocument::DelAndFreeObj(TERObject *ERObj)
+{
+    const qsizetype nIdx = ERObj ? m_List.indexOf(ERObj) : -1;
+    if (nIdx >= 0)
+        DelAndFreeObj(static_cast<int>(nIdx));
+}
+
+void TERDocument::FreeObject(TERObject *ERObj)
+{
+    // A freed object must not stay selected: the next draw or hit test
+    // would use it.
+    m_SelectedERObjList.removeAll(ERObj);
+    delete ERObj;
+}
+
+void TERDocument::PackNullObjects()
+{
+    m_List.removeAll(nullptr);
+}
+
+void TERDocument::Clear()
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_List.at(i))
+            DelAndFreeObj(i);
+    }
+    PackNullObjects();
+    m_SelectedERObjList.clear();
+    Modified = true;
+}
+
+void TERDocument::ClearNotFreeObj()
+{
+    m_List.clear();
+    m_SelectedERObjList.clear();
+}
+
+void TERDocument::UpdateMinMaxZOrder()
+{
+    bool bFirst = true;
+    m_nMinZOrder = 0;
+    m_nMaxZOrder = 0;
+    for (const TERObject *Object : std::as_const(m_List)) {
+        if (!Object)
+            continue;
+        if (bFirst) {
+            m_nMinZOrder = m_nMaxZOrder = Object->ZOrder;
+            bFirst = false;
+        }
+        m_nMinZOrder = std::min(m_nMinZOrder, Object->ZOrder);
+        m_nMaxZOrder = std::max(m_nMaxZOrder, Object->ZOrder);
+    }
+}
+
+void TERDocument::RenumZOrder()
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_List.at(i))
+            m_List.at(i)->ZOrder = Count() - 1 - i;
+    }
+    m_nMinZOrder = 0;
+    m_nMaxZOrder = Count();
+}
+
+TERPage *TERDocument::GetPageInfo(int nIdx) const
+{
+    return m_ssPages.Page(nIdx);
+}
+
+TERPage *TERDocument::GetPageInfo(const QString &sPageName) const
+{
+    const int nIdx = m_ssPages.IndexOf(sPageName);
+    if (nIdx < 0)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(sPageName));
+    return m_ssPages.Page(nIdx);
+}
+
+void TERDocument::SetCurrentPage(const QString &sPage)
+{
+    const int nIdx = m_ssPages.IndexOf(sPage);
+    if (nIdx < 0)
+        throw EERError(QStringLiteral("ページが見つかりません。 : %1").arg(sPage));
+    m_sCurrentPage = sPage;
+    m_CurrentPageInfo = m_ssPages.Page(nIdx);
+}
+
+void TERDocument::SetPaperSize_old(TERPaperSize Value)
+{
+    const TERPaperExtent extent = GetPaperExtent(Value);
+    m_PaperSize_Old = extent.PaperSize;
+    m_nWidth = extent.nWidth;
+    m_nHeight = extent.nHeight;
+    CheckERObjPos();
+}
+
+TEREntity *TERDocument::SearchEntity(const QString &sPName) const
+{
+    for (TERObject *Object : m_List) {
+        auto *Entity = dynamic_cast<TEREntity *>(Object);
+        if (Entity && ERSameText(Entity->PName(), sPName))
+            return Entity;
+    }
+    return nullptr;
+}
+
+QString TERDocument::SearchNewEntityName(const QString &sIdentifier) const
+{
+    for (int n = m_nNewEntityNo; n <= 1000000; ++n) {
+        const QString sName = sIdentifier + QString::number(n);
+        if (!SearchEntity(sName))
+            return sName;
+    }
+    return QString();
+}
+
+TERDomain *TERDocument::AddDomain(std::unique_ptr<TERDomain> Domain)
+{
+    TERDomain *result = Domain.get();
+    m_dicDomainDictionary.insert(result->Name, result);
+    m_ssDomainList.push_back(std::move(Domain));
+    return result;
+}
+
+void TERDocument::ClearDomains()
+{
+    m_dicDomainDictionary.clear();
+    m_ssDomainList.clear();
+}
+
+QString TERDocument::DecodeUserDomain(const QString &sDomainedType) const
+{
+    if (!sDomainedType.startsWith(QLatin1Char('*')))
+        return sDomainedType;
+    const TERDomain *Domain = m_dicDomainDictionary.value(sDomainedType.mid(1));
+    return Domain ? Domain->DataType : sDomainedType;
+}
+
+QString TERDocument::DecodeUserAndDefaultDomain(const QString &sDomainedType) const
+{
+    try {
+        return m_DomainDecoder->DecodeType(&m_dicDomainDictionary, sDomainedType, QString());
+    } catch (const EERError &) {
+        return sDomainedType;
+    }
+}
+
+void TERDocument::SetRDBMSType(TRDBMSType Value)
+{
+    m_RDBMSType = Value;
+    m_DomainDecoder = std::make_unique<TERDomainDecoder>(Value, true, true);
+}
+
+void TERDocument::SetRDBMSTypeName(const QString &sValue)
+{
+    const QString s = sValue.toUpper();
+    const auto has = [&s](std::initializer_list<const char *> words) {
+        for (const char *pszWord : words) {
+            if (s.contains(QLatin1String(pszWord)))
+                return true;
+        }
+        return false;
+    };
+    struct TTest
+    {
+        std::initializer_list<const char *> words;
+        TRDBMSType Type;
+        const char *pszName;
+    };
+    const TTest tests[] = {
+        {{"ORACLE"}, rtOracle, "Oracle Database"},
+        {{"DB2"}, rtDB2, "IBM Db2"},
+        {{"SQL SERVER 2000", "MSSQL2000"}, rtSQLServer2000, "Microsoft SQL Server 2000"},
+        {{"SQL SERVER 2005", "MSSQL2005"}, rtSQLServer2005, "Microsoft SQL Server 2005"},
+        {{"SQL SERVER 2008", "MSSQL2008"}, rtSQLServer2008, "Microsoft SQL Server 2008"},
+        {{"SQL SERVER 2016", "MSSQL", "SQL SERVER"}, rtSQLServer2016, "Microsoft SQL Server 2016"},
+        {{"MYSQL"}, rtMySQL, "MySQL"},
+        {{"POSTGRESQL", "PGSQL"}, rtPostgreSQL, "PostgreSQL"},
+    };
+    for (const TTest &test : tests) {
+        if (has(test.words)) {
+            m_RDBMSType = test.Type;
+            m_sRDBMSTypeName = QString::fromLatin1(test.pszName);
+            return;
+        }
+    }
+}
+
+void TERDocument::GetRDBMSTypeNames(QStringList &ssNames)
+{
+    for (const TRDBMSTypeRow &row : kRDBMSTypes)
+        ssNames.append(QString::fromUtf8(row.pszName));
+}
+
+QString TERDocument::GetRDBMSTypeName(TRDBMSType RDBMSType)
+{
+    const int n = static_cast<int>(RDBMSType);
+    return n < kRDBMSTypeCount ? QString::fromUtf8(kRDBMSTypes[n].pszName) : QString();
+}
+
+QString TERDocument::GetRDBMSTypeLabel(TRDBMSType RDBMSType)
+{
+    const int n = static_cast<int>(RDBMSType);
+    return n < kRDBMSTypeCount ? QString::fromUtf8(kRDBMSTypes[n].pszLabel) : QString();
+}
+
+void TERDocument::SetLogicalView(bool bValue)
+{
+    m_bLogicalView = bValue;
+    Fit();
+}
+
+void TERDocument::SetDecodeDomain(int nValue)
+{
+    m_nDecodeDomain = nValue;
+    Fit();
+}
+
+void TERDocument::SetScale(int nValue)
+{
+    m_nScale = nValue;
+    Fit();
+}
+
+void TERDocument::SetDPI(int nValue)
+{
+    m_nDPI = nValue;
+    Fit();
+}
+
+void TERDocument::SetFontName(const QString &sValue)
+{
+    m_sFontName = sValue;
+    Fit();
+}
+
+void TERDocument::SetFontSize(double nValue)
+{
+    m_nFontSize = nValue;
+    Fit();
+}
+
+void TERDocument::SetShowPageoutRelation(bool bValue)
+{
+    m_bShowPageoutRelation = bValue;
+    Fit();
+}
+
+void TERDocument::Fit()
+{
+    if (!m_Canvas)
+        return;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (m_List.at(i))
+            m_List.at(i)->Fit();
+    }
+}
+
+void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
+{
+    ++m_nDrawCounter;
+    for (int i = Count() - 1; i >= 0; --i) {
+        TERObject *Object = m_List.at(i);
+        if (Object)
+            Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
+    }
+}

@@ -1,0 +1,323 @@
+#pragma once
+
+#include "er/model/ERAttribute.h"
+#include "er/model/ERDomain.h"
+#include "er/model/ERImageCache.h"
+#include "er/model/ERObject.h"
+#include "er/model/ERPage.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class TEREntity;
+
+// The in-memory ER diagram. It owns every object in one list whose order is
+// the stacking order (index 0 front-most; empty slots may stand in it during
+// an editing step), the pages, the user domains and the common attributes,
+// and the document properties and DDL options that its file carries.
+class TERDocument : public TERObject
+{
+public:
+    TERDocument();
+    ~TERDocument() override;
+
+    const QString &FileName() const { return m_sFileName; }
+    void SetFileName(const QString &sValue) { m_sFileName = sValue; }
+
+    // --- Coordinates ---
+    // Logical units (0.1 mm) to pixels and back at the current DPI and Scale.
+    double L2P(double nValue) const;
+    int P2L(double nValue) const;
+    // The font size in points at the current zoom.
+    double CalcFontSize() const;
+
+    // --- Objects ---
+    const TERObjectList &Objects() const { return m_List; }
+    int Count() const { return static_cast<int>(m_List.size()); }
+    // None for an empty slot or past the end; EListError for a negative index.
+    TERObject *GetObj(int nIdx) const;
+    TERObjectList CreateObjectList() const { return m_List; }
+    // Appends back-most; the document owns the object from now on.
+    TERObject *AddObj(std::unique_ptr<TERObject> ERObj);
+    TERObject *InsertObj(int nPos, std::unique_ptr<TERObject> ERObj);
+    template<typename T> T *Add(std::unique_ptr<T> ERObj)
+    {
+        T *result = ERObj.get();
+        AddObj(std::move(ERObj));
+        return result;
+    }
+    // Empties the slot and hands the object to the caller.
+    std::unique_ptr<TERObject> DelObj(int nIdx);
+    std::unique_ptr<TERObject> DelObj(TERObject *ERObj);
+    // Empties the slot and frees the object with what hangs on it; every
+    // freed object also leaves the selection.
+    void DelAndFreeObj(int nIdx);
+    void DelAndFreeObj(TERObject *ERObj);
+    void PackNullObjects();
+    void Clear();
+    // Empties the list without freeing: the objects now belong to the caller,
+    // who has taken them from CreateObjectList.
+    void ClearNotFreeObj();
+    void UpdateMinMaxZOrder();
+    void RenumZOrder();
+    int MinZOrder() const { return m_nMinZOrder; }
+    int MaxZOrder() const { return m_nMaxZOrder; }
+
+    QList<TERObject *> &SelectedObjects() { return m_SelectedERObjList; }
+    const QList<TERObject *> &SelectedObjects() const { return m_SelectedERObjList; }
+
+    // --- Pages ---
+    TERPageList &Pages() { return m_ssPages; }
+    const TERPageList &Pages() const { return m_ssPages; }
+    TERPage *GetPageInfo(int nIdx) const;
+    TERPage *GetPageInfo(const QString &sPageName) const;
+    TERPage *GetCurrentPageInfo() const { return GetPageInfo(m_sCurrentPage); }
+    const QString &CurrentPage() const { return m_sCurrentPage; }
+    // Raises EERError "ページが見つかりません。 : name" for a name that is no page.
+    void SetCurrentPage(const QString &sPage);
+    TERPaperSize PaperSize_old() const { return m_PaperSize_Old; }
+    void SetPaperSize_old(TERPaperSize Value);
+    int Width_() const { return m_nWidth; }
+    int Height_() const { return m_nHeight; }
+
+    // Keeps every box reachable on its page: at least 5 millimetres inside
+    // the left and top edges, starting 5 millimetres before the right and
+    // bottom edges; an unsized box takes its drawn size.
+    void CheckERObjPos();
+
+    // --- Entities and names ---
+    TEREntity *SearchEntity(const QString &sPName) const;
+    // sIdentifier and the first number from 1 that no entity uses; empty
+    // when none is free up to 1,000,000.
+    QString SearchNewEntityName(const QString &sIdentifier) const;
+
+    // --- Domains ---
+    const std::vector<std::unique_ptr<TERDomain>> &DomainList() const { return m_ssDomainList; }
+    const TERDomainDictionary &DomainDictionary() const { return m_dicDomainDictionary; }
+    TERDomain *AddDomain(std::unique_ptr<TERDomain> Domain);
+    void ClearDomains();
+    const TERDomainDecoder &DomainDecoder() const { return *m_DomainDecoder; }
+    // "*name" as its user domain's type; anything else unchanged.
+    QString DecodeUserDomain(const QString &sDomainedType) const;
+    // User and built-in domains for the document's product; the text
+    // unchanged when it cannot be decoded.
+    QString DecodeUserAndDefaultDomain(const QString &sDomainedType) const;
+
+    TERAttributeList &CommonAttributes() { return m_CommonAttributes; }
+    const TERAttributeList &CommonAttributes() const { return m_CommonAttributes; }
+    TERImageCache &ImageCache() { return *m_ImageCache; }
+
+    // --- Product type ---
+    TRDBMSType RDBMSType() const { return m_RDBMSType; }
+    // Also renews the domain decoder.
+    void SetRDBMSType(TRDBMSType Value);
+    const QString &RDBMSTypeName() const { return m_sRDBMSTypeName; }
+    // Recognises a product in the text; sets the type field alone.
+    void SetRDBMSTypeName(const QString &sValue);
+    static void GetRDBMSTypeNames(QStringList &ssNames);
+    static QString GetRDBMSTypeName(TRDBMSType RDBMSType);
+    static QString GetRDBMSTypeLabel(TRDBMSType RDBMSType);
+
+    // --- Display (each setter refits) ---
+    bool LogicalView() const { return m_bLogicalView; }
+    void SetLogicalView(bool bValue);
+    int DecodeDomain() const { return m_nDecodeDomain; }
+    void SetDecodeDomain(int nValue);
+    int Scale() const { return m_nScale; }
+    void SetScale(int nValue);
+    int DPI() const { return m_nDPI; }
+    void SetDPI(int nValue);
+    const QString &FontName() const { return m_sFontName; }
+    void SetFontName(const QString &sValue);
+    double FontSize() const { return m_nFontSize; }
+    void SetFontSize(double nValue);
+    bool ShowPageoutRelation() const { return m_bShowPageoutRelation; }
+    void SetShowPageoutRelation(bool bValue);
+    TERAntiAliasType TextAntiAlies() const { return m_TextAntiAlies; }
+    void SetTextAntiAlies(TERAntiAliasType Value) { m_TextAntiAlies = Value; }
+    // Pixels per inch of the screen, for the size of selection handles; the
+    // editor sets it from its screen.
+    int ScreenPixelsPerInch() const { return m_nScreenPPI; }
+    void SetScreenPixelsPerInch(int nValue) { m_nScreenPPI = nValue; }
+
+    // --- Drawing state ---
+    QPainter *Canvas() const { return m_Canvas; }
+    void SetCanvas(QPainter *Canvas) { m_Canvas = Canvas; }
+    int DrawCounter() const { return m_nDrawCounter; }
+    // Refits every object, back-most first; nothing without a canvas.
+    void Fit() override;
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+
+    // --- Stored properties and DDL options ---
+    bool IsReadOnly() const { return m_bReadOnly; }
+    void SetIsReadOnly(bool Value) { m_bReadOnly = Value; }
+    bool IsWine() const { return m_bIsWine; }
+    void SetIsWine(bool Value) { m_bIsWine = Value; }
+    TERViewFormat ViewFormat() const { return m_rvmViewFormat; }
+    void SetViewFormat(TERViewFormat Value) { m_rvmViewFormat = Value; }
+    bool UseNondependenceDashLine() const { return m_bUseNondependenceDashLine; }
+    void SetUseNondependenceDashLine(bool Value) { m_bUseNondependenceDashLine = Value; }
+    const QString &ProjectName() const { return m_sProjectName; }
+    void SetProjectName(const QString &Value) { m_sProjectName = Value; }
+    const QString &Author() const { return m_sAuthor; }
+    void SetAuthor(const QString &Value) { m_sAuthor = Value; }
+    bool ReadOnlyRecommend() const { return m_bReadOnlyRecommend; }
+    void SetReadOnlyRecommend(bool Value) { m_bReadOnlyRecommend = Value; }
+    int MaxEntityRowShow() const { return m_nMaxEntityRowShow; }
+    void SetMaxEntityRowShow(int Value) { m_nMaxEntityRowShow = Value; }
+    const QString &HeaderLeft() const { return m_sHeaderLeft; }
+    void SetHeaderLeft(const QString &Value) { m_sHeaderLeft = Value; }
+    const QString &HeaderCenter() const { return m_sHeaderCenter; }
+    void SetHeaderCenter(const QString &Value) { m_sHeaderCenter = Value; }
+    const QString &HeaderRight() const { return m_sHeaderRight; }
+    void SetHeaderRight(const QString &Value) { m_sHeaderRight = Value; }
+    const QString &FooterLeft() const { return m_sFooterLeft; }
+    void SetFooterLeft(const QString &Value) { m_sFooterLeft = Value; }
+    const QString &FooterCenter() const { return m_sFooterCenter; }
+    void SetFooterCenter(const QString &Value) { m_sFooterCenter = Value; }
+    const QString &FooterRight() const { return m_sFooterRight; }
+    void SetFooterRight(const QString &Value) { m_sFooterRight = Value; }
+    const QString &DefaultPkName() const { return m_sDefaultPkName; }
+    void SetDefaultPkName(const QString &Value) { m_sDefaultPkName = Value; }
+    const QString &DefaultPkIndexName() const { return m_sDefaultPkIndexName; }
+    void SetDefaultPkIndexName(const QString &Value) { m_sDefaultPkIndexName = Value; }
+    const QString &DefaultIndexName() const { return m_sDefaultIndexName; }
+    void SetDefaultIndexName(const QString &Value) { m_sDefaultIndexName = Value; }
+    const QString &DefaultFkName() const { return m_sDefaultFkName; }
+    void SetDefaultFkName(const QString &Value) { m_sDefaultFkName = Value; }
+    bool ShowTag() const { return m_bShowTag; }
+    void SetShowTag(bool Value) { m_bShowTag = Value; }
+    bool ShowCommonAttributes() const { return m_bShowCommonAttributes; }
+    void SetShowCommonAttributes(bool Value) { m_bShowCommonAttributes = Value; }
+    bool ShowDisableAttributes() const { return m_bShowDisableAttributes; }
+    void SetShowDisableAttributes(bool Value) { m_bShowDisableAttributes = Value; }
+    const QString &Comment() const { return m_sComment; }
+    void SetComment(const QString &Value) { m_sComment = Value; }
+    bool ForceQuoteIdentifier() const { return m_bForceQuoteIdentifier; }
+    void SetForceQuoteIdentifier(bool Value) { m_bForceQuoteIdentifier = Value; }
+    bool GenerateComment() const { return m_bGenerateComment; }
+    void SetGenerateComment(bool Value) { m_bGenerateComment = Value; }
+    bool GenerateDropTableStatement() const { return m_bGenerateDropTableStatement; }
+    void SetGenerateDropTableStatement(bool Value) { m_bGenerateDropTableStatement = Value; }
+    bool DropTableIfExists() const { return m_bDropTableIfExists; }
+    void SetDropTableIfExists(bool Value) { m_bDropTableIfExists = Value; }
+    bool BackupRestoreTempTable() const { return m_bBackupRestoreTempTable; }
+    void SetBackupRestoreTempTable(bool Value) { m_bBackupRestoreTempTable = Value; }
+    bool EnableTableOption() const { return m_bEnableTableOption; }
+    void SetEnableTableOption(bool Value) { m_bEnableTableOption = Value; }
+    bool CreatePkIndex() const { return m_bCreatePkIndex; }
+    void SetCreatePkIndex(bool Value) { m_bCreatePkIndex = Value; }
+    bool CreateFk() const { return m_bCreateFk; }
+    void SetCreateFk(bool Value) { m_bCreateFk = Value; }
+    const QString &FkOnDeleteOption() const { return m_sFkOnDeleteOption; }
+    void SetFkOnDeleteOption(const QString &Value) { m_sFkOnDeleteOption = Value; }
+    const QString &FkOnUpdateOption() const { return m_sFkOnUpdateOption; }
+    void SetFkOnUpdateOption(const QString &Value) { m_sFkOnUpdateOption = Value; }
+    bool CreateFK_ParentCard1Only() const { return m_bCreateFK_ParentCard1Only; }
+    void SetCreateFK_ParentCard1Only(bool Value) { m_bCreateFK_ParentCard1Only = Value; }
+    bool FKParentIndex() const { return m_bFKParentIndex; }
+    void SetFKParentIndex(bool Value) { m_bFKParentIndex = Value; }
+    bool GenerateCommentStatement() const { return m_bGenerateCommentStatement; }
+    void SetGenerateCommentStatement(bool Value) { m_bGenerateCommentStatement = Value; }
+    bool GenerateCommentStatement_Comment() const { return m_bGenerateCommentStatement_Comment; }
+    void SetGenerateCommentStatement_Comment(bool Value) { m_bGenerateCommentStatement_Comment = Value; }
+    const QString &GenerateCommentStatement_Separator() const { return m_sGenerateCommentStatement_Separator; }
+    void SetGenerateCommentStatement_Separator(const QString &Value) { m_sGenerateCommentStatement_Separator = Value; }
+    bool GenerateCommentStatement_LName() const { return m_bGenerateCommentStatement_LName; }
+    void SetGenerateCommentStatement_LName(bool Value) { m_bGenerateCommentStatement_LName = Value; }
+    int SqlSeparator() const { return m_nSqlSeparator; }
+    void SetSqlSeparator(int Value) { m_nSqlSeparator = Value; }
+    bool UpperCaseKeyword() const { return m_bUpperCaseKeyword; }
+    void SetUpperCaseKeyword(bool Value) { m_bUpperCaseKeyword = Value; }
+    TERCreateOrder CreateOrder() const { return m_CreateOrder; }
+    void SetCreateOrder(TERCreateOrder Value) { m_CreateOrder = Value; }
+    bool BugFixEntityWidth() const { return m_bBugFixEntityWidth; }
+    void SetBugFixEntityWidth(bool Value) { m_bBugFixEntityWidth = Value; }
+    TColor NonAttributesRelationColor() const { return m_NonAttributesRelationColor; }
+    void SetNonAttributesRelationColor(TColor Value) { m_NonAttributesRelationColor = Value; }
+
+    // Set by every changing operation; cleared by the caller after saving.
+    bool Modified = false;
+    // The text the editor searches for.
+    QString FindAttributeText;
+
+private:
+    void FreeObject(TERObject *ERObj);
+
+    QString m_sFileName;
+    TERObjectList m_List;
+    QList<TERObject *> m_SelectedERObjList;
+    QPainter *m_Canvas = nullptr;
+    int m_nWidth = 2870;
+    int m_nHeight = 2000;
+    int m_nDrawCounter = 0;
+    std::unique_ptr<TERImageCache> m_ImageCache;
+    std::unique_ptr<TERDomainDecoder> m_DomainDecoder;
+    int m_nNewEntityNo = 1;
+    int m_nScale = 100;
+    int m_nDPI = 96;
+    int m_nScreenPPI = 96;
+    TERAntiAliasType m_TextAntiAlies = aaAntiAlias;
+    QString m_sCurrentPage;
+    TERPage *m_CurrentPageInfo = nullptr;
+    int m_nMinZOrder = 0;
+    int m_nMaxZOrder = 0;
+    TERPageList m_ssPages;
+    std::vector<std::unique_ptr<TERDomain>> m_ssDomainList;
+    TERDomainDictionary m_dicDomainDictionary;
+    bool m_bLogicalView = true;
+    int m_nDecodeDomain = 0;
+    QString m_sFontName;
+    double m_nFontSize = 9.0;
+    TERPaperSize m_PaperSize_Old = psA4Landscape;
+    bool m_bShowPageoutRelation = true;
+    TERAttributeList m_CommonAttributes{true};
+    TRDBMSType m_RDBMSType = rtOracle;
+    QString m_sRDBMSTypeName;
+    bool m_bReadOnly = false;
+    bool m_bIsWine = false;
+    TERViewFormat m_rvmViewFormat = vfIE;
+    bool m_bUseNondependenceDashLine = false;
+    QString m_sProjectName;
+    QString m_sAuthor;
+    bool m_bReadOnlyRecommend = false;
+    int m_nMaxEntityRowShow = 1000;
+    QString m_sHeaderLeft;
+    QString m_sHeaderCenter;
+    QString m_sHeaderRight;
+    QString m_sFooterLeft;
+    QString m_sFooterCenter;
+    QString m_sFooterRight;
+    QString m_sDefaultPkName = QStringLiteral("%0:s_PKC");
+    QString m_sDefaultPkIndexName = QStringLiteral("%0:s_PKI");
+    QString m_sDefaultIndexName = QStringLiteral("%0:s_IX%1:d");
+    QString m_sDefaultFkName = QStringLiteral("%0:s_FK%1:d");
+    bool m_bShowTag = true;
+    bool m_bShowCommonAttributes = false;
+    bool m_bShowDisableAttributes = false;
+    QString m_sComment;
+    bool m_bForceQuoteIdentifier = false;
+    bool m_bGenerateComment = true;
+    bool m_bGenerateDropTableStatement = false;
+    bool m_bDropTableIfExists = false;
+    bool m_bBackupRestoreTempTable = true;
+    bool m_bEnableTableOption = true;
+    bool m_bCreatePkIndex = false;
+    bool m_bCreateFk = false;
+    QString m_sFkOnDeleteOption;
+    QString m_sFkOnUpdateOption;
+    bool m_bCreateFK_ParentCard1Only = false;
+    bool m_bFKParentIndex = false;
+    bool m_bGenerateCommentStatement = true;
+    bool m_bGenerateCommentStatement_Comment = true;
+    QString m_sGenerateCommentStatement_Separator = QStringLiteral(":");
+    bool m_bGenerateCommentStatement_LName = true;
+    int m_nSqlSeparator = 0;
+    bool m_bUpperCaseKeyword = false;
+    TERCreateOrder m_CreateOrder = coDefault;
+    bool m_bBugFixEntityWidth = true;
+    TColor m_NonAttributesRelationColor = -1;
+};

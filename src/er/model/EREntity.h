@@ -1,0 +1,108 @@
+#pragma once
+
+#include "er/model/ERAttribute.h"
+#include "er/model/ERObject.h"
+
+#include <memory>
+#include <vector>
+
+// A table of the diagram: names, attributes, indexes, DDL options and
+// display settings. Views and subtypes derive from it.
+class TEREntity : public TERMultiPageObject
+{
+public:
+    // An empty sEntityPName takes a new "NEW_ENTITY" name from the document.
+    // The entity is not added to the document.
+    TEREntity(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
+    ~TEREntity() override;
+
+    const QString &PName() const { return m_sEntityPName; }
+    void SetPName(const QString &sValue);
+    const QString &LName() const { return m_sEntityLName; }
+    void SetLName(const QString &sValue) { m_sEntityLName = sValue; }
+
+    TERAttributeList &Attributes() { return m_Attributes; }
+    const TERAttributeList &Attributes() const { return m_Attributes; }
+    // The derived lists are rebuilt on every read: do not keep one across
+    // changes.
+    // Enabled own columns, then the document's common columns not among them.
+    const TERAttributeList &DDLAttributeList() const;
+    // Own key attributes in key order.
+    const TERAttributeList &KeyAttributeList() const;
+    // The rows an entity box draws.
+    const TERAttributeList &ShowAttributeList() const;
+    // Visible own key attributes in key order.
+    const TERAttributeList &ShowKeyAttributeList() const;
+
+    int AttributeCount() const { return m_Attributes.Count(); }
+    TERAttribute *GetAttribute(int nIdx) const { return m_Attributes.GetAttribute(nIdx); }
+    TERAttribute *GetAttributeByName(const QString &sAttributePName) const;
+    int GetAttributeIndex(const QString &sAttributePName) const;
+    TERAttribute *GetDDLAttributeByName(const QString &sAttributePName) const;
+    // Renumbers the key and takes the column out of the indexes.
+    void DeleteAttribute(int nDelIdx);
+    void DeleteAttributeByName(const QString &sAttributePName);
+
+    int IndexCount() const { return static_cast<int>(m_Indexes.size()); }
+    TERIndex *GetIndex(int nIdx) const;
+    QString GetIndexName(int nIdx) const { return GetIndex(nIdx)->Name; }
+    QString GetIndexAttributes(int nIdx) const { return GetIndex(nIdx)->Attributes; }
+    QString GetIndexOption(int nIdx) const { return GetIndex(nIdx)->Option; }
+    TERIndex *AddIndex(const QString &sName, int nType, const QString &sAttributes, const QString &sOption);
+    void DeleteIndex(int nIdx);
+    void ClearIndex();
+
+    // The primary key as comma text; raises EListError when the key
+    // positions are not 0 .. n-1.
+    QString GetPk() const;
+    void ClearFkFlag();
+    void NotifyFkFlag(const QString &sAttributeName);
+    // Raises EERError for the first entry of a column list that is a disabled
+    // column or no column of the entity.
+    void CheckAttributes(const QString &sAttributes) const;
+
+    virtual void BeginUpdate();
+    virtual void EndUpdate();
+    virtual bool IsUsingCommonColumns() const { return UsingCommonAttributes; }
+    std::unique_ptr<TERPosition> CreatePositionObject() const override;
+    void NotifyRenameAttributes(TEREntity *EREntity, const QString &sEntityPName, const QString &sOldAttributePName,
+        const QString &sNewAttributePName) override;
+
+    QString Comment;
+    QString TableInnerOption;
+    QString TableOption;
+    bool NoDDL = false;
+    bool UsingCommonAttributes = true;
+    TEREffectMode EffectMode = emNone;
+    QString Tag;
+    // Set by layout: the child of an identifying relationship.
+    bool Dependence = false;
+    TColor Color = 0;
+    TColor BkColor = 0xFFFFFF;
+
+protected:
+    float m_nCol2Left = 0;
+    float m_nDataTypeLeft = 0;
+    float m_nTextRowsHeight = 0;
+
+private:
+    QString m_sEntityPName;
+    QString m_sEntityLName;
+    TERAttributeList m_Attributes{true};
+    std::vector<std::unique_ptr<TERIndex>> m_Indexes;
+    mutable TERAttributeList m_DDLAttributeList;
+    mutable TERAttributeList m_KeyAttributeList;
+    mutable TERAttributeList m_ShowAttributeList;
+    mutable TERAttributeList m_ShowKeyAttributeList;
+};
+
+// Column lists of indexes and keys: entries split at commas (double quotes
+// group), written back with an entry that needs it in double quotes. An
+// entry may be a column name followed by " DESC" or " ASC".
+namespace ERColumnList {
+QStringList Split(const QString &sText);
+QString Join(const QStringList &entries);
+// The column an entry names when it is sName alone or sName with a sort
+// suffix; that suffix (with its blank) in *psSuffix.
+bool EntryNames(const QString &sEntry, const QString &sName, QString *psSuffix = nullptr);
+} // namespace ERColumnList
