@@ -1,0 +1,165 @@
+#include "table/Runtime.h"
+
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "sql/SqlScanner.h"
+
+EParsedExpressionException::EParsedExpressionException(const QString &sMsg, int nPosition, int nLength)
+    : EVelqError(sMsg)
+    , m_nPosition(nPosition)
+    , m_nLength(nLength)
+{
+}
+
+TRuntime::TRuntime(const TRuntime *BaseRuntime)
+    : m_BaseRuntime(BaseRuntime)
+{
+}
+
+TRuntime::~TRuntime() = default;
+
+TExprValue TRuntime::VariableValue(const QString &sVariableName) const
+{
+    return VariableValueLower(AsciiLowerCase(sVariableName), sVariableName);
+}
+
+TExprValue TRuntime::VariableValueLower(const QString &sLowerName, const QString &sVariableName) const
+{
+    for (const TRuntime *rt = this; rt; rt = rt->m_BaseRuntime) {
+        TExprValue v = rt->DoVariableValue(sLowerName);
+        if (!v.IsUnassigned())
+            return v;
+    }
+    switch (m_UndefinedAction) {
+    case ruaEmpty:
+        return TExprValue();
+    case ruaNull:
+        return TExprValue::Null();
+    case ruaException:
+        break;
+    }
+    throw EParsedExpressionException(QStringLiteral("%1 は定義されていない識別子です").arg(sVariableName), 0, 0);
+}
+
+void TRuntime::SetVariableValue(const QString &sVariableName, const TExprValue &Value)
+{
+    m_VariableHash.insert(AsciiLowerCase(sVariableName), Value);
+}
+
+TExprValue TRuntime::DoVariableValue(const QString &sLowerName) const
+{
+    return m_VariableHash.value(sLowerName);
+}
+
+TExprValue TDefaultRuntime::DoVariableValue(const QString &sLowerName) const
+{
+    if (sLowerName == QLatin1String("now"))
+        return TExprValue::FromDateTime(Now());
+    return TRuntime::DoVariableValue(sLowerName);
+}
+
+namespace {
+
+std::unique_ptr<TDefaultRuntime> CreateDefaultRuntime()
+{
+    auto rt = std::make_unique<TDefaultRuntime>(nullptr);
+    rt->SetUndefinedAction(ruaEmpty);
+    rt->SetVariableValue(QStringLiteral("false"), TExprValue::FromBoolean(false));
+    rt->SetVariableValue(QStringLiteral("true"), TExprValue::FromBoolean(true));
+    rt->SetVariableValue(QStringLiteral("null"), TExprValue::Null());
+    return rt;
+}
+
+bool IsFixedCharField(const TField &field)
+{
+    return field.DataType() == ftFixedChar || field.DataType() == ftFixedWideChar;
+}
+
+} // namespace
+
+const TDefaultRuntime &DefaultRuntime()
+{
+    static const std::unique_ptr<TDefaultRuntime> runtime = CreateDefaultRuntime();
+    return *runtime;
+}
+
+TDBRuntime::TDBRuntime(const TRuntime *BaseRuntime, TDataSet *DataSet)
+    : TRuntime(BaseRuntime)
+    , m_DataSet(DataSet)
+{
+}
+
+void TDBRuntime::SetDataSet(TDataSet *DataSet)
+{
+    m_DataSet = DataSet;
+    m_FieldCache.clear();
+}
+
+TExprValue TDBRuntime::DoVariableValue(const QString &sLowerName) const
+{
+    if (!m_DataSet)
+        return TRuntime::DoVariableValue(sLowerName);
+    auto it = m_FieldCache.constFind(sLowerName);
+    if (it == m_FieldCache.cend())
+        it = m_FieldCache.insert(sLowerName, m_DataSet->FindField(sLowerName));
+    if (!*it)
+        return TRuntime::DoVariableValue(sLowerName);
+    return FieldValue(**it);
+}
+
+TExprValue TDBRuntime::FieldValue(const TField &field) const
+{
+    if (field.IsNull())
+        return TExprValue::Null();
+    if (IsBinaryField(field))
+        return TExprValue::FromString(
+            FieldValueToText(field, vtemAll, m_BinaryExpressionMode, m_BinaryEncoding, false, false, bsTrueFalse));
+    switch (field.Kind()) {
+    case TValueKind::Bool:
+        return TExprValue::FromBoolean(field.AsBoolean());
+    case TValueKind::Int32:
+    case TValueKind::Int64:
+        return TExprValue::FromInteger(field.AsLargeInt());
+    case TValueKind::Double:
+        if (field.DataType() == ftCurrency)
+            return TExprValue::FromCurrencyUnits(TExprValue::FromDouble(field.AsFloat()).ToCurrencyUnits());
+        return TExprValue::FromDouble(field.AsFloat());
+    case TValueKind::Decimal:
+        return TExprValue::FromDouble(field.AsFloat());
+    case TValueKind::DateTime:
+    case TValueKind::DateTimeOffset:
+        return TExprValue::FromDateTime(field.AsDateTime());
+    case TValueKind::Text:
+    case TValueKind::Bytes:
+        break;
+    }
+    QString text = field.AsString();
+    if (IsFixedCharField(field)) {
+        qsizetype n = text.size();
+        while (n > 0 && text[n - 1] == u' ')
+            --n;
+        text.truncate(n);
+    }
+    return TExprValue::FromString(text);
+}
+
+QString LikePatternToRegex(const QString &sPattern)
+{
+    static const QString kSpecial = QStringLiteral("$()*+.?[\\]^{|}");
+    QString re;
+    re.reserve(sPattern.size() * 2 + 2);
+    re += u'^';
+    for (const QChar c : sPattern) {
+        if (c == u'%')
+            re += QLatin1String(".*");
+        else if (c == u'_')
+            re += u'.';
+        else {
+            if (kSpecial.contains(c))
+                re += u'\\';
+            re += c;
+        }
+    }
+    re += u'$';
+    return re;
+}
