@@ -102,6 +102,12 @@ enum TQuotateMark : quint8
     qmSingle,
     qmDouble
 };
+enum TFieldSeparater : quint8
+{
+    fsComma,
+    fsTab,
+    fsSemicolon
+};
 enum TColumnTitleType : quint8
 {
     ctNone,
