@@ -115,7 +115,8 @@ TEST_F(InsertExportTest, LiteralsFollowTheVendorAndTheColumnType)
     TDBVendorOp_MySQL mysql(true);
     const std::vector<TCase> cases = {
         { &sqlite, true,
-            QStringLiteral(" ('O''Brien\\',N'O''Brien',DATETIME('2024-03-15 13:45:30.123'),1.50,X'01AB')") },
+            QStringLiteral(
+                " ('O''Brien\\',N'O''Brien',STRFTIME('%Y-%m-%d %H:%M:%f','2024-03-15 13:45:30.123'),1.50,X'01AB')") },
         { &sqlServer, false,
             QStringLiteral(" ('O''Brien\\',N'O''Brien',convert(DateTime,'2024-03-15 13:45:30.123',21),1.50,null)") },
         { &mysql, true,

@@ -2,6 +2,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
+#include "support/PgBenchTable.h"
 
 #include <QFile>
 #include <QMap>
@@ -20,55 +21,7 @@
 
 namespace {
 
-constexpr int kTableRows = 1000000;
-
-QMap<QString, QString> ServerFacts()
-{
-    QMap<QString, QString> facts;
-    const char *pEnv = std::getenv("VELQ_TEST_PG");
-    if (!pEnv)
-        return facts;
-    for (const QString &item : QString::fromLocal8Bit(pEnv).split(u' ', Qt::SkipEmptyParts)) {
-        const qsizetype nEq = item.indexOf(u'=');
-        if (nEq > 0)
-            facts[item.left(nEq)] = item.mid(nEq + 1);
-    }
-    return facts;
-}
-
-QByteArray ConnInfo(const QMap<QString, QString> &Facts)
-{
-    return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-        .arg(Facts.value(QStringLiteral("host")), Facts.value(QStringLiteral("port")),
-            Facts.value(QStringLiteral("user")), Facts.value(QStringLiteral("password")),
-            Facts.value(QStringLiteral("database")))
-        .toUtf8();
-}
-
-// The table of 1,000,000 rows x (int, text, numeric, timestamp, bytea),
-// made once per server.
-bool EnsureTable(const QMap<QString, QString> &Facts)
-{
-    PGconn *conn = PQconnectdb(ConnInfo(Facts).constData());
-    bool bOk = PQstatus(conn) == CONNECTION_OK;
-    if (bOk) {
-        PGresult *count = PQexec(conn, "SELECT count(*) FROM bench_fetch");
-        const bool bReady = PQresultStatus(count) == PGRES_TUPLES_OK && std::atoi(PQgetvalue(count, 0, 0)) == kTableRows;
-        PQclear(count);
-        if (!bReady) {
-            PGresult *made = PQexec(conn,
-                "DROP TABLE IF EXISTS bench_fetch; "
-                "CREATE TABLE bench_fetch (i int, t text, n numeric(12,2), ts timestamp, b bytea); "
-                "INSERT INTO bench_fetch SELECT x, 'row number ' || x, x / 7.0, "
-                "timestamp '2024-01-01' + x * interval '1 second', decode(md5(x::text), 'hex') "
-                "FROM generate_series(1, 1000000) x");
-            bOk = PQresultStatus(made) == PGRES_COMMAND_OK;
-            PQclear(made);
-        }
-    }
-    PQfinish(conn);
-    return bOk;
-}
+constexpr int kTableRows = velqbench::kFetchTableRows;
 
 // The peak resident size since the last reset, in bytes.
 qint64 PeakRss()
@@ -97,8 +50,8 @@ QByteArray Query(benchmark::State &State)
 
 void BM_ProviderFetch(benchmark::State &State)
 {
-    const QMap<QString, QString> facts = ServerFacts();
-    if (facts.isEmpty() || !EnsureTable(facts)) {
+    const QMap<QString, QString> facts = velqbench::PgServerFacts();
+    if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
         State.SkipWithError("no test server: VELQ_TEST_PG");
         return;
     }
@@ -106,12 +59,7 @@ void BM_ProviderFetch(benchmark::State &State)
     GlobalOption().DBFetchSize = 1000;
     {
         TKqExConnection connection;
-        connection.SetConnectionString(
-            QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;ServerName=%1;Port=%2;UserName=%3;"
-                           "Password=%4;Database=%5")
-                .arg(facts.value(QStringLiteral("host")), facts.value(QStringLiteral("port")),
-                    facts.value(QStringLiteral("user")), facts.value(QStringLiteral("password")),
-                    facts.value(QStringLiteral("database"))));
+        connection.SetConnectionString(velqbench::PgDefinition(facts));
         connection.Connect();
         const QString sSql = QString::fromLatin1(Query(State));
         qint64 nPeakGrowth = 0;
@@ -125,8 +73,8 @@ void BM_ProviderFetch(benchmark::State &State)
             benchmark::DoNotOptimize(nBytes);
             nPeakGrowth = std::max(nPeakGrowth, PeakRss() - nBefore);
         }
-        State.counters["rows/s"] = benchmark::Counter(
-            static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
+        State.counters["rows/s"]
+            = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
         State.counters["peak_growth_MiB"] = static_cast<double>(nPeakGrowth) / (1024 * 1024);
     }
     RegisterConnectionProvider(cpkInternal, previous);
@@ -134,12 +82,12 @@ void BM_ProviderFetch(benchmark::State &State)
 
 void BM_RawLibpq(benchmark::State &State)
 {
-    const QMap<QString, QString> facts = ServerFacts();
-    if (facts.isEmpty() || !EnsureTable(facts)) {
+    const QMap<QString, QString> facts = velqbench::PgServerFacts();
+    if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
         State.SkipWithError("no test server: VELQ_TEST_PG");
         return;
     }
-    PGconn *conn = PQconnectdb(ConnInfo(facts).constData());
+    PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
     const QByteArray sql = Query(State);
     for (auto _ : State) {
         PGresult *result = PQexec(conn, sql.constData());

@@ -330,12 +330,16 @@ QString TDBVendorOp_SQLite::DateToExpression(TDateTime Val)
         + u')';
 }
 
+// SQLite's TIME() and DATETIME() drop fractions of seconds; a value with
+// milliseconds goes through STRFTIME with %f, which keeps them.
 QString TDBVendorOp_SQLite::TimeToExpression(TDateTime Val)
 {
     const TTimeParts t = DecodeTime(Val);
-    return QLatin1String("TIME(")
-        + QuoteSqlString(QString::asprintf("%02d:%02d:%02d.%03d", t.nHour, t.nMinute, t.nSecond, t.nMilliSecond))
-        + u')';
+    const QString sText
+        = QString::asprintf("%02d:%02d:%02d.%03d", t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
+    if (t.nMilliSecond != 0)
+        return QLatin1String("STRFTIME('%H:%M:%f',") + QuoteSqlString(sText) + u')';
+    return QLatin1String("TIME(") + QuoteSqlString(sText) + u')';
 }
 
 QString TDBVendorOp_SQLite::DateTimeToExpression(TDateTime Val)
@@ -343,10 +347,11 @@ QString TDBVendorOp_SQLite::DateTimeToExpression(TDateTime Val)
     TDateParts d;
     TTimeParts t;
     DecodeDateTime(Val, d, t);
-    return QLatin1String("DATETIME(")
-        + QuoteSqlString(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.nYear, d.nMonth, d.nDay, t.nHour,
-            t.nMinute, t.nSecond, t.nMilliSecond))
-        + u')';
+    const QString sText = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.nYear, d.nMonth, d.nDay, t.nHour,
+        t.nMinute, t.nSecond, t.nMilliSecond);
+    if (t.nMilliSecond != 0)
+        return QLatin1String("STRFTIME('%Y-%m-%d %H:%M:%f',") + QuoteSqlString(sText) + u')';
+    return QLatin1String("DATETIME(") + QuoteSqlString(sText) + u')';
 }
 
 QString TDBVendorOp_SQLite::BinaryToExpression(const QByteArray &Bytes)

@@ -139,9 +139,13 @@ TEST(SQLiteLiteralTest, ValuesUseSQLiteFunctions)
 {
     TDBVendorOp_SQLite op;
     EXPECT_EQ(op.DateToExpression(EncodeDate(2024, 1, 31)), QStringLiteral("DATE('2024-01-31')"));
-    EXPECT_EQ(op.TimeToExpression(EncodeTime(13, 5, 9, 7)), QStringLiteral("TIME('13:05:09.007')"));
+    EXPECT_EQ(op.TimeToExpression(EncodeTime(13, 5, 9, 0)), QStringLiteral("TIME('13:05:09.000')"));
+    EXPECT_EQ(op.DateTimeToExpression(EncodeDateTime(2024, 1, 31, 13, 5, 9, 0)),
+        QStringLiteral("DATETIME('2024-01-31 13:05:09.000')"));
+    // The functions above would drop milliseconds.
+    EXPECT_EQ(op.TimeToExpression(EncodeTime(13, 5, 9, 7)), QStringLiteral("STRFTIME('%H:%M:%f','13:05:09.007')"));
     EXPECT_EQ(op.DateTimeToExpression(EncodeDateTime(2024, 1, 31, 13, 5, 9, 7)),
-        QStringLiteral("DATETIME('2024-01-31 13:05:09.007')"));
+        QStringLiteral("STRFTIME('%Y-%m-%d %H:%M:%f','2024-01-31 13:05:09.007')"));
     EXPECT_EQ(op.BinaryToExpression(QByteArray::fromHex("01ab")), QStringLiteral("X'01AB'"));
 }
 
