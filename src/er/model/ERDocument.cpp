@@ -2,6 +2,7 @@
 
 #include "core/ListErrors.h"
 #include "er/model/EREntity.h"
+#include "er/model/ERRelation.h"
 
 namespace {
 
@@ -122,6 +123,19 @@ void TERDocument::DelAndFreeObj(int nIdx)
     if (!Object)
         return;
     m_List[nIdx] = nullptr;
+    if (auto *Entity = dynamic_cast<TEREntity *>(Object)) {
+        for (int i = Count() - 1; i >= 0; --i) {
+            const auto *Relation = dynamic_cast<const TERRelation *>(m_List.at(i));
+            if (Relation
+                && (ERSameText(Relation->EntityPName1(), Entity->PName())
+                    || ERSameText(Relation->EntityPName2(), Entity->PName())))
+                DelAndFreeObj(i);
+        }
+    } else if (auto *Relation = dynamic_cast<TERRelation *>(Object)) {
+        Relation->SetEntityPName1(QString());
+        Relation->SetEntityPName2(QString());
+        SetupFkFlag();
+    }
     FreeObject(Object);
     Modified = true;
 }

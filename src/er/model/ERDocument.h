@@ -88,8 +88,32 @@ public:
     // bottom edges; an unsized box takes its drawn size.
     void CheckERObjPos();
 
+    // Renames a page; objects then name it in upper case. Raises EERError
+    // "no page error" for a missing old or a taken new name.
+    void RenamePage(const QString &sOldName, const QString &sNewName);
+    // Lines the selected boxes up on the first selected box: in a column
+    // (its Left) or in a row (its Top).
+    void AlignVartical() { AlignSelectedObjects(true); }
+    void AlignHorizontal() { AlignSelectedObjects(false); }
+    void AlignSelectedObjects(bool bVartical);
+
+    // --- Foreign-key marks and renames ---
+    void ClearFkFlag();
+    // Marks every attribute that a relationship names as a foreign key.
+    void SetupFkFlag();
+    void NotifyRenameEntity(TEREntity *EREntity, const QString &sOldEntityPName, const QString &sNewEntityPName) override;
+    void NotifyRenameAttributes(TEREntity *EREntity, const QString &sEntityPName, const QString &sOldAttributePName,
+        const QString &sNewAttributePName) override;
+
+    // --- CSV helpers ---
+    // Quotes doubled; enclosed in quotes when it held a quote, CR, LF or comma.
+    static QString QuoteCsvField(const QString &sText);
+    // "dbo.ORDERS" -> "dbo", "ORDERS"; without "." the schema is empty.
+    static void SplitSchemaAndName(const QString &sText, QString &sSchema, QString &sName);
+
     // --- Entities and names ---
     TEREntity *SearchEntity(const QString &sPName) const;
+    TEREntity *SearchSelectedEntity(const QString &sPName) const;
     // sIdentifier and the first number from 1 that no entity uses; empty
     // when none is free up to 1,000,000.
     QString SearchNewEntityName(const QString &sIdentifier) const;

@@ -1,5 +1,10 @@
 #include "er/model/ERDocument.h"
+
+#include "core/DelimitedText.h"
 #include "er/model/EREntity.h"
+#include "er/model/ERRelation.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +52,127 @@ void TERDocument::CheckERObjPos()
             if (Position.Height == 0)
                 Position.Height = static_cast<float>(P2L(PageObject->PPosition().Height));
             ClampToPage(Position, *m_ssPages.Page(nPage));
+        } else if (auto *Relation = dynamic_cast<TERRelation *>(Object)) {
+            for (const TERRelationPageEntry &entry : Relation->Positions()) {
+                for (int *pBar : {&entry.Position->BarPos1, &entry.Position->BarPos2, &entry.Position->BarPos3})
+                    *pBar = std::clamp(*pBar, 0, 10000);
+            }
         }
     }
+}
+
+void TERDocument::RenamePage(const QString &sOldName, const QString &sNewName)
+{
+    const int nPage = m_ssPages.IndexOf(sOldName);
+    if (nPage < 0 || m_ssPages.IndexOf(sNewName) >= 0)
+        throw EERError(QStringLiteral("no page error"));
+    m_ssPages.Rename(nPage, sNewName);
+    if (ERSameText(sOldName, m_sCurrentPage))
+        m_sCurrentPage = sNewName;
+    const QString sUpper = sNewName.toUpper();
+    for (TERObject *Object : std::as_const(m_List)) {
+        if (auto *Multi = dynamic_cast<TERMultiPageObject *>(Object))
+            Multi->RenamePositionPage(sOldName, sUpper);
+        else if (auto *PageObject = dynamic_cast<TERPageObject *>(Object)) {
+            if (ERSameText(PageObject->Page(), sOldName))
+                PageObject->SetPage(sUpper);
+        } else if (auto *Relation = dynamic_cast<TERRelation *>(Object))
+            Relation->RenamePositionPage(sOldName, sUpper);
+    }
+}
+
+void TERDocument::AlignSelectedObjects(bool bVartical)
+{
+    // The stored box of a selected page object, or of a multi-page object on
+    // the current page.
+    const auto storedBox = [this](TERObject *Object) -> TERPosition * {
+        if (auto *PageObject = dynamic_cast<TERPageObject *>(Object))
+            return &PageObject->LPosition();
+        if (auto *Multi = dynamic_cast<TERMultiPageObject *>(Object))
+            return Multi->GetPosition(m_sCurrentPage);
+        return nullptr;
+    };
+    const TERPosition *Reference = nullptr;
+    for (TERObject *Object : std::as_const(m_SelectedERObjList)) {
+        if ((Reference = storedBox(Object)))
+            break;
+    }
+    if (!Reference)
+        return;
+    const float nValue = bVartical ? Reference->Left : Reference->Top;
+    for (TERObject *Object : std::as_const(m_SelectedERObjList)) {
+        if (TERPosition *Box = storedBox(Object))
+            (bVartical ? Box->Left : Box->Top) = nValue;
+    }
+}
+
+void TERDocument::ClearFkFlag()
+{
+    for (TERObject *Object : std::as_const(m_List)) {
+        if (auto *Entity = dynamic_cast<TEREntity *>(Object))
+            Entity->ClearFkFlag();
+    }
+}
+
+void TERDocument::SetupFkFlag()
+{
+    ClearFkFlag();
+    const auto mark = [](TEREntity *Entity, const QString &sAttributes) {
+        for (const QString &sName : ReadDelimitedText(sAttributes, QLatin1Char(','), false))
+            Entity->NotifyFkFlag(sName);
+    };
+    for (TERObject *Object : std::as_const(m_List)) {
+        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
+        if (!Relation)
+            continue;
+        const TERRelationType Parent = Relation->RelationType1;
+        TEREntity *Entity1 = Relation->Entity1();
+        if (Entity1 && (Parent == rtZeroUpper || Parent == rtOneUpper || Parent == rtFixedN))
+            mark(Entity1, Relation->Attributes1);
+        if (TEREntity *Entity2 = Relation->Entity2())
+            mark(Entity2, Relation->Attributes2);
+    }
+}
+
+void TERDocument::NotifyRenameEntity(TEREntity *EREntity, const QString &sOldEntityPName, const QString &sNewEntityPName)
+{
+    for (TERObject *Object : std::as_const(m_List)) {
+        if (Object)
+            Object->NotifyRenameEntity(EREntity, sOldEntityPName, sNewEntityPName);
+    }
+}
+
+void TERDocument::NotifyRenameAttributes(TEREntity *EREntity, const QString &sEntityPName,
+    const QString &sOldAttributePName, const QString &sNewAttributePName)
+{
+    for (TERObject *Object : std::as_const(m_List)) {
+        if (Object)
+            Object->NotifyRenameAttributes(EREntity, sEntityPName, sOldAttributePName, sNewAttributePName);
+    }
+}
+
+QString TERDocument::QuoteCsvField(const QString &sText)
+{
+    QString sResult = sText;
+    sResult.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const bool bQuote = std::any_of(sText.begin(), sText.end(),
+        [](QChar c) { return c == u'"' || c == u'\r' || c == u'\n' || c == u','; });
+    return bQuote ? QLatin1Char('"') + sResult + QLatin1Char('"') : sResult;
+}
+
+void TERDocument::SplitSchemaAndName(const QString &sText, QString &sSchema, QString &sName)
+{
+    const qsizetype nDot = sText.indexOf(QLatin1Char('.'));
+    sSchema = nDot < 0 ? QString() : sText.left(nDot);
+    sName = nDot < 0 ? sText : sText.mid(nDot + 1);
+}
+
+TEREntity *TERDocument::SearchSelectedEntity(const QString &sPName) const
+{
+    for (TERObject *Object : m_SelectedERObjList) {
+        auto *Entity = dynamic_cast<TEREntity *>(Object);
+        if (Entity && ERSameText(Entity->PName(), sPName))
+            return Entity;
+    }
+    return nullptr;
 }

@@ -3,6 +3,8 @@
 #include "core/DelimitedText.h"
 #include "core/ListErrors.h"
 #include "er/model/ERDocument.h"
+#include "er/model/ERRelation.h"
+#include "er/model/ERView.h"
 #include "sql/SqlScanner.h"
 
 namespace {
@@ -102,10 +104,33 @@ TEREntity::TEREntity(TERDocument *Document, const QString &sEntityPName, const Q
     SetPName(sName);
 }
 
-TEREntity::~TEREntity() = default;
+TEREntity::~TEREntity()
+{
+    // An entity freed while it still belongs to a document takes its
+    // relationships with it (names matched without case, as everywhere).
+    if (!m_Document)
+        return;
+    for (int i = m_Document->Count() - 1; i >= 0; --i) {
+        const auto *Relation = dynamic_cast<const TERRelation *>(m_Document->GetObj(i));
+        if (Relation
+            && (ERSameText(Relation->EntityPName1(), m_sEntityPName) || ERSameText(Relation->EntityPName2(), m_sEntityPName)))
+            m_Document->DelAndFreeObj(i);
+    }
+}
 
 void TEREntity::SetPName(const QString &sValue)
 {
+    if (m_Document) {
+        for (TERObject *Object : m_Document->Objects()) {
+            auto *Relation = dynamic_cast<TERRelation *>(Object);
+            if (!Relation)
+                continue;
+            if (ERSameText(Relation->EntityPName1(), m_sEntityPName))
+                Relation->SetEntityPName1(sValue);
+            if (ERSameText(Relation->EntityPName2(), m_sEntityPName))
+                Relation->SetEntityPName2(sValue);
+        }
+    }
     m_sEntityPName = sValue;
 }
 
@@ -294,6 +319,20 @@ void TEREntity::BeginUpdate()
 
 void TEREntity::EndUpdate()
 {
+    // A super-type's key change reaches its subtypes.
+    if (!m_Document)
+        return;
+    for (TERObject *Object : m_Document->Objects()) {
+        auto *Relation = dynamic_cast<TERRelation *>(Object);
+        if (!Relation || !ERSameText(Relation->EntityPName1(), m_sEntityPName))
+            continue;
+        auto *Subtype = dynamic_cast<TERSubtype *>(Relation->Entity2());
+        if (!Subtype)
+            continue;
+        Relation->Attributes1 = GetPk();
+        Relation->Attributes2 = Relation->Attributes1;
+        Subtype->UpdateAttributes();
+    }
 }
 
 std::unique_ptr<TERPosition> TEREntity::CreatePositionObject() const

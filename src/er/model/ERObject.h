@@ -172,6 +172,8 @@ public:
     void SortEntityPName();
     void SortEntityLName();
     void SortEntityTag();
+    // Entities after the other objects, every child before its parents.
+    void SortDependent();
 };
 
 // Selection handles and drags of a box in pixels.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "er/model/EREntity.h"
+
+// A view: an entity box whose columns come from its SELECT statement.
+class TERView : public TEREntity
+{
+public:
+    // An empty sEntityPName takes a new "NEW_VIEW" name; "*" takes none.
+    TERView(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
+
+    bool IsUsingCommonColumns() const override { return false; }
+
+    QString Query;
+    bool LNameByComment = false;
+    bool MaterializedView = false;
+};
+
+// A subtype symbol between a super-type and its category entities; its
+// attributes are copies of the super-type's key.
+class TERSubtype : public TEREntity
+{
+public:
+    // An empty sEntityPName takes a new "NEW_SUBTYPE" name; "*" takes none.
+    TERSubtype(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
+
+    void EndUpdate() override;
+    // The parent of a relationship whose child is this symbol, or none.
+    TEREntity *GetSuperType() const;
+    // Copies the super-type's key attributes and pushes them on.
+    void UpdateAttributes();
+    // Replaces every category entity's key by the symbol's attributes.
+    void UpdateChildAttributes();
+
+    bool SharedMode = false;
+    bool CompleteCategory = false;
+};

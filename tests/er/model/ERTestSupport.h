@@ -1,0 +1,43 @@
+#pragma once
+
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERRelation.h"
+
+#include <initializer_list>
+
+// Small diagrams for the ER model tests.
+namespace ERTest {
+
+struct TColumn
+{
+    const char *pszName;
+    int nKeyIdx = -1;
+    bool bNotNull = false;
+};
+
+inline TEREntity *AddEntity(TERDocument &Doc, const char *pszName, std::initializer_list<TColumn> columns = {})
+{
+    auto *Entity = Doc.Add(std::make_unique<TEREntity>(&Doc, QString::fromUtf8(pszName), QString()));
+    for (const TColumn &c : columns) {
+        auto Attribute = std::make_unique<TERAttribute>();
+        Attribute->PName = QString::fromUtf8(c.pszName);
+        Attribute->KeyIdx = c.nKeyIdx;
+        Attribute->NotNull = c.bNotNull;
+        Entity->Attributes().AddAttribute(std::move(Attribute));
+    }
+    return Entity;
+}
+
+inline TERRelation *AddRelation(TERDocument &Doc, const char *pszParent, const char *pszChild,
+    const char *pszAttributes1 = "", const char *pszAttributes2 = "")
+{
+    auto *Relation = Doc.Add(std::make_unique<TERRelation>(&Doc));
+    Relation->SetEntityPName1(QString::fromUtf8(pszParent));
+    Relation->SetEntityPName2(QString::fromUtf8(pszChild));
+    Relation->Attributes1 = QString::fromUtf8(pszAttributes1);
+    Relation->Attributes2 = QString::fromUtf8(pszAttributes2);
+    return Relation;
+}
+
+} // namespace ERTest
