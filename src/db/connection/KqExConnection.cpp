@@ -268,10 +268,27 @@ void TKqExConnection::SetDisposing(bool bDisposing)
 {
     const std::lock_guard lock(m_Mutex);
     m_bDisposing.store(bDisposing);
-    if (bDisposing && m_bRunCounted) {
-        m_bRunCounted = false;
-        --g_nRunningCount;
-    }
+    if (bDisposing)
+        g_nRunningCount -= std::exchange(m_nCountedRuns, 0);
+}
+
+bool TKqExConnection::CountRun()
+{
+    const std::lock_guard lock(m_Mutex);
+    if (m_bDisposing.load())
+        return false;
+    ++m_nCountedRuns;
+    ++g_nRunningCount;
+    return true;
+}
+
+void TKqExConnection::UncountRun(bool bCounted)
+{
+    const std::lock_guard lock(m_Mutex);
+    if (!bCounted || m_nCountedRuns == 0)
+        return;
+    --m_nCountedRuns;
+    --g_nRunningCount;
 }
 
 TKqBusyReservation TKqExConnection::ReserveBusy()
@@ -789,13 +806,8 @@ void TKqExConnection::ReapFinishedWorkers()
 
 bool TKqExConnection::BeginAsyncRun(quint64 nRunToken)
 {
-    {
-        const std::lock_guard lock(m_Mutex);
-        m_nAsyncSqlStartTime.store(GetTickCount());
-        m_bRunCounted = !m_bDisposing.load();
-        if (m_bRunCounted)
-            ++g_nRunningCount;
-    }
+    m_nAsyncSqlStartTime.store(GetTickCount());
+    m_bAsyncRunCounted = CountRun();
     const std::lock_guard lock(m_CommandMutex);
     m_nAsyncRunToken = nRunToken;
     if (m_bCancelRequest.load())
@@ -809,11 +821,7 @@ void TKqExConnection::EndAsyncRun()
         const std::lock_guard lock(m_CommandMutex);
         m_nAsyncRunToken = 0;
     }
-    const std::lock_guard lock(m_Mutex);
-    if (m_bRunCounted) {
-        m_bRunCounted = false;
-        --g_nRunningCount;
-    }
+    UncountRun(std::exchange(m_bAsyncRunCounted, false));
     --m_nAsyncRuns;
 }
 

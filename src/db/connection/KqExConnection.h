@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/connection/DBCommentMode.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/ERDocumentSeam.h"
 #include "db/connection/FavoritesList.h"
@@ -241,6 +242,36 @@ public:
     virtual std::unique_ptr<TFKList> CreateFkList(const QString &sPkFullTableName, const QString &sFkFullTableName);
     virtual std::unique_ptr<TConstraintList> CreateConstraintList(const QString &sFullTableName);
     virtual std::unique_ptr<TTriggerList> CreateTriggerList(const QString &sFullTableName);
+
+    // ---- Logical names and comments (KqExConnectionComments.cpp)
+    //
+    // Cut out of the database comments by the program-wide split rule
+    // (DBCommentMode.h), or, with an ER document attached, read from its
+    // entities. Table names of the document without a schema belong to the
+    // current schema. With a document, the table-level lists never ask the
+    // database; the column-level ones do for a table the document lacks.
+
+    // Table name -> whole database comment (the schema's list is asked once
+    // and kept until the table caches are cleared), or from the document:
+    // logical name, joiner and comment.
+    virtual std::unique_ptr<TCommentDictionary> CreateTableRawCommentList(const QString &sSchema);
+    // Table name -> logical name; tables whose logical name is empty are left
+    // out. From a document also while the connection is busy.
+    virtual std::unique_ptr<TCommentDictionary> CreateTableLNameList(
+        const QString &sSchema, TDBCommentMode cmCommentMode);
+    // Table name -> comment; tables without one are left out. From a
+    // document also while the connection is busy.
+    virtual std::unique_ptr<TCommentDictionary> CreateTableCommentList(
+        const QString &sSchema, TDBCommentMode cmCommentMode);
+    // Column name -> logical name; every column is listed.
+    virtual std::unique_ptr<TCommentDictionary> CreateTableColumnLName(
+        const QString &sTableName, TDBCommentMode cmCommentMode);
+    // Column name -> comment; with bRaw the whole text (from the database: as
+    // the vendor's catalog gives it, not cached).
+    virtual std::unique_ptr<TCommentDictionary> CreateTableColumnComment(
+        const QString &sTableName, TDBCommentMode cmCommentMode, bool bRaw);
+    // The logical name of a table, "" when it has none.
+    QString GetTableLName(const QString &sFullTableName);
     // name=value lines describing one object.
     virtual QStringList CreateExtendProperty(const QString &sTableName, const QString &sObjectType);
     virtual std::unique_ptr<TDBObjectList> CreateAdminObjectList();
@@ -374,6 +405,7 @@ public:
 
 private:
     friend class TKqExQueryThread;
+    friend class TSqlStoredProcThread;
     struct TAsyncJob;
 
     TLogger &Log() const { return *m_Logger; }
@@ -402,6 +434,15 @@ private:
     void AsyncJobDropped();
     TKqSqlTerminateEvent TakeTerminateFor(quint64 nJobId);
     void WorkerEnded(TKqExQueryThread *Worker);
+    // A run starts counting in the global running count, unless the
+    // connection is disposing; true when it was counted. Disposing takes the
+    // counted runs off at once, so a run ending later takes nothing off.
+    bool CountRun();
+    void UncountRun(bool bCounted);
+
+    // The entity of the attached document that describes the table: an
+    // exactly equal name, else the last one equal in any case; null when none.
+    const IEREntity *FindEREntity(const QString &sTableName);
 
     std::unique_ptr<TKqConnectionProvider> m_ConnectionProvider;
     std::unique_ptr<TKqConnectionProvider> m_OwnedMetaProvider;
@@ -454,8 +495,11 @@ private:
     quint64 m_nTerminateJobId = 0;
     bool m_bTerminatePending = false;
     quint64 m_nNextJobId = 0;
-    // The running job counts in the global running count.
-    bool m_bRunCounted = false;
+    // Runs of this connection (the asynchronous job, a stored-procedure
+    // call) now counting in the global running count.
+    int m_nCountedRuns = 0;
+    // The running asynchronous job is one of them.
+    bool m_bAsyncRunCounted = false;
     TKqExQueryThread *m_SqlThread = nullptr;
     std::vector<std::unique_ptr<TKqExQueryThread>> m_lstWorkers;
     // Guards the provider pointers against readers on other threads while

@@ -8,6 +8,7 @@
 #include "db/connection/DBObjectList.h"
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
+#include "db/connection/KqCallLog.h"
 #include "db/connection/KqCatalogCache.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
@@ -16,39 +17,7 @@
 #include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
 
-#include <QElapsedTimer>
-
 namespace {
-
-// The debug lines around one catalog call: its start, and its end with the
-// milliseconds it took.
-class TCallLog
-{
-public:
-    TCallLog(const TKqExConnection &Connection, const char *sName, const QString &sStartText = QString())
-        : m_Logger(Connection.Logger())
-        , m_bOn(m_Logger.IsStarted())
-    {
-        // Cached answers are asked for thousands of times in a row.
-        if (!m_bOn)
-            return;
-        m_sName = Connection.DatabaseName() + QLatin1String(" : TKqExConnection.") + QLatin1String(sName);
-        m_Timer.start();
-        m_Logger.WriteDebug(m_sName + QLatin1String(" start") + sStartText);
-    }
-    void End(const QString &sEndText = QString()) const
-    {
-        if (m_bOn)
-            m_Logger.WriteDebug(m_sName + QLatin1String(" end") + sEndText + u' ' + QString::number(m_Timer.elapsed())
-                + QLatin1String("ms"));
-    }
-
-private:
-    TLogger &m_Logger;
-    bool m_bOn;
-    QString m_sName;
-    QElapsedTimer m_Timer;
-};
 
 // A name that already carries quotes is taken as complete.
 bool StartsQuoted(const QString &sName)
@@ -113,7 +82,7 @@ bool TKqExConnection::IsSupport(TDBOpFunctionId FunctionId)
 QStringList TKqExConnection::CreateSchemaList()
 {
     const TKqBusyGuard guard(m_BusyState);
-    const TCallLog log(*this, "CreateSchemaList");
+    const TKqCallLog log(*this, "CreateSchemaList");
     if (m_smSchemaMode == smNonSchema)
         return {};
     QStringList list = Vendor().CreateSchemaList(*this);
@@ -132,7 +101,7 @@ std::unique_ptr<TTableList> TKqExConnection::CreateTableList(const QString &sSch
 {
     const TKqBusyGuard guard(m_BusyState);
     const QString sSchemaText = QLatin1String(" (Schema=") + sSchema + u')';
-    const TCallLog log(*this, "CreateTableList", sSchemaText);
+    const TKqCallLog log(*this, "CreateTableList", sSchemaText);
     std::shared_ptr<TTableList> cached = m_Cache->TableList(sSchema);
     if (!cached) {
         cached = Vendor().CreateTableList(*this, sSchema, true, true);
@@ -156,7 +125,7 @@ std::unique_ptr<TTableList> TKqExConnection::CreateTableList(const QString &sSch
 std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnList(const QString &sTableName)
 {
     const TKqBusyGuard guard(m_BusyState);
-    const TCallLog log(*this, "CreateTableColumnList");
+    const TKqCallLog log(*this, "CreateTableColumnList");
     std::unique_ptr<TColumnList> list = Vendor().CreateTableColumnList(*this, sTableName);
     log.End();
     return list;
@@ -165,7 +134,7 @@ std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnList(const QStrin
 std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnDetailList(const QString &sTableName)
 {
     const TKqBusyGuard guard(m_BusyState);
-    const TCallLog log(*this, "CreateTableColumnDetailList");
+    const TKqCallLog log(*this, "CreateTableColumnDetailList");
     QString sKey = sTableName;
     if (!sKey.isEmpty() && m_smSchemaMode == smUseSchema && !StartsQuoted(sKey) && !sKey.contains(u'.')) {
         const QString sSchema = GetCurrentSchema();
@@ -249,7 +218,7 @@ QString TKqExConnection::GetSource(
     const QString &sFullObjectName, const QString &sObjectType, const QString &sOverloadId)
 {
     const TKqBusyGuard guard(m_BusyState);
-    const TCallLog log(*this, "GetSource", QLatin1String(" (") + sObjectType + u':' + sFullObjectName + u')');
+    const TKqCallLog log(*this, "GetSource", QLatin1String(" (") + sObjectType + u':' + sFullObjectName + u')');
     const QString sKey = sObjectType + QChar(1) + sFullObjectName + QChar(1) + sOverloadId;
     const auto it = m_Cache->m_dicxSourceCache.constFind(sKey);
     QString sSource;

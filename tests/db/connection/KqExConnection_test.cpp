@@ -451,6 +451,8 @@ public:
         if (Stream.readAll().startsWith("bad"))
             throw EVelqError(QStringLiteral("malformed"));
     }
+    qsizetype ObjectCount() const override { return 0; }
+    const IEREntity *EntityAt(qsizetype) const override { return nullptr; }
 
 private:
     int &m_nAlive;
