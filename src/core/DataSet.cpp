@@ -107,6 +107,7 @@ void TDataSet::OpenCursor()
     m_filterView.clear();
     m_nDiscarded = 0;
     m_nPeek = -1;
+    m_pendingFetchError = nullptr;
     m_bFetchedAll = !m_cursor;
     if (m_cursor)
         FetchBlock();
@@ -134,6 +135,7 @@ void TDataSet::DropContents()
     m_bModified = false;
     m_nCur = -1;
     m_nPeek = -1;
+    m_pendingFetchError = nullptr;
     m_bBof = m_bEof = true;
     m_updates.clear();
     m_updateIndex.clear();
@@ -272,6 +274,14 @@ bool TDataSet::FetchBlock()
         m_nCur = 0;
     };
     while (!m_bFetchedAll && m_cursor) {
+        if (m_pendingFetchError) {
+            // The statement failed after the rows of the last block: nothing
+            // more comes from it.
+            m_bFetchedAll = true;
+            m_cursor->Close();
+            restoreKept();
+            std::rethrow_exception(std::exchange(m_pendingFetchError, nullptr));
+        }
         bool cancel = false;
         DoBeforeFetch(cancel);
         if (cancel) {
@@ -291,15 +301,20 @@ bool TDataSet::FetchBlock()
         }
         const qsizetype before = m_store->Count();
         const qsizetype visibleBefore = StoreCount();
+        TRowSink sink(*m_store, *m_layout);
         try {
-            TRowSink sink(*m_store, *m_layout);
             if (!m_cursor->FetchBlock(sink, m_nFetchRows)) {
                 m_bFetchedAll = true;
                 m_cursor->Close();
             }
         } catch (...) {
-            restoreKept();
-            throw;
+            // Rows the block delivered before the failure are shown first;
+            // the failure comes with the next fetch.
+            if (sink.RowCount() == 0) {
+                restoreKept();
+                throw;
+            }
+            m_pendingFetchError = std::current_exception();
         }
         if (m_bFiltered)
             for (qsizetype pos = before; pos < m_store->Count(); ++pos)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -271,6 +272,7 @@ private:
     bool m_bFetchedAll = true;
     // Visible records a unidirectional data set has fetched and let go.
     qsizetype m_nDiscarded = 0;
+    std::exception_ptr m_pendingFetchError;
 
     qsizetype m_nCur = -1;
     qsizetype m_nPeek = -1;

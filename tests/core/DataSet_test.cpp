@@ -96,6 +96,60 @@ TEST(DataSet, AFailedOpenLeavesItClosed)
     EXPECT_EQ(c->nCloses, 1);
 }
 
+namespace {
+// Delivers its rows, then fails in the middle of the block holding row 25.
+class TFailingMidBlockCursor : public TCountingCursor
+{
+public:
+    TFailingMidBlockCursor()
+        : TCountingCursor(100)
+    {
+    }
+    bool FetchBlock(TRowSink &sink, int nMaxRows) override
+    {
+        for (int i = 0; i < nMaxRows; ++i, ++m_nNext) {
+            if (m_nNext == 25)
+                throw EVelqError(QStringLiteral("division by zero"));
+            TRecordBuffer &row = sink.BeginRow();
+            row.SetInt32(0, m_nNext);
+            sink.EndRow();
+        }
+        return true;
+    }
+    void Close() override { ++nCloses; }
+    int nCloses = 0;
+
+private:
+    int m_nNext = 1;
+};
+} // namespace
+
+// The rows a block got before its statement failed are read first; the
+// failure follows them, once, and the statement is over.
+TEST(DataSet, AFailureInsideABlockComesAfterItsGoodRows)
+{
+    for (const bool bUni : { false, true }) {
+        TDataSet ds;
+        auto cursor = std::make_unique<TFailingMidBlockCursor>();
+        TFailingMidBlockCursor *c = cursor.get();
+        ds.SetProviderCursor(std::move(cursor));
+        ds.SetFetchRows(10);
+        ds.SetUniDirectional(bUni);
+        ds.Open();
+        int nLast = 0;
+        EXPECT_THROW(
+            {
+                for (; !ds.Eof(); ds.Next())
+                    nLast = Id(ds);
+            },
+            EVelqError);
+        EXPECT_EQ(nLast, 24) << bUni;
+        EXPECT_EQ(c->nCloses, 1);
+        ds.Next();
+        EXPECT_TRUE(ds.Eof());
+    }
+}
+
 TEST(DataSet, EmptyResultIsBothBofAndEof)
 {
     auto ds = OpenCounting(0, 10);

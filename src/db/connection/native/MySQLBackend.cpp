@@ -284,27 +284,35 @@ public:
             }
             Sink.EndRow();
         }
-        return m_res || !m_buffered.empty();
+        return m_res || !m_buffered.empty() || m_pendingError;
     }
 
     void Close() noexcept override
     {
         ReleaseResult();
         m_buffered.clear();
+        m_pendingError = nullptr;
     }
 
     // Another command needs the connection: the rest of the rows stay here.
+    // A failure the server sends after some rows is kept and raised after
+    // them, in this cursor's own reading, never in the other command's.
     void Detach()
     {
-        while (ReadWireRow()) {
-            TRawRow row(m_columns.size());
-            for (size_t i = 0; i < m_columns.size(); ++i) {
-                if (const std::optional<QByteArrayView> value = Value(i))
-                    row[i] = value->toByteArray();
+        try {
+            while (ReadWireRow()) {
+                TRawRow row(m_columns.size());
+                for (size_t i = 0; i < m_columns.size(); ++i) {
+                    if (const std::optional<QByteArrayView> value = Value(i))
+                        row[i] = value->toByteArray();
+                }
+                m_buffered.push_back(std::move(row));
             }
-            m_buffered.push_back(std::move(row));
+            ReleaseResult(true);
+        } catch (...) {
+            m_pendingError = std::current_exception();
+            ReleaseResult();
         }
-        ReleaseResult();
     }
 
     // The connection closes: the rows not read yet are gone.
@@ -400,6 +408,8 @@ private:
             m_buffered.pop_front();
             return true;
         }
+        if (m_pendingError)
+            std::rethrow_exception(std::exchange(m_pendingError, nullptr));
         if (ReadWireRow())
             return true;
         ReleaseResult(true);
@@ -487,6 +497,7 @@ private:
     const unsigned long *m_wireLengths = nullptr;
     TRawRow m_row;
     std::deque<TRawRow> m_buffered;
+    std::exception_ptr m_pendingError;
     bool m_bLost = false;
 
     std::vector<MYSQL_BIND> m_resultBinds;

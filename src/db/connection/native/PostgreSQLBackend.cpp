@@ -613,6 +613,13 @@ TPgResultPtr TPgCursor::NextRow()
     if (!m_Buffered.empty()) {
         TPgResultPtr result = std::move(m_Buffered.front());
         m_Buffered.pop_front();
+        // A statement that failed after its first rows keeps its error behind
+        // them: it is raised in its place, never read as a row.
+        if (PQresultStatus(result.get()) != PGRES_SINGLE_TUPLE) {
+            m_Buffered.clear();
+            m_Backend.CheckResult(result.get());
+            return nullptr;
+        }
         return result;
     }
     if (m_bLost)
