@@ -451,6 +451,7 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
         DoInfoMessage(message, status);
     });
     backend.ApplyConnectionString(list, m_bIsMeta);
+    ApplyCommandTimeout(backend);
     OpenWithRetries(list);
 
     const QString sUseUnicode = ValueOfName(list, QStringLiteral("UseUnicode"));
@@ -468,6 +469,24 @@ void TKqNativeConnectionProvider::DoDisconnect()
         m_Link->Backend().Close();
 }
 
+// The families whose drivers take a statement time-out get SqlTimeout; the
+// others (PostgreSQL sets its own at the session) get none.
+void TKqNativeConnectionProvider::ApplyCommandTimeout(TNativeBackend &Backend) const
+{
+    switch (Backend.ProviderType()) {
+    case iptOracle:
+    case iptDB2:
+    case iptSQLServer:
+    case iptMySQL:
+    case iptODBC:
+        Backend.SetCommandTimeout(GlobalOption().SqlTimeout);
+        break;
+    default:
+        Backend.SetCommandTimeout(0);
+        break;
+    }
+}
+
 std::int32_t TKqNativeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqExParameters *Params)
 {
     if (Params) {
@@ -481,6 +500,7 @@ std::int32_t TKqNativeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqE
         return command->Execute();
     }
     TNativeBackend &backend = OpenBackend();
+    ApplyCommandTimeout(backend);
     const TNativeCancelScope cancel(*m_Link);
     m_Link->SetLastShifts({});
     backend.ExecuteDirect(sSql);
@@ -493,6 +513,7 @@ std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
     TNativeBackend &backend = OpenBackend();
     backend.SetMoneyScale(Connection().PgSQLMoneyScaleRatio());
     const TKqOption &option = GlobalOption();
+    ApplyCommandTimeout(backend);
 
     // Result-set parameters are bound as wide strings where they are strings.
     TKqExParameters bound;

@@ -159,6 +159,7 @@ protected:
 
 private:
     TNativeBackend &OpenBackend() const;
+    void ApplyCommandTimeout(TNativeBackend &Backend) const;
     void OpenWithRetries(const QStringList &ssDefinition);
     // Runs a procedure as "call p(...)", or a function with a known result
     // type as "select f(...)".

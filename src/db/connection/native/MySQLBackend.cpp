@@ -1,5 +1,6 @@
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
+#include "core/Logger.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/native/MySQLTypes.h"
 #include "db/connection/native/NativeBackend.h"
@@ -94,6 +95,7 @@ struct TMySqlSession
 
     // Before any command: a cursor still streaming takes its rows off the wire.
     void PrepareForCommand();
+    void ApplyTimeout();
     void CloseHandle() noexcept;
     // Drops the results that follow the one just handled (the status of a
     // CALL, say).
@@ -112,6 +114,10 @@ struct TMySqlSession
     std::unique_ptr<TEncoding> TextEncoding;
     TMySqlCursor *pStreaming = nullptr;
     TNativeColumnTypeHook ColumnTypeHook;
+    // The statement time-out asked for, in seconds (0: none), and the one
+    // the server session holds (-1: not set on this handle yet).
+    int nTimeout = 0;
+    int nAppliedTimeout = -1;
 
     // What Cancel reads from another thread.
     std::mutex CancelMutex;
@@ -513,6 +519,27 @@ void TMySqlSession::PrepareForCommand()
     Handle();
     if (pStreaming)
         pStreaming->Detach();
+    if (nTimeout != nAppliedTimeout)
+        ApplyTimeout();
+}
+
+// The server stops a statement at its time-out by itself, so the connection
+// stays usable: MariaDB by max_statement_time (seconds), MySQL by
+// max_execution_time (milliseconds, SELECT only). A server without either
+// variable runs without a time-out.
+void TMySqlSession::ApplyTimeout()
+{
+    const bool bMariaDB = QByteArray(mysql_get_server_info(pMysql)).contains("MariaDB");
+    const std::string sql = bMariaDB ? "SET SESSION max_statement_time = " + std::to_string(nTimeout)
+                                     : "SET SESSION max_execution_time = " + std::to_string(nTimeout * 1000);
+    if (mysql_real_query(pMysql, sql.c_str(), static_cast<unsigned long>(sql.size())) != 0) {
+        if (IsConnectionLoss(mysql_errno(pMysql)))
+            Raise();
+        GlobalLogger().Write(
+            QStringLiteral("MySQL: the server takes no statement time-out: ") + QString::fromUtf8(mysql_error(pMysql)),
+            llWarn);
+    }
+    nAppliedTimeout = nTimeout;
 }
 
 void TMySqlSession::CloseHandle() noexcept
@@ -665,6 +692,8 @@ class TMySQLBackend : public TNativeBackend
 {
 public:
     TMySQLBackend() { m_session = std::make_shared<TMySqlSession>(); }
+
+    void SetCommandTimeout(int nSeconds) override { m_session->nTimeout = std::max(nSeconds, 0); }
     ~TMySQLBackend() override { Close(); }
 
     TInternalDBProviderType ProviderType() const override { return iptMySQL; }
@@ -692,6 +721,7 @@ public:
             }
         }
         session->ColumnTypeHook = ColumnTypeHook();
+        session->nTimeout = m_session->nTimeout;
         session->pMysql = session->Connect();
         {
             const std::lock_guard lock(session->CancelMutex);

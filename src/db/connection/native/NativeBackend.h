@@ -156,6 +156,9 @@ public:
     // Asks the server to stop the statement running now; nothing when none
     // runs. Safe from any thread; never raises.
     virtual void Cancel() noexcept = 0;
+    // The time-out in seconds of the statements that follow (0 or less:
+    // none), for the families whose driver honours one; others ignore it.
+    virtual void SetCommandTimeout(int nSeconds) { (void)nSeconds; }
 
     // ---- Transactions
 

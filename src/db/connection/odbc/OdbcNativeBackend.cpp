@@ -160,11 +160,14 @@ public:
     std::int32_t ExecuteDirect(const QString &sSql) override
     {
         TOdbcStatement statement(m_Session);
+        statement.SetQueryTimeout(m_nTimeout);
         const TRunScope scope(m_Running, statement);
         statement.ExecDirect(sSql);
         return std::int32_t(statement.RowCount());
     }
     void Cancel() noexcept override { m_Running.Cancel(); }
+    void SetCommandTimeout(int nSeconds) override { m_nTimeout = std::max(nSeconds, 0); }
+    int CommandTimeout() const { return m_nTimeout; }
 
     void BeginTransaction(TDBIsolationLebel Level, bool) override
     {
@@ -238,6 +241,7 @@ public:
 private:
     TOdbcSession m_Session;
     QString m_sConnectionString;
+    int m_nTimeout = 0;
     TRunningStatement m_Running;
 };
 
@@ -252,6 +256,7 @@ std::unique_ptr<TNativeCursor> TOdbcNativeStatement::Run(const std::vector<TNati
         bound.push_back(&parameter);
     }
     statement->BindParameters(bound);
+    statement->SetQueryTimeout(m_Backend.CommandTimeout());
     std::int32_t nRows = -1;
     std::vector<TFieldDef> columns;
     {

@@ -123,6 +123,28 @@ TEST_F(NativeMySQLTest, CancelStopsSleepAndTheConnectionStaysUsable)
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
 }
 
+// The statement time-out stops a slow statement on the server with the
+// server's own error, and the connection goes on; user variables survive.
+TEST_F(NativeMySQLTest, AStatementTimeOutStopsASlowStatementAndKeepsTheConnection)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    GlobalOption().SqlTimeout = 2;
+    TKqExConnection &connection = Open(my);
+    connection.ExecuteSQL(QStringLiteral("SET @kept = 5"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        connection.CreateResultSet(QStringLiteral("SELECT sleep(30)"));
+        FAIL() << "the statement outlived its time-out";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("max_statement_time"))) << e.what();
+    }
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT @kept")), QStringList { "5" });
+    GlobalOption().SqlTimeout = 0;
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT sleep(3)")), QStringList { "0" });
+}
+
 TEST_F(NativeMySQLTest, TransactionsAndReadOnlyConnections)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);

@@ -22,6 +22,7 @@ protected:
         TKqOption &option = GlobalOption();
         m_nFetchSize = option.DBFetchSize;
         m_nMaxRecords = option.DBMaxRecords;
+        m_nSqlTimeout = option.SqlTimeout;
         option.DBFetchSize = 1000;
         option.DBMaxRecords = 0;
         ASSERT_TRUE(m_Dir.isValid());
@@ -33,6 +34,7 @@ protected:
         RegisterConnectionProvider(cpkInternal, m_PreviousFactory);
         GlobalOption().DBFetchSize = m_nFetchSize;
         GlobalOption().DBMaxRecords = m_nMaxRecords;
+        GlobalOption().SqlTimeout = m_nSqlTimeout;
     }
 
     // A new connection (owned by the test) with the definition, not yet
@@ -69,4 +71,5 @@ private:
     std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
     qint32 m_nFetchSize = 0;
     qint32 m_nMaxRecords = 0;
+    int m_nSqlTimeout = 0;
 };

@@ -10,6 +10,7 @@
 #include "db/connection/TableList.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
+#include "settings/KqOption.h"
 #include "sql/KqExParameters.h"
 #include "support/TestServers.h"
 
@@ -233,6 +234,31 @@ TEST_F(OdbcProviderTest, CancelStopsALongQuery)
         // The connection stays usable.
         EXPECT_EQ(connection.Query1(QStringLiteral("select 1")), QStringLiteral("1"));
     }
+}
+
+// The native provider's ODBC family hands the statement time-out to the
+// driver: a slow statement fails with the driver's time-out, the connection
+// stays usable.
+TEST_F(OdbcProviderTest, TheNativeOdbcFamilyStopsAStatementAtItsTimeOut)
+{
+    VELQ_TEST_SERVER(server, kPostgres.sEnv);
+    const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
+    const int nTimeout = GlobalOption().SqlTimeout;
+    GlobalOption().SqlTimeout = 2;
+    {
+        TKqExConnection connection;
+        connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=ODBC;DSN=")
+            + server.Value(QStringLiteral("dsn")) + QStringLiteral(";UserName=") + server.User()
+            + QStringLiteral(";Password=") + server.Password());
+        connection.Connect();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_THROW(connection.CreateResultSet(QStringLiteral("select pg_sleep(30)")), std::exception);
+        EXPECT_LT(timer.elapsed(), 4000);
+        EXPECT_EQ(connection.Query1(QStringLiteral("select 1")), QStringLiteral("1"));
+    }
+    GlobalOption().SqlTimeout = nTimeout;
+    RegisterConnectionProvider(cpkInternal, previousNative);
 }
 
 TEST_F(OdbcProviderTest, ChangesOfAOneTableResultAreWrittenByKey)
