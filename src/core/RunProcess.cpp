@@ -1,8 +1,14 @@
 #include "core/RunProcess.h"
 
+#include "core/VelqError.h"
+
+#include <QDeadlineTimer>
 #include <QProcess>
 
-int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput)
+#include <csignal>
+#include <unistd.h>
+
+int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput, int nTimeoutMs)
 {
     sOutput.clear();
     if (Arguments.isEmpty() || Arguments.first().isEmpty())
@@ -13,6 +19,10 @@ int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput)
     process.setArguments(Arguments.mid(1));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // A group of its own, so a time-out stops what the program started too.
+    process.setChildProcessModifier([] { setpgid(0, 0); });
+    const QDeadlineTimer deadline = nTimeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                   : QDeadlineTimer(nTimeoutMs);
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return -1;
@@ -21,7 +31,22 @@ int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput)
     // Read as it comes, so a program that writes more than a pipe holds never
     // blocks on a full pipe.
     while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(-1);
+        if (deadline.hasExpired()) {
+            const qint64 nPid = process.processId();
+            if (nPid > 0)
+                ::kill(-static_cast<pid_t>(nPid), SIGKILL);
+            process.kill();
+            process.waitForFinished(-1);
+            sOutput = QString::fromUtf8(output + process.readAllStandardOutput());
+            throw EVelqError(QStringLiteral("The command did not end within %1 seconds and was stopped: %2")
+                                 .arg(nTimeoutMs / 1000.0)
+                                 .arg(Arguments.first()));
+        }
+        const int nWait = deadline.isForever() ? -1 : static_cast<int>(deadline.remainingTime());
+        // A program that closed its output but runs on is waited for, not
+        // polled.
+        if (!process.waitForReadyRead(nWait))
+            process.waitForFinished(nWait);
         output += process.readAllStandardOutput();
     }
     output += process.readAllStandardOutput();
@@ -31,7 +56,7 @@ int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput)
     return process.exitCode();
 }
 
-int RunProcessAndCapture(const QString &sCommandLine, QString &sOutput)
+int RunProcessAndCapture(const QString &sCommandLine, QString &sOutput, int nTimeoutMs)
 {
-    return RunProcessAndCapture(QProcess::splitCommand(sCommandLine), sOutput);
+    return RunProcessAndCapture(QProcess::splitCommand(sCommandLine), sOutput, nTimeoutMs);
 }

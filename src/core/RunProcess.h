@@ -10,9 +10,13 @@
 // Returns the program's exit code, or -1 when it could not be started or did
 // not end normally (a crash); sOutput is cleared first and holds what was
 // read, also on failure.
-int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput);
+//
+// With a time limit (milliseconds, negative: none), a program still running
+// then is stopped with everything it started (its process group), and an
+// EVelqError naming the program is raised.
+int RunProcessAndCapture(const QStringList &Arguments, QString &sOutput, int nTimeoutMs = -1);
 
 // The same for a command line, split into program and arguments by
 // QProcess::splitCommand (blanks separate, double quotes group, "" inside
 // quotes is one quote). An empty command line cannot be started.
-int RunProcessAndCapture(const QString &sCommandLine, QString &sOutput);
+int RunProcessAndCapture(const QString &sCommandLine, QString &sOutput, int nTimeoutMs = -1);

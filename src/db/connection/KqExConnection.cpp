@@ -357,7 +357,9 @@ void TKqExConnection::Connect()
     const QString sOtpCommand = ValueOfName(list, QStringLiteral("OTPCommand"));
     if (ValueOfName(list, QStringLiteral("Password")).isEmpty() && !sOtpCommand.isEmpty()) {
         QString sOutput;
-        if (RunProcessAndCapture(OtpCommandArguments(sOtpCommand), sOutput) != 0)
+        // Never longer than the opener waits for the whole connect.
+        constexpr int kOtpCommandTimeoutMs = 180 * 1000;
+        if (RunProcessAndCapture(OtpCommandArguments(sOtpCommand), sOutput, kOtpCommandTimeoutMs) != 0)
             throw EVelqError(KqConnectionText::OtpCommandFailed());
         const qsizetype nCr = sOutput.indexOf(u'\r');
         if (nCr >= 0)
