@@ -3,7 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "core/FloatText.h"
-#include "core/Geometry.h"
+#include "core/Encoding.h"
 #include "core/VelqError.h"
 
 #include <QElapsedTimer>
@@ -193,9 +193,16 @@ QString ValueText(const TField &field, TBinaryExpressionMode binaryMode, const T
     const TFieldType type = field.DataType();
     if (type == ftMemo || type == ftWideMemo || (!field.IsBlob() && type != ftBytes && type != ftVarBytes))
         return field.AsString();
-    if (binaryMode == bemBase64)
-        return Base64Lines(field.AsBytes());
-    return FieldValueToText(field, vtemAll, binaryMode, binaryEncoding, false, false, bsTrueFalse);
+    // Geometry values are binary values here too: they follow the mode.
+    const QByteArray bytes = field.AsBytes();
+    switch (binaryMode) {
+    case bemBase64:
+        return Base64Lines(bytes);
+    case bemEncodingString:
+        return binaryEncoding ? binaryEncoding->GetString(bytes) : QString();
+    default:
+        return BinaryToText(bytes, binaryMode);
+    }
 }
 
 TCell ValueCell(const TField &field, TBinaryExpressionMode binaryMode, const TEncoding *binaryEncoding)
@@ -203,8 +210,6 @@ TCell ValueCell(const TField &field, TBinaryExpressionMode binaryMode, const TEn
     // A value that cannot be read is written as an empty string.
     try {
         const TFieldType type = field.DataType();
-        if (IsGeometryField(field))
-            return StringCell(GeometryFieldToText(field));
         if (IsNumberType(type))
             return NumberCell(field);
         if (type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)

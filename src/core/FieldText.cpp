@@ -358,6 +358,14 @@ QString DecimalValueToText(const TBcd &value, int nPrecision, int nScale, bool b
     }
     if (p == 32 && s == 0 && plain.contains(decimalSeparator))
         text = plain;
+    else if (s == 0 && (text.contains(decimalSeparator) || text.contains(u'E', Qt::CaseInsensitive)))
+        // A whole-number column whose value outgrew its precision: the
+        // number itself, never an exponent.
+        try {
+            text = QString::number(value.ToInt64());
+        } catch (const EConvertError &e) {
+            text = e.Message();
+        }
     if (bNumericScale && !text.contains(u'E', Qt::CaseInsensitive) && s > 0 && s < 8) {
         qsizetype point = text.indexOf(decimalSeparator);
         if (point < 0) {

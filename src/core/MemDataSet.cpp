@@ -9,6 +9,11 @@ void TMemDataSet::AddFieldDef(const QString &name, TFieldType type, int size, bo
     def.nDataType = type;
     def.nSize = size;
     def.bRequired = required;
+    AddFieldDef(def);
+}
+
+void TMemDataSet::AddFieldDef(const TFieldDef &def)
+{
     FieldDefs().push_back(def);
 }
 

@@ -12,6 +12,7 @@ public:
 
     // Declares one more field; only while closed.
     void AddFieldDef(const QString &name, TFieldType type, int size = 0, bool required = false);
+    void AddFieldDef(const TFieldDef &def);
     // Opens with the declared fields and no rows.
     void CreateDataSet() { Open(); }
     // Removes every row at once (no row writer, no cached change).

@@ -2,6 +2,7 @@
 #include "core/Encoding.h"
 #include "core/ExcelXml.h"
 #include "core/Field.h"
+#include "core/Geometry.h"
 #include "core/FormatSettings.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
@@ -48,10 +49,14 @@ protected:
 
     // The cell line written for one value of one field.
     QString CellOf(TFieldType type, const std::function<void(TField &)> &fill, bool bNullMarker = false,
-        TBinaryExpressionMode mode = bemHex, int size = 0)
+        TBinaryExpressionMode mode = bemHex, int subType = 0)
     {
         TMemDataSet ds;
-        ds.AddFieldDef(QStringLiteral("V"), type, size);
+        TFieldDef def;
+        def.sName = QStringLiteral("V");
+        def.nDataType = type;
+        def.nSubType = subType;
+        ds.AddFieldDef(def);
         ds.CreateDataSet();
         ds.Append();
         fill(*ds.Fields(0));
@@ -241,6 +246,15 @@ TEST_F(ExcelXmlWriter, CellsByKind)
         { "bytes as UTF-8 text", ftBlob, [](TField &f) { f.SetAsBytes(QByteArray("caf\xC3\xA9")); },
             "<Cell ss:Index=\"1\"><Data ss:Type=\"String\">caf\xC3\xA9</Data></Cell>", bemEncodingString },
     };
+    // A geometry value is a binary value: hex, "(Blob)" or Base64 as the mode
+    // says, never its WKT text.
+    const QByteArray point = QByteArray::fromHex("0101000000000000000000F03F0000000000000040");
+    const auto setPoint = [point](TField &f) { f.SetAsBytes(point); };
+    EXPECT_EQ(CellOf(ftBlob, setPoint, false, bemHex, kGeometrySubTypePostgres),
+        QStringLiteral("    <Cell ss:Index=\"1\"><Data ss:Type=\"String\">") + QString::fromLatin1(point.toHex().toUpper())
+            + QStringLiteral("</Data></Cell>"));
+    EXPECT_EQ(CellOf(ftBlob, setPoint, false, bemNone, kGeometrySubTypePostgres),
+        QStringLiteral(R"(    <Cell ss:Index="1"><Data ss:Type="String">(Blob)</Data></Cell>)"));
     for (const Case &c : cases) {
         QString expected = QString::fromUtf8(c.cell);
         if (!expected.isEmpty())

@@ -79,8 +79,11 @@ TEST(DecimalText, PrecisionAndScaleRules)
         { "-1.005", 10, 2, false, "-1.01" },
         { "123", 10, 0, false, "123" },
         { "123.456", 5, 2, false, "123.46" },
-        { "123456", 3, 0, false, "1.23E5" },
-        { "-1200.5", 2, 0, false, "-1.2E3" },
+        // A scale-0 value wider than its precision: the whole number.
+        { "123456", 3, 0, false, "123456" },
+        { "123000", 3, 0, false, "123000" },
+        { "100000", 1, 0, false, "100000" },
+        { "-1200", 2, 0, false, "-1200" },
         // Nothing known of the column: the stored digits.
         { "0.0500", 0, 0, false, "0.0500" },
         { "-0.25", 0, 0, false, "-0.25" },
@@ -104,4 +107,6 @@ TEST(DecimalText, PrecisionAndScaleRules)
         EXPECT_EQ(text, QLatin1String(c.text)) << c.value << " " << c.precision << "," << c.scale;
     }
     EXPECT_EQ(DecimalValueToText(TBcd::FromString(u"-1.5"), 10, 2, false, u','), QStringLiteral("-1,50"));
+    EXPECT_TRUE(DecimalValueToText(TBcd::FromString(u"123456789012345678901234"), 3, 0, false)
+                    .contains(QLatin1String("64-bit")));
 }
