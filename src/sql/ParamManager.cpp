@@ -334,7 +334,9 @@ bool TParamManager::IncludeParam(const QString &sSql, TSqlQuoteRules Rules)
         return false;
     bool bAdded = false;
     RewriteMarkers(sSql, Rules, nullptr, [&](const QString &sName) {
-        if (IsSqlIdentifier(sName) && SearchParam(sName) < 0) {
+        // Every name as it stands, so that the parameter window shows it; a
+        // name that is no identifier is refused later, when it is applied.
+        if (!sName.isEmpty() && SearchParam(sName) < 0) {
             SetParameter(sName, QString(), true, ftString);
             bAdded = true;
         }

@@ -191,17 +191,19 @@ TEST_F(ParamManagerTest, IncludeRegistersMissingNamesOnly)
     Manager().AddParam(QStringLiteral("Known"), ftInteger, false, QStringLiteral("1"));
     EXPECT_TRUE(Manager().IncludeParam(
         QStringLiteral("SELECT :known, :new1, :NEW1, a::int, ':s' /* :c */ -- :d\n, :1, :"), kPlain));
-    ASSERT_EQ(Manager().ParamCount(), 2);
+    // Names that are no identifiers are registered as they stand too.
+    ASSERT_EQ(Manager().ParamCount(), 3);
     EXPECT_EQ(Manager().GetParamName(1), QStringLiteral("new1"));
     EXPECT_EQ(Manager().GetParamType(1), ftString);
     EXPECT_TRUE(Manager().IsParamNull(1));
+    EXPECT_EQ(Manager().GetParamName(2), QStringLiteral("1"));
     EXPECT_EQ(Manager().GetParamType(0), ftInteger); // the known one is untouched
 
     EXPECT_FALSE(Manager().IncludeParam(QStringLiteral("SELECT :new1, a::int"), kPlain));
 
     GlobalOption().SqlParameterMode = spmNone;
     EXPECT_FALSE(Manager().IncludeParam(QStringLiteral("SELECT :other"), kPlain));
-    EXPECT_EQ(Manager().ParamCount(), 2);
+    EXPECT_EQ(Manager().ParamCount(), 3);
 }
 
 TEST_F(ParamManagerTest, DefinitionsAreFoundIgnoringCase)

@@ -188,8 +188,9 @@ std::unique_ptr<TConstraintList> TDBVendorOp_MySQL::CreateConstraintList(
     QString sTable;
     Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
     try {
-        // Database mode names tables without their database.
-        const QString sQuerySchema = sSchema.isEmpty() ? CurrentDatabase(Connection) : sSchema;
+        // Database mode names tables without their database; in schema mode a
+        // name without its schema finds nothing.
+        const QString sQuerySchema = sSchema.isEmpty() && !m_bUsingSchema ? CurrentDatabase(Connection) : sSchema;
         const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
             QLatin1String(
                 "select TC.CONSTRAINT_CATALOG, TC.TABLE_SCHEMA, TC.TABLE_NAME, TC.CONSTRAINT_NAME,"
@@ -261,8 +262,9 @@ std::unique_ptr<TTriggerList> TDBVendorOp_MySQL::CreateTriggerList(
     try {
         QString sSchema;
         QString sTable;
-        // Database mode names tables without their database.
-        SplitFullName(Connection, sFullTableName, sSchema, sTable, true);
+        // Database mode names tables without their database; in schema mode a
+        // name without its schema finds nothing.
+        SplitFullName(Connection, sFullTableName, sSchema, sTable, !m_bUsingSchema);
         const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
             QLatin1String("select * from information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA=")
             + QuoteSqlString(sSchema) + QLatin1String(" and EVENT_OBJECT_TABLE = ") + QuoteSqlString(sTable));

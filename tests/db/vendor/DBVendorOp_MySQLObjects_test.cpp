@@ -168,6 +168,18 @@ TEST_F(MySqlVendorTest, TriggersWithTheirEventsAndTiming)
     EXPECT_EQ(m_DatabaseOp.CreateTriggerList(DbConn(), QStringLiteral("t"))->Count(), 0);
 }
 
+// In schema mode a table named without its schema is looked for in the empty
+// schema: no current database is put in its place.
+TEST_F(MySqlVendorTest, SchemaModeListsNoCurrentDatabaseForABareName)
+{
+    m_SchemaOp.CreateTriggerList(Conn(), QStringLiteral("t"));
+    EXPECT_TRUE(CatalogSqls(Server()).last().endsWith(QLatin1String("EVENT_OBJECT_SCHEMA='' and EVENT_OBJECT_TABLE = 't'")))
+        << CatalogSqls(Server()).last().toStdString();
+    m_SchemaOp.CreateConstraintList(Conn(), QStringLiteral("t"));
+    EXPECT_TRUE(CatalogSqls(Server()).last().contains(QLatin1String("where TC.TABLE_SCHEMA = '' and TC.TABLE_NAME = 't'")))
+        << CatalogSqls(Server()).last().toStdString();
+}
+
 TEST_F(MySqlVendorTest, EnginesAreAdministrationObjectsWithTheirSupport)
 {
     Server().AnswerQuery(QStringLiteral("show engines"),
