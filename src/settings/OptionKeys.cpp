@@ -540,6 +540,13 @@ std::span<const TAiEntryKey> AiEmbeddingKeys()
 
 QString OracleNlsLangOfLocaleId(qint32 nLocaleId)
 {
+    // Spain's Spanish in the modern sort order (the system's default for
+    // es-ES) is the same client language as the traditional one the table
+    // lists.
+    constexpr qint32 kSpanishModernSort = 3082;
+    constexpr qint32 kSpanishTraditionalSort = 1034;
+    if (nLocaleId == kSpanishModernSort)
+        nLocaleId = kSpanishTraditionalSort;
     for (const TNlsLangEntry &Entry : kNlsLangs) {
         if (Entry.nLocaleId == nLocaleId)
             return QString::fromLatin1(Entry.sNlsLang);

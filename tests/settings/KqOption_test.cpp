@@ -206,6 +206,7 @@ TEST_F(OptionTest, OracleClientLanguageResolvesOnceFromTheLocale)
     } Cases[] = {
         { "ja_JP.UTF-8", QStringLiteral("JAPANESE_JAPAN.JA16SJIS") },
         { "en_GB.UTF-8", QStringLiteral("ENGLISH_UNITED KINGDOM.WE8MSWIN1252") },
+        { "es_ES.UTF-8", QStringLiteral("SPANISH_SPAIN.WE8MSWIN1252") },
         { "sl_SI", QString() },
     };
     for (const auto &Case : Cases) {

@@ -119,6 +119,8 @@ std::optional<TExactType> ExactTypeOf(int nFieldType)
 const char *FixedTypeText(int nFieldType)
 {
     switch (nFieldType) {
+    case 9:
+        return "BIGINT";
     case 10:
         return "FLOAT";
     case 11:

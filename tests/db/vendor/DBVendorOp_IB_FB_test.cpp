@@ -106,6 +106,7 @@ TEST_F(IbFbVendorOpTest, ColumnTypesAsDeclared)
         { "T", 261, 1, kNull, 0, kNull, "BLOB SUB_TYPE TEXT", 0, -1 },
         { "BIN", 261, 0, kNull, 0, kNull, "BLOB SUB_TYPE BINARY", 0, -1 },
         { "B5", 261, 5, kNull, 0, kNull, "BLOB SUB_TYPE 5", 0, -1 },
+        { "Q", 9, kNull, kNull, 0, kNull, "BIGINT", 0, -1 },
         { "DP", 27, kNull, kNull, 0, kNull, "DOUBLE PRECISION", 0, -1 },
         { "TS", 35, kNull, kNull, 0, kNull, "TIMESTAMP", 0, -1 },
         { "TSZ", 29, kNull, kNull, 0, kNull, "TIMESTAMP WITH TIME ZONE", 0, -1 },
