@@ -165,14 +165,18 @@ TEST_F(ConnectionCatalogTest, FirebirdTablesAndNamesAreAskedOnce)
     ASSERT_FALSE(HasFatalFailure());
     TKqExConnection &connection = Open(QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Database=") + sFile);
     connection.ExecuteSQL(QStringLiteral("CREATE TABLE d5_orders (id int NOT NULL PRIMARY KEY)"));
+    connection.ExecuteSQL(QStringLiteral("CREATE TABLE \"D5_Mixed\" (id int)"));
     NewStatements();
 
-    EXPECT_EQ(connection.CreateTableList(QString(), false, true)->Count(), 1);
-    EXPECT_EQ(connection.CreateTableList(QString(), false, false)->Count(), 1);
+    EXPECT_EQ(connection.CreateTableList(QString(), false, true)->Count(), 2);
+    EXPECT_EQ(connection.CreateTableList(QString(), false, false)->Count(), 2);
+    // Found only in the catalog's own spelling: the mixed-case name comes
+    // back quoted, which a name that is not found never does.
+    EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_mixed")), QStringLiteral("\"D5_Mixed\""));
     EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("d5_Orders")), QStringLiteral("D5_ORDERS"));
     NewStatements();
     EXPECT_EQ(connection.NormalizeTableName(QStringLiteral("D5_orders")), QStringLiteral("D5_ORDERS"));
-    EXPECT_EQ(connection.CreateTableList(QString(), true, true)->Count(), 1);
+    EXPECT_EQ(connection.CreateTableList(QString(), true, true)->Count(), 2);
     EXPECT_TRUE(NewStatements().isEmpty());
     EXPECT_EQ(connection.GetTablePrimaryKey(QStringLiteral("D5_ORDERS")), QStringLiteral("ID"));
 }

@@ -314,18 +314,25 @@ TEST_F(NativePostgreSQLTest, CancelReachesAStatementOnTheWorker)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     TKqExConnection &connection = Open(pg);
-    bool bDone = false;
+    int nCompletions = 0;
+    QString sError;
     connection.ExecuteSQLAsync(QStringLiteral("SELECT pg_sleep(10)"), nullptr,
-        [&bDone](TKqExConnection &, std::int32_t, const QString &, std::unique_ptr<TDataSet>, quint32, quint32) {
-            bDone = true;
+        [&](TKqExConnection &, std::int32_t, const QString &sMessage, std::unique_ptr<TDataSet>, quint32, quint32) {
+            ++nCompletions;
+            sError = sMessage;
         });
     ASSERT_TRUE(WaitUntil([&connection] { return connection.IsBusySql(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QElapsedTimer timer;
     timer.start();
     connection.CancelAsyncSql();
-    EXPECT_TRUE(WaitUntil([&] { return bDone && !connection.IsBusySql() && !connection.IsBusySqlThread(); }, 2000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return nCompletions > 0 && !connection.IsBusySql() && !connection.IsBusySqlThread(); }, 2000));
     EXPECT_LT(timer.elapsed(), 2000);
+    // Exactly one completion, carrying the cancel's own message.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(nCompletions, 1);
+    EXPECT_EQ(sError, QStringLiteral("SQLを中断しました。"));
     EXPECT_EQ(connection.Query1(QStringLiteral("SELECT 6 * 7")), QStringLiteral("42"));
 }
 

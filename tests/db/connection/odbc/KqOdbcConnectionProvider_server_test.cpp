@@ -490,8 +490,13 @@ void OdbcCatalogTest::CheckNativePath()
     const bool bPg = GetParam() == catalogfixture::cfPostgreSQL;
     const std::optional<velqtest::TServerInfo> server
         = velqtest::FindServer(bPg ? velqtest::kPostgres : velqtest::kMySql);
-    if (!server)
+    if (!server) {
+        // Where the servers are required, a missing one is a failure, never
+        // a quiet pass of the native half.
+        if (velqtest::ServersRequired())
+            ADD_FAILURE() << "no native server for the catalog check";
         return;
+    }
     const TKqConnectionProviderFactory previousNative = TKqNativeConnectionProvider::Register();
     m_Connection = std::make_unique<TKqExConnection>();
     m_Connection->SetConnectionString(
