@@ -185,24 +185,9 @@ TEST_F(NativeMySQLTest, AStreamingResultSurvivesAnotherStatement)
 TEST_F(NativeMySQLTest, AnErrorBehindRowsTakenIntoMemoryIsRaised)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
-    TKqExConnection &connection = Open(my);
-    GlobalOption().DBFetchSize = 10;
-    std::unique_ptr<TDataSet> rows = connection.CreateResultSet(
-        QStringLiteral("SELECT IF(seq = 1500, (SELECT 1 UNION SELECT 2), seq) AS v FROM seq_1_to_3000"), nullptr,
-        false);
-    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 7")), QStringList { "7" });
-    int nRows = 0;
-    try {
-        for (; !rows->Eof(); rows->Next()) {
-            ASSERT_FALSE(rows->Fields(0)->IsNull()) << "row " << nRows + 1;
-            ++nRows;
-        }
-        FAIL() << "the failure was lost after " << nRows << " rows";
-    } catch (const std::exception &e) {
-        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("more than 1 row"))) << e.what();
-    }
-    EXPECT_EQ(nRows, 1499);
-    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 8")), QStringList { "8" });
+    CheckErrorBehindRows(Open(my),
+        QStringLiteral("SELECT IF(seq = 1500, (SELECT 1 UNION SELECT 2), seq) AS v FROM seq_1_to_3000"),
+        "more than 1 row", 1499);
 }
 
 TEST_F(NativeMySQLTest, ALostConnectionMidFetchGivesAClearError)

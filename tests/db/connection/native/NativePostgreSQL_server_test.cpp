@@ -142,23 +142,8 @@ TEST_F(NativePostgreSQLTest, OpenResultSetsSurviveOtherStatements)
 TEST_F(NativePostgreSQLTest, AnErrorBehindRowsTakenIntoMemoryIsRaised)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
-    TKqExConnection &connection = Open(pg);
-    GlobalOption().DBFetchSize = 10;
-    std::unique_ptr<TDataSet> rows = connection.CreateResultSet(
-        QStringLiteral("SELECT 1/(x-1500) AS v FROM generate_series(1, 3000) x"), nullptr, false);
-    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 7")), QStringList { "7" });
-    int nRows = 0;
-    try {
-        for (; !rows->Eof(); rows->Next()) {
-            ASSERT_FALSE(rows->Fields(0)->IsNull()) << "row " << nRows + 1;
-            ++nRows;
-        }
-        FAIL() << "the division by zero was lost after " << nRows << " rows";
-    } catch (const std::exception &e) {
-        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("division by zero"))) << e.what();
-    }
-    EXPECT_EQ(nRows, 1499);
-    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 8")), QStringList { "8" });
+    CheckErrorBehindRows(Open(pg), QStringLiteral("SELECT 1/(x-1500) AS v FROM generate_series(1, 3000) x"),
+        "division by zero", 1499);
 }
 
 TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)

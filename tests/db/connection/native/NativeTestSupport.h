@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataSet.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
@@ -62,6 +63,30 @@ protected:
         for (; !dataSet->Eof(); dataSet->Next())
             values << (dataSet->Fields(0)->IsNull() ? QStringLiteral("<null>") : dataSet->Fields(0)->AsString());
         return values;
+    }
+
+    // Opens a forward-only result of a statement that fails after some rows,
+    // runs another statement before reading it (which takes its rest into
+    // memory), then reads it: the good rows must come, then the failure
+    // holding sExpectedError, and the connection must go on.
+    void CheckErrorBehindRows(TKqExConnection &Connection, const QString &sSql, const char *sExpectedError,
+        int nExpectedRows)
+    {
+        GlobalOption().DBFetchSize = 10;
+        std::unique_ptr<TDataSet> rows = Connection.CreateResultSet(sSql, nullptr, false);
+        EXPECT_EQ(Column(Connection, QStringLiteral("SELECT 7")), QStringList { "7" });
+        int nRows = 0;
+        try {
+            for (; !rows->Eof(); rows->Next()) {
+                ASSERT_FALSE(rows->Fields(0)->IsNull()) << "row " << nRows + 1;
+                ++nRows;
+            }
+            FAIL() << "the failure was lost after " << nRows << " rows";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String(sExpectedError))) << e.what();
+        }
+        EXPECT_EQ(nRows, nExpectedRows);
+        EXPECT_EQ(Column(Connection, QStringLiteral("SELECT 8")), QStringList { "8" });
     }
 
     QTemporaryDir m_Dir;
