@@ -195,12 +195,31 @@ QString TVelqMcpDiscovery::GetEntryFileName(quint32 nPid)
     return GetDiscoveryDir() + QString::number(nPid) + QStringLiteral(".json");
 }
 
-QString TVelqMcpDiscovery::GetPipeDir()
+// The user's runtime folder, or a folder of the user's own in the shared
+// temp folder.
+static QString PipeRootDir(bool *pbShared = nullptr)
 {
     QString sRun = EnvPath("XDG_RUNTIME_DIR");
+    if (pbShared)
+        *pbShared = sRun.isEmpty();
     if (sRun.isEmpty())
         sRun = QDir::tempPath() + QStringLiteral("/dovrakel-") + QString::number(::getuid());
-    return QDir::cleanPath(sRun) + QStringLiteral("/dovrakel");
+    return QDir::cleanPath(sRun);
+}
+
+QString TVelqMcpDiscovery::GetPipeDir()
+{
+    return PipeRootDir() + QStringLiteral("/dovrakel");
+}
+
+bool TVelqMcpDiscovery::PreparePipeDir(int *pnErrno)
+{
+    bool bShared = false;
+    const QString sRoot = PipeRootDir(&bShared);
+    // In the shared temp folder anyone may have made the name first.
+    if (bShared && !EnsurePrivateFolder(sRoot, pnErrno))
+        return false;
+    return EnsurePrivateFolder(GetPipeDir(), pnErrno);
 }
 
 QString TVelqMcpDiscovery::GetPipeName(quint32 nPid)

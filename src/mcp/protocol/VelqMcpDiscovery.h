@@ -101,6 +101,10 @@ public:
     // "<temp>/dovrakel-<uid>/dovrakel".
     static QString GetPipeDir();
     static QString GetPipeName(quint32 nPid);
+    // Creates the folder of GetPipeName private to this user (0700, no
+    // link, owned), the shared temp folder's "dovrakel-<uid>" included.
+    // False with an errno-style code when that cannot be ensured.
+    static bool PreparePipeDir(int *pnErrno = nullptr);
 
     // Whether a server answers on the instance's socket.
     static bool IsInstanceAlive(const TVelqMcpInstance &Instance);

@@ -1,6 +1,7 @@
 #include "VelqMcpPipeServer.h"
 
 #include "core/Logger.h"
+#include "mcp/protocol/VelqMcpDiscovery.h"
 #include "mcp/protocol/VelqMcpProtocol.h"
 #include "mcp/protocol/VelqMcpSocketSupport.h"
 
@@ -186,7 +187,10 @@ void TVelqMcpPipeServer::Start()
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
 
     int nErr = 0;
-    if (!EnsurePrivateFolder(QFileInfo(m_sPipeName).absolutePath(), &nErr))
+    const QString sFolder = QFileInfo(m_sPipeName).absolutePath();
+    const bool bFolderReady = sFolder == TVelqMcpDiscovery::GetPipeDir() ? TVelqMcpDiscovery::PreparePipeDir(&nErr)
+                                                                          : EnsurePrivateFolder(sFolder, &nErr);
+    if (!bFolderReady)
         RaiseCreateError(m_sPipeName, nErr);
     // One server per name: a socket that answers belongs to a running
     // instance; one that refuses was left by an ended one.

@@ -276,3 +276,30 @@ TEST(VelqMcpDiscovery, ProcessAndSocketProbes)
     }
     EXPECT_EQ(ProbeLocalSocket(sPath), mspRefused);
 }
+
+TEST(VelqMcpDiscovery, PipeFolderInTheSharedTempFolderMustBeOurs)
+{
+    TMcpTestEnv env;
+    const bool bHadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", QFile::encodeName(env.Path()).constData(), 1);
+    const QString sRoot = env.Path() + QStringLiteral("/dovrakel-") + QString::number(::getuid());
+    EXPECT_EQ(TVelqMcpDiscovery::GetPipeName(5), sRoot + QStringLiteral("/dovrakel/Velq.MCP.5"));
+
+    // Someone else's name in its place: a link is refused.
+    QDir().mkpath(env.Path() + QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(QFile::link(env.Path() + QStringLiteral("/elsewhere"), sRoot));
+    int nErr = 0;
+    EXPECT_FALSE(TVelqMcpDiscovery::PreparePipeDir(&nErr));
+    EXPECT_EQ(nErr, ENOTDIR);
+    QFile::remove(sRoot);
+
+    ASSERT_TRUE(TVelqMcpDiscovery::PreparePipeDir());
+    for (const QString &sDir : { sRoot, TVelqMcpDiscovery::GetPipeDir() })
+        EXPECT_EQ(QFile::permissions(sDir) & 0x0077, 0) << sDir.toStdString();
+    if (bHadTmp)
+        ::setenv("TMPDIR", oldTmp.constData(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
