@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -125,19 +126,24 @@ void TVelqMcpPipeConnectionThread::Disconnect()
 
 void TVelqMcpPipeConnectionThread::run()
 {
+    // The socket works on a duplicate: it may close its descriptor whenever
+    // it sees the end, while m_hPipe stays valid for Disconnect until the
+    // thread has ended.
     QLocalSocket socket;
     {
         QMutexLocker lock(&m_Lock);
-        if (!socket.setSocketDescriptor(m_hPipe)) {
+        const int fdSocket = ::fcntl(static_cast<int>(m_hPipe), F_DUPFD_CLOEXEC, 0);
+        if (fdSocket < 0 || !socket.setSocketDescriptor(fdSocket)) {
+            if (fdSocket >= 0)
+                ::close(fdSocket);
             ::close(static_cast<int>(m_hPipe));
             m_hPipe = -1;
             return;
         }
     }
-    // Forget the descriptor before the socket closes it, so that Disconnect
-    // never touches a descriptor number that was given out again.
     const auto forget = qScopeGuard([this] {
         QMutexLocker lock(&m_Lock);
+        ::close(static_cast<int>(m_hPipe));
         m_hPipe = -1;
     });
     try {

@@ -45,7 +45,7 @@ public:
             while (!m_Request.endsWith('\n') && (n = ::read(client, buf, sizeof buf)) > 0)
                 m_Request.append(buf, n);
             if (!answer.isNull())
-                (void)!::write(client, answer.constData(), static_cast<size_t>(answer.size()));
+                (void)!::send(client, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
             pollfd pfd { client, POLLIN, 0 };
             ::poll(&pfd, 1, 2000); // until the client hangs up
             ::close(client);

@@ -46,9 +46,8 @@ int ConnectAsNobody(const QString &sPipe)
         std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
         if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
             ::_exit(4);
-        if (::write(fd, "ping\n", 5) != 5) {
-            // The server may already have closed; that counts as refused.
-        }
+        // The server may already have closed: no signal, the read tells.
+        (void)!::send(fd, "ping\n", 5, MSG_NOSIGNAL);
         pollfd pfd { fd, POLLIN, 0 };
         if (::poll(&pfd, 1, 3000) != 1)
             ::_exit(5);

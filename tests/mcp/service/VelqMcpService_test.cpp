@@ -127,21 +127,27 @@ TEST_F(ServiceTest, DeadlinesAndNestedCalls)
     EXPECT_EQ(TVelqMcpService::ComputeRequestDeadline(1, 100000), 100000u);
     EXPECT_EQ(TVelqMcpService::ComputeRequestDeadline(0, 100000), 0u);
     EXPECT_EQ(TVelqMcpService::ComputeRequestDeadline(-5, 100000), 0u);
+    std::atomic<bool> bArrived { false };
+    m_Service.SetRequestObserver([&](const QByteArray &) { bArrived = true; });
     m_Service.Start();
     const QString sPipe = m_Service.Instance().PipeName();
 
-    // The main thread is busy for 600 ms: a request with 1000 ms is refused
-    // unrun, one without a time-out waits and runs.
+    // The main thread is busy for 600 ms after the request arrived: one
+    // with 1000 ms is refused unrun, one without a time-out waits and runs.
     for (const bool bTimeout : { true, false }) {
         const QByteArray line = bTimeout ? R"({"id":1,"method":"getActiveWindowType","timeout":1000})"
                                          : R"({"id":1,"method":"getActiveWindowType"})";
         const int nBefore = m_nTypeCalls;
+        bArrived = false;
         QStringList answers;
         std::thread client([&] { answers = ExchangeLines(sPipe, { line }); });
-        QThread::msleep(600);
         QElapsedTimer timer;
         timer.start();
-        while (answers.isEmpty() && timer.elapsed() < 5000) {
+        while (!bArrived && timer.elapsed() < 10000)
+            QThread::msleep(1);
+        QThread::msleep(600);
+        timer.restart();
+        while (answers.isEmpty() && timer.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
