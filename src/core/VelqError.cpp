@@ -5,3 +5,8 @@ EVelqError::EVelqError(const QString &message)
     , m_utf8(message.toStdString())
 {
 }
+
+EVelqAbort::EVelqAbort()
+    : EVelqError(QStringLiteral("Operation aborted"))
+{
+}

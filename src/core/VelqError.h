@@ -34,3 +34,11 @@ class EFileError : public EVelqError
 public:
     using EVelqError::EVelqError;
 };
+
+// The silent abort: a handler raises it to stop what it is doing without a
+// message (the user cancelled, or has already been told).
+class EVelqAbort : public EVelqError
+{
+public:
+    EVelqAbort();
+};
