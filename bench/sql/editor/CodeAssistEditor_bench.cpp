@@ -3,7 +3,7 @@
 #include "sql/editor/CodeAssistListWindow.h"
 
 #include <QApplication>
-#include <QTest>
+#include <QKeyEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,16 @@ void EnsureApplication()
             qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QApplication>(argc, argv);
     }();
+}
+
+// Press and release, as typed.
+void KeyClick(QWidget *pWidget, int nKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &sText = {})
+{
+    QKeyEvent press(QEvent::KeyPress, nKey, mods, sText);
+    QApplication::sendEvent(pWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, mods, sText);
+    QApplication::sendEvent(pWidget, &release);
+    QCoreApplication::processEvents();
 }
 
 // Codes whose narrowing by "c", "o", "l", "_", "1" keeps a shrinking share.
@@ -84,8 +94,7 @@ void BM_CtrlSpaceAtLine9000(benchmark::State &state)
         editor->SetCaret(8999, 0);
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+        KeyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
         benchmark::DoNotOptimize(editor->IsPulldown());
     }
 }
@@ -98,11 +107,9 @@ void BM_NarrowingLetterAtLine9000(benchmark::State &state)
         state.PauseTiming();
         editor->PulldownClose();
         editor->SetCaret(8999, 0);
-        QTest::keyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+        KeyClick(editor.get(), Qt::Key_Space, Qt::ControlModifier);
         state.ResumeTiming();
-        QTest::keyClick(editor.get(), Qt::Key_C);
-        QCoreApplication::processEvents();
+        KeyClick(editor.get(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
         state.PauseTiming();
         editor->undo();
         state.ResumeTiming();

@@ -2,6 +2,7 @@
 
 #include "sql/CodeListupList.h"
 #include "sql/editor/EditorCommands.h"
+#include "sql/editor/ImageList.h"
 
 #include <QColor>
 #include <QPointer>
@@ -16,7 +17,6 @@ class QTimer;
 class TCodeAssistEditor;
 class TCodeAssistListBox;
 class TCodeAssistListWindow;
-class TImageList;
 
 // Styles of the candidate comments, combinable.
 enum TCodeAssistFontStyle : unsigned
