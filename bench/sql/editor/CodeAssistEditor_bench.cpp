@@ -1,3 +1,4 @@
+#include "EditorBench.h"
 #include "sql/CodeListupList.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/CodeAssistListWindow.h"
@@ -8,29 +9,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// Widgets need an application; benchmarks run offscreen.
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velq_bench_sqleditor";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
-// Press and release, as typed.
-void KeyClick(QWidget *pWidget, int nKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &sText = {})
-{
-    QKeyEvent press(QEvent::KeyPress, nKey, mods, sText);
-    QApplication::sendEvent(pWidget, &press);
-    QKeyEvent release(QEvent::KeyRelease, nKey, mods, sText);
-    QApplication::sendEvent(pWidget, &release);
-    QCoreApplication::processEvents();
-}
 
 // Codes whose narrowing by "c", "o", "l", "_", "1" keeps a shrinking share.
 QString Candidate(int i)

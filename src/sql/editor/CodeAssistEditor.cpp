@@ -3,6 +3,7 @@
 #include "core/VelqError.h"
 #include "sql/editor/CodeAssistListWindow.h"
 #include "sql/editor/ImageList.h"
+#include "sql/editor/KeyMacro.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -690,7 +691,7 @@ bool TCodeAssistEditor::eventFilter(QObject *watched, QEvent *event)
 void TCodeAssistEditor::SetSpecialCharsLineBreak(QChar ch)
 {
     m_chSpecialCharsLineBreak = ch;
-    ApplyRepresentations();
+    viewport()->update();
 }
 
 void TCodeAssistEditor::SetSpecialCharsNoAsciiSpace(QChar ch)
@@ -703,17 +704,39 @@ void TCodeAssistEditor::SetShowSpecialChars(bool bShow)
 {
     m_bShowSpecialChars = bShow;
     setWhitespaceVisibility(bShow ? WsVisible : WsInvisible);
-    setEolVisibility(bShow);
     ApplyRepresentations();
+    viewport()->update();
+}
+
+void TCodeAssistEditor::paintEvent(QPaintEvent *event)
+{
+    QsciScintilla::paintEvent(event);
+    if (!m_bShowSpecialChars)
+        return;
+    // Scintilla shows line ends only as boxed names; the glyph is drawn after
+    // the last character of each visible line that has a line end.
+    QPainter painter(viewport());
+    painter.setFont(EditorFont());
+    painter.setPen(QColor(160, 160, 160));
+    const int nLineHeight = int(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+    const int nFirst = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+    // Every line but the last ends with a line break.
+    const int nLast = qMin(LineCount() - 2, nFirst + int(SendScintilla(SCI_LINESONSCREEN)) + 1);
+    const QString sGlyph(m_chSpecialCharsLineBreak);
+    for (int nLine = nFirst; nLine <= nLast; ++nLine) {
+        if (!SendScintilla(SCI_GETLINEVISIBLE, nLine))
+            continue;
+        const long pos = SendScintilla(SCI_GETLINEENDPOSITION, nLine);
+        const int x = int(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, pos));
+        const int y = int(SendScintilla(SCI_POINTYFROMPOSITION, 0UL, pos));
+        painter.drawText(QRect(x + 1, y, nLineHeight * 2, nLineHeight), Qt::AlignLeft | Qt::AlignVCenter, sGlyph);
+    }
 }
 
 void TCodeAssistEditor::ApplyRepresentations()
 {
-    // Line ends show their representation only while they are visible; the
-    // non-ASCII spaces would show always, so they get theirs only then.
-    const QByteArray lineBreak = QString(m_chSpecialCharsLineBreak).toUtf8();
-    for (const char *eol : { "\r\n", "\n", "\r" })
-        SendScintilla(SCI_SETREPRESENTATION, eol, lineBreak.constData());
+    // Representations show whether white space is shown or not, so the
+    // non-ASCII spaces get theirs only while it is.
     const QByteArray space = QString(m_chSpecialCharsNoAsciiSpace).toUtf8();
     for (char16_t u : kNonAsciiSpaces) {
         const QByteArray key = QString(QChar(u)).toUtf8();
@@ -742,6 +765,10 @@ void TCodeAssistEditor::EndUpdate()
 
 void TCodeAssistEditor::CommandProcessor(int nCommand, QChar ch, const QVariant &data)
 {
+    if (nCommand == ecCopy || nCommand == ecCut)
+        KeyMacro().Add(nCommand, data.toString());
+    else if (nCommand == ecImeStr)
+        KeyMacro().Add(ecString, data.toString());
     ExecuteCommand(nCommand, ch, data);
 }
 
@@ -749,6 +776,7 @@ void TCodeAssistEditor::ExecuteCommand(int nCommand, QChar ch, const QVariant &d
 {
     if (m_bWineMode && nCommand == ecOverwriteMode)
         return;
+    RecordCommand(nCommand, ch, data);
     DoExecute(nCommand, ch, data);
 }
 
@@ -795,7 +823,7 @@ void TCodeAssistEditor::DoExecute(int nCommand, QChar ch, const QVariant &data)
         cut();
         break;
     case ecPaste:
-        paste();
+        PasteFromClipboard();
         break;
     case ecInsertMode:
         setOverwriteMode(false);
@@ -901,6 +929,17 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
         m_nCaptureKey = nKey;
         return;
     }
+    if (IsEncloseForgetKey(nKey))
+        m_sAssistEncloseSuffix.clear();
+    // Tab on a selection works on whole lines, outside the command layer.
+    if (Selected() && nKey == Qt::Key_Tab && mods == kNone) {
+        BlockIndent();
+        return;
+    }
+    if (Selected() && nKey == Qt::Key_Backtab) {
+        UnindentBlock();
+        return;
+    }
 
     if (const int nCommand = KeyToCommand(nKey, mods); nCommand != ecNone) {
         CommandProcessor(nCommand);
@@ -927,6 +966,9 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
 
 void TCodeAssistEditor::CharInput(const QString &sChar)
 {
+    bool bAutoClose = false;
+    if (AutoBracketBeforeChar(sChar, bAutoClose))
+        return;
     if (sChar.size() == 1)
         CommandProcessor(ecChar, sChar[0]);
     else
@@ -946,6 +988,8 @@ void TCodeAssistEditor::CharInput(const QString &sChar)
             PulldownList();
         }
     }
+    if (bAutoClose)
+        AssistEnclose(sChar);
 }
 
 void TCodeAssistEditor::keyReleaseEvent(QKeyEvent *event)
@@ -976,6 +1020,18 @@ void TCodeAssistEditor::keyReleaseEvent(QKeyEvent *event)
 void TCodeAssistEditor::mousePressEvent(QMouseEvent *event)
 {
     PulldownClose();
+    // A click in the text moves the caret as a command, so the key macro
+    // replays it as a move relative to the caret.
+    int nMargins = 0;
+    for (int i = 0; i < 5; ++i)
+        nMargins += int(SendScintilla(SCI_GETMARGINWIDTHN, i));
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) && at.x() >= nMargins) {
+        int nRow = 0;
+        int nCol = 0;
+        RowColFromSciPos(int(SendScintilla(SCI_POSITIONFROMPOINT, at.x(), at.y())), nRow, nCol);
+        Guarded([this, nRow, nCol] { ExecuteCommand(ecGotoXY, QChar(), QPoint(nCol + 1, nRow + 1)); });
+    }
     QsciScintilla::mousePressEvent(event);
 }
 

@@ -82,6 +82,49 @@ public:
     void SelectWord();
     bool IsIdentChar(QChar ch) const;
 
+    // Whole-line clipboard: without a selection copy and cut take the caret
+    // line, and a whole-line entry pastes as a new line above the caret.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    void CopyCurrentLine();
+    void CutCurrentLine();
+    void CopyLine(const QString &sLine);
+
+    // Blocks and conversions; none of them is a command of the key macro.
+    void IndentBlock(QChar ch);
+    void UnindentBlock();
+    // Tab on a selection: indents its whole lines by one level.
+    void BlockIndent();
+    // Maps the selection, or the character at the caret and steps over it,
+    // by TTextMapFlag flags; a failure raises and keeps the text.
+    void ConvertMapString(unsigned nMap);
+    void ConvertUpperCase();
+    void ConvertLowerCase();
+    void ConvertToFull();
+    void ConvertToHalf();
+    void ConvertToHiragana();
+    void ConvertToKatakana();
+    void ConvertToSimplifiedChinese();
+    void ConvertToTraditionalChinese();
+    int _TabColCount(int nCol) const;
+    int _ColToColPos(int nCol, const QString &sLine) const;
+    void ConvertToSpace();
+    void ConvertToTab();
+
+    // Closing brackets and quotes.
+    bool InEncloseCaret() const;
+    void AssistEnclose(const QString &sPrefix);
+    void Enclose(const QString &sPrefix);
+    const QString &AssistEncloseSuffix() const { return m_sAssistEncloseSuffix; }
+
+    // The process-wide key macro.
+    void StartRecKeyMacro();
+    void StopRecKeyMacro();
+    bool IsKeyMacroRecoding() const;
+    void AddKeyMacroCommand(int nCommand, const QString &sText);
+    void PlayKeyMacro();
+
     // The command layer: every editing action goes through ExecuteCommand;
     // keys reach it through CommandProcessor. Data: the target (1-based
     // character, line) of ecGotoXY, the text of ecString and ecImeStr.
@@ -171,6 +214,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -192,6 +236,13 @@ private:
     int FontPixelHeight() const;
     void ApplyRepresentations();
     void ShowGuardedError(const QString &sMessage);
+    QString EolString() const;
+    int SelectCharAtCaret();
+    int SelStartDisplayColumn() const;
+    bool AutoBracketBeforeChar(const QString &sChar, bool &bAutoClose);
+    static bool IsEncloseForgetKey(int nKey);
+    void RecordCommand(int nCommand, QChar ch, const QVariant &data);
+    void ExecuteRetried(int nCommand, const QString &sText);
     void DoExecute(int nCommand, QChar ch, const QVariant &data);
     void SendKeyCommand(unsigned nMessage);
     void InsertChar(QChar ch);

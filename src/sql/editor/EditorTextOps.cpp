@@ -1,0 +1,162 @@
+#include "sql/editor/EditorTextOps.h"
+
+#include <QStringList>
+
+namespace {
+
+// Lines split at CR LF, CR or LF; a final line break yields no empty line.
+QStringList SplitBlockLines(const QString &sText, bool &bEndsWithBreak)
+{
+    bEndsWithBreak = sText.endsWith(u'\r') || sText.endsWith(u'\n');
+    QString s = sText;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (bEndsWithBreak)
+        s.chop(1);
+    return s.split(u'\n');
+}
+
+QString JoinBlockLines(const QStringList &lines, bool bEndsWithBreak, const QString &sEol)
+{
+    QString s = lines.join(sEol);
+    if (bEndsWithBreak)
+        s += sEol;
+    return s;
+}
+
+} // namespace
+
+QString IndentLines(const QString &sText, QChar ch, const QString &sEol)
+{
+    bool bEndsWithBreak = false;
+    QStringList lines = SplitBlockLines(sText, bEndsWithBreak);
+    for (QString &line : lines)
+        line.prepend(ch);
+    return JoinBlockLines(lines, bEndsWithBreak, sEol);
+}
+
+QString UnindentLines(const QString &sText, int nTabWidth, const QString &sEol)
+{
+    bool bEndsWithBreak = false;
+    QStringList lines = SplitBlockLines(sText, bEndsWithBreak);
+    for (QString &line : lines) {
+        if (line.startsWith(u'\t')) {
+            line.remove(0, 1);
+            continue;
+        }
+        int n = 0;
+        while (n < nTabWidth && n < line.size() && line[n] == u' ')
+            ++n;
+        line.remove(0, n);
+    }
+    return JoinBlockLines(lines, bEndsWithBreak, sEol);
+}
+
+int TabColCount(int nCol, int nTabWidth)
+{
+    nTabWidth = qMax(1, nTabWidth);
+    return nTabWidth - ((nCol - 1) % nTabWidth);
+}
+
+int ColToColPos(int nCol, const QString &sLine, int nTabWidth)
+{
+    int nColumn = 1;
+    int i = 1;
+    while (i < nCol && i <= sLine.size()) {
+        const QChar c = sLine[i - 1];
+        nColumn += c == u'\t' ? TabColCount(nColumn, nTabWidth) : 1;
+        i += c.isHighSurrogate() ? 2 : 1;
+    }
+    return nColumn;
+}
+
+QString TabsToSpaces(const QString &sText, int nStartCol, int nTabWidth)
+{
+    QString out;
+    out.reserve(sText.size());
+    int nColumn = nStartCol;
+    for (QChar c : sText) {
+        if (c == u'\r' || c == u'\n') {
+            out += c;
+            nColumn = 1;
+        } else if (c == u'\t') {
+            const int n = TabColCount(nColumn, nTabWidth);
+            out += QString(n, u' ');
+            nColumn += n;
+        } else {
+            out += c;
+            if (!c.isLowSurrogate())
+                ++nColumn;
+        }
+    }
+    return out;
+}
+
+QString SpacesToTabs(const QString &sText, int nStartCol, int nTabWidth)
+{
+    QString out;
+    out.reserve(sText.size());
+    int nColumn = nStartCol;
+    for (qsizetype i = 0; i < sText.size(); ++i) {
+        const QChar c = sText[i];
+        if (c == u'\r' || c == u'\n') {
+            out += c;
+            nColumn = 1;
+            continue;
+        }
+        const int n = TabColCount(nColumn, nTabWidth);
+        if (c == u'\t') {
+            out += c;
+            nColumn += n;
+            continue;
+        }
+        if (c == u' ') {
+            int nRun = 1;
+            while (nRun < n && i + nRun < sText.size() && sText[i + nRun] == u' ')
+                ++nRun;
+            if (nRun == n) {
+                out += u'\t';
+                i += n - 1;
+                nColumn += n;
+                continue;
+            }
+        }
+        out += c;
+        if (!c.isLowSurrogate())
+            ++nColumn;
+    }
+    return out;
+}
+
+bool InEncloseCaret(const QString &sLine, int nCol)
+{
+    qsizetype i = 0;
+    while (i < nCol && i < sLine.size()) {
+        const QChar c = sLine[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype close = sLine.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? sLine.size() : close;
+            if (end >= nCol)
+                return true;
+            i = end + 1;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+QChar EnclosePartner(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'(':
+        return u')';
+    case u'[':
+        return u']';
+    case u'{':
+        return u'}';
+    case u'<':
+        return u'>';
+    default:
+        return ch;
+    }
+}

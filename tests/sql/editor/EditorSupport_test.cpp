@@ -1,0 +1,75 @@
+#include "core/VelqError.h"
+#include "sql/editor/EditorCommands.h"
+#include "sql/editor/EditorLineData.h"
+#include "sql/editor/KeyMacro.h"
+#include "sql/editor/TextConvert.h"
+
+#include <gtest/gtest.h>
+
+TEST(KeyMacro, StopMergesTypedRunsButNotTheLastEntryNorBeforeUndo)
+{
+    using E = TKeyMacroEntry;
+    struct Case
+    {
+        QList<E> recorded;
+        QList<E> merged;
+    };
+    const Case cases[] = {
+        { { { "a", ecChar }, { "b", ecChar }, { "c", ecChar }, { "", ecLineStart } },
+            { { "abc", ecString }, { "", ecLineStart } } },
+        { { { "a", ecChar }, { "b", ecChar }, { "c", ecChar } }, { { "ab", ecString }, { "c", ecChar } } },
+        { { { "a", ecChar }, { "b", ecChar }, { "", ecUndo } }, { { "a", ecChar }, { "b", ecChar }, { "", ecUndo } } },
+        { { { "x", ecString }, { "y", ecChar }, { "", ecDown }, { "z", ecChar } },
+            { { "xy", ecString }, { "", ecDown }, { "z", ecChar } } },
+        { {}, {} },
+    };
+    for (const Case &c : cases) {
+        KeyMacro().Start();
+        for (const E &e : c.recorded)
+            KeyMacro().Add(e.nCommand, e.sText);
+        KeyMacro().Stop();
+        EXPECT_EQ(KeyMacro().Entries(), c.merged);
+    }
+    KeyMacro().Add(ecChar, "late");
+    EXPECT_EQ(KeyMacro().Entries().size(), 0) << "nothing is recorded after the stop";
+}
+
+TEST(EditorLineData, RoundTripAndShortOrOddEntries)
+{
+    const QString line = QString::fromUtf16(u"日本\U0001F600abc\r\n");
+    const QByteArray data = EncodeEditorLineData(line);
+    ASSERT_EQ(data.size(), 4 + line.size() * 2 + 8);
+    EXPECT_EQ(data.left(4), QByteArray::fromHex("12000000"));
+    EXPECT_EQ(data.right(8), QByteArray(8, '\0'));
+    EXPECT_EQ(DecodeEditorLineData(data), line);
+
+    QByteArray longer = EncodeEditorLineData("ab");
+    longer[0] = char(200); // claims more than it holds: whole units only
+    EXPECT_EQ(DecodeEditorLineData(longer.left(4 + 4 + 1)), "ab");
+    QByteArray odd = EncodeEditorLineData("abc");
+    odd[0] = 5;
+    EXPECT_EQ(DecodeEditorLineData(odd), "ab");
+    EXPECT_EQ(DecodeEditorLineData(QByteArray("\x01\x00", 2)), "");
+}
+
+TEST(TextConvert, EachMappingFlag)
+{
+    struct Case
+    {
+        unsigned map;
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        { LCMAP_UPPERCASE, "abc", "ABC" },
+        { LCMAP_LOWERCASE, QString::fromUtf16(u"ABCÄ"), QString::fromUtf16(u"abcä") },
+        { LCMAP_FULLWIDTH, QString::fromUtf16(u"ab1 ｶﾞ"), QString::fromUtf16(u"ａｂ１　ガ") },
+        { LCMAP_HALFWIDTH, QString::fromUtf16(u"ＡＢ１　ガ"), QString::fromUtf16(u"AB1 ｶﾞ") },
+        { LCMAP_HIRAGANA, QString::fromUtf16(u"カタカナー"), QString::fromUtf16(u"かたかなー") },
+        { LCMAP_KATAKANA, QString::fromUtf16(u"ひらがなabc"), QString::fromUtf16(u"ヒラガナabc") },
+        { LCMAP_SIMPLIFIED_CHINESE, QString::fromUtf16(u"國語"), QString::fromUtf16(u"国语") },
+        { LCMAP_TRADITIONAL_CHINESE, QString::fromUtf16(u"汉语"), QString::fromUtf16(u"漢語") },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MapEditorText(c.in, c.map), c.out) << std::hex << c.map;
+}
