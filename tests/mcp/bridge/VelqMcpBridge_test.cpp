@@ -179,6 +179,10 @@ TEST_F(BridgeTest, SelectsAmongInstances)
         "Tool call Error class: \"EVelqMcpSelectionError\" - message: \"インスタンスが選択されていません。\r\nvelq_list_instances で候補を確認し、velq_select_instance で選択してください。\r\n[1] id=work:")));
     EXPECT_TRUE(sNotSelected.contains(QStringLiteral("\r\n[2] id=work:")));
     EXPECT_TRUE(call("velq_list_instances", TMcpJson::Object()).startsWith(QStringLiteral("2 個のインスタンスが起動しています。\r\n[1] ")));
+    const QString sActivated = call("velq_activate", TMcpJson::Object());
+    EXPECT_TRUE(sActivated.startsWith(QStringLiteral(
+        "Kq:SQL Dv-4 のツールはすでに使用できる状態です。\r\nKq:SQL Dv-4 が複数起動しています。velq_select_instance でどのインスタンスを操作するか選択してください。\r\n[1] id=work:")));
+    EXPECT_TRUE(sActivated.contains(QStringLiteral("\r\n[2] id=work:")));
 
     EXPECT_EQ(call("velq_select_instance", Args({ { "instance", QStringLiteral(" %1 ").arg(a.Pid()) } })),
               QStringLiteral("インスタンス \"A\" (id=work:%1) を選択しました。").arg(a.Pid()));
