@@ -67,6 +67,7 @@ enum TDBVendorFamily
     dvfPostgreSQL72,
     dvfDB2,
     dvfMySQL,
+    dvfSQLServerCE,
 };
 
 // Full table name -> the table's detailed columns.

@@ -107,6 +107,7 @@ QString IsolationStatement(TDBVendorFamily Family, TDBIsolationLebel Level)
     case dvfMySQL:
         return QLatin1String(kMySQL[Level]);
     case dvfOther:
+    case dvfSQLServerCE:
         break;
     }
     return QString();

@@ -21,6 +21,7 @@
 
 class QWidget;
 class TDataSet;
+class TKqExBatchExecute;
 class TKqCatalogCache;
 class TKqExQueryThread;
 class TLogger;
@@ -348,6 +349,28 @@ public:
         const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
     std::unique_ptr<TDataSet> CreateResultSet(const QString &sSql, TKqExParameters *Params = nullptr,
         bool bBidirectional = true, bool bUseMaxRecord = false, bool bCachedUpdates = false);
+    // ---- Statements from rows and bulk row writers
+
+    // INSERT statements for the rows of a data set (the selected ones in
+    // list order, else every row through its filter): one a row, or with
+    // nBulkSize multi-row statements of at most that many rows. Values are
+    // literals of the vendor; a field the column list lacks raises "Field
+    // name not found : <name>".
+    QStringList CreateInsertList(TDataSet &DataSet, const QString &sTableName, bool bUpperCase, bool bColumnNames,
+        bool bIncludeAutoNumber, const TColumnList *ColumnList, int nBulkSize,
+        const std::vector<QByteArray> *SelectedRows);
+    // One UPDATE a row, found by the table's primary key ("???" without one;
+    // a NULL key by IS NULL).
+    QStringList CreateUpdateList(TDataSet &DataSet, const QString &sTableName, bool bUpperCase,
+        const TColumnList *ColumnList, const std::vector<QByteArray> *SelectedRows);
+    // The bulk row writer for the table's columns (or the listed ones, in
+    // list order) that suits product, version, batch size and column types.
+    std::unique_ptr<TKqExBatchExecute> CreateBatchInsert(
+        const QString &sFullTableName, int nBatchSize, const QString &sColumnCommaList);
+    // The writer of a statement with :P0, :P1, ... for the listed columns.
+    std::unique_ptr<TKqExBatchExecute> CreateBatchExecute(
+        const QString &sSql, const TColumnList &ParamCoumnList, int nBatchSize);
+
     // A bidirectional data set from the catalog provider.
     std::unique_ptr<TDataSet> CreateResultSet_Meta(const QString &sSql, TKqExParameters *Params = nullptr);
     // The text of the first column of the first row; empty without rows.

@@ -9,4 +9,5 @@ public:
     // Claims no connection: until this class recognises its product, the base
     // object serves it.
     bool ValidateDriver(TKqExConnection &) override { return false; }
+    TDBVendorFamily VendorFamily() const override { return dvfSQLServerCE; }
 };

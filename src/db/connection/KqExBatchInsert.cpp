@@ -1,0 +1,218 @@
+#include "db/connection/KqExBatchInsert.h"
+
+#include "core/FieldText.h"
+#include "core/Utils.h"
+#include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/KqExConnection.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr int kMaxBinaryParams = 255;
+
+QString DatePart(TDateTime Val, const char *pszFormat)
+{
+    const TDateParts d = DecodeDate(Val);
+    return QString::asprintf(pszFormat, d.nYear, d.nMonth, d.nDay);
+}
+
+QString TimePart(TDateTime Val, const char *pszFormat)
+{
+    const TTimeParts t = DecodeTime(Val);
+    return QString::asprintf(pszFormat, t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
+}
+
+QString DateTimePart(TDateTime Val)
+{
+    return DatePart(Val, "%04d-%02d-%02d") + u' ' + TimePart(Val, "%02d:%02d:%02d.%03d");
+}
+
+} // namespace
+
+TKqExBatchInsert_STDSQL::TKqExBatchInsert_STDSQL(TKqExConnection &Connection, const QString &sTableName,
+    const TColumnList &ColumnList, int nBatchSize, bool bUseSelectUnionAll)
+    : TKqExBatchValueWriter(nBatchSize)
+    , m_Connection(Connection)
+    , m_sTableName(sTableName)
+    , m_bUseSelectUnionAll(bUseSelectUnionAll)
+{
+    int nBinary = 0;
+    for (qsizetype i = 0; i < ColumnList.Count(); ++i) {
+        const auto column = ColumnList.GetColumnInfo(i);
+        if (IsBinaryFieldType(column->NDataType()))
+            ++nBinary;
+        AddParam(column->Name(), column->NDataType(), column->nSize());
+    }
+    // At least one row a statement, even with more binary columns than one
+    // statement may bind.
+    if (nBinary > 0 && m_nBatchSize > kMaxBinaryParams / nBinary)
+        m_nBatchSize = std::max(1, kMaxBinaryParams / nBinary);
+}
+
+void TKqExBatchInsert_STDSQL::AddParam(const QString &sParamName, TFieldType DataType, int nSize)
+{
+    TKqExBatchExecute::AddParam(sParamName, ParamTypeConvert(DataType), nSize);
+    m_ssParams << QString();
+}
+
+void TKqExBatchInsert_STDSQL::SetParamValue(int nIdx, const QVariant &Value, TFieldType Kind)
+{
+    CheckIndex(nIdx);
+    QString &sLiteral = m_ssParams[nIdx];
+    if (!Value.isValid()) {
+        sLiteral = QStringLiteral("null");
+        return;
+    }
+    switch (Kind) {
+    case ftBoolean:
+        sLiteral = Value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return;
+    case ftString:
+    case ftWideString:
+        sLiteral = StringLiteral(Value.toString(), Kind == ftWideString);
+        return;
+    case ftFloat:
+        sLiteral = QLocale::c().toString(Value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return;
+    case ftDate:
+        sLiteral = DateToStr(Value.toDouble());
+        return;
+    case ftTime:
+        sLiteral = TimeToStr(Value.toDouble());
+        return;
+    case ftDateTime:
+        sLiteral = DateTimeToStr(Value.toDouble());
+        return;
+    case ftBytes: {
+        const QByteArray bytes = Value.toByteArray();
+        const QString sName = QStringLiteral("P%1").arg(m_BinaryParams.ParamCount());
+        m_BinaryParams.AddParam(sName, ftBytes, static_cast<std::int32_t>(bytes.size()), bytes, pdInput).Bytes = bytes;
+        sLiteral = u':' + sName;
+        return;
+    }
+    default:
+        // Integers and decimal text.
+        sLiteral = Value.toString();
+        return;
+    }
+}
+
+QString TKqExBatchInsert_STDSQL::StringLiteral(const QString &Val, bool bWide)
+{
+    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, false) + u'\'';
+}
+
+QString TKqExBatchInsert_STDSQL::DateToStr(TDateTime Val)
+{
+    return QStringLiteral("{d '") + DatePart(Val, "%04d-%02d-%02d") + QStringLiteral("'}");
+}
+
+QString TKqExBatchInsert_STDSQL::TimeToStr(TDateTime Val)
+{
+    return QStringLiteral("{t '") + TimePart(Val, "%02d:%02d:%02d.%03d") + QStringLiteral("'}");
+}
+
+QString TKqExBatchInsert_STDSQL::DateTimeToStr(TDateTime Val)
+{
+    return QStringLiteral("{ts '") + DateTimePart(Val) + QStringLiteral("'}");
+}
+
+QString TKqExBatchInsert_STDSQL::BytesToStr(const QByteArray &)
+{
+    throw EVelqError(QStringLiteral("not implements"));
+}
+
+void TKqExBatchInsert_STDSQL::Start()
+{
+    TKqExBatchExecute::Start();
+    QStringList names;
+    const QString sStart = m_Connection.QuoteCharStart();
+    const QString sEnd = m_Connection.QuoteCharEnd();
+    for (const QString &sName : m_ssParamNames)
+        names << sStart + sName + sEnd;
+    m_sSqlPreText = QStringLiteral("insert into ") + m_sTableName + u'(' + names.join(u',')
+        + (m_bUseSelectUnionAll ? QStringLiteral(") ") : QStringLiteral(") values "));
+    m_sSqlPostText.clear();
+    m_ssSql = QStringList { m_sSqlPreText };
+    m_nRowCount = 0;
+    m_BinaryParams.Clear();
+}
+
+void TKqExBatchInsert_STDSQL::Post()
+{
+    QString sLine;
+    if (m_bUseSelectUnionAll)
+        sLine = (m_nRowCount == 0 ? QStringLiteral("select ") : QStringLiteral("union all select "))
+            + m_ssParams.join(u',')
+            + (m_sLine1TableName.isEmpty() ? QString() : QStringLiteral(" from ") + m_sLine1TableName);
+    else
+        sLine = (m_nRowCount == 0 ? QStringLiteral("(") : QStringLiteral(",(")) + m_ssParams.join(u',') + u')';
+    m_ssSql << sLine;
+    ++m_nRowCount;
+    TKqExBatchExecute::Post();
+    if (m_nRowCount >= m_nBatchSize)
+        Flash();
+}
+
+void TKqExBatchInsert_STDSQL::Flash()
+{
+    if (m_nRowCount > 0) {
+        QStringList lines = m_ssSql;
+        if (!m_sSqlPostText.isEmpty())
+            lines << m_sSqlPostText;
+        const QString sSql = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        m_Connection.ExecuteSQL(sSql, m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
+    }
+    TKqExBatchExecute::Flash();
+    m_ssSql = QStringList { m_sSqlPreText };
+    m_nRowCount = 0;
+    m_BinaryParams.Clear();
+}
+
+// ---- MySQL
+
+TKqExBatchInsert_MySQL::TKqExBatchInsert_MySQL(TKqExConnection &Connection, const QString &sTableName,
+    const TColumnList &ColumnList, int nBatchSize, bool bUseSelectUnionAll)
+    : TKqExBatchInsert_STDSQL(Connection, sTableName, ColumnList, nBatchSize, bUseSelectUnionAll)
+{
+    m_sWideStringPrefix = QStringLiteral("_utf8mb4");
+}
+
+QString TKqExBatchInsert_MySQL::StringLiteral(const QString &Val, bool bWide)
+{
+    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, true) + u'\'';
+}
+
+QString TKqExBatchInsert_MySQL::DateToStr(TDateTime Val)
+{
+    return QStringLiteral("cast('") + DatePart(Val, "%04d%02d%02d") + QStringLiteral("' as Date)");
+}
+
+QString TKqExBatchInsert_MySQL::TimeToStr(TDateTime Val)
+{
+    return QStringLiteral("cast('") + TimePart(Val, "%02d:%02d:%02d.%03d") + QStringLiteral("' as Time)");
+}
+
+QString TKqExBatchInsert_MySQL::DateTimeToStr(TDateTime Val)
+{
+    return QStringLiteral("cast('") + DateTimePart(Val) + QStringLiteral("' as DateTime(6))");
+}
+
+// ---- SQL Server
+
+QString TKqExBatchInsert_SQLServer::DateToStr(TDateTime Val)
+{
+    return QStringLiteral("convert(Date,'") + DatePart(Val, "%04d%02d%02d") + QStringLiteral("',112)");
+}
+
+QString TKqExBatchInsert_SQLServer::TimeToStr(TDateTime Val)
+{
+    return QStringLiteral("convert(Time,'") + TimePart(Val, "%02d:%02d:%02d:%03d") + QStringLiteral("',14)");
+}
+
+QString TKqExBatchInsert_SQLServer::DateTimeToStr(TDateTime Val)
+{
+    return QStringLiteral("convert(DateTime,'") + DateTimePart(Val) + QStringLiteral("',21)");
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "db/connection/KqExBatchExecute.h"
+#include "sql/KqExParameters.h"
+
+#include <QString>
+#include <QStringList>
+
+class TColumnList;
+class TKqExConnection;
+
+// Bulk rows as one INSERT with many value rows, each value a literal of the
+// product and only binary values bound (:P0, :P1, ... per statement). A
+// statement runs when it holds BatchSize rows and on Flash; one statement
+// never binds more than 255 binary values.
+class TKqExBatchInsert_STDSQL : public TKqExBatchValueWriter
+{
+public:
+    TKqExBatchInsert_STDSQL(TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList,
+        int nBatchSize, bool bUseSelectUnionAll);
+
+    void AddParam(const QString &sParamName, TFieldType DataType, int nSize) override;
+    void Start() override;
+    void Post() override;
+    void Flash() override;
+
+    // The statement being built, one line an item (the head first).
+    const QStringList &SqlLines() const { return m_ssSql; }
+    void SetLine1TableName(const QString &s) { m_sLine1TableName = s; }
+
+protected:
+    // Puts the value's literal into its slot; bytes are bound instead.
+    void SetParamValue(int nIdx, const QVariant &Value, TFieldType Kind) override;
+    // A string literal, national ones with the wide-string prefix.
+    virtual QString StringLiteral(const QString &Val, bool bWide);
+    virtual QString DateToStr(TDateTime Val);
+    virtual QString TimeToStr(TDateTime Val);
+    virtual QString DateTimeToStr(TDateTime Val);
+    virtual QString BytesToStr(const QByteArray &Val);
+    QString m_sWideStringPrefix = QStringLiteral("N");
+
+private:
+    TKqExConnection &m_Connection;
+    QString m_sTableName;
+    int m_nRowCount = 0;
+    QStringList m_ssSql;
+    QStringList m_ssParams;
+    bool m_bUseSelectUnionAll;
+    QString m_sLine1TableName;
+    QString m_sSqlPreText;
+    QString m_sSqlPostText;
+    TKqExParameters m_BinaryParams;
+};
+
+// MySQL: backslashes doubled in string literals, "_utf8mb4" before national
+// ones, dates and times through cast.
+class TKqExBatchInsert_MySQL : public TKqExBatchInsert_STDSQL
+{
+public:
+    TKqExBatchInsert_MySQL(TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList,
+        int nBatchSize, bool bUseSelectUnionAll);
+
+protected:
+    QString StringLiteral(const QString &Val, bool bWide) override;
+    QString DateToStr(TDateTime Val) override;
+    QString TimeToStr(TDateTime Val) override;
+    QString DateTimeToStr(TDateTime Val) override;
+};
+
+// SQL Server: dates and times through convert with their styles.
+class TKqExBatchInsert_SQLServer : public TKqExBatchInsert_STDSQL
+{
+public:
+    using TKqExBatchInsert_STDSQL::TKqExBatchInsert_STDSQL;
+
+protected:
+    QString DateToStr(TDateTime Val) override;
+    QString TimeToStr(TDateTime Val) override;
+    QString DateTimeToStr(TDateTime Val) override;
+};

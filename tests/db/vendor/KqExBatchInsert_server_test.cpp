@@ -1,0 +1,200 @@
+#include "LiveVendorTest.h"
+#include "core/DataSet.h"
+#include "core/FormatSettings.h"
+#include "core/SecureRandom.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/KqExBatchExecute.h"
+#include "db/connection/KqExBatchInsert.h"
+
+#include <QLocale>
+
+namespace {
+
+// A product and the column types its test tables use.
+struct TBulkProduct
+{
+    const char *pszName;
+    const char *pszEnv; // null: a SQLite file
+    const char *pszProvider;
+    const char *pszBinary;
+    const char *pszTimestamp;
+    const char *pszLength; // the byte length function
+};
+
+void PrintTo(const TBulkProduct &Product, std::ostream *os)
+{
+    *os << Product.pszName;
+}
+
+const TBulkProduct kProducts[] = {
+    { "SQLite", nullptr, nullptr, "blob", "timestamp", "length" },
+    { "PostgreSQL", velqtest::kPostgres, "PostgreSQL", "bytea", "timestamp(3)", "octet_length" },
+    { "MariaDB", velqtest::kMySql, "MySQL", "longblob", "datetime(3)", "octet_length" },
+};
+
+constexpr int kRows = 10000;
+
+class BulkWriterServerTest : public LiveVendorTest, public ::testing::WithParamInterface<TBulkProduct>
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &sTable : m_tables) {
+            try {
+                m_connection->ExecuteSQL(QStringLiteral("drop table ") + sTable);
+            } catch (const EVelqError &) {
+                // Never made.
+            }
+        }
+        LiveVendorTest::TearDown();
+    }
+
+    bool Open()
+    {
+        const TBulkProduct &product = GetParam();
+        if (!product.pszEnv) {
+            m_connection = &Connect(SQLiteDefinition());
+            // Row by row in autocommit: no disk flush after each.
+            m_connection->ExecuteSQL(QStringLiteral("pragma synchronous = off"));
+            return true;
+        }
+        const auto server = velqtest::FindServer(product.pszEnv);
+        if (!server)
+            return false;
+        m_connection = &Connect(QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server));
+        return true;
+    }
+
+    QString NewTable(const QString &sColumns)
+    {
+        const QString sName = QStringLiteral("bulk_%1").arg(SecureRandom(1 << 30));
+        m_connection->ExecuteSQL(QStringLiteral("create table %1 (%2)").arg(sName, sColumns));
+        m_tables << sName;
+        return sName;
+    }
+
+    QString Query(const QString &sSql) { return m_connection->Query1(sSql); }
+
+    // Writes kRows rows: id, a name (NULL every 7th), a decimal, a time
+    // stamp, a defaulted column set to NULL every 3rd row and, when the
+    // table has one, bytes (NULL every 4th row, right after bytes).
+    void WriteRows(TKqExBatchExecute &writer, bool bBinary)
+    {
+        writer.Start();
+        for (int i = 1; i <= kRows; ++i) {
+            writer.SetParamAsInteger(0, i);
+            writer.SetParamFromText(1, QStringLiteral("name %1 'q' \\").arg(i), i % 7 == 0);
+            writer.SetParamFromText(2, QStringLiteral("%1.5").arg(i), false);
+            writer.SetParamAsDateTime(3, EncodeDateTime(2024, 1, 1, 0, 0, 0, 0) + i / 1000.0);
+            if (i % 3 == 0)
+                writer.SetParamNull(4);
+            else
+                writer.SetParamAsInteger(4, i);
+            if (bBinary) {
+                if (i % 4 == 0)
+                    writer.SetParamNull(5);
+                else
+                    writer.SetParamAsBytes(5, QByteArray(i % 50 + 1, char(i)));
+            }
+            writer.Post();
+        }
+        writer.Flash();
+        EXPECT_EQ(writer.FlashCount(), kRows);
+    }
+
+    void CheckRows(const QString &sTable, bool bBinary)
+    {
+        EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), kRows);
+        EXPECT_EQ(Query(QStringLiteral("select sum(id) from ") + sTable).toLongLong(), qint64(kRows) * (kRows + 1) / 2);
+        EXPECT_EQ(Query(QStringLiteral("select count(name) from ") + sTable).toInt(), kRows - kRows / 7);
+        EXPECT_EQ(
+            Query(QStringLiteral("select name from %1 where id = 8").arg(sTable)), QStringLiteral("name 8 'q' \\"));
+        EXPECT_EQ(Query(QStringLiteral("select count(d) from ") + sTable).toInt(), kRows - kRows / 3);
+        EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where n = 2.5").arg(sTable)).toInt(), 1);
+        if (bBinary) {
+            qint64 nLength = 0;
+            for (int i = 1; i <= kRows; ++i)
+                nLength += i % 4 == 0 ? 0 : i % 50 + 1;
+            EXPECT_EQ(Query(QStringLiteral("select count(b) from ") + sTable).toInt(), kRows - kRows / 4);
+            EXPECT_EQ(
+                Query(QStringLiteral("select sum(%1(b)) from %2").arg(QLatin1String(GetParam().pszLength), sTable))
+                    .toLongLong(),
+                nLength);
+        }
+    }
+
+    QString Columns(bool bBinary) const
+    {
+        const TBulkProduct &product = GetParam();
+        return QStringLiteral("id integer, name varchar(40), n decimal(12,2), ts %1, d integer default 7%2")
+            .arg(QLatin1String(product.pszTimestamp),
+                bBinary ? QStringLiteral(", b %1").arg(QLatin1String(product.pszBinary)) : QString());
+    }
+
+    TKqExConnection *m_connection = nullptr;
+    QStringList m_tables;
+};
+
+TEST_P(BulkWriterServerTest, EveryWriterStoresTheRows)
+{
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing: " << GetParam().pszEnv;
+        GTEST_SKIP() << "no test server";
+    }
+    // Numbers from text use the point also in a decimal-comma locale.
+    const TFormatSettings saved = DefaultFormatSettings();
+    SetDefaultFormatSettings(TFormatSettings::FromLocale(QLocale(QStringLiteral("de_DE"))));
+    for (const bool bBinary : { false, true }) {
+        for (const int nBatch : { 1, 100 }) {
+            const QString sTable = NewTable(Columns(bBinary));
+            auto writer = m_connection->CreateBatchInsert(sTable, nBatch, QString());
+            WriteRows(*writer, bBinary);
+            writer.reset();
+            CheckRows(sTable, bBinary);
+        }
+        // The one-statement writer, through the chooser of a statement.
+        const QString sTable = NewTable(Columns(bBinary));
+        auto columns = m_connection->CreateTableColumnList(sTable);
+        QStringList markers;
+        for (qsizetype i = 0; i < columns->Count(); ++i)
+            markers << QStringLiteral(":P%1").arg(i);
+        auto writer = m_connection->CreateBatchExecute(
+            QStringLiteral("insert into %1 values (%2)").arg(sTable, markers.join(u',')), *columns, 1);
+        WriteRows(*writer, bBinary);
+        writer.reset();
+        CheckRows(sTable, bBinary);
+    }
+    SetDefaultFormatSettings(saved);
+}
+
+TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "PostgreSQL only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer, ts timestamp"));
+    for (const int nBatch : { 1, 100 }) {
+        auto writer = m_connection->CreateBatchInsert(sTable, nBatch, QString());
+        writer->Start();
+        writer->SetParamAsInteger(0, nBatch);
+        writer->SetParamFromText(1, QStringLiteral("Infinity"), false);
+        writer->Post();
+        writer->SetParamAsInteger(0, -nBatch);
+        writer->SetParamFromText(1, QStringLiteral("-infinity"), false);
+        writer->Post();
+        writer->Flash();
+    }
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = 'infinity'").arg(sTable)).toInt(), 2);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = '-infinity'").arg(sTable)).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, BulkWriterServerTest, ::testing::ValuesIn(kProducts),
+    [](const auto &info) { return std::string(info.param.pszName); });
+
+} // namespace
