@@ -239,11 +239,27 @@ TRecordRef TDataSet::CurrentRecordRef() const
     return RecordAt(v);
 }
 
+qsizetype TDataSet::ReadStorePos() const
+{
+    if (!Active() || !m_store)
+        return -1;
+    qsizetype v = m_nPeek >= 0 ? m_nPeek : m_nCur;
+    if (v < 0 || v >= ViewCount())
+        return -1;
+    if (m_nState == dsInsert) {
+        if (v == m_nInsertAt)
+            return -1;
+        if (v > m_nInsertAt)
+            --v;
+    }
+    return StorePos(v);
+}
+
 TRecordRef TDataSet::OldRecordRef() const
 {
-    if (!Active() || m_nState == dsInsert || m_nCur < 0)
+    const qsizetype pos = ReadStorePos();
+    if (pos < 0)
         return {};
-    const qsizetype pos = StorePos(m_nCur);
     const auto it = m_updateIndex.find(m_store->Id(pos));
     if (it != m_updateIndex.end() && m_updates[it->second].pOld)
         return TRecordRef(m_layout.get(), m_updates[it->second].pOld);
@@ -467,9 +483,21 @@ int TDataSet::RecordCount() const
 
 TBookmark TDataSet::GetBookmark() const
 {
-    if (!Active() || m_nCur < 0 || m_nState == dsInsert)
-        return {};
-    return BookmarkOf(m_store->Id(StorePos(m_nCur)));
+    const qsizetype pos = ReadStorePos();
+    return pos < 0 ? TBookmark() : BookmarkOf(m_store->Id(pos));
+}
+
+int TDataSet::ReadRecNo() const
+{
+    if (!Active() || (m_nPeek < 0 && m_nCur < 0))
+        return 0;
+    const qsizetype v = m_nPeek >= 0 ? m_nPeek : m_nCur;
+    if (m_nState == dsInsert && v == m_nInsertAt)
+        return -1;
+    const qsizetype pos = ReadStorePos();
+    if (pos < 0)
+        return 0;
+    return static_cast<int>(m_nDiscarded + (m_bFiltered ? ViewOfStore(pos) : pos) + 1);
 }
 
 bool TDataSet::BookmarkValid(const TBookmark &bookmark) const

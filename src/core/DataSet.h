@@ -110,12 +110,18 @@ public:
     // counts the records a unidirectional data set has left behind.
     int RecNo() const;
     void SetRecNo(int recNo);
+    // The record number of the record the fields read: the row a data link
+    // peeks at, else the current one; -1 for a record being inserted, 0 when
+    // there is none. RecNo itself always answers for the current record.
+    int ReadRecNo() const;
     // Records fetched so far (all of them after Last or FetchAll).
     int RecordCount() const;
     void FetchAll();
     bool FetchedAll() const { return m_bFetchedAll; }
 
     // ---- Bookmarks ----
+    // The bookmark of the record the fields read (a peeked row too); empty
+    // for a record being inserted.
     TBookmark GetBookmark() const;
     void GotoBookmark(const TBookmark &bookmark);
     bool BookmarkValid(const TBookmark &bookmark) const;
@@ -185,6 +191,8 @@ public:
 
     // ---- For fields and data links ----
     TRecordRef CurrentRecordRef() const;
+    // The stored values before the first change of the record the fields
+    // read (a peeked row too); none for a record being inserted.
     TRecordRef OldRecordRef() const;
     TRecordBuffer &WritableRecord(const TField &field);
     void FieldValueChanged(const TField &field);
@@ -236,6 +244,8 @@ private:
     [[noreturn]] void RaiseEmpty() const;
 
     qsizetype StoreCount() const;
+    // Store position of the record the fields read; -1 for none or an insert.
+    qsizetype ReadStorePos() const;
     qsizetype StorePos(qsizetype viewIndex) const;
     qsizetype ViewOfStore(qsizetype storePos) const;
     TRecordRef RecordAt(qsizetype viewIndex) const;

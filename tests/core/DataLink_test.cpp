@@ -1,4 +1,4 @@
-#include "DataSetFixtures.h"
+#include "support/DataSetFixtures.h"
 #include "core/DataLink.h"
 #include "core/DataSource.h"
 #include "core/MemDataSet.h"
@@ -184,4 +184,57 @@ TEST(DataLink, WindowFetchesTheRowsItShows)
     link.SetBufferCount(25);
     EXPECT_EQ(link.RecordCount(), 25);
     EXPECT_EQ(ds.RecordCount(), 30);
+}
+
+TEST_F(DataLinkTest, PeekedRowsReadTheirOwnBookmarkRecordNumberAndOldValue)
+{
+    ds.SetCachedUpdates(true);
+    link.SetBufferCount(10);
+    ds.SetRecNo(3);
+    const TBookmark bm3 = ds.GetBookmark();
+    ds.Edit();
+    ds.Fields(1)->SetAsString(QStringLiteral("x"));
+    ds.Post();
+    ds.SetRecNo(5);
+    const TBookmark bm5 = ds.GetBookmark();
+
+    struct Read
+    {
+        TBookmark bookmark;
+        int nRecNo;
+        QString sValue;
+        QVariant old;
+    };
+    auto read = [&](int row) {
+        link.SetActiveRecord(row);
+        Read r { ds.GetBookmark(), ds.ReadRecNo(), ds.Fields(1)->AsString(), ds.Fields(1)->OldValue() };
+        link.SetActiveRecord(4);
+        return r;
+    };
+    const Read peeked = read(2);
+    EXPECT_EQ(peeked.bookmark, bm3);
+    EXPECT_EQ(peeked.nRecNo, 3);
+    EXPECT_EQ(peeked.sValue, "x");
+    EXPECT_EQ(peeked.old.toString(), "n3");
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_EQ(ds.GetBookmark(), bm5);
+    EXPECT_EQ(ds.ReadRecNo(), 5);
+
+    // While inserting, the new row has no bookmark and a negative number;
+    // the rows after it keep their own.
+    ds.Insert();
+    const int nInsertRow = link.ActiveRecord();
+    link.SetActiveRecord(nInsertRow);
+    EXPECT_EQ(ds.ReadRecNo(), -1);
+    EXPECT_TRUE(ds.GetBookmark().isEmpty());
+    EXPECT_TRUE(ds.Fields(1)->OldValue().isNull());
+    link.SetActiveRecord(2);
+    EXPECT_EQ(ds.ReadRecNo(), 3);
+    EXPECT_EQ(ds.GetBookmark(), bm3);
+    EXPECT_EQ(ds.Fields(1)->OldValue().toString(), "n3");
+    link.SetActiveRecord(nInsertRow + 1);
+    EXPECT_EQ(ds.GetBookmark(), bm5);
+    EXPECT_EQ(ds.ReadRecNo(), 5);
+    link.SetActiveRecord(nInsertRow);
+    EXPECT_EQ(ds.RecNo(), 5);
 }

@@ -1,4 +1,4 @@
-#include "DataSetFixtures.h"
+#include "support/DataSetFixtures.h"
 #include "core/DataSet.h"
 #include "core/MemDataSet.h"
 
