@@ -1,6 +1,6 @@
+#include "OffscreenApp.h"
 #include "ui/components/CustomGrid.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -8,19 +8,9 @@
 #include <benchmark/benchmark.h>
 
 // A frame and a page down of a 50-column grid at the top and near the end,
-// over 1,000 and 1,000,000 rows (texts of one length everywhere): the costs should not grow with the row count
-// nor with the distance from the top.
+// over 1,000 and 1,000,000 rows (texts of one length everywhere): the costs
+// should not grow with the row count nor with the distance from the top.
 namespace {
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "velq_bench_ui";
-    static char *argv[] = { name, nullptr };
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class TTextGrid : public TCustomGrid
 {
@@ -33,7 +23,7 @@ protected:
 
 struct TBenchGrid
 {
-    QApplication &app = App();
+    QApplication &app = OffscreenApp();
     TTextGrid grid;
     QImage image;
 

@@ -1,0 +1,271 @@
+#include "ui/components/KVDBGrid.h"
+
+#include "core/DataSet.h"
+#include "core/Field.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+constexpr int TextMargin = 2;
+
+} // namespace
+
+TKVDBGrid::TKVDBGrid(QWidget *parent)
+    : TCustomGrid(parent)
+    , FEllipsisButton(new QToolButton(viewport()))
+{
+    FEllipsisButton->setText(QStringLiteral("..."));
+    FEllipsisButton->hide();
+    connect(FEllipsisButton, &QToolButton::clicked, this, &TKVDBGrid::EllipsisButtonClick);
+    FTitleFont = font();
+    SetOptions(TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSizing | goColSizing
+                            | goEditing | goTabs | goThumbTracking));
+    SetScrollBars(ssBoth);
+    TCustomGrid::SetColCount(2);
+    TCustomGrid::SetRowCount(3);
+    TCustomGrid::SetFixedRows(1);
+    TCustomGrid::SetFixedCols(0);
+    TCustomGrid::SetDefaultColWidth(80);
+    TCustomGrid::SetDefaultRowHeight(20);
+    resize(400, 160);
+    UpdateRowHeights();
+}
+
+TKVDBGrid::~TKVDBGrid()
+{
+    // The link goes first, so no notification reaches a half-destroyed grid.
+    FDataLink.reset();
+}
+
+int TKVDBGrid::ClientWidth() const
+{
+    return viewport()->width();
+}
+
+int TKVDBGrid::ClientHeight() const
+{
+    return viewport()->height();
+}
+
+int TKVDBGrid::TextWidth(const QString &Text)
+{
+    return QFontMetrics(font()).horizontalAdvance(Text);
+}
+
+int TKVDBGrid::TextHeight(const QString &Text)
+{
+    return QFontMetrics(font()).boundingRect(Text).height();
+}
+
+bool TKVDBGrid::InplaceEditorVisible() const
+{
+    return InplaceEditor() && InplaceEditor()->isVisible();
+}
+
+void TKVDBGrid::ReloadEditorText()
+{
+    if (InplaceEditor())
+        InplaceEditor()->UpdateContents();
+}
+
+void TKVDBGrid::SetEditorReadOnly(bool Value)
+{
+    if (InplaceEditor())
+        InplaceEditor()->setReadOnly(Value);
+}
+
+QString TKVDBGrid::GetEditText(int ACol, int ARow)
+{
+    TField *field = CellField(ACol, ARow);
+    if (!field)
+        return {};
+    QString text = FieldValueToText(*field, vtemAll, FBinaryExpressionMode, FBinaryEncoding, FNumericScale,
+                                    FUsingZeroDate, FBooleanStyle);
+    const TFieldType type = field->DataType();
+    if (OnViewTextEvent && (type == ftTime || type == ftDateTime || type == ftTimeStamp))
+        OnViewTextEvent(this, field, text, vtemShort);
+    return text;
+}
+
+void TKVDBGrid::SetEditText(int ACol, int ARow, const QString &Value)
+{
+    TField *field = CellField(ACol, ARow);
+    if (FUpdating || FNavigating || FReadOnly || !field || field->ReadOnly())
+        return;
+    if (Value == GetEditText(ACol, ARow))
+        return;
+    TFlagGuard updating(FUpdating);
+    TDataSet *ds = FDataLink->DataSet();
+    try {
+        if (ds->State() == dsBrowse)
+            ds->Edit();
+        if (ds->State() == dsEdit || ds->State() == dsInsert) {
+            field->SetAsString(Value);
+            FModified = true;
+        }
+    } catch (const std::exception &) {
+        // A value the field refuses is dropped; the field keeps its value.
+    }
+}
+
+QString TKVDBGrid::DataCellText(TField &Field, int BufferRow)
+{
+    const int nOld = FDataLink->ActiveRecord();
+    FDataLink->SetActiveRecord(BufferRow);
+    QString text;
+    try {
+        text = Field.IsNull() ? NullDisplayText()
+                              : FieldValueToText(Field, vtemShort, FBinaryExpressionMode, FBinaryEncoding,
+                                                 FNumericScale, FUsingZeroDate, FBooleanStyle);
+        if (OnViewTextEvent)
+            OnViewTextEvent(this, &Field, text, vtemShort);
+    } catch (const std::exception &) {
+        text = QStringLiteral("Error");
+    }
+    FDataLink->SetActiveRecord(nOld);
+    return text.left(1000);
+}
+
+void TKVDBGrid::DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState)
+{
+    QPainter *painter = Canvas();
+    const QRect textRect = ARect.adjusted(TextMargin, 0, -TextMargin, 0);
+    if (AState & gdFixed) {
+        if (IsTitleCell(ACol, ARow))
+            painter->setFont(FTitleFont);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, CellText(ACol, ARow));
+    } else if (TField *field = CellField(ACol, ARow)) {
+        const int r = CellBufferRow(ACol, ARow);
+        if (r >= 0) {
+            if (IsBufferRowSelected(r) && !(AState & gdSelected)) {
+                painter->fillRect(ARect, palette().color(QPalette::Highlight).lighter(160));
+            }
+            const QString text = DataCellText(*field, r);
+            const Qt::Alignment align = field->Alignment() & Qt::AlignHorizontal_Mask;
+            painter->drawText(textRect, (align ? align : Qt::AlignLeft) | Qt::AlignVCenter,
+                              text.section(u'\n', 0, 0));
+            if (OnDrawDataCell)
+                OnDrawDataCell(this, ARect, field, AState);
+            const int p = Mapping().DisplayPosition(ACol, ARow);
+            if (OnDrawColumnCell && !Mapping().Vertical())
+                OnDrawColumnCell(this, ARect, p, Columns()->Items(p), AState);
+        }
+    }
+    TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
+}
+
+bool TKVDBGrid::SelectCell(int ACol, int ARow)
+{
+    if (FMoving || FLayoutLock > 0)
+        return true;
+    if (IsTitleCell(ACol, ARow))
+        return false;
+    if (!DataActive())
+        return true;
+    TDataSet *ds = FDataLink->DataSet();
+    const int r = CellBufferRow(ACol, ARow);
+    if (r < 0)
+        return FDataLink->ActiveRecord() >= FDataLink->RecordCount();
+    if (r != FDataLink->ActiveRecord()) {
+        try {
+            if (ds->State() == dsEdit || ds->State() == dsInsert)
+                ds->CheckBrowseMode();
+        } catch (const std::exception &) {
+            return false;
+        }
+        TFlagGuard moving(FMoving);
+        ds->MoveBy(r - FDataLink->ActiveRecord());
+    }
+    const bool bVertical = Mapping().Vertical();
+    if ((bVertical ? ARow != Row() : ACol != Col())) {
+        if (OnColExit)
+            OnColExit(this);
+        DoColEnter(ACol, ARow);
+    }
+    QMetaObject::invokeMethod(this, &TKVDBGrid::UpdateEllipsisButton, Qt::QueuedConnection);
+    UpdateFocusCellText(ACol, ARow);
+    return true;
+}
+
+void TKVDBGrid::ColumnMoved(int FromIndex, int ToIndex)
+{
+    MoveFieldOrder(FromIndex, ToIndex);
+}
+
+void TKVDBGrid::ColWidthsChanged()
+{
+    UpdateEllipsisButton();
+    InvalidateGrid();
+}
+
+void TKVDBGrid::RowHeightsChanged()
+{
+    UpdateEllipsisButton();
+    InvalidateGrid();
+}
+
+void TKVDBGrid::SizeChanged(int, int)
+{
+    if (DataActive() && FLayoutLock == 0)
+        UpdateRowCount();
+}
+
+void TKVDBGrid::TopLeftChanged()
+{
+    UpdateEllipsisButton();
+    UpdateScrollBar();
+}
+
+void TKVDBGrid::resizeEvent(QResizeEvent *event)
+{
+    TCustomGrid::resizeEvent(event);
+    if (DataActive() && FLayoutLock == 0) {
+        UpdateRowCount();
+        UpdateScrollBar();
+    }
+}
+
+bool TKVDBGrid::event(QEvent *event)
+{
+    const bool bResult = TCustomGrid::event(event);
+    if (event->type() == QEvent::FontChange)
+        UpdateRowHeights();
+    else if (event->type() == QEvent::ScreenChangeInternal)
+        ScaleForPPI();
+    return bResult;
+}
+
+void TKVDBGrid::ScaleForPPI()
+{
+    UpdateRowHeights();
+}
+
+void TKVDBGrid::UpdateEllipsisButton()
+{
+    bool bShow = false;
+    const int c = Col();
+    const int r = Row();
+    if (DataActive() && !IsTitleCell(c, r) && !IsIndicatorCell(c, r)) {
+        const TColumn *column = Columns()->Items(Mapping().DisplayPosition(c, r));
+        const QRect rect = CellRect(c, r);
+        if (column && column->ButtonStyle() == cbmEllipsis && !rect.isEmpty() && rect.right() > 0
+            && rect.left() < ClientWidth() && rect.bottom() > 0 && rect.top() < ClientHeight()) {
+            const int nSize = DefaultRowHeight();
+            FEllipsisButton->setGeometry(rect.right() + 1, rect.top(), nSize, nSize);
+            FEllipsisButton->raise();
+            bShow = true;
+        }
+    }
+    FEllipsisButton->setVisible(bShow);
+}
+
+void TKVDBGrid::EllipsisButtonClick()
+{
+    if (OnEditButtonClick)
+        OnEditButtonClick(this);
+    setFocus();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/components/CustomGrid.h"
+#include "ui/components/KVDBGridCore.h"
+
+class QToolButton;
+
+// The data-aware grid: a TCustomGrid showing the data link's window of
+// records in either orientation. The logic lives in TKVDBGridCore; this class
+// is its grid surface, its painting and its ellipsis button.
+class TKVDBGrid : public TCustomGrid, public TKVDBGridCore
+{
+    Q_OBJECT
+public:
+    using TDrawDataCellEvent = std::function<void(TKVDBGrid *, const QRect &, TField *, TGridDrawState)>;
+    using TDrawColumnCellEvent
+        = std::function<void(TKVDBGrid *, const QRect &, int DataCol, TColumn *, TGridDrawState)>;
+
+    explicit TKVDBGrid(QWidget *parent = nullptr);
+    ~TKVDBGrid() override;
+
+    // ---- the grid surface ----
+    int ColCount() const override { return TCustomGrid::ColCount(); }
+    void SetColCount(int Value) override { TCustomGrid::SetColCount(Value); }
+    int RowCount() const override { return TCustomGrid::RowCount(); }
+    void SetRowCount(int Value) override { TCustomGrid::SetRowCount(Value); }
+    void SetFixedCols(int Value) override { TCustomGrid::SetFixedCols(Value); }
+    void SetFixedRows(int Value) override { TCustomGrid::SetFixedRows(Value); }
+    int Col() const override { return TCustomGrid::Col(); }
+    void SetCol(int Value) override { TCustomGrid::SetCol(Value); }
+    int Row() const override { return TCustomGrid::Row(); }
+    void SetRow(int Value) override { TCustomGrid::SetRow(Value); }
+    int ColWidths(int ACol) const override { return TCustomGrid::ColWidths(ACol); }
+    void SetColWidths(int ACol, int Value) override { TCustomGrid::SetColWidths(ACol, Value); }
+    void SetRowHeights(int ARow, int Value) override { TCustomGrid::SetRowHeights(ARow, Value); }
+    int DefaultColWidth() const override { return TCustomGrid::DefaultColWidth(); }
+    void SetDefaultColWidth(int Value) override { TCustomGrid::SetDefaultColWidth(Value); }
+    int DefaultRowHeight() const override { return TCustomGrid::DefaultRowHeight(); }
+    void SetDefaultRowHeight(int Value) override { TCustomGrid::SetDefaultRowHeight(Value); }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    int PixelsPerInch() const override { return 96; }
+    void InvalidateCell(int ACol, int ARow) override { TCustomGrid::InvalidateCell(ACol, ARow); }
+    void InvalidateRow(int ARow) override { TCustomGrid::InvalidateRow(ARow); }
+    void InvalidateCol(int ACol) override { TCustomGrid::InvalidateCol(ACol); }
+    void InvalidateGrid() override { TCustomGrid::InvalidateGrid(); }
+    int TextWidth(const QString &Text) override;
+    int TextHeight(const QString &Text) override;
+    bool InplaceEditorVisible() const override;
+    void SetEditorMode(bool Value) override { TCustomGrid::SetEditorMode(Value); }
+    void ReloadEditorText() override;
+    void SetEditorReadOnly(bool Value) override;
+    QString GetEditText(int ACol, int ARow) override;
+    void SetEditText(int ACol, int ARow, const QString &Value) override;
+    void UpdateEllipsisButton() override;
+    QFont Font() const override { return font(); }
+    void SetFont(const QFont &Value) override { setFont(Value); }
+
+    QToolButton *EllipsisButton() const { return FEllipsisButton; }
+    // Runs the inherited scaling, then measures the rows again.
+    void ScaleForPPI();
+
+    TDrawDataCellEvent OnDrawDataCell;
+    TDrawColumnCellEvent OnDrawColumnCell;
+
+protected:
+    void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override;
+    bool SelectCell(int ACol, int ARow) override;
+    void ColumnMoved(int FromIndex, int ToIndex) override;
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    void SizeChanged(int OldColCount, int OldRowCount) override;
+    void TopLeftChanged() override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void EllipsisButtonClick();
+    // The cell's value as shown, read with the link switched to its buffer
+    // row and switched back on every way out.
+    QString DataCellText(TField &Field, int BufferRow);
+
+    QToolButton *FEllipsisButton;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "settings/OptionTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+class TField;
+
+enum TGridOrientation { goHorizontal, goVertical };
+enum TColumnButtonMode { cbmAuto, cbmEllipsis, cbmNone };
+
+// How the data grid's cells fall on fields and buffer rows: one record per
+// row (horizontal) or one record per column (vertical), with an optional
+// title line (header) and indicator line before them.
+struct TKVDBGridMapping
+{
+    TGridOrientation Orientation = goHorizontal;
+    bool ShowHeader = true;
+    bool ShowIndicator = true;
+
+    int HeaderOffset() const { return ShowHeader ? 1 : 0; }
+    int IndicatorOffset() const { return ShowIndicator ? 1 : 0; }
+    bool Vertical() const { return Orientation == goVertical; }
+    int FixedRows() const { return Vertical() ? IndicatorOffset() : HeaderOffset(); }
+    int FixedCols() const { return Vertical() ? HeaderOffset() : IndicatorOffset(); }
+    // Lines along the field axis for that many visible fields (at least one).
+    int FieldAxisCount(int VisibleFields) const { return IndicatorOffset() + std::max(VisibleFields, 1); }
+    // Lines along the record axis for that many records in the link's window.
+    int RecordAxisCount(int LinkRecords) const { return HeaderOffset() + std::max(LinkRecords, 1); }
+    int DisplayPosition(int ACol, int ARow) const { return (Vertical() ? ARow : ACol) - IndicatorOffset(); }
+    // The buffer row a cell's record-axis line stands for (not checked
+    // against the link's window).
+    int BufferLine(int ACol, int ARow) const { return (Vertical() ? ACol : ARow) - HeaderOffset(); }
+    bool IsTitleCell(int ACol, int ARow) const { return ShowHeader && (Vertical() ? ACol : ARow) <= 0; }
+    bool IsIndicatorCell(int ACol, int ARow) const { return ShowIndicator && (Vertical() ? ARow : ACol) <= 0; }
+};
+
+// The data grid's tests of a field against its comma lists.
+bool IsKeyField(const QString &KeyFields, const TField &Field);
+bool IsRequiredField(const QString &RequiredFields, const TField &Field);
+bool IsBooleanField(const QStringList &BooleanFields, const TField *Field);
+// A Boolean field's own value; any other field is true unless NULL or "0".
+bool BooleanValue(const TField &Field);
+
+// How many widths of "0" a horizontal layout gives a field's column; the
+// field's DisplayWidth for the types without a fixed count.
+int FieldWidthChars(const TField &Field);
+// The data link's buffer for a client extent along the record axis: the
+// whole lines that fit, two more, at most 50; 12 (horizontal) or 7
+// (vertical) when the line size is 0.
+int GridBufferCount(int ClientExtent, int LineSize, int HeaderOffset, bool Vertical);
+
+// The 140 CSS colour keywords in upper case (no GREY spellings) as
+// 0x00BBGGRR colours.
+const QHash<QString, TColor> &WebColorNames();
+
+// The text the grid highlights in cells: plain text, or a regular
+// expression when written between slashes ("/abc/").
+class TGridMarker
+{
+public:
+    const QString &Text() const { return m_sText; }
+    // Stores the text; an invalid expression raises EVelqError with the text
+    // kept and no expression in use.
+    void SetText(const QString &Value);
+    bool IsRegEx() const { return m_bRegExFlag; }
+    const QRegularExpression &RegEx() const { return m_regEx; }
+
+private:
+    QString m_sText;
+    bool m_bRegExFlag = false;
+    QRegularExpression m_regEx;
+};
+
+// The selected records as bookmarks in the order they were added, with a
+// hash beside the list so membership costs the same for any size.
+class TSelectedRows
+{
+public:
+    const QList<QByteArray> &Items() const { return m_lst; }
+    int Count() const { return static_cast<int>(m_lst.size()); }
+    bool IsEmpty() const { return m_lst.isEmpty(); }
+    // Position in the list, -1 when absent.
+    int IndexOf(const QByteArray &Bookmark) const;
+    void Add(const QByteArray &Bookmark);
+    void Remove(const QByteArray &Bookmark);
+    // Adds when absent, removes when present.
+    void Toggle(const QByteArray &Bookmark);
+    void Clear();
+
+private:
+    QList<QByteArray> m_lst;
+    QHash<QByteArray, int> m_hIndex;
+};
+
+// The one text the grid shows for NULL values, "(NULL)" between two zero
+// width spaces until a host sets its own.
+QString &NullDisplayText();
