@@ -37,6 +37,7 @@ public:
     int Precision() const { return m_def.nPrecision; }
     int Scale() const { return IsDecimal() ? m_def.nSize : 0; }
     int SubType() const { return m_def.nSubType; }
+    bool HasTimeZone() const { return m_def.bTimeZone; }
     bool IsGeometry() const { return m_def.nSubType >= 32001 && m_def.nSubType <= 32003; }
     bool IsBlob() const { return IsBlobFieldType(m_def.nDataType); }
     bool IsDecimal() const { return m_nKind == TValueKind::Decimal; }

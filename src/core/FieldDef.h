@@ -18,4 +18,7 @@ struct TFieldDef
     bool bReadOnly = false;
     // The driver's sub-type number (geometry columns use 32001 to 32003).
     int nSubType = 0;
+    // A date-time or time column the server keeps with its time zone; shown
+    // with the local offset beside the value.
+    bool bTimeZone = false;
 };

@@ -327,10 +327,12 @@ TFieldDef PgColumnDef(Oid nType, int nTypeMod, int nGeometrySubType)
     case kTimeOid:
     case kTimeTzOid:
         def.nDataType = ftTime;
+        def.bTimeZone = nType == kTimeTzOid;
         break;
     case kTimestampOid:
     case kTimestampTzOid:
         def.nDataType = ftDateTime;
+        def.bTimeZone = nType == kTimestampTzOid;
         break;
     case kByteaOid:
         def.nDataType = ftBlob;

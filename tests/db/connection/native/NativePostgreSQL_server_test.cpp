@@ -390,3 +390,15 @@ TEST_F(NativePostgreSQLTest, AnswersPropertiesAndNames)
 }
 
 } // namespace
+
+TEST_F(NativePostgreSQLTest, TimeZoneColumnsCarryTheirFlag)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(
+        QStringLiteral("SELECT now() AS tz, now()::timetz AS ttz, now()::timestamp AS plain, now()::time AS t"));
+    EXPECT_TRUE(dataSet->Fields(0)->HasTimeZone());
+    EXPECT_TRUE(dataSet->Fields(1)->HasTimeZone());
+    EXPECT_FALSE(dataSet->Fields(2)->HasTimeZone());
+    EXPECT_FALSE(dataSet->Fields(3)->HasTimeZone());
+}
