@@ -1,27 +1,13 @@
 #include "OffscreenApp.h"
+#include "SelectingGrid.h"
 #include "core/DataSource.h"
 #include "core/MemDataSet.h"
-#include "ui/components/KVDBGrid.h"
 
 #include <benchmark/benchmark.h>
 
 // The selection test the painter runs for every data cell, with all of a
 // million records selected: the hash beside the list keeps it constant.
 namespace {
-
-class TSelectingGrid : public TKVDBGrid
-{
-public:
-    // Selects every record by walking the data set once.
-    void SelectEverything(TDataSet &ds)
-    {
-        ds.DisableControls();
-        for (ds.First(); !ds.Eof(); ds.Next())
-            FSelectedRows.Add(ds.GetBookmark());
-        ds.First();
-        ds.EnableControls();
-    }
-};
 
 void BM_IsBufferRowSelected(benchmark::State &state)
 {
@@ -36,7 +22,6 @@ void BM_IsBufferRowSelected(benchmark::State &state)
     TDataSource source(&ds);
     TSelectingGrid grid;
     grid.resize(800, 600);
-    grid.SetMultiSelect(true);
     grid.SetDataSource(&source);
     grid.SelectEverything(ds);
     int nRow = 0;

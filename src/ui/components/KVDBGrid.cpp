@@ -2,17 +2,11 @@
 
 #include "core/DataSet.h"
 #include "core/Field.h"
+#include "ui/components/KVDBGridPainter.h"
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QPainter>
 #include <QToolButton>
-
-namespace {
-
-constexpr int TextMargin = 2;
-
-} // namespace
 
 TKVDBGrid::TKVDBGrid(QWidget *parent)
     : TCustomGrid(parent)
@@ -112,50 +106,26 @@ void TKVDBGrid::SetEditText(int ACol, int ARow, const QString &Value)
     }
 }
 
-QString TKVDBGrid::DataCellText(TField &Field, int BufferRow)
+void TKVDBGrid::SetOptions(TGridOptions Value)
 {
-    const int nOld = FDataLink->ActiveRecord();
-    FDataLink->SetActiveRecord(BufferRow);
-    QString text;
-    try {
-        text = Field.IsNull() ? NullDisplayText()
-                              : FieldValueToText(Field, vtemShort, FBinaryExpressionMode, FBinaryEncoding,
-                                                 FNumericScale, FUsingZeroDate, FBooleanStyle);
-        if (OnViewTextEvent)
-            OnViewTextEvent(this, &Field, text, vtemShort);
-    } catch (const std::exception &) {
-        text = QStringLiteral("Error");
-    }
-    FDataLink->SetActiveRecord(nOld);
-    return text.left(1000);
+    FOptionsBackup = Value;
+    TCustomGrid::SetOptions(Value & ~TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine));
+    InvalidateGrid();
 }
 
 void TKVDBGrid::DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState)
 {
-    QPainter *painter = Canvas();
-    const QRect textRect = ARect.adjusted(TextMargin, 0, -TextMargin, 0);
-    if (AState & gdFixed) {
-        if (IsTitleCell(ACol, ARow))
-            painter->setFont(FTitleFont);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, CellText(ACol, ARow));
-    } else if (TField *field = CellField(ACol, ARow)) {
-        const int r = CellBufferRow(ACol, ARow);
-        if (r >= 0) {
-            if (IsBufferRowSelected(r) && !(AState & gdSelected)) {
-                painter->fillRect(ARect, palette().color(QPalette::Highlight).lighter(160));
-            }
-            const QString text = DataCellText(*field, r);
-            const Qt::Alignment align = field->Alignment() & Qt::AlignHorizontal_Mask;
-            painter->drawText(textRect, (align ? align : Qt::AlignLeft) | Qt::AlignVCenter,
-                              text.section(u'\n', 0, 0));
-            if (OnDrawDataCell)
-                OnDrawDataCell(this, ARect, field, AState);
-            const int p = Mapping().DisplayPosition(ACol, ARow);
-            if (OnDrawColumnCell && !Mapping().Vertical())
-                OnDrawColumnCell(this, ARect, p, Columns()->Items(p), AState);
-        }
-    }
+    TKVDBGridPainter painter(*this, *Canvas(), FOptionsBackup);
+    painter.DrawCell(ACol, ARow, ARect, AState);
     TCustomGrid::DrawCell(ACol, ARow, ARect, AState);
+}
+
+void TKVDBGrid::DefaultDrawDataCell(const QRect &Rect, TField *Field, TGridDrawState State)
+{
+    if (!Canvas())
+        return;
+    TKVDBGridPainter painter(*this, *Canvas(), FOptionsBackup);
+    painter.DefaultDrawDataCell(Rect, Field, State);
 }
 
 bool TKVDBGrid::SelectCell(int ACol, int ARow)

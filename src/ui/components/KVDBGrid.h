@@ -56,6 +56,13 @@ public:
     QFont Font() const override { return font(); }
     void SetFont(const QFont &Value) override { setFont(Value); }
 
+    // The whole set as last written; the base grid gets it without the grid
+    // lines, which the cell painter draws itself.
+    TGridOptions Options() const { return FOptionsBackup; }
+    void SetOptions(TGridOptions Value);
+    // Paints one data cell of the record the fields read; only while painting.
+    void DefaultDrawDataCell(const QRect &Rect, TField *Field, TGridDrawState State);
+
     QToolButton *EllipsisButton() const { return FEllipsisButton; }
     // Runs the inherited scaling, then measures the rows again.
     void ScaleForPPI();
@@ -76,9 +83,7 @@ protected:
 
 private:
     void EllipsisButtonClick();
-    // The cell's value as shown, read with the link switched to its buffer
-    // row and switched back on every way out.
-    QString DataCellText(TField &Field, int BufferRow);
 
     QToolButton *FEllipsisButton;
+    TGridOptions FOptionsBackup;
 };

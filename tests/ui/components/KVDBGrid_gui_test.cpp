@@ -91,10 +91,12 @@ TEST_F(KVDBGridTest, MapsCellsInBothOrientationsWithAndWithoutHeaderAndIndicator
         EXPECT_EQ(grid.CellBufferRow(0, 0), c.bHeader ? -1 : 0);
         EXPECT_EQ(grid.IsTitleCell(0, 0), c.bHeader);
         EXPECT_EQ(grid.IsIndicatorCell(0, 0), c.bIndicator);
-        if (c.bHeader && c.bIndicator)
+        if (c.bHeader && c.bIndicator) {
             EXPECT_EQ(grid.CellText(0, 0), "");
-        if (c.bHeader)
+        }
+        if (c.bHeader) {
             EXPECT_EQ(grid.CellText(bVertical ? 0 : c.nCol, bVertical ? c.nRow : 0), "CODE");
+        }
     }
 }
 
@@ -211,8 +213,9 @@ TEST_F(KVDBGridTest, FieldTestsAndMarker)
     for (const MarkerCase &m : markers) {
         grid.SetMarker(QString::fromLatin1(m.text));
         EXPECT_EQ(grid.MarkerRule().IsRegEx(), m.bRegEx) << m.text;
-        if (m.bRegEx)
+        if (m.bRegEx) {
             EXPECT_EQ(grid.MarkerRule().RegEx().pattern(), m.pattern);
+        }
     }
     EXPECT_THROW(grid.SetMarker(QStringLiteral("/a(/")), EVelqError);
     EXPECT_EQ(grid.Marker(), "/a(/");
