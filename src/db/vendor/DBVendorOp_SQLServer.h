@@ -39,12 +39,69 @@ public:
     // 0x and upper-case hexadecimal pairs.
     QString BinaryToExpression(const QByteArray &Bytes) override;
 
+    // ---- Catalog lists. Servers up to version 8 are read through
+    // INFORMATION_SCHEMA and the old system tables, later ones through the
+    // sys catalog views; over ODBC the driver's lists come first where noted.
+
+    // The driver's list over ODBC.
+    QStringList CreateSchemaList(TKqExConnection &Connection) override;
+    // Tables, views when asked, synonyms always (version 9 on) and, when
+    // asked, the system catalog's objects flagged as system objects.
+    std::unique_ptr<TTableList> CreateTableList(
+        TKqExConnection &Connection, const QString &sSchema, bool bEnumSysTable, bool bEnumView) override;
+    // A name without schema is looked up in the session's default schema.
+    std::unique_ptr<TColumnList> CreateTableColumnDetailList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Every table of the schema in two statements: keys, then columns.
+    TColumnListDictionary CreateSchemaColumnListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName, bool bEnumSysTable, bool bEnumView) override;
+    // From the key constraint; when that cannot be read, from the first
+    // primary index.
+    QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Key columns in key order, then included columns; the driver's list
+    // when the catalog cannot be read.
+    std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override;
+    // The driver's list, keyed without the procedure number (name;1).
+    std::unique_ptr<TProcList> CreateProcedureList(TKqExConnection &Connection, const QString &sSchema) override;
+    // The driver's parameters, else the routine's result and columns.
+    std::unique_ptr<TSPParamList> CreateProcedureParameterList(
+        TKqExConnection &Connection, const QString &sFullProcedureName, const QString &sOverloadId) override;
+    std::unique_ptr<TFKList> CreateFkList(
+        TKqExConnection &Connection, const QString &sPkFullTableName, const QString &sFkFullTableName) override;
+    // Primary key, unique constraints, then check constraints.
+    std::unique_ptr<TConstraintList> CreateConstraintList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    std::unique_ptr<TTriggerList> CreateTriggerList(TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Domains, routine parameters, domain and table constraints.
+    std::unique_ptr<TDBObjectList> CreateObjectList(TKqExConnection &Connection, const QString &sSchema) override;
+    // Users, roles and logins; a query that fails is skipped.
+    std::unique_ptr<TDBObjectList> CreateAdminObjectList(TKqExConnection &Connection) override;
+    // The object's catalog row as name=value lines, then its extended
+    // properties (version 9 on).
+    QStringList CreateExtendPropertyList(
+        TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType) override;
+
+    // The type text of a column and its size and scale. LENGTH counts bytes
+    // in the catalog views (bNew) and characters in INFORMATION_SCHEMA.
+    static QString ColumnTypeText(const QString &sDataType, int nLength, int nPrecision, int nScale, bool bNew,
+        std::int32_t &nSize, std::int32_t &nScale_);
+    // Removes the parentheses that enclose the whole text: all such pairs
+    // with bRepeat ("((0))" -> "0"), else one; "(1)+(2)" stays.
+    static QString StripOuterParentheses(const QString &sText, bool bRepeat);
+
     // Switches IDENTITY_INSERT of the table on or off. False, with no SET
     // statement sent, when the table has no identity column. A name without
     // schema is looked up in the session's default schema.
     bool SetIdentityInsert(TKqExConnection &Connection, const QString &sFullTableName, bool bIdentityInsert);
 
 private:
+    bool IsNewGeneration(TKqExConnection &Connection);
+    static bool IsOnOdbc(TKqExConnection &Connection);
+    // A name as an N'...' literal, so names outside the database's code
+    // page match too.
+    QString NameLiteral(const QString &sName);
+    void AddColumnRow(TColumnList &List, const TDataSet &Row, bool bNew);
+
     // Names never quoted; none for this product.
     const QStringList m_ssNoQuotedList;
 };

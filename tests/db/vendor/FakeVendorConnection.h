@@ -19,6 +19,7 @@
 #include <vector>
 
 class TColumnList;
+class TProcList;
 class TDataSet;
 class TTableList;
 
@@ -87,6 +88,7 @@ public:
     std::function<std::unique_ptr<TTableList>(const QString &sSchema)> OnTableList;
     // Full table name -> columns; unknown tables have none.
     std::function<std::unique_ptr<TColumnList>(const QString &sFullTableName)> OnColumnDetailList;
+    std::function<std::unique_ptr<TProcList>(const QString &sSchema)> OnProcedureList;
     // Full table name -> primary-key columns as comma text.
     QHash<QString, QString> PrimaryKeys;
     QHash<QString, QVariant> Properties;

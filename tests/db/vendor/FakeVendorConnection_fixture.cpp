@@ -89,7 +89,7 @@ protected:
     std::unique_ptr<TProcList> DoCreateProcedureList(const QString &sSchema) override
     {
         Call(QStringLiteral("CreateProcedureList"), { sSchema });
-        return std::make_unique<TProcList>();
+        return m_Server.OnProcedureList ? m_Server.OnProcedureList(sSchema) : std::make_unique<TProcList>();
     }
     std::unique_ptr<TSPParamList> DoCreateProcedureParameterList(
         const QString &sFullProcedureName, const QString &sOverloadId) override
