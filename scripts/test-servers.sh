@@ -136,10 +136,12 @@ SQL
 port_in_use() { ! port_free "$1"; }
 
 setup_odbc() {
-    for so in psqlodbcw.so libmaodbc.so libsqlite3odbc.so; do
-        [ -e "$odbc_lib/$so" ] || die "missing ODBC driver $so: install odbc-postgresql, odbc-mariadb and libsqliteodbc"
+    for so in psqlodbcw.so libmaodbc.so libsqlite3odbc.so libtdsodbc.so; do
+        [ -e "$odbc_lib/$so" ] || die "missing ODBC driver $so: install odbc-postgresql, odbc-mariadb, libsqliteodbc and tdsodbc"
     done
-    local d=$dir/odbc pg_port my_port
+    local d=$dir/odbc pg_port my_port tds_closed tds_silent
+    tds_closed=$(free_port 14330)
+    tds_silent=$(free_port $((tds_closed + 1)))
     mkdir -p "$d"
     pg_port=$(cat "$dir/pg.port")
     my_port=$(sed -n "s/.*VELQ_TEST_MYSQL='.*port=\([0-9]*\).*/\1/p" "$env")
@@ -154,6 +156,9 @@ Driver = $odbc_lib/libmaodbc.so
 Driver = $odbc_lib/libsqlite3odbc.so
 # Kept loaded, so a sanitizer can name the driver in what it reports.
 DontDLClose = 1
+
+[FreeTDS]
+Driver = $odbc_lib/libtdsodbc.so
 INI
     cat > "$d/odbc.ini" <<INI
 [velq_pg]
@@ -171,12 +176,27 @@ Database = velq
 [velq_sqlite]
 Driver = SQLite3
 Database = $d/velq.sqlite
+
+# No SQL Server runs here: one port nobody listens on, one the test itself
+# listens on without ever answering.
+[velq_tds_closed]
+Driver = FreeTDS
+Server = 127.0.0.1
+Port = $tds_closed
+TDS_Version = 7.4
+
+[velq_tds_silent]
+Driver = FreeTDS
+Server = 127.0.0.1
+Port = $tds_silent
+TDS_Version = 7.4
 INI
     {
         echo "export ODBCSYSINI='$d' ODBCINI='$d/odbc.ini'"
         echo "export VELQ_TEST_ODBC_PG='dsn=velq_pg user=velq password=$password'"
         echo "export VELQ_TEST_ODBC_MYSQL='dsn=velq_mysql user=velq password=$password'"
         echo "export VELQ_TEST_ODBC_SQLITE='dsn=velq_sqlite'"
+        echo "export VELQ_TEST_ODBC_TDS='dsn=velq_tds_closed silent_dsn=velq_tds_silent silent_port=$tds_silent'"
     } >> "$env"
 }
 

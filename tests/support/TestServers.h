@@ -19,6 +19,9 @@ inline constexpr const char *kFirebirdEmbedded = "VELQ_TEST_FB_EMBEDDED"; // fol
 inline constexpr const char *kOdbcPostgres = "VELQ_TEST_ODBC_PG";
 inline constexpr const char *kOdbcMySql = "VELQ_TEST_ODBC_MYSQL";
 inline constexpr const char *kOdbcSqlite = "VELQ_TEST_ODBC_SQLITE";
+// FreeTDS data sources of a port nobody listens on and of one the test
+// listens on without answering (no SQL Server runs here).
+inline constexpr const char *kOdbcTds = "VELQ_TEST_ODBC_TDS";
 
 struct TServerInfo
 {

@@ -81,6 +81,32 @@ public:
     QStringList CreateExtendPropertyList(
         TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType) override;
 
+    // ---- Comments: the MS_Description extended property.
+
+    // Never raise: a failing read leaves what was read before it.
+    std::unique_ptr<TCommentDictionary> CreateTableCommentList(TKqExConnection &Connection, const QString &sSchema) override;
+    std::unique_ptr<TCommentDictionary> CreateTableColumnComment(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Added, else updated; on a table, else on a view.
+    void SetTableComment(TKqExConnection &Connection, const QString &sFullTableName, const QString &sComment) override;
+    void SetTableColumnComment(TKqExConnection &Connection, const QString &sFullTableName, const QString &sColumnName,
+        const QString &sComment) override;
+
+    // A CREATE TABLE built from the catalog for tables; the stored text of
+    // other objects.
+    QString GetSource(TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType,
+        const QString &sOverloadId) override;
+    // The SHOWPLAN_ALL rows of the statement as a tree. The session option
+    // is switched off again also when the statement fails.
+    bool GetExplain(
+        TKqExConnection &Connection, const QString &sSql, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo) override;
+    bool GetExplain_General(
+        TKqExConnection &Connection, const QString &sSql, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo);
+    // Plan rows (StmtText, TotalSubtreeCost) to a tree under one root, with
+    // the tables read and their aliases and indexes.
+    static void ShowPlanToTree(
+        TKqExConnection &Connection, TDataSet &Rows, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo);
+
     // The type text of a column and its size and scale. LENGTH counts bytes
     // in the catalog views (bNew) and characters in INFORMATION_SCHEMA.
     static QString ColumnTypeText(const QString &sDataType, int nLength, int nPrecision, int nScale, bool bNew,
@@ -101,6 +127,9 @@ private:
     // page match too.
     QString NameLiteral(const QString &sName);
     void AddColumnRow(TColumnList &List, const TDataSet &Row, bool bNew);
+    void WriteDescription(TKqExConnection &Connection, const QString &sFullTableName, const QString &sComment,
+        const QString &sTail, const QString &sFailure);
+    static void AddTableAccess(TKqExConnection &Connection, const QString &sText, TExplainInfo &ExplainInfo);
 
     // Names never quoted; none for this product.
     const QStringList m_ssNoQuotedList;

@@ -1,5 +1,4 @@
-#include "FakeVendorConnection.h"
-#include "MySqlVendorFixture.h"
+#include "SqlServerVendorFixture.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/DBObjectList.h"
@@ -14,28 +13,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class SqlServerCatalogTest : public ::testing::Test
-{
-protected:
-    // A server of the given version on the built-in provider.
-    TFakeVendorConnection &Server(const char *sVersion = "15.0")
-    {
-        m_Fake = std::make_unique<TFakeVendorConnection>(&m_VendorOp);
-        m_Fake->Server().ProviderType = iptSQLServer;
-        m_Fake->Server().sRDBMSVersion = QString::fromLatin1(sVersion);
-        m_Fake->Server().AnswerQuery(QStringLiteral("SCHEMA_NAME()"), TextRows({ "SchemaName" }, { { "dbo" } }));
-        m_Fake->Server().AnswerQuery(QStringLiteral("INFORMATION_SCHEMA.SCHEMATA"), TextRows({ "SCHEMA_NAME" }, { { "dbo" } }));
-        return *m_Fake;
-    }
-    QString LastSql() const { return m_Fake->Server().Sqls().last(); }
-
-    TDBVendorOp_SQLServer m_VendorOp;
-    std::unique_ptr<TFakeVendorConnection> m_Fake;
-};
-
-} // namespace
 
 TEST(SqlServerText, TypeTextsAndDefaults)
 {
@@ -85,7 +62,7 @@ TEST(SqlServerText, TypeTextsAndDefaults)
     }
 }
 
-TEST_F(SqlServerCatalogTest, ColumnDetailsOfBothGenerations)
+TEST_F(SqlServerVendorTest, ColumnDetailsOfBothGenerations)
 {
     TFakeVendorConnection &fake = Server("15.0");
     fake.Server().AnswerQuery(QStringLiteral("sys.all_columns"),
@@ -134,7 +111,7 @@ TEST_F(SqlServerCatalogTest, ColumnDetailsOfBothGenerations)
     }
 }
 
-TEST_F(SqlServerCatalogTest, TablesViewsSynonymsAndSystemObjects)
+TEST_F(SqlServerVendorTest, TablesViewsSynonymsAndSystemObjects)
 {
     TFakeVendorConnection &fake = Server("15.0");
     fake.Server().AnswerQuery(QStringLiteral("sys.tables"),
@@ -158,7 +135,7 @@ TEST_F(SqlServerCatalogTest, TablesViewsSynonymsAndSystemObjects)
                                         " order by TABLE_SCHEMA, TABLE_NAME"));
 }
 
-TEST_F(SqlServerCatalogTest, KeysIndexesConstraintsAndTriggers)
+TEST_F(SqlServerVendorTest, KeysIndexesConstraintsAndTriggers)
 {
     TFakeVendorConnection &fake = Server();
     fake.Server().AnswerQuery(QStringLiteral("sys.indexes"),
@@ -229,7 +206,7 @@ TEST_F(SqlServerCatalogTest, KeysIndexesConstraintsAndTriggers)
     EXPECT_EQ(fake.Server().ProviderCalls, QStringList { QStringLiteral("CreateIndexList(dbo.t)") });
 }
 
-TEST_F(SqlServerCatalogTest, AWholeSchemaInTwoStatements)
+TEST_F(SqlServerVendorTest, AWholeSchemaInTwoStatements)
 {
     TFakeVendorConnection &fake = Server();
     fake.Server().AnswerQuery(QStringLiteral("kc.type = 'PK'"),
@@ -250,7 +227,7 @@ TEST_F(SqlServerCatalogTest, AWholeSchemaInTwoStatements)
     EXPECT_TRUE(dictionary.value(QStringLiteral("[dbo].[a]"))->WithComment());
 }
 
-TEST_F(SqlServerCatalogTest, ProceduresObjectsAndProperties)
+TEST_F(SqlServerVendorTest, ProceduresObjectsAndProperties)
 {
     TFakeVendorConnection &fake = Server();
     fake.Server().OnProcedureList = [](const QString &) {
