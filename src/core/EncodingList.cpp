@@ -435,12 +435,7 @@ QString BytesToStringWithEncoding(const char *pBytes, qsizetype nCount, const TE
 
 const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding)
 {
-    QFile file(sFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(sFileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(sFileName, file.errorString()));
+    const QByteArray bytes = ReadFileBytes(sFileName);
 
     const auto table = Table();
     auto entryNamed = [&](const char *pszName, const TEncoding *pOtherwise) {

@@ -25,9 +25,7 @@ bool NeedsEscape(QChar c)
     }
 }
 
-} // namespace
-
-QString HtmlEscape(const QString &sText)
+QString Escape(const QString &sText, QLatin1String lineBreak)
 {
     qsizetype i = 0;
     while (i < sText.size() && !NeedsEscape(sText[i]))
@@ -51,7 +49,7 @@ QString HtmlEscape(const QString &sText)
             out.append(QLatin1String("&amp;"));
             break;
         case '\n':
-            out.append(QLatin1String("<br>"));
+            out.append(lineBreak);
             break;
         case '\r':
             break;
@@ -63,6 +61,18 @@ QString HtmlEscape(const QString &sText)
         }
     }
     return out;
+}
+
+} // namespace
+
+QString HtmlEscape(const QString &sText)
+{
+    return Escape(sText, QLatin1String("<br>"));
+}
+
+QString HtmlEscapeForExcel(const QString &sText)
+{
+    return Escape(sText, QLatin1String("<br style=\"mso-data-placement:same-cell;\">"));
 }
 
 QByteArray HtmlClipboardFormat(const QString &sHtmlFragment)

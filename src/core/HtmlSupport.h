@@ -11,6 +11,8 @@
 // blank becomes "&#32;" (so runs of blanks survive a paste); a text holding
 // none of these is returned as it is.
 QString HtmlEscape(const QString &sText);
+// The same, but LF becomes a break that a spreadsheet keeps inside the cell.
+QString HtmlEscapeForExcel(const QString &sText);
 
 // The clipboard's HTML format of the other desktop platform: a header of byte
 // offsets, then the fragment between start and end comments, all in UTF-8.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -272,6 +273,35 @@ QString GetProgramFileName()
     if (QCoreApplication::instance())
         return QCoreApplication::applicationFilePath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QByteArray ReadFileBytes(const QString &sFileName)
+{
+    QFile file(sFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(sFileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(sFileName, file.errorString()));
+    return bytes;
+}
+
+int GetPEMachineType(const QString &sFileName)
+{
+    const QByteArray data = ReadFileBytes(sFileName);
+    if (data.size() < 64)
+        return -1;
+    const auto byte = [&data](qsizetype i) { return quint32(quint8(data[i])); };
+    const qint32 nOffset = qint32(byte(60) | byte(61) << 8 | byte(62) << 16 | byte(63) << 24);
+    const qsizetype at = std::clamp<qsizetype>(nOffset, 0, data.size() - 6);
+    if (data.mid(at, 4) != QByteArray("PE\0\0", 4))
+        return -1;
+    return int(byte(at + 4) | byte(at + 5) << 8);
+}
+
+QString BoolToTrueFalse(bool bValue)
+{
+    return bValue ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 QString GetProgramDirectory()

@@ -2,6 +2,7 @@
 
 #include "core/DateTimeUtils.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,16 @@ TDateTime GetFileTimeStamp(const QString &sFileName);
 // Full path of the running program file, and its folder without trailing "/".
 QString GetProgramFileName();
 QString GetProgramDirectory();
+// The whole content of a file. Raises EFileError naming the file when it
+// cannot be opened or read.
+QByteArray ReadFileBytes(const QString &sFileName);
+// The machine field of a Windows executable or library file (0x014C x86,
+// 0x8664 x64), or -1 when the file is shorter than 64 bytes or holds no
+// "PE\0\0" signature where its header offset points (clamped into the file).
+// Raises EFileError naming the file when it cannot be read.
+int GetPEMachineType(const QString &sFileName);
+// "True" or "False".
+QString BoolToTrueFalse(bool bValue);
 
 // --- Quoting and escaping ------------------------------------------------
 

@@ -293,10 +293,10 @@ const TOptionKey kOptionKeys[] = {
     Int<&O::SqlEditorValueColor>("SqlEditorValueColor", opSqlEditor, 0x000028FF),
     Int<&O::SqlEditorCommentColor>("SqlEditorCommentColor", opSqlEditor, 0x006BA135),
     Int<&O::SqlEditorSymbolColor>("SqlEditorSymbolColor", opSqlEditor, 0x00808080),
-    Int<&O::SqlEditorKeywordBgColor>("SqlEditorKeywordBgColor", opSqlEditor, kNoColor),
-    Int<&O::SqlEditorValueBgColor>("SqlEditorValueBgColor", opSqlEditor, kNoColor),
-    Int<&O::SqlEditorCommentBgColor>("SqlEditorCommentBgColor", opSqlEditor, kNoColor),
-    Int<&O::SqlEditorSymbolBgColor>("SqlEditorSymbolBgColor", opSqlEditor, kNoColor),
+    Int<&O::SqlEditorKeywordBgColor>("SqlEditorKeywordBgColor", opSqlEditor, clNone),
+    Int<&O::SqlEditorValueBgColor>("SqlEditorValueBgColor", opSqlEditor, clNone),
+    Int<&O::SqlEditorCommentBgColor>("SqlEditorCommentBgColor", opSqlEditor, clNone),
+    Int<&O::SqlEditorSymbolBgColor>("SqlEditorSymbolBgColor", opSqlEditor, clNone),
 
     // Code assist
     Bool<&O::SqlAssistPeriodAssist>("SqlAssistPeriodAssist", opSqlAssist, true),
@@ -362,7 +362,7 @@ const TOptionKey kOptionKeys[] = {
     Enum<&O::ExcelColumnTitleType>("ExcelColumnTitleType", opExcel, ctBoth, ctBoth),
     Int<&O::ExcelMaxColumnWidth>("ExcelMaxColumnWidth", opExcel, 32),
     Int<&O::ExcelHeaderColor>("ExcelHeaderColor", opExcel, 0x00ADE787),
-    Int<&O::ExcelHeaderFontColor>("ExcelHeaderFontColor", opExcel, kNoColor),
+    Int<&O::ExcelHeaderFontColor>("ExcelHeaderFontColor", opExcel, clNone),
     Int<&O::ExcelNullFontColor>("ExcelNullFontColor", opExcel, 0x00C0C0C0),
 
     // Clipboard
@@ -375,7 +375,7 @@ const TOptionKey kOptionKeys[] = {
     Bool<&O::ClipBoardChangeEvenColor>("ClipBoardChangeEvenColor", opClipboard, false),
     Enum<&O::ClipboardColumnTitleType>("ClipboardColumnTitleType", opClipboard, ctBoth, ctBoth),
     Int<&O::ClipboardHeaderColor>("ClipboardHeaderColor", opClipboard, 0x00ADE787),
-    Int<&O::ClipboardHeaderFontColor>("ClipboardHeaderFontColor", opClipboard, kNoColor),
+    Int<&O::ClipboardHeaderFontColor>("ClipboardHeaderFontColor", opClipboard, clNone),
     Str<&O::ClipboardHtmlFontName>("ClipboardHtmlFontName", opClipboard, ""),
     Str<&O::ClipboardHtmlFontSize>("ClipboardHtmlFontSize", opClipboard, ""),
     Int<&O::ClipboardNullFontColor>("ClipboardNullFontColor", opClipboard, 0x00C0C0C0),

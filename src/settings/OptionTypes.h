@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/Colors.h"
 #include "core/FieldText.h"
 
 #include <QtGlobal>
-
-// A colour as 0x00BBGGRR; kNoColor means no colour.
-using TColor = qint32;
-inline constexpr TColor kNoColor = 0x1FFFFFFF;
 
 // The enumerations of option fields, each held in one byte and stored as
 // its ordinal (TBooleanStyle and TBinaryExpressionMode come with the field

@@ -20,6 +20,13 @@ TEST(HtmlSupport, EscapesMarkupLineBreaksAndBlanks)
         EXPECT_EQ(HtmlEscape(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+TEST(HtmlSupport, SpreadsheetEscapeKeepsLineBreaksInTheCell)
+{
+    EXPECT_EQ(HtmlEscapeForExcel(QStringLiteral("a b\r\nc<")),
+              QStringLiteral("a&#32;b<br style=\"mso-data-placement:same-cell;\">c&lt;"));
+    EXPECT_EQ(HtmlEscapeForExcel(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
 TEST(HtmlSupport, ClipboardFormatCarriesUtf8ByteOffsets)
 {
     const QByteArray ten = HtmlClipboardFormat(QStringLiteral("0123456789"));

@@ -321,3 +321,44 @@ TEST(Utils, TempDirectoryRefusesAFolderOthersCanWrite)
 }
 
 } // namespace
+
+TEST(Utils, PEMachineTypeReadsTheHeaderTheOffsetPointsTo)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const char *szName, const QByteArray &data) {
+        const QString sPath = dir.filePath(QString::fromLatin1(szName));
+        QFile f(sPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        return sPath;
+    };
+    // A minimal x64 image: header offset 0x40 at byte 60, then "PE\0\0" and
+    // the machine field.
+    QByteArray image(0x40, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[60] = 0x40;
+    image += QByteArray("PE\0\0\x64\x86", 6);
+    image += QByteArray(16, '\0');
+    EXPECT_EQ(GetPEMachineType(write("x64.dll", image)), 0x8664);
+
+    EXPECT_EQ(GetPEMachineType(write("short.bin", image.left(63))), -1);
+    EXPECT_EQ(GetPEMachineType(write("text.txt", QByteArray(200, 'a'))), -1);
+
+    // An offset past the end reads the last six bytes.
+    QByteArray far(100, '\0');
+    far[60] = char(0xFF);
+    far[61] = 0x7F;
+    EXPECT_EQ(GetPEMachineType(write("far.bin", far)), -1);
+    far.replace(94, 6, QByteArray("PE\0\0\x4C\x01", 6));
+    EXPECT_EQ(GetPEMachineType(write("far_sig.bin", far)), 0x014C);
+
+    try {
+        GetPEMachineType(dir.filePath(QStringLiteral("missing.dll")));
+        FAIL() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("missing.dll")));
+    }
+    EXPECT_EQ(BoolToTrueFalse(true), QStringLiteral("True"));
+    EXPECT_EQ(BoolToTrueFalse(false), QStringLiteral("False"));
+}

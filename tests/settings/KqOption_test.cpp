@@ -103,7 +103,7 @@ TEST_F(OptionTest, EmptyStoreLoadsDefaultsAndTheCorrectionsSaveEveryKeyOnce)
     EXPECT_EQ(Option.TableCommentSeparatorRegExText, QStringLiteral("(.*)\\((.*)\\)"));
     EXPECT_EQ(Option.OracleSessionParams, QStringLiteral("NLS_DATE_FORMAT=\rNLS_TIME_FORMAT="));
     EXPECT_EQ(Option.OracleNlsLang, QStringLiteral("JAPANESE_JAPAN.JA16SJIS"));
-    EXPECT_EQ(Option.SqlEditorKeywordBgColor, kNoColor);
+    EXPECT_EQ(Option.SqlEditorKeywordBgColor, clNone);
     EXPECT_EQ(Option.DBBooleanStyle, bsCheckBox);
     EXPECT_TRUE(Option.IEPopupLoadDialog);
     EXPECT_FALSE(Option.GenEnableBCD);

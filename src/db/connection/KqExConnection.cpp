@@ -119,7 +119,7 @@ TKqExConnection::TKqExConnection()
     : m_nLastExecuteTickCount(GetTickCount())
     , m_nCacheVersion(static_cast<quint32>(SecureRandom(std::int32_t(2100000000))))
     , m_Cache(std::make_unique<TKqCatalogCache>())
-    , m_Color(kNoColor)
+    , m_Color(clNone)
     , m_Logger(&GlobalLogger())
 {
 }
@@ -353,7 +353,7 @@ void TKqExConnection::Connect()
 
     const QString sColor = ValueOfName(list, QStringLiteral("__Color"));
     if (!sColor.isEmpty() && !ReadColorValue(sColor, m_Color))
-        m_Color = kNoColor;
+        m_Color = clNone;
 
     const QString sOtpCommand = ValueOfName(list, QStringLiteral("OTPCommand"));
     if (ValueOfName(list, QStringLiteral("Password")).isEmpty() && !sOtpCommand.isEmpty()) {

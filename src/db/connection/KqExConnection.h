@@ -94,7 +94,7 @@ public:
     void SetIsReadOnly(bool b) { m_bReadOnly = b; }
     const QString &DatabaseName() const { return m_sDatabaseName; }
     void SetDatabaseName(const QString &s) { m_sDatabaseName = s; }
-    // Colour of the connection in the user interface; kNoColor when none.
+    // Colour of the connection in the user interface; clNone when none.
     qint32 Color() const { return m_Color; }
     void SetColor(qint32 Color) { m_Color = Color; }
     TDBVendorOp *VendorOp() const { return m_VendorOp; }

@@ -103,7 +103,7 @@ TEST_F(ConnectionTest, ColorComesFromTheDefinition)
     {
         const char *sColor;
         qint32 Expected;
-    } cases[] = { { "255", 255 }, { "$FF00", 0xFF00 }, { "0x10", 16 }, { "abc", kNoColor }, { "", 5 } };
+    } cases[] = { { "255", 255 }, { "$FF00", 0xFF00 }, { "0x10", 16 }, { "abc", clNone }, { "", 5 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sColor);
         TKqExConnection conn;

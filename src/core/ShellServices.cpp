@@ -1,0 +1,76 @@
+#include "core/ShellServices.h"
+
+#include "core/AppMessageBox.h"
+#include "core/Logger.h"
+#include "core/MessageBoxFlags.h"
+#include "core/Wine.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+template<class T> T &Installed(const std::atomic<T *> &pService)
+{
+    static T headless;
+    T *p = pService.load(std::memory_order_acquire);
+    return p ? *p : headless;
+}
+
+} // namespace
+
+QString IMessageBoxService::ApplicationTitle() const
+{
+    const QString sName = QCoreApplication::applicationName();
+    return sName.isEmpty() ? QStringLiteral("Velq") : sName;
+}
+
+int IMessageBoxService::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
+{
+    const int nResult = MessageBoxDefaultResult(nFlags);
+    if (nResult == 0)
+        GlobalLogger().WriteError(QStringLiteral("MessageBox: unknown button kind in flags %1: %2").arg(nFlags).arg(sText));
+    else
+        GlobalLogger().Write(QStringLiteral("MessageBox [%1] (flags %2, answered %3): %4")
+                                 .arg(sCaption)
+                                 .arg(nFlags)
+                                 .arg(nResult)
+                                 .arg(sText));
+    return nResult;
+}
+
+void IMessageBoxService::ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *)
+{
+    GlobalLogger().WriteError(QStringLiteral("SQL error: %1: %2\n%3").arg(sTitle, sError, sSql));
+    AppMessageBox(sTitle.isEmpty() ? sError : sTitle + QLatin1Char('\n') + sError, MB_OK | MB_ICONERROR);
+}
+
+bool IMainWindowService::IsWine() const
+{
+    return ::IsWine();
+}
+
+IMessageBoxService &TShellServices::MessageBoxes() const
+{
+    return Installed(m_pMessageBoxes);
+}
+
+void TShellServices::SetMessageBoxes(IMessageBoxService *pService)
+{
+    m_pMessageBoxes.store(pService, std::memory_order_release);
+}
+
+IMainWindowService &TShellServices::MainWindow() const
+{
+    return Installed(m_pMainWindow);
+}
+
+void TShellServices::SetMainWindow(IMainWindowService *pService)
+{
+    m_pMainWindow.store(pService, std::memory_order_release);
+}
+
+TShellServices &ShellServices()
+{
+    static TShellServices services;
+    return services;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+class QWidget;
+
+// The one seam upward: what lower libraries ask of the main window and the
+// widget libraries. Each concern is a small interface whose members all have
+// a headless default (log the call, answer the default, do nothing), so the
+// headless libraries and the MCP bridge run without a main window. The main
+// window installs its implementations at start-up; tests install the
+// recording fake of tests/support.
+//
+// Widget types are only forward-declared here: velq_core links no widgets.
+
+// Message boxes and the SQL error dialog.
+class IMessageBoxService
+{
+public:
+    virtual ~IMessageBoxService() = default;
+
+    // The caption of every message box.
+    virtual QString ApplicationTitle() const;
+    // True when another program's window has the foreground.
+    virtual bool IsForegroundElsewhere() const { return false; }
+    // Brings the main window to the front and activates it, when there is one.
+    virtual void BringMainWindowToFront() { }
+    // Shows a box with the given message-box flags and returns the identifier
+    // of the button that closed it. Headless: logged, the default button's
+    // result answered (0, logged, for an unknown button kind).
+    virtual int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags);
+    // The SQL error dialog (error text, title, statement, editor window or
+    // none). Headless: logged, then shown through AppMessageBox.
+    virtual void ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm);
+};
+
+// The main window.
+class IMainWindowService
+{
+public:
+    virtual ~IMainWindowService() = default;
+
+    // The main window, or none (headless, or not created yet).
+    virtual QWidget *MainWindow() const { return nullptr; }
+    // Whether the program runs under the compatibility layer, as found once
+    // at start-up.
+    virtual bool IsWine() const;
+};
+
+// The registry of the interfaces. An installed implementation is not owned:
+// whoever installs it keeps it alive until it installs another or nullptr
+// (which puts the headless default back). Install on the main thread at
+// start-up; any thread may read.
+class TShellServices
+{
+public:
+    IMessageBoxService &MessageBoxes() const;
+    void SetMessageBoxes(IMessageBoxService *pService);
+
+    IMainWindowService &MainWindow() const;
+    void SetMainWindow(IMainWindowService *pService);
+
+private:
+    std::atomic<IMessageBoxService *> m_pMessageBoxes { nullptr };
+    std::atomic<IMainWindowService *> m_pMainWindow { nullptr };
+};
+
+TShellServices &ShellServices();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/ShellServices.h"
+
+#include <QString>
+
+#include <memory>
+
+class QAbstractButton;
+class QMessageBox;
+class QPalette;
+class QWidget;
+
+// The message box of the desktop, built from message-box flags: the buttons
+// of the kind (flags & 15) with the Japanese captions users know, the icon,
+// the default button, and stay-on-top for MB_TOPMOST. None for an unknown
+// button kind.
+std::unique_ptr<QMessageBox> CreatePlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags,
+                                                      QWidget *pParent = nullptr);
+// The result identifier of a button of such a box (IDOK, IDYES, ...); 0 for
+// none.
+int PlatformMessageBoxResult(const QAbstractButton *pButton);
+// Shows the box modally and returns the identifier of the button that closed
+// it; a box closed without a button answers Cancel where it has one, else its
+// default button. An unknown button kind shows nothing, is logged and gives 0.
+int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags);
+
+// The message-box service of the running program, installed by the main
+// window: another program has the foreground when this application is not
+// active; bringing forward shows, raises and activates the main window.
+class TUiMessageBoxService : public IMessageBoxService
+{
+public:
+    bool IsForegroundElsewhere() const override;
+    void BringMainWindowToFront() override;
+    int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags) override;
+};
+
+// Fills the system colour table from a palette (the application's, and again
+// when it changes).
+void FillSysColorsFromPalette(const QPalette &palette);

@@ -1,0 +1,30 @@
+#include "support/FakeShellServices.h"
+
+#include "core/MessageBoxFlags.h"
+
+TFakeShellServices::TFakeShellServices()
+{
+    ShellServices().SetMessageBoxes(this);
+    ShellServices().SetMainWindow(this);
+}
+
+TFakeShellServices::~TFakeShellServices()
+{
+    ShellServices().SetMessageBoxes(nullptr);
+    ShellServices().SetMainWindow(nullptr);
+}
+
+int TFakeShellServices::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
+{
+    MessageBoxCalls.push_back({ sText, sCaption, nFlags });
+    if (Answers.empty())
+        return MessageBoxDefaultResult(nFlags);
+    const int nAnswer = Answers.front();
+    Answers.pop_front();
+    return nAnswer;
+}
+
+void TFakeShellServices::ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm)
+{
+    SqlErrorCalls.push_back({ sError, sTitle, sSql, pForm });
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/ShellServices.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+// The recording fake of the shell services: installs itself over every
+// interface for its lifetime (the headless defaults come back afterwards),
+// logs each call and answers message boxes from a queue. A test sets the
+// public fields before the code under test runs and reads the calls back.
+class TFakeShellServices : public IMessageBoxService, public IMainWindowService
+{
+public:
+    struct TMessageBoxCall
+    {
+        QString sText;
+        QString sCaption;
+        int nFlags = 0;
+    };
+    struct TSqlErrorCall
+    {
+        QString sError;
+        QString sTitle;
+        QString sSql;
+        QWidget *pForm = nullptr;
+    };
+
+    TFakeShellServices();
+    ~TFakeShellServices() override;
+    TFakeShellServices(const TFakeShellServices &) = delete;
+    TFakeShellServices &operator=(const TFakeShellServices &) = delete;
+
+    // Message boxes: answers are taken front first; with none queued the
+    // default button's result is answered.
+    std::deque<int> Answers;
+    std::vector<TMessageBoxCall> MessageBoxCalls;
+    std::vector<TSqlErrorCall> SqlErrorCalls;
+    QString sApplicationTitle = QStringLiteral("Velq");
+    bool bForegroundElsewhere = false;
+    int nBringToFrontCount = 0;
+
+    // Main window.
+    QWidget *pMainWindow = nullptr;
+    bool bIsWine = false;
+
+    QString ApplicationTitle() const override { return sApplicationTitle; }
+    bool IsForegroundElsewhere() const override { return bForegroundElsewhere; }
+    void BringMainWindowToFront() override { ++nBringToFrontCount; }
+    int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags) override;
+    void ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm) override;
+
+    QWidget *MainWindow() const override { return pMainWindow; }
+    bool IsWine() const override { return bIsWine; }
+};
