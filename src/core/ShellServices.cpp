@@ -69,6 +69,16 @@ void TShellServices::SetMainWindow(IMainWindowService *pService)
     m_pMainWindow.store(pService, std::memory_order_release);
 }
 
+IFormAppearanceService &TShellServices::FormAppearance() const
+{
+    return Installed(m_pFormAppearance);
+}
+
+void TShellServices::SetFormAppearance(IFormAppearanceService *pService)
+{
+    m_pFormAppearance.store(pService, std::memory_order_release);
+}
+
 TShellServices &ShellServices()
 {
     static TShellServices services;

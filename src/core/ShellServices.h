@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Colors.h"
+
 #include <QString>
 
 #include <atomic>
@@ -49,6 +51,26 @@ public:
     virtual bool IsWine() const;
 };
 
+// Form appearance: the options' font and colour scheme.
+class IFormAppearanceService
+{
+public:
+    virtual ~IFormAppearanceService() = default;
+
+    // Applies the option font and colour scheme to a form and what it holds.
+    virtual void ApplyForm(QWidget *) { }
+    // Applies the editor options to a code editor.
+    virtual void ApplyEditor(QWidget *) { }
+    // The window background of the current style or colour scheme.
+    virtual TColor GetThemeColor() const { return clBtnFace; }
+    // Orders an OK and a Cancel button by the platform's rule.
+    virtual void SwapMacButtonLayout(QWidget *, QWidget *) { }
+    // True while the program's own dark scheme is on.
+    virtual bool GenDarkmode() const { return false; }
+    // True while a custom style (not the system style) is in force.
+    virtual bool IsCustomStyleActive() const { return false; }
+};
+
 // The registry of the interfaces. An installed implementation is not owned:
 // whoever installs it keeps it alive until it installs another or nullptr
 // (which puts the headless default back). Install on the main thread at
@@ -62,9 +84,13 @@ public:
     IMainWindowService &MainWindow() const;
     void SetMainWindow(IMainWindowService *pService);
 
+    IFormAppearanceService &FormAppearance() const;
+    void SetFormAppearance(IFormAppearanceService *pService);
+
 private:
     std::atomic<IMessageBoxService *> m_pMessageBoxes { nullptr };
     std::atomic<IMainWindowService *> m_pMainWindow { nullptr };
+    std::atomic<IFormAppearanceService *> m_pFormAppearance { nullptr };
 };
 
 TShellServices &ShellServices();

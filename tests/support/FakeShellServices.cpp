@@ -6,12 +6,14 @@ TFakeShellServices::TFakeShellServices()
 {
     ShellServices().SetMessageBoxes(this);
     ShellServices().SetMainWindow(this);
+    ShellServices().SetFormAppearance(this);
 }
 
 TFakeShellServices::~TFakeShellServices()
 {
     ShellServices().SetMessageBoxes(nullptr);
     ShellServices().SetMainWindow(nullptr);
+    ShellServices().SetFormAppearance(nullptr);
 }
 
 int TFakeShellServices::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)

@@ -11,7 +11,7 @@
 // interface for its lifetime (the headless defaults come back afterwards),
 // logs each call and answers message boxes from a queue. A test sets the
 // public fields before the code under test runs and reads the calls back.
-class TFakeShellServices : public IMessageBoxService, public IMainWindowService
+class TFakeShellServices : public IMessageBoxService, public IMainWindowService, public IFormAppearanceService
 {
 public:
     struct TMessageBoxCall
@@ -54,4 +54,15 @@ public:
 
     QWidget *MainWindow() const override { return pMainWindow; }
     bool IsWine() const override { return bIsWine; }
+
+    // Form appearance.
+    std::vector<QWidget *> ApplyFormCalls;
+    TColor ThemeColor = clBtnFace;
+    bool bGenDarkmode = false;
+    bool bCustomStyle = false;
+
+    void ApplyForm(QWidget *pForm) override { ApplyFormCalls.push_back(pForm); }
+    TColor GetThemeColor() const override { return ThemeColor; }
+    bool GenDarkmode() const override { return bGenDarkmode; }
+    bool IsCustomStyleActive() const override { return bCustomStyle; }
 };
