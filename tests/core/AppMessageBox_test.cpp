@@ -1,4 +1,6 @@
 #include "core/AppMessageBox.h"
+#include "core/HandlerGuard.h"
+#include "core/VelqError.h"
 #include "core/ShellServices.h"
 #include "support/FakeShellServices.h"
 
@@ -49,5 +51,17 @@ TEST(AppMessageBox, SqlErrorFallsBackToTheMessageBox)
                                                 QString(), nullptr);
     ASSERT_EQ(fake.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(fake.MessageBoxCalls[0].sText, QStringLiteral("接続に失敗しました。\nORA-00942"));
+    EXPECT_EQ(fake.MessageBoxCalls[0].nFlags, MB_ICONERROR);
+}
+
+TEST(AppMessageBox, GuardedHandlerShowsFailuresButNotAborts)
+{
+    TFakeShellServices fake;
+    EXPECT_TRUE(GuardHandler([] {}));
+    EXPECT_FALSE(GuardHandler([] { throw EVelqAbort(); }));
+    EXPECT_TRUE(fake.MessageBoxCalls.empty());
+    EXPECT_FALSE(GuardHandler([] { throw EFileError(QStringLiteral("a.sql を開けません")); }));
+    ASSERT_EQ(fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(fake.MessageBoxCalls[0].sText, QStringLiteral("a.sql を開けません"));
     EXPECT_EQ(fake.MessageBoxCalls[0].nFlags, MB_ICONERROR);
 }
