@@ -418,7 +418,7 @@ protected:
     QString FCopyHTMLFontName;
     QString FCopyHTMLFontSize;
     TColor FCopyHeaderColor = 0x00ADE787;
-    TColor FCopyHeaderFontColor = kNoColor;
+    TColor FCopyHeaderFontColor = clNone;
     TColor FCopyNullFontColor = 0x00C0C0C0;
     TBinaryExpressionMode FBinaryExpressionMode = bemHex;
     const TEncoding *FBinaryEncoding = nullptr;
