@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/connection/ERDocumentSeam.h"
 #include "er/model/ERAttribute.h"
 #include "er/model/ERDomain.h"
 #include "er/model/ERImageCache.h"
@@ -12,17 +13,46 @@
 #include <vector>
 
 class QPainter;
+class TEncoding;
 class TEREntity;
 
 // The in-memory ER diagram. It owns every object in one list whose order is
 // the stacking order (index 0 front-most; empty slots may stand in it during
 // an editing step), the pages, the user domains and the common attributes,
 // and the document properties and DDL options that its file carries.
-class TERDocument : public TERObject
+class TERDocument : public TERObject, public IERDocument
 {
 public:
     TERDocument();
     ~TERDocument() override;
+
+    // --- Document text ---
+    // Reads a whole document from a byte stream in the encoding its byte-order
+    // mark or its encoding line names (UTF-8 without either). An unusable
+    // code page fails before any line is read.
+    void OpenDocument(QIODevice &Stream, const QString &sFileName) override;
+    // Adds the objects of the text and applies its [Manager] section; raises
+    // EERLoadError at the failing line, keeping what was read before.
+    void OpenDocument(const QStringList &ssContents, const QString &sFileName);
+    void SaveDocument(QStringList &ssContents, TERSaveMode SaveMode);
+    void OutputHeader(QStringList &ssSource) const;
+    // The [Manager] section.
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
+    // An independent document made through the text form.
+    std::unique_ptr<TERDocument> CreateCopy();
+    // Puts objects on missing pages onto the first page; returns the
+    // message of every relationship end whose entity is missing.
+    QStringList Validation();
+
+    // --- Entity-definition CSV files (written atomically; none as the
+    // encoding means the system's default code page) ---
+    void OutputEntityListCSV(const QStringList &ssEntityList, const QString &sFileName, const TEncoding *Encoding) const;
+    void OutputEntityAttributeCSV(const QStringList &ssEntityList, const QString &sFileName, const TEncoding *Encoding,
+        bool bOutputCommonColumn) const;
+    void OutputEntityIndexCSV(const QStringList &ssEntityList, const QString &sFileName, const TEncoding *Encoding) const;
+    void OutputEntityRelationCSV(const QStringList &ssEntityList, const QString &sFileName, const TEncoding *Encoding) const;
+    void OutputEntityDomainCSV(const QStringList &ssEntityList, const QString &sFileName, const TEncoding *Encoding) const;
 
     const QString &FileName() const { return m_sFileName; }
     void SetFileName(const QString &sValue) { m_sFileName = sValue; }
@@ -270,6 +300,11 @@ public:
 
 private:
     void FreeObject(TERObject *ERObj);
+    // A domain of "DomainInfo": takes the place of one of the same name.
+    void PutDomain(std::unique_ptr<TERDomain> Domain);
+    void LoadPages(const QStringList &ssSource, int nStartLineNo, int nViewMode, bool bPageIndividually);
+    // The entities of a list of names, in its order; NoDDL ones left out.
+    QList<const TEREntity *> ChosenEntities(const QStringList &ssEntityList) const;
 
     QString m_sFileName;
     TERObjectList m_List;
@@ -345,3 +380,6 @@ private:
     bool m_bBugFixEntityWidth = true;
     TColor m_NonAttributesRelationColor = -1;
 };
+
+// The factory the connection layer holds to read ER documents.
+TERDocumentFactory ERDocumentFactory();

@@ -65,6 +65,12 @@ public:
     virtual void EndUpdate();
     virtual bool IsUsingCommonColumns() const { return UsingCommonAttributes; }
     std::unique_ptr<TERPosition> CreatePositionObject() const override;
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
+    // An attribute from the fields of a "Field" or "CommonField" line;
+    // bColorRequired: an empty colour field fails rather than meaning -1.
+    static std::unique_ptr<TERAttribute> AttributeFromFields(QStringList fields, bool bColorRequired);
+    static QString AttributeFields(const TERAttribute &Attribute, bool bWithOption);
     void NotifyRenameAttributes(TEREntity *EREntity, const QString &sEntityPName, const QString &sOldAttributePName,
         const QString &sNewAttributePName) override;
 
@@ -81,6 +87,9 @@ public:
     TColor BkColor = 0xFFFFFF;
 
 protected:
+    // "Page", "Left" and "Top" of the first position, for older readers.
+    void SaveFirstPosition(QStringList &ssSource) const;
+
     float m_nCol2Left = 0;
     float m_nDataTypeLeft = 0;
     float m_nTextRowsHeight = 0;

@@ -107,6 +107,11 @@ public:
     int GetDragHandle(float nX, float nY) const override;
     void Move(float nLastX, float nLastY, float nX, float nY, int &nHandle, bool bSnap) override;
     std::optional<Qt::CursorShape> MouseCursorChange(int nX, int nY) const override;
+    // The one-page position: "Page", "Left" and "Top"; the page must exist.
+    void Load_LPosition(const QStringList &ssSource, int nStartLineNo);
+    void Save_LPosition(QStringList &ssSource) const;
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
 private:
     QString m_sPage;
@@ -151,6 +156,11 @@ public:
     void Move(float nLastX, float nLastY, float nX, float nY, int &nHandle, bool bSnap) override;
     std::optional<Qt::CursorShape> MouseCursorChange(int nX, int nY) const override;
     virtual std::unique_ptr<TERPosition> CreatePositionObject() const;
+    // The "Position" lines, one per page; at least one must name a page.
+    void Load_LPositions(const QStringList &ssSource, int nStartLineNo);
+    void Save_LPositions(QStringList &ssSource) const;
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
 private:
     std::vector<TERPagePosition> m_ssLPositions;

@@ -64,6 +64,8 @@ class TERComment : public TERPageObject
 {
 public:
     explicit TERComment(TERDocument *Document);
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
     QString Comment;
     QString FontName = QStringLiteral("Tahoma");
@@ -86,6 +88,8 @@ class TERLine : public TERPageObject
 {
 public:
     explicit TERLine(TERDocument *Document);
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
     TColor LineColor = 0;
     int LineWidth = 1;
@@ -101,6 +105,8 @@ class TERShape : public TERPageObject
 {
 public:
     explicit TERShape(TERDocument *Document);
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
     TERShapeType ShapeType = stRectangle;
     TColor LineColor = 0;

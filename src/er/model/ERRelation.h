@@ -58,6 +58,8 @@ public:
     QString TermPos2;
     QList<QPoint> &ConnectPositions() { return m_ConnectPositions; }
     const QList<QPoint> &ConnectPositions() const { return m_ConnectPositions; }
+    // "x;y;x;y..." for a free-connect route, empty for any other.
+    QString ConnectPositionsStr() const;
 
 private:
     QList<QPoint> m_ConnectPositions;
@@ -104,6 +106,8 @@ public:
     void DeletePosition(const QString &sPage);
     void RenamePositionPage(const QString &sOldPage, const QString &sNewPage);
 
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
     void NotifyRenameEntity(TEREntity *EREntity, const QString &sOldEntityPName, const QString &sNewEntityPName) override;
     void NotifyRenameAttributes(TEREntity *EREntity, const QString &sEntityPName, const QString &sOldAttributePName,
         const QString &sNewAttributePName) override;

@@ -10,6 +10,8 @@ public:
     TERView(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
 
     bool IsUsingCommonColumns() const override { return false; }
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
     QString Query;
     bool LNameByComment = false;
@@ -25,6 +27,8 @@ public:
     TERSubtype(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
 
     void EndUpdate() override;
+    void Load(const QStringList &ssSource, int nStartLineNo) override;
+    void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
     // The parent of a relationship whose child is this symbol, or none.
     TEREntity *GetSuperType() const;
     // Copies the super-type's key attributes and pushes them on.
