@@ -34,6 +34,10 @@ public:
     // Adds the objects of the text and applies its [Manager] section; raises
     // EERLoadError at the failing line, keeping what was read before.
     void OpenDocument(const QStringList &ssContents, const QString &sFileName);
+    qsizetype ObjectCount() const override { return m_List.size(); }
+    // The entity in a slot as the connection layer reads it; none for
+    // another object, an empty slot or a position outside the list.
+    const IEREntity *EntityAt(qsizetype nIndex) const override;
     void SaveDocument(QStringList &ssContents, TERSaveMode SaveMode);
     void OutputHeader(QStringList &ssSource) const;
     // The [Manager] section.

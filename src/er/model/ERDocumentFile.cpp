@@ -485,6 +485,14 @@ void TERDocument::Save(QStringList &ssSource, TERSaveMode) const
       << QStringLiteral("BugFixEntityWidth=") + Bool(m_bBugFixEntityWidth);
 }
 
+const IEREntity *TERDocument::EntityAt(qsizetype nIndex) const
+{
+    if (nIndex < 0 || nIndex >= m_List.size())
+        return nullptr;
+    const auto *Entity = dynamic_cast<const TEREntity *>(m_List.at(nIndex));
+    return Entity ? &Entity->Names() : nullptr;
+}
+
 TERDocumentFactory ERDocumentFactory()
 {
     return [] { return std::make_unique<TERDocument>(); };

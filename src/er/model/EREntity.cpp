@@ -94,6 +94,29 @@ bool EntryNames(const QString &sEntry, const QString &sName, QString *psSuffix)
 
 } // namespace ERColumnList
 
+QString TEREntityNames::PName() const
+{
+    return m_Entity->PName();
+}
+
+QString TEREntityNames::LName() const
+{
+    return m_Entity->LName();
+}
+
+QString TEREntityNames::Comment() const
+{
+    return m_Entity->Comment;
+}
+
+QList<TERAttributeNames> TEREntityNames::DDLAttributeNames() const
+{
+    QList<TERAttributeNames> names;
+    for (const TERAttribute *Attribute : m_Entity->DDLAttributeList())
+        names.append({Attribute->PName, Attribute->LName, Attribute->Comment});
+    return names;
+}
+
 TEREntity::TEREntity(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName)
     : TERMultiPageObject(Document)
     , m_sEntityLName(sEntityLName)

@@ -1,10 +1,30 @@
 #pragma once
 
+#include "db/connection/ERDocumentSeam.h"
 #include "er/model/ERAttribute.h"
 #include "er/model/ERObject.h"
 
 #include <memory>
 #include <vector>
+
+class TEREntity;
+
+// The names of an entity as the connection layer reads them.
+class TEREntityNames : public IEREntity
+{
+public:
+    explicit TEREntityNames(const TEREntity *Entity)
+        : m_Entity(Entity)
+    {
+    }
+    QString PName() const override;
+    QString LName() const override;
+    QString Comment() const override;
+    QList<TERAttributeNames> DDLAttributeNames() const override;
+
+private:
+    const TEREntity *m_Entity;
+};
 
 // A table of the diagram: names, attributes, indexes, DDL options and
 // display settings. Views and subtypes derive from it.
@@ -61,6 +81,9 @@ public:
     // column or no column of the entity.
     void CheckAttributes(const QString &sAttributes) const;
 
+    // This entity as the connection layer sees it.
+    const IEREntity &Names() const { return m_Names; }
+
     virtual void BeginUpdate();
     virtual void EndUpdate();
     virtual bool IsUsingCommonColumns() const { return UsingCommonAttributes; }
@@ -103,6 +126,7 @@ private:
     mutable TERAttributeList m_KeyAttributeList;
     mutable TERAttributeList m_ShowAttributeList;
     mutable TERAttributeList m_ShowKeyAttributeList;
+    TEREntityNames m_Names{this};
 };
 
 // Column lists of indexes and keys: entries split at commas (double quotes

@@ -105,6 +105,28 @@ TEST(ERDocumentFile, GoldenFileRoundTrip)
     EXPECT_LT(complete.indexOf(QStringLiteral("PName=CUSTOMER")), complete.indexOf(QStringLiteral("PName=ORDERS")));
 }
 
+TEST(ERDocumentFile, TheConnectionLayerReadsEntitiesThroughTheSeam)
+{
+    std::unique_ptr<IERDocument> Seam = ERDocumentFactory()();
+    QBuffer buffer;
+    buffer.setData(ReadFile(DataFile("golden.kqer")));
+    buffer.open(QIODevice::ReadOnly);
+    Seam->OpenDocument(buffer, QStringLiteral("golden.kqer"));
+    QStringList names;
+    for (qsizetype i = 0; i < Seam->ObjectCount(); ++i) {
+        if (const IEREntity *Entity = Seam->EntityAt(i))
+            names << Entity->PName() + QLatin1Char('/') + Entity->LName();
+    }
+    EXPECT_EQ(names, QStringList({"CUSTOMER/顧客", "ORDERS/Orders", "V_ORDERS/注文ビュー", "S_PARTY/"}));
+    EXPECT_EQ(Seam->EntityAt(-1), nullptr);
+    EXPECT_EQ(Seam->EntityAt(Seam->ObjectCount()), nullptr);
+    const IEREntity *Customer = Seam->EntityAt(0);
+    ASSERT_NE(Customer, nullptr);
+    const QList<TERAttributeNames> columns = Customer->DDLAttributeNames();
+    ASSERT_EQ(columns.size(), 1);
+    EXPECT_EQ(columns.first().LName, QStringLiteral("顧客ID"));
+}
+
 TEST(ERDocumentFile, StreamEncodings)
 {
     const QString sText = QStringLiteral("[Manager]\r\nProjectName=日本語\r\n");

@@ -36,8 +36,9 @@ TEST(ERRelation, AutoAttributeSet)
         EXPECT_EQ(Relation->Attributes2, QString::fromUtf8(c.pszAttributes2)) << c.pszCase;
         EXPECT_EQ(Relation->Dependence, c.bDependence) << c.pszCase;
         EXPECT_EQ(Relation->RelationType1, c.Type1) << c.pszCase;
-        if (*c.pszAttributes2)
+        if (*c.pszAttributes2) {
             EXPECT_TRUE(Child->GetAttribute(c.bSelf ? 1 : 0)->IsFkFlag) << c.pszCase;
+        }
     }
 }
 
