@@ -235,8 +235,16 @@ void TERDocument::SetPaperSize_old(TERPaperSize Value)
     CheckERObjPos();
 }
 
+void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sPName)
+{
+    if (m_pLoadNameIndex && !m_pLoadNameIndex->contains(sPName.toCaseFolded()))
+        m_pLoadNameIndex->insert(sPName.toCaseFolded(), Entity);
+}
+
 TEREntity *TERDocument::SearchEntity(const QString &sPName) const
 {
+    if (m_pLoadNameIndex)
+        return m_pLoadNameIndex->value(sPName.toCaseFolded());
     for (TERObject *Object : m_List) {
         auto *Entity = dynamic_cast<TEREntity *>(Object);
         if (Entity && ERSameText(Entity->PName(), sPName))

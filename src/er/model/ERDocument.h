@@ -303,7 +303,12 @@ public:
     QString FindAttributeText;
 
 private:
+    friend class TEREntity;
+
     void FreeObject(TERObject *ERObj);
+    // While a text is read, entities are found by name through an index
+    // (first entity of a name wins, as in list order) rather than a scan.
+    void NoteEntityName(TEREntity *Entity, const QString &sPName);
     // A domain of "DomainInfo": takes the place of one of the same name.
     void PutDomain(std::unique_ptr<TERDomain> Domain);
     void LoadPages(const QStringList &ssSource, int nStartLineNo, int nViewMode, bool bPageIndividually);
@@ -312,6 +317,7 @@ private:
 
     QString m_sFileName;
     TERObjectList m_List;
+    QHash<QString, TEREntity *> *m_pLoadNameIndex = nullptr;
     QList<TERObject *> m_SelectedERObjList;
     QPainter *m_Canvas = nullptr;
     int m_nWidth = 2870;

@@ -11,6 +11,7 @@
 #include "er/model/ERView.h"
 
 #include <QIODevice>
+#include <QScopeGuard>
 
 using namespace ERText;
 
@@ -107,6 +108,14 @@ void TERDocument::OpenDocument(QIODevice &Stream, const QString &sFileName)
 void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFileName)
 {
     m_sFileName = sFileName;
+    // Filled backwards so that the first entity of a name wins.
+    QHash<QString, TEREntity *> nameIndex;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (auto *Entity = dynamic_cast<TEREntity *>(m_List.at(i)))
+            nameIndex.insert(Entity->PName().toCaseFolded(), Entity);
+    }
+    m_pLoadNameIndex = &nameIndex;
+    const auto dropIndex = qScopeGuard([this] { m_pLoadNameIndex = nullptr; });
     TERObject *Target = nullptr;
     QStringList ssSection;
     int nSectionLine = 0;

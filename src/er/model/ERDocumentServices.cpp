@@ -117,6 +117,12 @@ void TERDocument::ClearFkFlag()
 void TERDocument::SetupFkFlag()
 {
     ClearFkFlag();
+    // The first entity of each name, as the relationships' lookups find it.
+    QHash<QString, TEREntity *> entities;
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (auto *Entity = dynamic_cast<TEREntity *>(m_List.at(i)))
+            entities.insert(Entity->PName().toCaseFolded(), Entity);
+    }
     const auto mark = [](TEREntity *Entity, const QString &sAttributes) {
         for (const QString &sName : ReadDelimitedText(sAttributes, QLatin1Char(','), false))
             Entity->NotifyFkFlag(sName);
@@ -126,10 +132,10 @@ void TERDocument::SetupFkFlag()
         if (!Relation)
             continue;
         const TERRelationType Parent = Relation->RelationType1;
-        TEREntity *Entity1 = Relation->Entity1();
+        TEREntity *Entity1 = entities.value(Relation->EntityPName1().toCaseFolded());
         if (Entity1 && (Parent == rtZeroUpper || Parent == rtOneUpper || Parent == rtFixedN))
             mark(Entity1, Relation->Attributes1);
-        if (TEREntity *Entity2 = Relation->Entity2())
+        if (TEREntity *Entity2 = entities.value(Relation->EntityPName2().toCaseFolded()))
             mark(Entity2, Relation->Attributes2);
     }
 }

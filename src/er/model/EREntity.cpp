@@ -143,7 +143,9 @@ TEREntity::~TEREntity()
 
 void TEREntity::SetPName(const QString &sValue)
 {
-    if (m_Document) {
+    // "*" is the reader's name for an entity whose name is still to come:
+    // no relationship names it.
+    if (m_Document && m_sEntityPName != QLatin1String("*")) {
         for (TERObject *Object : m_Document->Objects()) {
             auto *Relation = dynamic_cast<TERRelation *>(Object);
             if (!Relation)
@@ -155,6 +157,8 @@ void TEREntity::SetPName(const QString &sValue)
         }
     }
     m_sEntityPName = sValue;
+    if (m_Document)
+        m_Document->NoteEntityName(this, sValue);
 }
 
 const TERAttributeList &TEREntity::DDLAttributeList() const
