@@ -1,0 +1,301 @@
+#include "ui/components/DarkMode.h"
+
+#include "settings/KqOption.h"
+#include "ui/components/CkBoxCel.h"
+#include "ui/components/CustomGrid.h"
+#include "ui/components/GDIPlusHelper.h"
+
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QToolButton>
+#include <QWidget>
+
+namespace {
+
+constexpr int PortalTimeoutMs = 500;
+
+QColor Q(TColor c)
+{
+    return ColorToQColor(c);
+}
+
+// Per channel (first x (100 - p) + second x p) / 100.
+TColor Blend(TColor first, TColor second, int nPercent)
+{
+    TColor result = 0;
+    for (int shift : { 0, 8, 16 }) {
+        const int a = first >> shift & 0xFF;
+        const int b = second >> shift & 0xFF;
+        result |= ((a * (100 - nPercent) + b * nPercent) / 100 & 0xFF) << shift;
+    }
+    return result;
+}
+
+// A light colour: its grey (2 x red + 4 x green + blue) / 7 above 128.
+bool IsLightColor(TColor c)
+{
+    return (2 * (c & 0xFF) + 4 * (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 7 > 128;
+}
+
+// Every object of the tree, the root first, then each child's subtree in
+// order.
+template<typename F>
+void Walk(QObject *Root, F &&f)
+{
+    if (!Root)
+        return;
+    f(Root);
+    const QObjectList children = Root->children();
+    for (QObject *child : children)
+        if (!qobject_cast<TDarkModeOriginalState *>(child))
+            Walk(child, f);
+}
+
+void RecordOriginalState(QObject *Component)
+{
+    auto *widget = qobject_cast<QWidget *>(Component);
+    if (widget && !FindOriginalState(widget))
+        new TDarkModeOriginalState(widget);
+}
+
+void ApplyDarkColors(QObject *Component)
+{
+    auto *widget = qobject_cast<QWidget *>(Component);
+    if (!widget)
+        return;
+    const TDarkModeColors colors = GetDarkModeColors();
+    widget->setPalette(DarkModePalette(colors));
+    if (auto *button = qobject_cast<QToolButton *>(widget))
+        button->setAutoRaise(true);
+    if (auto *grid = qobject_cast<TCustomGrid *>(widget)) {
+        if (grid->Color().isValid())
+            grid->SetColor(Q(colors.Background));
+        grid->SetFixedColor(Q(colors.ButtonFace));
+    }
+    if (auto *check = qobject_cast<TCheckBoxCell *>(widget)) {
+        if (check->Color().isValid())
+            check->SetColor(Q(colors.Background));
+        check->SetCheckColor(Q(colors.Text));
+    }
+    widget->update();
+}
+
+void RestoreOriginalState(QObject *Component)
+{
+    auto *widget = qobject_cast<QWidget *>(Component);
+    TDarkModeOriginalState *state = FindOriginalState(widget);
+    if (!state)
+        return;
+    if (auto *button = qobject_cast<QToolButton *>(widget))
+        button->setAutoRaise(state->m_bFlat);
+    if (auto *grid = qobject_cast<TCustomGrid *>(widget)) {
+        grid->SetColor(state->m_clColor);
+        grid->SetFixedColor(state->m_clFixedColor);
+    }
+    if (auto *check = qobject_cast<TCheckBoxCell *>(widget)) {
+        check->SetColor(state->m_clColor);
+        check->SetCheckColor(state->m_clCheckColor);
+    }
+    // An inherited palette is inherited again, from the parent as it is now.
+    widget->setPalette(state->m_bParentColor ? QPalette() : state->m_Palette);
+    widget->update();
+}
+
+void RemoveDarkTreatments(QObject *Component)
+{
+    delete FindOriginalState(Component);
+}
+
+qint32 DwmSetWindowAttributeStub(QWidget *, quint32, const void *, quint32)
+{
+    return E_NOTIMPL_RESULT;
+}
+
+} // namespace
+
+TDwmSetWindowAttributeProc DwmSetWindowAttributeProc = DwmSetWindowAttributeStub;
+
+TDarkModeColors DarkModeColorsOf(int nThemeColorIndex)
+{
+    switch (nThemeColorIndex) {
+    case 2:
+        return { 0x202624, 0x2C3230, 0x2070FF, 0xEEF0EE, 0x363A39, 0x808080, 0x808080 };
+    case 3:
+        return { 0x3B2E2F, 0x4B3E3E, 0xFFFFFF, 0xF8E8E8, 0x534646, 0x808080, 0x808080 };
+    case 31:
+        return { 0x242424, 0x303030, 0x404040, 0x000000, 0x383838, 0x808080, 0x808080 };
+    default:
+        return { 0x202020, 0x383333, 0xAA8866, 0xEEEEEE, 0x403C3C, 0x808080, 0x808080 };
+    }
+}
+
+TDarkModeColors GetDarkModeColors()
+{
+    return DarkModeColorsOf(GlobalOption().GenThemeColorIndex3);
+}
+
+TColor DarkModeBackgroundColor()
+{
+    return GetDarkModeColors().Background;
+}
+
+TColor DarkModeSubBackgroundColor()
+{
+    return GetDarkModeColors().SubBackground;
+}
+
+TColor DarkModeHighlightColor()
+{
+    return GetDarkModeColors().Highlight;
+}
+
+TColor DarkModeTextColor()
+{
+    return GetDarkModeColors().Text;
+}
+
+TColor DarkModeButtonFaceColor()
+{
+    return GetDarkModeColors().ButtonFace;
+}
+
+TColor DarkModeBorderColor()
+{
+    return GetDarkModeColors().Border;
+}
+
+TColor DarkModeGrayTextColor()
+{
+    return GetDarkModeColors().GrayText;
+}
+
+TColor DarkModeHotColor()
+{
+    return Blend(DarkModeButtonFaceColor(), 0xFFDDBB, 15);
+}
+
+QPalette DarkModePalette(const TDarkModeColors &Colors)
+{
+    QPalette pal;
+    const QColor background = Q(Colors.Background);
+    const QColor text = Q(Colors.Text);
+    const QColor border = Q(Colors.Border);
+    const QColor gray = Q(Colors.GrayText);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+        const bool bDisabled = group == QPalette::Disabled;
+        pal.setColor(group, QPalette::Window, background);
+        pal.setColor(group, QPalette::Base, background);
+        pal.setColor(group, QPalette::AlternateBase, Q(Colors.SubBackground));
+        pal.setColor(group, QPalette::Highlight, Q(Colors.Highlight));
+        pal.setColor(group, QPalette::HighlightedText,
+                     IsLightColor(Colors.Highlight) ? QColor(Qt::black) : QColor(Qt::white));
+        for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            pal.setColor(group, role, bDisabled ? gray : text);
+        pal.setColor(group, QPalette::Button, Q(Colors.ButtonFace));
+        for (QPalette::ColorRole role : { QPalette::Mid, QPalette::Dark, QPalette::Shadow })
+            pal.setColor(group, role, border);
+        pal.setColor(group, QPalette::Light, Q(Blend(Colors.ButtonFace, 0xFFFFFF, 15)));
+        pal.setColor(group, QPalette::Midlight, Q(Blend(Colors.ButtonFace, 0xFFFFFF, 8)));
+        pal.setColor(group, QPalette::PlaceholderText, gray);
+        pal.setColor(group, QPalette::ToolTipBase, Q(Colors.SubBackground));
+        pal.setColor(group, QPalette::ToolTipText, text);
+    }
+    return pal;
+}
+
+bool IsSystemStyleActive()
+{
+    const QString &name = GlobalOption().GenThemeName;
+    return name.isEmpty() || name.compare(QLatin1String("Windows"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsDarkModeActive()
+{
+    return GlobalOption().GenDarkmode(IsSystemStyleActive());
+}
+
+bool IsWindowsAppsDark(const QDBusConnection &Bus)
+{
+    if (!Bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage reply = Bus.call(call, QDBus::Block, PortalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    // The answer is a variant, which older portals wrap in a second one.
+    QVariant value = reply.arguments().constFirst();
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    bool bOk = false;
+    const uint nScheme = value.toUInt(&bOk);
+    return bOk && nScheme == 1;
+}
+
+bool IsWindowsAppsDark()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    return IsWindowsAppsDark(QDBusConnection::sessionBus());
+}
+
+bool IsWindowsDarkProgramLight()
+{
+    return IsSystemStyleActive() && !GlobalOption().GenDarkmode(IsSystemStyleActive()) && IsWindowsAppsDark();
+}
+
+TDarkModeOriginalState::TDarkModeOriginalState(QWidget *control)
+    : QObject(control)
+    , m_Palette(control->palette())
+    , m_bParentColor(!control->testAttribute(Qt::WA_SetPalette))
+{
+    setObjectName(QStringLiteral("DarkModeOriginalState"));
+    if (auto *button = qobject_cast<QToolButton *>(control))
+        m_bFlat = button->autoRaise();
+    if (auto *grid = qobject_cast<TCustomGrid *>(control)) {
+        m_clColor = grid->Color();
+        m_clFixedColor = grid->FixedColor();
+    }
+    if (auto *check = qobject_cast<TCheckBoxCell *>(control)) {
+        m_clColor = check->Color();
+        m_clCheckColor = check->CheckColor();
+    }
+}
+
+TDarkModeOriginalState *FindOriginalState(const QObject *Component)
+{
+    if (!Component)
+        return nullptr;
+    for (QObject *child : Component->children())
+        if (auto *state = qobject_cast<TDarkModeOriginalState *>(child))
+            return state;
+    return nullptr;
+}
+
+void ApplyDarkMode(QObject *Root)
+{
+    InstallDarkMenuHook();
+    Walk(Root, RecordOriginalState);
+    Walk(Root, ApplyDarkColors);
+}
+
+void RestoreLightMode(QObject *Root)
+{
+    Walk(Root, RestoreOriginalState);
+    Walk(Root, RemoveDarkTreatments);
+}
+
+void ApplyDarkModeToComboBox(QComboBox *ComboBox)
+{
+    if (!ComboBox || !IsDarkModeActive() || !FindOriginalState(ComboBox))
+        return;
+    ApplyDarkColors(ComboBox);
+}
+
+void InstallDarkMenuHook() { }
+
+void SetupCommonDialogDarkMode(QWidget *) { }
