@@ -15,10 +15,11 @@ namespace velqbench {
 
 inline constexpr int kFetchTableRows = 1000000;
 
-inline QMap<QString, QString> PgServerFacts()
+// The facts of a test server's variable ("host=... port=..."); empty when unset.
+inline QMap<QString, QString> ServerFactsOf(const char *pszEnv)
 {
     QMap<QString, QString> facts;
-    const char *pEnv = std::getenv("VELQ_TEST_PG");
+    const char *pEnv = std::getenv(pszEnv);
     if (!pEnv)
         return facts;
     for (const QString &item : QString::fromLocal8Bit(pEnv).split(u' ', Qt::SkipEmptyParts)) {
@@ -27,6 +28,11 @@ inline QMap<QString, QString> PgServerFacts()
             facts[item.left(nEq)] = item.mid(nEq + 1);
     }
     return facts;
+}
+
+inline QMap<QString, QString> PgServerFacts()
+{
+    return ServerFactsOf("VELQ_TEST_PG");
 }
 
 inline QByteArray PgConnInfo(const QMap<QString, QString> &Facts)

@@ -5,7 +5,10 @@
 #include "db/connection/ColumnList.h"
 #include "db/connection/KqExBatchExecute.h"
 #include "db/connection/KqExBatchInsert.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -30,6 +33,7 @@ const TBulkProduct kProducts[] = {
     { "SQLite", nullptr, nullptr, "blob", "timestamp", "length" },
     { "PostgreSQL", velqtest::kPostgres, "PostgreSQL", "bytea", "timestamp(3)", "octet_length" },
     { "MariaDB", velqtest::kMySql, "MySQL", "longblob", "datetime(3)", "octet_length" },
+    { "Firebird", velqtest::kFirebird, "Interbase", "blob sub_type binary", "timestamp", "octet_length" },
 };
 
 constexpr int kRows = 10000;
@@ -47,6 +51,8 @@ protected:
             }
         }
         LiveVendorTest::TearDown();
+        if (!m_sFirebirdFile.isEmpty())
+            QFile::remove(m_sFirebirdFile);
     }
 
     bool Open()
@@ -54,15 +60,22 @@ protected:
         const TBulkProduct &product = GetParam();
         if (!product.pszEnv) {
             m_connection = &Connect(SQLiteDefinition());
-            // Row by row in autocommit: no disk flush after each.
-            m_connection->ExecuteSQL(QStringLiteral("pragma synchronous = off"));
             return true;
         }
         const auto server = velqtest::FindServer(product.pszEnv);
         if (!server)
             return false;
+        QString sDatabase;
+        if (product.pszEnv == velqtest::kFirebird) {
+            // A database file of this test's own.
+            sDatabase = QDir(server->Value(QStringLiteral("dir")))
+                            .filePath(QStringLiteral("bulk_%1.fdb").arg(SecureRandom(1 << 30)));
+            CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(server->Host()).arg(server->Port()).arg(sDatabase),
+                server->User(), server->Password());
+            m_sFirebirdFile = sDatabase;
+        }
         m_connection = &Connect(QStringLiteral("__ConnectionType=Internal;")
-            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server));
+            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server, sDatabase));
         return true;
     }
 
@@ -81,6 +94,9 @@ protected:
     // table has one, bytes (NULL every 4th row, right after bytes).
     void WriteRows(TKqExBatchExecute &writer, bool bBinary)
     {
+        // As an import does: the rows in the connection's transaction, not
+        // one commit a row.
+        m_connection->BeginTrans();
         writer.Start();
         for (int i = 1; i <= kRows; ++i) {
             writer.SetParamAsInteger(0, i);
@@ -100,6 +116,7 @@ protected:
             writer.Post();
         }
         writer.Flash();
+        m_connection->CommitTrans();
         EXPECT_EQ(writer.FlashCount(), kRows);
     }
 
@@ -134,6 +151,7 @@ protected:
 
     TKqExConnection *m_connection = nullptr;
     QStringList m_tables;
+    QString m_sFirebirdFile;
 };
 
 TEST_P(BulkWriterServerTest, EveryWriterStoresTheRows)

@@ -1,0 +1,186 @@
+#include "db/connection/ColumnList.h"
+#include "db/connection/KqExBatchExecute.h"
+#include "db/connection/KqExBatchInsert.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "support/PgBenchTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <mysql.h>
+
+#include <memory>
+
+// Bulk rows through the connection's chosen writer (PostgreSQL: array
+// execution; MariaDB: multi-row INSERT text) beside a plain client loop that
+// sends the same rows the same way. 200,000 rows of five columns, batches of
+// 1,000. The servers come from VELQ_TEST_PG and VELQ_TEST_MYSQL.
+
+namespace {
+
+constexpr int kRows = 200000;
+constexpr int kBatch = 1000;
+const char *const kCreate = "create table bench_bulk (a integer, b varchar(40), c decimal(12,2), d timestamp(3) null, "
+                            "e double precision)";
+
+QString Definition(const QString &sProvider, const QMap<QString, QString> &Facts)
+{
+    return QStringLiteral("__ConnectionType=Internal;ProviderName=%1;ServerName=%2;Port=%3;UserName=%4;Password=%5;"
+                          "Database=%6")
+        .arg(sProvider, Facts.value(QStringLiteral("host")), Facts.value(QStringLiteral("port")),
+            Facts.value(QStringLiteral("user")), Facts.value(QStringLiteral("password")),
+            Facts.value(QStringLiteral("database")));
+}
+
+// The writer of the connection, timed over whole runs into an emptied table.
+void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProvider)
+{
+    const QMap<QString, QString> facts = velqbench::ServerFactsOf(pszEnv);
+    if (facts.isEmpty()) {
+        State.SkipWithError("no test server");
+        return;
+    }
+    const TKqConnectionProviderFactory previous = TKqNativeConnectionProvider::Register();
+    {
+        TKqExConnection connection;
+        connection.SetConnectionString(Definition(sProvider, facts));
+        connection.Connect();
+        const bool bMySql = sProvider == QLatin1String("MySQL");
+        if (bMySql) {
+            connection.SetQuoteCharStart(QStringLiteral("`"));
+            connection.SetQuoteCharEnd(QStringLiteral("`"));
+        }
+        connection.ExecuteSQL(QStringLiteral("drop table if exists bench_bulk"));
+        connection.ExecuteSQL(QString::fromLatin1(kCreate));
+        for (auto _ : State) {
+            State.PauseTiming();
+            connection.ExecuteSQL(QStringLiteral("delete from bench_bulk"));
+            State.ResumeTiming();
+            // The writers the connection chooses for these products.
+            const auto columns = connection.CreateTableColumnList(QStringLiteral("bench_bulk"));
+            std::unique_ptr<TKqExBatchExecute> writer;
+            if (bMySql) {
+                writer = std::make_unique<TKqExBatchInsert_MySQL>(
+                    connection, QStringLiteral("bench_bulk"), *columns, kBatch, false);
+            } else {
+                writer = connection.CreateBatchExecute(
+                    QStringLiteral("insert into bench_bulk values (:P0,:P1,:P2,:P3,:P4)"), *columns, kBatch);
+            }
+            writer->Start();
+            for (int i = 0; i < kRows; ++i) {
+                writer->SetParamAsInteger(0, i);
+                writer->SetParamAsString(1, QStringLiteral("row %1").arg(i));
+                writer->SetParamFromText(2, QStringLiteral("%1.25").arg(i), false);
+                writer->SetParamAsDateTime(3, 45292.0 + i / 86400.0);
+                writer->SetParamAsDouble(4, i / 3.0);
+                writer->Post();
+            }
+            writer->Flash();
+        }
+        connection.ExecuteSQL(QStringLiteral("drop table bench_bulk"));
+    }
+    RegisterConnectionProvider(cpkInternal, previous);
+    State.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+
+void BM_BulkWriterPostgreSQL(benchmark::State &State)
+{
+    RunWriter(State, "VELQ_TEST_PG", QStringLiteral("PostgreSQL"));
+}
+
+void BM_BulkWriterMariaDB(benchmark::State &State)
+{
+    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"));
+}
+
+// One prepared statement run a row, the values as text.
+void BM_RawLibpqRows(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_PG");
+    if (facts.isEmpty()) {
+        State.SkipWithError("no test server");
+        return;
+    }
+    PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
+    PQclear(PQexec(conn, "drop table if exists bench_bulk"));
+    PQclear(PQexec(conn, kCreate));
+    PQclear(PQprepare(conn, "ins", "insert into bench_bulk values ($1,$2,$3,$4,$5)", 5, nullptr));
+    for (auto _ : State) {
+        State.PauseTiming();
+        PQclear(PQexec(conn, "delete from bench_bulk"));
+        State.ResumeTiming();
+        for (int i = 0; i < kRows; ++i) {
+            const QByteArray a = QByteArray::number(i);
+            const QByteArray b = "row " + a;
+            const QByteArray c = a + ".25";
+            const QByteArray d = QStringLiteral("2024-01-01 %1:%2:%3")
+                                     .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                     .toLatin1();
+            const QByteArray e = QByteArray::number(i / 3.0, 'g', 17);
+            const char *values[] = { a.constData(), b.constData(), c.constData(), d.constData(), e.constData() };
+            PQclear(PQexecPrepared(conn, "ins", 5, values, nullptr, nullptr, 0));
+        }
+    }
+    PQclear(PQexec(conn, "drop table bench_bulk"));
+    PQfinish(conn);
+    State.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+
+// The same multi-row INSERT texts sent with mysql_real_query.
+void BM_RawMariaDBRows(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_MYSQL");
+    if (facts.isEmpty()) {
+        State.SkipWithError("no test server");
+        return;
+    }
+    MYSQL *conn = mysql_init(nullptr);
+    if (!mysql_real_connect(conn, facts.value(QStringLiteral("host")).toUtf8().constData(),
+            facts.value(QStringLiteral("user")).toUtf8().constData(),
+            facts.value(QStringLiteral("password")).toUtf8().constData(),
+            facts.value(QStringLiteral("database")).toUtf8().constData(), facts.value(QStringLiteral("port")).toUInt(),
+            nullptr, 0)) {
+        State.SkipWithError(mysql_error(conn));
+        mysql_close(conn);
+        return;
+    }
+    auto run = [conn](const QByteArray &sql) {
+        mysql_real_query(conn, sql.constData(), sql.size());
+    };
+    run("drop table if exists bench_bulk");
+    run(kCreate);
+    for (auto _ : State) {
+        State.PauseTiming();
+        run("delete from bench_bulk");
+        State.ResumeTiming();
+        QByteArray sql;
+        for (int i = 0; i < kRows; ++i) {
+            if (i % kBatch == 0)
+                sql = "insert into bench_bulk(`a`,`b`,`c`,`d`,`e`) values \r\n(";
+            else
+                sql += "\r\n,(";
+            sql += QByteArray::number(i) + ",'row " + QByteArray::number(i) + "'," + QByteArray::number(i) + ".25,"
+                + "cast('2024-01-01 00:00:00.000' as DateTime(6))," + QByteArray::number(i / 3.0, 'g', 17) + ")";
+            if (i % kBatch == kBatch - 1)
+                run(sql + "\r\n");
+        }
+    }
+    run("drop table bench_bulk");
+    mysql_close(conn);
+    State.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_BulkWriterPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawLibpqRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BulkWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawMariaDBRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
