@@ -3,12 +3,14 @@
 #include "ai/providers/AiAssistant_OpenAI.h"
 
 #include "support/FakeHttpServer.h"
+#include "AiTestSupport.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
+using velqtest::AiErrorOf;
 using velqtest::FakeHttpServer;
 using velqtest::TFakeHttpReply;
 using velqtest::TFakeHttpRequest;
@@ -44,15 +46,6 @@ protected:
         p.m_sUrl = sUrl;
         p.m_sModel = QStringLiteral("m1");
         return p;
-    }
-    QString ErrorOf(const std::function<void()> &Call)
-    {
-        try {
-            Call();
-        } catch (const EVelqError &e) {
-            return e.Message();
-        }
-        return QStringLiteral("(no error)");
     }
 
     FakeHttpServer m_Server;
@@ -239,12 +232,12 @@ TEST_F(OpenAiTest, BadBodiesAndHttpErrors)
     messages.AddMessage(QStringLiteral("q"));
     TChatProbe probe;
     EXPECT_TRUE(probe._ChatInternal(messages, Param(), m_NoProgress).ResponseMessage.isEmpty());
-    EXPECT_TRUE(ErrorOf([&]() { probe._ChatInternal(messages, Param(m_Server.Url(QStringLiteral("/v1"))), m_NoProgress); })
+    EXPECT_TRUE(AiErrorOf([&]() { probe._ChatInternal(messages, Param(m_Server.Url(QStringLiteral("/v1"))), m_NoProgress); })
                     .contains(QStringLiteral("choices[0].message.content")));
-    EXPECT_EQ(ErrorOf([&]() { probe._ChatInternal(messages, Param(m_Server.Url(QStringLiteral("/fail"))), m_NoProgress); }),
+    EXPECT_EQ(AiErrorOf([&]() { probe._ChatInternal(messages, Param(m_Server.Url(QStringLiteral("/fail"))), m_NoProgress); }),
               QStringLiteral("Error: 500 Internal Server Error\r\r{\"e\":1}"));
     QStringList models;
-    EXPECT_EQ(ErrorOf([&]() { m_Service.ListModels(Param(), models); }),
+    EXPECT_EQ(AiErrorOf([&]() { m_Service.ListModels(Param(), models); }),
               QStringLiteral("OpenAI: 401 Unauthorized\r\rdenied"));
     EXPECT_TRUE(m_Service.Embedding(QStringLiteral("x"), Param()).isEmpty());
 }
@@ -266,10 +259,10 @@ TEST_F(OpenAiTest, EmbeddingsAndModels)
               Json(R"({"input":["x","y"],"model":"m1","encoding_format":"float"})"));
 
     answer = R"({"data":[{"embedding":[1]},{"embedding":[2]},{"embedding":[3]}]})";
-    EXPECT_EQ(ErrorOf([&]() { m_Service.Embedding(QStringList { QStringLiteral("x"), QStringLiteral("y") }, Param()); }),
+    EXPECT_EQ(AiErrorOf([&]() { m_Service.Embedding(QStringList { QStringLiteral("x"), QStringLiteral("y") }, Param()); }),
               AiEmbeddingCountErrorText(2, 3));
     answer = R"({"data":[{"index":5,"embedding":[1]},{"embedding":[2]}]})";
-    EXPECT_EQ(ErrorOf([&]() { m_Service.Embedding(QStringList { QStringLiteral("x"), QStringLiteral("y") }, Param()); }),
+    EXPECT_EQ(AiErrorOf([&]() { m_Service.Embedding(QStringList { QStringLiteral("x"), QStringLiteral("y") }, Param()); }),
               QStringLiteral("埋め込み API の応答に不正な index が含まれています。(index: 5)"));
 
     answer = R"({"data":[{"embedding":[0.25,0.5]}]})";

@@ -2,26 +2,18 @@
 #include "ai/AiHttpClient.h"
 
 #include "support/FakeHttpServer.h"
+#include "AiTestSupport.h"
 
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+using velqtest::AiErrorOf;
 using velqtest::FakeHttpServer;
 using velqtest::TFakeHttpReply;
 using velqtest::TFakeHttpRequest;
 
 namespace {
-
-QString ErrorOf(const std::function<void()> &Call)
-{
-    try {
-        Call();
-    } catch (const EVelqError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // Restores an environment variable when the test ends.
 class TEnvGuard
@@ -81,11 +73,11 @@ TEST(AiHttpClient, TransportFailures)
         probe.listen(QHostAddress::LocalHost, 0);
         nFreePort = probe.serverPort();
     }
-    EXPECT_FALSE(ErrorOf([&]() { TAiHttpClient(QStringLiteral("http://127.0.0.1:%1/").arg(nFreePort)).Get(); })
+    EXPECT_FALSE(AiErrorOf([&]() { TAiHttpClient(QStringLiteral("http://127.0.0.1:%1/").arg(nFreePort)).Get(); })
                      .isEmpty());
 
     FakeHttpServer tls({}, true);
-    const QString sTlsError = ErrorOf([&]() { TAiHttpClient(tls.Url(QStringLiteral("/v1"))).Get(); });
+    const QString sTlsError = AiErrorOf([&]() { TAiHttpClient(tls.Url(QStringLiteral("/v1"))).Get(); });
     EXPECT_NE(sTlsError, QStringLiteral("(no error)"));
     EXPECT_TRUE(tls.Requests().isEmpty());
 
@@ -96,7 +88,7 @@ TEST(AiHttpClient, TransportFailures)
     });
     TAiHttpClient client(silent.Url(QStringLiteral("/slow")));
     client.SetTransferTimeout(300);
-    EXPECT_TRUE(ErrorOf([&]() { client.Get(); }).contains(QStringLiteral("did not answer within 300 ms")));
+    EXPECT_TRUE(AiErrorOf([&]() { client.Get(); }).contains(QStringLiteral("did not answer within 300 ms")));
     EXPECT_TRUE(silent.WaitForClientClose(3000));
 }
 
@@ -110,7 +102,7 @@ TEST(AiHttpClient, KeysGoOnlyToHttpsOrLoopbackAndRedirectsAreNotFollowed)
     for (const char *pUrl : { "http://ai.example.test/v1", "ftp://127.0.0.1/v1", "not a url" }) {
         TAiHttpClient client(QString::fromUtf8(pUrl));
         client.SetSecretHeader("Authorization", "Bearer sk-secret");
-        EXPECT_EQ(ErrorOf([&]() { client.Get(); }), AiUrlSettingErrorText()) << pUrl;
+        EXPECT_EQ(AiErrorOf([&]() { client.Get(); }), AiUrlSettingErrorText()) << pUrl;
     }
     TAiHttpClient client(server.Url(QStringLiteral("/v1")));
     client.SetSecretHeader("Authorization", "Bearer sk-secret");

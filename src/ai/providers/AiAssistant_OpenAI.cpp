@@ -57,6 +57,28 @@ bool IsSuccess(const TAiHttpClient::TResult &Result)
 }
 
 const QString kErrorPrefix = QStringLiteral("Error: ");
+
+// Posts the request and gives the answer's object; an HTTP error raises.
+QJsonObject PostForObject(TAiHttpClient &Client, const QJsonObject &Request)
+{
+    const TAiHttpClient::TResult result = Client.Post(Serialise(Request));
+    if (!IsSuccess(result))
+        throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
+    return AiJson::ParseObject(result.Body);
+}
+
+// Posts a streamed request; OnLine sees each line with the abort flag of the
+// chunk it came in.
+TAiHttpClient::TResult PostStreamed(TAiHttpClient &Client, const QJsonObject &Request,
+                                    const std::function<void(const QString &sLine, bool &bAbort)> &OnLine)
+{
+    bool *pAbort = nullptr;
+    TAiLineReader reader([&](const QString &sLine) { OnLine(sLine, *pAbort); });
+    return Client.Post(Serialise(Request), [&](const QByteArray &Chunk, bool &bAbort) {
+        pAbort = &bAbort;
+        reader.Add(Chunk);
+    });
+}
 } // namespace
 
 QString TAiService_OpenAI::ServiceName() const
@@ -150,10 +172,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
 
     TAiServiceResponse response;
     if (!ProgressEvent) {
-        const TAiHttpClient::TResult result = client.Post(Serialise(request));
-        if (!IsSuccess(result))
-            throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
-        const QJsonObject answer = AiJson::ParseObject(result.Body);
+        const QJsonObject answer = PostForObject(client, request);
         for (const QJsonValue &item : answer.value(QStringLiteral("output")).toArray()) {
             if (item.toObject().value(QStringLiteral("type")).toString() != QLatin1String("message"))
                 continue;
@@ -171,8 +190,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
         return response;
     }
 
-    bool *pAbort = nullptr;
-    TAiLineReader reader([&](const QString &sLine) {
+    const TAiHttpClient::TResult result = PostStreamed(client, request, [&](const QString &sLine, bool &bAbort) {
         if (!sLine.startsWith(QLatin1String("data:")))
             return;
         const qsizetype nBrace = sLine.indexOf(QLatin1Char('{'));
@@ -185,7 +203,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
             if (sDelta.isEmpty())
                 return;
             response.ResponseMessage += sDelta;
-            ProgressEvent(*this, sDelta, response, *pAbort);
+            ProgressEvent(*this, sDelta, response, bAbort);
         } else if (sType == QLatin1String("response.completed")) {
             response.InputTokens = AiJson::Int(event, QStringLiteral("response.usage.input_tokens"));
             response.OutputTokens = AiJson::Int(event, QStringLiteral("response.usage.output_tokens"));
@@ -193,10 +211,6 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
             response.ResponseInfo.m_sResponseId = AiJson::Text(event, QStringLiteral("response.id"));
             response.ResponseInfo.m_sSystemMessageDigest = sDigest;
         }
-    });
-    const TAiHttpClient::TResult result = client.Post(Serialise(request), [&](const QByteArray &Chunk, bool &bAbort) {
-        pAbort = &bAbort;
-        reader.Add(Chunk);
     });
     if (IsSuccess(result))
         return response;
@@ -232,10 +246,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
 
     TAiServiceResponse response;
     if (!ProgressEvent) {
-        const TAiHttpClient::TResult result = client.Post(Serialise(request));
-        if (!IsSuccess(result))
-            throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
-        const QJsonObject answer = AiJson::ParseObject(result.Body);
+        const QJsonObject answer = PostForObject(client, request);
         response.ResponseMessage = AiJson::Get(answer, QStringLiteral("choices[0].message.content")).toString();
         response.InputTokens = AiJson::Int(answer, QStringLiteral("usage.prompt_tokens"));
         response.OutputTokens = AiJson::Int(answer, QStringLiteral("usage.completion_tokens"));
@@ -243,8 +254,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
         return response;
     }
 
-    bool *pAbort = nullptr;
-    TAiLineReader reader([&](const QString &sLine) {
+    const TAiHttpClient::TResult result = PostStreamed(client, request, [&](const QString &sLine, bool &bAbort) {
         const qsizetype nBrace = sLine.indexOf(QLatin1Char('{'));
         if (nBrace < 0)
             return;
@@ -254,7 +264,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
             const QString sDelta = AiJson::Text(chunk, QStringLiteral("choices[0].delta.content"));
             if (!sDelta.isEmpty()) {
                 response.ResponseMessage += sDelta;
-                ProgressEvent(*this, sDelta, response, *pAbort);
+                ProgressEvent(*this, sDelta, response, bAbort);
             }
         }
         if (AiJson::Find(chunk, QStringLiteral("usage.prompt_tokens"))) {
@@ -262,10 +272,6 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
             response.OutputTokens = AiJson::Int(chunk, QStringLiteral("usage.completion_tokens"));
             response.TotalTokens = AiJson::Int(chunk, QStringLiteral("usage.total_tokens"));
         }
-    });
-    const TAiHttpClient::TResult result = client.Post(Serialise(request), [&](const QByteArray &Chunk, bool &bAbort) {
-        pAbort = &bAbort;
-        reader.Add(Chunk);
     });
     if (!IsSuccess(result))
         throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
@@ -279,11 +285,8 @@ TAiEmbeddingVector TAiService_OpenAI::Embedding(const QString &sMessage, const T
                                 { QStringLiteral("encoding_format"), QStringLiteral("float") } };
     TAiHttpClient client(DerivedUrl(Param.m_sUrl, QStringLiteral("embeddings")));
     SetUpClient(client, nullptr, Param);
-    const TAiHttpClient::TResult result = client.Post(Serialise(request));
-    if (!IsSuccess(result))
-        throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
     const std::optional<QJsonValue> vector
-        = AiJson::Find(AiJson::ParseObject(result.Body), QStringLiteral("data[0].embedding"));
+        = AiJson::Find(PostForObject(client, request), QStringLiteral("data[0].embedding"));
     return vector ? VectorOf(*vector) : TAiEmbeddingVector();
 }
 
@@ -297,10 +300,7 @@ TAiEmbeddingVectors TAiService_OpenAI::_EmbeddingInternal(const QStringList &ssM
                                 { QStringLiteral("encoding_format"), QStringLiteral("float") } };
     TAiHttpClient client(DerivedUrl(Param.m_sUrl, QStringLiteral("embeddings")));
     SetUpClient(client, nullptr, Param);
-    const TAiHttpClient::TResult result = client.Post(Serialise(request));
-    if (!IsSuccess(result))
-        throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
-    const QJsonObject answer = AiJson::ParseObject(result.Body);
+    const QJsonObject answer = PostForObject(client, request);
     if (!answer.value(QStringLiteral("data")).isArray())
         return vectors;
     const QJsonArray data = answer.value(QStringLiteral("data")).toArray();
