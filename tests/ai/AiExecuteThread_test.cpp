@@ -1,0 +1,222 @@
+#include "ai/AiExecuteThread.h"
+
+#include "core/Logger.h"
+
+#include "support/FakeHttpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using velqtest::FakeHttpServer;
+using velqtest::TFakeHttpReply;
+using velqtest::TFakeHttpRequest;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-marked-secret-4711");
+
+struct TReport
+{
+    TAiExecuteEventKind Kind;
+    QString sDelta;
+    TAiServiceResponse Response;
+    qint64 nAtMs;
+    qint32 nMessages;
+};
+
+// Captures the global log of one test in a file of its own.
+class TLogCapture
+{
+public:
+    TLogCapture()
+    {
+        m_sFile = m_Dir.filePath(QStringLiteral("test.log"));
+        GlobalLogger().Start(m_sFile);
+    }
+    ~TLogCapture() { GlobalLogger().Terminate(); }
+    // The texts of the lines of one level letter ("I", "D"), in order.
+    QStringList Lines(const QString &sLevel)
+    {
+        GlobalLogger().Terminate();
+        QFile file(m_sFile);
+        QStringList lines;
+        if (!file.open(QIODevice::ReadOnly))
+            return lines;
+        m_sAll = QString::fromUtf8(file.readAll());
+        const QString sMark = QStringLiteral(" : ") + sLevel + QStringLiteral(" : ");
+        for (const QString &sLine : m_sAll.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const qsizetype n = sLine.indexOf(sMark);
+            if (n >= 0)
+                lines << sLine.mid(n + sMark.size());
+        }
+        return lines;
+    }
+    const QString &All() const { return m_sAll; }
+
+private:
+    QTemporaryDir m_Dir;
+    QString m_sFile;
+    QString m_sAll;
+};
+
+QList<QByteArray> Pieces(int nCount)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < nCount; ++i)
+        lines << QStringLiteral(R"(data: {"choices":[{"delta":{"content":"p%1 "}}]})").arg(i).toUtf8();
+    lines << R"(data: {"choices":[],"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7}})";
+    return lines;
+}
+
+TAiExecuteThread *NewThread(const QString &sService, const QString &sUrl)
+{
+    RegisterAiServices();
+    return new TAiExecuteThread(sService, kKey, sUrl, QStringLiteral("m1"), 0, QString());
+}
+
+// Starts the request and runs the event loop until the thread has deleted
+// itself; OnReport may act on each report as it arrives.
+QList<TReport> RunRequest(TAiExecuteThread *pThread, const std::function<void(TAiExecuteThread *, const TReport &)> &OnReport = {})
+{
+    QList<TReport> reports;
+    QElapsedTimer clock;
+    clock.start();
+    pThread->SetOnExecuteEvent([&](TAiExecuteThread *pSender, TAiExecuteThread *pThis, TAiExecuteEventKind Kind,
+                                   const QString &sDelta, const TAiServiceResponse &Response) {
+        EXPECT_EQ(pSender, pThis);
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        reports.append({ Kind, sDelta, Response, clock.elapsed(), pThis->Messages() ? pThis->Messages()->Count() : -1 });
+        if (OnReport)
+            OnReport(pThis, reports.last());
+    });
+    QPointer<TAiExecuteThread> guard(pThread);
+    pThread->start();
+    while (guard && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(guard.isNull()) << "the thread did not delete itself";
+    return reports;
+}
+
+} // namespace
+
+TEST(AiExecuteThread, StreamedPiecesAreJoinedIntoReportsAndTheSuccessIsLogged)
+{
+    FakeHttpServer server([](const TFakeHttpRequest &) { return TFakeHttpReply::Stream(Pieces(25), 10); });
+    TLogCapture log;
+    TAiExecuteThread *pThread = NewThread(QStringLiteral("OpenAI"),
+                                          server.Url(QStringLiteral("/v1")).replace(QStringLiteral("//"), QStringLiteral("//u:pw@"))
+                                              + QStringLiteral("?key=q"));
+    auto messages = std::make_unique<TAiServiceMessages>();
+    messages->SetSystemMessage(QStringLiteral("sys"));
+    messages->AddMessage(QStringLiteral("q?"));
+    pThread->SetMessages(std::move(messages));
+    pThread->SetUseProgress(true);
+    const QList<TReport> reports = RunRequest(pThread);
+
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(reports.first().Kind, aeeProgress);
+    EXPECT_EQ(reports.first().sDelta, QStringLiteral("p0 ")); // the first piece at once
+    QString sJoined;
+    for (qsizetype i = 0; i + 1 < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].Kind, aeeProgress);
+        sJoined += reports[i].sDelta;
+        EXPECT_EQ(reports[i].Response.ResponseMessage, sJoined);
+        if (i > 0) {
+            EXPECT_GE(reports[i].nAtMs - reports[i - 1].nAtMs, 40) << i;
+            EXPECT_GT(reports[i].sDelta.count(QLatin1Char('p')), 1) << "pieces since the last report";
+        }
+    }
+    EXPECT_LT(reports.size(), 20);
+    const TReport &last = reports.last();
+    ASSERT_EQ(last.Kind, aeeSuccess);
+    EXPECT_TRUE(last.sDelta.isEmpty());
+    EXPECT_TRUE(last.Response.ResponseMessage.startsWith(sJoined));
+    EXPECT_TRUE(last.Response.ResponseMessage.endsWith(QStringLiteral("p24 ")));
+    EXPECT_EQ(last.nMessages, 2); // the answer is in the conversation during the report
+    EXPECT_EQ(last.Response.TotalTokens, 7);
+
+    const QStringList info = log.Lines(QStringLiteral("I"));
+    const qint32 nHistory = 3 + 2 + qint32(last.Response.ResponseMessage.size());
+    ASSERT_EQ(info.size(), 9) << info.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(info.mid(0, 7),
+              (QStringList { QStringLiteral("Post AI service: OpenAI - m1"),
+                             QStringLiteral("  Base URL: ") + server.Url(QStringLiteral("/v1")),
+                             QStringLiteral("  System message length (char): 3"),
+                             QStringLiteral("  Message history length (char): %1").arg(nHistory),
+                             QStringLiteral("  Input tokens: 3"), QStringLiteral("  Output tokens: 4"),
+                             QStringLiteral("  Total tokens: 7") }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^  Response time: \\d+ ms$")).match(info[7]).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^  Elapsed time: \\d+ ms$")).match(info[8]).hasMatch());
+    EXPECT_EQ(log.Lines(QStringLiteral("D")).count(QStringLiteral("Exccute AI Progress Event.")), reports.size() - 1);
+    EXPECT_FALSE(log.All().contains(kKey));
+    ASSERT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(server.Requests()[0].Header("Authorization"), ("Bearer " + kKey).toUtf8());
+}
+
+TEST(AiExecuteThread, AbortClosesTheTransferAndAClearedHandlerGetsNothing)
+{
+    FakeHttpServer server([](const TFakeHttpRequest &) {
+        TFakeHttpReply reply = TFakeHttpReply::Stream(Pieces(300), 10);
+        reply.bHoldOpen = true;
+        return reply;
+    });
+    TLogCapture log;
+    TAiExecuteThread *pThread = NewThread(QStringLiteral("OpenAI"), server.Url(QStringLiteral("/v1")));
+    pThread->SetSystemMessage(QStringLiteral("sys"));
+    pThread->SetUserMessage(QStringLiteral("q"));
+    pThread->SetUseProgress(true);
+    const QList<TReport> reports = RunRequest(pThread, [](TAiExecuteThread *p, const TReport &) { p->SetAbortRequest(); });
+    EXPECT_TRUE(server.WaitForClientClose(5000));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_NE(reports.last().Kind, aeeProgress);
+    EXPECT_LT(reports.size(), 5);
+    for (const TReport &r : reports)
+        EXPECT_FALSE(r.Response.ResponseMessage.contains(kKey));
+
+    FakeHttpServer slow([](const TFakeHttpRequest &) { return TFakeHttpReply::Stream(Pieces(15), 10); });
+    TAiExecuteThread *pCleared = NewThread(QStringLiteral("OpenAI"), slow.Url(QStringLiteral("/v1")));
+    pCleared->SetUserMessage(QStringLiteral("q"));
+    pCleared->SetUseProgress(true);
+    const QList<TReport> afterClear = RunRequest(pCleared, [](TAiExecuteThread *p, const TReport &) { p->SetOnExecuteEvent({}); });
+    EXPECT_EQ(afterClear.size(), 1);
+    EXPECT_FALSE(log.All().contains(kKey));
+    log.Lines(QStringLiteral("I"));
+    EXPECT_FALSE(log.All().contains(kKey));
+}
+
+TEST(AiExecuteThread, FailuresAreReportedWithMinusOneAndNotLogged)
+{
+    FakeHttpServer server([](const TFakeHttpRequest &) { return TFakeHttpReply::Body("nope", 500, "Internal Server Error"); });
+    const struct
+    {
+        QString sService;
+        QString sExpected;
+    } cases[] = {
+        { QStringLiteral("NoSuchService"), QStringLiteral("AIアシスタントの設定に誤りがあります。") },
+        { QStringLiteral("OpenAI"), QStringLiteral("Error: 500 Internal Server Error\r\rnope") },
+    };
+    for (const auto &c : cases) {
+        TLogCapture log;
+        TAiExecuteThread *pThread = NewThread(c.sService, server.Url(QStringLiteral("/v1")));
+        pThread->SetUserMessage(QStringLiteral("q"));
+        const QList<TReport> reports = RunRequest(pThread);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports[0].Kind, aeeFailure);
+        EXPECT_EQ(reports[0].Response.ResponseMessage, c.sExpected);
+        EXPECT_EQ(reports[0].Response.InputTokens, -1);
+        EXPECT_EQ(reports[0].Response.OutputTokens, -1);
+        EXPECT_EQ(reports[0].Response.TotalTokens, -1);
+        EXPECT_TRUE(log.Lines(QStringLiteral("I")).isEmpty());
+        EXPECT_FALSE(log.All().contains(kKey));
+    }
+}
