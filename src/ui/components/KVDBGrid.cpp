@@ -6,7 +6,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 TKVDBGrid::TKVDBGrid(QWidget *parent)
     : TCustomGrid(parent)
@@ -26,6 +28,7 @@ TKVDBGrid::TKVDBGrid(QWidget *parent)
     TCustomGrid::SetDefaultColWidth(80);
     TCustomGrid::SetDefaultRowHeight(20);
     resize(400, 160);
+    UpdateZoomFonts();
     UpdateRowHeights();
 }
 
@@ -47,12 +50,12 @@ int TKVDBGrid::ClientHeight() const
 
 int TKVDBGrid::TextWidth(const QString &Text)
 {
-    return QFontMetrics(font()).horizontalAdvance(Text);
+    return QFontMetrics(ZoomFont()).horizontalAdvance(Text);
 }
 
 int TKVDBGrid::TextHeight(const QString &Text)
 {
-    return QFontMetrics(font()).boundingRect(Text).height();
+    return QFontMetrics(ZoomFont()).boundingRect(Text).height();
 }
 
 bool TKVDBGrid::InplaceEditorVisible() const
@@ -202,11 +205,37 @@ void TKVDBGrid::resizeEvent(QResizeEvent *event)
 bool TKVDBGrid::event(QEvent *event)
 {
     const bool bResult = TCustomGrid::event(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        UpdateZoomFonts();
         UpdateRowHeights();
+    }
     else if (event->type() == QEvent::ScreenChangeInternal)
         ScaleForPPI();
     return bResult;
+}
+
+void TKVDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (HandleZoomKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    TCustomGrid::keyPressEvent(event);
+}
+
+void TKVDBGrid::wheelEvent(QWheelEvent *event)
+{
+    if (HandleZoomWheel(event->angleDelta().y(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    TCustomGrid::wheelEvent(event);
+}
+
+void TKVDBGrid::ZoomFontsChanged()
+{
+    if (InplaceEditor())
+        InplaceEditor()->setFont(ZoomFont());
 }
 
 void TKVDBGrid::ScaleForPPI()

@@ -53,6 +53,7 @@ public:
     QString GetEditText(int ACol, int ARow) override;
     void SetEditText(int ACol, int ARow, const QString &Value) override;
     void UpdateEllipsisButton() override;
+    void ZoomFontsChanged() override;
     QFont Font() const override { return font(); }
     void SetFont(const QFont &Value) override { setFont(Value); }
 
@@ -80,6 +81,8 @@ protected:
     void TopLeftChanged() override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void EllipsisButtonClick();

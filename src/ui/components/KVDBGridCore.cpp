@@ -524,6 +524,7 @@ void TKVDBGridCore::DoColEnter(int ACol, int ARow)
 void TKVDBGridCore::SetTitleFont(const QFont &Value)
 {
     FTitleFont = Value;
+    UpdateZoomFonts();
     InvalidateGrid();
 }
 

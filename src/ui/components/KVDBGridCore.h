@@ -150,6 +150,8 @@ public:
     virtual void UpdateEllipsisButton() = 0;
     // The record-axis scroll bar.
     virtual void UpdateScrollBar() { }
+    // After the zoom fonts were rebuilt (the in-place editor follows them).
+    virtual void ZoomFontsChanged() { }
 
     // ---- data ----
     TDataSource *DataSource() const;
@@ -301,6 +303,35 @@ public:
     bool ZoomShortcut() const { return FZoomShortcut; }
     void SetZoomShortcut(bool Value) { FZoomShortcut = Value; }
     double Zoom() const { return FZoom; }
+    void SetZoom(double Value);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    // The zoomed copies of Font and TitleFont the grid measures and draws with.
+    const QFont &ZoomFont() const { return FZoomFont; }
+    const QFont &ZoomTitleFont() const { return FZoomTitleFont; }
+    void UpdateZoomFonts();
+    // True when the key changed the zoom (and is consumed).
+    bool HandleZoomKey(int Key, Qt::KeyboardModifiers Modifiers);
+    // Ctrl with the wheel; true when the turn belongs to the zoom.
+    bool HandleZoomWheel(int Delta, Qt::KeyboardModifiers Modifiers);
+    static int TakeWheelSteps(int &Accumulator, int Delta);
+
+    // ---- widths ----
+    // Widths from the titles and the value texts of up to nMaxRecord + 1
+    // records, read for at most about nTimeoutMs; needs an open data set.
+    void AdjustWidth(int nMaxRecord, int nTimeoutMs);
+    // The same for the column at one display position; raises when its field
+    // is gone.
+    void AdjustWidthColumn(int nColumn, int nMaxRecord, int nTimeoutMs);
+    int ScaledColumnWidth(const TColumn &Column) const;
+    void CaptureColumnAnchors();
+    void ApplyColumnAnchors();
+    // Order, widths and zoom anchors of the columns as one line; "" in
+    // vertical orientation or without data. Writing a text that does not
+    // fit the fields changes nothing.
+    QString ColumnLayoutString();
+    void SetColumnLayoutString(const QString &Value);
     const QString &FocusCellText() const { return FFocusCellText; }
 
     TViewTextEvent OnViewTextEvent;
@@ -361,6 +392,12 @@ protected:
     // Adds every buffer row from a to b, both included.
     void SelectBufferRange(int a, int b);
     void InvalidateIndicatorLine(int Line);
+    // The text of a value as measured for the widths; "" when it cannot be
+    // produced.
+    QString MeasureText(TField *Field);
+    // Widens each column with a field to its widest value text in the scan.
+    void ScanWidths(TDataSet &DataSet, const QList<TField *> &Fields, QList<int> &Widths, int nMaxRecord,
+                    int nTimeoutMs, quint64 Start);
     // The record-axis line of the current record.
     int CurrentRecordLine() const { return FMapping.Vertical() ? Col() : Row(); }
 
@@ -383,6 +420,9 @@ protected:
     int FLayoutLock = 0;
     double FZoom = 100;
     QFont FTitleFont;
+    QFont FZoomFont;
+    QFont FZoomTitleFont;
+    int FZoomWheelDelta = 0;
     TGridMarker FMarker;
     QString FFocusCellText;
 

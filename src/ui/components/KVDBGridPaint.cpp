@@ -349,7 +349,8 @@ QString DefaultExpressionOf(const QStringList &Expressions, const QString &sName
     return {};
 }
 
-// The owner's text for the value when it supplies one, else the standard one.
+} // namespace
+
 QString ViewText(TKVDBGridCore &Grid, TField &Field)
 {
     QString text;
@@ -360,8 +361,6 @@ QString ViewText(TKVDBGridCore &Grid, TField &Field)
                                 Grid.NumericScale(), Grid.UsingZeroDate(), Grid.BooleanStyle());
     return text;
 }
-
-} // namespace
 
 TDataCellText DefaultDataCellText(TKVDBGridCore &Grid, TField &Field)
 {

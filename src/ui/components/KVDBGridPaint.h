@@ -132,6 +132,9 @@ struct TDataCellText
     QString sText;
     TDataCellKind Kind;
 };
+// The owner's text for the value (OnViewTextEvent) when it supplies one,
+// else the standard short text.
+QString ViewText(TKVDBGridCore &Grid, TField &Field);
 TDataCellText DefaultDataCellText(TKVDBGridCore &Grid, TField &Field);
 bool IsMemoOrBinaryType(const TField &Field);
 

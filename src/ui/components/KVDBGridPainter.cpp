@@ -128,7 +128,7 @@ void TKVDBGridPainter::DrawCell(int ACol, int ARow, const QRect &Rect, TGridDraw
         break;
     }
     m_painter.setBrush(background);
-    QFont font = bTitle ? m_grid.TitleFont() : m_grid.font();
+    QFont font = bTitle ? m_grid.ZoomTitleFont() : m_grid.ZoomFont();
     if (bIndicator && bActiveLine)
         font.setBold(true);
     m_painter.setFont(font);
