@@ -792,7 +792,13 @@ void TCodeAssistEditor::InsertChar(QChar ch)
         if (pos < SendScintilla(SCI_GETLINEENDPOSITION, SendScintilla(SCI_LINEFROMPOSITION, pos)))
             SendScintilla(SCI_SETSEL, pos, SendScintilla(SCI_POSITIONAFTER, pos));
     }
-    InsertText(QString(ch));
+    if (Selected()) {
+        InsertText(QString(ch));
+        return;
+    }
+    // Added as typing, so that a typed run undoes as one step.
+    const QByteArray bytes = QString(ch).toUtf8();
+    SendScintilla(SCI_ADDTEXT, bytes.size(), bytes.constData());
 }
 
 void TCodeAssistEditor::DoExecute(int nCommand, QChar ch, const QVariant &data)

@@ -216,6 +216,7 @@ TEST_F(EditorCommandsTest, MacroRecordsMergesAndReplays)
     rec->StartRecKeyMacro();
     Type(*rec, "ab");
     QTest::keyClick(rec.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rec->text(), "") << "a typed run undoes as one step";
     rec->StopRecKeyMacro();
     EXPECT_EQ(Entries(), QList<TKeyMacroEntry>({ { "a", ecChar }, { "b", ecChar }, { "", ecUndo } }));
     auto play = NewEditor("");
