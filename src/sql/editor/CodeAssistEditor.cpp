@@ -1,5 +1,6 @@
 #include "sql/editor/CodeAssistEditor.h"
 
+#include "core/HandlerGuard.h"
 #include "core/VelqError.h"
 #include "sql/editor/CodeAssistListWindow.h"
 #include "sql/editor/ImageList.h"
@@ -844,21 +845,9 @@ void TCodeAssistEditor::DoExecute(int nCommand, QChar ch, const QVariant &data)
 
 // ---- keys, characters, mouse -----------------------------------------------
 
-void TCodeAssistEditor::ShowGuardedError(const QString &sMessage)
-{
-    qWarning("%s", qUtf8Printable(sMessage));
-}
-
 void TCodeAssistEditor::Guarded(const std::function<void()> &fn)
 {
-    try {
-        fn();
-    } catch (const EVelqAbort &) {
-    } catch (const EVelqError &e) {
-        ShowGuardedError(e.Message());
-    } catch (const std::exception &e) {
-        ShowGuardedError(QString::fromUtf8(e.what()));
-    }
+    GuardHandler(fn);
 }
 
 bool TCodeAssistEditor::event(QEvent *event)

@@ -219,7 +219,7 @@ protected:
     bool event(QEvent *event) override;
 
     // Runs a handler so that no exception leaves it: an abort is silent,
-    // any other error is shown in a message box owned by the editor.
+    // any other error is shown in the application's message box.
     void Guarded(const std::function<void()> &fn);
 
 private:
@@ -235,7 +235,6 @@ private:
     QFont EditorFont() const;
     int FontPixelHeight() const;
     void ApplyRepresentations();
-    void ShowGuardedError(const QString &sMessage);
     QString EolString() const;
     int SelectCharAtCaret();
     int SelStartDisplayColumn() const;

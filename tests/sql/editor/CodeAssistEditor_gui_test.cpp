@@ -1,6 +1,9 @@
+#include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/CodeAssistListWindow.h"
 #include "sql/editor/ImageList.h"
+#include "support/FakeShellServices.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -297,4 +300,37 @@ TEST_F(CodeAssistEditorTest, DrawsMarkedPrefixPicturesAndLongRowsUnclipped)
     }
     EXPECT_TRUE(bYellow) << "the matched prefix of an unselected row is marked";
     EXPECT_TRUE(bRed) << "the candidate's picture is drawn";
+}
+
+TEST_F(CodeAssistEditorTest, ListupErrorsAreShownAndKeepTextAndPulldown)
+{
+    TFakeShellServices shell;
+    SetCandidates({ "SELECT", "SET" });
+    Type("se");
+    m_fnThrow = [] {
+        throw EVelqError("catalog gone");
+    };
+    CtrlSpace();
+    EXPECT_FALSE(m_Editor->IsPulldown());
+    ASSERT_EQ(shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(shell.MessageBoxCalls[0].sText, "catalog gone");
+    EXPECT_TRUE(shell.MessageBoxCalls[0].nFlags & MB_ICONERROR);
+    m_fnThrow = [] {
+        throw EVelqAbort();
+    };
+    CtrlSpace();
+    EXPECT_EQ(shell.MessageBoxCalls.size(), 1u) << "an abort is silent";
+
+    // A refresh while typing fails in the handler: shown, the text kept.
+    m_fnThrow = nullptr;
+    CtrlSpace();
+    ASSERT_TRUE(m_Editor->IsPulldown());
+    m_fnThrow = [] {
+        throw EVelqError("refresh failed");
+    };
+    Type(".");
+    EXPECT_EQ(m_Editor->text(), "se.");
+    ASSERT_GE(shell.MessageBoxCalls.size(), 2u);
+    EXPECT_EQ(shell.MessageBoxCalls.back().sText, "refresh failed");
+    EXPECT_TRUE(m_Editor->IsPulldown());
 }
