@@ -49,6 +49,11 @@ bool IMainWindowService::IsWine() const
     return ::IsWine();
 }
 
+void IMainWindowService::ShowDecryptPasswordError(const QString &sMessage)
+{
+    GlobalLogger().WriteError(sMessage);
+}
+
 IMessageBoxService &TShellServices::MessageBoxes() const
 {
     return Installed(m_pMessageBoxes);

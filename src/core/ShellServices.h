@@ -49,6 +49,10 @@ public:
     // Whether the program runs under the compatibility layer, as found once
     // at start-up.
     virtual bool IsWine() const;
+    // A saved password of a connection definition no longer decrypts or
+    // belongs to it: the main window shows the text with the error icon.
+    // Headless: logged.
+    virtual void ShowDecryptPasswordError(const QString &sMessage);
 };
 
 // Form appearance: the options' font and colour scheme.

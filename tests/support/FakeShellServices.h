@@ -45,6 +45,7 @@ public:
     // Main window.
     QWidget *pMainWindow = nullptr;
     bool bIsWine = false;
+    std::vector<QString> DecryptPasswordErrors;
 
     QString ApplicationTitle() const override { return sApplicationTitle; }
     bool IsForegroundElsewhere() const override { return bForegroundElsewhere; }
@@ -54,6 +55,7 @@ public:
 
     QWidget *MainWindow() const override { return pMainWindow; }
     bool IsWine() const override { return bIsWine; }
+    void ShowDecryptPasswordError(const QString &sMessage) override { DecryptPasswordErrors.push_back(sMessage); }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

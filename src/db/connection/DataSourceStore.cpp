@@ -1,6 +1,7 @@
 #include "db/connection/DataSourceStore.h"
 
 #include "core/Logger.h"
+#include "core/ShellServices.h"
 #include "db/connection/ConnectionString.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCrypt.h"
@@ -90,12 +91,6 @@ TDataSourceCache &Cache()
 {
     static TDataSourceCache Instance;
     return Instance;
-}
-
-// Stands until the main window installs its message box.
-void ReportDecryptFailure(const QString &sMessage)
-{
-    GlobalLogger().WriteError(sMessage);
 }
 
 void CheckDataSourceName(const QString &sName)
@@ -207,7 +202,8 @@ QString WithPasswords(const QString &sName, const QString &sStored, bool bShowEr
 {
     const TUnboundPasswords Passwords = UnbindPasswords(sName, sStored);
     if (Passwords.bFailed && bShowError)
-        ReportDecryptFailure(Passwords.bSSHStored ? kDecryptFailed + kSshDecryptFailed : kDecryptFailed);
+        ShellServices().MainWindow().ShowDecryptPasswordError(
+            Passwords.bSSHStored ? kDecryptFailed + kSshDecryptFailed : kDecryptFailed);
 
     QStringList ssItems;
     ConnectionStringToStrings(sStored, ssItems);

@@ -3,6 +3,7 @@
 #include "settings/RegSettings.h"
 #include "settings/SettingsCrypt.h"
 #include "settings/SettingsFixture.h"
+#include "support/FakeShellServices.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -12,6 +13,10 @@ namespace {
 const QString kPg15 = QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;SavePassword=True;"
                                      "ServerName=localhost;Port=5432;Database=postgres;UserName=postgres;"
                                      "\"Password=p;w\"\"1\"");
+const QString kDecryptFailed = QStringLiteral(
+    "暗号化されたパスワードの復号に失敗しました。パスワードを設定しなおしてください。\rこれは、\r・ホスト名を変更した\r"
+    "・BIOSを交換した\r・ネットワークアダプタを追加・交換または取り外した\r・レジストリを改変した\r"
+    "のいずれかの場合に起こります。");
 const QString kStoredPg15 = QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;SavePassword=True;"
                                            "ServerName=localhost;Port=5432;Database=postgres;UserName=postgres;"
                                            "Password=********");
@@ -24,6 +29,8 @@ protected:
         SettingsTest::SetUp();
         ClearDataSourceCache();
     }
+
+    TFakeShellServices m_Shell;
 
     static std::unique_ptr<TSettings> Key(const QString &sSubKey) { return CreateSettings(Root() + sSubKey); }
     static QString Stored(const QString &sName) { return Key(QStringLiteral("DataSources"))->ReadString(sName); }
@@ -94,6 +101,7 @@ TEST_F(DataSourceStoreTest, EdgeCases)
                 EXPECT_EQ(IndexOfName(ssItems, QStringLiteral("Password")), -1);
                 EXPECT_EQ(ValueOfName(ssItems, QStringLiteral("Port")), QStringLiteral("5433"));
                 EXPECT_EQ(StoreText(), before);
+                EXPECT_EQ(m_Shell.DecryptPasswordErrors, std::vector<QString> { kDecryptFailed });
             } },
         { "a companion value moved to another definition fails its check",
             [&] {
@@ -104,6 +112,7 @@ TEST_F(DataSourceStoreTest, EdgeCases)
                         Params(QStringLiteral("a"))->ReadString(QStringLiteral("Password")));
                 EXPECT_EQ(ReadDataSource(QStringLiteral("b"), false, true),
                     QStringLiteral("__ConnectionType=Internal;ProviderName=MySQL;UserName=u;__SSHHostName=gw"));
+                EXPECT_TRUE(m_Shell.DecryptPasswordErrors.empty());
             } },
         { "unstored names",
             [&] {
@@ -146,6 +155,9 @@ TEST_F(DataSourceStoreTest, EdgeCases)
                 Params(QStringLiteral("s"))->WriteString(QStringLiteral("SSHPassword"), QStringLiteral("*0Bjunk"));
                 EXPECT_EQ(ReadDataSource(QStringLiteral("s"), true, true),
                     QStringLiteral("__ConnectionType=Internal;ProviderName=MySQL;UserName=u;__SSHHostName=gw"));
+                EXPECT_EQ(m_Shell.DecryptPasswordErrors,
+                    std::vector<QString> { kDecryptFailed
+                        + QStringLiteral("\r\rSSHパスワード（パスフレーズ）も復号化に失敗しています。") });
             } },
         { "an older cipher mode still reads",
             [&] {
@@ -229,6 +241,7 @@ TEST_F(DataSourceStoreTest, EdgeCases)
         QTemporaryDir Dir;
         qputenv("XDG_CONFIG_HOME", Dir.path().toUtf8());
         ClearDataSourceCache();
+        m_Shell.DecryptPasswordErrors.clear();
         c.Run();
     }
 }
