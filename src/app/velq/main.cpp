@@ -1,3 +1,4 @@
+#include "ai/AiAssistant.h"
 #include "core/Logger.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     StartGlobalLogger();
     // Every "Internal" definition connects through the native provider.
     TKqNativeConnectionProvider::Register();
+    // The AI providers register by service name.
+    RegisterAiServices();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Velq"));
