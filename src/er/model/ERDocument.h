@@ -45,8 +45,8 @@ public:
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
     // An independent document made through the text form.
     std::unique_ptr<TERDocument> CreateCopy();
-    // Puts objects on missing pages onto the first page; returns the
-    // message of every relationship end whose entity is missing.
+    // Puts objects on missing pages onto the first page; shows, and
+    // returns, the message of every relationship end whose entity is missing.
     QStringList Validation();
 
     // --- Entity-definition CSV files (written atomically; none as the

@@ -1,5 +1,6 @@
 // The ER document text: reading and writing a whole document, its [Manager]
 // section, copies and the check after reading.
+#include "core/AppMessageBox.h"
 #include "core/Encoding.h"
 #include "core/ListErrors.h"
 #include "core/Utils.h"
@@ -225,6 +226,8 @@ QStringList TERDocument::Validation()
         if (!Relation->Entity2())
             messages << sMissing.arg(Relation->EntityPName2());
     }
+    for (const QString &sMessage : std::as_const(messages))
+        AppMessageBox(sMessage, MB_OK);
     return messages;
 }
 

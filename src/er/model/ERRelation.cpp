@@ -1,5 +1,6 @@
 #include "er/model/ERRelation.h"
 
+#include "core/AppMessageBox.h"
 #include "core/DelimitedText.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
@@ -275,6 +276,7 @@ void TERRelation::NotifyRenameAttributes(
         if (RenameInList(sAttributes, sOldAttributePName, sNewAttributePName) && sNewAttributePName.isEmpty()) {
             Error = true;
             ErrorMessage = QStringLiteral("Error");
+            AppMessageBox(QStringLiteral("リレーションシップのキーが削除されました。\rチェックするまで依存リレーションシップは赤で表示されます。"), MB_OK);
         }
     };
     renameEnd(m_sEntityPName1, Attributes1);

@@ -1,6 +1,7 @@
 #include "ERTestSupport.h"
 
 #include "core/VelqError.h"
+#include "support/FakeShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,11 @@ TEST(ERRelation, EntityLookupAndRenames)
     Doc.NotifyRenameAttributes(Customer, QStringLiteral("client"), QStringLiteral("id"), QStringLiteral("CID"));
     EXPECT_EQ(Relation->Attributes1, QStringLiteral("CID"));
     EXPECT_FALSE(Relation->Error);
+    TFakeShellServices Fake;
     Doc.NotifyRenameAttributes(Customer, QStringLiteral("CLIENT"), QStringLiteral("CID"), QString());
+    ASSERT_EQ(Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(Fake.MessageBoxCalls.front().sText,
+        QStringLiteral("リレーションシップのキーが削除されました。\rチェックするまで依存リレーションシップは赤で表示されます。"));
     EXPECT_TRUE(Relation->Error);
     EXPECT_EQ(Relation->ErrorMessage, QStringLiteral("Error"));
 

@@ -3,6 +3,7 @@
 #include "er/model/ERPageKinds.h"
 #include "er/model/ERTextFormat.h"
 #include "er/model/ERView.h"
+#include "support/FakeShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,10 @@ TEST(ERSections, ValidationRepairsPagesAndReportsMissingEnds)
     Lost->SetPosition(QStringLiteral("Gone"), 5, 6);
     TEREntity *Bare = AddEntity(Doc, "BARE");
     AddRelation(Doc, "LOST", "NOPE");
+    TFakeShellServices Fake;
     const QStringList messages = Doc.Validation();
+    ASSERT_EQ(Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(Fake.MessageBoxCalls.front().sText, messages.front());
     EXPECT_EQ(Note->Page(), QStringLiteral("Main"));
     EXPECT_EQ(Lost->GetPosition(QStringLiteral("Main"))->Left, 5);
     EXPECT_NE(Bare->GetPosition(QStringLiteral("main")), nullptr);
