@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/ControlRoutines.h"
 #include "ui/components/StringGrid.h"
 
 #include <QPointer>
@@ -64,7 +65,7 @@ private:
 // over it loaded with the cell's text, and its value goes back into the cell
 // when the cell is left. Check-box and button cells are drawn by the grid
 // itself where no control is over them.
-class TCtrlGrid : public TStringGrid
+class TCtrlGrid : public TStringGrid, public IControlGridEditing
 {
     Q_OBJECT
 public:
@@ -89,7 +90,7 @@ public:
     void SetRowTitles(const QStringList &Value);
     // Switches cell editing (goEditing) when a form changes between editing
     // and viewing.
-    void SetGridEditing(bool bEditable);
+    void SetGridEditing(bool bEditable) override;
 
     void ControlShow();
     void ControlHide();

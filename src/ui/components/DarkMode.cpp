@@ -4,11 +4,14 @@
 #include "ui/components/CkBoxCel.h"
 #include "ui/components/CustomGrid.h"
 #include "ui/components/GDIPlusHelper.h"
+#include "ui/components/GradationBox.h"
+#include "ui/components/PlatformMessageBox.h"
 
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QWidget>
 
@@ -19,24 +22,6 @@ constexpr int PortalTimeoutMs = 500;
 QColor Q(TColor c)
 {
     return ColorToQColor(c);
-}
-
-// Per channel (first x (100 - p) + second x p) / 100.
-TColor Blend(TColor first, TColor second, int nPercent)
-{
-    TColor result = 0;
-    for (int shift : { 0, 8, 16 }) {
-        const int a = first >> shift & 0xFF;
-        const int b = second >> shift & 0xFF;
-        result |= ((a * (100 - nPercent) + b * nPercent) / 100 & 0xFF) << shift;
-    }
-    return result;
-}
-
-// A light colour: its grey (2 x red + 4 x green + blue) / 7 above 128.
-bool IsLightColor(TColor c)
-{
-    return (2 * (c & 0xFF) + 4 * (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 7 > 128;
 }
 
 // Every object of the tree, the root first, then each child's subtree in
@@ -66,6 +51,10 @@ void ApplyDarkColors(QObject *Component)
     if (!widget)
         return;
     const TDarkModeColors colors = GetDarkModeColors();
+    if (auto *box = qobject_cast<TGradationBox *>(widget)) {
+        box->SetColor1(colors.SubBackground);
+        box->SetColor2(colors.Background);
+    }
     widget->setPalette(DarkModePalette(colors));
     if (auto *button = qobject_cast<QToolButton *>(widget))
         button->setAutoRaise(true);
@@ -173,7 +162,7 @@ TColor DarkModeGrayTextColor()
 
 TColor DarkModeHotColor()
 {
-    return Blend(DarkModeButtonFaceColor(), 0xFFDDBB, 15);
+    return BlendColor(DarkModeButtonFaceColor(), 0xFFDDBB, 15);
 }
 
 QPalette DarkModePalette(const TDarkModeColors &Colors)
@@ -190,14 +179,14 @@ QPalette DarkModePalette(const TDarkModeColors &Colors)
         pal.setColor(group, QPalette::AlternateBase, Q(Colors.SubBackground));
         pal.setColor(group, QPalette::Highlight, Q(Colors.Highlight));
         pal.setColor(group, QPalette::HighlightedText,
-                     IsLightColor(Colors.Highlight) ? QColor(Qt::black) : QColor(Qt::white));
+                     ToMonochromeColor(Colors.Highlight) == clWhite ? QColor(Qt::black) : QColor(Qt::white));
         for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
             pal.setColor(group, role, bDisabled ? gray : text);
         pal.setColor(group, QPalette::Button, Q(Colors.ButtonFace));
         for (QPalette::ColorRole role : { QPalette::Mid, QPalette::Dark, QPalette::Shadow })
             pal.setColor(group, role, border);
-        pal.setColor(group, QPalette::Light, Q(Blend(Colors.ButtonFace, 0xFFFFFF, 15)));
-        pal.setColor(group, QPalette::Midlight, Q(Blend(Colors.ButtonFace, 0xFFFFFF, 8)));
+        pal.setColor(group, QPalette::Light, Q(BlendColor(Colors.ButtonFace, clWhite, 15)));
+        pal.setColor(group, QPalette::Midlight, Q(BlendColor(Colors.ButtonFace, clWhite, 8)));
         pal.setColor(group, QPalette::PlaceholderText, gray);
         pal.setColor(group, QPalette::ToolTipBase, Q(Colors.SubBackground));
         pal.setColor(group, QPalette::ToolTipText, text);
@@ -294,6 +283,14 @@ void ApplyDarkModeToComboBox(QComboBox *ComboBox)
     if (!ComboBox || !IsDarkModeActive() || !FindOriginalState(ComboBox))
         return;
     ApplyDarkColors(ComboBox);
+}
+
+int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
+{
+    return ShowPlatformMessageBox(sText, sCaption, nFlags, [](QMessageBox &box) {
+        if (IsDarkModeActive())
+            ApplyDarkMode(&box);
+    });
 }
 
 void InstallDarkMenuHook() { }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/OptionTypes.h"
+#include "core/Colors.h"
 
 #include <QObject>
 #include <QPalette>
@@ -85,6 +85,10 @@ void ApplyDarkModeToComboBox(QComboBox *ComboBox);
 using TDwmSetWindowAttributeProc = qint32 (*)(QWidget *Window, quint32 Attribute, const void *Value, quint32 Size);
 inline constexpr qint32 E_NOTIMPL_RESULT = qint32(0x80004001u);
 extern TDwmSetWindowAttributeProc DwmSetWindowAttributeProc;
+
+// The platform message box, dark (its buttons carrying their recorded
+// state) while the own dark scheme is on; the result as the box gives it.
+int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags);
 
 // Kept for the callers' sake: menus are painted by the style, and file
 // dialogs are drawn by Qt on the application palette.

@@ -1,40 +1,7 @@
 #include "ui/components/GDIPlusHelper.h"
 
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
-
-namespace {
-
-// The RGB value of a colour; a system colour (top byte set, its index in the
-// low byte) is read from the application palette.
-TColor ResolvedColor(TColor Color)
-{
-    if (Color >= 0)
-        return Color & 0xFFFFFF;
-    struct TRole
-    {
-        int Index;
-        QPalette::ColorGroup Group;
-        QPalette::ColorRole Role;
-    };
-    static constexpr TRole roles[] = {
-        { 5, QPalette::Active, QPalette::Base },          { 8, QPalette::Active, QPalette::Text },
-        { 13, QPalette::Active, QPalette::Highlight },     { 14, QPalette::Active, QPalette::HighlightedText },
-        { 15, QPalette::Active, QPalette::Button },        { 16, QPalette::Active, QPalette::Mid },
-        { 17, QPalette::Disabled, QPalette::Text },        { 18, QPalette::Active, QPalette::ButtonText },
-        { 20, QPalette::Active, QPalette::Light },
-    };
-    const QPalette palette = QGuiApplication::palette();
-    QColor color = palette.color(QPalette::Active, QPalette::Window);
-    for (const TRole &role : roles)
-        if (role.Index == (Color & 0xFF))
-            color = palette.color(role.Group, role.Role);
-    return TColor(color.red() | color.green() << 8 | color.blue() << 16);
-}
-
-} // namespace
 
 TGPGraphics2::TGPGraphics2(QPainter &painter)
     : m_Painter(painter)
@@ -76,8 +43,9 @@ qreal TGPGraphics2::StringHeight(const QString &sText, const QFont &GPFont) cons
 
 quint32 ColorToGPColor(TColor Color, int nAlpha)
 {
-    const quint32 rgb = quint32(ResolvedColor(Color));
-    return quint32(nAlpha & 0xFF) << 24 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    const TColor rgb = ColorToRGB(Color);
+    return quint32(nAlpha & 0xFF) << 24 | quint32(GetRValue(rgb)) << 16 | quint32(GetGValue(rgb)) << 8
+        | quint32(GetBValue(rgb));
 }
 
 QColor ColorToQColor(TColor Color, int nAlpha)

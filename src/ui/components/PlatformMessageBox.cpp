@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
+#include "ui/components/DarkMode.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -93,7 +94,8 @@ int PlatformMessageBoxResult(const QAbstractButton *pButton)
     return pButton ? pButton->property(kResultProperty).toInt() : 0;
 }
 
-int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags)
+int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags,
+                           const std::function<void(QMessageBox &)> &Prepare)
 {
     std::unique_ptr<QMessageBox> box = CreatePlatformMessageBox(sText, sCaption, nFlags, QApplication::activeWindow());
     if (!box) {
@@ -110,6 +112,8 @@ int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nF
             },
             Qt::QueuedConnection);
     }
+    if (Prepare)
+        Prepare(*box);
     box->exec();
     if (const int nResult = PlatformMessageBoxResult(box->clickedButton()))
         return nResult;
@@ -136,7 +140,7 @@ void TUiMessageBoxService::BringMainWindowToFront()
 
 int TUiMessageBoxService::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
 {
-    return ShowPlatformMessageBox(sText, sCaption, nFlags);
+    return ::DarkModeMessageBox(sText, sCaption, nFlags);
 }
 
 void FillSysColorsFromPalette(const QPalette &palette)

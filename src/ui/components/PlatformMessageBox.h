@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -23,7 +24,9 @@ int PlatformMessageBoxResult(const QAbstractButton *pButton);
 // Shows the box modally and returns the identifier of the button that closed
 // it; a box closed without a button answers Cancel where it has one, else its
 // default button. An unknown button kind shows nothing, is logged and gives 0.
-int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags);
+// Prepare, when given, sees the box before it shows.
+int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nFlags,
+                           const std::function<void(QMessageBox &)> &Prepare = {});
 
 // The message-box service of the running program, installed by the main
 // window: another program has the foreground when this application is not

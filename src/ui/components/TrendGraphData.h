@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/OptionTypes.h"
+#include "core/Colors.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,5 @@
 #include "ui/components/CkBoxCel.h"
+#include "ui/components/ControlRoutines.h"
 #include "ui/components/CtrlGrid.h"
 
 #include <QComboBox>
@@ -200,7 +201,9 @@ TEST_F(CtrlGridTest, ButtonCellClicksOnlyWhenReleasedOverThePressedCell)
 
 TEST_F(CtrlGridTest, WithoutEditingNoControlShowsAndNothingToggles)
 {
-    grid->SetGridEditing(false);
+    // A form switched to viewing switches the grid's cell editing off.
+    SetComponentsEditable(&form, false);
+    EXPECT_FALSE(grid->Options() & goEditing);
     grid->SetCol(3);
     grid->SetRow(1);
     EXPECT_EQ(grid->ControlShowing(), nullptr);

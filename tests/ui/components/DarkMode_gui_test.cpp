@@ -3,12 +3,17 @@
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/DarkMode.h"
 #include "ui/components/GDIPlusHelper.h"
+#include "ui/components/GradationBox.h"
+#include "ui/components/PlatformMessageBox.h"
 #include "ui/components/VelqStyle.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -18,6 +23,24 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Waits for the next message box above Outer, lets Inspect look at it, then
+// clicks the button of the given result.
+void AnswerNextBox(int nResult, std::function<void(QMessageBox &)> Inspect = {}, QWidget *Outer = nullptr)
+{
+    QTimer::singleShot(10, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == Outer) {
+            AnswerNextBox(nResult, Inspect, Outer);
+            return;
+        }
+        if (Inspect)
+            Inspect(*box);
+        for (QAbstractButton *button : box->buttons())
+            if (PlatformMessageBoxResult(button) == nResult)
+                button->click();
+    });
+}
 
 // Sets the theme colour option for one test.
 class TThemeColor
@@ -82,6 +105,7 @@ TEST(DarkModeTest, ApplyingTwiceThenRestoringBringsBackTheFirstLightValues)
 {
     const TThemeColor color(2);
     QWidget form;
+    auto *gradient = new TGradationBox(&form);
     QPalette own = form.palette();
     own.setColor(QPalette::Window, QColor(10, 20, 30));
     form.setPalette(own);
@@ -99,6 +123,8 @@ TEST(DarkModeTest, ApplyingTwiceThenRestoringBringsBackTheFirstLightValues)
     EXPECT_EQ(grid->FixedColor(), ColorToQColor(0x363A39));
     EXPECT_EQ(check->CheckColor(), ColorToQColor(0xEEF0EE));
     EXPECT_TRUE(button->autoRaise());
+    EXPECT_EQ(gradient->Color1(), 0x2C3230);
+    EXPECT_EQ(gradient->Color2(), 0x202624);
     ApplyDarkMode(&form);
 
     // Made after the walk: no state until the next one.
@@ -165,6 +191,43 @@ TEST(DarkModeTest, VelqStyleMasksWithCirclesAndDarkensMenusWhileDark)
     EXPECT_LT(itemPixel().lightness(), 64);
     GlobalOption().GenThemeColorIndex3 = 0;
     EXPECT_EQ(itemPixel(), light);
+    GlobalOption().GenThemeName = savedTheme;
+}
+
+TEST(DarkModeTest, MessageBoxIsDarkWhileTheSchemeIsOnAndMayNest)
+{
+    const TThemeColor color(2);
+    const QString savedTheme = GlobalOption().GenThemeName;
+    GlobalOption().GenThemeName = QStringLiteral("Windows");
+    bool bButtonsMarked = false;
+    QColor background;
+    AnswerNextBox(6, [&](QMessageBox &box) {
+        background = box.palette().color(QPalette::Window);
+        bButtonsMarked = !box.buttons().isEmpty();
+        for (QAbstractButton *button : box.buttons())
+            bButtonsMarked = bButtonsMarked && FindOriginalState(button);
+    });
+    EXPECT_EQ(DarkModeMessageBox("Go on?", "Velq", 4), 6);
+    EXPECT_EQ(background, ColorToQColor(0x202624));
+    EXPECT_TRUE(bButtonsMarked);
+
+    // A box opened from inside another.
+    int nInner = -1;
+    AnswerNextBox(7, [&](QMessageBox &outer) {
+        AnswerNextBox(1, {}, &outer);
+        nInner = DarkModeMessageBox("Inner", "Velq", 0);
+    });
+    EXPECT_EQ(DarkModeMessageBox("Outer", "Velq", 4), 7);
+    EXPECT_EQ(nInner, 1);
+
+    GlobalOption().GenThemeColorIndex3 = 0;
+    AnswerNextBox(7, [&](QMessageBox &box) {
+        bButtonsMarked = FindOriginalState(box.buttons().value(0)) != nullptr;
+        background = box.palette().color(QPalette::Window);
+    });
+    EXPECT_EQ(DarkModeMessageBox("Go on?", "Velq", 4), 7);
+    EXPECT_FALSE(bButtonsMarked);
+    EXPECT_NE(background, ColorToQColor(0x202624));
     GlobalOption().GenThemeName = savedTheme;
 }
 

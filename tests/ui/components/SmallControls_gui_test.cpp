@@ -137,8 +137,9 @@ TEST(DragCopyCursorTest, LoadedAtStartAndFreedAtTheEnd)
 TEST(GDIPlusHelperTest, ColoursPackAsArgbAndTextMeasuresAsTheFont)
 {
     EXPECT_EQ(ColorToGPColor(0x000000FF, 128), 0x80FF0000u);
-    constexpr TColor clWindow = TColor(0xFF000005u);
-    EXPECT_EQ(ColorToGPColor(clWindow, 255), QGuiApplication::palette().color(QPalette::Base).rgba());
+    const TColor window = ColorToRGB(clWindow);
+    EXPECT_EQ(ColorToGPColor(clWindow, 255),
+              0xFF000000u | quint32(GetRValue(window)) << 16 | quint32(GetGValue(window)) << 8 | GetBValue(window));
 
     QImage image(200, 50, QImage::Format_ARGB32);
     QPainter painter(&image);
