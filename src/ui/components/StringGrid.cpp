@@ -177,3 +177,9 @@ void TStringGrid::RowMoved(int FromIndex, int ToIndex)
         moved.insert(TGridAxis::MovedIndex(row.key(), FromIndex, ToIndex), row.value());
     m_hRows = std::move(moved);
 }
+
+QRect TStringGrid::SelectedCells() const
+{
+    const TGridRect selection = Selection();
+    return QRect(QPoint(selection.Left, selection.Top), QPoint(selection.Right, selection.Bottom));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/CustomGrid.h"
+#include "ui/components/StringGridSelection.h"
 
 #include <QHash>
 #include <QStringList>
@@ -8,7 +9,7 @@
 
 // A grid of texts, each cell with an optional object. Only the cells that
 // were set are stored.
-class TStringGrid : public TCustomGrid
+class TStringGrid : public TCustomGrid, public IStringGridSelection
 {
     Q_OBJECT
 public:
@@ -26,6 +27,10 @@ public:
 
     QString GetEditText(int ACol, int ARow) override;
     void SetEditText(int ACol, int ARow, const QString &Value) override;
+
+    // What copying the selection reads: the selected block and its cells.
+    QRect SelectedCells() const override;
+    QString CellText(int nCol, int nRow) const override { return Cells(nCol, nRow); }
 
 protected:
     void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override;

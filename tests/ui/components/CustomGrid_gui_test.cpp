@@ -346,3 +346,13 @@ TEST_F(CustomGridTest, BadIndexesRaiseAndChangeNothing)
     small.SetColCount(0);
     EXPECT_EQ(small.FixedCols(), 0);
 }
+
+// The string grid hands its selected block to the selection copy: TAB
+// between cells, CR LF between rows.
+TEST_F(CustomGridTest, TheSelectedBlockCopiesAsTabText)
+{
+    grid.SetOptions(grid.Options() | goRangeSelect);
+    grid.SetSelection(TGridRect { 2, 3, 3, 4 });
+    EXPECT_EQ(grid.SelectedCells(), QRect(QPoint(2, 3), QPoint(3, 4)));
+    EXPECT_EQ(StringGridSelectionText(grid), QStringLiteral("2:3\t3:3\r\n2:4\t3:4"));
+}
