@@ -133,4 +133,6 @@ const char kDataProtectionEntropy[17] = "aQAygtf0tL2zGsJD";
 
 const char16_t kSecretCheckText[6] = u"53hdc";
 
+const char kSettingsFilePassPhrase[48] = "%i/2!]qs-U)8f6sL=@3vv#o:p&O(#aWk>f=rX.&H$*HS;hE";
+
 } // namespace CryptConstants

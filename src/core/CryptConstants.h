@@ -34,4 +34,8 @@ extern const char kDataProtectionEntropy[17];
 // reading it back.
 extern const char16_t kSecretCheckText[6];
 
+// The fixed first part of the pass-phrase of encrypted settings files (47
+// printable ASCII characters); the start-up password follows it.
+extern const char kSettingsFilePassPhrase[48];
+
 } // namespace CryptConstants

@@ -44,6 +44,12 @@ void IMessageBoxService::ShowSqlError(const QString &sError, const QString &sTit
     AppMessageBox(sTitle.isEmpty() ? sError : sTitle + QLatin1Char('\n') + sError, MB_OK | MB_ICONERROR);
 }
 
+bool IMessageBoxService::InputBox(const QString &sCaption, const QString &sMessage, QString &, bool)
+{
+    GlobalLogger().Write(QStringLiteral("InputBox [%1] (answered Cancel): %2").arg(sCaption, sMessage));
+    return false;
+}
+
 bool IMainWindowService::IsWine() const
 {
     return ::IsWine();

@@ -36,6 +36,11 @@ public:
     // The SQL error dialog (error text, title, statement, editor window or
     // none). Headless: logged, then shown through AppMessageBox.
     virtual void ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm);
+    // The modal one-line input box under the main window: caption, message
+    // and starting text; in password mode the entry is shown masked. True on
+    // OK, with sText holding the entry; on Cancel sText is left as it was.
+    // Headless: logged (never the text), answered Cancel.
+    virtual bool InputBox(const QString &sCaption, const QString &sMessage, QString &sText, bool bPasswordMode);
 };
 
 // The main window.

@@ -1,7 +1,13 @@
 #include "settings/Settings.h"
 
+#include "settings/IniSettings.h"
 #include "settings/RegSettings.h"
 #include "settings/SettingsCrypt.h"
+#include "settings/SettingsHost.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
@@ -13,6 +19,7 @@ struct TStoreMode
     bool bPortable = false;
     QString sWorkspace;
     QString sStartupPassword;
+    QMutex PasswordLock;
 };
 
 TStoreMode &StoreMode()
@@ -55,8 +62,11 @@ void TSettings::WriteCryptString(const QString &sItemName, const QString &Value)
 
 std::unique_ptr<TSettings> CreateSettings(const QString &sKey, bool bCanCreate)
 {
-    if (IsPortableMode())
-        throw ESettingsError(QStringLiteral("the portable settings file is not available"));
+    if (IsPortableMode()) {
+        auto pSettings = std::make_unique<TIniSettings>();
+        pSettings->Init(GetPortableSettingsFileName(), sKey, StartupPassword());
+        return pSettings;
+    }
     auto pSettings = std::make_unique<TRegSettings>();
     pSettings->Init(sKey, bCanCreate);
     return pSettings;
@@ -77,12 +87,43 @@ void SetWorkspaceName(const QString &sName)
     StoreMode().sWorkspace = sName;
 }
 
+QString GetPortableDir()
+{
+    QString sDir = ProgramDir() + QStringLiteral("/Portable");
+    if (!GetWorkspaceName().isEmpty())
+        sDir += QLatin1Char('.') + GetWorkspaceName();
+    return sDir;
+}
+
+QString GetPortableSettingsFileName()
+{
+    return GetPortableDir() + QStringLiteral("/Setting.cini");
+}
+
+void StartPortableMode(const QString &sWorkspace)
+{
+    SetWorkspaceName(sWorkspace);
+    const QString sDir = GetPortableDir();
+    if (!QDir().mkpath(sDir))
+        throw EFileError(QStringLiteral("cannot create the portable settings folder %1").arg(sDir));
+    StoreMode().bPortable = true;
+}
+
+void EndPortableMode()
+{
+    StoreMode().bPortable = false;
+}
+
 QString StartupPassword()
 {
-    return StoreMode().sStartupPassword;
+    TStoreMode &Mode = StoreMode();
+    const QMutexLocker Locker(&Mode.PasswordLock);
+    return Mode.sStartupPassword;
 }
 
 void SetStartupPassword(const QString &sPassword)
 {
-    StoreMode().sStartupPassword = sPassword;
+    TStoreMode &Mode = StoreMode();
+    const QMutexLocker Locker(&Mode.PasswordLock);
+    Mode.sStartupPassword = sPassword;
 }

@@ -82,15 +82,32 @@ private:
     QString m_Password;
 };
 
-// Opens the store for a full key path (settings root followed by a sub-path).
-// The key is created when missing; bCanCreate is kept for callers' clarity.
+// Opens the store for a full key path (settings root followed by a sub-path):
+// in registry mode the key of the per-user store, created when missing; in
+// portable mode the key in the workspace's encrypted settings file, opened
+// with StartupPassword. A settings file that cannot be read with that
+// password raises (a wrong password: a message beginning "AES Decrypt
+// Error."). bCanCreate is kept for callers' clarity.
 std::unique_ptr<TSettings> CreateSettings(const QString &sKey, bool bCanCreate = true);
 
 // Process-wide mode of the store, fixed by the shell at start-up.
 bool IsPortableMode();
 QString GetWorkspaceName();
 void SetWorkspaceName(const QString &sName);
+// The portable folder of the workspace beside the program: "Portable", or
+// "Portable." and the workspace name; no trailing separator.
+QString GetPortableDir();
+// The settings file of portable mode in that folder.
+QString GetPortableSettingsFileName();
+// Sets the workspace, creates its portable folder when missing (raising when
+// that fails) and switches to portable mode. Called once, before any store
+// is opened.
+void StartPortableMode(const QString &sWorkspace);
+// Back to registry mode, for a process that runs more than one start-up
+// (tests).
+void EndPortableMode();
 
 // The start-up password of the portable settings file; empty means none.
+// Any thread may read it (the session backup takes a copy).
 QString StartupPassword();
 void SetStartupPassword(const QString &sPassword);

@@ -1,5 +1,7 @@
 #include "settings/SettingsHost.h"
 
+#include <QCoreApplication>
+
 TSettingsHost &SettingsHost()
 {
     static TSettingsHost host;
@@ -12,4 +14,10 @@ QString RegistrySettingsRoot(const QString &sAppShortName, const QString &sWorks
     if (!sWorkspace.isEmpty())
         sRoot += QLatin1Char('.') + sWorkspace;
     return sRoot + QLatin1Char('\\');
+}
+
+QString ProgramDir()
+{
+    const QString &sDir = SettingsHost().m_sProgramDir;
+    return sDir.isEmpty() ? QCoreApplication::applicationDirPath() : sDir;
 }

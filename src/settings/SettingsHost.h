@@ -13,9 +13,15 @@ struct TSettingsHost
     // Major x 10 + minor of the host system; below 60 the option defaults
     // use the older fonts. There is no such system here, so it stays 100.
     qint32 m_nWindowsVersion = 100;
+    // The folder of the program file, which holds the portable folders and
+    // the workspace list; empty: the running program's folder.
+    QString m_sProgramDir;
 };
 
 TSettingsHost &SettingsHost();
+
+// m_sProgramDir, or the running program's folder when it is empty.
+QString ProgramDir();
 
 // The registry-mode settings root: "Software\dovrakel\" + short name, then
 // "." and the workspace name when one is named, then "\".

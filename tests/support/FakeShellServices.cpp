@@ -30,3 +30,15 @@ void TFakeShellServices::ShowSqlError(const QString &sError, const QString &sTit
 {
     SqlErrorCalls.push_back({ sError, sTitle, sSql, pForm });
 }
+
+bool TFakeShellServices::InputBox(const QString &sCaption, const QString &sMessage, QString &sText, bool bPasswordMode)
+{
+    InputBoxCalls.push_back({ sCaption, sMessage, sText, bPasswordMode });
+    if (InputAnswers.empty())
+        return false;
+    const std::optional<QString> Answer = InputAnswers.front();
+    InputAnswers.pop_front();
+    if (Answer)
+        sText = *Answer;
+    return Answer.has_value();
+}

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 // The recording fake of the shell services: installs itself over every
@@ -19,6 +20,13 @@ public:
         QString sText;
         QString sCaption;
         int nFlags = 0;
+    };
+    struct TInputBoxCall
+    {
+        QString sCaption;
+        QString sMessage;
+        QString sText; // the starting text
+        bool bPasswordMode = false;
     };
     struct TSqlErrorCall
     {
@@ -38,6 +46,10 @@ public:
     std::deque<int> Answers;
     std::vector<TMessageBoxCall> MessageBoxCalls;
     std::vector<TSqlErrorCall> SqlErrorCalls;
+    // Input boxes: entries are taken front first, std::nullopt standing for
+    // Cancel; with none queued the box is cancelled.
+    std::deque<std::optional<QString>> InputAnswers;
+    std::vector<TInputBoxCall> InputBoxCalls;
     QString sApplicationTitle = QStringLiteral("Velq");
     bool bForegroundElsewhere = false;
     int nBringToFrontCount = 0;
@@ -52,6 +64,7 @@ public:
     void BringMainWindowToFront() override { ++nBringToFrontCount; }
     int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags) override;
     void ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm) override;
+    bool InputBox(const QString &sCaption, const QString &sMessage, QString &sText, bool bPasswordMode) override;
 
     QWidget *MainWindow() const override { return pMainWindow; }
     bool IsWine() const override { return bIsWine; }
