@@ -101,9 +101,18 @@ TFormatSettings DateTimeSettings(
     }
     if (!sTimeFormat.isEmpty())
         fs.LongTimeFormat = sTimeFormat;
-    fs.LongTimeFormat.remove(QStringLiteral(".zzz"), Qt::CaseInsensitive);
-    fs.LongTimeFormat += QStringLiteral(".zzz");
-    fs.ShortTimeFormat = fs.LongTimeFormat;
+    // Every date-time value of an export comes here with the same pattern;
+    // the rewritten one is kept rather than rebuilt per value.
+    thread_local QString lastPattern;
+    thread_local QString lastWithMilliseconds;
+    if (fs.LongTimeFormat != lastPattern) {
+        lastPattern = fs.LongTimeFormat;
+        lastWithMilliseconds = fs.LongTimeFormat;
+        lastWithMilliseconds.remove(QStringLiteral(".zzz"), Qt::CaseInsensitive);
+        lastWithMilliseconds += QStringLiteral(".zzz");
+    }
+    fs.LongTimeFormat = lastWithMilliseconds;
+    fs.ShortTimeFormat = lastWithMilliseconds;
     return fs;
 }
 
@@ -341,7 +350,8 @@ QString DecimalValueToText(const TBcd &value, int nPrecision, int nScale, bool b
             s = value.Scale();
         }
     }
-    const QString plain = value.ToString(decimalSeparator);
+    // The value's own digits, built only where a branch needs them.
+    const auto plain = [&] { return value.ToString(decimalSeparator); };
     QString text;
     if (p == 32 && s == 32) {
         text = DecimalFixedText(value, 40, 40, decimalSeparator);
@@ -354,10 +364,10 @@ QString DecimalValueToText(const TBcd &value, int nPrecision, int nScale, bool b
     } else if (p != 0 || s != 0) {
         text = DecimalFixedText(value, p == 0 ? value.Precision() : p, s, decimalSeparator);
     } else {
-        text = plain;
+        text = plain();
     }
-    if (p == 32 && s == 0 && plain.contains(decimalSeparator))
-        text = plain;
+    if (p == 32 && s == 0 && plain().contains(decimalSeparator))
+        text = plain();
     else if (s == 0 && (text.contains(decimalSeparator) || text.contains(u'E', Qt::CaseInsensitive)))
         // A whole-number column whose value outgrew its precision: the
         // number itself, never an exponent.

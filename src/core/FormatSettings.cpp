@@ -120,18 +120,48 @@ struct TValueParts
     bool bMidnight = true;
 };
 
-QString Pad(int value, int width)
+// The value's digits, zero-filled on the left to at least width; written in
+// place because every formatted date and time passes here several times.
+void AppendPadded(QString &out, int value, int width)
 {
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    if (value < 0) {
+        out += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int k = n; k < width; ++k)
+        out += u'0';
+    while (n > 0)
+        out += QChar(digits[--n]);
 }
 
+char16_t AsciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+}
+
+// what is lower-case ASCII; no other character folds onto its letters.
 bool StartsWithCi(QStringView text, qsizetype at, QStringView what)
 {
-    return text.mid(at).startsWith(what, Qt::CaseInsensitive);
+    if (text.size() - at < what.size())
+        return false;
+    for (qsizetype k = 0; k < what.size(); ++k) {
+        if (AsciiLower(text[at + k]) != what[k].unicode())
+            return false;
+    }
+    return true;
 }
 
 bool UsesTwelveHourClock(QStringView format)
 {
+    if (!format.contains(u'a', Qt::CaseInsensitive))
+        return false;
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format[i];
         if (c == u'"' || c == u'\'') {
@@ -179,7 +209,7 @@ void AppendFormatted(QString &out, QStringView format, const TValueParts &p, con
             ++i;
             continue;
         }
-        const QChar lc = c.toLower();
+        const QChar lc(AsciiLower(c));
         if (lc == u'a') {
             const bool am = p.time.nHour < 12;
             if (StartsWithCi(format, i, u"am/pm")) {
@@ -199,23 +229,26 @@ void AppendFormatted(QString &out, QStringView format, const TValueParts &p, con
             continue;
         }
         qsizetype count = 1;
-        while (i + count < n && format[i + count].toLower() == lc)
+        while (i + count < n && AsciiLower(format[i + count]) == lc.unicode())
             ++count;
         switch (lc.unicode()) {
         case 'y':
-            out += count <= 2 ? Pad(p.date.nYear % 100, 2) : Pad(p.date.nYear, 4);
+            if (count <= 2)
+                AppendPadded(out, p.date.nYear % 100, 2);
+            else
+                AppendPadded(out, p.date.nYear, 4);
             break;
         case 'm':
             if (last == u'h' && count <= 2)
-                out += Pad(p.time.nMinute, static_cast<int>(count));
+                AppendPadded(out, p.time.nMinute, static_cast<int>(count));
             else if (count <= 2)
-                out += Pad(p.date.nMonth, static_cast<int>(count));
+                AppendPadded(out, p.date.nMonth, static_cast<int>(count));
             else
                 out += (count == 3 ? s.ShortMonthNames : s.LongMonthNames).value(p.date.nMonth - 1);
             break;
         case 'd':
             if (count <= 2)
-                out += Pad(p.date.nDay, static_cast<int>(count));
+                AppendPadded(out, p.date.nDay, static_cast<int>(count));
             else if (count == 3)
                 out += s.ShortDayNames.value(p.nDayOfWeek - 1);
             else if (count == 4)
@@ -230,17 +263,17 @@ void AppendFormatted(QString &out, QStringView format, const TValueParts &p, con
                 if (hour == 0)
                     hour = 12;
             }
-            out += Pad(hour, count >= 2 ? 2 : 1);
+            AppendPadded(out, hour, count >= 2 ? 2 : 1);
             break;
         }
         case 'n':
-            out += Pad(p.time.nMinute, count >= 2 ? 2 : 1);
+            AppendPadded(out, p.time.nMinute, count >= 2 ? 2 : 1);
             break;
         case 's':
-            out += Pad(p.time.nSecond, count >= 2 ? 2 : 1);
+            AppendPadded(out, p.time.nSecond, count >= 2 ? 2 : 1);
             break;
         case 'z':
-            out += Pad(p.time.nMilliSecond, count >= 2 ? 3 : 1);
+            AppendPadded(out, p.time.nMilliSecond, count >= 2 ? 3 : 1);
             break;
         case 't':
             AppendFormatted(out, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, p, s, depth + 1);

@@ -296,7 +296,17 @@ const std::int32_t kGeographicSrids[] = {
 
 QString BytesToHex(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    // Written straight into the result: exports call this for every binary
+    // value.
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString text(bytes.size() * 2, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char b : bytes) {
+        const auto v = static_cast<uchar>(b);
+        *out++ = kDigits[v >> 4];
+        *out++ = kDigits[v & 0x0F];
+    }
+    return text;
 }
 
 QByteArray HexToBytes(QStringView text)

@@ -45,13 +45,29 @@ TFormatSettings CsvFormatSettings()
     return settings;
 }
 
+// Appended in place: every text value of every record passes here.
+void AppendEnclosed(QString &line, const QString &text, const QString &quote)
+{
+    if (quote.isEmpty()) {
+        line += text;
+        return;
+    }
+    line += quote;
+    if (text.contains(quote)) {
+        QString doubled = text;
+        doubled.replace(quote, quote + quote);
+        line += doubled;
+    } else {
+        line += text;
+    }
+    line += quote;
+}
+
 QString Enclose(const QString &text, const QString &quote)
 {
-    if (quote.isEmpty())
-        return text;
-    QString doubled = text;
-    doubled.replace(quote, quote + quote);
-    return quote + doubled + quote;
+    QString enclosed;
+    AppendEnclosed(enclosed, text, quote);
+    return enclosed;
 }
 
 } // namespace
@@ -231,14 +247,17 @@ QString TCsvIo::RecordLine(const std::vector<const TField *> &fields, const TFor
                 if (!trimmed.isEmpty())
                     text = trimmed;
             }
-            line += Enclose(text, quote);
+            AppendEnclosed(line, text, quote);
             continue;
         }
         // A value that holds the separator, the quote or a line break is
         // enclosed, or the reader would cut it into other fields.
         const bool bNeedsQuote = !quote.isEmpty()
             && (text.contains(separator) || text.contains(quote) || text.contains(u'\r') || text.contains(u'\n'));
-        line += m_bQuotateAll || bNeedsQuote ? Enclose(text, quote) : text;
+        if (m_bQuotateAll || bNeedsQuote)
+            AppendEnclosed(line, text, quote);
+        else
+            line += text;
     }
     return line;
 }
