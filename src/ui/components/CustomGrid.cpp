@@ -271,9 +271,9 @@ void TCustomGrid::scrollContentsBy(int, int)
         SetLeftCol(horizontalScrollBar()->value());
 }
 
-void TCustomGrid::OwnScrollBar(Qt::Orientation Orientation)
+void TCustomGrid::OwnScrollBar(Qt::Orientation Orientation, bool Own)
 {
-    (Orientation == Qt::Vertical ? m_bOwnsVert : m_bOwnsHorz) = true;
+    (Orientation == Qt::Vertical ? m_bOwnsVert : m_bOwnsHorz) = Own;
     UpdateScrollBars();
 }
 

@@ -200,7 +200,7 @@ protected:
     // never sets or moves it, and reports the bar's actions as scroll codes
     // 0 line back, 1 line on, 2 page back, 3 page on, 4 thumb released,
     // 5 thumb track, 6 first, 7 last (TrackPos is the slider's position).
-    void OwnScrollBar(Qt::Orientation Orientation);
+    void OwnScrollBar(Qt::Orientation Orientation, bool Own = true);
     bool IsScrollBarOwned(Qt::Orientation Orientation) const;
     void SetOwnedScrollBar(int Minimum, int Maximum, int PageStep, int Position);
     virtual void OwnedScrollBarAction(int ScrollCode, int TrackPos);

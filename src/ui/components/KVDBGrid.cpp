@@ -6,9 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QToolButton>
-#include <QWheelEvent>
 
 TKVDBGrid::TKVDBGrid(QWidget *parent)
     : TCustomGrid(parent)
@@ -91,17 +89,25 @@ QString TKVDBGrid::GetEditText(int ACol, int ARow)
 void TKVDBGrid::SetEditText(int ACol, int ARow, const QString &Value)
 {
     TField *field = CellField(ACol, ARow);
-    if (FUpdating || FNavigating || FReadOnly || !field || field->ReadOnly())
+    // While the grid follows a move of the data set, the editor's text
+    // belongs to the record left behind (it was written as it was typed).
+    if (FUpdating || FNavigating || FMoving || FReadOnly || !field || field->ReadOnly())
         return;
     if (Value == GetEditText(ACol, ARow))
         return;
+    QString sValue = Value;
+    const TFieldType type = field->DataType();
+    if ((type == ftDate || type == ftDateTime || type == ftTimeStamp) && !sValue.isEmpty())
+        sValue = KVDBGridEdit::DateEditValue(sValue, FUsingZeroDate, FTodayClock ? FTodayClock() : Today());
+    if (IsBooleanField(field) && FBooleanStyle == bsTF)
+        sValue = KVDBGridEdit::BooleanTFEditValue(sValue);
     TFlagGuard updating(FUpdating);
     TDataSet *ds = FDataLink->DataSet();
     try {
         if (ds->State() == dsBrowse)
             ds->Edit();
         if (ds->State() == dsEdit || ds->State() == dsInsert) {
-            field->SetAsString(Value);
+            field->SetAsString(sValue);
             FModified = true;
         }
     } catch (const std::exception &) {
@@ -144,11 +150,15 @@ bool TKVDBGrid::SelectCell(int ACol, int ARow)
     if (r < 0)
         return FDataLink->ActiveRecord() >= FDataLink->RecordCount();
     if (r != FDataLink->ActiveRecord()) {
-        try {
-            if (ds->State() == dsEdit || ds->State() == dsInsert)
-                ds->CheckBrowseMode();
-        } catch (const std::exception &) {
-            return false;
+        if (ds->State() == dsEdit || ds->State() == dsInsert) {
+            // A record that cannot be posted keeps its editing state and the
+            // current cell stays where it is.
+            try {
+                if (PostOrCancelRow())
+                    return false;
+            } catch (const std::exception &) {
+                return false;
+            }
         }
         TFlagGuard moving(FMoving);
         ds->MoveBy(r - FDataLink->ActiveRecord());
@@ -160,6 +170,8 @@ bool TKVDBGrid::SelectCell(int ACol, int ARow)
         DoColEnter(ACol, ARow);
     }
     QMetaObject::invokeMethod(this, &TKVDBGrid::UpdateEllipsisButton, Qt::QueuedConnection);
+    if (IsCheckBoxCell(ACol, ARow))
+        SetEditorMode(false);
     UpdateFocusCellText(ACol, ARow);
     return true;
 }
@@ -212,24 +224,6 @@ bool TKVDBGrid::event(QEvent *event)
     else if (event->type() == QEvent::ScreenChangeInternal)
         ScaleForPPI();
     return bResult;
-}
-
-void TKVDBGrid::keyPressEvent(QKeyEvent *event)
-{
-    if (HandleZoomKey(event->key(), event->modifiers())) {
-        event->accept();
-        return;
-    }
-    TCustomGrid::keyPressEvent(event);
-}
-
-void TKVDBGrid::wheelEvent(QWheelEvent *event)
-{
-    if (HandleZoomWheel(event->angleDelta().y(), event->modifiers())) {
-        event->accept();
-        return;
-    }
-    TCustomGrid::wheelEvent(event);
 }
 
 void TKVDBGrid::ZoomFontsChanged()

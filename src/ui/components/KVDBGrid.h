@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/DateTimeUtils.h"
 #include "ui/components/CustomGrid.h"
 #include "ui/components/KVDBGridCore.h"
+#include "ui/components/KVDBGridEditRules.h"
 
 class QToolButton;
 
@@ -15,6 +17,8 @@ public:
     using TDrawDataCellEvent = std::function<void(TKVDBGrid *, const QRect &, TField *, TGridDrawState)>;
     using TDrawColumnCellEvent
         = std::function<void(TKVDBGrid *, const QRect &, int DataCol, TColumn *, TGridDrawState)>;
+    using TMouseWheelEvent = std::function<void(TKVDBGrid *, Qt::KeyboardModifiers, int WheelDelta,
+                                                const QPoint &MousePos, bool &Handled)>;
 
     explicit TKVDBGrid(QWidget *parent = nullptr);
     ~TKVDBGrid() override;
@@ -53,6 +57,7 @@ public:
     QString GetEditText(int ACol, int ARow) override;
     void SetEditText(int ACol, int ARow, const QString &Value) override;
     void UpdateEllipsisButton() override;
+    void UpdateScrollBar() override;
     void ZoomFontsChanged() override;
     QFont Font() const override { return font(); }
     void SetFont(const QFont &Value) override { setFont(Value); }
@@ -68,12 +73,63 @@ public:
     // Runs the inherited scaling, then measures the rows again.
     void ScaleForPPI();
 
+    // ---- editing and selection ----
+    // The editor stays open while moving between cells, or not.
+    void StartEdit();
+    void EndEdit();
+    // Posts the record the grid wrote into.
+    void PostEdit();
+    void ClearSelection();
+    // Selects every record of the result (reading all of it) and returns to
+    // the record it started from.
+    void SelectAll();
+    bool CanEditShow() override;
+    bool CanEditModify() override;
+    void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+    void KeyPress(QChar &Key) override;
+    // The clipboard operations of the keys; the copy formats fill them in.
+    virtual void CopyToClipboard(bool bSelectedOnly, const QString &sTitle);
+    virtual void PasteFromClipboard();
+    virtual void CutToClipboard();
+    // "Today" for the date shortcuts typed into cells.
+    void SetTodayClock(std::function<TDateTime()> Clock) { FTodayClock = std::move(Clock); }
+    // The record-axis bar as last set.
+    const KVDBGridEdit::TRecordScrollBar &RecordScrollBarInfo() const { return FScrollBarInfo; }
+
     TDrawDataCellEvent OnDrawDataCell;
     TDrawColumnCellEvent OnDrawColumnCell;
+    TMouseWheelEvent OnMouseWheel;
 
 protected:
     void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override;
     bool SelectCell(int ACol, int ARow) override;
+    TInplaceEdit *CreateEditor() override;
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
+    void DblClick(int X, int Y) override;
+    void DoExit() override;
+    bool DoMouseWheel(Qt::KeyboardModifiers Shift, int WheelDelta, const QPoint &MousePos) override;
+    bool DoMouseWheelDown(Qt::KeyboardModifiers Shift, const QPoint &MousePos) override;
+    bool DoMouseWheelUp(Qt::KeyboardModifiers Shift, const QPoint &MousePos) override;
+    void DoMouseHWheel(Qt::KeyboardModifiers Shift, int WheelDelta, const QPoint &MousePos) override;
+    void OwnedScrollBarAction(int ScrollCode, int TrackPos) override;
+
+    // The row-leave check: posts the record being edited, or cancels it when
+    // nothing was entered; true when it cancelled. A failing post raises.
+    bool PostOrCancelRow();
+    bool IsCheckBoxCell(int ACol, int ARow) const;
+    void ToggleCheckBox(int ACol, int ARow);
+    void MoveRecordBy(int n);
+    void MoveToEnd(bool bFirst);
+    void TabToNextCell(bool bForward);
+    void MoveNextOrAppend();
+    void ExtendSelectionBy(int Step);
+    void ExtendSelectionPage(int n);
+    void ExtendSelectionToEnd(bool bUpward);
+    void SelectToAnchor(int Row);
+    // Ctrl+Delete after the confirmation: the selected rows, else the
+    // current one.
+    void DeleteRecords();
+    void WheelScroll(int Delta);
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
@@ -81,12 +137,20 @@ protected:
     void TopLeftChanged() override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void EllipsisButtonClick();
+    void KeyDownData(int &Key, Qt::KeyboardModifiers Shift);
+    // Moves the data set with the grid's own flag set, taking a visible
+    // editor along to the new record.
+    void NavigateKeepingEditor(const std::function<void()> &Move);
+    void RecordScroll(int ScrollCode, int TrackPos);
+    void MoveRecordsByWheel(int Steps);
 
     QToolButton *FEllipsisButton;
     TGridOptions FOptionsBackup;
+    std::function<TDateTime()> FTodayClock;
+    KVDBGridEdit::TRecordScrollBar FScrollBarInfo;
+    int FWheelDelta = 0;
+    int FHWheelDelta = 0;
 };

@@ -232,6 +232,14 @@ bool TKVDBGridCore::IsActiveRecordCell(int ACol, int ARow) const
         && (FMapping.Vertical() ? ACol : ARow) == FDataLink->ActiveRecord() + FMapping.HeaderOffset();
 }
 
+bool TKVDBGridCore::CurrentCellReadOnly() const
+{
+    if (FReadOnly || !DataActive() || !FDataLink->DataSet()->CanModify())
+        return true;
+    const TField *field = CellField(Col(), Row());
+    return field && field->ReadOnly();
+}
+
 QString TKVDBGridCore::CellText(int ACol, int ARow) const
 {
     if (!DataActive())
@@ -337,6 +345,7 @@ void TKVDBGridCore::UpdateLayout()
     UpdateRowCount();
     SyncCurrentRecord();
     UpdateEllipsisButton();
+    UpdateScrollBar();
     InvalidateGrid();
 }
 
@@ -689,10 +698,8 @@ void TKVDBGridCore::LinkEditingChanged()
         FHasAnchor = false;
         FAnchorRowNo = -1;
     }
-    if (InplaceEditorVisible()) {
-        const TField *field = CellField(Col(), Row());
-        SetEditorReadOnly(FReadOnly || !DataActive() || !ds->CanModify() || (field && field->ReadOnly()));
-    }
+    if (InplaceEditorVisible())
+        SetEditorReadOnly(CurrentCellReadOnly());
 }
 
 // ---- form appearance ----

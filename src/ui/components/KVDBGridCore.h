@@ -178,6 +178,8 @@ public:
     bool IsTitleCell(int ACol, int ARow) const { return FMapping.IsTitleCell(ACol, ARow); }
     bool IsIndicatorCell(int ACol, int ARow) const { return FMapping.IsIndicatorCell(ACol, ARow); }
     bool IsActiveRecordCell(int ACol, int ARow) const;
+    // The in-place editor's rule: the current cell cannot be written.
+    bool CurrentCellReadOnly() const;
     QString CellText(int ACol, int ARow) const;
     int BufferRowRecordNo(int r) const;
     TField *SelectedField() const;
