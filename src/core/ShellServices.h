@@ -7,6 +7,7 @@
 #include <atomic>
 
 class QWidget;
+class TSnipetList;
 
 // The one seam upward: what lower libraries ask of the main window and the
 // widget libraries. Each concern is a small interface whose members all have
@@ -58,6 +59,14 @@ public:
     // belongs to it: the main window shows the text with the error icon.
     // Headless: logged.
     virtual void ShowDecryptPasswordError(const QString &sMessage);
+    // The snippets the main window owns for the whole run, in stored order,
+    // or none (headless: no snippets).
+    virtual TSnipetList *SnipetList() const { return nullptr; }
+    // Writes the snippet list to the snippet file. Headless: nothing saved.
+    virtual void SaveSnipet() { }
+    // Gives a button its picture from a module of the picture loader (item:
+    // the button's object name when empty). Headless: the button stays.
+    virtual void LoadPicture(QWidget *, const QString &, const QString & = QString()) { }
 };
 
 // Form appearance: the options' font and colour scheme.

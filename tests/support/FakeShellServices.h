@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ShellServices.h"
+#include "sql/Snipet.h"
 
 #include <QString>
 
@@ -58,6 +59,16 @@ public:
     QWidget *pMainWindow = nullptr;
     bool bIsWine = false;
     std::vector<QString> DecryptPasswordErrors;
+    // The main window's snippets, and a copy of them at each save.
+    mutable TSnipetList Snipets;
+    std::vector<std::vector<TSnipet>> SavedSnipets;
+    struct TPictureLoadCall
+    {
+        QWidget *pButton = nullptr;
+        QString sModuleName;
+        QString sItemName;
+    };
+    std::vector<TPictureLoadCall> PictureLoads;
 
     QString ApplicationTitle() const override { return sApplicationTitle; }
     bool IsForegroundElsewhere() const override { return bForegroundElsewhere; }
@@ -69,6 +80,12 @@ public:
     QWidget *MainWindow() const override { return pMainWindow; }
     bool IsWine() const override { return bIsWine; }
     void ShowDecryptPasswordError(const QString &sMessage) override { DecryptPasswordErrors.push_back(sMessage); }
+    TSnipetList *SnipetList() const override { return &Snipets; }
+    void SaveSnipet() override { SavedSnipets.push_back(Snipets.Items()); }
+    void LoadPicture(QWidget *pButton, const QString &sModuleName, const QString &sItemName) override
+    {
+        PictureLoads.push_back({ pButton, sModuleName, sItemName });
+    }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
