@@ -1,30 +1,38 @@
 #include "ai/AiAssistant.h"
+#include "core/AppMessageBox.h"
 #include "core/Logger.h"
+#include "core/VelqError.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "shell/LangResource.h"
+#include "shell/frmSqlEx.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QVBoxLayout>
 
-// Stand-in main window until the application shell exists.
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velq"));
     // Logging is on when the user has created velq.log beside the program.
     StartGlobalLogger();
-    // Every "Internal" definition connects through the native provider.
-    TKqNativeConnectionProvider::Register();
-    // The AI providers register by service name.
-    RegisterAiServices();
+    try {
+        SelectUILanguage();
+        QApplication::setApplicationName(QStringLiteral("Kq:SQL Dv-4"));
+        // Every "Internal" definition connects through the native provider.
+        TKqNativeConnectionProvider::Register();
+        // The AI providers register by service name.
+        RegisterAiServices();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velq"));
-    auto *label = new QLabel(QStringLiteral("Velq へようこそ"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(800, 500);
-    window.show();
-    return app.exec();
+        const auto frmSqlEx = std::make_unique<TfrmSqlEx>(QApplication::arguments());
+        frmSqlEx->show();
+        app.exec();
+    } catch (const std::exception &e) {
+        // The last chance: the main window could not be made or the loop failed.
+        const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+        const QString sText = pVelq ? pVelq->Message() : QString::fromUtf8(e.what());
+        GlobalLogger().WriteError(sText);
+        AppMessageBox(sText, MB_OK | MB_ICONSTOP);
+        return 1;
+    }
+    return 0;
 }

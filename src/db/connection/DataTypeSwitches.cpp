@@ -1,0 +1,7 @@
+#include "db/connection/DataTypeSwitches.h"
+
+TDataTypeSwitches &DataTypeSwitches()
+{
+    static TDataTypeSwitches switches;
+    return switches;
+}

@@ -1,0 +1,347 @@
+#include "shell/frmSqlEx.h"
+
+#include "core/AppMessageBox.h"
+#include "core/Logger.h"
+#include "core/VelqError.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "settings/Settings.h"
+#include "shell/SqlExStatusBar.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/GradationBox.h"
+#include "ui/components/PictureLoader.h"
+#include "ui/components/PlatformMessageBox.h"
+#include "ui/components/TabInterface.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The colour a new status message flashes in.
+const QColor kFlashColor(255, 40, 0);
+
+} // namespace
+
+TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QWidget *pParent)
+    : QMainWindow(pParent)
+    , m_ssArguments(ssArguments)
+    , m_pPreviousMainWindow(&ShellServices().MainWindow())
+{
+    setObjectName(QStringLiteral("frmSqlEx"));
+    CreateControls();
+    ShellServices().SetMainWindow(this);
+    if (bInstallUiServices) {
+        m_MessageBoxService = std::make_unique<TUiMessageBoxService>();
+        ShellServices().SetMessageBoxes(m_MessageBoxService.get());
+    }
+    try {
+        FormCreate();
+    } catch (...) {
+        // No destructor runs for a window that failed to be made.
+        UninstallServices();
+        throw;
+    }
+}
+
+void TfrmSqlEx::UninstallServices()
+{
+    if (&ShellServices().MainWindow() == this)
+        ShellServices().SetMainWindow(m_pPreviousMainWindow);
+    if (m_MessageBoxService && &ShellServices().MessageBoxes() == m_MessageBoxService.get())
+        ShellServices().SetMessageBoxes(nullptr);
+}
+
+TfrmSqlEx::~TfrmSqlEx()
+{
+    // A start-up that ended early tells why only now, with the window gone.
+    if (m_bLoadError && !m_sLoadErrorMessage.isEmpty())
+        GuardedMessage(m_sLoadErrorMessage);
+    UninstallServices();
+}
+
+void TfrmSqlEx::GuardedMessage(const QString &sText)
+{
+    try {
+        AppMessageBox(sText, MB_OK | MB_ICONSTOP);
+    } catch (const std::exception &e) {
+        GlobalLogger().WriteError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSqlEx::CreateControls()
+{
+    resize(1024, 720);
+    auto *pCentral = new QWidget(this);
+    auto *pLayout = new QVBoxLayout(pCentral);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(0);
+    setCentralWidget(pCentral);
+
+    pnlToolbar = new QWidget(pCentral);
+    pnlToolbar->setObjectName(QStringLiteral("pnlToolbar"));
+    pnlToolbar->setFixedHeight(58);
+    GradationBox1 = new TGradationBox(pnlToolbar);
+    GradationBox1->setObjectName(QStringLiteral("GradationBox1"));
+    tabMDI = new TTabInterface(pnlToolbar);
+    tabMDI->setObjectName(QStringLiteral("tabMDI"));
+    pLayout->addWidget(pnlToolbar);
+
+    Splitter = new QSplitter(Qt::Horizontal, pCentral);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+    pnlLeft = new QWidget(Splitter);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    pnlLeft->setMinimumWidth(SplitterCanResize(0));
+    auto *pLeftLayout = new QVBoxLayout(pnlLeft);
+    pLeftLayout->setContentsMargins(0, 0, 0, 0);
+    spltLeftBottom = new QSplitter(Qt::Vertical, pnlLeft);
+    spltLeftBottom->setObjectName(QStringLiteral("spltLeftBottom"));
+    spltLeftBottom->setChildrenCollapsible(false);
+    pLeftLayout->addWidget(spltLeftBottom);
+
+    treeDatabase = new QTreeWidget(spltLeftBottom);
+    treeDatabase->setObjectName(QStringLiteral("treeDatabase"));
+    treeDatabase->setHeaderHidden(true);
+    treeDatabase->setMinimumHeight(SplitterCanResize(0));
+
+    pnlLeftBottom = new QWidget(spltLeftBottom);
+    pnlLeftBottom->setObjectName(QStringLiteral("pnlLeftBottom"));
+    pnlLeftBottom->setMinimumHeight(SplitterCanResize(0));
+    auto *pBottomLayout = new QVBoxLayout(pnlLeftBottom);
+    pBottomLayout->setContentsMargins(0, 0, 0, 0);
+    pageObjectInfo = new QTabWidget(pnlLeftBottom);
+    pageObjectInfo->setObjectName(QStringLiteral("pageObjectInfo"));
+    vlstObjectProperties = new QTableWidget(0, 2);
+    vlstObjectProperties->setObjectName(QStringLiteral("vlstObjectProperties"));
+    vlstObjectProperties->horizontalHeader()->setStretchLastSection(true);
+    vlstObjectProperties->verticalHeader()->hide();
+    pageObjectInfo->addTab(vlstObjectProperties, QStringLiteral("プロパティ"));
+    memoObjectSource = new TCodeAssistEditor();
+    memoObjectSource->setObjectName(QStringLiteral("memoObjectSource"));
+    memoObjectSource->setReadOnly(true);
+    pageObjectInfo->addTab(memoObjectSource, QStringLiteral("ソース"));
+    pBottomLayout->addWidget(pageObjectInfo);
+
+    MDIClient = new QMdiArea(Splitter);
+    MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    Splitter->setStretchFactor(1, 1);
+    pLayout->addWidget(Splitter, 1);
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+    connect(spltLeftBottom, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+
+    StatusBar = new TSqlExStatusBar(this);
+    StatusBar->OnPanelBackground = [this](int nIdx) { return StatusBarPanelBackground(nIdx); };
+    StatusBar->OnPanelTextColor = [this](int nIdx) { return StatusBarPanelTextColor(nIdx); };
+    setStatusBar(StatusBar);
+
+    TimerStatusBarFlash = new QTimer(this);
+    TimerStatusBarFlash->setObjectName(QStringLiteral("TimerStatusBarFlash"));
+    TimerStatusBarFlash->setInterval(300);
+    connect(TimerStatusBarFlash, &QTimer::timeout, this, [this] { TimerStatusBarFlashTimer(); });
+
+    CreateMenus();
+}
+
+void TfrmSqlEx::CreateMenus()
+{
+    QMenuBar *MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->addMenu(QStringLiteral("ファイル(&F)"))->setObjectName(QStringLiteral("menuFile"));
+    QMenu *menuDB = MainMenu1->addMenu(QStringLiteral("データベース(&D)"));
+    menuDB->setObjectName(QStringLiteral("menuDB"));
+    menuODBCAdmin = menuDB->addAction(QStringLiteral("ODBC アドミニストレータ(&O)"));
+    menuODBCAdmin->setObjectName(QStringLiteral("menuODBCAdmin"));
+    menuODBCAdmin->setEnabled(false);
+    MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
+    MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
+    MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));
+    menuWindow = MainMenu1->addMenu(QStringLiteral("ウインドウ(&W)"));
+    menuWindow->setObjectName(QStringLiteral("menuWindow"));
+    MainMenu1->addMenu(QStringLiteral("設定(&P)"))->setObjectName(QStringLiteral("menuSetting"));
+    MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp"));
+}
+
+void TfrmSqlEx::ShowDecryptPasswordError(const QString &sMessage)
+{
+    GlobalLogger().WriteError(sMessage);
+    AppMessageBox(sMessage, MB_OK | MB_ICONSTOP);
+}
+
+void TfrmSqlEx::SetApplicationName(const QString &sName)
+{
+    m_sApplicationName = sName;
+    UpdateCaption();
+}
+
+void TfrmSqlEx::SetVersion(const QString &sVersion)
+{
+    m_sVersion = sVersion;
+    UpdateCaption();
+}
+
+void TfrmSqlEx::UpdateCaption()
+{
+    const QString sCaption = m_sApplicationName + QStringLiteral(" Version ") + m_sVersion;
+    setWindowTitle(sCaption);
+    QCoreApplication::setApplicationName(sCaption);
+}
+
+void TfrmSqlEx::Show_AppException(const std::exception &e)
+{
+    const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+    const QString sText = pVelq ? pVelq->Message() : QString::fromUtf8(e.what());
+    const bool bAbort = dynamic_cast<const EVelqAbort *>(&e) != nullptr;
+    // No stack trace is kept, so the two breaks end the text.
+    if (!m_bIgnoreException && !bAbort)
+        AppMessageBox(sText + QStringLiteral("\r\r"), MB_OK | MB_ICONSTOP);
+    GlobalLogger().WriteError(QStringLiteral("Error: ") + sText + QStringLiteral(": "));
+}
+
+QString TfrmSqlEx::AppInternalDir(const QString &sSubDir) const
+{
+    const QString sDir = m_sAppDir + sSubDir;
+    if (!QDir(sDir).exists() && !QDir().mkdir(sDir))
+        throw EFileError(QStringLiteral("The folder cannot be created: ") + sDir);
+    return sDir;
+}
+
+void TfrmSqlEx::showEvent(QShowEvent *pEvent)
+{
+    QMainWindow::showEvent(pEvent);
+    FormShow();
+}
+
+void TfrmSqlEx::resizeEvent(QResizeEvent *pEvent)
+{
+    QMainWindow::resizeEvent(pEvent);
+    FormResize();
+}
+
+void TfrmSqlEx::FormResize()
+{
+    int nOthers = 0;
+    for (int i = 1; i < StatusBar->PanelCount(); ++i)
+        nOthers += StatusBar->PanelWidth(i);
+    StatusBar->SetPanelWidth(0, std::max(0, StatusBar->width() - nOthers - 10));
+    GradationBox1->setGeometry(0, 0, pnlToolbar->width(), pnlToolbar->height());
+    SplitterMoved();
+}
+
+// --- Status bar and splitters ------------------------------------------------
+
+void TfrmSqlEx::SetStatusBarText(int nIdx, const QString &sText)
+{
+    if (nIdx < 0 || nIdx >= StatusBar->PanelCount())
+        return;
+    StatusBar->SetPanelText(nIdx, sText);
+    // Drawn at once, so the text shows while the main thread stays busy.
+    StatusBar->repaint();
+    if (nIdx == 0) {
+        m_nStatusBarFlushCounter = 6;
+        TimerStatusBarFlash->start();
+    }
+}
+
+QString TfrmSqlEx::StatusBarText(int nIdx) const
+{
+    return (nIdx < 0 || nIdx >= StatusBar->PanelCount()) ? QString() : StatusBar->PanelText(nIdx);
+}
+
+void TfrmSqlEx::SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens)
+{
+    if (nInputTokens == 0 && nOutputTokens == 0)
+        return;
+    const QString sText = QStringLiteral("AI アシスタントリクエスト 入力トークン: %1, 出力トークン: %2 (%3)")
+                              .arg(nInputTokens)
+                              .arg(nOutputTokens)
+                              .arg(sModelName);
+    SetStatusBarText(0, sText);
+    GlobalLogger().Write(sText);
+}
+
+void TfrmSqlEx::TimerStatusBarFlashTimer()
+{
+    if (m_nStatusBarFlushCounter <= 0) {
+        TimerStatusBarFlash->stop();
+        return;
+    }
+    --m_nStatusBarFlushCounter;
+    StatusBar->repaint();
+}
+
+QColor TfrmSqlEx::StatusBarPanelTextColor(int nIdx) const
+{
+    if (nIdx == 0 && m_nStatusBarFlushCounter % 2 == 1)
+        return kFlashColor;
+    return StatusBar->palette().windowText().color();
+}
+
+QColor TfrmSqlEx::StatusBarPanelBackground(int) const
+{
+    return StatusBar->palette().button().color();
+}
+
+int TfrmSqlEx::ScaledFontSize(int nSize, int nPixelPerInch) const
+{
+    if (nPixelPerInch == 0)
+        nPixelPerInch = m_nCurrentPixelsPerInch;
+    if (m_nInitPixelsPerInch == 0)
+        return -1;
+    // A 64-bit product, rounded half away from zero.
+    return int(std::llround(double(qint64(nSize) * nPixelPerInch) / m_nInitPixelsPerInch));
+}
+
+void TfrmSqlEx::SplitterMoved()
+{
+    const int nTabHeight = tabMDI->height();
+    const int nLeft = pnlLeft->isVisible() ? Splitter->sizes().value(0) + Splitter->handleWidth() : 4;
+    tabMDI->setGeometry(nLeft, tabMDI->y(), std::max(0, pnlToolbar->width() - nLeft), nTabHeight);
+}
+
+int TfrmSqlEx::DatabaseTreeWidth() const
+{
+    return Splitter->sizes().value(0);
+}
+
+bool TfrmSqlEx::DatabaseTreeVisible() const
+{
+    return !pnlLeft->isHidden();
+}
+
+bool TfrmSqlEx::DatabasePropertyVisible() const
+{
+    return !pnlLeftBottom->isHidden();
+}
+
+// --- Settings value accessors ------------------------------------------------
+
+QString TfrmSqlEx::ReadRegString(const QString &sSubKey, const QString &sName, const QString &sDefault) const
+{
+    return CreateSettings(m_sSettingsRoot + sSubKey, true)->ReadString(sName, sDefault);
+}
+
+bool TfrmSqlEx::ReadRegBoolean(const QString &sSubKey, const QString &sName, bool bDefault) const
+{
+    return CreateSettings(m_sSettingsRoot + sSubKey, true)->ReadBool(sName, bDefault);
+}
+
+void TfrmSqlEx::WriteRegString(const QString &sSubKey, const QString &sName, const QString &sValue) const
+{
+    CreateSettings(m_sSettingsRoot + sSubKey, true)->WriteString(sName, sValue);
+}
+
+void TfrmSqlEx::WriteRegBoolean(const QString &sSubKey, const QString &sName, bool bValue) const
+{
+    CreateSettings(m_sSettingsRoot + sSubKey, true)->WriteBool(sName, bValue);
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "core/ShellServices.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QTreeWidget;
+class TCodeAssistEditor;
+class TDBVendorOpList;
+class TGradationBox;
+class TLogger;
+class TPictureLoader;
+class TSqlExStatusBar;
+class TTabInterface;
+class TUiMessageBoxService;
+
+// The phase of the program's life.
+enum TAppState
+{
+    asInitialize,
+    asRun,
+    asFinalize
+};
+
+// The main window: the frame of the document windows with the database
+// tree, toolbar and status bar, and the holder of the application-wide
+// state. Its creation runs the start-up steps; it installs itself as the
+// main-window service of ShellServices() for its lifetime.
+class TfrmSqlEx : public QMainWindow, public IMainWindowService
+{
+    Q_OBJECT
+public:
+    // ssArguments: the program's command line, argument 0 the program.
+    // bInstallUiServices: also install the desktop's message boxes (tests
+    // keep their recording fake). Raises when the options cannot be
+    // prepared (the window is unusable).
+    explicit TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices = true, QWidget *pParent = nullptr);
+    ~TfrmSqlEx() override;
+
+    // IMainWindowService
+    QWidget *MainWindow() const override { return const_cast<TfrmSqlEx *>(this); }
+    bool IsWine() const override { return m_bIsWine; }
+    void ShowDecryptPasswordError(const QString &sMessage) override;
+
+    TAppState AppState() const { return m_AppState; }
+    int WindowsVersion() const { return m_nWindowsVersion; }
+    bool UseAsyncSQL() const { return m_bUseAsyncSQL; }
+    bool MaxViewMode() const { return m_bMaxViewMode; }
+    bool IsCloseSequence() const { return m_bIsCloseSequence; }
+    bool IsStoreAppMode() const { return m_bStoreAppMode; }
+    bool IsTempLoadMode() const { return m_bTempLoadMode; }
+    int InitPixelsPerInch() const { return m_nInitPixelsPerInch; }
+    int CurrentPixelsPerInch() const { return m_nCurrentPixelsPerInch; }
+    TPictureLoader *PictureLoader() const { return m_PictureLoader.get(); }
+    TLogger *ConsoleLog() const { return m_ConsoleLog.get(); }
+    TDBVendorOpList *DBVendorOpList() const { return m_DBVendorOpList.get(); }
+    const QString &AppShortName() const { return m_sAppShortName; }
+    const QString &SettingsRoot() const { return m_sSettingsRoot; }
+    const QString &OrgShortDateFormat() const { return m_sOrgShortDateFormat; }
+    const QString &OrgLongTimeFormat() const { return m_sOrgLongTimeFormat; }
+    bool IsFirstBoot() const { return m_bFirstBoot; }
+    bool LoadError() const { return m_bLoadError; }
+    const QString &LoadErrorMessage() const { return m_sLoadErrorMessage; }
+    bool TempLoad() const { return m_bTempLoad; }
+
+    // Caption and application title are name + " Version " + version;
+    // setting either replaces the whole caption.
+    const QString &ApplicationName() const { return m_sApplicationName; }
+    void SetApplicationName(const QString &sName);
+    const QString &Version() const { return m_sVersion; }
+    void SetVersion(const QString &sVersion);
+
+    // The application's error box: the text with the stop icon (nothing for
+    // the silent abort, nothing while errors are ignored), logged always.
+    void Show_AppException(const std::exception &e);
+
+    // The data folder followed by a sub-folder (with its trailing "/", or
+    // empty), created when missing; raises EFileError when it cannot be.
+    QString AppInternalDir(const QString &sSubDir) const;
+
+    // Status bar: panel 0 carries messages and flashes when one arrives;
+    // an index outside the panels changes nothing.
+    void SetStatusBarText(int nIdx, const QString &sText);
+    QString StatusBarText(int nIdx) const;
+    void SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens);
+    int StatusBarFlushCounter() const { return m_nStatusBarFlushCounter; }
+    void TimerStatusBarFlashTimer();
+    QColor StatusBarPanelTextColor(int nIdx) const;
+    QColor StatusBarPanelBackground(int nIdx) const;
+
+    // A font size scaled from the start-up pixels per inch to nPixelPerInch
+    // (0: the current value), rounded half away from zero.
+    int ScaledFontSize(int nSize, int nPixelPerInch) const;
+    // Splitters never make a pane smaller than 30 pixels.
+    static int SplitterCanResize(int nNewSize) { return nNewSize < 30 ? 30 : nNewSize; }
+    void SplitterMoved();
+
+    // One value below the settings root + sSubKey; the readers answer the
+    // default for a value never written. Store errors reach the caller.
+    QString ReadRegString(const QString &sSubKey, const QString &sName, const QString &sDefault) const;
+    bool ReadRegBoolean(const QString &sSubKey, const QString &sName, bool bDefault) const;
+    void WriteRegString(const QString &sSubKey, const QString &sName, const QString &sValue) const;
+    void WriteRegBoolean(const QString &sSubKey, const QString &sName, bool bValue) const;
+
+    // Widths of the panes, for tests and the shut-down.
+    int DatabaseTreeWidth() const;
+    bool DatabaseTreeVisible() const;
+    bool DatabasePropertyVisible() const;
+
+protected:
+    void showEvent(QShowEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+
+private:
+    void CreateControls();
+    void UninstallServices();
+    void CreateMenus();
+    void UpdateCaption();
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void ShowStartupError(const QString &sText);
+    static void GuardedMessage(const QString &sText);
+
+    // The start-up steps.
+    void Startup_PictureLoader();
+    void Startup_Environment();
+    void Startup_StartMode();
+    void Startup_Directories();
+    void Startup_OSVersion();
+    void Startup_OpenSettings();
+    void Startup_LoadOptions();
+    void Startup_ApplyStyle();
+    void Startup_VendorOps();
+    void Startup_ApplicationProperties();
+    void Startup_LoadLayout();
+    void Startup_ConsoleLog();
+    void Startup_InitLayout();
+    void Startup_Tabs();
+    void AfterStartupSteps();
+    void LoadReservedWords();
+    void StartMcpService();
+
+    QStringList m_ssArguments;
+
+    // Controls.
+    QWidget *pnlToolbar = nullptr;
+    TGradationBox *GradationBox1 = nullptr;
+    TTabInterface *tabMDI = nullptr;
+    QSplitter *Splitter = nullptr;
+    QWidget *pnlLeft = nullptr;
+    QSplitter *spltLeftBottom = nullptr;
+    QTreeWidget *treeDatabase = nullptr;
+    QWidget *pnlLeftBottom = nullptr;
+    QTabWidget *pageObjectInfo = nullptr;
+    QTableWidget *vlstObjectProperties = nullptr;
+    TCodeAssistEditor *memoObjectSource = nullptr;
+    QMdiArea *MDIClient = nullptr;
+    TSqlExStatusBar *StatusBar = nullptr;
+    QTimer *TimerStatusBarFlash = nullptr;
+    QMenu *menuWindow = nullptr;
+    QAction *menuODBCAdmin = nullptr;
+
+    // Application-wide state.
+    TAppState m_AppState = asInitialize;
+    int m_nNewDocumentNo = 0;
+    int m_nWindowsVersion = 0;
+    std::unique_ptr<TDBVendorOpList> m_DBVendorOpList;
+    bool m_bFirstBoot = false;
+    bool m_bConsoleMessageCancel = false;
+    bool m_bUseAsyncSQL = true;
+    bool m_bMaxViewMode = false;
+    bool m_bStoreAppMode = false;
+    bool m_bTempLoadMode = false;
+    int m_nInitPixelsPerInch = 96;
+    int m_nCurrentPixelsPerInch = 96;
+    std::unique_ptr<TPictureLoader> m_PictureLoader;
+    bool m_bTempLoad = false;
+    bool m_bPreviewMode = false;
+    std::unique_ptr<TLogger> m_ConsoleLog;
+    bool m_bFirstShow = false;
+    bool m_bIgnoreException = false;
+    QString m_sApplicationName;
+    QString m_sVersion;
+    QString m_sAppShortName;
+    QString m_sSettingsRoot;
+    QString m_sAppDir;
+    QString m_sWordspaceSettingsFileName;
+    bool m_bIsWine = false;
+    QString m_sOrgShortDateFormat;
+    QString m_sOrgLongTimeFormat;
+    QString m_sParamWorkspace;
+    int m_nStatusBarFlushCounter = 0;
+    bool m_bIsCloseSequence = false;
+    bool m_bOSEndSession = false;
+    bool m_bLoadError = false;
+    QString m_sLoadErrorMessage;
+    QString m_sOrgOracleNlsLang;
+    // The workspace chosen in step 3 and the caption's decoration.
+    QString m_sWorkspace;
+    bool m_bPortable = false;
+    bool m_bMemoryDebugging = false;
+
+    std::unique_ptr<TUiMessageBoxService> m_MessageBoxService;
+    IMainWindowService *m_pPreviousMainWindow = nullptr;
+};

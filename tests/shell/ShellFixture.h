@@ -1,0 +1,58 @@
+#pragma once
+
+#include "settings/Settings.h"
+#include "settings/SettingsHost.h"
+
+#include "support/FakeShellServices.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// A start of the main window in a world of its own: empty per-user settings
+// and data folders, and the recording fake answering every message box.
+class ShellFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Keep("XDG_CONFIG_HOME", m_Config);
+        Keep("XDG_DATA_HOME", m_Data);
+        qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_Dir.filePath(QStringLiteral("data")).toUtf8());
+    }
+    void TearDown() override
+    {
+        Restore("XDG_CONFIG_HOME", m_Config);
+        Restore("XDG_DATA_HOME", m_Data);
+        SetWorkspaceName(QString());
+        SettingsHost().m_sSettingsRoot.clear();
+    }
+    QString DataFolder() const { return m_Dir.filePath(QStringLiteral("data")); }
+
+    TFakeShellServices m_Fake;
+
+private:
+    struct TSaved
+    {
+        bool bSet = false;
+        QByteArray value;
+    };
+    static void Keep(const char *pName, TSaved &saved)
+    {
+        saved.bSet = qEnvironmentVariableIsSet(pName);
+        saved.value = qgetenv(pName);
+    }
+    static void Restore(const char *pName, const TSaved &saved)
+    {
+        if (saved.bSet)
+            qputenv(pName, saved.value);
+        else
+            qunsetenv(pName);
+    }
+
+    QTemporaryDir m_Dir;
+    TSaved m_Config;
+    TSaved m_Data;
+};

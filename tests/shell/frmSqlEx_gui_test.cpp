@@ -1,0 +1,167 @@
+#include "shell/frmSqlEx.h"
+
+#include "core/Logger.h"
+#include "core/Utils.h"
+#include "settings/Settings.h"
+#include "settings/SettingsHost.h"
+#include "shell/StartupSequence.h"
+
+#include "ShellFixture.h"
+#include "support/LogCapture.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDevRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Dev\\");
+
+QStringList Args(const QString &sWorkspace)
+{
+    return { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), sWorkspace };
+}
+
+QString DesktopText()
+{
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    return RectToStr(TRect { desktop.left(), desktop.top(), desktop.left() + desktop.width(),
+                             desktop.top() + desktop.height() });
+}
+
+} // namespace
+
+using frmSqlEx = ShellFixture;
+
+TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
+{
+    TLogCapture log;
+    {
+        TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+        EXPECT_FALSE(window.LoadError());
+        EXPECT_EQ(window.SettingsRoot(), kDevRoot);
+        EXPECT_EQ(SettingsHost().m_sSettingsRoot, kDevRoot);
+        EXPECT_EQ(window.AppInternalDir(QString()), DataFolder() + QStringLiteral("/dovrakel/Velq(x64).Dev/"));
+        EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("[Dev] Kq:SQL Dv-4 x64 Version ")));
+        EXPECT_TRUE(window.IsFirstBoot());
+        EXPECT_EQ(&ShellServices().MainWindow(), &window);
+        EXPECT_EQ(window.AppState(), asInitialize);
+        ASSERT_NE(window.ConsoleLog(), nullptr);
+        EXPECT_TRUE(window.ConsoleLog()->IsStarted());
+        window.show();
+        EXPECT_EQ(window.AppState(), asRun);
+    }
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+
+    QStringList ssEnds;
+    for (const QString &sLine : log.Lines(QStringLiteral("I"))) {
+        if (sLine.startsWith(QStringLiteral("起動シーケンス")) || sLine == QStringLiteral("Kq:SQL Dv-4起動プロセス終了"))
+            ssEnds << sLine;
+    }
+    QStringList ssExpected;
+    for (const char *pName :
+         { "アイコン画像ローダーオブジェクト生成", "環境変数の設定", "起動モードの確認", "ディレクトリの準備", "OSバージョンの取得",
+           "設定のロード", "オプションの準備", "起動画面の表示", "スタイルの設定", "ベンダー操作子の初期化",
+           "登録されたデータベースのロード", "アプリケーションオブジェクトのプロパティ設定", "設定のロード", "アドオンのロード",
+           "スニペットの初期化", "コンソールログの初期化", "画面オブジェクトのレイアウト初期化",
+           "ファイルのドラッグ＆ドロップ初期化", "タブの設定", "タブマーカーの設定",
+           "起動パラメータの処理（ファイルオープン以外）", "Keep-aliveスレッドの開始" })
+        ssExpected << QStringLiteral("起動シーケンス \"%1\" の終了").arg(QString::fromUtf8(pName));
+    ssExpected << QStringLiteral("Kq:SQL Dv-4起動プロセス終了")
+               << QStringLiteral("起動シーケンス \"フォームへのオプション値の反映\" の終了");
+    EXPECT_EQ(ssEnds, ssExpected);
+
+    // The second start in the workspace is no first start.
+    TfrmSqlEx again(Args(QStringLiteral("Dev")), false);
+    EXPECT_FALSE(again.IsFirstBoot());
+}
+
+TEST_F(frmSqlEx, AWrongWorkspaceModeClosesAtFirstShowing)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev:X")), false);
+    EXPECT_TRUE(window.LoadError());
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText,
+              StartupStepErrorText(QStringLiteral("起動モードの確認"),
+                                   QStringLiteral("ワークスペースの指定が正しくありません。(/Workspace <Workspace[:Portable]>)")));
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.AppState(), asInitialize);
+}
+
+TEST_F(frmSqlEx, RestoresTheTreeWidthOnlyOnTheSameDesktop)
+{
+    struct TCase
+    {
+        int nLastDPI;
+        int nSavedWidth;
+        int nExpected;
+    };
+    const int nDPI = qRound(96.0 * QGuiApplication::primaryScreen()->devicePixelRatio());
+    // The designed window is 1024 wide: one fifth is 204, half is 512.
+    const TCase cases[] { { nDPI, 10, 30 }, { nDPI, 700, 512 }, { nDPI, 250, 250 }, { nDPI + 48, 250, 204 } };
+    for (const TCase &c : cases) {
+        {
+            const auto settings = CreateSettings(kDevRoot + QStringLiteral("SqlEx"));
+            settings->WriteInteger(QStringLiteral("LastDPI"), c.nLastDPI);
+            settings->WriteString(QStringLiteral("DesktopRect"), DesktopText());
+            settings->WriteString(QStringLiteral("WindowRect"), QStringLiteral("10,10,1024,720"));
+            settings->WriteInteger(QStringLiteral("DatabaseTreeWidth"), c.nSavedWidth);
+            settings->WriteBool(QStringLiteral("DatabasePropertyVisible"), true);
+        }
+        TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+        EXPECT_EQ(window.DatabaseTreeWidth(), c.nExpected) << c.nLastDPI << " " << c.nSavedWidth;
+        EXPECT_TRUE(window.DatabaseTreeVisible());
+        EXPECT_TRUE(window.DatabasePropertyVisible());
+    }
+}
+
+TEST_F(frmSqlEx, StatusBarFlashesNewMessagesInPanelZero)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    window.SetStatusBarText(4, QStringLiteral("x"));
+    window.SetStatusBarText(-1, QStringLiteral("x"));
+    window.SetStatusBarText(1, QStringLiteral("行 1"));
+    EXPECT_EQ(window.StatusBarFlushCounter(), 0);
+    EXPECT_EQ(window.StatusBarText(1), QStringLiteral("行 1"));
+    EXPECT_TRUE(window.StatusBarText(0).isEmpty());
+
+    window.SetStatusBarText(0, QStringLiteral("接続しました"));
+    EXPECT_EQ(window.StatusBarFlushCounter(), 6);
+    const QColor flash(255, 40, 0);
+    std::vector<int> flashedAt;
+    for (int i = 0; i < 7; ++i) {
+        window.TimerStatusBarFlashTimer();
+        if (window.StatusBarPanelTextColor(0) == flash)
+            flashedAt.push_back(window.StatusBarFlushCounter());
+        EXPECT_NE(window.StatusBarPanelTextColor(1), flash);
+    }
+    EXPECT_EQ(flashedAt, (std::vector<int> { 5, 3, 1 }));
+    EXPECT_EQ(window.StatusBarFlushCounter(), 0);
+
+    window.SetStatusBarTextAITokens(QStringLiteral("m"), 0, 0);
+    EXPECT_EQ(window.StatusBarText(0), QStringLiteral("接続しました"));
+    window.SetStatusBarTextAITokens(QStringLiteral("gpt"), 3, 4);
+    EXPECT_EQ(window.StatusBarText(0), QStringLiteral("AI アシスタントリクエスト 入力トークン: 3, 出力トークン: 4 (gpt)"));
+}
+
+TEST_F(frmSqlEx, ScalesFontsAndReadsSettingsValues)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    ASSERT_EQ(window.InitPixelsPerInch(), 96);
+    EXPECT_EQ(window.ScaledFontSize(9, 144), 14);
+    EXPECT_EQ(window.ScaledFontSize(9, 0), 9);
+    EXPECT_EQ(window.ScaledFontSize(-9, 144), -14);
+
+    EXPECT_TRUE(window.ReadRegBoolean(QStringLiteral("Diff"), QStringLiteral("NoCompareSpace"), true));
+    window.WriteRegBoolean(QStringLiteral("Diff"), QStringLiteral("NoCompareSpace"), false);
+    EXPECT_FALSE(window.ReadRegBoolean(QStringLiteral("Diff"), QStringLiteral("NoCompareSpace"), true));
+    EXPECT_EQ(window.ReadRegString(QStringLiteral("Diff"), QStringLiteral("Last"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    window.WriteRegString(QStringLiteral("Diff"), QStringLiteral("Last"), QStringLiteral("値"));
+    EXPECT_EQ(CreateSettings(kDevRoot + QStringLiteral("Diff"))->ReadString(QStringLiteral("Last")),
+              QStringLiteral("値"));
+}
