@@ -67,7 +67,66 @@ public:
         TKqExConnection &Connection, const QString &sSchemaName, bool bEnumSysTable, bool bEnumView) override;
     QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName) override;
 
+    // ---- Other catalog lists (DBVendorOp_OracleObjects.cpp)
+
+    // The primary key's index first; a function-based column shows its
+    // expression. The driver's list before version 9. A failure after the
+    // primary key's index was read keeps the indexes read so far.
+    std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override;
+    // The driver's list when the dictionary cannot be read.
+    std::unique_ptr<TFKList> CreateFkList(
+        TKqExConnection &Connection, const QString &sPkFullTableName, const QString &sFkFullTableName) override;
+    // Primary key, unique constraints, then checks; the driver's list when
+    // the dictionary cannot be read.
+    std::unique_ptr<TConstraintList> CreateConstraintList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Standalone routines and package members (PKG.MEMBER), each once with
+    // its first overload; the driver's list when the dictionary cannot be
+    // read.
+    std::unique_ptr<TProcList> CreateProcedureList(TKqExConnection &Connection, const QString &sSchema) override;
+    // The driver's parameters, else overload 1 from the dictionary.
+    std::unique_ptr<TSPParamList> CreateProcedureParameterList(
+        TKqExConnection &Connection, const QString &sFullProcedureName, const QString &sOverloadId) override;
+    // One list per overload; one empty list for an unknown routine.
+    std::unique_ptr<TSPParamListOverloads> CreateProcedureParameterListAll(
+        TKqExConnection &Connection, const QString &sFullProcedureName) override;
+    // Empty when the dictionary cannot be read.
+    std::unique_ptr<TTriggerList> CreateTriggerList(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    std::unique_ptr<TPublicSynonymList> CreatePublicSynonymList(TKqExConnection &Connection) override;
+    // Tables', then materialized views' comments (over a table's of the same
+    // name); a failure of the second keeps the first.
+    std::unique_ptr<TCommentDictionary> CreateTableCommentList(
+        TKqExConnection &Connection, const QString &sSchema) override;
+    // Through one synonym (private, then public) when the name has none.
+    std::unique_ptr<TCommentDictionary> CreateTableColumnComment(
+        TKqExConnection &Connection, const QString &sFullTableName) override;
+    // Objects the table list leaves out, and database links, by type, name
+    // and schema.
+    std::unique_ptr<TDBObjectList> CreateObjectList(TKqExConnection &Connection, const QString &sSchema) override;
+    // Users, table spaces, roles, data, control and log files; needs DBA
+    // rights.
+    std::unique_ptr<TDBObjectList> CreateAdminObjectList(TKqExConnection &Connection) override;
+    // The object's dictionary row as name=value lines (empty values without
+    // a row); never raises. Passwords are masked.
+    QStringList CreateExtendPropertyList(
+        TKqExConnection &Connection, const QString &sFullTableName, const QString &sObjectType) override;
+
 private:
+    // A routine's owner, package (or standalone name) and member.
+    struct TRoutineName
+    {
+        QString sSchema;
+        QString sPackage;
+        QString sMember;
+    };
+    // Reads X, A.B (schema.routine or package.member) and A.B.C; a routine
+    // without schema is looked for in the current schema, then through a
+    // public synonym.
+    TRoutineName ResolveRoutineName(TKqExConnection &Connection, const QString &sFullProcedureName);
+    // The argument rows of overload 1, or of every overload.
+    QString ArgumentStatement(TKqExConnection &Connection, const TRoutineName &Name, bool bAllOverloads);
+    void AddArgumentRow(TSPParamList &List, const TDataSet &Row);
     // Language, territory, date format and currency (Japanese defaults on a
     // Japanese system, NLS_LANG and the environment over them), then the
     // other NLS_ variables of the environment. Failures are logged only.
