@@ -334,8 +334,9 @@ TEST_F(OracleFakeTest, SynonymsAndComments)
         EXPECT_EQ(comments->Get(QStringLiteral("ID")), QStringLiteral("key"));
         const std::vector<TFakeStatement> statements = CatalogStatements();
         ASSERT_EQ(statements.size(), bPrivate ? 3U : 4U);
-        if (!bPrivate)
+        if (!bPrivate) {
             EXPECT_EQ(Binds(statements[2]), QStringList { QStringLiteral("pTableName=SYN") });
+        }
         EXPECT_EQ(Binds(statements.back()),
             QStringList({ QStringLiteral("pSchemaName=HR"), QStringLiteral("pTableName=EMPLOYEES") }));
     }
