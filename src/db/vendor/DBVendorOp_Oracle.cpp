@@ -10,6 +10,7 @@
 #include "db/connection/KqConnectionProvider.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
+#include "db/vendor/OracleSupport.h"
 #include "settings/KqOption.h"
 #include "sql/SqlScanner.h"
 
@@ -30,11 +31,6 @@ constexpr const char *kNlsVariables[]
 QString Environment(const char *sName)
 {
     return qEnvironmentVariable(sName);
-}
-
-bool IsOnOdbc(const TKqExConnection &Connection)
-{
-    return Connection.ConnectionProvider() && Connection.ConnectionProvider()->Kind() == cpkOdbc;
 }
 
 } // namespace
@@ -222,7 +218,7 @@ bool TDBVendorOp_Oracle::IsOmittableSchema(TKqExConnection &Connection, const QS
 
 QString TDBVendorOp_Oracle::GetRDBMSVersion(TKqExConnection &Connection)
 {
-    if (IsOnOdbc(Connection))
+    if (OracleOnOdbc(Connection))
         return TDBVendorOp::GetRDBMSVersion(Connection);
     QString sVersion = Connection.Query1(QStringLiteral("select * from v$version where BANNER like '%Oracle%'"));
     const qsizetype nRelease = sVersion.indexOf(QLatin1String("Release"));

@@ -2,6 +2,10 @@
 
 #include "db/connection/DBVendorOp.h"
 
+#include <QList>
+
+#include <functional>
+
 // Operations for Oracle databases. Every data-dictionary view is named with
 // the connection's OracleDictionaryType ("DBA" or "ALL") as its prefix, which
 // the driver check chooses by what the user may read.
@@ -112,7 +116,66 @@ public:
     QStringList CreateExtendPropertyList(
         TKqExConnection &Connection, const QString &sFullTableName, const QString &sObjectType) override;
 
+    // ---- Running statements (DBVendorOp_OracleRun.cpp)
+
+    // The position of the error in the statement; Line and Col -1. The
+    // connection's record keeps describing the failed statement.
+    void GetLastErrorPos(TKqExConnection &Connection, TSqlErrorInfo &SqlErrorInfo) override;
+    // From the line and column of an ORA-06550 message; a SELECT, WITH,
+    // INSERT, UPDATE or DELETE without one is compiled inside a block that
+    // never runs it (only when nothing in it could end that block). -1 when
+    // the position cannot be told.
+    int ErrorMessageToPos(TKqExConnection &Connection, const QString &sSql, const QString &sErrorMessage);
+    // One line of the session's DBMS_OUTPUT buffer ("NULL" for a null line);
+    // False, sMessage unchanged, when there is none or reading fails.
+    bool DbmsOutputGetLine(TKqExConnection &Connection, QString &sMessage);
+    // EXPLAIN PLAN under an id of its own, read back from PLAN_TABLE and
+    // removed again, also when reading fails.
+    bool GetExplain(TKqExConnection &Connection, const QString &sSql, TExplainTree &ExplainTree,
+        TExplainInfo &ExplainInfo) override;
+    // A plan row's BYTES: "512 bytes", "2048 Kbytes" (at most four steps).
+    static QString PlanSize(qint64 nBytes);
+
+    // ---- Object sources (DBVendorOp_OracleSource.cpp)
+
+    // DBMS_METADATA from version 9 on where it serves, else the builders
+    // below by object type; empty for an unknown object.
+    QString GetSource(TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType,
+        const QString &sOverloadId) override;
+    // Raises when the server refuses.
+    virtual QString GetSource_FromMetadata(
+        TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType);
+    // A CREATE VIEW over ODBC; the view's query alone otherwise.
+    virtual QString GetViewSource(TKqExConnection &Connection, const QString &sFullViewName);
+    QString GetSynonymSource(TKqExConnection &Connection, const QString &sSynonymName);
+    QString GetSequenceSource(TKqExConnection &Connection, const QString &sFullSequenceName);
+    // Lines ended by CR; the password is never shown.
+    QString GetDatabaseLinkSource(TKqExConnection &Connection, const QString &sFullDBLinkName);
+    // DBMS_SCHEDULER blocks, lines ended by CR; empty before version 10 and
+    // for an unknown object.
+    QString GetJobSource(TKqExConnection &Connection, const QString &sFullJobName);
+    QString GetProgramSource(TKqExConnection &Connection, const QString &sFullProgramName);
+    QString GetScheduleSource(TKqExConnection &Connection, const QString &sFullScheduleName);
+    QString GetWindowSource(TKqExConnection &Connection, const QString &sFullWindowName);
+
 private:
+    void ReadPlan(
+        TKqExConnection &Connection, const QString &sId, TExplainTree &ExplainTree, TExplainInfo &ExplainInfo);
+    QString IndexTableName(TKqExConnection &Connection, const QString &sFullIndexName);
+    // Runs a block that prints through DBMS_OUTPUT and joins what it printed.
+    QString RunOutputBlock(TKqExConnection &Connection, const QString &sBlock);
+    QString GetStoredSource(TKqExConnection &Connection, const QString &sFullObjectName, const QString &sObjectType);
+    struct TSchedulerArgument
+    {
+        const char *sName;
+        QString sValue;
+        bool bQuoted;
+        // Written as null when empty.
+        bool bAlways = false;
+    };
+    QString SchedulerSource(TKqExConnection &Connection, const QString &sFullName, const QString &sSelect,
+        const char *sCreate, const std::function<QList<TSchedulerArgument>(const TDataSet &)> &Arguments);
+
     // A routine's owner, package (or standalone name) and member.
     struct TRoutineName
     {

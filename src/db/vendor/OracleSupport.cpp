@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/DBVendorOp.h"
+#include "db/connection/KqConnectionProvider.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "sql/KqExParameters.h"
@@ -34,6 +35,11 @@ const TField *FieldOf(const TDataSet &DataSet, const QString &sName)
 }
 
 } // namespace
+
+bool OracleOnOdbc(const TKqExConnection &Connection)
+{
+    return Connection.ConnectionProvider() && Connection.ConnectionProvider()->Kind() == cpkOdbc;
+}
 
 QString OraclePrefix(const TKqExConnection &Connection)
 {

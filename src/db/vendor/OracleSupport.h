@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/connection/KqExConnection.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -8,13 +10,16 @@
 class TColumnList;
 class TDataSet;
 class TDBVendorOp;
-class TKqExConnection;
 
 // Helpers shared by the Oracle operations' source files.
 
 // The connection's dictionary prefix, "DBA" or "ALL": "select ... from " +
 // OraclePrefix(Connection) + "_TABLES".
 QString OraclePrefix(const TKqExConnection &Connection);
+
+// The connection runs on the ODBC provider (where the other platform used
+// its OLE DB layer).
+bool OracleOnOdbc(const TKqExConnection &Connection);
 
 // A named string parameter of a catalog statement.
 struct TOracleBind
@@ -58,3 +63,23 @@ int OracleInt(const TDataSet &DataSet, const QString &sName, int nDefault);
 // A default or virtual-column flag the driver cannot read is logged and left
 // out.
 void AddOracleColumnRow(TKqExConnection &Connection, TColumnList &List, const TDataSet &Row, const QString &sSemantics);
+
+// Detaches the connection's message handler while the operation's own
+// statements run, and puts it back on every path.
+class TInfoMessageDetach
+{
+public:
+    explicit TInfoMessageDetach(TKqExConnection &Connection)
+        : m_Connection(Connection)
+        , m_Saved(Connection.OnInfoMessage())
+    {
+        Connection.SetOnInfoMessage(nullptr);
+    }
+    ~TInfoMessageDetach() { m_Connection.SetOnInfoMessage(m_Saved); }
+    TInfoMessageDetach(const TInfoMessageDetach &) = delete;
+    TInfoMessageDetach &operator=(const TInfoMessageDetach &) = delete;
+
+private:
+    TKqExConnection &m_Connection;
+    TKqInfoMessageEvent m_Saved;
+};

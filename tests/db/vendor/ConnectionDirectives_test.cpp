@@ -226,7 +226,10 @@ TEST(ConnectionDirectives, RestoreDropsWithPurgeOnOracleAndWarnsWhenNothingCanBe
         TRestore restore(oracle, QStringLiteral("create table T (A number)"));
         restore.fake.Server().FailOn(QStringLiteral("where 1=2"), QStringLiteral("table or view does not exist"));
         restore.Run();
-        EXPECT_EQ(restore.fake.Server().Sqls().size(), 1);
+        // The failed query, then the block that looks for its error's position.
+        const QStringList ssSent = restore.fake.Server().Sqls();
+        ASSERT_EQ(ssSent.size(), 2);
+        EXPECT_TRUE(ssSent[1].startsWith(QLatin1String("begin if (false) then ")));
         ASSERT_EQ(restore.ssWarnings.size(), 1);
         EXPECT_TRUE(restore.ssWarnings[0].contains(QLatin1String("(\"$$T\")")));
     }

@@ -86,7 +86,8 @@ protected:
     TFakeVendorServer &Server() { return m_Fake->Server(); }
 
     // The statements sent, without the questions for the version, the
-    // session's schema and its length semantics, and the schema list.
+    // session's schema and its length semantics, the schema list, and the
+    // probes that look for the position of a failed statement's error.
     std::vector<TFakeStatement> CatalogStatements() const
     {
         std::vector<TFakeStatement> statements;
@@ -94,7 +95,8 @@ protected:
             if (!statement.sSql.contains(QLatin1String("v$version"))
                 && !statement.sSql.contains(QLatin1String("CURRENT_SCHEMA') from dual"))
                 && !statement.sSql.contains(QLatin1String("v$nls_parameters"))
-                && !statement.sSql.contains(QLatin1String("_USERS union select 'PUBLIC'")))
+                && !statement.sSql.contains(QLatin1String("_USERS union select 'PUBLIC'"))
+                && !statement.sSql.startsWith(QLatin1String("begin if (false) then ")))
                 statements.push_back(statement);
         }
         return statements;
