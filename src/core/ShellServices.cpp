@@ -60,6 +60,16 @@ void IMainWindowService::ShowDecryptPasswordError(const QString &sMessage)
     GlobalLogger().WriteError(sMessage);
 }
 
+void IMainWindowService::BeginTrans(const QString &sDatabaseName)
+{
+    GlobalLogger().Write(QStringLiteral("BeginTrans without a main window: ") + sDatabaseName);
+}
+
+void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
+{
+    GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);
+}
+
 IMessageBoxService &TShellServices::MessageBoxes() const
 {
     return Installed(m_pMessageBoxes);

@@ -67,6 +67,11 @@ public:
     // Gives a button its picture from a module of the picture loader (item:
     // the button's object name when empty). Headless: the button stays.
     virtual void LoadPicture(QWidget *, const QString &, const QString & = QString()) { }
+    // Begins a transaction on the registered database of that name and marks
+    // it in the database tree; rolls it back and clears the mark. Both raise
+    // what the connection raised. Headless: logged, nothing begun.
+    virtual void BeginTrans(const QString &sDatabaseName);
+    virtual void RollbackTrans(const QString &sDatabaseName);
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -1,13 +1,20 @@
 // velq_mcp_test_instance --fixture=<json> [--log=<file>] [--workspace=<name>]
 //     [--caption=<text>] [--program-folder=<dir>]
+//     [--connection=<name>:<definition>] [--sql-permission=<0..2>]
 // Runs the MCP service with handlers that answer from the fixture: a member
 // named after a pipe method holds its canned result, "errors" maps method
 // names to the message a handler raises, "connected" lists the connected
-// connection names. Each request line is appended to the log file. Prints
-// "ready" once the service is started, and stops when its standard input
-// ends.
+// connection names. With a connection, the SQL methods run on it through the
+// SQL runner (permission 2, all SQL, unless given). Each request line is
+// appended to the log file. Prints "ready" once the service is started, and
+// stops when its standard input ends.
 
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
 #include "mcp/service/VelqMcpService.h"
+#include "mcp/service/VelqMcpSqlRunner.h"
+#include "settings/KqOption.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -184,6 +191,23 @@ TVelqMcpHandlers CannedHandlers()
     return h;
 }
 
+// The connection the SQL methods run on, named as the requests name it.
+struct TSqlConnection
+{
+    QString sName;
+    std::unique_ptr<TKqExConnection> Connection;
+};
+
+void ConnectForSql(TSqlConnection &Sql, const QString &sArg)
+{
+    const qsizetype nColon = sArg.indexOf(QLatin1Char(':'));
+    Sql.sName = sArg.left(nColon);
+    Sql.Connection = std::make_unique<TKqExConnection>();
+    Sql.Connection->SetDatabaseName(Sql.sName);
+    Sql.Connection->SetConnectionString(sArg.mid(nColon + 1));
+    Sql.Connection->Connect();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -219,10 +243,23 @@ int main(int argc, char *argv[])
         inst.SetWorkspace(sWorkspace);
         inst.SetCaption(sCaption);
     };
+    TKqNativeConnectionProvider::Register();
+    const std::unique_ptr<TDBVendorOpList> vendors = TDBVendorOpList::CreateDefault();
+    vendors->Install();
+    TSqlConnection sql;
+    const QString sPermission = Arg(args, QStringLiteral("--sql-permission"));
+    GlobalOption().McpSqlPermission = static_cast<TMcpSqlPermission>(sPermission.isEmpty() ? 2 : sPermission.toInt());
+    handlers.OnStartSql = [&sql](TVelqMcpSqlExecution &Execution) {
+        if (!sql.Connection || Execution.Connection != sql.sName)
+            throw EVelqMcpConnectionError(QStringLiteral("接続 \"%1\" は接続されていません。").arg(Execution.Connection));
+        TVelqMcpSqlRunner::Start(*sql.Connection, Execution);
+    };
     service.SetHandlers(handlers);
     try {
+        if (const QString sConnection = Arg(args, QStringLiteral("--connection")); !sConnection.isEmpty())
+            ConnectForSql(sql, sConnection);
         service.Start();
-    } catch (const EVelqError &e) {
+    } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
@@ -237,5 +274,6 @@ int main(int argc, char *argv[])
     const int rc = app.exec();
     stdinWatch.join();
     TVelqMcpService::ReleaseInstance();
+    sql.Connection.reset();
     return rc;
 }

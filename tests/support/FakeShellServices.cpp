@@ -42,3 +42,17 @@ bool TFakeShellServices::InputBox(const QString &sCaption, const QString &sMessa
         sText = *Answer;
     return Answer.has_value();
 }
+
+void TFakeShellServices::BeginTrans(const QString &sDatabaseName)
+{
+    BeginTransCalls.push_back(sDatabaseName);
+    if (OnBeginTrans)
+        OnBeginTrans(sDatabaseName);
+}
+
+void TFakeShellServices::RollbackTrans(const QString &sDatabaseName)
+{
+    RollbackTransCalls.push_back(sDatabaseName);
+    if (OnRollbackTrans)
+        OnRollbackTrans(sDatabaseName);
+}

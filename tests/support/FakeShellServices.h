@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,14 @@ public:
     {
         PictureLoads.push_back({ pButton, sModuleName, sItemName });
     }
+    // Transactions by database name: recorded, then handed to the test's
+    // handler (which reaches its connection) when one is set.
+    std::vector<QString> BeginTransCalls;
+    std::vector<QString> RollbackTransCalls;
+    std::function<void(const QString &)> OnBeginTrans;
+    std::function<void(const QString &)> OnRollbackTrans;
+    void BeginTrans(const QString &sDatabaseName) override;
+    void RollbackTrans(const QString &sDatabaseName) override;
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

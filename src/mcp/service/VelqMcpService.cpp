@@ -1,8 +1,10 @@
 #include "VelqMcpService.h"
 
 #include "VelqMcpPipeServer.h"
+#include "VelqMcpSqlExecution.h"
 #include "core/Logger.h"
 #include "core/TickCount.h"
+#include "sql/SqlScanner.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -352,7 +354,6 @@ QString TVelqMcpService::RunMethod(const QString &sMethod, int nId, const TMcpJs
             return s.GetSetValueResultText(nId, r, s.Handlers().*pHandler);
         };
     };
-    auto notYet = [](TVelqMcpService &, int nId, const TMcpJson &) { return TVelqMcpMessage::GetErrorText(nId, kNoHandler); };
     static const TMethod kMethods[] = {
         { "ping", [](TVelqMcpService &, int nId, const TMcpJson &) {
              TMcpJson result = TMcpJson::Object();
@@ -389,11 +390,10 @@ QString TVelqMcpService::RunMethod(const QString &sMethod, int nId, const TMcpJs
         { "listForeignKeys", &TVelqMcpService::GetForeignKeyListResultText },
         { "getExplain", &TVelqMcpService::GetExplainResultText },
         { "getSqlError", [](TVelqMcpService &s, int nId, const TMcpJson &) { return s.GetSqlErrorResultText(nId); } },
-        // The SQL methods answer once the SQL runner is part of the service.
-        { "executeSql", notYet },
-        { "fetchRows", notYet },
-        { "benchmarkSql", notYet },
-        { "compareResults", notYet },
+        { "executeSql", &TVelqMcpService::ExecuteSqlResult },
+        { "fetchRows", &TVelqMcpService::FetchRowsResult },
+        { "benchmarkSql", &TVelqMcpService::BenchmarkSqlResult },
+        { "compareResults", &TVelqMcpService::CompareResultsResult },
     };
     for (const TMethod &m : kMethods)
         if (sMethod == QLatin1String(m.szName))
@@ -655,4 +655,303 @@ bool TVelqMcpService::CheckExplainStatement(const QString &sSql, QString &sState
         return false;
     }
     return true;
+}
+
+// --- SQL runs ----------------------------------------------------------------
+
+namespace {
+
+QString PlainTimeoutMessage(int nSeconds)
+{
+    return QStringLiteral("SQL の実行が制限時間 (%1 秒) を超えたため取り消しました。\r\n"
+                          "時間のかかる SQL の場合は timeout_seconds を延ばすか、条件を絞り込んでください。")
+        .arg(nSeconds);
+}
+
+} // namespace
+
+qint64 TVelqMcpService::RoundHalfEven(qint64 nSum, qint64 nCount)
+{
+    const qint64 q = nSum / nCount;
+    const qint64 r2 = (nSum % nCount) * 2;
+    if (r2 > nCount || (r2 == nCount && q % 2 != 0))
+        return q + 1;
+    return q;
+}
+
+namespace {
+
+// The connection and SQL parameters every SQL method needs; raises the
+// message of the first one missing.
+void CheckSqlParams(const TMcpJson &Request, bool bSqlB)
+{
+    if (Param(Request, "connection").isEmpty())
+        throw EVelqError(kMissingConnection);
+    if (Param(Request, "sql").trimmed().isEmpty() || (bSqlB && Param(Request, "sqlB").trimmed().isEmpty()))
+        throw EVelqError(kMissingSql);
+}
+
+int IntParam(const TMcpJson &Request, const char *szName, int nDefault)
+{
+    return TVelqMcpMessage::GetParamInteger(Request, QString::fromLatin1(szName), nDefault);
+}
+
+} // namespace
+
+int TVelqMcpService::ClampTimeoutSeconds(int nSeconds)
+{
+    if (nSeconds <= 0)
+        return 60;
+    return std::min(nSeconds, 600);
+}
+
+QString TVelqMcpService::BuildTimeoutMessage(const TVelqMcpSqlExecution &Execution, int nTimeoutSeconds)
+{
+    if (Execution.IsReadOnlyQuery)
+        return PlainTimeoutMessage(nTimeoutSeconds);
+    if (!Execution.IsDone())
+        return QStringLiteral("SQL の実行が制限時間 (%1 秒) を超えたため取り消しを要求しましたが、取り消しの完了を確認できませんでした。\r\n"
+                              "SQL の実行が続いていて、更新がデータベースに反映される可能性があります。\r\n"
+                              "同じ SQL を実行し直さず、データとトランザクションの状態を Kq:SQL Dv-4 で確認するよう利用者に伝えてください。")
+            .arg(nTimeoutSeconds);
+    if (Execution.RolledBack)
+        return PlainTimeoutMessage(nTimeoutSeconds);
+    const QString sState = Execution.InTransaction
+        ? QStringLiteral("接続はトランザクション中です。コミットするかロールバックするかは利用者が Kq:SQL Dv-4 で判断します。")
+        : QStringLiteral("接続はトランザクション中ではないため、反映された更新は確定 (コミット) されています。");
+    return QStringLiteral("SQL の実行が制限時間 (%1 秒) を超えたため取り消しました。\r\n"
+                          "ただし、取り消しが間に合わず、更新がデータベースに反映されている可能性があります。\r\n%2\r\n"
+                          "同じ SQL を実行し直す前に、データの状態を利用者に確認してください。")
+        .arg(nTimeoutSeconds)
+        .arg(sState);
+}
+
+void TVelqMcpService::RunSql(const std::shared_ptr<TVelqMcpSqlExecution> &Execution, quint64 nDeadline, int nTimeoutSeconds)
+{
+    const TVelqMcpStartSqlProc handler = Handlers().OnStartSql;
+    if (!handler)
+        throw EVelqError(kNoHandler);
+    if (GetTickCount64() >= nDeadline)
+        throw EVelqError(PlainTimeoutMessage(nTimeoutSeconds));
+    ExecuteInMainThread([&] { handler(*Execution); });
+    do {
+        if (Execution->WaitFor(100)) {
+            if (!Execution->ErrorMessage.isEmpty())
+                throw EVelqError(Execution->ErrorMessage);
+            return;
+        }
+        if (!m_bActive)
+            throw EVelqMcpBusyError(
+                QStringLiteral("Kq:SQL Dv-4 の MCP サーバー機能が停止されたため、SQL の完了を待つのをやめました。"));
+    } while (GetTickCount64() < nDeadline);
+    CancelSql(Execution);
+    if (Execution->IsDone() && Execution->ErrorMessage.isEmpty())
+        return;
+    throw EVelqError(BuildTimeoutMessage(*Execution, nTimeoutSeconds));
+}
+
+void TVelqMcpService::CancelSql(const std::shared_ptr<TVelqMcpSqlExecution> &Execution)
+{
+    if (std::function<void()> cancel = Execution->CancelProc()) {
+        QMetaObject::invokeMethod(
+            m_MainThreadContext.get(),
+            [cancel, Execution] {
+                try {
+                    cancel();
+                } catch (const std::exception &e) {
+                    LogSwallowed(QStringLiteral("cancelling a statement"), e);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    Execution->WaitFor(5000);
+}
+
+QString TVelqMcpService::ExecuteSqlResult(int nId, const TMcpJson &Request)
+{
+    CheckSqlParams(Request, false);
+    const int nSeconds = ClampTimeoutSeconds(IntParam(Request, "timeoutSeconds", 0));
+    int nPreview = std::clamp(IntParam(Request, "previewRows", 5), 0, 50);
+    const auto execution = TVelqMcpSqlExecution::Create(Param(Request, "connection"), Param(Request, "sql"), msmExecute);
+    RunSql(execution, GetTickCount64() + quint64(nSeconds) * 1000, nSeconds);
+    TMcpJson result = TMcpJson::Object();
+    if (!execution->IsQuery) {
+        result.Insert(QStringLiteral("statementType"), QStringLiteral("exec"));
+        result.Insert(QStringLiteral("rowsAffected"), execution->RowsAffected);
+        result.Insert(QStringLiteral("executeMs"), execution->ExecuteMs);
+        result.Insert(QStringLiteral("inTransaction"), execution->InTransaction);
+        return TVelqMcpMessage::GetResultText(nId, result);
+    }
+    std::unique_ptr<TVelqMcpResultSet> resultSet = execution->ExtractResultSet();
+    nPreview = static_cast<int>(std::min<qsizetype>(nPreview, resultSet->CachedRowCount()));
+    result.Insert(QStringLiteral("statementType"), QStringLiteral("query"));
+    result.Insert(QStringLiteral("rowCount"), resultSet->RowCount());
+    result.Insert(QStringLiteral("cachedRowCount"), static_cast<int>(resultSet->CachedRowCount()));
+    result.Insert(QStringLiteral("columns"), resultSet->CreateColumnsJson());
+    result.Insert(QStringLiteral("executeMs"), execution->ExecuteMs);
+    result.Insert(QStringLiteral("totalMs"), execution->TotalMs);
+    result.Insert(QStringLiteral("inTransaction"), execution->InTransaction);
+    result.Insert(QStringLiteral("returnedRows"), nPreview);
+    result.Insert(QStringLiteral("hasMore"), nPreview < resultSet->RowCount());
+    if (nPreview > 0)
+        result.Insert(QStringLiteral("csv"), resultSet->GetCsvText(0, nPreview, resultSet->GetColumnIndexes(QString()), 200));
+    result.Insert(QStringLiteral("resultId"), m_ResultCache.Add(std::move(resultSet)));
+    return TVelqMcpMessage::GetResultText(nId, result);
+}
+
+QString TVelqMcpService::FetchRowsResult(int nId, const TMcpJson &Request)
+{
+    const QString sId = Param(Request, "resultId").trimmed();
+    if (sId.isEmpty())
+        throw EVelqError(QStringLiteral("結果セットの識別子 (result_id) を指定してください。"));
+    int nLimit = IntParam(Request, "limit", 0);
+    nLimit = nLimit <= 0 ? 20 : std::min(nLimit, 200);
+    int nCellLimit = IntParam(Request, "maxCellChars", 0);
+    nCellLimit = nCellLimit <= 0 ? 200 : std::min(nCellLimit, 4000);
+    const int nOffset = std::max(IntParam(Request, "offset", 0), 0);
+    return TVelqMcpMessage::GetResultText(
+        nId, m_ResultCache.CreateFetchJson(sId, nOffset, nLimit, Param(Request, "columns"), nCellLimit));
+}
+
+QString TVelqMcpService::BenchmarkSqlResult(int nId, const TMcpJson &Request)
+{
+    CheckSqlParams(Request, false);
+    const int nSeconds = ClampTimeoutSeconds(IntParam(Request, "timeoutSeconds", 0));
+    const int nCount = std::clamp(IntParam(Request, "repeat", 1), 1, 5);
+    const quint64 nDeadline = GetTickCount64() + quint64(nSeconds) * 1000;
+    TMcpJson result = TMcpJson::Object();
+    TMcpJson runs = TMcpJson::Array();
+    qint64 nSum = 0;
+    quint32 nMin = std::numeric_limits<quint32>::max();
+    quint32 nMax = 0;
+    std::shared_ptr<TVelqMcpSqlExecution> last;
+    for (int i = 0; i < nCount; ++i) {
+        last = TVelqMcpSqlExecution::Create(Param(Request, "connection"), Param(Request, "sql"), msmBenchmark);
+        RunSql(last, nDeadline, nSeconds);
+        TMcpJson run = TMcpJson::Object();
+        run.Insert(QStringLiteral("executeMs"), last->ExecuteMs);
+        run.Insert(QStringLiteral("totalMs"), last->TotalMs);
+        runs.Append(std::move(run));
+        nSum += last->TotalMs;
+        nMin = std::min(nMin, last->TotalMs);
+        nMax = std::max(nMax, last->TotalMs);
+    }
+    result.Insert(QStringLiteral("runs"), std::move(runs));
+    result.Insert(QStringLiteral("rowCount"), last->ResultSet()->RowCount());
+    result.Insert(QStringLiteral("columnCount"), static_cast<int>(last->ResultSet()->Columns().size()));
+    result.Insert(QStringLiteral("minTotalMs"), nMin);
+    result.Insert(QStringLiteral("avgTotalMs"), RoundHalfEven(nSum, nCount));
+    result.Insert(QStringLiteral("maxTotalMs"), nMax);
+    return TVelqMcpMessage::GetResultText(nId, result);
+}
+
+QString TVelqMcpService::CompareResultsResult(int nId, const TMcpJson &Request)
+{
+    CheckSqlParams(Request, true);
+    const int nSeconds = ClampTimeoutSeconds(IntParam(Request, "timeoutSeconds", 0));
+    const quint64 nDeadline = GetTickCount64() + quint64(nSeconds) * 1000;
+    const QString sConnection = Param(Request, "connection");
+    const auto a = TVelqMcpSqlExecution::Create(sConnection, Param(Request, "sql"), msmHash);
+    RunSql(a, nDeadline, nSeconds);
+    const auto b = TVelqMcpSqlExecution::Create(sConnection, Param(Request, "sqlB"), msmHash);
+    RunSql(b, nDeadline, nSeconds);
+    return TVelqMcpMessage::GetResultText(
+        nId, CreateMcpCompareJson(*a, *b, TVelqMcpMessage::GetParamBoolean(Request, QStringLiteral("ordered"), false)));
+}
+
+TMcpJson TVelqMcpService::CreateMcpCompareJson(const TVelqMcpSqlExecution &A, const TVelqMcpSqlExecution &B, bool bOrdered)
+{
+    constexpr std::size_t kMaxSamples = 3;
+    constexpr int kCachedRows = 10000;
+    const TVelqMcpResultSet &resultA = *A.ResultSet();
+    const TVelqMcpResultSet &resultB = *B.ResultSet();
+    const bool bSameCount = resultA.Columns().size() == resultB.Columns().size();
+    bool bColumnsMatch = bSameCount;
+    for (std::size_t i = 0; bColumnsMatch && i < resultA.Columns().size(); ++i)
+        bColumnsMatch = SameTextAscii(resultA.Columns()[i].Name, resultB.Columns()[i].Name);
+
+    bool bNote = false;
+    std::vector<qint32> samplesA;
+    std::vector<qint32> samplesB;
+    auto offer = [&bNote](std::vector<qint32> &samples, const TVelqMcpResultSet &result, qint32 nRow) {
+        if (samples.size() >= kMaxSamples)
+            return;
+        if (nRow < result.CachedRowCount())
+            samples.push_back(nRow);
+        else
+            bNote = true;
+    };
+
+    const std::vector<TVelqMcpRowHash> &hashesA = A.RowHashes();
+    const std::vector<TVelqMcpRowHash> &hashesB = B.RowHashes();
+    qint64 nDifferent = 0;
+    qint64 nFirstDifferent = -1;
+    qint64 nOnlyA = 0;
+    qint64 nOnlyB = 0;
+    if (bOrdered) {
+        const std::size_t n = std::max(hashesA.size(), hashesB.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i < hashesA.size() && i < hashesB.size() && hashesA[i].Hash == hashesB[i].Hash)
+                continue;
+            ++nDifferent;
+            if (nFirstDifferent < 0)
+                nFirstDifferent = static_cast<qint64>(i);
+            if (i < hashesA.size())
+                offer(samplesA, resultA, static_cast<qint32>(i));
+            if (i < hashesB.size())
+                offer(samplesB, resultB, static_cast<qint32>(i));
+        }
+    } else {
+        auto sorted = [](std::vector<TVelqMcpRowHash> hashes) {
+            std::sort(hashes.begin(), hashes.end(), [](const TVelqMcpRowHash &x, const TVelqMcpRowHash &y) {
+                const int c = x.Hash.compare(y.Hash);
+                return c != 0 ? c < 0 : x.RowNo < y.RowNo;
+            });
+            return hashes;
+        };
+        const std::vector<TVelqMcpRowHash> sortedA = sorted(hashesA);
+        const std::vector<TVelqMcpRowHash> sortedB = sorted(hashesB);
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < sortedA.size() || j < sortedB.size()) {
+            const int c = i >= sortedA.size() ? 1 : j >= sortedB.size() ? -1 : sortedA[i].Hash.compare(sortedB[j].Hash);
+            if (c == 0) {
+                ++i;
+                ++j;
+            } else if (c < 0) {
+                ++nOnlyA;
+                offer(samplesA, resultA, sortedA[i++].RowNo);
+            } else {
+                ++nOnlyB;
+                offer(samplesB, resultB, sortedB[j++].RowNo);
+            }
+        }
+    }
+
+    TMcpJson json = TMcpJson::Object();
+    json.Insert(QStringLiteral("identical"), bSameCount && nDifferent == 0 && nOnlyA == 0 && nOnlyB == 0);
+    json.Insert(QStringLiteral("ordered"), bOrdered);
+    json.Insert(QStringLiteral("a"), A.CreateSummaryJson());
+    json.Insert(QStringLiteral("b"), B.CreateSummaryJson());
+    json.Insert(QStringLiteral("columnsMatch"), bColumnsMatch);
+    if (!bColumnsMatch) {
+        json.Insert(QStringLiteral("columnsA"), resultA.GetColumnNames());
+        json.Insert(QStringLiteral("columnsB"), resultB.GetColumnNames());
+    }
+    if (bOrdered) {
+        json.Insert(QStringLiteral("differentRowPositions"), nDifferent);
+        if (nFirstDifferent >= 0)
+            json.Insert(QStringLiteral("firstDifferentRowNumber"), nFirstDifferent + 1);
+    } else {
+        json.Insert(QStringLiteral("rowsOnlyInA"), nOnlyA);
+        json.Insert(QStringLiteral("rowsOnlyInB"), nOnlyB);
+    }
+    if (!samplesA.empty())
+        json.Insert(QStringLiteral("samplesA"), resultA.GetCsvTextOfRows(samplesA, 200));
+    if (!samplesB.empty())
+        json.Insert(QStringLiteral("samplesB"), resultB.GetCsvTextOfRows(samplesB, 200));
+    if (bNote)
+        json.Insert(QStringLiteral("note"),
+            QStringLiteral("相違のある行の一部は、値を保持していない位置 (先頭 %1 行より後) にあるため例に含めていません。").arg(kCachedRows));
+    return json;
 }

@@ -4,6 +4,7 @@
 #include "core/VelqError.h"
 #include "mcp/protocol/VelqMcpDiscovery.h"
 #include "mcp/protocol/VelqMcpProtocol.h"
+#include "mcp/service/VelqMcpResultSet.h"
 
 #include <QMutex>
 #include <QObject>
@@ -152,6 +153,22 @@ public:
     // 0 for none.
     static quint64 CurrentDeadline();
 
+    // Starts the run through the start handler and waits for its end on the
+    // calling connection thread until nDeadline (tick count); past it the
+    // run is cancelled. Raises the run's failure, a refusal or the time-out
+    // message that says what may have been left behind.
+    void RunSql(const std::shared_ptr<TVelqMcpSqlExecution> &Execution, quint64 nDeadline, int nTimeoutSeconds);
+    // Asks the main thread to cancel the run and waits up to 5 s for its end.
+    void CancelSql(const std::shared_ptr<TVelqMcpSqlExecution> &Execution);
+    static QString BuildTimeoutMessage(const TVelqMcpSqlExecution &Execution, int nTimeoutSeconds);
+    // The integer nearest to nSum / nCount, halves to the even one.
+    static qint64 RoundHalfEven(qint64 nSum, qint64 nCount);
+    // 0 or less: 60; 600 or more: 600.
+    static int ClampTimeoutSeconds(int nSeconds);
+    // Row-by-row comparison of two digest runs.
+    static TMcpJson CreateMcpCompareJson(const TVelqMcpSqlExecution &A, const TVelqMcpSqlExecution &B, bool bOrdered);
+    TVelqMcpResultCache &ResultCache() { return m_ResultCache; }
+
 private:
     struct TMainThreadCall;
 
@@ -180,12 +197,17 @@ private:
     QString GetExplainResultText(int nId, const TMcpJson &Request);
     QString GetSqlErrorResultText(int nId);
     QString GetFileResultText(int nId, const QString &sFileName, const QString &sMissingFormat);
+    QString ExecuteSqlResult(int nId, const TMcpJson &Request);
+    QString FetchRowsResult(int nId, const TMcpJson &Request);
+    QString BenchmarkSqlResult(int nId, const TMcpJson &Request);
+    QString CompareResultsResult(int nId, const TMcpJson &Request);
 
     TVelqMcpInstance m_Instance;
     std::unique_ptr<TVelqMcpPipeServer> m_PipeServer;
     mutable QMutex m_HandlersLock;
     TVelqMcpHandlers m_Handlers;
     TDateTime m_dtLastWritten = 0;
+    TVelqMcpResultCache m_ResultCache;
     std::atomic<bool> m_bActive { false };
     bool m_bInMainThreadCall = false;
 

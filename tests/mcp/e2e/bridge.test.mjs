@@ -27,10 +27,10 @@ async function connect(args = []) {
   return { client, notifications };
 }
 
-function startInstance(caption) {
+function startInstance(caption, more = []) {
   const fixture = join(root, 'fixture.json');
   writeFileSync(fixture, JSON.stringify({ getActiveWindowType: 'sql editor' }));
-  const child = spawn(process.env.VELQ_MCP_TEST_INSTANCE, [`--fixture=${fixture}`, `--caption=${caption}`],
+  const child = spawn(process.env.VELQ_MCP_TEST_INSTANCE, [`--fixture=${fixture}`, `--caption=${caption}`, ...more],
     { env, stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     child.stdout.once('data', (d) => (String(d).startsWith('ready') ? resolve(child) : reject(new Error(String(d)))));
@@ -75,6 +75,28 @@ test('a tool call reaches a running instance', async () => {
     assert.match(failed.content[0].text, /^Tool call Error class: "EVelqMcpSelectionError" - message: "インスタンス "nowhere" が見つかりません。/);
     await client.close();
   } finally {
+    instance.stdin.end();
+  }
+});
+
+test('a query runs and is paged through the bridge', async () => {
+  const database = join(root, 'e2e.sqlite3');
+  const instance = await startInstance('Velq - [SQL]',
+    [`--connection=lite:__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=${database}`]);
+  const { client } = await connect(['--all-tools']);
+  try {
+    const sql = 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) SELECT i, \'v\' || i AS v FROM n';
+    const run = await client.callTool({ name: 'velq_execute_sql', arguments: { connection: 'lite', sql, preview_rows: 2, timeout_seconds: 0 } });
+    assert.equal(run.isError ?? false, false, run.content[0].text);
+    const query = JSON.parse(run.content[0].text);
+    assert.equal(query.rowCount, 30);
+    assert.equal(query.csv, 'i,v\n1,v1\n2,v2\n');
+    const page = await client.callTool({
+      name: 'velq_fetch_rows', arguments: { result_id: query.resultId, offset: 28, limit: 5, columns: 'V', max_cell_chars: 0 } });
+    assert.deepEqual(JSON.parse(page.content[0].text),
+      { resultId: query.resultId, offset: 28, returnedRows: 2, rowCount: 30, cachedRowCount: 30, hasMore: false, csv: 'v\nv29\nv30\n' });
+  } finally {
+    await client.close();
     instance.stdin.end();
   }
 });

@@ -1,4 +1,4 @@
-#include "FakeVendorConnection.h"
+#include "support/FakeVendorConnection.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"

@@ -1,0 +1,151 @@
+// The SQL methods of the MCP service on 10,000 SQLite rows of 5 columns.
+// Goals: paging 200 rows a call over the pipe at 50,000 rows/s or more
+// (counter rows_per_s); the runner's fetch (BM_RunnerFetch) at most twice the
+// time of reading the same rows as text from CreateResultSet
+// (BM_CreateResultSetText).
+
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "mcp/service/VelqMcpService.h"
+#include "mcp/service/VelqMcpSqlRunner.h"
+#include "settings/KqOption.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString kSql = QStringLiteral("SELECT id, name, amount, created, note FROM t ORDER BY id");
+
+// The service with one SQLite connection "lite" holding table t.
+struct TMcpSqlBench
+{
+    TMcpSqlBench()
+    {
+        static int argc = 1;
+        static char name[] = "velq_bench_mcpservice";
+        static char *argv[] = { name, nullptr };
+        static QCoreApplication app(argc, argv);
+        ::setenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + QStringLiteral("/d")).constData(), 1);
+        ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(Dir.path()).constData(), 1);
+        TKqNativeConnectionProvider::Register();
+        Vendors->Install();
+        GlobalOption().McpSqlPermission = mspAll;
+        Connection.SetDatabaseName(QStringLiteral("lite"));
+        Connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
+            + Dir.path() + QStringLiteral("/b.db"));
+        Connection.Connect();
+        Connection.ExecuteSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL, created TEXT, note TEXT)"));
+        Connection.ExecuteSQL(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+            "INSERT INTO t SELECT i, 'name ' || i, i * 1.25, '2024-01-01 10:00:00', 'a note of row ' || i FROM n"));
+        TVelqMcpHandlers handlers;
+        handlers.OnStartSql = [this](TVelqMcpSqlExecution &Execution) { TVelqMcpSqlRunner::Start(Connection, Execution); };
+        Service.SetHandlers(handlers);
+        Service.Start();
+    }
+    ~TMcpSqlBench() { Service.Stop(); }
+
+    // One request answered on a client thread while this thread serves the
+    // runner.
+    QString Dispatch(const QByteArray &xbLine)
+    {
+        QString sAnswer;
+        std::atomic<bool> bDone { false };
+        std::thread client([&] {
+            sAnswer = Service.DispatchRequest(xbLine);
+            bDone = true;
+        });
+        while (!bDone)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        client.join();
+        return sAnswer;
+    }
+    QString Execute()
+    {
+        return Dispatch(R"({"id":1,"method":"executeSql","params":{"connection":"lite","previewRows":0,"sql":")"
+            + kSql.toUtf8() + R"("}})");
+    }
+
+    QTemporaryDir Dir { QStringLiteral("/tmp/vmcps-XXXXXX") };
+    std::unique_ptr<TDBVendorOpList> Vendors = TDBVendorOpList::CreateDefault();
+    TKqExConnection Connection;
+    TVelqMcpService Service;
+};
+
+TMcpSqlBench &Bench()
+{
+    static TMcpSqlBench bench;
+    return bench;
+}
+
+void BM_FetchRowsOverThePipe(benchmark::State &state)
+{
+    TMcpSqlBench &bench = Bench();
+    const QString sAnswer = bench.Execute();
+    const qsizetype nAt = sAnswer.indexOf(QLatin1String("\"resultId\":\""));
+    const QString sId = sAnswer.mid(nAt + 12, sAnswer.indexOf(QLatin1Char('"'), nAt + 12) - nAt - 12);
+    QLocalSocket socket;
+    socket.connectToServer(bench.Service.Instance().PipeName());
+    if (!socket.waitForConnected(2000)) {
+        state.SkipWithError("no pipe connection");
+        return;
+    }
+    TVelqMcpPipeStream stream(socket);
+    qint64 nRows = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        for (int nOffset = 0; nOffset < 10000; nOffset += 200) {
+            stream.WriteLine(QStringLiteral(R"({"id":2,"method":"fetchRows","params":{"resultId":"%1","offset":%2,"limit":200}})")
+                                 .arg(sId)
+                                 .arg(nOffset));
+            QString sPage;
+            if (!stream.ReadLine(sPage, 10000) || !sPage.contains(QLatin1String("\"returnedRows\":200"))) {
+                state.SkipWithError("unexpected page");
+                return;
+            }
+            nRows += 200;
+        }
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(nRows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FetchRowsOverThePipe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RunnerFetch(benchmark::State &state)
+{
+    TMcpSqlBench &bench = Bench();
+    for (auto _ : state) {
+        if (!bench.Execute().contains(QLatin1String("\"rowCount\":10000")))
+            state.SkipWithError("unexpected answer");
+    }
+}
+BENCHMARK(BM_RunnerFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CreateResultSetText(benchmark::State &state)
+{
+    TMcpSqlBench &bench = Bench();
+    for (auto _ : state) {
+        std::unique_ptr<TDataSet> data = bench.Connection.CreateResultSet(kSql, nullptr, false);
+        qint64 nChars = 0;
+        for (; !data->Eof(); data->Next())
+            for (int i = 0; i < data->FieldCount(); ++i)
+                nChars += data->Fields(i)->AsString().size();
+        benchmark::DoNotOptimize(nChars);
+    }
+}
+BENCHMARK(BM_CreateResultSetText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "VelqMcpSqlExecution.h"
+#include "db/connection/KqBusyReservation.h"
+
+#include <QTimer>
+#include <QString>
+
+#include <memory>
+
+class TDataSet;
+class TField;
+class TKqExConnection;
+class TSqlData;
+
+// What the read-only test needs to know of a connection's database.
+struct TVelqMcpSqlDialect
+{
+    bool bBackSlashEscape = false; // backslashes escape inside literals
+    bool bMySql = false; // "#" comments, no "#" inside names
+    bool bBrackets = false; // [..] quotes names
+    bool bTSql = false; // SQL Server or Sybase: the T-SQL words too
+    bool bMongoDB = false; // no word test at all
+
+    static TVelqMcpSqlDialect Of(TKqExConnection &Connection);
+};
+
+// Whether a statement only reads: a query whose first word is one of the
+// reading words, with no updating word, no comment or quoting form whose
+// meaning differs between databases. sReason says why not.
+bool IsReadOnlyStatement(const TVelqMcpSqlDialect &Dialect, const TSqlData &Statement, QString &sReason);
+
+// Steps over blanks and comments from the 1-based position nPos; returns the
+// new position and, in sForm, the name of a comment form that cannot be
+// trusted (executable, unclosed, nested, "--" without a blank), else empty.
+int ScanSqlComments(const QString &sSql, int nPos, bool bMySql, QString &sForm);
+
+// Runs one statement of an MCP request on a connection, on the main thread:
+// checks the permission and the statement, opens the automatic transaction,
+// a savepoint or a read-only guard, hands the statement to the connection's
+// worker inside the connection's reservation, fetches the rows in short
+// slices and ends the run. A runner lives from Start to the end of its run.
+class TVelqMcpSqlRunner
+{
+public:
+    // Raises every refusal; otherwise returns as soon as the statement is on
+    // its way.
+    static void Start(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution);
+
+    // "Velq_SP_", the local clock's seconds since 1970 (read as if UTC) and two
+    // secure random numbers, in upper-case hexadecimal.
+    static QString NewSavePointName();
+    // Runners whose run has not ended yet.
+    static int ActiveCount();
+
+    ~TVelqMcpSqlRunner();
+    TVelqMcpSqlRunner(const TVelqMcpSqlRunner &) = delete;
+    TVelqMcpSqlRunner &operator=(const TVelqMcpSqlRunner &) = delete;
+
+private:
+    class TCompletion;
+    // How the statement is kept from writing outside a transaction.
+    enum TReadOnlyGuard
+    {
+        rgNone,
+        rgTransaction, // a read-only transaction, rolled back after
+        rgQueryOnly, // SQLite's query_only switch, switched off after
+    };
+
+    TVelqMcpSqlRunner(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution);
+
+    void Begin(const QString &sSql, bool bUseGuard);
+    void SqlTerminate(std::int32_t nRowsAffected, const QString &sError, std::unique_ptr<TDataSet> DataSet,
+        quint32 nMilliSecond);
+    void QueueFetch();
+    void FetchMcpRowsSlice();
+    void StoreRow();
+    void Cancel();
+    void Finish(const QString &sMessage);
+    // Ends the savepoint and the read-only guard; failures are logged.
+    void EndRunStatements(bool bSuccess);
+    bool IsCancelled() const;
+    // Takes the runner out of the live list, which frees it: the last step of
+    // every path that ends the run.
+    void Release();
+
+    TKqExConnection &m_Connection;
+    TVelqMcpSqlExecution &m_Execution;
+    std::shared_ptr<TVelqMcpSqlExecution> m_ExecutionRef;
+    QString m_sSavePointName;
+    TReadOnlyGuard m_ReadOnlyGuard = rgNone;
+    quint64 m_nStartTick = 0;
+    std::unique_ptr<TDataSet> m_DataSet;
+    std::vector<TField *> m_lstFields;
+    qint32 m_nRowCount = 0;
+    qint32 m_nMaxCachedRows = 0;
+    TKqBusyReservation m_Reservation;
+    bool m_bCancelRequested = false;
+    // Starts the next fetch slice; dies with the runner.
+    std::unique_ptr<QTimer> m_FetchTimer;
+};
