@@ -167,14 +167,17 @@ bool TDBVendorOp_Oracle::DbmsOutputGetLine(TKqExConnection &Connection, QString 
 
 namespace {
 
-// A plan row's optional column as text; empty when the table lacks it.
-QString PlanText(const TDataSet &DataSet, const char *sName)
+// A plan row's optional column as text; empty when the table lacks it or
+// the value cannot be read (logged).
+QString PlanText(TKqExConnection &Connection, const TDataSet &DataSet, const char *sName)
 {
     try {
         return OracleText(DataSet, QLatin1String(sName));
-    } catch (const std::exception &) {
-        return QString();
+    } catch (const std::exception &e) {
+        Connection.Logger().WriteDebug(
+            QLatin1String("Oracle: plan column ") + QLatin1String(sName) + QLatin1String(": ") + ExceptionMessage(e));
     }
+    return QString();
 }
 
 } // namespace
@@ -253,21 +256,15 @@ void TDBVendorOp_Oracle::ReadPlan(
         const QString sObjectName = sObject.isEmpty()
             ? QString()
             : Connection.SafedFullObjectName(OracleText(*dataSet, QStringLiteral("OBJECT_OWNER")), sObject);
-        QString sRows = PlanText(*dataSet, "CARDINALITY");
+        QString sRows = PlanText(Connection, *dataSet, "CARDINALITY");
         if (!sRows.isEmpty())
             sRows += QLatin1String(" rows");
-        QString sSize;
-        try {
-            const QString sBytes = OracleText(*dataSet, QStringLiteral("BYTES"));
-            if (!sBytes.isEmpty())
-                sSize = PlanSize(sBytes.toLongLong());
-        } catch (const std::exception &) {
-            sSize.clear();
-        }
-        const QString sTime = PlanText(*dataSet, "TIME") + QLatin1String(" sec.");
-        const QString sTemp = PlanText(*dataSet, "TEMP_SPACE");
-        const QString sAccess = PlanText(*dataSet, "ACCESS_PREDICATES");
-        const QString sAlias = PlanText(*dataSet, "OBJECT_ALIAS").trimmed();
+        const QString sBytes = PlanText(Connection, *dataSet, "BYTES");
+        const QString sSize = sBytes.isEmpty() ? QString() : PlanSize(sBytes.toLongLong());
+        const QString sTime = PlanText(Connection, *dataSet, "TIME") + QLatin1String(" sec.");
+        const QString sTemp = PlanText(Connection, *dataSet, "TEMP_SPACE");
+        const QString sAccess = PlanText(Connection, *dataSet, "ACCESS_PREDICATES");
+        const QString sAlias = PlanText(Connection, *dataSet, "OBJECT_ALIAS").trimmed();
 
         sText += QLatin1String(" \t");
         if (!sObjectName.isEmpty())
@@ -285,7 +282,7 @@ void TDBVendorOp_Oracle::ReadPlan(
 
         if (!ExplainInfo.UseTableInfo())
             continue;
-        const QString sType = AsciiUpperCase(PlanText(*dataSet, "OBJECT_TYPE"));
+        const QString sType = AsciiUpperCase(PlanText(Connection, *dataSet, "OBJECT_TYPE"));
         if (sOperation.contains(QLatin1String("TABLE ACCESS")) || sType.contains(QLatin1String("TABLE"))) {
             auto access = std::make_shared<TExplainTableAccess>();
             access->TableName = sObjectName;
