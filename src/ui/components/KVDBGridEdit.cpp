@@ -126,6 +126,7 @@ void TKVDBGrid::SelectAll()
         TFlagGuard navigating(FNavigating);
         // Last first, so that a result fetched on demand is read to its end.
         ds.Last();
+        FSelectedRows.Reserve(ds.RecordCount());
         for (ds.First(); !ds.Eof(); ds.Next())
             FSelectedRows.Add(ds.GetBookmark());
     } catch (...) {

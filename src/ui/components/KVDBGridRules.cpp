@@ -123,17 +123,50 @@ void TGridMarker::SetText(const QString &Value)
     m_bRegExFlag = true;
 }
 
+bool TSelectedRows::ShortKey(const QByteArray &Bookmark, quint64 &Key)
+{
+    if (Bookmark.size() > 7)
+        return false;
+    Key = quint64(Bookmark.size()) << 56;
+    for (qsizetype i = 0; i < Bookmark.size(); ++i)
+        Key |= quint64(uchar(Bookmark.at(i))) << (8 * i);
+    return true;
+}
+
 int TSelectedRows::IndexOf(const QByteArray &Bookmark) const
 {
-    return m_hIndex.value(Bookmark, -1);
+    quint64 key = 0;
+    return ShortKey(Bookmark, key) ? m_hShort.value(key, -1) : m_hLong.value(Bookmark, -1);
+}
+
+void TSelectedRows::SetIndex(const QByteArray &Bookmark, int Index)
+{
+    quint64 key = 0;
+    if (ShortKey(Bookmark, key))
+        m_hShort[key] = Index;
+    else
+        m_hLong[Bookmark] = Index;
 }
 
 void TSelectedRows::Add(const QByteArray &Bookmark)
 {
-    if (Bookmark.isEmpty() || m_hIndex.contains(Bookmark))
+    if (Bookmark.isEmpty())
         return;
-    m_hIndex.insert(Bookmark, Count());
+    // One lookup finds or makes the slot.
+    quint64 key = 0;
+    const bool bShort = ShortKey(Bookmark, key);
+    const qsizetype nBefore = bShort ? m_hShort.size() : m_hLong.size();
+    int &nSlot = bShort ? m_hShort[key] : m_hLong[Bookmark];
+    if ((bShort ? m_hShort.size() : m_hLong.size()) == nBefore)
+        return;
+    nSlot = Count();
     m_lst.append(Bookmark);
+}
+
+void TSelectedRows::Reserve(int Count)
+{
+    m_lst.reserve(Count);
+    m_hShort.reserve(Count);
 }
 
 void TSelectedRows::Remove(const QByteArray &Bookmark)
@@ -142,9 +175,13 @@ void TSelectedRows::Remove(const QByteArray &Bookmark)
     if (nAt < 0)
         return;
     m_lst.removeAt(nAt);
-    m_hIndex.remove(Bookmark);
+    quint64 key = 0;
+    if (ShortKey(Bookmark, key))
+        m_hShort.remove(key);
+    else
+        m_hLong.remove(Bookmark);
     for (int i = nAt; i < Count(); ++i)
-        m_hIndex[m_lst.at(i)] = i;
+        SetIndex(m_lst.at(i), i);
 }
 
 void TSelectedRows::Toggle(const QByteArray &Bookmark)
@@ -158,7 +195,8 @@ void TSelectedRows::Toggle(const QByteArray &Bookmark)
 void TSelectedRows::Clear()
 {
     m_lst.clear();
-    m_hIndex.clear();
+    m_hShort.clear();
+    m_hLong.clear();
 }
 
 QString &NullDisplayText()

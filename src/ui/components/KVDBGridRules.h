@@ -78,7 +78,9 @@ private:
 };
 
 // The selected records as bookmarks in the order they were added, with a
-// hash beside the list so membership costs the same for any size.
+// hash beside the list so membership costs the same for any size. The data
+// sets' own bookmarks are a few bytes long: those are hashed as one integer,
+// so a lookup never follows a pointer to the bookmark's bytes.
 class TSelectedRows
 {
 public:
@@ -88,14 +90,21 @@ public:
     // Position in the list, -1 when absent.
     int IndexOf(const QByteArray &Bookmark) const;
     void Add(const QByteArray &Bookmark);
+    // Room for that many bookmarks, before adding many at once.
+    void Reserve(int Count);
     void Remove(const QByteArray &Bookmark);
     // Adds when absent, removes when present.
     void Toggle(const QByteArray &Bookmark);
     void Clear();
 
 private:
+    // Bookmarks of up to seven bytes as one integer with the length on top.
+    static bool ShortKey(const QByteArray &Bookmark, quint64 &Key);
+    void SetIndex(const QByteArray &Bookmark, int Index);
+
     QList<QByteArray> m_lst;
-    QHash<QByteArray, int> m_hIndex;
+    QHash<quint64, int> m_hShort;
+    QHash<QByteArray, int> m_hLong;
 };
 
 // The one text the grid shows for NULL values, "(NULL)" between two zero

@@ -262,18 +262,26 @@ TEST_F(KVDBGridTest, SelectionDataAndPeekedBookmarks)
 
 TEST(KVDBGridSelection, KeepsListPositionsThroughTheHash)
 {
+    // Short bookmarks are hashed as integers, longer ones as bytes; a short
+    // one never matches its own prefix or a zero-padded twin.
+    const QByteArray a("a"), b("b"), c("longer than seven"), d = QByteArray("\0\0", 2), e("e"),
+        zero = QByteArray("\0", 1);
     TSelectedRows rows;
-    for (const char *b : { "a", "b", "c", "d" })
-        rows.Add(b);
-    rows.Add("b");
+    for (const QByteArray &bookmark : { a, b, c, d })
+        rows.Add(bookmark);
+    rows.Add(b);
+    rows.Add(QByteArray());
     EXPECT_EQ(rows.Count(), 4);
-    rows.Remove("b");
-    EXPECT_EQ(rows.IndexOf("c"), 1);
-    EXPECT_EQ(rows.IndexOf("d"), 2);
-    EXPECT_EQ(rows.IndexOf("b"), -1);
-    rows.Toggle("a");
-    rows.Toggle("e");
-    EXPECT_EQ(rows.Items(), (QList<QByteArray> { "c", "d", "e" }));
+    EXPECT_EQ(rows.IndexOf(zero), -1);
+    EXPECT_EQ(rows.IndexOf("longer than seve"), -1);
+    rows.Remove(b);
+    EXPECT_EQ(rows.IndexOf(c), 1);
+    EXPECT_EQ(rows.IndexOf(d), 2);
+    EXPECT_EQ(rows.IndexOf(b), -1);
+    rows.Toggle(a);
+    rows.Toggle(e);
+    EXPECT_EQ(rows.Items(), (QList<QByteArray> { c, d, e }));
+    EXPECT_EQ(rows.IndexOf(e), 2);
 }
 
 TEST_F(KVDBGridTest, InsertEmptiesTheSelection)
