@@ -2,8 +2,8 @@
 
 #include "core/HandlerGuard.h"
 #include "core/VelqError.h"
+#include "sql/editor/CodeAssistImageList.h"
 #include "sql/editor/CodeAssistListWindow.h"
-#include "sql/editor/ImageList.h"
 #include "sql/editor/KeyMacro.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sql/CodeListupList.h"
+#include "sql/editor/CodeAssistImageList.h"
 #include "sql/editor/EditorCommands.h"
-#include "sql/editor/ImageList.h"
 
 #include <QColor>
 #include <QPointer>
@@ -176,8 +176,8 @@ public:
     void SetPulldownRowsMin(int n) { m_nPulldownRowsMin = n; }
     int PullDownWidth() const { return m_nPulldownWidth; }
     void SetPullDownWidth(int n) { m_nPulldownWidth = n; }
-    TImageList *Images() const { return m_Images; }
-    void SetImages(TImageList *pImages) { m_Images = pImages; }
+    TCodeAssistImageList *Images() const { return m_Images; }
+    void SetImages(TCodeAssistImageList *pImages) { m_Images = pImages; }
     QColor CodeAssistCommentColor() const { return m_CodeAssistCommentColor; }
     void SetCodeAssistCommentColor(const QColor &color) { m_CodeAssistCommentColor = color; }
     unsigned CodeAssistCommentStyle() const { return m_CodeAssistCommentStyle; }
@@ -255,7 +255,7 @@ private:
     int m_nPulldownRows = 7;
     int m_nPulldownRowsMin = 1;
     int m_nPulldownWidth = 500;
-    QPointer<TImageList> m_Images;
+    QPointer<TCodeAssistImageList> m_Images;
     QColor m_CodeAssistCommentColor = QColor(0, 0, 255);
     unsigned m_CodeAssistCommentStyle = cafsBold;
     TCodeAssistMatchMode m_MatchMode = cammPrefixMatch;

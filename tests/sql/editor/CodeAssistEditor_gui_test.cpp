@@ -1,8 +1,8 @@
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "sql/editor/CodeAssistImageList.h"
 #include "sql/editor/CodeAssistListWindow.h"
-#include "sql/editor/ImageList.h"
 #include "support/FakeShellServices.h"
 
 #include <QApplication>
@@ -271,7 +271,7 @@ TEST_F(CodeAssistEditorTest, NonNarrowingCharacterAsksAgainAndEmptyListCloses)
 
 TEST_F(CodeAssistEditorTest, DrawsMarkedPrefixPicturesAndLongRowsUnclipped)
 {
-    TImageList images;
+    TCodeAssistImageList images;
     QPixmap red(16, 16);
     red.fill(Qt::red);
     images.Add(red);

@@ -7,7 +7,7 @@
 // Pictures shared by controls that draw an index into them (candidate
 // pictures of the code-assist pulldown). Controls hold it without owning it
 // and let go when it is destroyed.
-class TImageList : public QObject
+class TCodeAssistImageList : public QObject
 {
     Q_OBJECT
 public:
