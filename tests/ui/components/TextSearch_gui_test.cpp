@@ -93,7 +93,7 @@ TEST(TextSearchForm, OkCopiesTheChoicesAndCancelKeepsThem)
     TfrmTextSearch form;
     EXPECT_TRUE(form.ckFromCursor->isChecked());
     WhenModal<TfrmTextSearch>([](TfrmTextSearch &shown) {
-        EXPECT_EQ(QApplication::focusWidget(), shown.cmbSearchText);
+        EXPECT_EQ(shown.focusWidget(), shown.cmbSearchText);
         shown.ckCaseSensitive->setChecked(true);
         shown.ckWholeWords->setChecked(true);
         shown.ckFromCursor->setChecked(false);
