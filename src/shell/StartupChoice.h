@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class TIniSettings;
+class TSettings;
+
 // The start-up's choice of workspace and settings mode, and the folders
 // that follow from it.
 
@@ -33,3 +36,23 @@ QString PrepareRegistryDataFolder(const QString &sAppShortName, const QString &s
 // mode, "[name] " in registry mode, " <Portable>" behind for the portable
 // default workspace.
 QString DecorateCaption(const QString &sCaption, const QString &sWorkspace, bool bPortable);
+
+// The values of the workspace list file "Workspace.cini", section General.
+struct TWorkspaceList
+{
+    bool bShowSelectForm = true;
+    bool bPortableMode = false;
+    QString sWorkspace;
+    QString sUsingOrderList_Reg;
+    QString sUsingOrderList_File;
+    qint32 nOrder = 0;
+    // One-shot: skip the selection at this start; always written back false.
+    bool bStartup = false;
+};
+// Attaches the store to the list file without a password. A file that
+// cannot be read is set aside as "<name>.damaged-<yyyyMMddHHmmss>" (never
+// deleted), logged, and the list starts empty.
+void OpenWorkspaceList(TIniSettings &ini, const QString &sFileName);
+// bPortableDefault: PortableMode when the file does not say.
+TWorkspaceList ReadWorkspaceList(TSettings &settings, bool bPortableDefault);
+void WriteWorkspaceList(TSettings &settings, const TWorkspaceList &list);

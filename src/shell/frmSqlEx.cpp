@@ -6,6 +6,7 @@
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
 #include "shell/SqlExStatusBar.h"
+#include "sql/Snipet.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/PictureLoader.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -36,6 +38,7 @@ const QColor kFlashColor(255, 40, 0);
 TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QWidget *pParent)
     : QMainWindow(pParent)
     , m_ssArguments(ssArguments)
+    , m_bInstallUiServices(bInstallUiServices)
     , m_pPreviousMainWindow(&ShellServices().MainWindow())
 {
     setObjectName(QStringLiteral("frmSqlEx"));

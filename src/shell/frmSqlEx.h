@@ -19,6 +19,7 @@ class TCodeAssistEditor;
 class TDBVendorOpList;
 class TGradationBox;
 class TLogger;
+class TSnipetList;
 class TPictureLoader;
 class TSqlExStatusBar;
 class TTabInterface;
@@ -51,6 +52,12 @@ public:
     QWidget *MainWindow() const override { return const_cast<TfrmSqlEx *>(this); }
     bool IsWine() const override { return m_bIsWine; }
     void ShowDecryptPasswordError(const QString &sMessage) override;
+    int ScaledFontSize(int nSize, int nPixelPerInch) const;
+    QString AppInternalDir(const QString &sSubDir) const;
+    TPictureLoader *PictureLoader() const { return m_PictureLoader.get(); }
+    TSnipetList *SnipetList() const override { return m_SnipetList.get(); }
+    void SaveSnipet() override;
+    void LoadPicture(QWidget *pButton, const QString &sModuleName, const QString &sItemName) override;
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }
@@ -61,7 +68,6 @@ public:
     bool IsTempLoadMode() const { return m_bTempLoadMode; }
     int InitPixelsPerInch() const { return m_nInitPixelsPerInch; }
     int CurrentPixelsPerInch() const { return m_nCurrentPixelsPerInch; }
-    TPictureLoader *PictureLoader() const { return m_PictureLoader.get(); }
     TLogger *ConsoleLog() const { return m_ConsoleLog.get(); }
     TDBVendorOpList *DBVendorOpList() const { return m_DBVendorOpList.get(); }
     const QString &AppShortName() const { return m_sAppShortName; }
@@ -84,9 +90,9 @@ public:
     // the silent abort, nothing while errors are ignored), logged always.
     void Show_AppException(const std::exception &e);
 
-    // The data folder followed by a sub-folder (with its trailing "/", or
-    // empty), created when missing; raises EFileError when it cannot be.
-    QString AppInternalDir(const QString &sSubDir) const;
+    // Fills the snippet list from "Snipet.txt" in the data folder; a missing
+    // file leaves it as it is. File errors reach the caller.
+    void LoadSnipet();
 
     // Status bar: panel 0 carries messages and flashes when one arrives;
     // an index outside the panels changes nothing.
@@ -98,9 +104,6 @@ public:
     QColor StatusBarPanelTextColor(int nIdx) const;
     QColor StatusBarPanelBackground(int nIdx) const;
 
-    // A font size scaled from the start-up pixels per inch to nPixelPerInch
-    // (0: the current value), rounded half away from zero.
-    int ScaledFontSize(int nSize, int nPixelPerInch) const;
     // Splitters never make a pane smaller than 30 pixels.
     static int SplitterCanResize(int nNewSize) { return nNewSize < 30 ? 30 : nNewSize; }
     void SplitterMoved();
@@ -144,12 +147,14 @@ private:
     void Startup_VendorOps();
     void Startup_ApplicationProperties();
     void Startup_LoadLayout();
+    void Startup_Snipets();
     void Startup_ConsoleLog();
     void Startup_InitLayout();
     void Startup_Tabs();
     void AfterStartupSteps();
     void LoadReservedWords();
     void StartMcpService();
+    void ChangeStartupPasswordCommand();
 
     QStringList m_ssArguments;
 
@@ -187,6 +192,7 @@ private:
     std::unique_ptr<TPictureLoader> m_PictureLoader;
     bool m_bTempLoad = false;
     bool m_bPreviewMode = false;
+    std::unique_ptr<TSnipetList> m_SnipetList;
     std::unique_ptr<TLogger> m_ConsoleLog;
     bool m_bFirstShow = false;
     bool m_bIgnoreException = false;
@@ -211,6 +217,7 @@ private:
     bool m_bPortable = false;
     bool m_bMemoryDebugging = false;
 
+    bool m_bInstallUiServices = true;
     std::unique_ptr<TUiMessageBoxService> m_MessageBoxService;
     IMainWindowService *m_pPreviousMainWindow = nullptr;
 };

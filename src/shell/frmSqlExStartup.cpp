@@ -10,14 +10,17 @@
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/DataTypeSwitches.h"
 #include "db/vendor/DBVendorOpList.h"
+#include "settings/IniSettings.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "settings/StartupPassword.h"
 #include "shell/KeywordsFile.h"
 #include "shell/SqlExStatusBar.h"
 #include "shell/StartupChoice.h"
 #include "shell/StartupFlags.h"
 #include "shell/StartupSequence.h"
+#include "sql/Snipet.h"
 #include "ui/components/PictureLoader.h"
 #include "ui/components/TabInterface.h"
 #include "ui/components/VelqStyle.h"
@@ -60,7 +63,7 @@ void SetEnvironmentPath(const char *pName, const QString &sValue)
 
 void TfrmSqlEx::FormCreate()
 {
-    LoadFlagsFile(GetProgramDirectory());
+    LoadFlagsFile(ProgramDir());
     m_AppState = asInitialize;
     m_bIsWine = ::IsWine();
     const std::vector<TStartupStep> steps {
@@ -80,7 +83,7 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("アプリケーションオブジェクトのプロパティ設定"), [this] { Startup_ApplicationProperties(); } },
         { QStringLiteral("設定のロード"), [this] { Startup_LoadLayout(); } },
         { QStringLiteral("アドオンのロード"), [] {} },
-        { QStringLiteral("スニペットの初期化"), [] {} },
+        { QStringLiteral("スニペットの初期化"), [this] { Startup_Snipets(); } },
         { QStringLiteral("コンソールログの初期化"), [this] { Startup_ConsoleLog(); } },
         { QStringLiteral("画面オブジェクトのレイアウト初期化"), [this] { Startup_InitLayout(); } },
         { QStringLiteral("ファイルのドラッグ＆ドロップ初期化"), [] {} },
@@ -132,7 +135,7 @@ void TfrmSqlEx::Startup_Environment()
 
 void TfrmSqlEx::Startup_StartMode()
 {
-    const QString sProgramDir = GetProgramDirectory();
+    const QString sProgramDir = ProgramDir();
     // A program folder the user cannot write is an installed package: no
     // portable mode, and the workspace list lives with the user's settings.
     m_bStoreAppMode = !QFileInfo(sProgramDir).isWritable();
@@ -152,27 +155,49 @@ void TfrmSqlEx::Startup_StartMode()
     }
     GlobalLogger().Write(QStringLiteral("ワークスペースファイル名=") + m_sWordspaceSettingsFileName);
 
+    TIniSettings ini;
+    OpenWorkspaceList(ini, m_sWordspaceSettingsFileName);
+    TWorkspaceList list = ReadWorkspaceList(ini, !m_bStoreAppMode && QFileInfo(GetPortableDir()).isDir());
     m_sParamWorkspace = ExecuteParamWorkspace(m_ssArguments);
-    TWorkspaceParam choice;
-    if (!m_sParamWorkspace.isEmpty())
-        choice = ParseWorkspaceParam(m_sParamWorkspace);
-    m_sWorkspace = choice.sWorkspace;
-    m_bPortable = choice.bPortable;
-    if (m_bPortable)
-        throw EVelqError(QStringLiteral("The portable settings file is not available in this build."));
-    GlobalLogger().Write(QStringLiteral("レジストリモードの開始(") + m_sWorkspace + QLatin1Char(')'));
-    SetWorkspaceName(m_sWorkspace);
+    if (!m_sParamWorkspace.isEmpty()) {
+        const TWorkspaceParam param = ParseWorkspaceParam(m_sParamWorkspace);
+        list.sWorkspace = param.sWorkspace;
+        list.bPortableMode = param.bPortable;
+        list.bStartup = true;
+    }
+    // The workspace selection dialog is not part of this build: without
+    // /WORKSPACE the workspace chosen last starts.
+    WriteWorkspaceList(ini, list);
+    try {
+        ini.Save();
+    } catch (const EVelqError &e) {
+        GlobalLogger().WriteError(e.Message());
+    }
+    m_sWorkspace = list.sWorkspace;
+    // An installed package keeps its settings in the per-user store only.
+    m_bPortable = list.bPortableMode && !m_bStoreAppMode;
+    if (m_bPortable) {
+        GlobalLogger().Write(QStringLiteral("ポータブルモードの開始(") + m_sWorkspace + QLatin1Char(')'));
+        StartPortableMode(m_sWorkspace);
+    } else {
+        GlobalLogger().Write(QStringLiteral("レジストリモードの開始(") + m_sWorkspace + QLatin1Char(')'));
+        SetWorkspaceName(m_sWorkspace);
+    }
     setWindowTitle(DecorateCaption(windowTitle(), m_sWorkspace, m_bPortable));
 }
 
 void TfrmSqlEx::Startup_Directories()
 {
-    m_sSettingsRoot = RegistrySettingsRoot(m_sAppShortName, m_sWorkspace);
-    m_sAppDir = PrepareRegistryDataFolder(m_sAppShortName, m_sWorkspace);
+    if (m_bPortable) {
+        m_sSettingsRoot = QStringLiteral("Velq\\");
+        m_sAppDir = GetPortableDir() + QLatin1Char('/');
+    } else {
+        m_sSettingsRoot = RegistrySettingsRoot(m_sAppShortName, m_sWorkspace);
+        m_sAppDir = PrepareRegistryDataFolder(m_sAppShortName, m_sWorkspace);
+    }
     SettingsHost().m_sSettingsRoot = m_sSettingsRoot;
     SettingsHost().m_sAppShortName = m_sAppShortName;
 }
-
 void TfrmSqlEx::Startup_OSVersion()
 {
     m_nWindowsVersion = SettingsHost().m_nWindowsVersion;
@@ -182,11 +207,17 @@ void TfrmSqlEx::Startup_OSVersion()
 
 void TfrmSqlEx::Startup_OpenSettings()
 {
-    try {
-        CreateSettings(m_sSettingsRoot + QStringLiteral("SqlEx"), true);
-    } catch (const EVelqError &e) {
-        GlobalLogger().WriteError(e.Message());
-        throw EVelqError(QStringLiteral("設定ロードエラー"));
+    TStartupPasswordPrompt prompt;
+    switch (prompt.Run(m_sSettingsRoot + QStringLiteral("SqlEx"))) {
+    case TStartupPasswordPrompt::sprOpened:
+        break;
+    case TStartupPasswordPrompt::sprCancelled:
+        m_bLoadError = true;
+        break;
+    case TStartupPasswordPrompt::sprFailed:
+        m_bLoadError = true;
+        m_sLoadErrorMessage = prompt.LoadErrorMessage();
+        break;
     }
 }
 
@@ -207,7 +238,7 @@ void TfrmSqlEx::Startup_LoadOptions()
 void TfrmSqlEx::LoadReservedWords()
 {
     try {
-        LoadKeywordsFile(m_sAppDir, GetProgramDirectory());
+        LoadKeywordsFile(m_sAppDir, ProgramDir());
     } catch (const EVelqError &e) {
         AppMessageBox(QStringLiteral("予約語ファイル(keywords.txt)のロードでエラーが発生しました。 : %1").arg(e.Message()),
                       MB_OK);
@@ -295,6 +326,12 @@ void TfrmSqlEx::Startup_LoadLayout()
     m_bOSEndSession = false;
 }
 
+void TfrmSqlEx::Startup_Snipets()
+{
+    m_SnipetList = std::make_unique<TSnipetList>();
+    LoadSnipet();
+}
+
 void TfrmSqlEx::Startup_ConsoleLog()
 {
     m_ConsoleLog = std::make_unique<TLogger>();
@@ -309,6 +346,8 @@ void TfrmSqlEx::Startup_InitLayout()
 
 void TfrmSqlEx::Startup_Tabs()
 {
+    if (CheckPortablePasswordVersion0(m_sSettingsRoot))
+        ChangeStartupPasswordCommand();
     const int nTabHeight = int(1.5 * QFontInfo(tabMDI->font()).pixelSize());
     tabMDI->setGeometry(tabMDI->x(), pnlToolbar->height() - nTabHeight - 4, tabMDI->width(), nTabHeight);
 }
@@ -337,6 +376,18 @@ void TfrmSqlEx::AfterStartupSteps()
 
 void TfrmSqlEx::StartMcpService()
 {
+}
+
+void TfrmSqlEx::ChangeStartupPasswordCommand()
+{
+    IMessageBoxService &boxes = ShellServices().MessageBoxes();
+    const QString sCaption = QStringLiteral("起動パスワードの設定");
+    QString sNew;
+    QString sNew2;
+    if (!boxes.InputBox(sCaption, QStringLiteral("新しいパスワード"), sNew, true)
+        || !boxes.InputBox(sCaption, QStringLiteral("新しいパスワード（確認）"), sNew2, true))
+        return;
+    ChangeStartupPassword(QString(), sNew, sNew2);
 }
 
 void TfrmSqlEx::FormShow()

@@ -6,6 +6,7 @@
 #include "support/FakeShellServices.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,15 +22,23 @@ protected:
         Keep("XDG_DATA_HOME", m_Data);
         qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_Dir.filePath(QStringLiteral("data")).toUtf8());
+        QDir().mkpath(ProgramFolder());
+        SettingsHost().m_sProgramDir = ProgramFolder();
     }
     void TearDown() override
     {
         Restore("XDG_CONFIG_HOME", m_Config);
         Restore("XDG_DATA_HOME", m_Data);
+        EndPortableMode();
+        SetStartupPassword(QString());
         SetWorkspaceName(QString());
         SettingsHost().m_sSettingsRoot.clear();
+        SettingsHost().m_sProgramDir.clear();
     }
     QString DataFolder() const { return m_Dir.filePath(QStringLiteral("data")); }
+    // The folder the program counts as its own: the workspace list and the
+    // portable folders lie there.
+    QString ProgramFolder() const { return m_Dir.filePath(QStringLiteral("program")); }
 
     TFakeShellServices m_Fake;
 

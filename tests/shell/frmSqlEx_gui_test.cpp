@@ -1,15 +1,19 @@
 #include "shell/frmSqlEx.h"
 
 #include "core/Logger.h"
+#include "core/VelqError.h"
 #include "core/Utils.h"
 #include "settings/Settings.h"
+#include "settings/IniSettings.h"
 #include "settings/SettingsHost.h"
 #include "shell/StartupSequence.h"
+#include "sql/Snipet.h"
 
 #include "ShellFixture.h"
 #include "support/LogCapture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -52,8 +56,10 @@ TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
         EXPECT_TRUE(window.ConsoleLog()->IsStarted());
         window.show();
         EXPECT_EQ(window.AppState(), asRun);
+        EXPECT_EQ(m_Fake.ApplyFormCalls, std::vector<QWidget *> { &window });
     }
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    EXPECT_TRUE(m_Fake.InputBoxCalls.empty());
 
     QStringList ssEnds;
     for (const QString &sLine : log.Lines(QStringLiteral("I"))) {
@@ -164,4 +170,115 @@ TEST_F(frmSqlEx, ScalesFontsAndReadsSettingsValues)
     window.WriteRegString(QStringLiteral("Diff"), QStringLiteral("Last"), QStringLiteral("値"));
     EXPECT_EQ(CreateSettings(kDevRoot + QStringLiteral("Diff"))->ReadString(QStringLiteral("Last")),
               QStringLiteral("値"));
+}
+
+TEST_F(frmSqlEx, RemembersTheWorkspaceInTheListFile)
+{
+    {
+        TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    }
+    TIniSettings ini;
+    ini.Init(ProgramFolder() + QStringLiteral("/Workspace.cini"), QStringLiteral("General"), QString());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Workspace"), QString()), QStringLiteral("Dev"));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("PortableMode"), true));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Startup"), true));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("ShowSelectForm"), false));
+
+    // Without the switch the workspace of the last start opens.
+    TfrmSqlEx again({ QStringLiteral("velq") }, false);
+    EXPECT_EQ(again.SettingsRoot(), kDevRoot);
+}
+
+TEST_F(frmSqlEx, StartsAPortableWorkspaceBesideTheProgram)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev:p")), false);
+    EXPECT_FALSE(window.LoadError());
+    EXPECT_TRUE(IsPortableMode());
+    EXPECT_EQ(window.SettingsRoot(), QStringLiteral("Velq\\"));
+    EXPECT_EQ(window.AppInternalDir(QString()), ProgramFolder() + QStringLiteral("/Portable.Dev/"));
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("<Dev> Kq:SQL Dv-4 x64 Version ")));
+    window.WriteRegBoolean(QStringLiteral("Diff"), QStringLiteral("NoCompareSpace"), true);
+    EXPECT_TRUE(window.ReadRegBoolean(QStringLiteral("Diff"), QStringLiteral("NoCompareSpace"), false));
+}
+
+TEST_F(frmSqlEx, ThreeWrongStartupPasswordsEndTheStart)
+{
+    StartPortableMode(QStringLiteral("Dev"));
+    SetStartupPassword(QStringLiteral("secret"));
+    CreateSettings(QStringLiteral("Velq\\SqlEx"))->WriteBool(QStringLiteral("Installed"), true);
+    EndPortableMode();
+    SetStartupPassword(QString());
+
+    m_Fake.InputAnswers = { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+    {
+        TfrmSqlEx window(Args(QStringLiteral("Dev:p")), false);
+        EXPECT_TRUE(window.LoadError());
+        EXPECT_EQ(m_Fake.InputBoxCalls.size(), 3u);
+        window.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.AppState(), asInitialize);
+    }
+    ASSERT_FALSE(m_Fake.MessageBoxCalls.empty());
+    EXPECT_EQ(m_Fake.MessageBoxCalls.back().sText, QStringLiteral("パスワードに誤りがあります。起動できません。"));
+    EXPECT_TRUE(StartupPassword().isEmpty());
+}
+
+TEST_F(frmSqlEx, KeepsTheSnipetsInTheDataFolder)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    ASSERT_NE(window.SnipetList(), nullptr);
+    EXPECT_EQ(window.SnipetList()->Count(), 0);
+    window.SaveSnipet();
+    const QString sFile = window.AppInternalDir(QString()) + QStringLiteral("Snipet.txt");
+    EXPECT_EQ(ReadFileBytes(sFile), QByteArray("\xEF\xBB\xBF"));
+
+    TSnipet snipet;
+    snipet.Identifier = QStringLiteral("sel");
+    snipet.Description = QStringLiteral("一覧");
+    snipet.Snipet = QStringLiteral("SELECT *\r\nFROM t");
+    window.SnipetList()->Items().push_back(snipet);
+    window.SaveSnipet();
+
+    TfrmSqlEx again(Args(QStringLiteral("Dev")), false);
+    ASSERT_EQ(again.SnipetList()->Count(), 1);
+    EXPECT_EQ(again.SnipetList()->Items()[0], snipet);
+    EXPECT_EQ(&ShellServices().MainWindow(), &again);
+}
+
+TEST_F(frmSqlEx, AFailingStepIsShownAndStartUpGoesOn)
+{
+    CreateSettings(kDevRoot + QStringLiteral("SqlEx"))->WriteString(QStringLiteral("LastDPI"), QStringLiteral("abc"));
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    EXPECT_FALSE(window.LoadError());
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.startsWith(
+        QStringLiteral("起動シーケンス \"設定のロード\" でエラーが発生しました。 :")));
+    // The steps after it ran.
+    EXPECT_NE(window.SnipetList(), nullptr);
+}
+
+TEST_F(frmSqlEx, OptionsThatCannotBeLoadedStopTheCreation)
+{
+    CreateSettings(kDevRoot + QStringLiteral("Option"))->WriteString(QStringLiteral("GenFormFontSize"), QStringLiteral("x"));
+    EXPECT_THROW(TfrmSqlEx(Args(QStringLiteral("Dev")), false), EVelqError);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.startsWith(
+        QStringLiteral("起動シーケンス \"オプションの準備\" でエラーが発生しました。 :")));
+    EXPECT_EQ(&ShellServices().MainWindow(), &m_Fake);
+}
+
+TEST_F(frmSqlEx, ShowsApplicationErrorsButNotTheSilentAbort)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+    window.Show_AppException(EVelqAbort());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    window.Show_AppException(EVelqError(QStringLiteral("失敗")));
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("失敗\r\r"));
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags, 16);
+
+    // Setting the version replaces the workspace prefix.
+    window.SetVersion(QStringLiteral("9.9"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kq:SQL Dv-4 x64 Version 9.9"));
 }

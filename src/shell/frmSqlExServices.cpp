@@ -1,0 +1,32 @@
+#include "shell/frmSqlEx.h"
+
+#include "sql/Snipet.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/PictureLoader.h"
+
+#include <QFileInfo>
+
+void TfrmSqlEx::LoadSnipet()
+{
+    const QString sFileName = AppInternalDir(QString()) + QLatin1String(kSnipetFileName);
+    if (QFileInfo::exists(sFileName))
+        m_SnipetList->LoadFromFile(sFileName);
+}
+
+void TfrmSqlEx::SaveSnipet()
+{
+    m_SnipetList->SaveToFile(AppInternalDir(QString()) + QLatin1String(kSnipetFileName));
+}
+
+void TfrmSqlEx::LoadPicture(QWidget *pButton, const QString &sModuleName, const QString &sItemName)
+{
+    if (!m_PictureLoader)
+        return;
+    if (auto *pBitBtn = qobject_cast<TBitBtn *>(pButton))
+        m_PictureLoader->Load(pBitBtn, sModuleName, sItemName);
+    else if (auto *pSpeedButton = qobject_cast<TSpeedButton *>(pButton))
+        m_PictureLoader->Load(pSpeedButton, sModuleName, sItemName);
+    else if (auto *pImage = qobject_cast<TImage *>(pButton))
+        m_PictureLoader->Load(pImage, sModuleName, sItemName);
+}
+
