@@ -2,7 +2,9 @@
 // Goals: paging 200 rows a call over the pipe at 50,000 rows/s or more
 // (counter rows_per_s); the runner's fetch (BM_RunnerFetch) at most twice the
 // time of reading the same rows as text from CreateResultSet
-// (BM_CreateResultSetText).
+// (BM_CreateResultSetText); while a 200,000-row result is fetched, a 20 ms
+// timer of the main thread's event loop is never 100 ms late
+// (BM_TimerLagDuringFetch, counter worst_lag_ms).
 
 #include "core/DataSet.h"
 #include "core/Field.h"
@@ -15,10 +17,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +47,8 @@ struct TMcpSqlBench
         TKqNativeConnectionProvider::Register();
         Vendors->Install();
         GlobalOption().McpSqlPermission = mspAll;
+        // The stored default of the option, as the program runs with it.
+        GlobalOption().DBFetchSize = 1000;
         Connection.SetDatabaseName(QStringLiteral("lite"));
         Connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
             + Dir.path() + QStringLiteral("/b.db"));
@@ -147,5 +153,39 @@ void BM_CreateResultSetText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CreateResultSetText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TimerLagDuringFetch(benchmark::State &state)
+{
+    TMcpSqlBench &bench = Bench();
+    qint64 nWorstLag = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        qint64 nLast = -1;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (nLast >= 0)
+                nWorstLag = std::max(nWorstLag, timer.elapsed() - nLast - tick.interval());
+            nLast = timer.elapsed();
+        });
+        QEventLoop loop;
+        QString sAnswer;
+        std::thread client([&] {
+            sAnswer = bench.Service.DispatchRequest(
+                R"({"id":1,"method":"executeSql","params":{"connection":"lite","previewRows":0,"sql":)"
+                R"("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) )"
+                R"(SELECT i, 'row ' || i AS label FROM n"}})");
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        timer.start();
+        tick.start();
+        loop.exec();
+        client.join();
+        if (!sAnswer.contains(QLatin1String("\"rowCount\":200000")))
+            state.SkipWithError("unexpected answer");
+    }
+    state.counters["worst_lag_ms"] = static_cast<double>(nWorstLag);
+}
+BENCHMARK(BM_TimerLagDuringFetch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

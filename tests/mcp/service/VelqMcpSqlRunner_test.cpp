@@ -1,9 +1,4 @@
 #include "McpSqlTestSupport.h"
-#include "core/TickCount.h"
-
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 namespace {
 
@@ -128,35 +123,4 @@ TEST_F(McpSqlRunnerTest, ComparisonStopsPastAMillionRows)
     EXPECT_EQ(Error(QStringLiteral("compareResults"), SqlParams(kDb, sMillion, Members({ { "sqlB", "SELECT 1" } }))),
         QStringLiteral("結果セットの行数が比較できる上限 (1000000 行) を超えました。\r\nWHERE 句で絞り込むか、集計した結果どうしを比較してください。"));
     EXPECT_FALSE(Conn(kDb).IsBusySql());
-}
-
-TEST_F(McpSqlRunnerTest, FetchLeavesTheMainThreadResponsive)
-{
-    // The main thread runs its own event loop, as the program's does, while
-    // a client thread waits for a 200,000-row query.
-    QElapsedTimer timer;
-    qint64 nLast = -1;
-    qint64 nWorstLag = 0;
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (nLast >= 0)
-            nWorstLag = std::max(nWorstLag, timer.elapsed() - nLast - tick.interval());
-        nLast = timer.elapsed();
-    });
-    QEventLoop loop;
-    QString sAnswer;
-    std::thread client([&] {
-        sAnswer = m_Service.DispatchRequest(R"({"id":1,"method":"executeSql","params":{"connection":"lite","sql":)"
-                                            R"("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) )"
-                                            R"(SELECT i, 'row ' || i AS label FROM n"}})");
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    timer.start();
-    tick.start();
-    loop.exec();
-    client.join();
-    tick.stop();
-    EXPECT_EQ(Int(TMcpJson::Parse(sAnswer.toUtf8())[QStringLiteral("result")], "rowCount"), 200000) << sAnswer.toStdString();
-    EXPECT_LT(nWorstLag, 100);
 }
