@@ -107,25 +107,36 @@ TEST(FileDialog, SaveWithLineBreakGivesTheChoicesOnOkOnly)
     EXPECT_EQ(dialog.FilterIndex, 2);
 }
 
-TEST(FileDialog, HiddenEncodingListIsDisabledAndNotReadBack)
+TEST(FileDialog, EncodingIsReadBackOnlyWhenShownAndReadable)
 {
+    struct Case
+    {
+        bool bShow;
+        bool bNoEncodings;
+    };
     TFakeShellServices shell;
     QTemporaryDir dir;
-    TSaveTextFileDialogEx dialog;
-    Prepared(dialog, dir).ShowEncodingList = false;
-    bool bEnabled = true;
-    WhenModal<QFileDialog>([&](QFileDialog &shown) {
-        QComboBox *pEncodings = Choice(shown, "EncodingCombo");
-        bEnabled = pEncodings->isEnabled();
-        EXPECT_FALSE(pEncodings->isHidden());
-        pEncodings->setCurrentIndex(0);
-        TypeFileName(shown, dir.filePath(QStringLiteral("a.sql")));
-        static_cast<QDialog &>(shown).accept();
-    });
-    ASSERT_TRUE(dialog.Execute());
-    EXPECT_FALSE(bEnabled);
-    EXPECT_EQ(dialog.EncodingIndex, 1);
-    EXPECT_EQ(dialog.LineBreak, tflbCr);
+    // A hidden list is shown disabled; a list with nothing to choose gives no
+    // readable choice. Either way the index stays.
+    for (const Case &c : { Case { false, false }, Case { true, true } }) {
+        TSaveTextFileDialogEx dialog;
+        Prepared(dialog, dir).ShowEncodingList = c.bShow;
+        if (c.bNoEncodings)
+            dialog.Encodings.clear();
+        bool bEnabled = !c.bShow;
+        WhenModal<QFileDialog>([&](QFileDialog &shown) {
+            QComboBox *pEncodings = Choice(shown, "EncodingCombo");
+            bEnabled = pEncodings->isEnabled();
+            EXPECT_FALSE(pEncodings->isHidden());
+            pEncodings->setCurrentIndex(0);
+            TypeFileName(shown, dir.filePath(QStringLiteral("a.sql")));
+            static_cast<QDialog &>(shown).accept();
+        });
+        ASSERT_TRUE(dialog.Execute());
+        EXPECT_EQ(bEnabled, c.bShow);
+        EXPECT_EQ(dialog.EncodingIndex, 1);
+        EXPECT_EQ(dialog.LineBreak, tflbCr);
+    }
 }
 
 TEST(FileDialog, OptionsAndKindsShapeTheDialog)
