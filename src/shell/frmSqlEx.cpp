@@ -11,7 +11,9 @@
 #include "ui/components/GradationBox.h"
 #include "ui/components/PictureLoader.h"
 #include "ui/components/PlatformMessageBox.h"
+#include "ui/components/ModalResult.h"
 #include "ui/components/TabInterface.h"
+#include "ui/components/frmInputBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +35,17 @@ namespace {
 // The colour a new status message flashes in.
 const QColor kFlashColor(255, 40, 0);
 
+// The desktop's message boxes with the program's input box.
+class TSqlExMessageBoxService : public TUiMessageBoxService
+{
+public:
+    bool InputBox(const QString &sCaption, const QString &sMessage, QString &sText, bool bPasswordMode) override
+    {
+        return TfrmInputBox::Input(ShellServices().MainWindow().MainWindow(), sCaption, sMessage, sText, bPasswordMode)
+               == mrOk;
+    }
+};
+
 } // namespace
 
 TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QWidget *pParent)
@@ -45,7 +58,7 @@ TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QW
     CreateControls();
     ShellServices().SetMainWindow(this);
     if (bInstallUiServices) {
-        m_MessageBoxService = std::make_unique<TUiMessageBoxService>();
+        m_MessageBoxService = std::make_unique<TSqlExMessageBoxService>();
         ShellServices().SetMessageBoxes(m_MessageBoxService.get());
     }
     try {

@@ -14,6 +14,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -281,4 +284,22 @@ TEST_F(frmSqlEx, ShowsApplicationErrorsButNotTheSilentAbort)
     // Setting the version replaces the workspace prefix.
     window.SetVersion(QStringLiteral("9.9"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kq:SQL Dv-4 x64 Version 9.9"));
+}
+
+TEST_F(frmSqlEx, InstallsTheProgramsInputBox)
+{
+    TfrmSqlEx window(Args(QStringLiteral("Dev")), true);
+    ASSERT_TRUE(m_Fake.MessageBoxCalls.empty());
+    QTimer::singleShot(0, [] {
+        QWidget *pBox = QApplication::activeModalWidget();
+        ASSERT_NE(pBox, nullptr);
+        auto *pEdit = pBox->findChild<QLineEdit *>();
+        ASSERT_NE(pEdit, nullptr);
+        EXPECT_EQ(pEdit->echoMode(), QLineEdit::Password);
+        pEdit->setText(QStringLiteral("pw"));
+        QTest::keyClick(pEdit, Qt::Key_Return);
+    });
+    QString sText;
+    EXPECT_TRUE(ShellServices().MessageBoxes().InputBox(QStringLiteral("c"), QStringLiteral("m"), sText, true));
+    EXPECT_EQ(sText, QStringLiteral("pw"));
 }
