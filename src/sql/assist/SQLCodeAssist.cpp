@@ -31,8 +31,7 @@ bool MatchesPrefix(const QString &sName, const QString &sPrefix, TMatchMode Matc
 // A qualifier written as "name" or [name] is compared without the pair.
 QString UnquoteQualifier(const QString &s)
 {
-    if (s.size() >= 2
-        && ((s.front() == u'"' && s.back() == u'"') || (s.front() == u'[' && s.back() == u']')))
+    if (s.size() >= 2 && ((s.front() == u'"' && s.back() == u'"') || (s.front() == u'[' && s.back() == u']')))
         return s.mid(1, s.size() - 2);
     return s;
 }
@@ -181,7 +180,9 @@ void TSQLCodeAssist::CodeListup(const QString &sSqlText, int nCaretPos, TMatchMo
         return;
     QString sPrefix = Prefix.toUpper();
 
-    const auto isParamMark = [](const QString &s) { return s == u":" || s == u"@"; };
+    const auto isParamMark = [](const QString &s) {
+        return s == u":" || s == u"@";
+    };
     if (!ssPrefixes.isEmpty() && isParamMark(ssPrefixes.at(0))) {
         const std::unique_ptr<QStringList> params = CreateParameterList();
         for (const QString &sName : *params)
@@ -253,8 +254,7 @@ void TSQLCodeAssist::CodeListup(const QString &sSqlText, int nCaretPos, TMatchMo
         m_ssWithTables.clear();
         m_ssWithTableColumns.clear();
         const int nEnd = int(sSql.size());
-        parseSql_CodeList(
-            sSql, 1, nEnd, nCaret, *m_ssTableList, *m_dicTableCommentList, CodeList, sQualifier, sPrefix);
+        parseSql_CodeList(sSql, 1, nEnd, nCaret, *m_ssTableList, *m_dicTableCommentList, CodeList, sQualifier, sPrefix);
         if (m_bIsProcedure)
             parseSql_PlsqlVars(sSql, 1, nEnd, nCaret, CodeList, sQualifier, sPrefix, ssPrefixes, *m_ssTableList);
         parseSql_KeywordList(sSql, 1, nEnd, nCaret, CodeList, sQualifier, sPrefix);

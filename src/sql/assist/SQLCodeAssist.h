@@ -89,8 +89,8 @@ public:
     virtual void CodeListup(const QString &sSqlText, int nCaretPos, TMatchMode MatchMode, TCodeListupList &CodeList,
         const QString &Prefix, const QStringList &ssPrefixes);
     // The same for an editor: its whole text and selection start.
-    virtual void CodeListup(
-        const TCodeAssistOwner &Editor, TCodeListupList &CodeList, const QString &Prefix, const QStringList &ssPrefixes);
+    virtual void CodeListup(const TCodeAssistOwner &Editor, TCodeListupList &CodeList, const QString &Prefix,
+        const QStringList &ssPrefixes);
     // Drops every cache; the next request builds them again.
     virtual void CodeListCacheClear();
 
@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<TPublicSynonymList> m_PublicSynonymList;
 
 private:
-    void AddTables(TMatchMode MatchMode, TCodeListupList &CodeList, const QString &sPreTableAlias,
-        const QString &sPrefix);
+    void AddTables(
+        TMatchMode MatchMode, TCodeListupList &CodeList, const QString &sPreTableAlias, const QString &sPrefix);
     const TAssistNameList::TSplit &SplitKey(const TAssistNameList &List, qsizetype nIdx);
 };

@@ -9,14 +9,16 @@ namespace {
 
 const QStringList &StatementWords()
 {
-    static const QStringList words { QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("CREATE"),
-        QStringLiteral("ALTER"), QStringLiteral("DROP"), QStringLiteral("MERGE") };
+    static const QStringList words { QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+        QStringLiteral("DELETE"), QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+        QStringLiteral("MERGE") };
     return words;
 }
 
 bool IsComparison(const QString &sWord)
 {
-    static const QStringList ops { QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=") };
+    static const QStringList ops { QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<"),
+        QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">=") };
     return ops.contains(sWord);
 }
 
@@ -105,7 +107,9 @@ void TSQLCodeAssist::parseSql_KeywordList(const QString &sSql, int nStart, int n
     if (bQualified || !GlobalOption().SqlAssistEnumKeyword)
         return;
 
-    const auto aggregates = [&] { add({ "sum", "avg", "max", "min" }); };
+    const auto aggregates = [&] {
+        add({ "sum", "avg", "max", "min" });
+    };
     const auto addInto = [&] {
         if (m_bIsProcedure)
             add({ "into" });

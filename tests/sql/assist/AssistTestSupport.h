@@ -20,8 +20,8 @@ protected:
         GlobalOption().SqlAssistEnumKeyword = true;
         GlobalOption().SqlFormatCaseIdentifier = sfcNoproc;
         GlobalOption().SqlFormatCaseKeyword = sfcNoproc;
-        m_Shell.Snipets.Assign({ TSnipet { QStringLiteral("selall"), QStringLiteral("All rows"),
-            QStringLiteral("select * from") } });
+        m_Shell.Snipets.Assign(
+            { TSnipet { QStringLiteral("selall"), QStringLiteral("All rows"), QStringLiteral("select * from") } });
     }
 
     void TearDown() override

@@ -75,8 +75,8 @@ public:
         return list;
     }
 
-    void EnumTable(const QString &sSchemaName, TAssistNameList &ssTableList,
-        TCommentDictionary &dicTableCommentList) override
+    void EnumTable(
+        const QString &sSchemaName, TAssistNameList &ssTableList, TCommentDictionary &dicTableCommentList) override
     {
         EnumTableCalls << sSchemaName;
         if (FailingSchemas.contains(sSchemaName))

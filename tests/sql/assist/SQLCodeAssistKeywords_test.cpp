@@ -1,5 +1,4 @@
 #include "AssistTestSupport.h"
-
 #include "sql/assist/SQLCodeAssist.h"
 
 namespace {
@@ -89,8 +88,9 @@ TEST_F(KeywordTest, OptionsAndProcedureSource)
 
     GlobalOption().SqlFormatCaseKeyword = sfcLowerCase;
     const QStringList words = Keywords("|");
-    EXPECT_EQ(words.mid(0, 12), QStringList({ "null", "select", "insert", "update", "delete", "with", "create",
-                                    "alter", "drop", "merge", "or", "replace" }));
+    EXPECT_EQ(words.mid(0, 12),
+        QStringList({ "null", "select", "insert", "update", "delete", "with", "create", "alter", "drop", "merge", "or",
+            "replace" }));
     EXPECT_EQ(words.mid(words.size() - 3), QStringList({ "goto", "TYPE", "ROWTYPE" }));
     EXPECT_EQ(words.count("in"), 1);
     EXPECT_EQ(Keywords("select a |"), QStringList({ "null", "from", "into", "union", "nowait" }));

@@ -1,6 +1,5 @@
 #include "AssistTestSupport.h"
 #include "CannedCodeAssist.h"
-
 #include "sql/assist/SQLCodeAssist.h"
 
 namespace {
