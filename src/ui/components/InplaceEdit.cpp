@@ -51,6 +51,7 @@ bool TInplaceEdit::ForwardsToGrid(const QKeyEvent *event) const
     case Qt::Key_Backtab:
     case Qt::Key_F2:
     case Qt::Key_Insert:
+    case Qt::Key_Shift:
         return true;
     case Qt::Key_Left:
         return bCtrl || (cursorPosition() == 0 && !hasSelectedText());

@@ -193,8 +193,10 @@ bool TKVDBGrid::CanEditModify()
     if (FReadOnly || !DataActive() || !field || field->ReadOnly())
         return false;
     TDataSet &ds = *FDataLink->DataSet();
-    if (FDataLink->ActiveRecord() >= FDataLink->RecordCount() && ds.CanModify() && ds.State() == dsBrowse)
-        ds.Insert();
+    // Asked from the typing of a key: a refused insert is shown there.
+    if (FDataLink->ActiveRecord() >= FDataLink->RecordCount() && ds.CanModify() && ds.State() == dsBrowse
+        && !GuardHandler([&ds] { ds.Insert(); }))
+        return false;
     return ds.State() == dsBrowse || IsEditing(ds);
 }
 

@@ -191,10 +191,14 @@ TEST_F(KVDBGridEditTest, ShiftArrowsExtendFromTheAnchorAndShiftAloneReanchors)
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(SelectedRecNos(), Range(5, 7));
     EXPECT_EQ(ds.RecNo(), 7);
-    // A new anchor at 7: going up no longer drops 7.
+    // A new anchor at 7, also with the editor open: going up no longer
+    // drops 7.
+    grid.SetCol(ColOf("NAME"));
+    grid.ShowEditor();
     Key(Qt::Key_Shift);
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(SelectedRecNos(), Range(5, 7));
+    grid.HideEditor();
     // Esc empties the selection; Ctrl+Space toggles one record.
     Key(Qt::Key_Escape);
     EXPECT_EQ(grid.SelectedCount(), 0);
