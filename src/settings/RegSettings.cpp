@@ -197,6 +197,16 @@ void TRegSettings::DeleteKey(const QString &sKeyName)
         Registry().DeleteKey(SubKeyPath(sKeyName));
 }
 
+void TRegSettings::CopyKey(const QString &sFrom, const QString &sTo)
+{
+    Registry().CopyKey(SubKeyPath(sFrom), SubKeyPath(sTo));
+}
+
+void TRegSettings::MoveKey(const QString &sFrom, const QString &sTo)
+{
+    Registry().MoveKey(SubKeyPath(sFrom), SubKeyPath(sTo));
+}
+
 void TRegSettings::CloseKey()
 {
     const auto pRegistry = std::exchange(m_Registry, nullptr);

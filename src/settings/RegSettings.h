@@ -41,6 +41,10 @@ public:
     void Clear() override;
     void DeleteValue(const QString &sItemName) override;
     void DeleteKey(const QString &sKeyName) override;
+    // Copies or moves the sub-key sFrom with its values and everything below
+    // it to the sub-key sTo (move: copy, then delete the source).
+    void CopyKey(const QString &sFrom, const QString &sTo);
+    void MoveKey(const QString &sFrom, const QString &sTo);
     // Ends the use of the store: writes what changed. Afterwards the object
     // may only be freed.
     void CloseKey() override;

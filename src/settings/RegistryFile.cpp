@@ -180,6 +180,16 @@ QString NormalizeKeyPath(const QString &sPath)
     return sPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).join(QLatin1Char('\\'));
 }
 
+QString SetDamagedFileAside(const QString &sFileName)
+{
+    const QString sBase = sFileName + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString sAside = sBase;
+    for (int n = 1; QFileInfo::exists(sAside); ++n)
+        sAside = sBase + QStringLiteral("-%1").arg(n);
+    return QFile::rename(sFileName, sAside) ? sAside : QString();
+}
+
 // ---- TRegistryData ----
 
 const TRegistryData::TRegKey *TRegistryData::FindKey(const QString &sPath) const
@@ -247,6 +257,25 @@ void TRegistryData::DeleteKey(const QString &sPath)
     auto it = m_Keys.lower_bound(sPrefix);
     while (it != m_Keys.end() && it->first.startsWith(sPrefix))
         it = m_Keys.erase(it);
+}
+
+void TRegistryData::CopyKey(const QString &sFrom, const QString &sTo)
+{
+    const TRegKey *pSource = FindKey(sFrom);
+    if (pSource == nullptr || sTo.isEmpty())
+        return;
+    // Collected first, so a copy below its own source does not copy itself.
+    const QString sSourcePath = pSource->sPath;
+    const QString sPrefix = Fold(sFrom) + QLatin1Char('\\');
+    std::vector<TRegKey> lstCopies { *pSource };
+    for (auto it = m_Keys.lower_bound(sPrefix); it != m_Keys.end() && it->first.startsWith(sPrefix); ++it)
+        lstCopies.push_back(it->second);
+    for (const TRegKey &Key : lstCopies) {
+        const QString sPath = sTo + Key.sPath.mid(sSourcePath.size());
+        CreateKey(sPath);
+        for (const auto &[sFolded, Value] : Key.Values)
+            SetValue(sPath, Value);
+    }
 }
 
 void TRegistryData::SetValue(const QString &sPath, const TRegValue &Value)
@@ -396,12 +425,8 @@ TRegistryFile::TDiskState TRegistryFile::ReadDiskSettingDamageAside() const
     TDiskState State = ReadDisk();
     if (!State.bDamaged)
         return State;
-    const QString sBase = m_sFileName + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString sAside = sBase;
-    for (int n = 1; QFileInfo::exists(sAside); ++n)
-        sAside = sBase + QStringLiteral("-%1").arg(n);
-    if (QFile::rename(m_sFileName, sAside)) {
+    const QString sAside = SetDamagedFileAside(m_sFileName);
+    if (!sAside.isEmpty()) {
         ReportSettingsProblem(
             QStringLiteral("settings file is damaged (%1): set aside as %2").arg(State.sReason, sAside));
         State.Stamp = TFileStamp();
@@ -486,6 +511,9 @@ void TRegistryFile::ApplyTo(TRegistryData &Data, const TChange &Change)
     case TChange::ckDeleteValue:
         Data.DeleteValue(Change.sPath, Change.Value.sName);
         break;
+    case TChange::ckCopyKey:
+        Data.CopyKey(Change.sPath, Change.sTarget);
+        break;
     }
 }
 
@@ -550,4 +578,18 @@ void TRegistryFile::DeleteValue(const QString &sPath, const QString &sName)
     TRegValue Value;
     Value.sName = sName;
     Apply({ TChange::ckDeleteValue, sPath, Value });
+}
+
+void TRegistryFile::CopyKey(const QString &sFrom, const QString &sTo)
+{
+    const QMutexLocker Locker(&m_Mutex);
+    Apply({ TChange::ckCopyKey, NormalizeKeyPath(sFrom), {}, NormalizeKeyPath(sTo) });
+}
+
+void TRegistryFile::MoveKey(const QString &sFrom, const QString &sTo)
+{
+    const QMutexLocker Locker(&m_Mutex);
+    const QString sSource = NormalizeKeyPath(sFrom);
+    Apply({ TChange::ckCopyKey, sSource, {}, NormalizeKeyPath(sTo) });
+    Apply({ TChange::ckDeleteKey, sSource, {} });
 }

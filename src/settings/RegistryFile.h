@@ -26,6 +26,11 @@ struct TRegValue
 // that failed in a destructor): to the application log and to standard error.
 void ReportSettingsProblem(const QString &sText);
 
+// Renames a settings-like file that cannot be read aside as
+// "<name>.damaged-<yyyyMMddHHmmss>" (a counter added when that exists),
+// never deleting it; returns the new name, or empty when the rename failed.
+QString SetDamagedFileAside(const QString &sFileName);
+
 // Splits a key path at "\" and drops empty parts, so "a\b\", "\a\b" and
 // "a\\b" all name the key "a\b".
 QString NormalizeKeyPath(const QString &sPath);
@@ -45,6 +50,9 @@ public:
     void CreateKey(const QString &sPath);
     // Removes the key with everything below it.
     void DeleteKey(const QString &sPath);
+    // Copies the key with its values and everything below it to sTo (created
+    // with its parents); nothing when sFrom does not exist.
+    void CopyKey(const QString &sFrom, const QString &sTo);
     void SetValue(const QString &sPath, const TRegValue &Value);
     void DeleteValue(const QString &sPath, const QString &sName);
 
@@ -94,6 +102,10 @@ public:
     void DeleteKey(const QString &sPath);
     void SetValue(const QString &sPath, const TRegValue &Value);
     void DeleteValue(const QString &sPath, const QString &sName);
+    // Key copy and move, kept as pending changes like the others, so a save
+    // replays them on the file as another process may have changed it.
+    void CopyKey(const QString &sFrom, const QString &sTo);
+    void MoveKey(const QString &sFrom, const QString &sTo);
 
 private:
     struct TFileStamp
@@ -111,11 +123,13 @@ private:
             ckCreateKey,
             ckDeleteKey,
             ckSetValue,
-            ckDeleteValue
+            ckDeleteValue,
+            ckCopyKey
         };
         TKind Kind;
         QString sPath;
         TRegValue Value; // the value set, or only the name of the one deleted
+        QString sTarget = {}; // the key a copy goes to
     };
     struct TDiskState
     {

@@ -10,7 +10,6 @@
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/DataTypeSwitches.h"
 #include "db/vendor/DBVendorOpList.h"
-#include "settings/IniSettings.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
@@ -25,8 +24,6 @@
 #include "ui/components/TabInterface.h"
 #include "ui/components/VelqStyle.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QLayout>
 #include <QGuiApplication>
@@ -135,55 +132,24 @@ void TfrmSqlEx::Startup_Environment()
 
 void TfrmSqlEx::Startup_StartMode()
 {
-    const QString sProgramDir = ProgramDir();
-    // A program folder the user cannot write is an installed package: no
-    // portable mode, and the workspace list lives with the user's settings.
-    m_bStoreAppMode = !QFileInfo(sProgramDir).isWritable();
+    m_bStoreAppMode = IsStoreAppMode();
     m_bTempLoadMode = false;
     m_nInitPixelsPerInch = PixelsPerInchOf(screen());
     GlobalLogger().Write(QStringLiteral("初期DPI=%1").arg(m_nInitPixelsPerInch));
     m_nCurrentPixelsPerInch = m_nInitPixelsPerInch;
-    if (m_bStoreAppMode) {
-        QString sConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (sConfig.isEmpty())
-            sConfig = QDir::homePath() + QStringLiteral("/.config");
-        const QString sDir = sConfig + QStringLiteral("/dovrakel/") + m_sAppShortName + QStringLiteral("(setting)");
-        QDir().mkpath(sDir);
-        m_sWordspaceSettingsFileName = sDir + QStringLiteral("/Workspace.cini");
-    } else {
-        m_sWordspaceSettingsFileName = sProgramDir + QStringLiteral("/Workspace.cini");
-    }
-    GlobalLogger().Write(QStringLiteral("ワークスペースファイル名=") + m_sWordspaceSettingsFileName);
-
-    TIniSettings ini;
-    OpenWorkspaceList(ini, m_sWordspaceSettingsFileName);
-    TWorkspaceList list = ReadWorkspaceList(ini, !m_bStoreAppMode && QFileInfo(GetPortableDir()).isDir());
-    m_sParamWorkspace = ExecuteParamWorkspace(m_ssArguments);
-    if (!m_sParamWorkspace.isEmpty()) {
-        const TWorkspaceParam param = ParseWorkspaceParam(m_sParamWorkspace);
-        list.sWorkspace = param.sWorkspace;
-        list.bPortableMode = param.bPortable;
-        list.bStartup = true;
-    }
+    m_sWordspaceSettingsFileName = WorkspaceListFileName(m_bStoreAppMode);
     // The workspace selection dialog is not part of this build: without
     // /WORKSPACE the workspace chosen last starts.
-    WriteWorkspaceList(ini, list);
-    try {
-        ini.Save();
-    } catch (const EVelqError &e) {
-        GlobalLogger().WriteError(e.Message());
+    const TWorkspaceStartup choice = StartupWorkspaceChoice(m_ssArguments, m_sWordspaceSettingsFileName,
+                                                            m_bStoreAppMode, windowTitle(), TWorkspaceDialog());
+    m_sParamWorkspace = choice.sParamWorkspace;
+    if (!choice.bStarted) {
+        m_bLoadError = true;
+        return;
     }
-    m_sWorkspace = list.sWorkspace;
-    // An installed package keeps its settings in the per-user store only.
-    m_bPortable = list.bPortableMode && !m_bStoreAppMode;
-    if (m_bPortable) {
-        GlobalLogger().Write(QStringLiteral("ポータブルモードの開始(") + m_sWorkspace + QLatin1Char(')'));
-        StartPortableMode(m_sWorkspace);
-    } else {
-        GlobalLogger().Write(QStringLiteral("レジストリモードの開始(") + m_sWorkspace + QLatin1Char(')'));
-        SetWorkspaceName(m_sWorkspace);
-    }
-    setWindowTitle(DecorateCaption(windowTitle(), m_sWorkspace, m_bPortable));
+    m_sWorkspace = choice.sWorkspace;
+    m_bPortable = choice.bPortable;
+    setWindowTitle(choice.sCaption);
 }
 
 void TfrmSqlEx::Startup_Directories()

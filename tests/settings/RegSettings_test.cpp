@@ -300,3 +300,28 @@ TEST(SettingsRoot, RegistryRootNamesTheWorkspace)
     EXPECT_EQ(RegistrySettingsRoot(QStringLiteral("Velq(x64)"), QStringLiteral("Work")),
         QStringLiteral("Software\\dovrakel\\Velq(x64).Work\\"));
 }
+
+TEST_F(SettingsTest, CopiesAndMovesKeysOnTopOfOtherProcessesChanges)
+{
+    auto pVendor = std::make_unique<TRegSettings>();
+    pVendor->Init(QStringLiteral("Software\\dovrakel"), true);
+    auto pSource = CreateSettings(QStringLiteral("Software\\dovrakel\\Src\\Deep"));
+    pSource->WriteInteger(QStringLiteral("N"), 7);
+    pSource.reset();
+    pVendor->CopyKey(QStringLiteral("Src"), QStringLiteral("Copy"));
+    pVendor->MoveKey(QStringLiteral("Src"), QStringLiteral("Moved"));
+    // Another process writes to the source before the save: the copy and the
+    // move, replayed on the file as it is then, take it along.
+    const auto pOther = FreshView();
+    pOther->SetValue(QStringLiteral("Software\\dovrakel\\Src"), { QStringLiteral("Other"), rdString, QStringLiteral("x") });
+    pOther->Flush();
+    pVendor->CloseKey();
+
+    const auto pStore = FreshView();
+    EXPECT_EQ(pStore->Value(QStringLiteral("Software\\dovrakel\\Copy\\Deep"), QStringLiteral("N"))->nInteger, 7u);
+    EXPECT_EQ(pStore->Value(QStringLiteral("Software\\dovrakel\\Moved\\Deep"), QStringLiteral("N"))->nInteger, 7u);
+    EXPECT_EQ(pStore->Value(QStringLiteral("Software\\dovrakel\\Moved"), QStringLiteral("Other"))->sText,
+              QStringLiteral("x"));
+    EXPECT_FALSE(pStore->KeyExists(QStringLiteral("Software\\dovrakel\\Src")));
+    EXPECT_TRUE(pStore->Value(QStringLiteral("Software\\dovrakel\\Copy"), QStringLiteral("Other")));
+}
