@@ -6,6 +6,8 @@
 #include "core/Wine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace {
 
@@ -68,6 +70,22 @@ void IMainWindowService::BeginTrans(const QString &sDatabaseName)
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);
+}
+
+int IMainWindowService::ScaledFontSize(int nSize, int nPixelPerInch) const
+{
+    if (nPixelPerInch == 0)
+        return nSize;
+    const qint64 n = qint64(nSize) * nPixelPerInch;
+    return int(n >= 0 ? (n + 48) / 96 : (n - 48) / 96);
+}
+
+QString IMainWindowService::AppInternalDir(const QString &sSubDir) const
+{
+    const QString sDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/dovrakel/Velq(x64)/") + sSubDir;
+    QDir().mkpath(sDir);
+    return sDir;
 }
 
 IMessageBoxService &TShellServices::MessageBoxes() const

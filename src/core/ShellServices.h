@@ -8,6 +8,7 @@
 
 class QWidget;
 class TSnipetList;
+class TEditorConfig;
 
 // The one seam upward: what lower libraries ask of the main window and the
 // widget libraries. Each concern is a small interface whose members all have
@@ -72,6 +73,13 @@ public:
     // what the connection raised. Headless: logged, nothing begun.
     virtual void BeginTrans(const QString &sDatabaseName);
     virtual void RollbackTrans(const QString &sDatabaseName);
+    // A font size of the options scaled from the start-up pixels per inch to
+    // nPixelPerInch (0: the current one), rounded half away from zero.
+    // Headless: the size as given for 0, else scaled from 96.
+    virtual int ScaledFontSize(int nSize, int nPixelPerInch) const;
+    // The program's data folder followed by the sub-folder name, created when
+    // missing. Headless: "dovrakel/Velq(x64)/" in the user's data folder.
+    virtual QString AppInternalDir(const QString &sSubDir) const;
 };
 
 // Form appearance: the options' font and colour scheme.
@@ -82,8 +90,9 @@ public:
 
     // Applies the option font and colour scheme to a form and what it holds.
     virtual void ApplyForm(QWidget *) { }
-    // Applies the editor options to a code editor.
-    virtual void ApplyEditor(QWidget *) { }
+    // Applies the editor options to a code editor, with the EditorConfig
+    // settings of its file when there are any.
+    virtual void ApplyEditor(QWidget *, const TEditorConfig * = nullptr) { }
     // The window background of the current style or colour scheme.
     virtual TColor GetThemeColor() const { return clBtnFace; }
     // Orders an OK and a Cancel button by the platform's rule.

@@ -56,3 +56,10 @@ void TFakeShellServices::RollbackTrans(const QString &sDatabaseName)
     if (OnRollbackTrans)
         OnRollbackTrans(sDatabaseName);
 }
+
+QString TFakeShellServices::AppInternalDir(const QString &sSubDir) const
+{
+    if (sAppInternalDir.isEmpty())
+        return IMainWindowService::AppInternalDir(sSubDir);
+    return sAppInternalDir + sSubDir;
+}

@@ -70,6 +70,8 @@ public:
         QString sItemName;
     };
     std::vector<TPictureLoadCall> PictureLoads;
+    // The data folder AppInternalDir answers below, when set.
+    QString sAppInternalDir;
 
     QString ApplicationTitle() const override { return sApplicationTitle; }
     bool IsForegroundElsewhere() const override { return bForegroundElsewhere; }
@@ -95,6 +97,7 @@ public:
     std::function<void(const QString &)> OnRollbackTrans;
     void BeginTrans(const QString &sDatabaseName) override;
     void RollbackTrans(const QString &sDatabaseName) override;
+    QString AppInternalDir(const QString &sSubDir) const override;
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

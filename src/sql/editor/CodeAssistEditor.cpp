@@ -850,6 +850,11 @@ void TCodeAssistEditor::Guarded(const std::function<void()> &fn)
     GuardHandler(fn);
 }
 
+bool TCodeAssistEditor::focusNextPrevChild(bool next)
+{
+    return m_bWantTabs ? QsciScintilla::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
+}
+
 bool TCodeAssistEditor::event(QEvent *event)
 {
     // Keys of our own bindings and of the pulldown win over window shortcuts.
@@ -951,7 +956,11 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
                 CharInput(sText.mid(i, 2));
                 ++i;
             } else {
-                CharInput(QString(c));
+                QChar key = c;
+                if (m_OnKeyPress)
+                    m_OnKeyPress(this, key);
+                if (!key.isNull())
+                    CharInput(QString(key));
             }
         }
         return;

@@ -37,6 +37,10 @@ using TCaretPosChangedEvent = std::function<void(TCodeAssistEditor *Sender, QPoi
 // executing the entry itself.
 using TUserKeyMacroCommandEvent
     = std::function<void(TCodeAssistEditor *Sender, int nCommand, const QString &sData, bool &bHandled)>;
+// Sees each typed character before it is entered; may change it, or set it
+// to QChar() to reject it. Editor commands (line breaks, deletion, caret
+// movement) and pasted text do not pass here.
+using TEditorKeyPressEvent = std::function<void(TCodeAssistEditor *Sender, QChar &Key)>;
 
 // The text control of SQL and script panes: QScintilla plus a code-assist
 // pulldown fed by the owner through OnCodeListup, one command layer for all
@@ -199,10 +203,14 @@ public:
     const QString &LastSelected() const { return m_sLastSelected; }
     bool WineMode() const { return m_bWineMode; }
     void SetWineMode(bool b) { m_bWineMode = b; }
+    // True: the tab key enters text; false: it moves the focus on.
+    bool WantTabs() const { return m_bWantTabs; }
+    void SetWantTabs(bool b) { m_bWantTabs = b; }
 
     void SetOnCodeListup(TCodeListupEvent fn) { m_CodeListup = std::move(fn); }
     void SetOnCaretPosChanged(TCaretPosChangedEvent fn) { m_CaretPosChanged = std::move(fn); }
     void SetOnUserKeyMacroCommand(TUserKeyMacroCommandEvent fn) { m_OnUserKeyMacroCommand = std::move(fn); }
+    void SetOnKeyPress(TEditorKeyPressEvent fn) { m_OnKeyPress = std::move(fn); }
 
     // The caret's top-left corner in screen coordinates.
     QPoint CaretScreenPoint() const;
@@ -217,6 +225,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
     // Runs a handler so that no exception leaves it: an abort is silent,
     // any other error is shown in the application's message box.
@@ -270,6 +279,8 @@ private:
     TCaretPosChangedEvent m_CaretPosChanged;
     bool m_bNextTextChangedEventCancel = false;
     bool m_bWineMode = false;
+    bool m_bWantTabs = true;
+    TEditorKeyPressEvent m_OnKeyPress;
     bool m_bCodeAssistResize_DownFlag = false;
     int m_nCodeAssistResize_LastX = 0;
     int m_nCodeAssistResize_LastY = 0;
