@@ -2,6 +2,7 @@
 
 #include "core/ListErrors.h"
 #include "er/model/EREntity.h"
+#include "er/model/ERGraphics.h"
 #include "er/model/ERRelation.h"
 
 namespace {
@@ -395,9 +396,32 @@ void TERDocument::SetShowPageoutRelation(bool bValue)
     Fit();
 }
 
+void TERDocument::SetCanvas(QPainter *Canvas)
+{
+    m_Canvas = Canvas;
+    RenewGraphics();
+}
+
+void TERDocument::RenewGraphics()
+{
+    m_OwnGraphics.reset();
+    if (m_Canvas) {
+        m_OwnGraphics = std::make_unique<TERPainterGraphics>(*m_Canvas);
+        m_OwnGraphics->SetTextHint(m_TextAntiAlies);
+    }
+    m_Graphics = m_OwnGraphics.get();
+}
+
+void TERDocument::SetGraphics(TERGraphics *Graphics)
+{
+    m_OwnGraphics.reset();
+    m_Canvas = nullptr;
+    m_Graphics = Graphics;
+}
+
 void TERDocument::Fit()
 {
-    if (!m_Canvas)
+    if (!m_Graphics)
         return;
     for (int i = Count() - 1; i >= 0; --i) {
         if (m_List.at(i))
@@ -408,6 +432,8 @@ void TERDocument::Fit()
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
 {
     ++m_nDrawCounter;
+    if (!m_Graphics)
+        return;
     for (int i = Count() - 1; i >= 0; --i) {
         TERObject *Object = m_List.at(i);
         if (Object)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPainter;
+class TERGraphics;
 class TEncoding;
 class TEREntity;
 
@@ -203,9 +204,17 @@ public:
 
     // --- Drawing state ---
     QPainter *Canvas() const { return m_Canvas; }
-    void SetCanvas(QPainter *Canvas) { m_Canvas = Canvas; }
+    // A painter its caller has begun; the document draws on it through its
+    // graphics until the next call (none to stop).
+    void SetCanvas(QPainter *Canvas);
+    // The graphics over the canvas, made anew (the painter's state may have
+    // been reset by its owner).
+    void RenewGraphics();
+    TERGraphics *Graphics() const { return m_Graphics; }
+    // Another surface (a recording one in tests); not owned.
+    void SetGraphics(TERGraphics *Graphics);
     int DrawCounter() const { return m_nDrawCounter; }
-    // Refits every object, back-most first; nothing without a canvas.
+    // Refits every object, back-most first; nothing without graphics.
     void Fit() override;
     void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
 
@@ -320,6 +329,8 @@ private:
     QHash<QString, TEREntity *> *m_pLoadNameIndex = nullptr;
     QList<TERObject *> m_SelectedERObjList;
     QPainter *m_Canvas = nullptr;
+    std::unique_ptr<TERGraphics> m_OwnGraphics;
+    TERGraphics *m_Graphics = nullptr;
     int m_nWidth = 2870;
     int m_nHeight = 2000;
     int m_nDrawCounter = 0;

@@ -84,6 +84,15 @@ public:
     // This entity as the connection layer sees it.
     const IEREntity &Names() const { return m_Names; }
 
+    // Layout of the box on the current page from the display level, the
+    // font and the attribute texts; nothing when not on the current page.
+    void Fit() override;
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    virtual void DrawShadow();
+    float Col2Left() const { return m_nCol2Left; }
+    float DataTypeLeft() const { return m_nDataTypeLeft; }
+    float TextRowsHeight() const { return m_nTextRowsHeight; }
+
     virtual void BeginUpdate();
     virtual void EndUpdate();
     virtual bool IsUsingCommonColumns() const { return UsingCommonAttributes; }

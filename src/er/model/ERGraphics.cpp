@@ -1,0 +1,189 @@
+#include "er/model/ERGraphics.h"
+
+#include "core/Colors.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+
+QColor ColorToGPColor(TColor Color)
+{
+    const TColor rgb = ColorToRGB(Color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+void ERArcTo(QPainterPath &Path, const QRectF &Rect, double nStartAngle, double nSweepAngle)
+{
+    // Qt's angles run counter-clockwise.
+    Path.arcTo(Rect, -nStartAngle, -nSweepAngle);
+}
+
+QPainterPath RoundRectPath(const QRectF &Rect, double w, double h)
+{
+    const double x = Rect.x();
+    const double y = Rect.y();
+    const double r = x + Rect.width();
+    const double b = y + Rect.height();
+    QPainterPath Path;
+    Path.setFillRule(Qt::OddEvenFill);
+    Path.arcMoveTo(QRectF(x, y, w, h), 180);
+    ERArcTo(Path, QRectF(x, y, w, h), 180, 90);
+    Path.lineTo(r - w / 2, y);
+    ERArcTo(Path, QRectF(r - w, y, w, h), 270, 90);
+    Path.lineTo(r, b - h / 2);
+    ERArcTo(Path, QRectF(r - w, b - h, w, h), 0, 90);
+    Path.lineTo(x + w / 2, b);
+    ERArcTo(Path, QRectF(x, b - h, w, h), 90, 90);
+    Path.closeSubpath();
+    return Path;
+}
+
+void DrawRoundRect(TERGraphics &Graphics, const TERPen &Pen, const QRectF &Rect, double w, double h)
+{
+    Graphics.DrawPath(Pen, RoundRectPath(Rect, w, h));
+}
+
+void FillRoundRect(TERGraphics &Graphics, const TERBrush &Brush, const QRectF &Rect, double w, double h)
+{
+    Graphics.FillPath(Brush, RoundRectPath(Rect, w, h));
+}
+
+TERPainterGraphics::TERPainterGraphics(QPainter &Painter)
+    : m_Painter(Painter)
+{
+    m_Painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDPI)
+{
+    QFont Font(sFamily);
+    // Pixels at the document's resolution, not the device's.
+    Font.setPixelSize(std::max(1, ERRound(nPoints * nDPI / 72.0)));
+    m_Painter.setFont(Font);
+}
+
+void TERPainterGraphics::SetTextHint(TERAntiAliasType Hint)
+{
+    QFont Font = m_Painter.font();
+    Font.setStyleStrategy(Hint == aaNone ? QFont::NoAntialias : QFont::PreferAntialias);
+    Font.setHintingPreference(
+        Hint == aaClearType ? QFont::PreferFullHinting : QFont::PreferDefaultHinting);
+    m_Painter.setFont(Font);
+}
+
+double TERPainterGraphics::StringWidth(const QString &sText) const
+{
+    return QFontMetricsF(m_Painter.font()).horizontalAdvance(sText);
+}
+
+double TERPainterGraphics::StringHeight(const QString &) const
+{
+    return QFontMetricsF(m_Painter.font()).height();
+}
+
+void TERPainterGraphics::DrawString(const QString &sText, QPointF Point, TColor Color)
+{
+    m_Painter.setPen(ColorToGPColor(Color));
+    m_Painter.drawText(Point + QPointF(0, QFontMetricsF(m_Painter.font()).ascent()), sText);
+}
+
+void TERPainterGraphics::DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color)
+{
+    m_Painter.setPen(ColorToGPColor(Color));
+    m_Painter.drawText(Rect, nFlags, sText);
+}
+
+void TERPainterGraphics::UsePen(const TERPen &Pen)
+{
+    QPen QtPen(ColorToGPColor(Pen.Color));
+    QtPen.setWidthF(Pen.Width);
+    if (!Pen.Dash.isEmpty())
+        QtPen.setDashPattern(Pen.Dash);
+    m_Painter.setPen(QtPen);
+    m_Painter.setBrush(Qt::NoBrush);
+}
+
+void TERPainterGraphics::UseBrush(const TERBrush &Brush)
+{
+    m_Painter.setPen(Qt::NoPen);
+    if (Brush.bGradient) {
+        QLinearGradient Gradient(Brush.GradientRect.topLeft(), Brush.GradientRect.topRight());
+        Gradient.setColorAt(0, ColorToGPColor(Brush.Color));
+        Gradient.setColorAt(1, ColorToGPColor(Brush.Color2));
+        m_Painter.setBrush(Gradient);
+    } else {
+        m_Painter.setBrush(ColorToGPColor(Brush.Color));
+    }
+}
+
+void TERPainterGraphics::DrawLine(const TERPen &Pen, QPointF P1, QPointF P2)
+{
+    UsePen(Pen);
+    m_Painter.drawLine(P1, P2);
+}
+
+void TERPainterGraphics::DrawRect(const TERPen &Pen, const QRectF &Rect)
+{
+    UsePen(Pen);
+    m_Painter.drawRect(Rect);
+}
+
+void TERPainterGraphics::FillRect(const TERBrush &Brush, const QRectF &Rect)
+{
+    UseBrush(Brush);
+    m_Painter.drawRect(Rect);
+}
+
+void TERPainterGraphics::DrawEllipse(const TERPen &Pen, const QRectF &Rect)
+{
+    UsePen(Pen);
+    m_Painter.drawEllipse(Rect);
+}
+
+void TERPainterGraphics::FillEllipse(const TERBrush &Brush, const QRectF &Rect)
+{
+    UseBrush(Brush);
+    m_Painter.drawEllipse(Rect);
+}
+
+void TERPainterGraphics::DrawPolygon(const TERPen &Pen, const QList<QPointF> &Points)
+{
+    UsePen(Pen);
+    m_Painter.drawPolygon(Points.constData(), static_cast<int>(Points.size()));
+}
+
+void TERPainterGraphics::FillPolygon(const TERBrush &Brush, const QList<QPointF> &Points)
+{
+    UseBrush(Brush);
+    m_Painter.drawPolygon(Points.constData(), static_cast<int>(Points.size()));
+}
+
+void TERPainterGraphics::DrawPath(const TERPen &Pen, const QPainterPath &Path)
+{
+    UsePen(Pen);
+    m_Painter.drawPath(Path);
+}
+
+void TERPainterGraphics::FillPath(const TERBrush &Brush, const QPainterPath &Path)
+{
+    UseBrush(Brush);
+    m_Painter.drawPath(Path);
+}
+
+void TERPainterGraphics::SetClip(const QRectF &Rect)
+{
+    m_Painter.setClipRect(Rect);
+}
+
+void TERPainterGraphics::ResetClip()
+{
+    m_Painter.setClipping(false);
+}
+
+void TERPainterGraphics::DrawHandle(QPointF Point, TColor Color)
+{
+    m_Painter.setPen(Qt::NoPen);
+    m_Painter.setBrush(ColorToGPColor(Color));
+    m_Painter.drawRect(QRectF(Point.x() - 2, Point.y() - 2, 5, 5));
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "er/model/ERTypes.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+class QPainter;
+
+// A pen of the diagram: width in pixels (fractions allowed) and an optional
+// dash pattern in pen widths (dash, gap, ...).
+struct TERPen
+{
+    TColor Color = 0;
+    float Width = 1;
+    QList<qreal> Dash;
+};
+
+// A solid brush, or a horizontal linear gradient over GradientRect from
+// Color on the left to Color2 on the right.
+struct TERBrush
+{
+    TColor Color = 0xFFFFFF;
+    bool bGradient = false;
+    TColor Color2 = 0xFFFFFF;
+    QRectF GradientRect;
+};
+
+// The drawing surface the diagram objects paint on. Font sizes are points
+// turned into pixels at the document's DPI (pixels = points x DPI / 72),
+// whatever the resolution of the device underneath.
+class TERGraphics
+{
+public:
+    virtual ~TERGraphics() = default;
+
+    virtual void SetFont(const QString &sFamily, double nPoints, int nDPI) = 0;
+    virtual void SetTextHint(TERAntiAliasType Hint) = 0;
+    virtual double StringWidth(const QString &sText) const = 0;
+    virtual double StringHeight(const QString &sText) const = 0;
+    // Top-left of the text's line box at the point.
+    virtual void DrawString(const QString &sText, QPointF Point, TColor Color) = 0;
+    // Into a layout rectangle, with Qt alignment flags.
+    virtual void DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color) = 0;
+
+    virtual void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) = 0;
+    virtual void DrawRect(const TERPen &Pen, const QRectF &Rect) = 0;
+    virtual void FillRect(const TERBrush &Brush, const QRectF &Rect) = 0;
+    virtual void DrawEllipse(const TERPen &Pen, const QRectF &Rect) = 0;
+    virtual void FillEllipse(const TERBrush &Brush, const QRectF &Rect) = 0;
+    virtual void DrawPolygon(const TERPen &Pen, const QList<QPointF> &Points) = 0;
+    virtual void FillPolygon(const TERBrush &Brush, const QList<QPointF> &Points) = 0;
+    virtual void DrawPath(const TERPen &Pen, const QPainterPath &Path) = 0;
+    virtual void FillPath(const TERBrush &Brush, const QPainterPath &Path) = 0;
+    virtual void SetClip(const QRectF &Rect) = 0;
+    virtual void ResetClip() = 0;
+    // A small selection square centred on the point.
+    virtual void DrawHandle(QPointF Point, TColor Color) = 0;
+};
+
+// The graphics over a painter its caller has begun (an image, a PDF writer,
+// the editor's widget). The painter must outlive this object.
+class TERPainterGraphics : public TERGraphics
+{
+public:
+    explicit TERPainterGraphics(QPainter &Painter);
+
+    void SetFont(const QString &sFamily, double nPoints, int nDPI) override;
+    void SetTextHint(TERAntiAliasType Hint) override;
+    double StringWidth(const QString &sText) const override;
+    double StringHeight(const QString &sText) const override;
+    void DrawString(const QString &sText, QPointF Point, TColor Color) override;
+    void DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color) override;
+    void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) override;
+    void DrawRect(const TERPen &Pen, const QRectF &Rect) override;
+    void FillRect(const TERBrush &Brush, const QRectF &Rect) override;
+    void DrawEllipse(const TERPen &Pen, const QRectF &Rect) override;
+    void FillEllipse(const TERBrush &Brush, const QRectF &Rect) override;
+    void DrawPolygon(const TERPen &Pen, const QList<QPointF> &Points) override;
+    void FillPolygon(const TERBrush &Brush, const QList<QPointF> &Points) override;
+    void DrawPath(const TERPen &Pen, const QPainterPath &Path) override;
+    void FillPath(const TERBrush &Brush, const QPainterPath &Path) override;
+    void SetClip(const QRectF &Rect) override;
+    void ResetClip() override;
+    void DrawHandle(QPointF Point, TColor Color) override;
+
+private:
+    void UsePen(const TERPen &Pen);
+    void UseBrush(const TERBrush &Brush);
+
+    QPainter &m_Painter;
+};
+
+// Colours of the diagram: opaque RGB of a colour value, system colours
+// resolved.
+QColor ColorToGPColor(TColor Color);
+
+// Adds an arc whose angles run clockwise from three o'clock, as the
+// diagram's stored shapes give them.
+void ERArcTo(QPainterPath &Path, const QRectF &Rect, double nStartAngle, double nSweepAngle);
+
+// A rounded rectangle as one closed path: four quarter arcs of the corner
+// box w x h, clockwise from the top-left.
+QPainterPath RoundRectPath(const QRectF &Rect, double w, double h);
+void DrawRoundRect(TERGraphics &Graphics, const TERPen &Pen, const QRectF &Rect, double w, double h);
+void FillRoundRect(TERGraphics &Graphics, const TERBrush &Brush, const QRectF &Rect, double w, double h);

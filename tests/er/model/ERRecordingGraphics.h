@@ -1,0 +1,105 @@
+#pragma once
+
+#include "er/model/ERGraphics.h"
+
+#include <QList>
+#include <QString>
+
+// A drawing surface that keeps every call with its geometry and colours.
+// Text measures are fixed: a character is half the font's pixel size wide,
+// a line one pixel size high.
+class TERRecordingGraphics : public TERGraphics
+{
+public:
+    struct TCall
+    {
+        QString sOp;
+        QString sText;
+        QRectF Rect;
+        QPointF P1;
+        QPointF P2;
+        TColor Color = 0;
+        float nPenWidth = 0;
+        QList<qreal> Dash;
+        bool bGradient = false;
+        TColor Color2 = 0;
+    };
+
+    QList<TCall> Calls;
+    double nPixelSize = 0;
+
+    void SetFont(const QString &, double nPoints, int nDPI) override { nPixelSize = nPoints * nDPI / 72.0; }
+    void SetTextHint(TERAntiAliasType) override {}
+    double StringWidth(const QString &sText) const override { return sText.size() * nPixelSize / 2; }
+    double StringHeight(const QString &) const override { return nPixelSize; }
+    void DrawString(const QString &sText, QPointF Point, TColor Color) override
+    {
+        Calls.append({QStringLiteral("Text"), sText, {}, Point, {}, Color});
+    }
+    void DrawString(const QString &sText, const QRectF &Rect, int, TColor Color) override
+    {
+        Calls.append({QStringLiteral("Text"), sText, Rect, Rect.topLeft(), {}, Color});
+    }
+    void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) override
+    {
+        Calls.append({QStringLiteral("Line"), {}, {}, P1, P2, Pen.Color, Pen.Width, Pen.Dash});
+    }
+    void DrawRect(const TERPen &Pen, const QRectF &Rect) override { AddPen(QStringLiteral("Rect"), Pen, Rect); }
+    void FillRect(const TERBrush &Brush, const QRectF &Rect) override { AddBrush(QStringLiteral("FillRect"), Brush, Rect); }
+    void DrawEllipse(const TERPen &Pen, const QRectF &Rect) override { AddPen(QStringLiteral("Ellipse"), Pen, Rect); }
+    void FillEllipse(const TERBrush &Brush, const QRectF &Rect) override
+    {
+        AddBrush(QStringLiteral("FillEllipse"), Brush, Rect);
+    }
+    void DrawPolygon(const TERPen &Pen, const QList<QPointF> &Points) override
+    {
+        AddPen(QStringLiteral("Polygon"), Pen, QPolygonF(Points).boundingRect());
+    }
+    void FillPolygon(const TERBrush &Brush, const QList<QPointF> &Points) override
+    {
+        AddBrush(QStringLiteral("FillPolygon"), Brush, QPolygonF(Points).boundingRect());
+    }
+    void DrawPath(const TERPen &Pen, const QPainterPath &Path) override
+    {
+        AddPen(QStringLiteral("Path"), Pen, Path.boundingRect());
+    }
+    void FillPath(const TERBrush &Brush, const QPainterPath &Path) override
+    {
+        AddBrush(QStringLiteral("FillPath"), Brush, Path.boundingRect());
+    }
+    void SetClip(const QRectF &Rect) override { Calls.append({QStringLiteral("Clip"), {}, Rect}); }
+    void ResetClip() override { Calls.append({QStringLiteral("ResetClip")}); }
+    void DrawHandle(QPointF Point, TColor Color) override
+    {
+        Calls.append({QStringLiteral("Handle"), {}, {}, Point, {}, Color});
+    }
+
+    QList<TCall> Of(const QString &sOp) const
+    {
+        QList<TCall> result;
+        for (const TCall &Call : Calls) {
+            if (Call.sOp == sOp)
+                result.append(Call);
+        }
+        return result;
+    }
+    // The first text call of exactly that text; an empty call when none.
+    TCall Text(const QString &sText) const
+    {
+        for (const TCall &Call : Calls) {
+            if (Call.sOp == QStringLiteral("Text") && Call.sText == sText)
+                return Call;
+        }
+        return {};
+    }
+
+private:
+    void AddPen(const QString &sOp, const TERPen &Pen, const QRectF &Rect)
+    {
+        Calls.append({sOp, {}, Rect, {}, {}, Pen.Color, Pen.Width, Pen.Dash});
+    }
+    void AddBrush(const QString &sOp, const TERBrush &Brush, const QRectF &Rect)
+    {
+        Calls.append({sOp, {}, Rect, {}, {}, Brush.Color, 0, {}, Brush.bGradient, Brush.Color2});
+    }
+};
