@@ -5,6 +5,7 @@
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
+#include "settings/ui/frmOption.h"
 #include "shell/SqlExStatusBar.h"
 #include "sql/Snipet.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -76,6 +77,8 @@ void TfrmSqlEx::UninstallServices()
         ShellServices().SetMainWindow(m_pPreviousMainWindow);
     if (m_MessageBoxService && &ShellServices().MessageBoxes() == m_MessageBoxService.get())
         ShellServices().SetMessageBoxes(nullptr);
+    if (m_frmOption && &ShellServices().FormAppearance() == m_frmOption)
+        ShellServices().SetFormAppearance(nullptr);
 }
 
 TfrmSqlEx::~TfrmSqlEx()

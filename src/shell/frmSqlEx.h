@@ -19,6 +19,7 @@ class TCodeAssistEditor;
 class TDBVendorOpList;
 class TGradationBox;
 class TLogger;
+class TfrmOption;
 class TSnipetList;
 class TPictureLoader;
 class TSqlExStatusBar;
@@ -52,8 +53,8 @@ public:
     QWidget *MainWindow() const override { return const_cast<TfrmSqlEx *>(this); }
     bool IsWine() const override { return m_bIsWine; }
     void ShowDecryptPasswordError(const QString &sMessage) override;
-    int ScaledFontSize(int nSize, int nPixelPerInch) const;
-    QString AppInternalDir(const QString &sSubDir) const;
+    int ScaledFontSize(int nSize, int nPixelPerInch) const override;
+    QString AppInternalDir(const QString &sSubDir) const override;
     TPictureLoader *PictureLoader() const { return m_PictureLoader.get(); }
     TSnipetList *SnipetList() const override { return m_SnipetList.get(); }
     void SaveSnipet() override;
@@ -218,6 +219,7 @@ private:
     bool m_bMemoryDebugging = false;
 
     bool m_bInstallUiServices = true;
+    TfrmOption *m_frmOption = nullptr;
     std::unique_ptr<TUiMessageBoxService> m_MessageBoxService;
     IMainWindowService *m_pPreviousMainWindow = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "settings/StartupPassword.h"
+#include "settings/ui/frmOption.h"
 #include "shell/KeywordsFile.h"
 #include "shell/SqlExStatusBar.h"
 #include "shell/StartupChoice.h"
@@ -191,6 +192,11 @@ void TfrmSqlEx::Startup_LoadOptions()
 {
     LoadReservedWords();
     GlobalOption().LoadOption();
+    // The options dialog lives as long as the main window and gives every
+    // form its appearance.
+    m_frmOption = new TfrmOption(this);
+    if (m_bInstallUiServices)
+        ShellServices().SetFormAppearance(m_frmOption);
     const TKqOption &option = GlobalOption();
     if (!option.OracleHome.isEmpty()) {
         SetEnvironmentPath("ORACLE_HOME", option.OracleHome);

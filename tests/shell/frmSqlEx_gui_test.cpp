@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "settings/IniSettings.h"
 #include "settings/SettingsHost.h"
+#include "settings/ui/frmOption.h"
 #include "shell/StartupSequence.h"
 #include "sql/Snipet.h"
 
@@ -54,6 +55,8 @@ TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
         EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("[Dev] Kq:SQL Dv-4 x64 Version ")));
         EXPECT_TRUE(window.IsFirstBoot());
         EXPECT_EQ(&ShellServices().MainWindow(), &window);
+        ASSERT_NE(frmOption(), nullptr);
+        EXPECT_EQ(frmOption()->parent(), &window);
         EXPECT_EQ(window.AppState(), asInitialize);
         ASSERT_NE(window.ConsoleLog(), nullptr);
         EXPECT_TRUE(window.ConsoleLog()->IsStarted());
