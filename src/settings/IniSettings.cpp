@@ -358,7 +358,7 @@ void TIniSettings::Save()
     TSSSettings &Lines = Shared();
     const int nVersion = SelectFileCryptVersion(m_nCryptVersion);
     QLockFile Lock(m_sIniFileName + QStringLiteral(".lock"));
-    if (!Lock.tryLock(SaveRetry().nLockWaitMs)) {
+    if (!LockSettingsFile(Lock, SaveRetry().nLockWaitMs)) {
         if (Lock.error() == QLockFile::LockFailedError)
             throw ESettingsError(QStringLiteral("settings file is locked by another program: %1").arg(m_sIniFileName));
         throw ESettingsError(

@@ -3,12 +3,15 @@
 #include "core/Logger.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -159,7 +162,7 @@ public:
         : m_Lock(sFileName + QStringLiteral(".lock"))
     {
         QDir().mkpath(QFileInfo(sFileName).absolutePath());
-        if (!m_Lock.tryLock(kLockTimeoutMs))
+        if (!LockSettingsFile(m_Lock, kLockTimeoutMs))
             throw ESettingsError(QStringLiteral("settings file is locked by another process: %1").arg(sFileName));
     }
 
@@ -168,6 +171,19 @@ private:
 };
 
 } // namespace
+
+bool LockSettingsFile(QLockFile &Lock, int nWaitMs)
+{
+    const QDeadlineTimer Deadline(nWaitMs);
+    for (;;) {
+        if (Lock.tryLock(0))
+            return true;
+        if (Lock.error() != QLockFile::LockFailedError || Deadline.hasExpired())
+            return false;
+        // A random pause keeps two waiters from retrying in step.
+        QThread::msleep(2 + QRandomGenerator::global()->bounded(8));
+    }
+}
 
 void ReportSettingsProblem(const QString &sText)
 {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QLockFile;
+
 // One typed value of the store.
 struct TRegValue
 {
@@ -30,6 +32,11 @@ void ReportSettingsProblem(const QString &sText);
 // "<name>.damaged-<yyyyMMddHHmmss>" (a counter added when that exists),
 // never deleting it; returns the new name, or empty when the rename failed.
 QString SetDamagedFileAside(const QString &sFileName);
+
+// Takes a settings lock file within nWaitMs. It retries every few
+// milliseconds: QLockFile's own waiting doubles its pauses up to seconds,
+// so a process saving in a loop could starve another waiter past the limit.
+bool LockSettingsFile(QLockFile &Lock, int nWaitMs);
 
 // Splits a key path at "\" and drops empty parts, so "a\b\", "\a\b" and
 // "a\\b" all name the key "a\b".
