@@ -49,9 +49,12 @@ void TAiExecuteThread::ExecuteProgressEvent(const QString &sDelta, const TAiServ
         m_sUnsentDelta += sDelta;
         return;
     }
-    m_nLastExecuteEventTickCount = nNow == 0 ? 1 : nNow;
     Report(aeeProgress, m_sUnsentDelta + sDelta, Response);
     m_sUnsentDelta.clear();
+    // The pause counts from when the window has taken the report: a window
+    // slow to take it would otherwise get the next piece alone at once.
+    const quint32 nReported = GetTickCount();
+    m_nLastExecuteEventTickCount = nReported == 0 ? 1 : nReported;
     GlobalLogger().WriteDebug(QStringLiteral("Exccute AI Progress Event."));
 }
 

@@ -2,12 +2,14 @@
 #include "ai/AiHttpClient.h"
 #include "ai/AiServiceMessages.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -42,12 +44,22 @@ class TFakeBatchEmbedder : public TFakeEmbedder
 public:
     bool m_bShort = false;
     QList<int> m_BatchSizes;
+    // When set, the first batch waits until a progress report has come, so
+    // the report made while waiting on a batch is seen whatever the load.
+    bool m_bHoldFirstBatch = false;
+    std::atomic<bool> m_bReported { false };
 
 protected:
     TAiEmbeddingVectors _EmbeddingInternal(const QStringList &ssTexts, const TAiParam &) override
     {
         m_BatchSizes << int(ssTexts.size());
         QThread::msleep(60);
+        if (m_bHoldFirstBatch && m_BatchSizes.size() == 1) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!m_bReported && timer.elapsed() < 60000)
+                QThread::msleep(5);
+        }
         TAiEmbeddingVectors vectors;
         for (const QString &s : ssTexts)
             vectors.append(TAiEmbeddingVector { s.toFloat() });
@@ -139,10 +151,12 @@ TEST(AiService, BaseOperations)
 TEST(AiService, ListEmbeddingRunsBatchesOfTwentyWithProgress)
 {
     TFakeBatchEmbedder service;
+    service.m_bHoldFirstBatch = true;
     QList<QPair<int, int>> progress;
     const TAiEmbeddingVectors vectors
         = service.Embedding(Numbers(45), TAiParam(), [&](TAiService &, qint32 nDone, qint32 nTotal, bool &) {
               progress.append({ nDone, nTotal });
+              service.m_bReported = true;
           });
     EXPECT_EQ(service.m_BatchSizes, (QList<int> { 20, 20, 5 }));
     ASSERT_EQ(vectors.size(), 45);

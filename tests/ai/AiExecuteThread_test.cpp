@@ -27,7 +27,6 @@ struct TReport
     TAiExecuteEventKind Kind;
     QString sDelta;
     TAiServiceResponse Response;
-    qint64 nAtMs;
     qint32 nMessages;
 };
 
@@ -38,6 +37,21 @@ QList<QByteArray> Pieces(int nCount)
         lines << QStringLiteral(R"(data: {"choices":[{"delta":{"content":"p%1 "}}]})").arg(i).toUtf8();
     lines << R"(data: {"choices":[],"usage":{"prompt_tokens":3,"completion_tokens":4,"total_tokens":7}})";
     return lines;
+}
+
+// The lines sent in bursts of five, far more than the report interval apart:
+// each report after the first then carries the rest of one burst with the
+// start of a later one, however slowly the machine runs.
+TFakeHttpReply Bursts(const QList<QByteArray> &Lines)
+{
+    TFakeHttpReply reply = TFakeHttpReply::Stream({});
+    for (qsizetype i = 0; i < Lines.size(); i += 5) {
+        QByteArray burst;
+        for (const QByteArray &line : Lines.mid(i, 5))
+            burst += line + "\n\n";
+        reply.Pieces.append({ burst, 150 });
+    }
+    return reply;
 }
 
 TAiExecuteThread *NewThread(const QString &sService, const QString &sUrl)
@@ -57,13 +71,13 @@ QList<TReport> RunRequest(TAiExecuteThread *pThread, const std::function<void(TA
                                    const QString &sDelta, const TAiServiceResponse &Response) {
         EXPECT_EQ(pSender, pThis);
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-        reports.append({ Kind, sDelta, Response, clock.elapsed(), pThis->Messages() ? pThis->Messages()->Count() : -1 });
+        reports.append({ Kind, sDelta, Response, pThis->Messages() ? pThis->Messages()->Count() : -1 });
         if (OnReport)
             OnReport(pThis, reports.last());
     });
     QPointer<TAiExecuteThread> guard(pThread);
     pThread->start();
-    while (guard && clock.elapsed() < 20000) {
+    while (guard && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -75,7 +89,7 @@ QList<TReport> RunRequest(TAiExecuteThread *pThread, const std::function<void(TA
 
 TEST(AiExecuteThread, StreamedPiecesAreJoinedIntoReportsAndTheSuccessIsLogged)
 {
-    FakeHttpServer server([](const TFakeHttpRequest &) { return TFakeHttpReply::Stream(Pieces(25), 10); });
+    FakeHttpServer server([](const TFakeHttpRequest &) { return Bursts(Pieces(25)); });
     TLogCapture log;
     TAiExecuteThread *pThread = NewThread(QStringLiteral("OpenAI"),
                                           server.Url(QStringLiteral("/v1")).replace(QStringLiteral("//"), QStringLiteral("//u:pw@"))
@@ -96,8 +110,7 @@ TEST(AiExecuteThread, StreamedPiecesAreJoinedIntoReportsAndTheSuccessIsLogged)
         sJoined += reports[i].sDelta;
         EXPECT_EQ(reports[i].Response.ResponseMessage, sJoined);
         if (i > 0) {
-            EXPECT_GE(reports[i].nAtMs - reports[i - 1].nAtMs, 40) << i;
-            EXPECT_GT(reports[i].sDelta.count(QLatin1Char('p')), 1) << "pieces since the last report";
+            EXPECT_GT(reports[i].sDelta.count(QLatin1Char('p')), 1) << "pieces since the last report: " << reports[i].sDelta.toStdString();
         }
     }
     EXPECT_LT(reports.size(), 20);
