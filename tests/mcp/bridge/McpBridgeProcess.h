@@ -28,8 +28,10 @@ public:
 
     void SendLine(const QByteArray &line) { m_Process.write(line + '\n'); }
 
-    // The next message, or null when none comes in time.
-    TMcpJson ReadMessage(int nTimeout = 10000)
+    // The next message, or null when none comes in time. The limit is
+    // generous: a 64 MiB line goes through the pipe in small steps, which
+    // takes long on a loaded machine.
+    TMcpJson ReadMessage(int nTimeout = 60000)
     {
         QElapsedTimer timer;
         timer.start();

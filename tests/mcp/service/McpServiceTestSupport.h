@@ -12,7 +12,9 @@
 #include <thread>
 
 // Runs fn on a thread of its own, as a pipe client would run, while the
-// calling (main) thread keeps serving its events.
+// calling (main) thread keeps serving its events until fn has returned: fn
+// may need the main thread to finish, so giving up early would only hang in
+// the join (the test's own time limit catches a request that never ends).
 template<typename F>
 auto OnClientThread(F fn)
 {
@@ -22,9 +24,7 @@ auto OnClientThread(F fn)
         result = fn();
         bDone = true;
     });
-    QElapsedTimer timer;
-    timer.start();
-    while (!bDone && timer.elapsed() < 30000) {
+    while (!bDone) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
@@ -33,8 +33,8 @@ auto OnClientThread(F fn)
 }
 
 // Sends the lines on one connection and returns one answer per line, or
-// "<none>" where none came.
-inline QStringList ExchangeLines(const QString &sPipe, const QList<QByteArray> &lines, quint32 nTimeout = 5000)
+// "<none>" where none came. The default limit is generous for loaded machines.
+inline QStringList ExchangeLines(const QString &sPipe, const QList<QByteArray> &lines, quint32 nTimeout = 30000)
 {
     QLocalSocket socket;
     socket.connectToServer(sPipe);

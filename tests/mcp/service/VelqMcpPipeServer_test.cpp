@@ -49,7 +49,9 @@ int ConnectAsNobody(const QString &sPipe)
         // The server may already have closed: no signal, the read tells.
         (void)!::send(fd, "ping\n", 5, MSG_NOSIGNAL);
         pollfd pfd { fd, POLLIN, 0 };
-        if (::poll(&pfd, 1, 3000) != 1)
+        // Generous: on a loaded machine the listen thread may be slow to
+        // accept; only the answer matters.
+        if (::poll(&pfd, 1, 60000) != 1)
             ::_exit(5);
         char c;
         ::_exit(::read(fd, &c, 1) <= 0 ? 0 : 1);
