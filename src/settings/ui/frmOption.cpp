@@ -180,22 +180,7 @@ TfrmOption::TfrmOption(QWidget *pParent)
         if (sStyle.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0)
             cmbGenThemes->addItem(sStyle);
 
-    auto *sheetGeneral = new QWidget(pcOption);
-    auto *general = new QFormLayout(sheetGeneral);
-    general->addRow(QStringLiteral("フォント"), cmbGenFormFontName);
-    general->addRow(QStringLiteral("pt."), seGenFormFontSize);
-    general->addRow(QStringLiteral("テーマカラー"), cbGenThemeColorIndex);
-    general->addRow(QStringLiteral("テーマ"), cmbGenThemes);
-    pcOption->addTab(sheetGeneral, QStringLiteral("全般"));
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(pcOption);
-    layout->addWidget(buttons);
+    BuildPages();
 }
 
 TfrmOption::~TfrmOption()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/ShellServices.h"
+#include "settings/OptionTypes.h"
 #include "settings/ui/AppearanceRules.h"
 
 #include <QDialog>
 
 class QComboBox;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QsciLexer;
@@ -67,10 +69,39 @@ public:
     QComboBox *cbGenThemeColorIndex;
     QComboBox *cmbGenThemes;
 
+    // Reloads the options from the store; with ExtraOption on, the theme
+    // colour box gains the extra entries once.
+    void LoadOption();
+    void SaveOption();
+    // Shows the options object on every page, and copies the pages back.
+    void PropertyToForm();
+    void FormToProperty();
+    // Forces the theme colour to the first entry and the grid font to the
+    // form font and saves; under the compatibility layer also picks installed
+    // fonts for the page (nullptr: every page).
+    void AutoWineSettings(QWidget *TargetSheet);
+    // The reset button of a page and the reset of everything: ask, remove
+    // the keys from the store, reload and show.
+    void ResetPageClick(TOptionPage Page);
+    void btResetDefaultClick();
+    void btOkClick();
+    void btSshFingerPrintAllDeleteClick();
+    void seDBMaxRecordsExit();
+
+    QTabWidget *PageControl() const { return pcOption; }
+    QWidget *Sheet(TOptionPage Page) const;
+    QPushButton *ResetButton(TOptionPage Page) const;
+
     qint32 m_nAiDefaultPersonaIndex = -1;
     qint32 m_nAiDefaultEmbeddingIndex = -1;
 
+protected:
+    void showEvent(QShowEvent *pEvent) override;
+
 private:
+    void BuildPages();
+    void AddBoundPage(TOptionPage Page);
+
     TKqSQLHighlighter *m_SQLHighlighter;
     TKqSQLHighlighter *m_MySQLHighlighter;
     QTabWidget *pcOption;
