@@ -25,7 +25,9 @@ char *TRecordStore::Allocate(qsizetype size)
         // A record larger than a page (a big blob) gets a page of its own.
         TPage page;
         page.nSize = std::max(kPageSize, size);
-        page.data = std::make_unique<char[]>(static_cast<size_t>(page.nSize));
+        // Left unfilled: a record is packed over every byte it takes, and
+        // zeroing a fresh page per fetched block showed in fetch profiles.
+        page.data = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(page.nSize));
         m_pages.push_back(std::move(page));
     }
     TPage &page = m_pages.back();
