@@ -313,7 +313,7 @@ TEST_F(SettingsTest, CopiesAndMovesKeysOnTopOfOtherProcessesChanges)
     // Another process writes to the source before the save: the copy and the
     // move, replayed on the file as it is then, take it along.
     const auto pOther = FreshView();
-    pOther->SetValue(QStringLiteral("Software\\dovrakel\\Src"), { QStringLiteral("Other"), rdString, QStringLiteral("x") });
+    pOther->SetValue(QStringLiteral("Software\\dovrakel\\Src"), { QStringLiteral("Other"), rdString, QStringLiteral("x"), 0, {} });
     pOther->Flush();
     pVendor->CloseKey();
 
