@@ -106,6 +106,10 @@ public:
     void DeletePosition(const QString &sPage);
     void RenamePositionPage(const QString &sOldPage, const QString &sNewPage);
 
+    // The route on the current page from the fitted boxes of both ends;
+    // creates the page's position on first showing, drops it from a page
+    // without either end. Nothing without both entities.
+    void Fit() override;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
     void NotifyRenameEntity(TEREntity *EREntity, const QString &sOldEntityPName, const QString &sNewEntityPName) override;

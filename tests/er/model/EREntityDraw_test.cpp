@@ -86,10 +86,12 @@ TEST_F(EREntityDrawTest, FitSizesEveryLevel)
         EXPECT_NEAR(PP.Top, 192, 1e-3);
         EXPECT_NEAR(PP.Width, c.nWidth, 1e-3);
         EXPECT_NEAR(PP.Height, c.nHeight, 1e-3);
-        if (c.nCol2 != 0)
+        if (c.nCol2 != 0) {
             EXPECT_NEAR(Entity->Col2Left(), 96 + c.nCol2, 1e-3);
-        if (c.nTypeLeft != 0)
+        }
+        if (c.nTypeLeft != 0) {
             EXPECT_NEAR(Entity->DataTypeLeft(), 96 + c.nTypeLeft, 1e-3);
+        }
     }
 }
 
