@@ -14,6 +14,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "settings/StartupPassword.h"
+#include "settings/ui/frmChangeStartupPassword.h"
 #include "settings/ui/frmOption.h"
 #include "shell/KeywordsFile.h"
 #include "shell/SqlExStatusBar.h"
@@ -352,14 +353,7 @@ void TfrmSqlEx::StartMcpService()
 
 void TfrmSqlEx::ChangeStartupPasswordCommand()
 {
-    IMessageBoxService &boxes = ShellServices().MessageBoxes();
-    const QString sCaption = QStringLiteral("起動パスワードの設定");
-    QString sNew;
-    QString sNew2;
-    if (!boxes.InputBox(sCaption, QStringLiteral("新しいパスワード"), sNew, true)
-        || !boxes.InputBox(sCaption, QStringLiteral("新しいパスワード（確認）"), sNew2, true))
-        return;
-    ChangeStartupPassword(QString(), sNew, sNew2);
+    TfrmChangeStartupPassword::ShowModalEx(this);
 }
 
 void TfrmSqlEx::FormShow()
