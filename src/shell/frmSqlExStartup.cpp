@@ -16,6 +16,7 @@
 #include "settings/StartupPassword.h"
 #include "settings/ui/frmChangeStartupPassword.h"
 #include "settings/ui/frmOption.h"
+#include "settings/ui/frmWorkspace.h"
 #include "shell/KeywordsFile.h"
 #include "shell/SqlExStatusBar.h"
 #include "shell/StartupChoice.h"
@@ -140,10 +141,8 @@ void TfrmSqlEx::Startup_StartMode()
     GlobalLogger().Write(QStringLiteral("初期DPI=%1").arg(m_nInitPixelsPerInch));
     m_nCurrentPixelsPerInch = m_nInitPixelsPerInch;
     m_sWordspaceSettingsFileName = WorkspaceListFileName(m_bStoreAppMode);
-    // The workspace selection dialog is not part of this build: without
-    // /WORKSPACE the workspace chosen last starts.
     const TWorkspaceStartup choice = StartupWorkspaceChoice(m_ssArguments, m_sWordspaceSettingsFileName,
-                                                            m_bStoreAppMode, windowTitle(), TWorkspaceDialog());
+                                                            m_bStoreAppMode, windowTitle(), &TfrmWorkspace::Execute);
     m_sParamWorkspace = choice.sParamWorkspace;
     if (!choice.bStarted) {
         m_bLoadError = true;

@@ -190,7 +190,10 @@ TEST_F(frmSqlEx, RemembersTheWorkspaceInTheListFile)
     EXPECT_FALSE(ini.ReadBool(QStringLiteral("Startup"), true));
     EXPECT_TRUE(ini.ReadBool(QStringLiteral("ShowSelectForm"), false));
 
-    // Without the switch the workspace of the last start opens.
+    // Without the switch and with the selection dialog switched off, the
+    // workspace of the last start opens.
+    ini.WriteBool(QStringLiteral("ShowSelectForm"), false);
+    ini.Save();
     TfrmSqlEx again({ QStringLiteral("velq") }, false);
     EXPECT_EQ(again.SettingsRoot(), kDevRoot);
 }
