@@ -187,7 +187,9 @@ void TfrmSqlEx::CreateMenus()
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));
     menuWindow = MainMenu1->addMenu(QStringLiteral("ウインドウ(&W)"));
     menuWindow->setObjectName(QStringLiteral("menuWindow"));
-    MainMenu1->addMenu(QStringLiteral("設定(&P)"))->setObjectName(QStringLiteral("menuSetting"));
+    QMenu *menuSetting = MainMenu1->addMenu(QStringLiteral("設定(&P)"));
+    menuSetting->setObjectName(QStringLiteral("menuSetting"));
+    SetupSettingsMenu(menuSetting);
     MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp"));
 }
 

@@ -156,6 +156,9 @@ private:
     void LoadReservedWords();
     void StartMcpService();
     void ChangeStartupPasswordCommand();
+    void SetupSettingsMenu(QMenu *pMenu);
+    void OptionCommand();
+    void ApplyDataTypeSwitches();
 
     QStringList m_ssArguments;
 

@@ -326,9 +326,21 @@ void TfrmSqlEx::Startup_Tabs()
 
 void TfrmSqlEx::AfterStartupSteps()
 {
+    DataTypeSwitches().MySQLZeroDateSubstitute = kMinDateTime;
+    ApplyDataTypeSwitches();
+    try {
+        StartMcpService();
+    } catch (const EVelqError &e) {
+        GlobalLogger().Write(QStringLiteral("MCP サーバー機能の開始に失敗しました。 :") + e.Message());
+    }
+    GlobalLogger().Write(kStartupEnd);
+    UpdateDataSource();
+}
+
+void TfrmSqlEx::ApplyDataTypeSwitches()
+{
     TDataTypeSwitches &switches = DataTypeSwitches();
     const TKqOption &option = GlobalOption();
-    switches.MySQLZeroDateSubstitute = kMinDateTime;
     switches.PgSQLTextToString = option.PgSQLTextToString;
     switches.MySQLTextToString = option.MySQLTextToString;
     switches.MySQLDateToString = option.MySQLDateToString;
@@ -337,13 +349,6 @@ void TfrmSqlEx::AfterStartupSteps()
     switches.MySQLUsingZeroDate = option.MySQLUsingZeroDate;
     switches.SQLServerDateTimeOffsetToString = option.SQLServerDateTimeOffsetToString;
     switches.OracleTimestampWithTimeZoneToString = option.OracleTimestampWithTimeZoneToString;
-    try {
-        StartMcpService();
-    } catch (const EVelqError &e) {
-        GlobalLogger().Write(QStringLiteral("MCP サーバー機能の開始に失敗しました。 :") + e.Message());
-    }
-    GlobalLogger().Write(kStartupEnd);
-    UpdateDataSource();
 }
 
 void TfrmSqlEx::StartMcpService()

@@ -13,9 +13,11 @@
 #include "ShellFixture.h"
 #include "support/LogCapture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QGuiApplication>
@@ -308,4 +310,28 @@ TEST_F(frmSqlEx, InstallsTheProgramsInputBox)
     QString sText;
     EXPECT_TRUE(ShellServices().MessageBoxes().InputBox(QStringLiteral("c"), QStringLiteral("m"), sText, true));
     EXPECT_EQ(sText, QStringLiteral("pw"));
+}
+
+TEST_F(frmSqlEx, TheSettingsMenuOffersTheOptionsAndThePortablePassword)
+{
+    const auto itemsOf = [](TfrmSqlEx &window) {
+        QMenu *menu = window.findChild<QMenu *>(QStringLiteral("menuSetting"));
+        EXPECT_NE(menu, nullptr);
+        emit menu->aboutToShow();
+        return std::pair { menu->findChild<QAction *>(QStringLiteral("menuPreferenceOption")),
+            menu->findChild<QAction *>(QStringLiteral("menuPreferenceChangeStartupPassword")) };
+    };
+    {
+        TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+        const auto [option, password] = itemsOf(window);
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(option->text(), QStringLiteral("オプション(&O)..."));
+        ASSERT_NE(password, nullptr);
+        EXPECT_FALSE(password->isVisible());
+    }
+    TfrmSqlEx window(Args(QStringLiteral("Dev:p")), false);
+    const auto [option, password] = itemsOf(window);
+    ASSERT_NE(password, nullptr);
+    EXPECT_TRUE(password->isVisible());
+    EXPECT_EQ(password->text(), QStringLiteral("起動パスワードの設定 ..."));
 }
