@@ -5,19 +5,26 @@
 #include "core/ShellServices.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
+#include "settings/WorkspaceChoice.h"
 #include "settings/ui/frmChangeStartupPassword.h"
 #include "settings/ui/frmOption.h"
+#include "settings/ui/frmWorkspace.h"
 
 #include <QAction>
 #include <QMenu>
 
-// The settings menu: the options dialog, and in portable mode the start-up
-// password, whose caption tells whether one is in force.
+// The settings menu: the options dialog, the workspaces, and in portable mode
+// the start-up password, whose caption tells whether one is in force.
 void TfrmSqlEx::SetupSettingsMenu(QMenu *pMenu)
 {
     QAction *menuPreferenceOption = pMenu->addAction(QStringLiteral("オプション(&O)..."));
     menuPreferenceOption->setObjectName(QStringLiteral("menuPreferenceOption"));
     connect(menuPreferenceOption, &QAction::triggered, this, &TfrmSqlEx::OptionCommand);
+
+    QAction *menuPreferenceWorkspace = pMenu->addAction(QStringLiteral("ワークスペースの起動と管理 ..."));
+    menuPreferenceWorkspace->setObjectName(QStringLiteral("menuPreferenceWorkspace"));
+    connect(menuPreferenceWorkspace, &QAction::triggered, this,
+        [this] { RunWorkspaceCommand(m_sWordspaceSettingsFileName, m_bStoreAppMode, &TfrmWorkspace::Execute); });
 
     QAction *menuPreferenceChangeStartupPassword = pMenu->addAction(QStringLiteral("起動パスワードの設定 ..."));
     menuPreferenceChangeStartupPassword->setObjectName(QStringLiteral("menuPreferenceChangeStartupPassword"));

@@ -326,6 +326,7 @@ TEST_F(frmSqlEx, TheSettingsMenuOffersTheOptionsAndThePortablePassword)
         const auto [option, password] = itemsOf(window);
         ASSERT_NE(option, nullptr);
         EXPECT_EQ(option->text(), QStringLiteral("オプション(&O)..."));
+        EXPECT_NE(window.findChild<QAction *>(QStringLiteral("menuPreferenceWorkspace")), nullptr);
         ASSERT_NE(password, nullptr);
         EXPECT_FALSE(password->isVisible());
     }
