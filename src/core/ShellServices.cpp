@@ -67,6 +67,12 @@ void IMainWindowService::BeginTrans(const QString &sDatabaseName)
     GlobalLogger().Write(QStringLiteral("BeginTrans without a main window: ") + sDatabaseName);
 }
 
+QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TEncoding *)
+{
+    GlobalLogger().Write(QStringLiteral("OpenDocumentFile without a main window: ") + sFileName);
+    return nullptr;
+}
+
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);

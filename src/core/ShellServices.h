@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class QWidget;
+class TEncoding;
 class TSnipetList;
 class TEditorConfig;
 
@@ -80,6 +82,18 @@ public:
     // The program's data folder followed by the sub-folder name, created when
     // missing. Headless: "dovrakel/Velq(x64)/" in the user's data folder.
     virtual QString AppInternalDir(const QString &sSubDir) const;
+
+    // Document windows of the libraries above the shell: the program's entry
+    // registers one maker per window kind, named by the kind's window-type
+    // text ("sql editor", "er editor", "script editor", "table editor",
+    // "design table", "stored procedure launcher"). A maker returns a new,
+    // not yet shown document window (a shell document base) without a
+    // parent. Headless: nothing is registered.
+    using TDocumentFactory = std::function<QWidget *()>;
+    virtual void RegisterDocumentFactory(const QString &, TDocumentFactory) { }
+    // Opens a file as the document of its kind (encoding none: detected) and
+    // returns its window. Raises what the load raised. Headless: logged, none.
+    virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);
 };
 
 // Form appearance: the options' font and colour scheme.

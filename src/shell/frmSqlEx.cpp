@@ -83,6 +83,7 @@ void TfrmSqlEx::UninstallServices()
 
 TfrmSqlEx::~TfrmSqlEx()
 {
+    DestroyDocuments();
     // A start-up that ended early tells why only now, with the window gone.
     if (m_bLoadError && !m_sLoadErrorMessage.isEmpty())
         GuardedMessage(m_sLoadErrorMessage);
@@ -176,7 +177,7 @@ void TfrmSqlEx::CreateMenus()
 {
     QMenuBar *MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    MainMenu1->addMenu(QStringLiteral("ファイル(&F)"))->setObjectName(QStringLiteral("menuFile"));
+    CreateFileMenu(MainMenu1->addMenu(QStringLiteral("ファイル(&F)")));
     QMenu *menuDB = MainMenu1->addMenu(QStringLiteral("データベース(&D)"));
     menuDB->setObjectName(QStringLiteral("menuDB"));
     menuODBCAdmin = menuDB->addAction(QStringLiteral("ODBC アドミニストレータ(&O)"));

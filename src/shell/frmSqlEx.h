@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/ShellServices.h"
+#include "shell/KqMdiClientBase.h"
+#include "ui/components/FileDialog.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class QLabel;
@@ -14,9 +17,11 @@ class QSplitter;
 class QTabWidget;
 class QTableWidget;
 class QTimer;
+class QDialog;
 class QTreeWidget;
 class TCodeAssistEditor;
 class TDBVendorOpList;
+class TfrmSelectDocumentType;
 class TGradationBox;
 class TLogger;
 class TfrmOption;
@@ -38,7 +43,7 @@ enum TAppState
 // tree, toolbar and status bar, and the holder of the application-wide
 // state. Its creation runs the start-up steps; it installs itself as the
 // main-window service of ShellServices() for its lifetime.
-class TfrmSqlEx : public QMainWindow, public IMainWindowService
+class TfrmSqlEx : public QMainWindow, public IMainWindowService, public IDocumentHost
 {
     Q_OBJECT
 public:
@@ -121,6 +126,52 @@ public:
     bool DatabaseTreeVisible() const;
     bool DatabasePropertyVisible() const;
 
+    // Documents (SqlExDocuments.cpp). Every document window is made here:
+    // by the registered maker of its kind, else a stub of that kind.
+    void RegisterDocumentFactory(const QString &sWindowType, TDocumentFactory factory) override;
+    QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding) override;
+    TfrmKqMdiClientBase *NewDocument();
+    TfrmKqMdiClientBase *NewSqlEditor(TKqExConnection *pConnection = nullptr, const QString &sSql = QString());
+    TfrmKqMdiClientBase *NewEREditor(bool bShowDocumentProperty);
+    TfrmKqMdiClientBase *NewScriptEditor();
+    // The document kind of the extension; encoding none: detected. A window
+    // whose load fails is freed and the error passed on.
+    TfrmKqMdiClientBase *OpenFile(const QString &sFileName, const TEncoding *pEncoding);
+    TfrmKqMdiClientBase *OpenDocument();
+    TfrmKqMdiClientBase *OpenSqlEditor();
+    TfrmKqMdiClientBase *OpenEREditor();
+    TfrmKqMdiClientBase *OpenTable(TKqExConnection *pConnection, const QString &sFullTableName,
+                                   const QString &sObjectType = QStringLiteral("TABLE"));
+    TfrmKqMdiClientBase *OpenDesignTable(TKqExConnection *pConnection, const QString &sFullTableName);
+    // The recent-file list, newest first.
+    void EntryFileHistory(const QString &sFileName);
+    QStringList FileHistory() const;
+    void ShowDocument(const QString &sCaption, const QString &sFileName);
+    // The viewer ShowDocument shows modally.
+    static std::unique_ptr<QDialog> CreateDocumentViewer(const QString &sCaption, const QString &sFileName);
+    // The window kind a file opens as: "er editor", "script editor" or
+    // "sql editor".
+    static QString DocumentKindOfFile(const QString &sFileName);
+    // The encoding of an open dialog's encoding index: 0 and indexes the
+    // list does not hold mean detection (none).
+    static const TEncoding *EncodingOfDialogIndex(int nIndex);
+    // The open dialogs; tests put recording ones in their place.
+    std::unique_ptr<TOpenTextFileDialog> FileOpenDialog;
+    std::unique_ptr<TOpenTextFileDialog> SqlOpenDialog;
+    std::unique_ptr<TOpenTextFileDialog> EROpenDialog;
+    TfrmSelectDocumentType *SelectDocumentTypeDialog();
+
+    // IDocumentHost: the tabs are the document sub-windows in creation order.
+    int TabWindowCount() const override;
+    TfrmKqMdiClientBase *TabWindow(int nIndex) const override;
+    bool KeepUseIndex() const override { return m_AppState == asInitialize || m_bPreviewMode; }
+    void ActivateTab(int nIndex) override;
+    bool TabMode() const override;
+    void TabTextChanged(TfrmKqMdiClientBase *pDocument) override;
+    int ActiveTabIndex() const;
+    void SetupTabControl();
+    void SetAppStateForTest(TAppState state) { m_AppState = state; }
+
 protected:
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -129,6 +180,13 @@ private:
     void CreateControls();
     void UninstallServices();
     void CreateMenus();
+    void CreateFileMenu(QMenu *pMenu);
+    void LoadFileHistory();
+    TfrmKqMdiClientBase *MakeDocument(const QString &sWindowType);
+    TfrmKqMdiClientBase *AddDocument(TfrmKqMdiClientBase *pDocument);
+    void CreateOpenDialogs();
+    // Frees the document windows while this window can still answer them.
+    void DestroyDocuments();
     void UpdateCaption();
     void FormCreate();
     void FormShow();
@@ -220,6 +278,10 @@ private:
     QString m_sWorkspace;
     bool m_bPortable = false;
     bool m_bMemoryDebugging = false;
+
+    std::map<QString, TDocumentFactory> m_DocumentFactories;
+    QMenu *menuFileHistory = nullptr;
+    TfrmSelectDocumentType *m_pSelectDocumentType = nullptr;
 
     bool m_bInstallUiServices = true;
     TfrmOption *m_frmOption = nullptr;
