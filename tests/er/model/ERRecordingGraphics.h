@@ -28,21 +28,38 @@ public:
     QList<TCall> Calls;
     double nPixelSize = 0;
 
+    void Add(const QString &sOp, const QString &sText = {}, const QRectF &Rect = {}, QPointF P1 = {}, QPointF P2 = {},
+        TColor Color = 0, float nPenWidth = 0, const QList<qreal> &Dash = {}, bool bGradient = false, TColor Color2 = 0)
+    {
+        TCall call;
+        call.sOp = sOp;
+        call.sText = sText;
+        call.Rect = Rect;
+        call.P1 = P1;
+        call.P2 = P2;
+        call.Color = Color;
+        call.nPenWidth = nPenWidth;
+        call.Dash = Dash;
+        call.bGradient = bGradient;
+        call.Color2 = Color2;
+        Calls.append(call);
+    }
+
     void SetFont(const QString &, double nPoints, int nDPI) override { nPixelSize = nPoints * nDPI / 72.0; }
     void SetTextHint(TERAntiAliasType) override {}
     double StringWidth(const QString &sText) const override { return sText.size() * nPixelSize / 2; }
     double StringHeight(const QString &) const override { return nPixelSize; }
     void DrawString(const QString &sText, QPointF Point, TColor Color) override
     {
-        Calls.append({QStringLiteral("Text"), sText, {}, Point, {}, Color});
+        Add(QStringLiteral("Text"), sText, {}, Point, {}, Color);
     }
     void DrawString(const QString &sText, const QRectF &Rect, int, TColor Color) override
     {
-        Calls.append({QStringLiteral("Text"), sText, Rect, Rect.topLeft(), {}, Color});
+        Add(QStringLiteral("Text"), sText, Rect, Rect.topLeft(), {}, Color);
     }
     void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) override
     {
-        Calls.append({QStringLiteral("Line"), {}, {}, P1, P2, Pen.Color, Pen.Width, Pen.Dash});
+        Add(QStringLiteral("Line"), {}, {}, P1, P2, Pen.Color, Pen.Width, Pen.Dash);
     }
     void DrawRect(const TERPen &Pen, const QRectF &Rect) override { AddPen(QStringLiteral("Rect"), Pen, Rect); }
     void FillRect(const TERBrush &Brush, const QRectF &Rect) override { AddBrush(QStringLiteral("FillRect"), Brush, Rect); }
@@ -67,11 +84,11 @@ public:
     {
         AddBrush(QStringLiteral("FillPath"), Brush, Path.boundingRect());
     }
-    void SetClip(const QRectF &Rect) override { Calls.append({QStringLiteral("Clip"), {}, Rect}); }
-    void ResetClip() override { Calls.append({QStringLiteral("ResetClip")}); }
+    void SetClip(const QRectF &Rect) override { Add(QStringLiteral("Clip"), {}, Rect); }
+    void ResetClip() override { Add(QStringLiteral("ResetClip")); }
     void DrawHandle(QPointF Point, TColor Color) override
     {
-        Calls.append({QStringLiteral("Handle"), {}, {}, Point, {}, Color});
+        Add(QStringLiteral("Handle"), {}, {}, Point, {}, Color);
     }
 
     QList<TCall> Of(const QString &sOp) const
@@ -96,10 +113,10 @@ public:
 private:
     void AddPen(const QString &sOp, const TERPen &Pen, const QRectF &Rect)
     {
-        Calls.append({sOp, {}, Rect, {}, {}, Pen.Color, Pen.Width, Pen.Dash});
+        Add(sOp, {}, Rect, {}, {}, Pen.Color, Pen.Width, Pen.Dash);
     }
     void AddBrush(const QString &sOp, const TERBrush &Brush, const QRectF &Rect)
     {
-        Calls.append({sOp, {}, Rect, {}, {}, Brush.Color, 0, {}, Brush.bGradient, Brush.Color2});
+        Add(sOp, {}, Rect, {}, {}, Brush.Color, 0, {}, Brush.bGradient, Brush.Color2);
     }
 };

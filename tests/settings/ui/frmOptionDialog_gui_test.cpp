@@ -144,9 +144,11 @@ TEST_F(frmOptionDialogTest, EachPageResetAsksWithItsCaptionAndRemovesOnlyItsKeys
             EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText,
                 pages->tabText(i) + QStringLiteral(" のオプションをデフォルトに戻してよろしいですか"));
             const auto key = OptionKey();
-            for (const TOptionKey &Key : OptionKeys())
-                if (Key.Page == Page && Key.Use != ouMigrate && !rewritten.contains(Key.Name()))
+            for (const TOptionKey &Key : OptionKeys()) {
+                if (Key.Page == Page && Key.Use != ouMigrate && !rewritten.contains(Key.Name())) {
                     EXPECT_EQ(key->ValueExists(Key.Name()), nAnswer == IDCANCEL) << Key.sName;
+                }
+            }
             EXPECT_TRUE(key->ValueExists(QStringLiteral("IENullString")));
         }
     }
