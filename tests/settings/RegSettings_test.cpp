@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "core/VelqError.h"
 #include "settings/RegSettings.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -277,6 +279,10 @@ TEST_F(SettingsTest, TwoProcessesSavingAtOnceLoseNothing)
                     pSettings->WriteInteger(QStringLiteral("P%1.%2").arg(nChild).arg(i), i);
                     pSettings->CloseKey();
                 }
+            } catch (const EVelqError &e) {
+                // The parent sees only the exit code: say what went wrong.
+                std::fprintf(stderr, "child %d: %s\n", nChild, qUtf8Printable(e.Message()));
+                nExit = 1;
             } catch (...) {
                 nExit = 1;
             }
