@@ -44,3 +44,10 @@ for p in "${missing[@]}"; do
         exit 1
     fi
 done
+# The tunnel tests start their own sshd; installing Velq must not leave a
+# system-wide SSH server enabled at the next boot.
+for p in "${missing[@]}"; do
+    if [ "$p" = openssh-server ] && command -v systemctl >/dev/null 2>&1; then
+        $sudo systemctl disable ssh.service ssh.socket >/dev/null 2>&1 || true
+    fi
+done
