@@ -1,9 +1,9 @@
 #include "ui/components/ControlRoutines.h"
 
 #include "core/HtmlSupport.h"
+#include "transfer/DataSetHtml.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -148,11 +147,6 @@ void ShowFileInExplorer(const QString &sFileName)
 void InstallHtmlClipboardWriter()
 {
     SetHtmlClipboardWriter([](const QString &sHtmlFragment, const QString &sPlainText) {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            return;
-        auto *pData = new QMimeData; // the clipboard takes ownership
-        pData->setHtml(sHtmlFragment);
-        pData->setText(sPlainText);
-        QGuiApplication::clipboard()->setMimeData(pData);
+        HtmlToClipboard(sHtmlFragment, sPlainText);
     });
 }
