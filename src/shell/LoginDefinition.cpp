@@ -273,14 +273,8 @@ void TLoginDefinition::RewriteLogin(const TLoginValues &Prepared, const TLoginVa
             SetValueOfName(m_ssLines, UserKey(), Chosen.sUserId);
         SetValueOfName(m_ssLines, kPassword, Chosen.sPassword);
         SetValueOfName(m_ssLines, SavePasswordKey(), TrueFalse(Chosen.bSavePassword, false));
-        if (bOSChanged && Value(QStringLiteral("__DriverName")) == QLatin1String("DevartSQLServer")) {
-            SetValueOfName(m_ssLines, QStringLiteral("Authentication"),
-                Chosen.bOSAuthority ? QStringLiteral("auWindows") : QStringLiteral("auServer"));
-            if (Chosen.bOSAuthority) {
-                RemoveName(m_ssLines, UserKey());
-                RemoveName(m_ssLines, kPassword);
-            }
-        }
+        if (bOSChanged && Value(QStringLiteral("__DriverName")) == QLatin1String("DevartSQLServer"))
+            SetOSAuthentication(Chosen.bOSAuthority, QStringLiteral("auWindows"), QStringLiteral("auServer"));
         break;
     case ckInternal:
         if (bUserChanged)
@@ -288,15 +282,18 @@ void TLoginDefinition::RewriteLogin(const TLoginValues &Prepared, const TLoginVa
         if (bPasswordChanged)
             SetValueOfName(m_ssLines, kPassword, Chosen.sPassword);
         SetValueOfName(m_ssLines, SavePasswordKey(), TrueFalse(Chosen.bSavePassword, false));
-        if (bOSChanged && Value(QStringLiteral("ProviderName")) == QLatin1String("SQL Server")) {
-            SetValueOfName(m_ssLines, QStringLiteral("Authentication"),
-                Chosen.bOSAuthority ? QStringLiteral("OS") : QStringLiteral("SQLServer"));
-            if (Chosen.bOSAuthority) {
-                RemoveName(m_ssLines, UserKey());
-                RemoveName(m_ssLines, kPassword);
-            }
-        }
+        if (bOSChanged && Value(QStringLiteral("ProviderName")) == QLatin1String("SQL Server"))
+            SetOSAuthentication(Chosen.bOSAuthority, QStringLiteral("OS"), QStringLiteral("SQLServer"));
         break;
+    }
+}
+
+void TLoginDefinition::SetOSAuthentication(bool bOn, const QString &sOnValue, const QString &sOffValue)
+{
+    SetValueOfName(m_ssLines, QStringLiteral("Authentication"), bOn ? sOnValue : sOffValue);
+    if (bOn) {
+        RemoveName(m_ssLines, UserKey());
+        RemoveName(m_ssLines, kPassword);
     }
 }
 

@@ -106,6 +106,10 @@ public:
     QString SavePasswordKey() const;
 
 private:
+    // The built-in and dbExpress SQL Server drivers: the Authentication value,
+    // and no user or password with the operating system's authentication.
+    void SetOSAuthentication(bool bOn, const QString &sOnValue, const QString &sOffValue);
+
     TConnectionKind m_Kind = ckOleDb;
     QStringList m_ssLines;
     bool m_bSSHRewritten = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeConnectionProvider.h"
+#include "support/FakeConnectionProvider.h"
 #include "core/Logger.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"

@@ -1,4 +1,4 @@
-#include "../FakeConnectionProvider.h"
+#include "support/FakeConnectionProvider.h"
 #include "NativeTestSupport.h"
 
 #include "core/DateTimeUtils.h"

@@ -1,4 +1,4 @@
-#include "FakeConnectionProvider.h"
+#include "support/FakeConnectionProvider.h"
 #include "core/DataSet.h"
 #include "core/MemDataSet.h"
 #include "db/connection/ColumnList.h"
