@@ -158,14 +158,23 @@ void TAiServiceManager::Clear()
 
 int RunCommand(const QString &sCommandLine, QString &sOutput)
 {
-    constexpr int kTimeoutMs = 30000;
     sOutput.clear();
     QStringList args = QProcess::splitCommand(sCommandLine);
     if (args.isEmpty())
         return -1;
+    const QString sProgram = args.takeFirst();
+    return RunCommand(sProgram, args, sOutput);
+}
+
+int RunCommand(const QString &sProgram, const QStringList &Args, QString &sOutput)
+{
+    constexpr int kTimeoutMs = 30000;
+    sOutput.clear();
+    if (sProgram.isEmpty())
+        return -1;
     QProcess process;
-    process.setProgram(args.takeFirst());
-    process.setArguments(args);
+    process.setProgram(sProgram);
+    process.setArguments(Args);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadWrite);
@@ -173,13 +182,12 @@ int RunCommand(const QString &sCommandLine, QString &sOutput)
         return -1;
     // A command that prompts for a login must not wait for an answer.
     process.closeWriteChannel();
-    QByteArray output;
     if (!process.waitForFinished(kTimeoutMs)) {
         process.kill();
         process.waitForFinished();
         return -1;
     }
-    output = process.readAllStandardOutput();
+    const QByteArray output = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit)
         return -1;
     sOutput = QString::fromLocal8Bit(output);

@@ -139,3 +139,5 @@ void RegisterAiServices();
 // killed. Returns the exit code, or -1 (with empty output) when it cannot
 // start, crashes or is killed.
 int RunCommand(const QString &sCommandLine, QString &sOutput);
+// The same for a program and its arguments, passed as they stand.
+int RunCommand(const QString &sProgram, const QStringList &Args, QString &sOutput);

@@ -1,5 +1,6 @@
 #include "ai/AiAssistant.h"
 
+#include "ai/providers/AiAssistant_Ollama.h"
 #include "ai/providers/AiAssistant_OpenAI.h"
 
 void RegisterAiServices()
@@ -9,5 +10,6 @@ void RegisterAiServices()
         if (!TAiServiceManager::Get(sName))
             TAiServiceManager::Add(sName, std::move(service));
     };
+    add(std::make_shared<TAiService_Ollama>());
     add(std::make_shared<TAiService_OpenAI>());
 }

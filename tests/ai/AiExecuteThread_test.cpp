@@ -4,6 +4,7 @@
 
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
+#include "AiProvider_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,18 +18,12 @@
 using velqtest::FakeHttpServer;
 using velqtest::TFakeHttpReply;
 using velqtest::TFakeHttpRequest;
+using velqtest::RunRequest;
+using TReport = velqtest::TAiThreadReport;
 
 namespace {
 
 const QString kKey = QStringLiteral("sk-marked-secret-4711");
-
-struct TReport
-{
-    TAiExecuteEventKind Kind;
-    QString sDelta;
-    TAiServiceResponse Response;
-    qint32 nMessages;
-};
 
 QList<QByteArray> Pieces(int nCount)
 {
@@ -58,31 +53,6 @@ TAiExecuteThread *NewThread(const QString &sService, const QString &sUrl)
 {
     RegisterAiServices();
     return new TAiExecuteThread(sService, kKey, sUrl, QStringLiteral("m1"), 0, QString());
-}
-
-// Starts the request and runs the event loop until the thread has deleted
-// itself; OnReport may act on each report as it arrives.
-QList<TReport> RunRequest(TAiExecuteThread *pThread, const std::function<void(TAiExecuteThread *, const TReport &)> &OnReport = {})
-{
-    QList<TReport> reports;
-    QElapsedTimer clock;
-    clock.start();
-    pThread->SetOnExecuteEvent([&](TAiExecuteThread *pSender, TAiExecuteThread *pThis, TAiExecuteEventKind Kind,
-                                   const QString &sDelta, const TAiServiceResponse &Response) {
-        EXPECT_EQ(pSender, pThis);
-        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
-        reports.append({ Kind, sDelta, Response, pThis->Messages() ? pThis->Messages()->Count() : -1 });
-        if (OnReport)
-            OnReport(pThis, reports.last());
-    });
-    QPointer<TAiExecuteThread> guard(pThread);
-    pThread->start();
-    while (guard && clock.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_TRUE(guard.isNull()) << "the thread did not delete itself";
-    return reports;
 }
 
 } // namespace

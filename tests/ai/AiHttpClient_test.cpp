@@ -10,32 +10,11 @@
 
 using velqtest::AiErrorOf;
 using velqtest::FakeHttpServer;
+using velqtest::TEnvGuard;
 using velqtest::TFakeHttpReply;
 using velqtest::TFakeHttpRequest;
 
 namespace {
-
-// Restores an environment variable when the test ends.
-class TEnvGuard
-{
-public:
-    TEnvGuard(const char *pName, const QByteArray &Value) : m_pName(pName), m_Old(qgetenv(pName)), m_bHad(qEnvironmentVariableIsSet(pName))
-    {
-        qputenv(pName, Value);
-    }
-    ~TEnvGuard()
-    {
-        if (m_bHad)
-            qputenv(m_pName, m_Old);
-        else
-            qunsetenv(m_pName);
-    }
-
-private:
-    const char *m_pName;
-    QByteArray m_Old;
-    bool m_bHad;
-};
 
 } // namespace
 

@@ -3,17 +3,16 @@
 #include "ai/AiHttpClient.h"
 #include "ai/AiJson.h"
 #include "ai/AiServiceMessages.h"
+#include "ai/providers/AiProviderSupport.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 
-#include <mutex>
+using namespace AiProvider;
 
 namespace
 {
-std::mutex g_BaseMutex;
-QString g_sPublicApiBase = QStringLiteral("https://api.openai.com");
+TTextSetting g_PublicApiBase(QStringLiteral("https://api.openai.com"));
 
 QString SystemDigest(const TAiServiceMessages &Messages)
 {
@@ -21,63 +20,12 @@ QString SystemDigest(const TAiServiceMessages &Messages)
         QCryptographicHash::hash(Messages.SystemMessage().toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QJsonArray MessageArray(const TAiServiceMessages &Messages)
-{
-    QJsonArray messages;
-    if (!Messages.SystemMessage().isEmpty())
-        messages.append(QJsonObject { { QStringLiteral("role"), QStringLiteral("system") },
-                                      { QStringLiteral("content"), Messages.SystemMessage() } });
-    for (qint32 i = 0; i < Messages.Count(); ++i) {
-        const TAiServiceMessage &message = Messages.GetMessage(i);
-        messages.append(QJsonObject {
-            { QStringLiteral("role"), message.Role() == amrUser ? QStringLiteral("user") : QStringLiteral("assistant") },
-            { QStringLiteral("content"), message.Content() } });
-    }
-    return messages;
-}
-
-QByteArray Serialise(const QJsonObject &Request)
-{
-    return QJsonDocument(Request).toJson(QJsonDocument::Compact);
-}
-
-TAiEmbeddingVector VectorOf(const QJsonValue &Value)
-{
-    TAiEmbeddingVector vector;
-    const QJsonArray array = Value.toArray();
-    vector.reserve(array.size());
-    for (const QJsonValue &number : array)
-        vector.append(float(number.toDouble()));
-    return vector;
-}
-
-bool IsSuccess(const TAiHttpClient::TResult &Result)
-{
-    return Result.nStatus >= 200 && Result.nStatus <= 299;
-}
-
 const QString kErrorPrefix = QStringLiteral("Error: ");
 
 // Posts the request and gives the answer's object; an HTTP error raises.
 QJsonObject PostForObject(TAiHttpClient &Client, const QJsonObject &Request)
 {
-    const TAiHttpClient::TResult result = Client.Post(Serialise(Request));
-    if (!IsSuccess(result))
-        throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
-    return AiJson::ParseObject(result.Body);
-}
-
-// Posts a streamed request; OnLine sees each line with the abort flag of the
-// chunk it came in.
-TAiHttpClient::TResult PostStreamed(TAiHttpClient &Client, const QJsonObject &Request,
-                                    const std::function<void(const QString &sLine, bool &bAbort)> &OnLine)
-{
-    bool *pAbort = nullptr;
-    TAiLineReader reader([&](const QString &sLine) { OnLine(sLine, *pAbort); });
-    return Client.Post(Serialise(Request), [&](const QByteArray &Chunk, bool &bAbort) {
-        pAbort = &bAbort;
-        reader.Add(Chunk);
-    });
+    return AiJson::ParseObject(PostChecked(Client, Request, kErrorPrefix).Body);
 }
 } // namespace
 
@@ -93,27 +41,19 @@ QString TAiService_OpenAI::InitialModel() const
 
 QString TAiService_OpenAI::PublicApiBase()
 {
-    std::lock_guard lock(g_BaseMutex);
-    return g_sPublicApiBase;
+    return g_PublicApiBase.Get();
 }
 
 void TAiService_OpenAI::SetPublicApiBase(const QString &sBase)
 {
-    std::lock_guard lock(g_BaseMutex);
-    g_sPublicApiBase = sBase;
+    g_PublicApiBase.Set(sBase);
 }
 
 QString TAiService_OpenAI::DerivedUrl(const QString &sUrl, const QString &sPath)
 {
     if (sUrl.isEmpty())
         return PublicApiBase() + QStringLiteral("/v1/") + sPath;
-    QString sResult = sUrl;
-    const qsizetype nAt = sResult.indexOf(QLatin1String("/chat/completions"));
-    if (nAt >= 0)
-        sResult.truncate(nAt + 1);
-    if (!sResult.endsWith(QLatin1Char('/')))
-        sResult += QLatin1Char('/');
-    return sResult + sPath;
+    return SlashTerminated(CutUrlAtPath(sUrl, QStringLiteral("/chat/completions"))) + sPath;
 }
 
 void TAiService_OpenAI::ApplyAuthentication(TAiHttpClient &Client, QJsonObject *, const TAiParam &Param)
@@ -158,7 +98,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
         }
     }
     if (!bContinued)
-        request.insert(QStringLiteral("input"), MessageArray(Messages));
+        request.insert(QStringLiteral("input"), RoleMessages(Messages, true));
     if (Param.m_nMaxTokens > 0)
         request.insert(QStringLiteral("max_output_tokens"), Param.m_nMaxTokens);
     if (!Param.m_sReasoning.isEmpty())
@@ -193,10 +133,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_Responses(TAiServiceMessages
     const TAiHttpClient::TResult result = PostStreamed(client, request, [&](const QString &sLine, bool &bAbort) {
         if (!sLine.startsWith(QLatin1String("data:")))
             return;
-        const qsizetype nBrace = sLine.indexOf(QLatin1Char('{'));
-        if (nBrace < 0)
-            return;
-        const QJsonObject event = AiJson::ParseObject(sLine.mid(nBrace).toUtf8());
+        const QJsonObject event = LineObject(sLine);
         const QString sType = event.value(QStringLiteral("type")).toString();
         if (sType == QLatin1String("response.output_text.delta")) {
             const QString sDelta = event.value(QStringLiteral("delta")).toString();
@@ -228,17 +165,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
                                                                     const TAiExecuteProgressEvent &ProgressEvent)
 {
     const QString sUrl = DerivedUrl(Param.m_sUrl, QStringLiteral("chat/completions"));
-    QJsonObject request;
-    request.insert(QStringLiteral("model"), Param.m_sModel);
-    request.insert(QStringLiteral("messages"), MessageArray(Messages));
-    if (Param.m_nMaxTokens > 0)
-        request.insert(QStringLiteral("max_completion_tokens"), Param.m_nMaxTokens);
-    if (!Param.m_sReasoning.isEmpty())
-        request.insert(QStringLiteral("reasoning_effort"), Param.m_sReasoning);
-    if (ProgressEvent) {
-        request.insert(QStringLiteral("stream"), true);
-        request.insert(QStringLiteral("stream_options"), QJsonObject { { QStringLiteral("include_usage"), true } });
-    }
+    QJsonObject request = ChatCompletionsRequest(Messages, Param, bool(ProgressEvent), true);
 
     TAiHttpClient client(sUrl);
     SetUpClient(client, &request, Param);
@@ -255,26 +182,10 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
     }
 
     const TAiHttpClient::TResult result = PostStreamed(client, request, [&](const QString &sLine, bool &bAbort) {
-        const qsizetype nBrace = sLine.indexOf(QLatin1Char('{'));
-        if (nBrace < 0)
-            return;
-        const QJsonObject chunk = AiJson::ParseObject(sLine.mid(nBrace).toUtf8());
-        const std::optional<QJsonValue> finish = AiJson::Find(chunk, QStringLiteral("choices[0].finish_reason"));
-        if (!finish || finish->isNull() || finish->toString().isEmpty()) {
-            const QString sDelta = AiJson::Text(chunk, QStringLiteral("choices[0].delta.content"));
-            if (!sDelta.isEmpty()) {
-                response.ResponseMessage += sDelta;
-                ProgressEvent(*this, sDelta, response, bAbort);
-            }
-        }
-        if (AiJson::Find(chunk, QStringLiteral("usage.prompt_tokens"))) {
-            response.InputTokens = AiJson::Int(chunk, QStringLiteral("usage.prompt_tokens"));
-            response.OutputTokens = AiJson::Int(chunk, QStringLiteral("usage.completion_tokens"));
-            response.TotalTokens = AiJson::Int(chunk, QStringLiteral("usage.total_tokens"));
-        }
+        ReadChatCompletionsChunk(LineObject(sLine), response,
+                                 [&](const QString &sDelta) { ProgressEvent(*this, sDelta, response, bAbort); });
     });
-    if (!IsSuccess(result))
-        throw EAiError(TAiHttpClient::HttpErrorText(kErrorPrefix, result));
+    CheckStatus(result, kErrorPrefix);
     return response;
 }
 
@@ -323,8 +234,7 @@ void TAiService_OpenAI::ListModels(const TAiParam &Param, QStringList &ssModels)
     TAiHttpClient client(DerivedUrl(Param.m_sUrl, QStringLiteral("models")));
     SetUpClient(client, nullptr, Param);
     const TAiHttpClient::TResult result = client.Get();
-    if (!IsSuccess(result))
-        throw EAiError(TAiHttpClient::HttpErrorText(QStringLiteral("OpenAI: "), result));
+    CheckStatus(result, QStringLiteral("OpenAI: "));
     for (const QJsonValue &model : AiJson::ParseObject(result.Body).value(QStringLiteral("data")).toArray())
         ssModels << AiJson::Get(model, QStringLiteral("id")).toString();
 }
