@@ -451,15 +451,3 @@ void TSQLCodeAssist::CodeListCacheClear()
     m_dicProcedureCommentList.reset();
     m_PublicSynonymList.reset();
 }
-
-// Filled by the statement analysis.
-void TSQLCodeAssist::parseSql_CodeList(const QString &, int, int, int, const TAssistNameList &,
-    const TCommentDictionary &, TCodeListupList &, const QString &, const QString &)
-{
-}
-
-// Filled by the PL/SQL analysis.
-void TSQLCodeAssist::parseSql_PlsqlVars(const QString &, int, int, int, TCodeListupList &, const QString &,
-    const QString &, const QStringList &, const TAssistNameList &)
-{
-}

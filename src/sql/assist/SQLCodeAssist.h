@@ -8,11 +8,16 @@
 #include "sql/CodeListupList.h"
 #include "sql/SqlDialect.h"
 #include "sql/assist/AssistNameList.h"
+#include "sql/assist/PLSQLSupport.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
+
+// The text without one pair of enclosing identifier quotes ("", [], ``).
+QString StripIdentifierQuotes(const QString &sText);
 
 // How the engine tests names against the typed prefix. The two partial modes
 // test alike; the list puts prefix matches first in the third.
@@ -98,6 +103,14 @@ public:
     // in double quotes stays as it is.
     static QString IdentConv(const QString &sIdentifier);
 
+    // The declarations visible at the caret of a PL/SQL source, read from its
+    // start; with bVarOnly only arguments and variables.
+    std::unique_ptr<TPLSQLVarScopes> CreatePlsqlVars(
+        const QString &sSql, int nStart, int nEnd, int nCurretPos, bool bVarOnly);
+    // The output column names of the SELECT (or RETURNING list) whose tokens
+    // begin at nStart .. nEnd - 1, comma-separated, asterisks expanded.
+    QString parseSqlColumn(const QString &sSql, int nStart, int nEnd, const TAssistNameList &ssSortedTables);
+
 protected:
     // Tables, aliases, WITH names and columns of the statement.
     void parseSql_CodeList(const QString &sSql, int nStart, int nEnd, int nCurretPos,
@@ -134,6 +147,11 @@ protected:
     std::unique_ptr<TPublicSynonymList> m_PublicSynonymList;
 
 private:
+    QString ColumnListNames(const QString &sSql, int nOpen, int nListEnd, const TAssistNameList &ssSortedTables);
+    // The columns a statement's table, WITH name or subquery gives.
+    void AddRefColumns(const QString &sSource, const TAssistNameList &ssSortedTables, TCodeListupList &CodeList);
+    void AddQueryColumns(const QString &sQuery, const QString &sBase, const TAssistNameList &ssSortedTables,
+        TCodeListupList &CodeList);
     void AddTables(
         TMatchMode MatchMode, TCodeListupList &CodeList, const QString &sPreTableAlias, const QString &sPrefix);
     const TAssistNameList::TSplit &SplitKey(const TAssistNameList &List, qsizetype nIdx);

@@ -2,6 +2,7 @@
 
 #include "settings/KqOption.h"
 #include "sql/CodeListupList.h"
+#include "sql/assist/SQLCodeAssist.h"
 #include "support/FakeShellServices.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,22 @@ protected:
                 codes << list.Item(i).Code;
         }
         return codes;
+    }
+
+    // The candidates of an engine for a text whose caret is marked by '|',
+    // the words before it read as the editor reads them. The list itself
+    // filters nothing, so what it holds is what the engine offered.
+    static std::unique_ptr<TCodeListupList> RunEngine(
+        TSQLCodeAssist &Engine, QString sText, TMatchMode mode = mmPrefixMatch)
+    {
+        const qsizetype nCaret = sText.indexOf(u'|');
+        sText.remove(nCaret, 1);
+        QString sPrefix;
+        QStringList ssPrefixes;
+        ScanCodeAssistWords(QStringView(sText).left(nCaret), sPrefix, ssPrefixes);
+        auto list = std::make_unique<TCodeListupList>();
+        Engine.CodeListup(sText, int(nCaret) + 1, mode, *list, sPrefix, ssPrefixes);
+        return list;
     }
 
     static const TCodeListupItem *Find(const TCodeListupList &list, const QString &sCode)

@@ -8,11 +8,14 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 // An engine over a small fixed catalog: schemas PUBLIC (always loaded, may
 // be omitted, the current one), SALES, A_B and AB; tables, views, a synonym
-// and comments; procedures with a package; three bind parameters. It counts
-// the catalog calls and fails EnumTable for the schemas in FailingSchemas.
+// and comments; procedures with a package; three bind parameters; columns
+// of EMP, BUMON and SALES.ORDERS. It counts the catalog calls, fails
+// EnumTable for the schemas in FailingSchemas and every column read of
+// SALES.ITEMS.
 class TCannedCodeAssist : public TSQLCodeAssist
 {
 public:
@@ -65,6 +68,39 @@ public:
     bool IsOmittableSchema(const QString &sSchema) override { return sSchema == u"PUBLIC"; }
     std::unique_ptr<QStringList> CreateParameterList() override { return std::make_unique<QStringList>(Parameters); }
 
+    std::unique_ptr<TColumnList> CreateTableColumnDetailList(const QString &sFullTableName) override
+    {
+        const QString sKey = FullKey(sFullTableName);
+        if (sKey == u"SALES.ITEMS")
+            throw EVelqError(QStringLiteral("columns of SALES.ITEMS unreadable"));
+        auto list = std::make_unique<TColumnList>();
+        for (const auto &c : Columns()) {
+            if (sKey == QLatin1String(c.pszTable))
+                list->AddColumnInfo(QString::fromLatin1(c.pszName), QString::fromLatin1(c.pszType), ftUnknown,
+                    QString(), 0, 0, c.bNotNull, QString(), false, QString(), QString());
+        }
+        return list;
+    }
+    // Names only, as a plain column read gives them.
+    std::unique_ptr<TColumnList> CreateTableColumnList(const QString &sFullTableName) override
+    {
+        auto list = std::make_unique<TColumnList>();
+        const auto details = CreateTableColumnDetailList(sFullTableName);
+        for (qsizetype i = 0; i < details->Count(); ++i)
+            list->AddColumnInfo(details->GetColumnInfo(i)->Name(), QString(), ftUnknown, QString(), 0, 0, false,
+                QString(), false, QString(), QString());
+        return list;
+    }
+    QString GetTablePrimaryKey(const QString &sFullTableName) override
+    {
+        const QString sKey = FullKey(sFullTableName);
+        if (sKey == u"PUBLIC.EMP")
+            return QStringLiteral("EMPNO");
+        if (sKey == u"PUBLIC.BUMON")
+            return QStringLiteral("DEPTNO");
+        return sKey == u"SALES.ORDERS" ? QStringLiteral("ORDER_ID") : QString();
+    }
+
     std::unique_ptr<TAssistNameList> CreateSchemaList() override
     {
         auto list = std::make_unique<TAssistNameList>();
@@ -115,6 +151,33 @@ public:
     }
 
 private:
+    struct TColumn
+    {
+        const char *pszTable;
+        const char *pszName;
+        const char *pszType;
+        bool bNotNull;
+    };
+    static const std::vector<TColumn> &Columns()
+    {
+        static const std::vector<TColumn> columns {
+            { "PUBLIC.EMP", "EMPNO", "integer", true },
+            { "PUBLIC.EMP", "ENAME", "varchar(40)", true },
+            { "PUBLIC.EMP", "DEPTNO", "integer", false },
+            { "PUBLIC.BUMON", "DEPTNO", "integer", true },
+            { "PUBLIC.BUMON", "DNAME", "varchar(20)", false },
+            { "SALES.ORDERS", "ORDER_ID", "integer", true },
+            { "SALES.ORDERS", "AMOUNT", "numeric(10,2)", false },
+        };
+        return columns;
+    }
+    // A bare name is one of the current schema.
+    static QString FullKey(const QString &sName)
+    {
+        const QString s = QString(sName).remove(u'"').toUpper();
+        return s.contains(u'.') ? s : QStringLiteral("PUBLIC.") + s;
+    }
+
     TTableList m_Tables;
     QMap<QString, QString> m_Comments;
     QMultiMap<QString, QString> m_Procedures;

@@ -20,19 +20,9 @@ public:
 class SQLCodeAssistTest : public AssistOptionsTest
 {
 protected:
-    // The candidates for a text whose caret is marked by '|', the words before
-    // it read as the editor reads them. The list itself filters nothing, so
-    // what it holds is what the engine offered.
-    std::unique_ptr<TCodeListupList> Run(QString sText, TMatchMode mode = mmPrefixMatch)
+    std::unique_ptr<TCodeListupList> Run(const QString &sText, TMatchMode mode = mmPrefixMatch)
     {
-        const qsizetype nCaret = sText.indexOf(u'|');
-        sText.remove(nCaret, 1);
-        QString sPrefix;
-        QStringList ssPrefixes;
-        ScanCodeAssistWords(QStringView(sText).left(nCaret), sPrefix, ssPrefixes);
-        auto list = std::make_unique<TCodeListupList>();
-        m_Engine.CodeListup(sText, int(nCaret) + 1, mode, *list, sPrefix, ssPrefixes);
-        return list;
+        return RunEngine(m_Engine, sText, mode);
     }
 
     QStringList RunCodes(const QString &sText, int nImageIdx = -2) { return Codes(*Run(sText), nImageIdx); }
