@@ -1,5 +1,6 @@
 #pragma once
 
+#include "er/model/ERGraphics.h"
 #include "er/model/ERObject.h"
 
 #include <QList>
@@ -35,6 +36,15 @@ enum TERRelationType : quint8
     rtZeroUpper,
     rtOneUpper,
     rtFixedN
+};
+
+// The way a line leaves an entity box: up, down, right, left.
+enum TERMarkDirection : quint8
+{
+    mdNorth,
+    mdSouth,
+    mdEast,
+    mdWest
 };
 
 // A point in pixels.
@@ -110,6 +120,38 @@ public:
     // creates the page's position on first showing, drops it from a page
     // without either end. Nothing without both entities.
     void Fit() override;
+    // The routed line with its end symbols and caption, or the page-out stub
+    // of the end on the current page.
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // The labelled stub of the parent (1) or the child (2) end in Color.
+    void DrawTerm1(bool bIsFocus, bool bColor, bool bDraftMode, TColor Color);
+    void DrawTerm2(bool bIsFocus, bool bColor, bool bDraftMode, TColor Color);
+    // One end symbol at a point on the box edge, for a line leaving the box
+    // up (N), down (S), right (E) or left (W), in the graphics' current font.
+    void DrawMarkN(double nX, double nY, TERRelationType RelationType, bool bParent, const QString &sCardinarity,
+        const TERPen &Pen, const TERBrush &Brush) const;
+    void DrawMarkS(double nX, double nY, TERRelationType RelationType, bool bParent, const QString &sCardinarity,
+        const TERPen &Pen, const TERBrush &Brush) const;
+    void DrawMarkE(double nX, double nY, TERRelationType RelationType, bool bParent, const QString &sCardinarity,
+        const TERPen &Pen, const TERBrush &Brush) const;
+    void DrawMarkW(double nX, double nY, TERRelationType RelationType, bool bParent, const QString &sCardinarity,
+        const TERPen &Pen, const TERBrush &Brush) const;
+
+    // Hit testing and dragging on the route of the last Fit. Handles: -1
+    // none, 1 parent end, 2 middle bend, 3 child end, 4 a segment that does
+    // not drag, VertexHandle + i a free-connect vertex, MidpointHandle + i the
+    // midpoint of the free-connect segment ending at vertex i.
+    static constexpr int VertexHandle = 100000000;
+    static constexpr int MidpointHandle = 200000000;
+    int GetDragHandle(float nX, float nY) const override;
+    bool IsOnXY(float nX, float nY) const override;
+    TRect GetPRect() const override;
+    bool IsOnRange(float nX1, float nY1, float nX2, float nY2) const override;
+    void Move(float nLastX, float nLastY, float nX, float nY, int &nHandle, bool bSnap) override;
+    std::optional<Qt::CursorShape> MouseCursorChange(int nX, int nY) const override;
+    // Hit tolerance in pixels from the screen's pixels per inch.
+    int HitTolerance() const;
+
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
     void NotifyRenameEntity(TEREntity *EREntity, const QString &sOldEntityPName, const QString &sNewEntityPName) override;
@@ -144,6 +186,12 @@ public:
     bool Dependence = false;
 
 private:
+    void DrawMark(TERMarkDirection Direction, double nX, double nY, TERRelationType RelationType, bool bParent,
+        const QString &sCardinarity, const TERPen &Pen, const TERBrush &Brush) const;
+    void DrawTerm(bool bParentEnd, bool bIsFocus, TColor Color);
+    // The route runs horizontally out of the parent (see GetDragHandle).
+    bool IsHorizontalFirst(bool bParentOn, bool bChildOn) const;
+
     TEREntity *FindEntity(const QString &sPName, int &nHint) const;
     TERRelationPosition *FindOrAddPosition(const QString &sPage);
     // Renames a column in one end's list; true when it was there.

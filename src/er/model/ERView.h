@@ -10,6 +10,19 @@ public:
     TERView(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
 
     bool IsUsingCommonColumns() const override { return false; }
+    // The entity layout and drawing at the level a view can show: levels
+    // with data types fall back to names, logical names only from comments.
+    // A view with a query and no attribute derives them first.
+    void Fit() override;
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // Rebuilds the attributes from the query's select list.
+    void UpdateAttribute();
+    // The comma-joined column names of the SELECT between the 1-based
+    // positions nStart (inclusive) and nEnd (exclusive); stars are expanded
+    // from the diagram's entities, derived tables and common table
+    // expressions. With ssLNames, "name=comment" for every column that
+    // carries a comment beside it. Malformed SQL never fails.
+    QString parseSqlColumns(const QString &sSql, int nStart, int nEnd, QStringList *ssLNames) const;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 
