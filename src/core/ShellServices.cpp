@@ -73,6 +73,11 @@ QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TE
     return nullptr;
 }
 
+void IMainWindowService::WriteConsole(const QString &sLine)
+{
+    GlobalLogger().Write(QStringLiteral("Console: ") + sLine);
+}
+
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);

@@ -94,6 +94,8 @@ public:
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);
+    // Appends one line to the console window. Headless: logged.
+    virtual void WriteConsole(const QString &sLine);
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -98,6 +98,9 @@ public:
     void BeginTrans(const QString &sDatabaseName) override;
     void RollbackTrans(const QString &sDatabaseName) override;
     QString AppInternalDir(const QString &sSubDir) const override;
+    // The console window's lines.
+    std::vector<QString> ConsoleLines;
+    void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
