@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/VelqError.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "editor/frmSqlQuery.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
         RegisterAiServices();
 
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(QApplication::arguments());
+        RegisterSqlQueryDocument(*frmSqlEx);
         frmSqlEx->show();
         app.exec();
     } catch (const std::exception &e) {

@@ -7,6 +7,7 @@
 #include "core/ShellServices.h"
 #include "core/TickCount.h"
 #include "core/VelqError.h"
+#include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOp_Redshift.h"
@@ -70,24 +71,6 @@ QString UnsureFormReason(const QString &sForm)
     return QStringLiteral("データベースによって解釈が異なり、更新を伴わないことを確認できない記述 (%1) が含まれています。\r\n"
                           "この記述を使わずに書き直してください。")
         .arg(sForm);
-}
-
-TSqlDialect SplitDialect(TKqExConnection &Connection)
-{
-    TDBVendorOp *op = Connection.VendorOp();
-    const bool bEscape = op && op->BackSlashEscape();
-    if (Connection.InternalDBProviderType() == iptMongoDB)
-        return TSqlDialect::ForFamily(spfMongoDB, bEscape);
-    switch (op ? op->VendorFamily() : dvfOther) {
-    case dvfPostgreSQL:
-        return TSqlDialect::ForFamily(spfPostgreSQL, bEscape);
-    case dvfSQLServer:
-        return TSqlDialect::ForFamily(spfSqlServer, bEscape);
-    case dvfOracle:
-        return TSqlDialect::ForFamily(spfOracle, bEscape);
-    default:
-        return TSqlDialect::ForFamily(spfOther, bEscape);
-    }
 }
 
 void LogIgnored(TKqExConnection &Connection, const QString &sWhat, const std::exception &e)
@@ -291,7 +274,7 @@ void TVelqMcpSqlRunner::Start(TKqExConnection &Connection, TVelqMcpSqlExecution 
     if (Execution.Sql.trimmed().isEmpty())
         throw EVelqError(kMissingSql);
     TSqlDataList statements;
-    SplitSqlStatements(Execution.Sql, statements, SplitDialect(Connection), 1, static_cast<int>(Execution.Sql.size()), 1,
+    SplitSqlStatements(Execution.Sql, statements, ConnectionSqlDialect(Connection), 1, static_cast<int>(Execution.Sql.size()), 1,
         rmNormalRun, roAll, mssSemicolon, false);
     if (statements.empty())
         throw EVelqError(kMissingSql);

@@ -1,0 +1,82 @@
+#include "editor/SqlQueryHost.h"
+
+#include "core/ShellServices.h"
+#include "db/connection/DataSourceStore.h"
+#include "settings/KqOption.h"
+#include "settings/Settings.h"
+#include "shell/ConnectionNames.h"
+#include "shell/frmSqlEx.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+namespace {
+
+// Answers from the main window. The registered names come straight from the
+// definition store; the open connections and the tree's selection are the
+// main window's to give once it holds its connections.
+class TMainWindowHost : public ISqlQueryHost
+{
+public:
+    QStringList EnumDatabase() const override
+    {
+        QStringList ssNames;
+        CreateSettings(DataSourcesKeyPath(), true)->GetValueNames(ssNames);
+        const bool bSubTree = GlobalOption().GenDBTreeUsingSubTree;
+        std::sort(ssNames.begin(), ssNames.end(), [bSubTree](const QString &a, const QString &b) {
+            return CompareConnectionNames(a, b, bSubTree) < 0;
+        });
+        return ssNames;
+    }
+    TKqExConnection *GetConnection(const QString &) const override { return nullptr; }
+    TKqExConnection *SelectedConnection() const override { return nullptr; }
+    QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override
+    {
+        QList<TfrmKqMdiClientBase *> documents;
+        TfrmSqlEx *pMain = Main();
+        auto *pArea = pMain ? pMain->findChild<QMdiArea *>() : nullptr;
+        if (!pArea)
+            return documents;
+        const QList<QMdiSubWindow *> subs = pArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>((*it)->widget()))
+                documents << pDocument;
+        return documents;
+    }
+    void SetStatusBarText(int nIndex, const QString &sText) override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->SetStatusBarText(nIndex, sText);
+    }
+    int WindowsVersion() const override
+    {
+        TfrmSqlEx *pMain = Main();
+        return pMain ? pMain->WindowsVersion() : 100;
+    }
+    bool IsCloseSequence() const override { return Main() && Main()->IsCloseSequence(); }
+    bool IsTempLoadMode() const override { return Main() && Main()->IsTempLoadMode(); }
+    bool IsPreviewMode() const override { return Main() && Main()->AppState() == asRun && Main()->KeepUseIndex(); }
+    bool MaxViewMode() const override { return Main() && Main()->MaxViewMode(); }
+    void EntryFileHistory(const QString &sFileName) override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->EntryFileHistory(sFileName);
+    }
+    void SetupTabControl() override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->SetupTabControl();
+    }
+
+private:
+    static TfrmSqlEx *Main() { return qobject_cast<TfrmSqlEx *>(ShellServices().MainWindow().MainWindow()); }
+};
+
+} // namespace
+
+std::unique_ptr<ISqlQueryHost> MainWindowSqlQueryHost()
+{
+    return std::make_unique<TMainWindowHost>();
+}

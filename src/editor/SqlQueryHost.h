@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TKqExConnection;
+class TfrmKqMdiClientBase;
+
+// What the SQL editor window asks of the main window: the registered
+// databases and their open connections, the other document windows, the
+// status bar and the main window's modes. The main window answers it through
+// MainWindowSqlQueryHost(); tests give a small fake.
+class ISqlQueryHost
+{
+public:
+    virtual ~ISqlQueryHost() = default;
+
+    // The registered database names with the system's ODBC data sources, in
+    // the tree's order.
+    virtual QStringList EnumDatabase() const = 0;
+    // The open connection of a registered database, or none.
+    virtual TKqExConnection *GetConnection(const QString &sDatabaseName) const = 0;
+    // The connection of the database selected in the tree, or none.
+    virtual TKqExConnection *SelectedConnection() const = 0;
+    // The document windows, the most recently active first.
+    virtual QList<TfrmKqMdiClientBase *> DocumentsByActivation() const = 0;
+    virtual void SetStatusBarText(int nIndex, const QString &sText) = 0;
+    virtual int WindowsVersion() const = 0;
+    // The main window asks about every document itself while it closes.
+    virtual bool IsCloseSequence() const = 0;
+    // Documents are being loaded back or the tab strip previews a tab: an
+    // activation then refreshes nothing.
+    virtual bool IsTempLoadMode() const = 0;
+    virtual bool IsPreviewMode() const = 0;
+    virtual bool MaxViewMode() const = 0;
+    virtual void EntryFileHistory(const QString &sFileName) = 0;
+    virtual void SetupTabControl() = 0;
+};
+
+// The main window of ShellServices() as a host; with no main window, a host
+// without databases that ignores what it is told.
+std::unique_ptr<ISqlQueryHost> MainWindowSqlQueryHost();

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/DataSet.h"
+#include "core/ShellServices.h"
+#include "editor/SqlQueryHost.h"
+#include "settings/OptionTypes.h"
+#include "shell/KqMdiClientBase.h"
+#include "sql/DataSetData.h"
+#include "sql/SqlData.h"
+#include "ui/components/FileDialog.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class TCodeAssistEditor;
+class TDataSource;
+class TEditorConfig;
+class TEncoding;
+class TKVDBGrid;
+class TKqExConnection;
+
+// Automatic spreadsheet output of a run's result sets.
+enum TAutoOutputExcel
+{
+    aoeIgnore,
+    aoeExcelSheet,
+    aoeExcelSheetMulti
+};
+
+// The SQL editor document window: one script in a code-assist editor, a
+// target database chosen by name, and the result sets of the last run as tabs
+// over one data grid. It talks to the main window through ISqlQueryHost and
+// to the user through AppMessageBox.
+class TfrmSqlQuery : public TfrmKqMdiClientBase
+{
+    Q_OBJECT
+public:
+    // pHost none: the main window's host.
+    explicit TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost = nullptr, IDocumentHost *pDocumentHost = nullptr,
+        QWidget *pParent = nullptr);
+    ~TfrmSqlQuery() override;
+
+    // The document base.
+    bool GetModified() const override;
+    QString GetFileName() const override { return m_sFileName; }
+    QString GetWindowType() const override { return QStringLiteral("sql editor"); }
+    QString GetEditorText() const override;
+    // One undo step; then the separator of the text is adopted.
+    void SetEditorText(const QString &sText) override;
+    bool GetSupportsEditorText() const override { return true; }
+    // Writes the file (atomically) in its encoding and line break; a new
+    // document asks for a file name first.
+    void Save() override;
+    void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
+    void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
+
+    // Properties.
+    QString Sql() const;
+    // Replaces the lines (no undo step) and adopts the separator.
+    void SetSql(const QString &sSql);
+    QStringList SqlLines() const;
+    const QString &FileName() const { return m_sFileName; }
+    void SetFileName(const QString &sValue) { m_sFileName = sValue; }
+    TTextFileLineBreak FileLineBreak() const { return m_FileLineBreak; }
+    void SetFileLineBreak(TTextFileLineBreak Value) { m_FileLineBreak = Value; }
+    TDateTime FileTS() const { return m_dtFileTS; }
+    const TEncoding *Encoding() const { return m_Encoding; }
+    void SetEncoding(const TEncoding *pValue) { m_Encoding = pValue; }
+    TDataSet *DataSet() const { return m_DataSet; }
+    void SetDataSet(TDataSet *pValue);
+    const TDataSetDataList &DataSetList() const { return m_DataSetList; }
+    int DataSetIndex() const { return m_nDataSetIndex; }
+    int caretPos() const;
+    void SetCaretPos(int nValue);
+    // The main window's connection for the name in the database box.
+    TKqExConnection *Connection();
+    const QString &LastErrorMessage() const { return m_sLastErrorMessage; }
+    const QString &LastErrorSql() const { return m_sLastErrorSql; }
+    TSqlRunOption RunOption() const { return m_RunOption; }
+    void SetRunOption(TSqlRunOption Value);
+    TMultiSqlSeparator SqlSeparator() const { return m_MultiSqlSeparator; }
+    void SetSqlSeparator(TMultiSqlSeparator Value);
+    bool SqlErrorStop() const { return m_bSqlErrorStop; }
+    void SetSqlErrorStop(bool bValue) { m_bSqlErrorStop = bValue; }
+    bool EnableMaxRecords() const { return m_bEnableMaxRecords; }
+    void SetEnableMaxRecords(bool bValue) { m_bEnableMaxRecords = bValue; }
+    bool GridDataVisible() const;
+    void SetGridDataVisible(bool bValue);
+    double MemoHeightRatio() const { return m_nMemoHeightRatio; }
+    void SetMemoHeightRatio(double dValue);
+    bool UpdateDataCached() const { return m_bUpdateDataCached; }
+    bool BusyAsyncSql() const { return m_bBusyAsyncSql; }
+
+    // Operations.
+    void ShowEx(TKqExConnection *pTargetConnection, const QString &sText = QString());
+    void LoadFromFile(const QString &sFileName);
+    void OpenSqlAndShow(TKqExConnection *pTargetConnection, const QString &sFileName, const TEncoding *pEncoding);
+    // The statement at the caret (of the selection: the first in it); with
+    // bSelect the editor selects it.
+    QString GetCaretSql(bool bSelect);
+    // Takes a result set into a new tab and shows it.
+    TDataSetData &AddDataSet(std::unique_ptr<TDataSetData> Data);
+    void CloseDataSets();
+    void CommentSelection();
+    void UncommentSelection();
+    void WriteDataSetToConsole();
+
+    // Lifecycle.
+    void FormActivate();
+    void FormDeactivate();
+    // The close protocol; false refuses.
+    bool FormCloseQuery();
+    void UpdateHighlighter();
+    void UpdateTaskPanelPosition();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+
+    // Status labels and run controls.
+    void UpdateStatusBarText();
+    void UpdateCaretPosLabel();
+    void UpdateEncodingLabel();
+    void UpdateSqlSeparatorLabel();
+    void UpdateDataSetRecordCount();
+    bool CheckEncoding(const TEncoding *pEncoding) const;
+    void DrawSqlSeparator();
+    void EnableControls(bool bEnabled);
+    void cmbRunOption2Change();
+    void cmbSqlSeparaterChange();
+    void ckSqlErrorStopClick();
+    void ckSqlDisableMaxRecordsClick();
+
+    // Tests read the state of the Shift key through this.
+    void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
+    void SetBusyAsyncSqlForTest(bool bValue) { m_bBusyAsyncSql = bValue; }
+    void SetUpdateDataCachedForTest(bool bValue) { m_bUpdateDataCached = bValue; }
+
+    // Controls (form names).
+    QWidget *pnlToolbar = nullptr;
+    QComboBox *cmbDatabase = nullptr;
+    QToolButton *btFileSave = nullptr;
+    QToolButton *btSqlRun = nullptr;
+    QToolButton *btSqlRunDDL = nullptr;
+    QToolButton *btSqlRunAfter = nullptr;
+    QToolButton *btSqlRunAll = nullptr;
+    QToolButton *btSqlRunCompare = nullptr;
+    QToolButton *btSqlRunCSV = nullptr;
+    QToolButton *btShowRunOption = nullptr;
+    QToolButton *btSqlCancel = nullptr;
+    QLabel *lbTime = nullptr;
+    QLineEdit *txTime = nullptr;
+    QWidget *pnlRunOption = nullptr;
+    QComboBox *cmbRunOption = nullptr;
+    QComboBox *cmbSqlSeparater = nullptr;
+    QCheckBox *ckSqlDisableMaxRecords = nullptr;
+    QCheckBox *ckSqlErrorStop = nullptr;
+    QWidget *pnlSql = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QWidget *pnlSqlEditor = nullptr;
+    QWidget *pbRuler = nullptr;
+    TCodeAssistEditor *memoSql = nullptr;
+    QWidget *pnlTask = nullptr;
+    QWidget *pnlResult = nullptr;
+    QWidget *pnlDataSetInfo = nullptr;
+    QLabel *lbRecordCount = nullptr;
+    QCheckBox *cbUseFilter = nullptr;
+    QWidget *pnlFilter = nullptr;
+    QLineEdit *memoFilter = nullptr;
+    QWidget *pnlBackgroundFetch = nullptr;
+    QLabel *lbExecuteStatus = nullptr;
+    QTabBar *tabDataSetList = nullptr;
+    TKVDBGrid *gridData = nullptr;
+    QTimer *Timer_FetchDataSet = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
+
+private:
+    void FormCreate();
+    void CreateToolbar();
+    void CreateRunOptionPanel();
+    void CreateSqlPanel();
+    void FormResize();
+    bool FormKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    void FillDatabaseBox();
+    void CheckFileChanged();
+    void AdoptSqlSeparator(const QString &sText);
+    void SetZoom(int nPct);
+    // Changes the selected text, or else the caret line moving the caret by
+    // nCaretShift columns.
+    void ChangeLines(const std::function<QString(const QString &)> &fnChange, int nCaretShift);
+    void DataSetTabChanged(int nIndex);
+    TDataSetData *DataOf(const TDataSet *pDataSet) const;
+    void SetFileCaption();
+    void PaintRuler();
+    void WatchMdiActivation();
+    bool ShiftDown() const;
+    void Guarded(const std::function<void()> &fn);
+
+    std::unique_ptr<ISqlQueryHost> m_pHost;
+    std::unique_ptr<TDataSource> dsTarget;
+    std::function<bool()> m_ShiftDown;
+    bool m_bActivationWatched = false;
+
+    // Target and result sets.
+    TKqExConnection *m_Connection = nullptr;
+    TDataSet *m_DataSet = nullptr;
+    TDataSetDataList m_DataSetList;
+    int m_nDataSetIndex = -1;
+    QString m_sDataTitle;
+    bool m_bCachedUpdates = false;
+    bool m_bUpdateDataCached = false;
+    bool m_bNumericScale = false;
+    int m_SoftDeleteDisablerCache_RecNo = -1;
+    bool m_SoftDeleteDisablerCache_Disable = false;
+
+    // File.
+    QString m_sFileName;
+    TTextFileLineBreak m_FileLineBreak = tflbCrLf;
+    TDateTime m_dtFileTS = -1.0;
+    const TEncoding *m_Encoding = nullptr;
+    std::unique_ptr<TEditorConfig> m_EditorConfig;
+
+    // Run options and state.
+    TSqlRunOption m_RunOption = roCaretPos;
+    TMultiSqlSeparator m_MultiSqlSeparator = mssSemicolon;
+    bool m_bSqlErrorStop = false;
+    bool m_bEnableMaxRecords = true;
+    TAutoOutputExcel m_AutoOutputExcel = aoeIgnore;
+    bool m_bConfirmedStoredProcMode = false;
+    bool m_bBusyAsyncSql = false;
+    QString m_sLastErrorMessage;
+    QString m_sLastErrorSql;
+
+    // Editor aids.
+    double m_nMemoHeightRatio = 0.5;
+};
+
+// Registers the window as the main window's SQL document maker.
+void RegisterSqlQueryDocument(IMainWindowService &MainWindow);

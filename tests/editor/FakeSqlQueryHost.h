@@ -1,0 +1,44 @@
+#pragma once
+
+#include "editor/SqlQueryHost.h"
+
+#include <QMap>
+
+// The main window as the SQL editor sees it: databases, documents and modes
+// set by the test, status panels recorded.
+class TFakeSqlQueryHost : public ISqlQueryHost
+{
+public:
+    struct TState
+    {
+        QStringList ssDatabases;
+        QList<TfrmKqMdiClientBase *> Documents;
+        QMap<int, QString> Panels;
+        QStringList ssHistory;
+        int nWindowsVersion = 100;
+        bool bCloseSequence = false;
+        bool bTempLoadMode = false;
+    };
+
+    // The state outlives the window that owns the host.
+    explicit TFakeSqlQueryHost(std::shared_ptr<TState> State)
+        : m_State(std::move(State))
+    {
+    }
+
+    QStringList EnumDatabase() const override { return m_State->ssDatabases; }
+    TKqExConnection *GetConnection(const QString &) const override { return nullptr; }
+    TKqExConnection *SelectedConnection() const override { return nullptr; }
+    QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override { return m_State->Documents; }
+    void SetStatusBarText(int nIndex, const QString &sText) override { m_State->Panels[nIndex] = sText; }
+    int WindowsVersion() const override { return m_State->nWindowsVersion; }
+    bool IsCloseSequence() const override { return m_State->bCloseSequence; }
+    bool IsTempLoadMode() const override { return m_State->bTempLoadMode; }
+    bool IsPreviewMode() const override { return false; }
+    bool MaxViewMode() const override { return false; }
+    void EntryFileHistory(const QString &sFileName) override { m_State->ssHistory << sFileName; }
+    void SetupTabControl() override { }
+
+private:
+    std::shared_ptr<TState> m_State;
+};
