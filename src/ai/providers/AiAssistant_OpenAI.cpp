@@ -171,22 +171,7 @@ TAiServiceResponse TAiService_OpenAI::_ChatInternal_ChatCompletions(TAiServiceMe
     SetUpClient(client, &request, Param);
     CustomizeRequest(client, request, Param);
 
-    TAiServiceResponse response;
-    if (!ProgressEvent) {
-        const QJsonObject answer = PostForObject(client, request);
-        response.ResponseMessage = AiJson::Get(answer, QStringLiteral("choices[0].message.content")).toString();
-        response.InputTokens = AiJson::Int(answer, QStringLiteral("usage.prompt_tokens"));
-        response.OutputTokens = AiJson::Int(answer, QStringLiteral("usage.completion_tokens"));
-        response.TotalTokens = response.InputTokens + response.OutputTokens;
-        return response;
-    }
-
-    const TAiHttpClient::TResult result = PostStreamed(client, request, [&](const QString &sLine, bool &bAbort) {
-        ReadChatCompletionsChunk(LineObject(sLine), response,
-                                 [&](const QString &sDelta) { ProgressEvent(*this, sDelta, response, bAbort); });
-    });
-    CheckStatus(result, kErrorPrefix);
-    return response;
+    return PostChatCompletions(*this, client, request, ProgressEvent, false);
 }
 
 TAiEmbeddingVector TAiService_OpenAI::Embedding(const QString &sMessage, const TAiParam &Param)

@@ -124,6 +124,8 @@ QJsonObject ChatCompletionsRequest(const TAiServiceMessages &Messages, const TAi
     return request;
 }
 
+namespace
+{
 void ReadChatCompletionsChunk(const QJsonObject &Chunk, TAiServiceResponse &Response,
                               const std::function<void(const QString &sDelta)> &OnDelta)
 {
@@ -141,6 +143,31 @@ void ReadChatCompletionsChunk(const QJsonObject &Chunk, TAiServiceResponse &Resp
         Response.OutputTokens = AiJson::Int(Chunk, QStringLiteral("usage.completion_tokens"));
         Response.TotalTokens = AiJson::Int(Chunk, QStringLiteral("usage.total_tokens"));
     }
+}
+} // namespace
+
+TAiServiceResponse PostChatCompletions(TAiService &Sender, TAiHttpClient &Client, const QJsonObject &Request,
+                                       const TAiExecuteProgressEvent &ProgressEvent, bool bEmptyForNoObject)
+{
+    const QString sPrefix = QStringLiteral("Error: ");
+    TAiServiceResponse response;
+    if (!ProgressEvent) {
+        const QByteArray body = PostChecked(Client, Request, sPrefix).Body;
+        if (bEmptyForNoObject && !IsJsonObject(body))
+            return response;
+        const QJsonObject answer = AiJson::ParseObject(body);
+        response.ResponseMessage = AiJson::Get(answer, QStringLiteral("choices[0].message.content")).toString();
+        response.InputTokens = AiJson::Int(answer, QStringLiteral("usage.prompt_tokens"));
+        response.OutputTokens = AiJson::Int(answer, QStringLiteral("usage.completion_tokens"));
+        response.TotalTokens = response.InputTokens + response.OutputTokens;
+        return response;
+    }
+    const TAiHttpClient::TResult result = PostStreamed(Client, Request, [&](const QString &sLine, bool &bAbort) {
+        ReadChatCompletionsChunk(LineObject(sLine), response,
+                                 [&](const QString &sDelta) { ProgressEvent(Sender, sDelta, response, bAbort); });
+    });
+    CheckStatus(result, sPrefix);
+    return response;
 }
 
 QString GoogleCloudAccessToken()

@@ -73,8 +73,13 @@ qint32 StrToInt(const QString &sText);
 // reading of one streamed chunk.
 QJsonObject ChatCompletionsRequest(const TAiServiceMessages &Messages, const TAiParam &Param, bool bStream,
                                    bool bWithModel);
-void ReadChatCompletionsChunk(const QJsonObject &Chunk, TAiServiceResponse &Response,
-                              const std::function<void(const QString &sDelta)> &OnDelta);
+// Posts a Chat Completions request and reads the answer: without
+// ProgressEvent the whole answer ("choices[0].message.content", raising when
+// missing; the total is input plus output; with bEmptyForNoObject a body that
+// is no JSON object gives an empty answer), else the stream (the sent total).
+// A status outside 200-299 raises "Error: ...".
+TAiServiceResponse PostChatCompletions(TAiService &Sender, TAiHttpClient &Client, const QJsonObject &Request,
+                                       const TAiExecuteProgressEvent &ProgressEvent, bool bEmptyForNoObject);
 
 // The access token the Google Cloud CLI prints (run without a shell); raises
 // the token failure message with the command's output.
