@@ -5,6 +5,9 @@
 #include "er/model/ERGraphics.h"
 #include "er/model/ERRelation.h"
 
+#include <QScopeGuard>
+#include <QSet>
+
 namespace {
 
 struct TRDBMSTypeRow
@@ -423,10 +426,30 @@ void TERDocument::Fit()
 {
     if (!m_Graphics)
         return;
+    QSet<QString> dependentChildren;
+    for (const TERObject *Object : std::as_const(m_List)) {
+        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
+        if (Relation && Relation->Dependence)
+            dependentChildren.insert(Relation->EntityPName2());
+    }
+    m_pDependentChildren = &dependentChildren;
+    const auto dropIndex = qScopeGuard([this] { m_pDependentChildren = nullptr; });
     for (int i = Count() - 1; i >= 0; --i) {
         if (m_List.at(i))
             m_List.at(i)->Fit();
     }
+}
+
+bool TERDocument::HasDependentRelation(const QString &sChildPName) const
+{
+    if (m_pDependentChildren)
+        return m_pDependentChildren->contains(sChildPName);
+    for (const TERObject *Object : m_List) {
+        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
+        if (Relation && Relation->Dependence && Relation->EntityPName2() == sChildPName)
+            return true;
+    }
+    return false;
 }
 
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)

@@ -7,6 +7,7 @@
 #include "er/model/ERObject.h"
 #include "er/model/ERPage.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -216,6 +217,8 @@ public:
     int DrawCounter() const { return m_nDrawCounter; }
     // Refits every object, back-most first; nothing without graphics.
     void Fit() override;
+    // True when an identifying relationship names exactly this child.
+    bool HasDependentRelation(const QString &sChildPName) const;
     void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
 
     // --- Stored properties and DDL options ---
@@ -327,6 +330,9 @@ private:
     QString m_sFileName;
     TERObjectList m_List;
     QHash<QString, TEREntity *> *m_pLoadNameIndex = nullptr;
+    // While the whole document fits, the children of identifying
+    // relationships, so that no entity scans every relationship.
+    const QSet<QString> *m_pDependentChildren = nullptr;
     QList<TERObject *> m_SelectedERObjList;
     QPainter *m_Canvas = nullptr;
     std::unique_ptr<TERGraphics> m_OwnGraphics;

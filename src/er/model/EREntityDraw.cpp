@@ -165,14 +165,7 @@ void TEREntity::Fit()
         PP.Height = nStoredHeight;
     }
 
-    Dependence = false;
-    for (const TERObject *Object : Doc.Objects()) {
-        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
-        if (Relation && Relation->Dependence && Relation->EntityPName2() == PName()) {
-            Dependence = true;
-            break;
-        }
-    }
+    Dependence = Doc.HasDependentRelation(PName());
 }
 
 void TEREntity::DrawShadow()

@@ -137,6 +137,18 @@ TEST_F(EREntityDrawTest, DependenceNeedsAnIdentifyingRelationToTheExactName)
     Relation->Dependence = false;
     Entity->Fit();
     EXPECT_FALSE(Entity->Dependence);
+
+    // The same through the document's fit, which indexes the children once.
+    Relation->Dependence = true;
+    Relation->SetEntityPName2(QStringLiteral("ord"));
+    Doc.Fit();
+    EXPECT_FALSE(Entity->Dependence);
+    Relation->SetEntityPName2(QStringLiteral("ORD"));
+    Doc.Fit();
+    EXPECT_TRUE(Entity->Dependence);
+    Relation->Dependence = false;
+    Doc.Fit();
+    EXPECT_FALSE(Entity->Dependence);
 }
 
 TEST_F(EREntityDrawTest, AnEntityOffThePageIsNeitherFittedNorDrawn)
