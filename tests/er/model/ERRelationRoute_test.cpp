@@ -2,6 +2,7 @@
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
+#include "er/model/ERView.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,41 @@ TEST_F(ERRelationRouteTest, UpwardAndLeftwardRoutesAndTheEntityLevel)
     ExpectPoint(Left->PDrawPoint1, 576, 240, "P1");
     ExpectPoint(Left->PDrawPoint2, 480, 240, "P2");
     ExpectPoint(Left->PDrawPoint4, 384, 240, "P4");
+}
+
+TEST_F(ERRelationRouteTest, SubtypesAttachAtTheBoxTop)
+{
+    // A subtype symbol has no title: vertical routes meet its box top, also
+    // at levels where an entity's title sits above the box.
+    auto *Sub = Doc.Add(std::make_unique<TERSubtype>(&Doc, QStringLiteral("SUB"), QString()));
+    Sub->SetPosition(QStringLiteral("Main"), 1016, 2540, 508, 254);
+    Sub->Fit();
+    ASSERT_EQ(Doc.GetCurrentPageInfo()->ViewMode, vmAttribute);
+    struct TCase
+    {
+        const char *pszParent;
+        const char *pszChild;
+        TERRelLineMode Mode;
+        int nPoint;
+        double y;
+    };
+    const TCase cases[] = {
+        {"PARENT", "SUB", lmVHV, 4, 960},
+        {"PARENT", "SUB", lmVerticalStraight, 4, 960},
+        {"PARENT", "SUB", lmHV, 3, 960},
+        {"SUB", "PARENT", lmVHV, 1, 960},
+        {"SUB", "PARENT", lmVH, 1, 960},
+        // An ordinary child: 2 pixels above its title.
+        {"PARENT", "BELOW", lmVHV, 4, 563},
+        {"PARENT", "BELOW", lmHV, 3, 576 - th - 2},
+    };
+    for (const TCase &c : cases) {
+        TERRelation *Rel = Relation(c.pszChild, c.Mode, 5000, 5000, 5000, c.pszParent);
+        Rel->Fit();
+        const std::array<TERPoint, 4> points = {Rel->PDrawPoint1, Rel->PDrawPoint2, Rel->PDrawPoint3, Rel->PDrawPoint4};
+        EXPECT_NEAR(points.at(c.nPoint - 1).Y, c.y, 1e-3) << c.pszParent << " -> " << c.pszChild << " mode " << c.Mode;
+        Doc.DelAndFreeObj(Rel);
+    }
 }
 
 TEST_F(ERRelationRouteTest, ChildEndIsPulledOntoTheParentEnd)
