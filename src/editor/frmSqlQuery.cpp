@@ -178,6 +178,8 @@ void TfrmSqlQuery::CreateToolbar()
     txTime->setObjectName(QStringLiteral("txTime"));
     txTime->setReadOnly(true);
     txTime->setMaximumWidth(90);
+    for (QToolButton *pButton : { btSqlRun, btSqlRunAfter, btSqlRunAll })
+        pButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (QWidget *p : std::initializer_list<QWidget *> { btFileSave, cmbDatabase, btSqlRun, btSqlRunDDL, btSqlRunAfter,
              btSqlRunAll, btShowRunOption, btSqlCancel, btSqlRunCompare, btSqlRunCSV })
         pLayout->addWidget(p);
@@ -246,9 +248,19 @@ void TfrmSqlQuery::CreateSqlPanel()
     pnlTask->setObjectName(QStringLiteral("pnlTask"));
     pnlTask->resize(300, 60);
     pnlTask->hide();
+    // The editor reports caret moves while it paints; the status bar is
+    // repainted at once, so the label waits for the event loop.
     memoSql->SetOnCaretPosChanged([this](TCodeAssistEditor *, QPoint) {
-        UpdateCaretPosLabel();
-        pbRuler->update();
+        if (m_bCaretLabelQueued)
+            return;
+        m_bCaretLabelQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_bCaretLabelQueued = false;
+                UpdateCaretPosLabel();
+            },
+            Qt::QueuedConnection);
     });
     connect(memoSql, &QsciScintilla::SCN_UPDATEUI, pbRuler, qOverload<>(&QWidget::update));
     connect(memoSql, &QsciScintilla::modificationChanged, this, [this] { SetCaption(Caption()); });
@@ -713,6 +725,8 @@ TDataSetData &TfrmSqlQuery::AddDataSet(std::unique_ptr<TDataSetData> Data)
         tabDataSetList->setCurrentIndex(nNo - 1);
     }
     SetGridDataVisible(true);
+    // A tab bar that was hidden when it changed never told its layout.
+    tabDataSetList->updateGeometry();
     SetDataSet(added.DataSet.get());
     return added;
 }

@@ -214,6 +214,7 @@ private:
     std::unique_ptr<TDataSource> dsTarget;
     std::function<bool()> m_ShiftDown;
     bool m_bActivationWatched = false;
+    bool m_bCaretLabelQueued = false;
 
     // Target and result sets.
     TKqExConnection *m_Connection = nullptr;

@@ -12,7 +12,11 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -386,4 +390,64 @@ TEST_F(SqlQueryWindow, CommentAndUncommentTheSelectionOrTheCaretLine)
     Window->UncommentSelection();
     EXPECT_EQ(Window->memoSql->Col(), 2);
     EXPECT_EQ(Window->Sql(), QStringLiteral("select 1\nfrom t\n"));
+}
+
+// A Japanese script with a result, as a user sees it; with
+// VELQ_SCREENSHOT_DIR set the window is also saved there as a picture.
+TEST_F(SqlQueryWindow, ShowsAScriptWithAResult)
+{
+    QWidget frame;
+    auto *pLayout = new QVBoxLayout(&frame);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    Window->setParent(&frame);
+    pLayout->addWidget(Window.get(), 1);
+    auto *pStatus = new QStatusBar(&frame);
+    QLabel *panels[4];
+    for (QLabel *&pPanel : panels)
+    {
+        pPanel = new QLabel(pStatus);
+        pStatus->addPermanentWidget(pPanel, 1);
+    }
+    pLayout->addWidget(pStatus);
+    frame.resize(1000, 640);
+    frame.show();
+
+    Window->ShowEx(nullptr, QStringLiteral("-- 東京の顧客と注文数\nselect c.顧客番号, c.氏名, count(o.注文番号) as 注文数\n"
+                                           "  from 顧客 c\n  left join 注文 o on o.顧客番号 = c.顧客番号\n"
+                                           " where c.住所 like '東京都%'\n group by c.顧客番号, c.氏名;\n"));
+    Window->cmbDatabase->setCurrentIndex(1);
+    auto set = std::make_unique<TMemDataSet>();
+    set->AddFieldDef(QStringLiteral("顧客番号"), ftInteger);
+    set->AddFieldDef(QStringLiteral("氏名"), ftWideString, 20);
+    set->AddFieldDef(QStringLiteral("注文数"), ftInteger);
+    set->CreateDataSet();
+    const QStringList names { QStringLiteral("山田 太郎"), QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎") };
+    for (int i = 0; i < names.size(); ++i)
+        set->AppendRecord({ 1001 + i, names[i], 3 - i });
+    set->First();
+    auto data = std::make_unique<TDataSetData>();
+    data->DataSet = std::move(set);
+    data->RecordCount = 3;
+    data->AllTime = 42;
+    Window->AddDataSet(std::move(data));
+    Window->memoSql->SetCaret(1, 7);
+    Window->FormActivate();
+    for (int i = 1; i <= 3; ++i)
+        panels[i]->setText(State->Panels.value(i));
+    QApplication::processEvents();
+
+    EXPECT_TRUE(Window->pbRuler->isVisible());
+    EXPECT_TRUE(Window->gridData->isVisible());
+    EXPECT_EQ(Window->tabDataSetList->count(), 1);
+    EXPECT_TRUE(Window->tabDataSetList->isVisible());
+    EXPECT_GT(Window->tabDataSetList->height(), 10);
+    EXPECT_EQ(Window->tabDataSetList->tabText(0), QStringLiteral("No.1"));
+    EXPECT_EQ(Window->lbRecordCount->text(), QStringLiteral("1/3 (0.042s)"));
+    EXPECT_EQ(State->Panels.value(1), QStringLiteral("(2, 8) U+0063"));
+    const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+    if (!sDir.isEmpty())
+    {
+        EXPECT_TRUE(frame.grab().save(sDir + QStringLiteral("/sqleditor.png")));
+    }
+    Window->setParent(nullptr);
 }

@@ -1,0 +1,60 @@
+#include "editor/frmSqlQuery.h"
+#include "shell/SelectDocumentType.h"
+#include "shell/ShellFixture.h"
+#include "shell/frmSqlEx.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+// File > New and opening a file make the real editor once the program has
+// registered it, and the editor's labels reach the main window's status bar.
+TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
+{
+    struct TFixture : ShellFixture
+    {
+        void TestBody() override { }
+        using ShellFixture::SetUp;
+        using ShellFixture::TearDown;
+    } fixture;
+    fixture.SetUp();
+    {
+        TfrmSqlEx window({ QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
+        RegisterSqlQueryDocument(window);
+        window.resize(1100, 700);
+        window.show();
+
+        TfrmSelectDocumentType *pDialog = window.SelectDocumentTypeDialog();
+        QTimer::singleShot(0, pDialog->BitBtn1, &QPushButton::click);
+        auto *pNew = qobject_cast<TfrmSqlQuery *>(window.NewDocument());
+        ASSERT_NE(pNew, nullptr);
+        EXPECT_TRUE(pNew->Caption().startsWith(QStringLiteral("Query-")));
+
+        QTemporaryDir dir;
+        const QString sPath = dir.filePath(QStringLiteral("売上.sql"));
+        QFile file(sPath);
+        file.open(QIODevice::WriteOnly);
+        file.write("\xEF\xBB\xBFselect '\xE6\x9D\xB1\xE4\xBA\xAC' as city;\n");
+        file.close();
+        auto *pOpened = qobject_cast<TfrmSqlQuery *>(window.OpenFile(sPath, nullptr));
+        ASSERT_NE(pOpened, nullptr);
+        EXPECT_EQ(pOpened->Sql(), QStringLiteral("select '東京' as city;\n"));
+        EXPECT_EQ(pOpened->ShortCaption(), QStringLiteral("売上.sql"));
+        EXPECT_EQ(window.FileHistory().value(0), sPath);
+        pOpened->FormActivate();
+        EXPECT_EQ(window.StatusBarText(1), QStringLiteral("(1, 1) U+0073"));
+        EXPECT_EQ(window.StatusBarText(3), QStringLiteral("SQL区切り : \";\""));
+        QApplication::processEvents();
+        const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+        if (!sDir.isEmpty())
+        {
+            EXPECT_TRUE(window.grab().save(sDir + QStringLiteral("/mainwindow.png")));
+        }
+    }
+    fixture.TearDown();
+}
