@@ -6,6 +6,8 @@
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
 #include "settings/ui/frmOption.h"
+#include "shell/KeepAliveThread.h"
+#include "shell/SqlExConnections.h"
 #include "shell/SqlExStatusBar.h"
 #include "sql/Snipet.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -57,6 +59,7 @@ TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QW
 {
     setObjectName(QStringLiteral("frmSqlEx"));
     CreateControls();
+    CreateConnectionServices();
     ShellServices().SetMainWindow(this);
     if (bInstallUiServices) {
         m_MessageBoxService = std::make_unique<TSqlExMessageBoxService>();
@@ -66,6 +69,7 @@ TfrmSqlEx::TfrmSqlEx(const QStringList &ssArguments, bool bInstallUiServices, QW
         FormCreate();
     } catch (...) {
         // No destructor runs for a window that failed to be made.
+        DestroyConnectionServices();
         UninstallServices();
         throw;
     }
@@ -84,6 +88,7 @@ void TfrmSqlEx::UninstallServices()
 TfrmSqlEx::~TfrmSqlEx()
 {
     DestroyDocuments();
+    DestroyConnectionServices();
     // A start-up that ended early tells why only now, with the window gone.
     if (m_bLoadError && !m_sLoadErrorMessage.isEmpty())
         GuardedMessage(m_sLoadErrorMessage);

@@ -20,7 +20,11 @@ class QTimer;
 class QDialog;
 class QTreeWidget;
 class TCodeAssistEditor;
+class TDBVendorOp;
 class TDBVendorOpList;
+class TKeepAliveThread;
+class TKqExConnection;
+class TSqlExConnections;
 class TfrmSelectDocumentType;
 class TGradationBox;
 class TLogger;
@@ -172,6 +176,28 @@ public:
     void SetupTabControl();
     void SetAppStateForTest(TAppState state) { m_AppState = state; }
 
+    // Connections (frmSqlExConnections.cpp): the main window holds every open
+    // connection by registered database name; see TSqlExConnections.
+    TSqlExConnections &Connections() const { return *m_Connections; }
+    TKqExConnection *GetConnection(const QString &sDatabase) const;
+    bool OpenDatabase(const QString &sDatabase, bool bLoginForm, bool bSelectTreeNode,
+        const QString &sAsUserName = QString(), const QString &sAsPassword = QString());
+    void BeginTrans(const QString &sDatabaseName) override;
+    void CommitTrans(const QString &sDatabaseName);
+    void RollbackTrans(const QString &sDatabaseName) override;
+    // Ends in a silent abort when it closed a dropped connection.
+    void CheckDatabaseConnections();
+    void TryDisposeConnections();
+    TDBVendorOp *GetVendorOp(TKqExConnection *Connection) const;
+    void ConfirmProductionDatabase(TKqExConnection *Connection);
+    void BeginMcpBlock();
+    void EndMcpBlock();
+    int McpBlockCount() const;
+    // Shows a form modelessly and serves events until it is hidden; the MCP
+    // service waits meanwhile. The form's result.
+    int ShowEseModal(QDialog *pForm);
+    TKeepAliveThread *KeepAliveThread() const { return m_KeepAliveThread.get(); }
+
 protected:
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -217,6 +243,10 @@ private:
     void SetupSettingsMenu(QMenu *pMenu);
     void OptionCommand();
     void ApplyDataTypeSwitches();
+    void CreateConnectionServices();
+    void StartKeepAliveThread();
+    void StopKeepAliveThread();
+    void DestroyConnectionServices();
 
     QStringList m_ssArguments;
 
@@ -287,4 +317,9 @@ private:
     TfrmOption *m_frmOption = nullptr;
     std::unique_ptr<TUiMessageBoxService> m_MessageBoxService;
     IMainWindowService *m_pPreviousMainWindow = nullptr;
+
+    std::unique_ptr<TSqlExConnections> m_Connections;
+    std::unique_ptr<TKeepAliveThread> m_KeepAliveThread;
+    QTimer *timerCheckDatabaseConnections = nullptr;
+    QTimer *timerTryDisposeConnections = nullptr;
 };

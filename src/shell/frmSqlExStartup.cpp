@@ -90,7 +90,7 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("タブの設定"), [this] { Startup_Tabs(); } },
         { QStringLiteral("タブマーカーの設定"), [] {} },
         { QStringLiteral("起動パラメータの処理（ファイルオープン以外）"), [] {}, sskMessageOnly },
-        { QStringLiteral("Keep-aliveスレッドの開始"), [] {} },
+        { QStringLiteral("Keep-aliveスレッドの開始"), [this] { StartKeepAliveThread(); } },
     };
     const bool bCompleted = RunStartupSteps(
         steps, [this](const QString &sText) { ShowStartupError(sText); }, [this] { m_bLoadError = true; },

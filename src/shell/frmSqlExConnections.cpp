@@ -1,0 +1,212 @@
+#include "shell/frmSqlEx.h"
+
+#include "core/Logger.h"
+#include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "shell/KeepAliveThread.h"
+#include "shell/SqlExConnections.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+// The connections the main window holds and the services around them.
+
+void TfrmSqlEx::CreateConnectionServices()
+{
+    m_Connections = std::make_unique<TSqlExConnections>();
+    m_Connections->ProcessEvents = [] { QCoreApplication::processEvents(); };
+    timerCheckDatabaseConnections = new QTimer(this);
+    timerCheckDatabaseConnections->setInterval(10000);
+    connect(timerCheckDatabaseConnections, &QTimer::timeout, this, [this] {
+        try {
+            CheckDatabaseConnections();
+        } catch (const std::exception &) {
+            // The abort only stops a caller's work; the tick has none.
+        }
+    });
+    timerCheckDatabaseConnections->start();
+    timerTryDisposeConnections = new QTimer(this);
+    timerTryDisposeConnections->setInterval(10000);
+    connect(timerTryDisposeConnections, &QTimer::timeout, this, [this] {
+        try {
+            TryDisposeConnections();
+        } catch (const std::exception &e) {
+            // Retried on the next tick.
+            GlobalLogger().WriteDebug(QStringLiteral("TryDisposeConnections : ") + QString::fromUtf8(e.what()));
+        }
+    });
+    timerTryDisposeConnections->start();
+    // Workers that meet a database error ask for the check too: it runs on
+    // the main thread, where the lists live.
+    TKqExConnection::SetConnectionCheckHandler([this] {
+        if (QThread::currentThread() == thread()) {
+            CheckDatabaseConnections();
+            return;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                try {
+                    CheckDatabaseConnections();
+                } catch (const std::exception &) {
+                    // Nothing of the worker's caller is left to stop.
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmSqlEx::StartKeepAliveThread()
+{
+    m_KeepAliveThread = std::make_unique<TKeepAliveThread>([this] {
+        return m_Connections ? m_Connections->Snapshot() : TKeepAliveThread::TConnectionSnapshot();
+    });
+    m_KeepAliveThread->start();
+}
+
+void TfrmSqlEx::StopKeepAliveThread()
+{
+    if (!m_KeepAliveThread)
+        return;
+    SetStatusBarText(0, QStringLiteral("Keep-aliveスレッドの終了"));
+    m_KeepAliveThread->Terminate();
+    // The thread may be waiting for this thread's copy of the list: serve the
+    // queue while it ends.
+    for (int i = 0; i < 200 && !m_KeepAliveThread->isFinished(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    try {
+        m_KeepAliveThread.reset();
+    } catch (...) {
+        m_KeepAliveThread.release();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TfrmSqlEx::DestroyConnectionServices()
+{
+    TKqExConnection::SetConnectionCheckHandler({});
+    StopKeepAliveThread();
+    if (!m_Connections)
+        return;
+    for (const auto &connection : m_Connections->Snapshot()) {
+        try {
+            connection->Disconnect();
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
+        }
+    }
+    for (const auto &connection : m_Connections->DisposingConnections()) {
+        try {
+            connection->Disconnect();
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
+        }
+    }
+    m_Connections.reset();
+}
+
+TKqExConnection *TfrmSqlEx::GetConnection(const QString &sDatabase) const
+{
+    return m_Connections ? m_Connections->GetConnection(sDatabase) : nullptr;
+}
+
+bool TfrmSqlEx::OpenDatabase(const QString &sDatabase, bool bLoginForm, bool bSelectTreeNode,
+    const QString &sAsUserName, const QString &sAsPassword)
+{
+    if (!m_Connections->OpenDatabase(sDatabase, bLoginForm, sAsUserName, sAsPassword))
+        return false;
+    if (bSelectTreeNode && m_Connections->FindNode)
+        if (ISqlExDatabaseNode *pNode = m_Connections->FindNode(sDatabase))
+            pNode->SelectNode();
+    return true;
+}
+
+void TfrmSqlEx::BeginTrans(const QString &sDatabaseName)
+{
+    m_Connections->BeginTrans(sDatabaseName);
+}
+
+void TfrmSqlEx::RollbackTrans(const QString &sDatabaseName)
+{
+    m_Connections->RollbackTrans(sDatabaseName);
+}
+
+void TfrmSqlEx::CommitTrans(const QString &sDatabaseName)
+{
+    m_Connections->CommitTrans(sDatabaseName);
+}
+
+void TfrmSqlEx::CheckDatabaseConnections()
+{
+    if (m_Connections)
+        m_Connections->CheckDatabaseConnections();
+}
+
+void TfrmSqlEx::TryDisposeConnections()
+{
+    if (m_Connections)
+        m_Connections->TryDisposeConnections();
+}
+
+TDBVendorOp *TfrmSqlEx::GetVendorOp(TKqExConnection *Connection) const
+{
+    if (!Connection || !m_DBVendorOpList)
+        return nullptr;
+    return m_DBVendorOpList->GetVendorOp(*Connection);
+}
+
+void TfrmSqlEx::ConfirmProductionDatabase(TKqExConnection *Connection)
+{
+    TSqlExConnections::ConfirmProductionDatabase(Connection);
+}
+
+void TfrmSqlEx::BeginMcpBlock()
+{
+    m_Connections->BeginMcpBlock();
+}
+
+void TfrmSqlEx::EndMcpBlock()
+{
+    m_Connections->EndMcpBlock();
+}
+
+int TfrmSqlEx::McpBlockCount() const
+{
+    return m_Connections ? m_Connections->McpBlockCount() : 0;
+}
+
+int TfrmSqlEx::ShowEseModal(QDialog *pForm)
+{
+    BeginMcpBlock();
+    struct TEnd
+    {
+        TfrmSqlEx *pWindow;
+        ~TEnd()
+        {
+            pWindow->EndMcpBlock();
+            pWindow->raise();
+            pWindow->activateWindow();
+        }
+    } end { this };
+    pForm->setModal(false);
+    pForm->show();
+    QEventLoop loop;
+    connect(pForm, &QDialog::finished, &loop, &QEventLoop::quit);
+    // A form may also just hide itself.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&loop, pForm] {
+        if (!pForm->isVisible())
+            loop.quit();
+    });
+    poll.start(50);
+    if (pForm->isVisible())
+        loop.exec();
+    return pForm->result();
+}
