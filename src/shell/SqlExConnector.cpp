@@ -1,7 +1,7 @@
 #include "shell/SqlExConnector.h"
 
 #include "core/AppMessageBox.h"
-#include "core/Crypt.h"
+#include "settings/SettingsCrypt.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/DataSourceStore.h"
@@ -47,7 +47,7 @@ void LoadAutoOdbcLogin(TSettings &Params, TfrmLogin &Login)
         return;
     QString sPassword;
     try {
-        sPassword = TCrypt::GetInstance().Decrypt(Params.ReadString(kPassword));
+        sPassword = SettingsCrypt().Decrypt(Params.ReadString(kPassword));
     } catch (const std::exception &) {
         QString sMessage = kDecryptFailed;
         if (Params.ValueExists(QStringLiteral("SSHPassword")))
@@ -91,10 +91,16 @@ void ApplyQuoteChars(const TLoginDefinition &Definition, TKqExConnection &Connec
 
 } // namespace
 
-TSqlExConnector::TSqlExConnector(ISqlExConnectHost &Host)
-    : m_Host(Host)
+int ISqlExConnectHost::ShowLoginForm(TfrmLogin &Dialog)
 {
-    ShowLoginForm = [](TfrmLogin &Dialog) { return Dialog.exec(); };
+    return Dialog.exec();
+}
+
+TSqlExConnector::TSqlExConnector(ISqlExConnectHost &Host)
+    : nTimeoutMs(Host.ConnectTimeoutMs())
+    , m_Host(Host)
+{
+    ShowLoginForm = [&Host](TfrmLogin &Dialog) { return Host.ShowLoginForm(Dialog); };
 }
 
 TSqlExConnector::~TSqlExConnector() = default;
@@ -239,7 +245,7 @@ TSqlExConnector::TResult TSqlExConnector::Connect(const TRequest &Request)
         if (Request.bAutoODBC) {
             params->WriteString(kUserId, login.UserId());
             if (login.SavePassword())
-                params->WriteString(kPassword, TCrypt::GetInstance().Encrypt(login.Password()));
+                params->WriteString(kPassword, SettingsCrypt().Encrypt(login.Password()));
             else if (params->ValueExists(kPassword))
                 params->DeleteValue(kPassword);
         } else {

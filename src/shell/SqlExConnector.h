@@ -26,6 +26,10 @@ public:
     virtual void SetStatusBarText(int nIdx, const QString &sText) = 0;
     // Lists the new connection under the database name.
     virtual void AddConnection(const QString &sDatabaseName, std::shared_ptr<TKqExConnection> Connection) = 0;
+    // Milliseconds a connect is given before it times out.
+    virtual int ConnectTimeoutMs() const { return 180000; }
+    // Shows the login dialog modally and answers its modal result.
+    virtual int ShowLoginForm(TfrmLogin &Dialog);
 };
 
 // One connect of a registered database: reads the definition, prepares and
@@ -57,9 +61,9 @@ public:
     explicit TSqlExConnector(ISqlExConnectHost &Host);
     ~TSqlExConnector();
 
-    // Milliseconds the connect thread is given (180 s).
-    int nTimeoutMs = 180000;
-    // Shows the dialog modally and answers its modal result; tests fill it.
+    // Milliseconds the connect thread is given: the host's.
+    int nTimeoutMs;
+    // Shows the dialog modally and answers its modal result: the host's.
     std::function<int(TfrmLogin &Dialog)> ShowLoginForm;
     // Called with true when the background connect starts and with false
     // when it ends, however it ends (the node shows "接続中..." meanwhile).

@@ -1,6 +1,6 @@
 #include "shell/SqlExConnector.h"
 
-#include "core/Crypt.h"
+#include "settings/SettingsCrypt.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/DataSourceStore.h"
@@ -237,7 +237,7 @@ TEST_F(SqlExConnectorTest, AutoListedOdbcSourceSavesItsLoginInItsOwnKey)
     EXPECT_EQ(params->ReadString(QStringLiteral("User ID"), QString()), QStringLiteral("velq"));
     const QString sStored = params->ReadString(QStringLiteral("Password"), QString());
     EXPECT_NE(sStored, QStringLiteral("s3cret"));
-    EXPECT_EQ(TCrypt::GetInstance().Decrypt(sStored), QStringLiteral("s3cret"));
+    EXPECT_EQ(SettingsCrypt().Decrypt(sStored), QStringLiteral("s3cret"));
 
     // The next connect offers them again.
     QString sUser;
