@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <future>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 template<class T> T &Installed(const std::atomic<T *> &pService)
@@ -30,7 +34,8 @@ int IMessageBoxService::DarkModeMessageBox(const QString &sText, const QString &
 {
     const int nResult = MessageBoxDefaultResult(nFlags);
     if (nResult == 0)
-        GlobalLogger().WriteError(QStringLiteral("MessageBox: unknown button kind in flags %1: %2").arg(nFlags).arg(sText));
+        GlobalLogger().WriteError(
+            QStringLiteral("MessageBox: unknown button kind in flags %1: %2").arg(nFlags).arg(sText));
     else
         GlobalLogger().Write(QStringLiteral("MessageBox [%1] (flags %2, answered %3): %4")
                                  .arg(sCaption)
@@ -97,6 +102,16 @@ QString IMainWindowService::AppInternalDir(const QString &sSubDir) const
         + QStringLiteral("/dovrakel/Velq(x64)/") + sSubDir;
     QDir().mkpath(sDir);
     return sDir;
+}
+
+void IMainWindowService::WaitForWork(
+    const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto once = std::make_shared<std::once_flag>();
+    std::future<void> ended = done->get_future();
+    Arm([done, once] { std::call_once(*once, [&] { done->set_value(); }); });
+    ended.wait();
 }
 
 IMessageBoxService &TShellServices::MessageBoxes() const

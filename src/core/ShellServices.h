@@ -96,6 +96,14 @@ public:
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
+    // Waits on the calling (main) thread for work that runs on a worker.
+    // Arm receives the action the worker calls, from its thread, once the
+    // work has ended (Arm calls it at once when it already has). The main
+    // window waits in a local event loop that paints and fires timers but
+    // takes no input except Esc, which calls Cancel; it returns once the
+    // action was called. Headless: blocks until then.
+    virtual void WaitForWork(
+        const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel);
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -2,6 +2,7 @@
 
 #include "core/ShellServices.h"
 #include "shell/KqMdiClientBase.h"
+#include "sql/editor/WorkWait.h"
 #include "ui/components/FileDialog.h"
 
 #include <QMainWindow>
@@ -68,6 +69,11 @@ public:
     TSnipetList *SnipetList() const override { return m_SnipetList.get(); }
     void SaveSnipet() override;
     void LoadPicture(QWidget *pButton, const QString &sModuleName, const QString &sItemName) override;
+    void WaitForWork(
+        const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel) override
+    {
+        WaitForWorkWithEscape(Arm, Cancel);
+    }
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }

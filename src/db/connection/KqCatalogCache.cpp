@@ -8,6 +8,7 @@
 
 std::shared_ptr<TTableList> TKqCatalogCache::TableList(const QString &sSchema) const
 {
+    const std::lock_guard lock(m_Mutex);
     if (sSchema.isEmpty())
         return m_AllTableListCache;
     return m_ssTableListCache.value(FoldedKey(sSchema));
@@ -15,6 +16,7 @@ std::shared_ptr<TTableList> TKqCatalogCache::TableList(const QString &sSchema) c
 
 void TKqCatalogCache::SetTableList(const QString &sSchema, std::shared_ptr<TTableList> List)
 {
+    const std::lock_guard lock(m_Mutex);
     if (sSchema.isEmpty())
         m_AllTableListCache = std::move(List);
     else
@@ -23,6 +25,7 @@ void TKqCatalogCache::SetTableList(const QString &sSchema, std::shared_ptr<TTabl
 
 std::optional<QString> TKqCatalogCache::NormalizedTableName(const QString &sTypedName) const
 {
+    const std::lock_guard lock(m_Mutex);
     const auto it = m_ssNormalizeTableNames.constFind(FoldedKey(sTypedName));
     if (it == m_ssNormalizeTableNames.constEnd())
         return std::nullopt;
@@ -31,11 +34,13 @@ std::optional<QString> TKqCatalogCache::NormalizedTableName(const QString &sType
 
 void TKqCatalogCache::SetNormalizedTableName(const QString &sTypedName, const QString &sFullName)
 {
+    const std::lock_guard lock(m_Mutex);
     m_ssNormalizeTableNames.insert(FoldedKey(sTypedName), sFullName);
 }
 
 void TKqCatalogCache::ClearTableLists()
 {
+    const std::lock_guard lock(m_Mutex);
     m_dicxTableComments.clear();
     m_ssTableListCache.clear();
     m_AllTableListCache.reset();

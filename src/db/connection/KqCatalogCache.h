@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class TColumnList;
@@ -18,9 +19,20 @@ class TTableList;
 //
 // Table lists and completed table names are keyed without regard to case; all
 // other keys compare exactly.
+//
+// The cache is locked: a code-assist request reads the catalog on a worker
+// while the main thread may be served cached answers. The methods lock
+// themselves; the public tables are read and written inside Locked.
 class TKqCatalogCache
 {
 public:
+    // Runs Work with the cache locked and gives its result.
+    template<class TWork> auto Locked(TWork Work)
+    {
+        const std::lock_guard lock(m_Mutex);
+        return Work(*this);
+    }
+
     // Every table, view and system table of a schema; the empty schema name
     // stands for all schemas. Null when not cached.
     std::shared_ptr<TTableList> TableList(const QString &sSchema) const;
@@ -47,9 +59,14 @@ public:
 
     // Everything except the column details.
     void ClearTableLists();
-    void ClearColumns() { m_dicxColumnListDetailCache.clear(); }
+    void ClearColumns()
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_dicxColumnListDetailCache.clear();
+    }
 
 private:
+    mutable std::recursive_mutex m_Mutex;
     static QString FoldedKey(const QString &sKey) { return sKey.toCaseFolded(); }
 
     QHash<QString, std::shared_ptr<TTableList>> m_ssTableListCache;

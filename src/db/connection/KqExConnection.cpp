@@ -126,6 +126,7 @@ TKqExConnection::TKqExConnection()
 
 TKqExConnection::~TKqExConnection()
 {
+    m_LivenessToken.reset();
     std::vector<TKqExQueryThread *> workers;
     {
         const std::lock_guard lock(m_Mutex);
@@ -302,7 +303,14 @@ TKqBusyReservation TKqExConnection::ReserveBusy()
 
 TKqBusyReservation TKqExConnection::TryReserveBusy()
 {
-    return TKqBusyReservation(m_BusyState, m_BusyState.TryAcquire(true));
+    TKqBusyReservation reservation(m_BusyState, m_BusyState.TryAcquire(true));
+    // A new run starts without the cancel of an earlier reserved run, which
+    // would otherwise cut its fetches short.
+    if (reservation.IsHeld() && !IsBusySqlThread()) {
+        const std::lock_guard lock(m_CommandMutex);
+        m_bCancelRequest.store(false);
+    }
+    return reservation;
 }
 
 // ---- Connect and disconnect

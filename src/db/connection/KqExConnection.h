@@ -114,7 +114,10 @@ public:
     void SetOnSqlTerminate(TKqSqlTerminateEvent Event);
     // A random start value, so cached catalog answers of two connections
     // never share a version.
-    quint32 CacheVersion() const { return m_nCacheVersion; }
+    quint32 CacheVersion() const { return m_nCacheVersion.load(); }
+    // Emptied as the object is destroyed: whoever keeps a copy can tell that
+    // the connection is gone, even when a new one sits at the same address.
+    std::weak_ptr<const void> LivenessToken() const { return m_LivenessToken; }
     // Log of this connection; the application log unless set.
     void SetLogger(TLogger *Logger);
     TLogger &Logger() const { return *m_Logger; }
@@ -490,7 +493,8 @@ private:
     QString m_sUserId;
     bool m_bUserId = false;
     std::atomic<quint32> m_nLastExecuteTickCount;
-    quint32 m_nCacheVersion;
+    std::atomic<quint32> m_nCacheVersion;
+    std::shared_ptr<const void> m_LivenessToken = std::make_shared<int>(0);
     // Result-set queries opened (also on the worker) and schema changes made.
     std::atomic<std::int64_t> m_nExecSqlCount { 0 };
     std::unique_ptr<TKqCatalogCache> m_Cache;

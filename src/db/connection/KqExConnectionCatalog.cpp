@@ -141,7 +141,8 @@ std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnDetailList(const 
         if (!sSchema.isEmpty())
             sKey = sSchema + u'.' + sKey;
     }
-    std::shared_ptr<TColumnList> cached = m_Cache->m_dicxColumnListDetailCache.value(sKey);
+    std::shared_ptr<TColumnList> cached
+        = m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_dicxColumnListDetailCache.value(sKey); });
     if (!cached) {
         cached = Vendor().CreateTableColumnDetailList(*this, sKey);
         if (!cached->WithComment()) {
@@ -154,7 +155,7 @@ std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnDetailList(const 
             }
             cached->SetWithComment(true);
         }
-        m_Cache->m_dicxColumnListDetailCache.insert(sKey, cached);
+        m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxColumnListDetailCache.insert(sKey, cached); });
     }
     std::unique_ptr<TColumnList> list = CopyColumnList(*cached);
     log.End();
@@ -163,36 +164,41 @@ std::unique_ptr<TColumnList> TKqExConnection::CreateTableColumnDetailList(const 
 
 void TKqExConnection::CacheSchemaColumnList(const QString &sSchemaName)
 {
-    if (m_Cache->m_setSchemaCache.contains(sSchemaName))
+    if (m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_setSchemaCache.contains(sSchemaName); }))
         return;
     const TKqBusyGuard guard(m_BusyState);
     if (IsSupport(dbfSchemaColumnListDictionary)) {
         const TColumnListDictionary dictionary
             = Vendor().CreateSchemaColumnListDictionary(*this, sSchemaName, true, true);
-        for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
-            m_Cache->m_dicxColumnListDetailCache.insert(it.key(), it.value());
+        m_Cache->Locked([&](TKqCatalogCache &c) {
+            for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
+                c.m_dicxColumnListDetailCache.insert(it.key(), it.value());
+        });
     }
-    m_Cache->m_setSchemaCache.insert(sSchemaName);
+    m_Cache->Locked([&](TKqCatalogCache &c) { c.m_setSchemaCache.insert(sSchemaName); });
 }
 
 QString TKqExConnection::GetTablePrimaryKey(const QString &sTableName)
 {
-    const auto it = m_Cache->m_dicxPrimaryKeyCache.constFind(sTableName);
-    if (it != m_Cache->m_dicxPrimaryKeyCache.constEnd())
-        return *it;
+    if (const std::optional<QString> sCached = m_Cache->Locked([&](TKqCatalogCache &c) -> std::optional<QString> {
+            const auto it = c.m_dicxPrimaryKeyCache.constFind(sTableName);
+            return it == c.m_dicxPrimaryKeyCache.constEnd() ? std::nullopt : std::optional<QString>(*it);
+        }))
+        return *sCached;
     const TKqBusyGuard guard(m_BusyState);
     const QString sPrimaryKey = Vendor().GetTablePrimaryKey(*this, sTableName);
-    m_Cache->m_dicxPrimaryKeyCache.insert(sTableName, sPrimaryKey);
+    m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxPrimaryKeyCache.insert(sTableName, sPrimaryKey); });
     return sPrimaryKey;
 }
 
 std::unique_ptr<TIndexList> TKqExConnection::CreateIndexList(const QString &sTableName)
 {
     const TKqBusyGuard guard(m_BusyState);
-    std::shared_ptr<TIndexList> cached = m_Cache->m_dicxIndexListDetailCache.value(sTableName);
+    std::shared_ptr<TIndexList> cached
+        = m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_dicxIndexListDetailCache.value(sTableName); });
     if (!cached) {
         cached = Vendor().CreateIndexList(*this, sTableName);
-        m_Cache->m_dicxIndexListDetailCache.insert(sTableName, cached);
+        m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxIndexListDetailCache.insert(sTableName, cached); });
     }
     std::unique_ptr<TIndexList> list = CopyIndexList(*cached);
     bool bMarked = false;
@@ -220,13 +226,16 @@ QString TKqExConnection::GetSource(
     const TKqBusyGuard guard(m_BusyState);
     const TKqCallLog log(*this, "GetSource", QLatin1String(" (") + sObjectType + u':' + sFullObjectName + u')');
     const QString sKey = sObjectType + QChar(1) + sFullObjectName + QChar(1) + sOverloadId;
-    const auto it = m_Cache->m_dicxSourceCache.constFind(sKey);
+    const std::optional<QString> sCached = m_Cache->Locked([&](TKqCatalogCache &c) -> std::optional<QString> {
+        const auto it = c.m_dicxSourceCache.constFind(sKey);
+        return it == c.m_dicxSourceCache.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    });
     QString sSource;
-    if (it != m_Cache->m_dicxSourceCache.constEnd()) {
-        sSource = *it;
+    if (sCached) {
+        sSource = *sCached;
     } else {
         sSource = Vendor().GetSource(*this, sFullObjectName, sObjectType, sOverloadId);
-        m_Cache->m_dicxSourceCache.insert(sKey, sSource);
+        m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxSourceCache.insert(sKey, sSource); });
     }
     log.End();
     return sSource;
@@ -255,13 +264,15 @@ std::unique_ptr<TFKList> TKqExConnection::CreateFkList(const QString &sPkFullTab
 {
     const TKqBusyGuard guard(m_BusyState);
     const QString sKey = sPkFullTableName + u',' + sFkFullTableName;
-    std::shared_ptr<TFKList> chosen = m_Cache->m_dicxFkListDetailCache.value(sKey);
+    std::shared_ptr<TFKList> chosen
+        = m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_dicxFkListDetailCache.value(sKey); });
     if (!chosen) {
         const QString sAllKey = QStringLiteral(",");
-        std::shared_ptr<TFKList> all = m_Cache->m_dicxFkListDetailCache.value(sAllKey);
+        std::shared_ptr<TFKList> all
+            = m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_dicxFkListDetailCache.value(sAllKey); });
         if (!all) {
             all = Vendor().CreateFkList(*this, QString(), QString());
-            m_Cache->m_dicxFkListDetailCache.insert(sAllKey, all);
+            m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxFkListDetailCache.insert(sAllKey, all); });
         }
         chosen = all;
         if (sKey != sAllKey) {
@@ -282,7 +293,7 @@ std::unique_ptr<TFKList> TKqExConnection::CreateFkList(const QString &sPkFullTab
                     continue;
                 chosen->FkList().AddObject(all->FkList().Strings(i), fk);
             }
-            m_Cache->m_dicxFkListDetailCache.insert(sKey, chosen);
+            m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxFkListDetailCache.insert(sKey, chosen); });
         }
     }
     return CopyFkList(*chosen);

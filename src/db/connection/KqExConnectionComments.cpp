@@ -92,10 +92,11 @@ std::unique_ptr<TCommentDictionary> TKqExConnection::CreateTableRawCommentList(c
         return EntityDictionary(*this, *m_ERDocument, sSchema, GetCurrentSchema(), false,
             [&sJoiner](const IEREntity &Entity) { return Entity.LName() + sJoiner + Entity.Comment(); });
     }
-    std::shared_ptr<TCommentDictionary> cached = m_Cache->m_dicxTableComments.value(sSchema);
+    std::shared_ptr<TCommentDictionary> cached
+        = m_Cache->Locked([&](TKqCatalogCache &c) { return c.m_dicxTableComments.value(sSchema); });
     if (!cached) {
         cached = Vendor().CreateTableCommentList(*this, sSchema);
-        m_Cache->m_dicxTableComments.insert(sSchema, cached);
+        m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxTableComments.insert(sSchema, cached); });
     }
     return std::make_unique<TCommentDictionary>(*cached);
 }

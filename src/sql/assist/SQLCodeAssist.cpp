@@ -43,13 +43,13 @@ TSQLCodeAssist::~TSQLCodeAssist() = default;
 
 const TAssistNameList &TSQLCodeAssist::TalbeSortedList()
 {
-    InternalEnumObjects(QString());
+    RunRequest([this] { InternalEnumObjects(QString()); });
     return *m_ssTableList;
 }
 
 const TAssistNameList &TSQLCodeAssist::SPSortedList()
 {
-    InternalEnumObjects(QString());
+    RunRequest([this] { InternalEnumObjects(QString()); });
     return *m_ssProcedureList;
 }
 
@@ -172,7 +172,13 @@ void TSQLCodeAssist::CodeListup(
 }
 
 void TSQLCodeAssist::CodeListup(const QString &sSqlText, int nCaretPos, TMatchMode MatchMode, TCodeListupList &CodeList,
-    const QString &Prefix, const QStringList &ssPrefixesIn)
+    const QString &Prefix, const QStringList &ssPrefixes)
+{
+    RunRequest([&] { CodeListupNow(sSqlText, nCaretPos, MatchMode, CodeList, Prefix, ssPrefixes); });
+}
+
+void TSQLCodeAssist::CodeListupNow(const QString &sSqlText, int nCaretPos, TMatchMode MatchMode,
+    TCodeListupList &CodeList, const QString &Prefix, const QStringList &ssPrefixesIn)
 {
     QStringList ssPrefixes = ssPrefixesIn;
     // A number and a dot: a decimal being typed, nothing to offer.

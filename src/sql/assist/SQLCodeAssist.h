@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,10 @@ public:
     QString parseSqlColumn(const QString &sSql, int nStart, int nEnd, const TAssistNameList &ssSortedTables);
 
 protected:
+    // Runs the work of one request (the candidates, or filling the caches);
+    // a descendant may move it to a worker.
+    virtual void RunRequest(const std::function<void()> &Work) { Work(); }
+
     // Tables, aliases, WITH names and columns of the statement.
     void parseSql_CodeList(const QString &sSql, int nStart, int nEnd, int nCurretPos,
         const TAssistNameList &ssSortedTables, const TCommentDictionary &dicTableComments, TCodeListupList &CodeList,
@@ -147,11 +152,13 @@ protected:
     std::unique_ptr<TPublicSynonymList> m_PublicSynonymList;
 
 private:
+    void CodeListupNow(const QString &sSqlText, int nCaretPos, TMatchMode MatchMode, TCodeListupList &CodeList,
+        const QString &Prefix, const QStringList &ssPrefixes);
     QString ColumnListNames(const QString &sSql, int nOpen, int nListEnd, const TAssistNameList &ssSortedTables);
     // The columns a statement's table, WITH name or subquery gives.
     void AddRefColumns(const QString &sSource, const TAssistNameList &ssSortedTables, TCodeListupList &CodeList);
-    void AddQueryColumns(const QString &sQuery, const QString &sBase, const TAssistNameList &ssSortedTables,
-        TCodeListupList &CodeList);
+    void AddQueryColumns(
+        const QString &sQuery, const QString &sBase, const TAssistNameList &ssSortedTables, TCodeListupList &CodeList);
     void AddTables(
         TMatchMode MatchMode, TCodeListupList &CodeList, const QString &sPreTableAlias, const QString &sPrefix);
     const TAssistNameList::TSplit &SplitKey(const TAssistNameList &List, qsizetype nIdx);

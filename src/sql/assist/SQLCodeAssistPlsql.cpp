@@ -19,8 +19,8 @@ bool SameWord(const QString &sToken, const char16_t *pszWord)
 
 // Stores into the innermost scope; a declaration met after the scope that
 // opened its section was closed goes into a new outer scope.
-void AddVar(TPLSQLVarScopes &Scopes, const QString &sName, const QString &sType, const QString &sOptionalText,
-    int nOptionalInt)
+void AddVar(
+    TPLSQLVarScopes &Scopes, const QString &sName, const QString &sType, const QString &sOptionalText, int nOptionalInt)
 {
     if (Scopes.Count() == 0)
         Scopes.AddScope();
@@ -137,8 +137,8 @@ std::unique_ptr<TPLSQLVarScopes> TSQLCodeAssist::CreatePlsqlVars(
             // A stand-alone head has no enclosing scope to be listed in.
             if (scopes->Count() > 0 && !bVarOnly) {
                 const QString sKind = U == u"FUNCTION" ? QStringLiteral("Function") : QStringLiteral("Procedure");
-                scopes->AddVariable(sName, u'<' + sKind + (sReturn.isEmpty() ? QStringLiteral(">") : ">: " + sReturn),
-                    QString(), 9);
+                scopes->AddVariable(
+                    sName, u'<' + sKind + (sReturn.isEmpty() ? QStringLiteral(">") : ">: " + sReturn), QString(), 9);
             }
             scopes->AddScope();
             // Each argument: a name, then its mode, type and default up to a top-level comma.

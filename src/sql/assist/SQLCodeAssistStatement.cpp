@@ -2,13 +2,13 @@
 // WITH names and columns, token by token with the scanners.
 
 #include "core/DelimitedText.h"
-#include "sql/assist/AssistScan.h"
 #include "db/connection/TableList.h"
 #include "settings/KqOption.h"
 #include "sql/ReservedWordList.h"
 #include "sql/SqlIdentifier.h"
 #include "sql/SqlScanner.h"
 #include "sql/SqlTextQueries.h"
+#include "sql/assist/AssistScan.h"
 #include "sql/assist/SQLCodeAssist.h"
 
 #include <QSet>
@@ -294,8 +294,9 @@ void TSQLCodeAssist::parseSql_CodeList(const QString &sSql, int nStart, int nEnd
                 nKindPos = nPos;
                 sClause = W;
             }
-        } else if ((sKind == u"SELECT" && ((W == u"FROM" && sPrev.toUpper() != u"DISTINCT")
-                                              || IsOneOf(W, { u"WHERE", u"GROUP", u"HAVING", u"ORDER" })))
+        } else if ((sKind == u"SELECT"
+                       && ((W == u"FROM" && sPrev.toUpper() != u"DISTINCT")
+                           || IsOneOf(W, { u"WHERE", u"GROUP", u"HAVING", u"ORDER" })))
             || (sKind == u"INSERT" && (W == u"INTO" || W == u"VALUES"))
             || (sKind == u"UPDATE" && (W == u"SET" || W == u"WHERE"))
             || (sKind == u"DELETE" && ((W == u"FROM" && sPrev.toUpper() != u"DISTINCT") || W == u"WHERE"))) {
@@ -442,8 +443,7 @@ void TSQLCodeAssist::AddRefColumns(
     }
 }
 
-QString TSQLCodeAssist::parseSqlColumn(
-    const QString &sSql, int nStart, int nEnd, const TAssistNameList &ssSortedTables)
+QString TSQLCodeAssist::parseSqlColumn(const QString &sSql, int nStart, int nEnd, const TAssistNameList &ssSortedTables)
 {
     const TSqlQuoteRules rules = QuoteRules();
     struct TRef

@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<TCodeListupList> Run(const QString &sText, TMatchMode mode = mmPrefixMatch)
     {
-        return RunEngine(m_Engine, sText, mode);
+        return RunAssist(m_Engine, sText, mode);
     }
 
     void Check(const std::vector<TCase> &cases)
@@ -80,8 +80,8 @@ TEST_F(StatementAnalysisTest, TablesAliasesSubqueriesAndColumns)
             { { "EMPNO", 0, "integer" }, { "ENAME", 10, "varchar(40)" }, { "DEPTNO", -1, "integer" } },
             { "e", "DNAME" } },
         // Two aliases: the aliases only; one alias: its columns too.
-        { "select | from emp e, bumon b",
-            { { "e", 5, "<Alias> (emp)" }, { "b", 5, "<Alias> (bumon)" } }, { "EMPNO", "DNAME" } },
+        { "select | from emp e, bumon b", { { "e", 5, "<Alias> (emp)" }, { "b", 5, "<Alias> (bumon)" } },
+            { "EMPNO", "DNAME" } },
         { "select | from emp e", { { "e", 5, "<Alias> (emp)" }, { "EMPNO", 0, nullptr } }, {} },
         // The target of a data-changing statement without typing its alias.
         { "update emp e set | from bumon b", { { "EMPNO", 0, nullptr }, { "ENAME", 10, nullptr } }, { "DNAME" } },
@@ -94,8 +94,8 @@ TEST_F(StatementAnalysisTest, TablesAliasesSubqueriesAndColumns)
         // Caret in a WITH body: the body's own tables.
         { "with w as (select | from bumon) select * from w", { { "DNAME", -1, nullptr } }, { "EMPNO" } },
         // Derived tables, with an alias after a dot, without one unqualified.
-        { "select d.| from (select empno, ename from emp) d",
-            { { "empno", -1, "<Column>" }, { "ename", -1, nullptr } }, { "DEPTNO" } },
+        { "select d.| from (select empno, ename from emp) d", { { "empno", -1, "<Column>" }, { "ename", -1, nullptr } },
+            { "DEPTNO" } },
         { "select | from (select dname from bumon)", { { "dname", -1, nullptr } }, { "DEPTNO" } },
         { "select | from (select dname from bumon) x, emp e", { { "x", 5, "<Alias> (Subquery)" } }, { "dname" } },
         // A subquery in WHERE: its own candidates and the outer ones.
@@ -103,14 +103,12 @@ TEST_F(StatementAnalysisTest, TablesAliasesSubqueriesAndColumns)
             { { "b", 5, nullptr }, { "DNAME", -1, nullptr }, { "e", 5, nullptr }, { "ENAME", 10, nullptr } }, {} },
         // Unclosed parentheses run to the statement end.
         { "select * from emp e where e.deptno in (select b.| from bumon b",
-            { { "DEPTNO", 0, nullptr }, { "DNAME", -1, nullptr } },
-            { "ENAME" } },
+            { { "DEPTNO", 0, nullptr }, { "DNAME", -1, nullptr } }, { "ENAME" } },
         // Column aliases in ORDER BY, none when the only table has no alias.
         { "select empno, ename as nm from emp e order by |", { { "nm", -1, "<Column alias>" } }, {} },
         { "select empno, ename as nm from emp order by |", {}, { "nm" } },
         // A table written with its schema, among others, is offered as such.
-        { "select | from sales.orders, emp e", { { "sales.orders", 2, "<Table>" }, { "AMOUNT", -1, nullptr } },
-            {} },
+        { "select | from sales.orders, emp e", { { "sales.orders", 2, "<Table>" }, { "AMOUNT", -1, nullptr } }, {} },
         // A failing column read ends that reference's columns only.
         { "select * from sales.items, emp where |", { { "ENAME", 10, nullptr } }, {} },
     });
@@ -174,8 +172,7 @@ TEST_F(PlsqlVariablesTest, DeclarationsAtTheCaret)
             { { "v_a", 11, "number" }, { "v_b", 11, "varchar2(10) := 'x'" } }, {} },
         // Arguments; a stand-alone head lists no name of its own.
         { "create procedure p(a_id in number, a_nm varchar2 default 'z') is begin | end;",
-            { { "a_id", 12, "<Argument> in number" }, { "a_nm", 12, "<Argument> varchar2 default 'z'" } },
-            { "p" } },
+            { { "a_id", 12, "<Argument> in number" }, { "a_nm", 12, "<Argument> varchar2 default 'z'" } }, { "p" } },
         // A head inside an existing scope is listed there, a closed one's arguments are not.
         { "declare x number; procedure sub(a number) is begin null; end; begin | end;",
             { { "x", 11, nullptr }, { "sub", 9, "<Procedure>" } }, { "a" } },
@@ -199,8 +196,7 @@ TEST_F(PlsqlVariablesTest, MembersAfterADot)
     Check({
         { "declare cursor c1 is select empno, e.ename from emp e; r c1%rowtype; begin r.| end;",
             { { "empno", -1, "<Column of c1>" }, { "ename", -1, "<Column of c1>" } }, { "r", "c1" } },
-        { "declare r emp%rowtype; begin r.| end;", { { "EMPNO", -1, "integer" }, { "ENAME", -1, "varchar(40)" } },
-            {} },
+        { "declare r emp%rowtype; begin r.| end;", { { "EMPNO", -1, "integer" }, { "ENAME", -1, "varchar(40)" } }, {} },
         { "declare type rec_t is record (id emp.empno%TYPE, name varchar2(20)); r rec_t; begin r.| end;",
             { { "id", -1, "emp.empno%TYPE" }, { "name", -1, "varchar2" } }, {} },
         { "declare n number; begin n.| end;", {}, { "n" } },

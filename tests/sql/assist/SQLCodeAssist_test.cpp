@@ -22,7 +22,7 @@ class SQLCodeAssistTest : public AssistOptionsTest
 protected:
     std::unique_ptr<TCodeListupList> Run(const QString &sText, TMatchMode mode = mmPrefixMatch)
     {
-        return RunEngine(m_Engine, sText, mode);
+        return RunAssist(m_Engine, sText, mode);
     }
 
     QStringList RunCodes(const QString &sText, int nImageIdx = -2) { return Codes(*Run(sText), nImageIdx); }
