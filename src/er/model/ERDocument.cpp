@@ -426,14 +426,25 @@ void TERDocument::Fit()
 {
     if (!m_Graphics)
         return;
+    // One pass of indexes instead of a scan of the list per object; filled
+    // backwards so that the first entity of a name wins.
     QSet<QString> dependentChildren;
-    for (const TERObject *Object : std::as_const(m_List)) {
-        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
-        if (Relation && Relation->Dependence)
-            dependentChildren.insert(Relation->EntityPName2());
+    QHash<QString, int> entityIndex;
+    for (int i = Count() - 1; i >= 0; --i) {
+        const TERObject *Object = m_List.at(i);
+        if (const auto *Relation = dynamic_cast<const TERRelation *>(Object)) {
+            if (Relation->Dependence)
+                dependentChildren.insert(Relation->EntityPName2());
+        } else if (const auto *Entity = dynamic_cast<const TEREntity *>(Object)) {
+            entityIndex.insert(Entity->PName().toCaseFolded(), i);
+        }
     }
     m_pDependentChildren = &dependentChildren;
-    const auto dropIndex = qScopeGuard([this] { m_pDependentChildren = nullptr; });
+    m_pFitEntityIndex = &entityIndex;
+    const auto dropIndex = qScopeGuard([this] {
+        m_pDependentChildren = nullptr;
+        m_pFitEntityIndex = nullptr;
+    });
     for (int i = Count() - 1; i >= 0; --i) {
         if (m_List.at(i))
             m_List.at(i)->Fit();
@@ -450,6 +461,18 @@ bool TERDocument::HasDependentRelation(const QString &sChildPName) const
             return true;
     }
     return false;
+}
+
+int TERDocument::IndexOfEntity(const QString &sPName) const
+{
+    if (m_pFitEntityIndex)
+        return m_pFitEntityIndex->value(sPName.toCaseFolded(), -1);
+    for (int i = 0; i < Count(); ++i) {
+        const auto *Entity = dynamic_cast<const TEREntity *>(m_List.at(i));
+        if (Entity && ERSameText(Entity->PName(), sPName))
+            return i;
+    }
+    return -1;
 }
 
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)

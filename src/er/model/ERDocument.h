@@ -219,6 +219,8 @@ public:
     void Fit() override;
     // True when an identifying relationship names exactly this child.
     bool HasDependentRelation(const QString &sChildPName) const;
+    // The list index of the first entity of the name (case-blind), or -1.
+    int IndexOfEntity(const QString &sPName) const;
     void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
 
     // --- Stored properties and DDL options ---
@@ -333,6 +335,9 @@ private:
     // While the whole document fits, the children of identifying
     // relationships, so that no entity scans every relationship.
     const QSet<QString> *m_pDependentChildren = nullptr;
+    // While the whole document fits, case-folded entity names to the index
+    // of the first entity of each, for relationships whose hint misses.
+    const QHash<QString, int> *m_pFitEntityIndex = nullptr;
     QList<TERObject *> m_SelectedERObjList;
     QPainter *m_Canvas = nullptr;
     std::unique_ptr<TERGraphics> m_OwnGraphics;

@@ -52,14 +52,11 @@ TEREntity *TERRelation::FindEntity(const QString &sPName, int &nHint) const
         if (Entity && ERSameText(Entity->PName(), sPName))
             return Entity;
     }
-    for (int i = 0; i < List.size(); ++i) {
-        auto *Entity = dynamic_cast<TEREntity *>(List.at(i));
-        if (Entity && ERSameText(Entity->PName(), sPName)) {
-            nHint = i;
-            return Entity;
-        }
-    }
-    return nullptr;
+    const int nIdx = m_Document->IndexOfEntity(sPName);
+    if (nIdx < 0)
+        return nullptr;
+    nHint = nIdx;
+    return dynamic_cast<TEREntity *>(List.at(nIdx));
 }
 
 TEREntity *TERRelation::Entity1() const
