@@ -61,37 +61,96 @@ void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDP
     // Pixels at the document's resolution, not the device's.
     Font.setPixelSize(std::max(1, ERRound(nPoints * nDPI / 72.0)));
     m_Painter.setFont(Font);
+    ApplyTextHint();
 }
 
 void TERPainterGraphics::SetTextHint(TERAntiAliasType Hint)
 {
-    QFont Font = m_Painter.font();
-    Font.setStyleStrategy(Hint == aaNone ? QFont::NoAntialias : QFont::PreferAntialias);
-    Font.setHintingPreference(
-        Hint == aaClearType ? QFont::PreferFullHinting : QFont::PreferDefaultHinting);
-    m_Painter.setFont(Font);
+    m_TextHint = Hint;
+    ApplyTextHint();
 }
+
+void TERPainterGraphics::ApplyTextHint()
+{
+    QFont Font = m_Painter.font();
+    switch (m_TextHint) {
+    case aaNone:
+        Font.setStyleStrategy(QFont::NoAntialias);
+        Font.setHintingPreference(QFont::PreferDefaultHinting);
+        break;
+    case aaAntiAlias:
+        // Grey-scale smoothing, the same on every screen and in print.
+        Font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+        Font.setHintingPreference(QFont::PreferDefaultHinting);
+        break;
+    case aaClearType:
+        // Sub-pixel smoothing fitted to the pixel grid.
+        Font.setStyleStrategy(QFont::PreferAntialias);
+        Font.setHintingPreference(QFont::PreferFullHinting);
+        break;
+    }
+    m_Painter.setFont(Font);
+    m_Painter.setRenderHint(QPainter::TextAntialiasing, m_TextHint != aaNone);
+}
+
+namespace {
+
+// A text of one line without tabs takes the quick paths of measuring and
+// drawing.
+bool IsSimpleLine(const QString &sText)
+{
+    return !sText.contains(QLatin1Char('\n')) && !sText.contains(QLatin1Char('\r')) && !sText.contains(QLatin1Char('\t'));
+}
+
+constexpr int nTextFlags = Qt::TextExpandTabs;
+
+} // namespace
 
 double TERPainterGraphics::StringWidth(const QString &sText) const
 {
-    return QFontMetricsF(m_Painter.font()).horizontalAdvance(sText);
+    const QFontMetricsF Metrics(m_Painter.font());
+    return IsSimpleLine(sText) ? Metrics.horizontalAdvance(sText) : Metrics.size(nTextFlags, sText).width();
 }
 
-double TERPainterGraphics::StringHeight(const QString &) const
+double TERPainterGraphics::StringHeight(const QString &sText) const
 {
-    return QFontMetricsF(m_Painter.font()).height();
+    const QFontMetricsF Metrics(m_Painter.font());
+    return IsSimpleLine(sText) ? Metrics.height() : Metrics.size(nTextFlags, sText).height();
 }
 
 void TERPainterGraphics::DrawString(const QString &sText, QPointF Point, TColor Color)
 {
     m_Painter.setPen(ColorToGPColor(Color));
-    m_Painter.drawText(Point + QPointF(0, QFontMetricsF(m_Painter.font()).ascent()), sText);
+    const QFontMetricsF Metrics(m_Painter.font());
+    if (IsSimpleLine(sText)) {
+        m_Painter.drawText(Point + QPointF(0, Metrics.ascent()), sText);
+        return;
+    }
+    m_Painter.drawText(QRectF(Point, Metrics.size(nTextFlags, sText)),
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | nTextFlags, sText);
 }
 
-void TERPainterGraphics::DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color)
+void TERPainterGraphics::DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &Format, TColor Color)
 {
+    static constexpr Qt::AlignmentFlag horizontal[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    static constexpr Qt::AlignmentFlag vertical[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    int nFlags = horizontal[Format.Alignment] | vertical[Format.LineAlignment] | nTextFlags;
+    if (!Format.bNoWrap)
+        nFlags |= Qt::TextWordWrap;
+    if (Format.bNoClip)
+        nFlags |= Qt::TextDontClip;
+    QString sShown = sText;
+    if (Format.bEllipsis) {
+        // Each line that does not fit ends with an ellipsis.
+        const QFontMetricsF Metrics(m_Painter.font());
+        QStringList lines = sText.split(QLatin1Char('\n'));
+        for (QString &sLine : lines)
+            sLine = Metrics.elidedText(sLine, Qt::ElideRight, Rect.width());
+        sShown = lines.join(QLatin1Char('\n'));
+        nFlags &= ~Qt::TextWordWrap;
+    }
     m_Painter.setPen(ColorToGPColor(Color));
-    m_Painter.drawText(Rect, nFlags, sText);
+    m_Painter.drawText(Rect, nFlags, sShown);
 }
 
 void TERPainterGraphics::UsePen(const TERPen &Pen)

@@ -31,6 +31,25 @@ struct TERBrush
     QRectF GradientRect;
 };
 
+// How text is laid out in a rectangle: horizontal and vertical alignment
+// (near, centre, far), word wrapping unless bNoWrap, clipped to the
+// rectangle unless bNoClip; bEllipsis ends a line that does not fit with an
+// ellipsis.
+struct TERStringFormat
+{
+    enum TAlignment : quint8
+    {
+        saNear,
+        saCenter,
+        saFar
+    };
+    TAlignment Alignment = saNear;
+    TAlignment LineAlignment = saNear;
+    bool bNoWrap = false;
+    bool bNoClip = false;
+    bool bEllipsis = false;
+};
+
 // The drawing surface the diagram objects paint on. Font sizes are points
 // turned into pixels at the document's DPI (pixels = points x DPI / 72),
 // whatever the resolution of the device underneath.
@@ -40,13 +59,16 @@ public:
     virtual ~TERGraphics() = default;
 
     virtual void SetFont(const QString &sFamily, double nPoints, int nDPI) = 0;
+    // How text is smoothed; kept for every font set afterwards.
     virtual void SetTextHint(TERAntiAliasType Hint) = 0;
+    // The bounding box of the whole text in the current font: the widest
+    // line, and the height of all its lines.
     virtual double StringWidth(const QString &sText) const = 0;
     virtual double StringHeight(const QString &sText) const = 0;
-    // Top-left of the text's line box at the point.
+    // The text with the top-left of its first line box at the point.
     virtual void DrawString(const QString &sText, QPointF Point, TColor Color) = 0;
-    // Into a layout rectangle, with Qt alignment flags.
-    virtual void DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color) = 0;
+    // Into a layout rectangle.
+    virtual void DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &Format, TColor Color) = 0;
 
     virtual void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) = 0;
     virtual void DrawRect(const TERPen &Pen, const QRectF &Rect) = 0;
@@ -75,7 +97,7 @@ public:
     double StringWidth(const QString &sText) const override;
     double StringHeight(const QString &sText) const override;
     void DrawString(const QString &sText, QPointF Point, TColor Color) override;
-    void DrawString(const QString &sText, const QRectF &Rect, int nFlags, TColor Color) override;
+    void DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &Format, TColor Color) override;
     void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) override;
     void DrawRect(const TERPen &Pen, const QRectF &Rect) override;
     void FillRect(const TERBrush &Brush, const QRectF &Rect) override;
@@ -92,8 +114,10 @@ public:
 private:
     void UsePen(const TERPen &Pen);
     void UseBrush(const TERBrush &Brush);
+    void ApplyTextHint();
 
     QPainter &m_Painter;
+    TERAntiAliasType m_TextHint = aaAntiAlias;
 };
 
 // Colours of the diagram: opaque RGB of a colour value, system colours

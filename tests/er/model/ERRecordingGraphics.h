@@ -53,7 +53,7 @@ public:
     {
         Add(QStringLiteral("Text"), sText, {}, Point, {}, Color);
     }
-    void DrawString(const QString &sText, const QRectF &Rect, int, TColor Color) override
+    void DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &, TColor Color) override
     {
         Add(QStringLiteral("Text"), sText, Rect, Rect.topLeft(), {}, Color);
     }
