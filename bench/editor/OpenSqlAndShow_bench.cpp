@@ -74,13 +74,16 @@ void OpenScript(benchmark::State &state, const TEncoding &encoding)
     double dGrowth = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
         const double dBefore = ResidentBytes();
-        TfrmSqlQuery window;
-        window.OpenSqlAndShow(nullptr, sPath, nullptr);
+        auto window = std::make_unique<TfrmSqlQuery>();
+        state.ResumeTiming();
+        window->OpenSqlAndShow(nullptr, sPath, nullptr);
         QApplication::processEvents();
         state.PauseTiming();
         dGrowth = ResidentBytes() - dBefore;
-        benchmark::DoNotOptimize(window.memoSql->length());
+        benchmark::DoNotOptimize(window->memoSql->length());
+        window.reset();
         state.ResumeTiming();
     }
     state.counters["memory/file"] = dGrowth / kFileSize;

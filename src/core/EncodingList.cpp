@@ -433,10 +433,10 @@ QString BytesToStringWithEncoding(const char *pBytes, qsizetype nCount, const TE
     return pEncoding->GetString(pBytes, nCount);
 }
 
-const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding)
+// The encoding a file's bytes are read with: a UTF-8 or UTF-16 choice
+// corrected by the byte-order mark, none detected, undecided the default.
+static const TEncoding *FileTextEncoding(const QByteArray &bytes, const TEncoding *pEncoding)
 {
-    const QByteArray bytes = ReadFileBytes(sFileName);
-
     const auto table = Table();
     auto entryNamed = [&](const char *pszName, const TEncoding *pOtherwise) {
         const TEncoding *p = EncodingNamed(*table, pszName);
@@ -455,8 +455,22 @@ const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &
         pEncoding = DetectEncoding(bytes.constData(), std::min(bytes.size(), kDetectBytes));
     if (!pEncoding)
         pEncoding = GetDefaultEncoding();
+    return pEncoding;
+}
 
-    strings = SplitTextLines(DecodeSkippingPreamble(pEncoding, bytes));
+const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding)
+{
+    QString sText;
+    pEncoding = LoadTextWithEncoding(sFileName, sText, pEncoding);
+    strings = SplitTextLines(sText);
+    return pEncoding;
+}
+
+const TEncoding *LoadTextWithEncoding(const QString &sFileName, QString &sText, const TEncoding *pEncoding)
+{
+    QByteArray bytes = ReadFileBytes(sFileName);
+    pEncoding = FileTextEncoding(bytes, pEncoding);
+    sText = DecodeSkippingPreamble(pEncoding, bytes);
     return pEncoding;
 }
 

@@ -60,6 +60,8 @@ inline QString BytesToStringWithEncoding(const QByteArray &bytes, const TEncodin
 // text. Raises EFileError for an unreadable file and EEncodingError for bytes
 // that are not UTF-8 read as "UTF-8N".
 const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding);
+// The same file read whole into one text, its line breaks as they stand.
+const TEncoding *LoadTextWithEncoding(const QString &sFileName, QString &sText, const TEncoding *pEncoding);
 // Writes the encoding's byte-order mark (if any), then every line followed by
 // CR LF. None means the default encoding.
 void SaveStringsToStreamWithEncoding(QIODevice &stream, const QStringList &strings, const TEncoding *pEncoding);

@@ -127,20 +127,6 @@ TTextFileLineBreak LineBreakCheck(const QString &sFileName)
     }
 }
 
-bool FileEndsWithLineBreak(const QString &sFileName, const TEncoding *pEncoding)
-{
-    QFile file(sFileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return false;
-    const int nUnit = pEncoding && (pEncoding->CodePage() == kUtf16LeCodePage || pEncoding->CodePage() == kUtf16BeCodePage) ? 2 : 1;
-    if (file.size() < nUnit || !file.seek(file.size() - nUnit))
-        return false;
-    const QByteArray tail = file.read(nUnit);
-    const char c = nUnit == 1 ? tail.at(0) : pEncoding->CodePage() == kUtf16LeCodePage ? (tail.at(1) == 0 ? tail.at(0) : 0)
-                                                                                       : (tail.at(0) == 0 ? tail.at(1) : 0);
-    return c == '\n' || c == '\r';
-}
-
 QString LineBreakString(TTextFileLineBreak LineBreak)
 {
     switch (LineBreak)

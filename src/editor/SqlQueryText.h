@@ -18,9 +18,6 @@ class TEncoding;
 // byte-order mark) is read by code units instead of bytes. No line
 // break, or a file that cannot be read, gives tflbCrLf.
 TTextFileLineBreak LineBreakCheck(const QString &sFileName);
-// True when the file read in the encoding ends in a line break: the line
-// list it loads into has no line for it, the editor text keeps it.
-bool FileEndsWithLineBreak(const QString &sFileName, const TEncoding *pEncoding);
 // "\n", "\r" or "\r\n".
 QString LineBreakString(TTextFileLineBreak LineBreak);
 

@@ -71,18 +71,6 @@ QToolButton *MakeButton(QWidget *pParent, const char *pName, const QString &sTex
     return pButton;
 }
 
-// The editor text of a file's lines; they are freed on the way, since a
-// script may be large.
-QString LoadedText(QStringList &ssLines, TTextFileLineBreak LineBreak, bool bFinalLineBreak)
-{
-    const QString sLineBreak = LineBreakString(LineBreak);
-    QString sText = ssLines.join(sLineBreak);
-    ssLines.clear();
-    if (bFinalLineBreak)
-        sText += sLineBreak;
-    return sText;
-}
-
 } // namespace
 
 TfrmSqlQuery::TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost, IDocumentHost *pDocumentHost, QWidget *pParent)
@@ -534,12 +522,11 @@ void TfrmSqlQuery::SetFileCaption()
 
 void TfrmSqlQuery::LoadFromFile(const QString &sFileName)
 {
-    QStringList ssLines;
-    const TEncoding *pEncoding = LoadStringsWithEncoding(sFileName, ssLines, nullptr);
+    QString sText;
+    const TEncoding *pEncoding = LoadTextWithEncoding(sFileName, sText, nullptr);
     const TDateTime dtFileTS = GetFileTimeStamp(sFileName);
     m_Encoding = pEncoding;
     const TTextFileLineBreak LineBreak = LineBreakCheck(sFileName);
-    const QString sText = LoadedText(ssLines, LineBreak, FileEndsWithLineBreak(sFileName, pEncoding));
     memoSql->setText(sText);
     m_sFileName = sFileName;
     m_dtFileTS = dtFileTS;
@@ -569,14 +556,18 @@ void TfrmSqlQuery::OpenSqlAndShow(TKqExConnection *pTargetConnection, const QStr
     if (!sFileName.isEmpty())
     {
         // Everything that can fail is read before the editor changes.
-        QStringList ssLines;
-        const TEncoding *pUsed = LoadStringsWithEncoding(sFileName, ssLines, pEncoding);
+        QString sText;
+        const TEncoding *pUsed = LoadTextWithEncoding(sFileName, sText, pEncoding);
         const TDateTime dtFileTS = GetFileTimeStamp(sFileName);
         const TTextFileLineBreak LineBreak = LineBreakCheck(sFileName);
         m_Encoding = pUsed;
         {
             TCodeAssistEditor::TUpdateBracket update(*memoSql);
-            SetSql(LoadedText(ssLines, LineBreak, FileEndsWithLineBreak(sFileName, pUsed)));
+            // A loaded text is no undo step: no copy of a large script is kept.
+            memoSql->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+            SetSql(sText);
+            sText.clear();
+            memoSql->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
             memoSql->setModified(false);
             memoSql->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         }
