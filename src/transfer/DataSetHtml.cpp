@@ -111,8 +111,8 @@ struct THtmlOptions
             sTextColor = Hex6(option.ClipboardHeaderFontColor);
         else if (IsColorSet(header))
             sTextColor = Hex6(ContrastTextColor(header));
-        sHeaderStyle = QStringLiteral("text-align: left; color: #") + sTextColor + QStringLiteral("; background-color: #")
-            + Hex6(header);
+        sHeaderStyle = QStringLiteral("text-align: left; color: #") + sTextColor
+            + QStringLiteral("; background-color: #") + Hex6(header);
         if (!option.ClipboardHtmlFontName.isEmpty())
             sFontStyle = QStringLiteral("font-family: '") + option.ClipboardHtmlFontName + QStringLiteral("';");
         if (!option.ClipboardHtmlFontSize.isEmpty())
@@ -168,8 +168,8 @@ QString Cell(const TField &field, const THtmlOptions &o, bool bNumericScale)
         return QStringLiteral("\t\t<td style=\"color: #7F878F\">") + o.sNullText + QStringLiteral("</td>");
     }
     const TFieldType type = field.DataType();
-    QString text = FieldValueToText(
-        field, vtemAll, o.binaryMode, o.binaryEncoding, bNumericScale, o.bZeroDate, o.booleanStyle);
+    QString text
+        = FieldValueToText(field, vtemAll, o.binaryMode, o.binaryEncoding, bNumericScale, o.bZeroDate, o.booleanStyle);
     THtmlCellKind kind = CellKind(type);
     if (o.bAllString) {
         if (o.bTime0 && kind == hckDateTime)
@@ -223,12 +223,11 @@ TColor ColorToRgb(TColor color)
     return RGBColor(GetBValue(rgb), GetGValue(rgb), GetRValue(rgb));
 }
 
-QString DataSetToHtml(TDataSet &DataSet, const QString &sTitle, bool bDisplayLabel, bool bFieldName,
-    bool bNumericScale, QString &sPlainText)
+QString DataSetToHtml(TDataSet &DataSet, const QString &sTitle, bool bDisplayLabel, bool bFieldName, bool bNumericScale,
+    QString &sPlainText)
 {
     const THtmlOptions o;
-    const QString sStyleAttr =
-        o.sFontStyle.isEmpty() ? QString() : QStringLiteral(" style=\"") + o.sFontStyle + u'"';
+    const QString sStyleAttr = o.sFontStyle.isEmpty() ? QString() : QStringLiteral(" style=\"") + o.sFontStyle + u'"';
     QStringList html;
     QStringList plain;
     if (!sTitle.isEmpty()) {

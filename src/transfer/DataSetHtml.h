@@ -26,8 +26,8 @@ TColor ColorToRgb(TColor color);
 // Optional title, then a header row of display labels and/or one of field
 // names. Lines end in CR LF. The current record and the controls are restored
 // also when the walk fails.
-QString DataSetToHtml(TDataSet &DataSet, const QString &sTitle, bool bDisplayLabel, bool bFieldName,
-    bool bNumericScale, QString &sPlainText);
+QString DataSetToHtml(TDataSet &DataSet, const QString &sTitle, bool bDisplayLabel, bool bFieldName, bool bNumericScale,
+    QString &sPlainText);
 
 // The fragment as text/html and the plain text (the fragment itself when the
 // plain text is empty) as text/plain, in one clipboard change. False when the

@@ -11,14 +11,14 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <locale.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 
 namespace {
@@ -277,8 +277,7 @@ void TXlsxSheet::WriteRecord(const TDataSet &dataSet)
             NumberCell(i, field);
             break;
         case ftBoolean:
-            Check(worksheet_write_boolean(m_sheet, m_nRow, lxw_col_t(i), field.AsBoolean() ? 1 : 0,
-                      m_styles[csValue]),
+            Check(worksheet_write_boolean(m_sheet, m_nRow, lxw_col_t(i), field.AsBoolean() ? 1 : 0, m_styles[csValue]),
                 m_nRow, i);
             break;
         case ftDate:
@@ -288,8 +287,8 @@ void TXlsxSheet::WriteRecord(const TDataSet &dataSet)
             break;
         default:
             Text(i,
-                FieldValueToText(field, vtemAll, m_exporter.BinaryExpressionMode(), m_exporter.BinaryEncoding(),
-                    false, false, bsTrueFalse, QString(), QString(), m_textSettings),
+                FieldValueToText(field, vtemAll, m_exporter.BinaryExpressionMode(), m_exporter.BinaryEncoding(), false,
+                    false, bsTrueFalse, QString(), QString(), m_textSettings),
                 csValue);
         }
     }
@@ -303,8 +302,8 @@ void TXlsxSheet::Text(int nCol, const QString &text, TCellStyle style)
             QStringLiteral("a cell holds at most 32,767 characters; the text of cell %1 has %2")
                 .arg(TExcelExporter::CellName(m_nRow, nCol))
                 .arg(text.size()));
-    Check(worksheet_write_string(m_sheet, m_nRow, lxw_col_t(nCol), text.toUtf8().constData(), m_styles[style]),
-        m_nRow, nCol);
+    Check(worksheet_write_string(m_sheet, m_nRow, lxw_col_t(nCol), text.toUtf8().constData(), m_styles[style]), m_nRow,
+        nCol);
 }
 
 void TXlsxSheet::NumberCell(int nCol, const TField &field)

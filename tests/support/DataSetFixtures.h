@@ -1,14 +1,33 @@
 #pragma once
 
-#include "support/QtPrinters.h"
 #include "core/DataSet.h"
+#include "core/MemDataSet.h"
 #include "core/VelqError.h"
+#include "support/QtPrinters.h"
 
 #include <QStringList>
+#include <QThread>
 
 #include <memory>
 
 namespace velqtest {
+
+// n rows ID (integer) and NAME ("name<ID>"), positioned on the first; with
+// nSleepMs every move to the next record takes that long, so progress
+// callbacks come after a known number of rows.
+inline std::unique_ptr<TMemDataSet> SlowDataSet(int n, int nSleepMs)
+{
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef(QStringLiteral("ID"), ftInteger);
+    ds->AddFieldDef(QStringLiteral("NAME"), ftString, 20);
+    ds->CreateDataSet();
+    for (int i = 1; i <= n; ++i)
+        ds->AppendRecord({ i, QStringLiteral("name%1").arg(i) });
+    ds->First();
+    if (nSleepMs > 0)
+        ds->SetAfterScroll([nSleepMs](TDataSet &) { QThread::msleep(nSleepMs); });
+    return ds;
+}
 
 // A provider cursor over generated rows: ID (integer, 1..N) and NAME
 // ("name<ID>"). It counts blocks and reports the largest block asked for.

@@ -1,5 +1,4 @@
 #include "TransferFixture.h"
-
 #include "core/Colors.h"
 #include "settings/KqOption.h"
 #include "transfer/DataSetHtml.h"
@@ -56,10 +55,7 @@ protected:
         return ds;
     }
 
-    static QVariant Stamp(int d, int h, int n, int s)
-    {
-        return QDateTime(QDate(2024, 1, d), QTime(h, n, s));
-    }
+    static QVariant Stamp(int d, int h, int n, int s) { return QDateTime(QDate(2024, 1, d), QTime(h, n, s)); }
 
 private:
     struct TSaved
@@ -160,7 +156,8 @@ TEST_F(DataSetHtmlTest, GoldenTableWithBothHeaderRows)
     };
     EXPECT_EQ(sHtml, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     EXPECT_EQ(sPlain,
-        QStringLiteral("番号\t名前\t作成\r\nID\tNAME\tCREATED\r\n1\ta<b\t2024/01/02 03:04:05\r\n2\t%1\t2024/01/03\r\n3\tx y\t%1\r\n")
+        QStringLiteral("番号\t名前\t作成\r\nID\tNAME\tCREATED\r\n1\ta<b\t2024/01/02 "
+                       "03:04:05\r\n2\t%1\t2024/01/03\r\n3\tx y\t%1\r\n")
             .arg(ClipboardNullText));
     EXPECT_EQ(ds->RecNo(), 2);
     EXPECT_FALSE(ds->ControlsDisabled());

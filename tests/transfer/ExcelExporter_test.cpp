@@ -1,6 +1,5 @@
 #include "TransferFixture.h"
 #include "XlsxReadBack.h"
-
 #include "core/DateTimeUtils.h"
 #include "core/VelqError.h"
 #include "transfer/ExcelExporter.h"
@@ -51,7 +50,8 @@ protected:
 
 TEST_F(ExcelExporterTest, IdNameSheetWithAndWithoutTitle)
 {
-    auto ds = PeopleDataSet({ { 1, QStringLiteral("a"), QVariant() }, { 2, QStringLiteral("b"), QStringLiteral("n") } });
+    auto ds
+        = PeopleDataSet({ { 1, QStringLiteral("a"), QVariant() }, { 2, QStringLiteral("b"), QStringLiteral("n") } });
     ds->Next();
     TXlsxReadBack book = Export(*ds);
     EXPECT_EQ(book.sDimension, QStringLiteral("A1:C3"));
@@ -138,8 +138,8 @@ TEST_F(ExcelExporterTest, CellsByType)
         { ftFloat, 1234.5, QString(), QStringLiteral("1234.5"), QStringLiteral("General") },
         { ftFloat, std::numeric_limits<double>::quiet_NaN(), QStringLiteral("inlineStr"), QStringLiteral("NaN"),
             QStringLiteral("General") },
-        { ftFloat, -std::numeric_limits<double>::infinity(), QStringLiteral("inlineStr"),
-            QStringLiteral("-Infinity"), QStringLiteral("General") },
+        { ftFloat, -std::numeric_limits<double>::infinity(), QStringLiteral("inlineStr"), QStringLiteral("-Infinity"),
+            QStringLiteral("General") },
         { ftFloat, 0.1 + 0.2, QStringLiteral("inlineStr"), QStringLiteral("0.30000000000000004"),
             QStringLiteral("General") },
         { ftLargeint, qint64(123456789012345), QString(), QStringLiteral("123456789012345"),
@@ -228,7 +228,9 @@ TEST_F(ExcelExporterTest, DecimalPointUnderADecimalCommaLocale)
 
 TEST_F(ExcelExporterTest, LimitsStopWithNoFile)
 {
-    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size();
+    };
     const qsizetype nOpenBefore = openFiles();
     auto longText = Column(ftMemo, { QStringLiteral("ok"), QString(32768, u'x') });
     try {
@@ -285,11 +287,11 @@ TEST_F(ExcelExporterTest, CancelLeavesNoFileAndKeepsAnEarlierOne)
     earlier.close();
     auto ds = SlowDataSet(400, 3);
     int nCalls = 0;
-    const bool bWritten = TExcelExporter().Execute(ds.get(), Path(QStringLiteral("out.xlsx")),
-        [&](QObject *, int, bool &bCancel) {
-            ++nCalls;
-            bCancel = true;
-        });
+    const bool bWritten
+        = TExcelExporter().Execute(ds.get(), Path(QStringLiteral("out.xlsx")), [&](QObject *, int, bool &bCancel) {
+              ++nCalls;
+              bCancel = true;
+          });
     EXPECT_FALSE(bWritten);
     EXPECT_EQ(nCalls, 1);
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("out.xlsx"))), QByteArray("earlier"));
@@ -302,16 +304,17 @@ TEST_F(ExcelExporterTest, OfficeSuiteReadsItBack)
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "no soffice";
-    auto ds = PeopleDataSet({ { 1, QStringLiteral("a&<b"), QVariant() }, { 2, QStringLiteral("x, y"), QStringLiteral("n") } });
+    auto ds = PeopleDataSet(
+        { { 1, QStringLiteral("a&<b"), QVariant() }, { 2, QStringLiteral("x, y"), QStringLiteral("n") } });
     TExcelExporter exporter;
     exporter.SetNullText(QStringLiteral("NULL"));
     Export(*ds, exporter);
     QProcess office;
     office.setWorkingDirectory(m_dir.path());
     office.start(soffice,
-        { QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")), QStringLiteral("--headless"),
-            QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"), m_dir.path(),
-            Path(QStringLiteral("out.xlsx")) });
+        { QStringLiteral("-env:UserInstallation=file://") + Path(QStringLiteral("profile")),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+            QStringLiteral("--outdir"), m_dir.path(), Path(QStringLiteral("out.xlsx")) });
     ASSERT_TRUE(office.waitForFinished(120000)) << "soffice did not finish";
     EXPECT_EQ(QString::fromUtf8(ReadBytes(Path(QStringLiteral("out.csv")))).remove(u'\r'),
         QStringLiteral("ID,NAME,NOTE\n1,a&<b,NULL\n2,\"x, y\",n\n"));

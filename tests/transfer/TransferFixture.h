@@ -5,12 +5,12 @@
 #include "core/FormatSettings.h"
 #include "core/MemDataSet.h"
 #include "core/SystemLocale.h"
+#include "support/DataSetFixtures.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -70,20 +70,7 @@ protected:
         return ds;
     }
 
-    // n rows "1","name1" ...; every move to the next record takes nSleepMs,
-    // so progress callbacks come after a known number of rows.
-    static std::unique_ptr<TMemDataSet> SlowDataSet(int n, int nSleepMs)
-    {
-        auto ds = std::make_unique<TMemDataSet>();
-        ds->AddFieldDef(QStringLiteral("ID"), ftInteger);
-        ds->AddFieldDef(QStringLiteral("NAME"), ftString, 20);
-        ds->CreateDataSet();
-        for (int i = 1; i <= n; ++i)
-            ds->AppendRecord({ i, QStringLiteral("name%1").arg(i) });
-        ds->First();
-        ds->SetAfterScroll([nSleepMs](TDataSet &) { QThread::msleep(nSleepMs); });
-        return ds;
-    }
+    static std::unique_ptr<TMemDataSet> SlowDataSet(int n, int nSleepMs) { return velqtest::SlowDataSet(n, nSleepMs); }
 
     QTemporaryDir m_dir;
 

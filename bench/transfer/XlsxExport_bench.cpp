@@ -1,0 +1,169 @@
+#include "core/DateTimeUtils.h"
+#include "core/MemDataSet.h"
+#include "core/Utils.h"
+#include "transfer/ExcelExporter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An in-memory result set of int, text, decimal, timestamp and bytes into an
+// xlsx file: the exporter beside a plain libxlsxwriter loop that writes the
+// same cells with the same formats from values prepared beforehand. Both run
+// in constant-memory mode; "peak_MiB" is how far the resident set grew above
+// its level before the write (flat: the same for 100,000 and 1,000,000 rows).
+
+namespace {
+
+constexpr double kFirstSerial = 45000.25;
+
+QString Name(int i)
+{
+    return QStringLiteral("name %1").arg(i);
+}
+QByteArray Bytes(int i)
+{
+    const quint32 v = quint32(i) * 2654435761u;
+    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+}
+QString Amount(int i)
+{
+    return QStringLiteral("%1.%2").arg(i * 7).arg(i % 100, 2, 10, QLatin1Char('0'));
+}
+
+const TMemDataSet &Rows(int nRows)
+{
+    static std::map<int, std::unique_ptr<TMemDataSet>> cache;
+    std::unique_ptr<TMemDataSet> &ds = cache[nRows];
+    if (!ds) {
+        ds = std::make_unique<TMemDataSet>();
+        ds->AddFieldDef(QStringLiteral("ID"), ftInteger);
+        ds->AddFieldDef(QStringLiteral("NAME"), ftString, 20);
+        TFieldDef amount;
+        amount.sName = QStringLiteral("AMOUNT");
+        amount.nDataType = ftFMTBcd;
+        amount.nPrecision = 12;
+        amount.nSize = 2;
+        ds->AddFieldDef(amount);
+        ds->AddFieldDef(QStringLiteral("CREATED"), ftDateTime);
+        ds->AddFieldDef(QStringLiteral("DATA"), ftVarBytes, 4);
+        ds->CreateDataSet();
+        for (int i = 0; i < nRows; ++i)
+            ds->AppendRecord({ i, Name(i), Amount(i), DateTimeToQDateTime(kFirstSerial + i / 86400.0), Bytes(i) });
+        ds->First();
+    }
+    return *ds;
+}
+
+// The resident set's growth in MiB since Reset: the kernel's high-water mark
+// is put back to the current size first.
+class TPeakMemory
+{
+public:
+    TPeakMemory()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        m_nStartKiB = Status("VmRSS:");
+    }
+    double GrowthMiB() const { return double(Status("VmHWM:") - m_nStartKiB) / 1024.0; }
+
+private:
+    static qint64 Status(const char *pKey)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(pKey))
+                return line.mid(qstrlen(pKey)).trimmed().split(' ').value(0).toLongLong();
+        return 0;
+    }
+    qint64 m_nStartKiB = 0;
+};
+
+void Report(benchmark::State &State, double peakMiB)
+{
+    State.counters["rows/s"]
+        = benchmark::Counter(double(State.iterations()) * double(State.range(0)), benchmark::Counter::kIsRate);
+    State.counters["peak_MiB"] = peakMiB;
+}
+
+void BM_XlsxExporter(benchmark::State &State)
+{
+    auto &ds = const_cast<TMemDataSet &>(Rows(int(State.range(0))));
+    QTemporaryDir dir;
+    double peak = 0;
+    for (auto _ : State) {
+        TPeakMemory memory;
+        benchmark::DoNotOptimize(TExcelExporter().Execute(&ds, dir.filePath(QStringLiteral("out.xlsx"))));
+        peak = std::max(peak, memory.GrowthMiB());
+    }
+    Report(State, peak);
+}
+
+// The same cells straight through the library.
+void BM_XlsxPlainLoop(benchmark::State &State)
+{
+    const int nRows = int(State.range(0));
+    std::vector<std::string> names, hex;
+    std::vector<double> amounts, serials;
+    for (int i = 0; i < nRows; ++i) {
+        names.push_back(Name(i).toStdString());
+        hex.push_back(Bytes(i).toHex().toUpper().toStdString());
+        amounts.push_back(Amount(i).toDouble());
+        serials.push_back(kFirstSerial + i / 86400.0);
+    }
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("plain.xlsx")));
+    const QByteArray tmp = QFile::encodeName(GetTempDirectory());
+    double peak = 0;
+    for (auto _ : State) {
+        TPeakMemory memory;
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char *>(tmp.constData());
+        lxw_workbook *wb = workbook_new_opt(file.constData(), &options);
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+        lxw_format *header = workbook_add_format(wb);
+        format_set_border(header, LXW_BORDER_THIN);
+        format_set_bg_color(header, 0xC8FFC8);
+        lxw_format *value = workbook_add_format(wb);
+        format_set_border(value, LXW_BORDER_THIN);
+        lxw_format *stamp = workbook_add_format(wb);
+        format_set_border(stamp, LXW_BORDER_THIN);
+        format_set_num_format(stamp, "yyyy/mm/dd hh:mm:ss");
+        const char *titles[] = { "ID", "NAME", "AMOUNT", "CREATED", "DATA" };
+        for (lxw_col_t c = 0; c < 5; ++c) {
+            worksheet_set_column(ws, c, c, 12.5, nullptr);
+            worksheet_write_string(ws, 0, c, titles[c], header);
+        }
+        worksheet_autofilter(ws, 0, 0, 0, 4);
+        for (int i = 0; i < nRows; ++i) {
+            const lxw_row_t r = lxw_row_t(i + 1);
+            worksheet_write_number(ws, r, 0, i, value);
+            worksheet_write_string(ws, r, 1, names[size_t(i)].c_str(), value);
+            worksheet_write_number(ws, r, 2, amounts[size_t(i)], value);
+            worksheet_write_number(ws, r, 3, serials[size_t(i)], stamp);
+            worksheet_write_string(ws, r, 4, hex[size_t(i)].c_str(), value);
+        }
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            State.SkipWithError("workbook_close failed");
+        peak = std::max(peak, memory.GrowthMiB());
+    }
+    Report(State, peak);
+}
+
+BENCHMARK(BM_XlsxExporter)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsxPlainLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
