@@ -1,5 +1,6 @@
 #include "transfer/ExcelExporter.h"
 
+#include "core/Bcd.h"
 #include "core/DataSet.h"
 #include "core/DateTimeUtils.h"
 #include "core/Field.h"
@@ -333,8 +334,16 @@ void TXlsxSheet::NumberCell(int nCol, const TField &field)
         break;
     }
     case ftBCD:
-    case ftFMTBcd:
+    case ftFMTBcd: {
+        // Stored digits count leading zeros of a fraction too, so a short
+        // value is surely exact; a longer one is judged by its text below.
+        const TBcd value = field.AsBCD().Normalized();
+        if (value.Precision() <= kMaxDigits) {
+            Number(nCol, value.ToDouble(), csValue);
+            return;
+        }
         break;
+    }
     default:
         Number(nCol, double(field.AsLargeInt()), csValue);
         return;

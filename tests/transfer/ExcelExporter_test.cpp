@@ -146,6 +146,7 @@ TEST_F(ExcelExporterTest, CellsByType)
             QStringLiteral("General") },
         { ftLargeint, qint64(1234567890123456789), QStringLiteral("inlineStr"), QStringLiteral("1234567890123456789"),
             QStringLiteral("General") },
+        { ftFMTBcd, QStringLiteral("1234.5600"), QString(), QStringLiteral("1234.56"), QStringLiteral("General") },
         { ftFMTBcd, QStringLiteral("12345678901234.5678"), QStringLiteral("inlineStr"),
             QStringLiteral("12345678901234.5678"), QStringLiteral("General") },
         { ftVarBytes, QByteArray("\x01\xAB", 2), QStringLiteral("inlineStr"), QStringLiteral("01AB"),
