@@ -3,8 +3,13 @@
 #include "core/Utils.h"
 #include "transfer/ExcelExporter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -163,7 +168,36 @@ void BM_XlsxPlainLoop(benchmark::State &State)
     Report(State, peak);
 }
 
+// The export on a worker while this thread serves a 16 ms timer, as the
+// progress window runs it: "max_gap_ms" is the longest wait between ticks.
+void BM_XlsxUiTimerLag(benchmark::State &State)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication app(argc, argv);
+    auto &ds = const_cast<TMemDataSet &>(Rows(int(State.range(0))));
+    QTemporaryDir dir;
+    qint64 nMaxGap = 0;
+    for (auto _ : State) {
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { nMaxGap = std::max(nMaxGap, sinceTick.restart()); });
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { TExcelExporter().Execute(&ds, dir.filePath(QStringLiteral("lag.xlsx"))); }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        ticker.start(16);
+        worker->start();
+        loop.exec();
+        worker->wait();
+    }
+    State.counters["max_gap_ms"] = double(nMaxGap);
+}
+
 BENCHMARK(BM_XlsxExporter)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_XlsxPlainLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsxUiTimerLag)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
