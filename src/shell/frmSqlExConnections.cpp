@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -75,18 +74,14 @@ void TfrmSqlEx::StopKeepAliveThread()
         return;
     SetStatusBarText(0, QStringLiteral("Keep-aliveスレッドの終了"));
     m_KeepAliveThread->Terminate();
-    // The thread may be waiting for this thread's copy of the list: serve the
-    // queue while it ends.
-    for (int i = 0; i < 200 && !m_KeepAliveThread->isFinished(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
+    // The thread never needs this thread's events to end (it gives up a
+    // pending copy of the list), so the window's half-destroyed state is
+    // never served events here.
+    if (!m_KeepAliveThread->wait(2000)) {
+        GlobalLogger().WriteError(QStringLiteral("Keep-aliveスレッドが終了しません。"));
+        m_KeepAliveThread->wait();
     }
-    try {
-        m_KeepAliveThread.reset();
-    } catch (...) {
-        m_KeepAliveThread.release();
-    }
-    QCoreApplication::processEvents();
+    m_KeepAliveThread.reset();
 }
 
 void TfrmSqlEx::DestroyConnectionServices()
