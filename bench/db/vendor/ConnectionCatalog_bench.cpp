@@ -3,6 +3,7 @@
 #include "db/connection/TableList.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
+#include "support/PgBenchCatalog.h"
 
 #include <QMap>
 
@@ -16,8 +17,7 @@
 
 namespace {
 
-constexpr int kTables = 2000;
-const QString kSchema = QStringLiteral("d5bench");
+const QString kSchema = velqbench::CatalogSchema();
 
 class TBenchConnection
 {
@@ -41,18 +41,7 @@ public:
                     values.value(QStringLiteral("database")), values.value(QStringLiteral("user")),
                     values.value(QStringLiteral("password"))));
         m_Connection->Connect();
-        const QString sCount
-            = m_Connection->Query1(QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = '")
-                + kSchema + QLatin1String("'"));
-        if (sCount.toInt() != kTables) {
-            m_Connection->ExecuteSQL(QLatin1String("drop schema if exists ") + kSchema + QLatin1String(" cascade"));
-            m_Connection->ExecuteSQL(QLatin1String("create schema ") + kSchema);
-            m_Connection->ExecuteSQL(QStringLiteral(
-                "do $$ begin for i in 1..%1 loop execute format('create table %2.t%s (id int primary key, name "
-                "varchar(40) not null, price numeric(10, 2), created timestamp, note text)', i); end loop; end $$")
-                                         .arg(kTables)
-                                         .arg(kSchema));
-        }
+        velqbench::EnsureCatalogSchema(*m_Connection);
     }
 
     TKqExConnection *Connection() { return m_Connection.get(); }
