@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Throwaway database servers for the tests, on 127.0.0.1, in one temp folder.
-#   test-servers.sh start   starts PostgreSQL, MariaDB, Firebird and the ODBC
-#                           set-up, and prints the path of an env file to source
+#   test-servers.sh start   starts PostgreSQL, MariaDB, Firebird, the ODBC
+#                           set-up and an SSH server for the tunnel tests, and
+#                           prints the path of an env file to source
 #   test-servers.sh stop    stops them and removes the folder
 # The folder is named by $VELQ_TEST_DIR (default: a new temp folder, whose path
 # is kept in /tmp/velq-test-servers.current for `stop`).
@@ -135,6 +136,62 @@ SQL
 
 port_in_use() { ! port_free "$1"; }
 
+# The SSH keys take a few seconds to make, so they are made while the
+# database servers start: host key, a plain client key, one with a pass
+# phrase (all RSA 3072) and the plain one in PuTTY's format.
+ssh_passphrase=velqsshpass   # of the throwaway client key only
+make_ssh_keys() {
+    need ssh-keygen openssh-client
+    need puttygen putty-tools
+    local c=$dir/ssh/client s=$dir/ssh/server
+    mkdir -p "$c" "$s"
+    chmod 755 "$dir/ssh" "$c"
+    ssh-keygen -q -t rsa -b 3072 -N '' -C velq-test-host -f "$s/host_rsa" &
+    ssh-keygen -q -t rsa -b 3072 -N '' -C velq-test -f "$c/id_rsa" &
+    ssh-keygen -q -t rsa -b 3072 -N "$ssh_passphrase" -C velq-test-pass -f "$c/id_rsa_pass" &
+    wait
+    puttygen "$c/id_rsa" -O private -o "$c/id_rsa.ppk"
+}
+
+start_sshd() {
+    need /usr/sbin/sshd openssh-server
+    wait "$ssh_keys_pid" || die "making the SSH test keys failed"
+    local d=$dir/ssh s=$dir/ssh/server c=$dir/ssh/client port user modulus
+    # sshd serves only the account it runs as: nobody under root, as the
+    # PostgreSQL server does; pluggable authentication lets it check that
+    # account, which it would otherwise see as locked.
+    user=$(id -un)
+    [ "$(id -u)" -eq 0 ] && user=nobody
+    cat "$c/id_rsa.pub" "$c/id_rsa_pass.pub" > "$s/authorized_keys"
+    chmod 644 "$s/authorized_keys"
+    port=$(free_port 24022)
+    cat > "$s/sshd_config" <<CONF
+ListenAddress 127.0.0.1:$port
+HostKey $s/host_rsa
+PidFile $s/sshd.pid
+AuthorizedKeysFile $s/authorized_keys
+StrictModes no
+UsePAM yes
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+AllowTcpForwarding local
+PermitTTY no
+X11Forwarding no
+AllowAgentForwarding no
+LogLevel VERBOSE
+CONF
+    [ "$(id -u)" -eq 0 ] && chown -R nobody "$s"
+    as_runner /usr/sbin/sshd -f "$s/sshd_config" -E "$s/sshd.log" || { tail -n 30 "$s/sshd.log" >&2; die "sshd did not start"; }
+    wait_for 30 sshd "$s/sshd.log" port_in_use "$port" || die "sshd did not start"
+    # The server's host key as OpenSSH's and PuTTY's known-host lists write it.
+    echo "[127.0.0.1]:$port $(cut -d' ' -f1,2 "$s/host_rsa.pub")" > "$c/known_hosts"
+    modulus=$(ssh-keygen -e -m PEM -f "$s/host_rsa.pub" | openssl rsa -RSAPublicKey_in -noout -modulus)
+    modulus=${modulus#Modulus=}
+    modulus=$(echo "$modulus" | tr 'A-F' 'a-f' | sed 's/^0*//')
+    echo "rsa2@$port:127.0.0.1 0x10001,0x$modulus" > "$c/sshhostkeys"
+    echo "export VELQ_TEST_SSH='host=127.0.0.1 port=$port user=$user key=$c/id_rsa pass_key=$c/id_rsa_pass passphrase=$ssh_passphrase ppk=$c/id_rsa.ppk host_key=$s/host_rsa.pub known_hosts=$c/known_hosts putty_host_keys=$c/sshhostkeys log=$s/sshd.log'" >> "$env"
+}
+
 setup_odbc() {
     for so in psqlodbcw.so libmaodbc.so libsqlite3odbc.so libtdsodbc.so; do
         [ -e "$odbc_lib/$so" ] || die "missing ODBC driver $so: install odbc-postgresql, odbc-mariadb, libsqliteodbc and tdsodbc"
@@ -210,6 +267,9 @@ stop_all() {
         kill "$(cat "$d/mysql/mysqld.pid")" 2>/dev/null || true
         for _ in $(seq 1 50); do [ -f "$d/mysql/mysqld.pid" ] || break; sleep 0.2; done
     fi
+    if [ -f "$d/ssh/server/sshd.pid" ]; then
+        kill "$(cat "$d/ssh/server/sshd.pid")" 2>/dev/null || true
+    fi
     if [ -f "$d/fb/server.pid" ]; then
         kill "$(cat "$d/fb/server.pid")" 2>/dev/null || true
         sleep 0.5
@@ -229,10 +289,13 @@ start)
     # servers already running too.
     started=0
     trap '[ "$started" = 1 ] || stop_all "$dir"' EXIT
+    make_ssh_keys > "$dir/ssh-keys.log" 2>&1 &
+    ssh_keys_pid=$!
     start_postgres
     start_mariadb
     start_firebird
     setup_odbc
+    start_sshd
     started=1
     echo "$env"
     ;;

@@ -22,6 +22,12 @@ inline constexpr const char *kOdbcSqlite = "VELQ_TEST_ODBC_SQLITE";
 // FreeTDS data sources of a port nobody listens on and of one the test
 // listens on without answering (no SQL Server runs here).
 inline constexpr const char *kOdbcTds = "VELQ_TEST_ODBC_TDS";
+// The throwaway SSH server for tunnels: host, port, user (the account it
+// runs as), key (plain RSA client key), pass_key with passphrase, ppk (the
+// plain key in PuTTY's format), host_key (its public host key),
+// known_hosts and putty_host_keys (that key as OpenSSH's and PuTTY's lists
+// hold it), log (the server's log).
+inline constexpr const char *kSsh = "VELQ_TEST_SSH";
 
 struct TServerInfo
 {

@@ -12,6 +12,7 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnectionThread.h"
 #include "db/connection/KqExSqlCommand.h"
+#include "db/connection/SSHBridge.h"
 #include "settings/KqOption.h"
 #include "settings/OptionTypes.h"
 #include "sql/KqExParameters.h"
@@ -323,6 +324,15 @@ void TKqExConnection::SetProvider(std::unique_ptr<TKqConnectionProvider> Provide
     oldMeta = std::move(m_OwnedMetaProvider);
     oldProvider = std::exchange(m_ConnectionProvider, std::move(Provider));
     m_ConnectionProviderMeta = m_ConnectionProvider.get();
+}
+
+void TKqExConnection::SetSSHBridge(std::unique_ptr<TSSHBridge> Bridge)
+{
+    std::unique_ptr<TSSHBridge> old;
+    {
+        const std::lock_guard lock(m_ProviderMutex);
+        old = std::exchange(m_SSHBridge, std::move(Bridge));
+    }
 }
 
 void TKqExConnection::Connect()
@@ -894,6 +904,12 @@ void TKqExConnection::FetchAll(TDataSet &DataSet)
 
 void TKqExConnection::CancelAsyncSql()
 {
+    {
+        // A connect waiting for its tunnel stops waiting.
+        const std::lock_guard lock(m_ProviderMutex);
+        if (m_SSHBridge)
+            m_SSHBridge->Cancel();
+    }
     if (!IsBusySqlThread() && !IsBusyReserved())
         return;
     {

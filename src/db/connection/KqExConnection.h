@@ -25,6 +25,7 @@ class TKqExBatchExecute;
 class TKqCatalogCache;
 class TKqExQueryThread;
 class TLogger;
+class TSSHBridge;
 
 enum TDBIsolationLebel
 {
@@ -141,6 +142,10 @@ public:
     void SetConnectionProviderMeta(std::unique_ptr<TKqConnectionProvider> Provider);
     bool IsInternalConnection() const;
     TInternalDBProviderType InternalDBProviderType() const;
+    // The SSH tunnel the provider opened for this connection, owned from
+    // the moment it is created; none without a tunnel.
+    TSSHBridge *SSHBridge() const { return m_SSHBridge.get(); }
+    void SetSSHBridge(std::unique_ptr<TSSHBridge> Bridge);
 
     bool Connected() const;
     void SetConnected(bool bConnected);
@@ -470,6 +475,9 @@ private:
     // exactly equal name, else the last one equal in any case; null when none.
     const IEREntity *FindEREntity(const QString &sTableName);
 
+    // Declared before the providers, so that a driver connection is closed
+    // while its tunnel still runs.
+    std::unique_ptr<TSSHBridge> m_SSHBridge;
     std::unique_ptr<TKqConnectionProvider> m_ConnectionProvider;
     std::unique_ptr<TKqConnectionProvider> m_OwnedMetaProvider;
     TKqConnectionProvider *m_ConnectionProviderMeta = nullptr;

@@ -876,9 +876,8 @@ private:
     {
         if (m_settings.sServer.isEmpty())
             return m_settings.sDatabase;
-        const QString sHost = m_settings.sServer.contains(QLatin1Char(':'))
-            ? QLatin1Char('[') + m_settings.sServer + QLatin1Char(']')
-            : m_settings.sServer;
+        const QString sServer = PlainHostName(m_settings.sServer);
+        const QString sHost = sServer.contains(QLatin1Char(':')) ? QLatin1Char('[') + sServer + QLatin1Char(']') : sServer;
         return sHost + QLatin1Char('/') + QString::number(m_settings.nPort) + QLatin1Char(':') + m_settings.sDatabase;
     }
 

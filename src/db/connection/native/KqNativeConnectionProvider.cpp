@@ -12,6 +12,7 @@
 #include "db/connection/ProcList.h"
 #include "db/connection/RowChangeStatement.h"
 #include "db/connection/SPParamList.h"
+#include "db/connection/SSHBridge.h"
 #include "db/connection/TableList.h"
 #include "db/connection/native/KqNativeCatalog.h"
 #include "db/connection/native/NativeMetaData.h"
@@ -423,9 +424,9 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
 {
     if (m_Link->HasBackend() && m_Link->Backend().IsConnected())
         return;
-    const QStringList list = ReadDelimitedText(sConnectionString, u';', true);
+    QStringList list = ReadDelimitedText(sConnectionString, u';', true);
     if (!m_bIsMeta && !ValueOfName(list, QStringLiteral("__SSHHostName")).isEmpty())
-        throw TKqDBException(QStringLiteral("SSH tunnels are not available on this system"));
+        OpenSshTunnel(list);
 
     const QString sProviderName = ValueOfName(list, QStringLiteral("ProviderName"));
     if (!m_Link->HasBackend())
@@ -461,6 +462,44 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
         meta->DoConnect(WriteDelimitedText(list, u';', true));
         Connection().SetConnectionProviderMeta(std::move(meta));
     }
+}
+
+void TKqNativeConnectionProvider::OpenSshTunnel(QStringList &ssDefinition)
+{
+    const QString sMode = ValueOfName(ssDefinition, QStringLiteral("__SSHMode"));
+    TSSHMode mode = smInternal;
+    if (sMode.compare(QLatin1String("ssh_command"), Qt::CaseInsensitive) == 0
+        || sMode.compare(QLatin1String("ssh_command_w"), Qt::CaseInsensitive) == 0)
+        mode = smSshCommand;
+    else if (sMode.compare(QLatin1String("putty"), Qt::CaseInsensitive) == 0)
+        mode = smPutty;
+
+    const QString sSSHHost = ValueOfName(ssDefinition, QStringLiteral("__SSHHostName"));
+    const QString sServer = ValueOfName(ssDefinition, QStringLiteral("ServerName"));
+    const TIPVersion sshVersion
+        = SshHostIPVersion(sSSHHost, ValueOfName(ssDefinition, QStringLiteral("__SSHIPVersion")), true);
+    const TIPVersion destVersion
+        = SshHostIPVersion(sServer, ValueOfName(ssDefinition, QStringLiteral("IPVersion")), false);
+
+    auto bridge = std::make_unique<TSSHBridge>();
+    TSSHBridge &tunnel = *bridge;
+    Connection().SetSSHBridge(std::move(bridge));
+    if (ValueOfName(ssDefinition, QStringLiteral("__SSHLocalportMode"))
+            .compare(QLatin1String("manual"), Qt::CaseInsensitive)
+        == 0) {
+        const std::int32_t nPort = ValueOfName(ssDefinition, QStringLiteral("__SSHLocalport")).toInt();
+        tunnel.SetFindLocalPortMode(flpmApp);
+        tunnel.SetFindLocalPortMin(nPort);
+        tunnel.SetFindLocalPortMax(nPort);
+    }
+    const std::int32_t nLocalPort
+        = tunnel.Open(mode, sSSHHost, ValueOfName(ssDefinition, QStringLiteral("__SSHPort")).toInt(), sServer,
+            ValueOfName(ssDefinition, QStringLiteral("Port")).toInt(),
+            ValueOfName(ssDefinition, QStringLiteral("__SSHUserName")),
+            ValueOfName(ssDefinition, QStringLiteral("__SSHPassword")),
+            ValueOfName(ssDefinition, QStringLiteral("__SSHKeyFile")), sshVersion, destVersion);
+    SetValueOfName(ssDefinition, QStringLiteral("ServerName"), TunnelServerName(destVersion));
+    SetValueOfName(ssDefinition, QStringLiteral("Port"), QString::number(nLocalPort));
 }
 
 void TKqNativeConnectionProvider::DoDisconnect()

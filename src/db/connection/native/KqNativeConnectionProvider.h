@@ -160,6 +160,9 @@ protected:
 private:
     TNativeBackend &OpenBackend() const;
     void ApplyCommandTimeout(TNativeBackend &Backend) const;
+    // Opens the tunnel the definition asks for, owned by the connection,
+    // and points the definition at its local end.
+    void OpenSshTunnel(QStringList &ssDefinition);
     void OpenWithRetries(const QStringList &ssDefinition);
     // Runs a procedure as "call p(...)", or a function with a known result
     // type as "select f(...)".

@@ -616,7 +616,8 @@ MYSQL *TMySqlSession::Connect() const
         const my_bool bVerify = !ca.isEmpty() && !bTrust;
         opt(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &bVerify);
     }
-    const QByteArray host = Settings.sServer.isEmpty() ? QByteArray("127.0.0.1") : Settings.sServer.toUtf8();
+    const QByteArray host
+        = Settings.sServer.isEmpty() ? QByteArray("127.0.0.1") : PlainHostName(Settings.sServer).toUtf8();
     const QByteArray user = Settings.sUserName.toUtf8();
     const QByteArray password = Settings.sPassword.toUtf8();
     const QByteArray database = Settings.sDatabase.toUtf8();

@@ -83,3 +83,10 @@ QString DoubleQuotedName(const QString &sName)
 {
     return QLatin1Char('"') + QString(sName).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
+
+QString PlainHostName(const QString &sHost)
+{
+    if (sHost.size() > 2 && sHost.startsWith(QLatin1Char('[')) && sHost.endsWith(QLatin1Char(']')))
+        return sHost.mid(1, sHost.size() - 2);
+    return sHost;
+}

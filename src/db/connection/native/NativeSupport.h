@@ -48,3 +48,8 @@ QString OptionValue(const std::map<QString, QString> &Options, const QString &sN
 
 // "name" with inner double quotes doubled.
 QString DoubleQuotedName(const QString &sName);
+
+// A host name without the brackets of a bracketed IPv6 address ("[::1]",
+// as an SSH tunnel's local end is written), which the client libraries do
+// not take.
+QString PlainHostName(const QString &sHost);

@@ -199,7 +199,7 @@ public:
         if (!sCharset.isEmpty())
             m_Params[QStringLiteral("client_encoding")] = sCharset;
 
-        m_Params[QStringLiteral("host")] = value("ServerName");
+        m_Params[QStringLiteral("host")] = PlainHostName(value("ServerName"));
         m_Params[QStringLiteral("port")] = value("Port").isEmpty() ? QStringLiteral("5432") : QString::number(DefinitionStrToInt(value("Port")));
         m_Params[QStringLiteral("dbname")] = value("Database");
         m_Params[QStringLiteral("user")] = value("UserName");
