@@ -485,7 +485,7 @@ private:
                 if (n > 0) {
                     forward.pSocket->write(m_Buffer.constData(), n);
                     bProgress = true;
-                } else if (n == SSH_ERROR || (n == 0 && ssh_channel_is_eof(forward.Channel))) {
+                } else if (n < 0 || ssh_channel_is_eof(forward.Channel)) {
                     closed.push_back(forward.pSocket);
                 }
             }
