@@ -219,6 +219,9 @@ private:
     {
         QTcpSocket *pSocket = nullptr;
         ssh_channel Channel = nullptr;
+        // The server's side has ended; the local side is being closed once
+        // what it was sent is out.
+        bool bServerEnded = false;
     };
 
     void CloseOwnFd()
@@ -475,7 +478,7 @@ private:
         while (bProgress) {
             bProgress = false;
             for (TForward &forward : m_Forwards) {
-                if (std::find(closed.begin(), closed.end(), forward.pSocket) != closed.end())
+                if (forward.bServerEnded)
                     continue;
                 if (forward.pSocket->bytesToWrite() > kMaxPendingToSocket) {
                     ssh_channel_poll(forward.Channel, 0);
@@ -486,6 +489,7 @@ private:
                     forward.pSocket->write(m_Buffer.constData(), n);
                     bProgress = true;
                 } else if (n < 0 || ssh_channel_is_eof(forward.Channel)) {
+                    forward.bServerEnded = true;
                     closed.push_back(forward.pSocket);
                 }
             }
