@@ -36,6 +36,8 @@ namespace {
 constexpr qint64 kMaxPendingToSocket = 4 * 1024 * 1024;
 constexpr int kReadChunk = 256 * 1024;
 constexpr int kKeepAliveMs = 20 * 1000;
+constexpr const char *kCiphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
+                                 "aes128-ctr,aes192-ctr,aes256-ctr";
 
 QString SshError(ssh_session Session, const char *sFallback)
 {
@@ -319,6 +321,10 @@ private:
         // The built-in client follows the connection definition only, not
         // the user's OpenSSH configuration.
         ssh_options_set(m_Session, SSH_OPTIONS_PROCESS_CONFIG, &bNo);
+        // The AES-GCM ciphers first: processors with AES instructions run them
+        // several times faster than the other ciphers, which stay allowed.
+        for (const ssh_options_e nOption : { SSH_OPTIONS_CIPHERS_C_S, SSH_OPTIONS_CIPHERS_S_C })
+            ssh_options_set(m_Session, nOption, kCiphers);
         if (!Settings.sUser.isEmpty()) {
             const QByteArray user = Settings.sUser.toUtf8();
             ssh_options_set(m_Session, SSH_OPTIONS_USER, user.constData());

@@ -11,6 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -191,6 +198,67 @@ TEST_F(SSHTunnelTest, BadLoginsAndKeysFailInTheirStepAndLeaveNothingOpen)
     EXPECT_TRUE(TSSHBridge::UsedLocalPorts().isEmpty());
     log.Lines(QStringLiteral("D"));
     EXPECT_FALSE(log.All().contains(sSecret));
+}
+
+// A loopback socket bound to a port the system chooses, or connected to nPort.
+int LoopbackSocket(int nPort, bool bListen, int &nBoundPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<quint16>(nPort));
+    socklen_t nLen = sizeof(address);
+    if (bListen) {
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), nLen);
+        ::listen(fd, 1);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &nLen);
+        nBoundPort = ntohs(address.sin_port);
+    } else if (::connect(fd, reinterpret_cast<sockaddr *>(&address), nLen) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
+{
+    VELQ_TEST_SERVER(ssh, velqtest::kSsh);
+    // More than a slow reader's pending limit, so the tunnel has to hold back.
+    const QByteArray payload = QByteArray(9 * 1024 * 1024 + 17, 'p');
+    int nSourcePort = 0;
+    const int nListen = LoopbackSocket(0, true, nSourcePort);
+    std::thread source([nListen, &payload] {
+        const int fd = ::accept(nListen, nullptr, nullptr);
+        for (qsizetype nSent = 0; fd >= 0 && nSent < payload.size();) {
+            const ssize_t n = ::send(fd, payload.constData() + nSent, payload.size() - nSent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            nSent += n;
+        }
+        ::close(fd);
+    });
+    TSSHBridge bridge;
+    m_Shell.Answers = { IDYES };
+    const std::int32_t nPort = bridge.Open(smInternal, ssh.Host(), ssh.Port(), QStringLiteral("127.0.0.1"), nSourcePort,
+        ssh.User(), QString(), ssh.Value(QStringLiteral("key")), ipV4, ipV4);
+    int nUnused = 0;
+    const int fd = LoopbackSocket(nPort, false, nUnused);
+    ASSERT_GE(fd, 0);
+    QByteArray received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) {
+        received.append(buffer, n);
+        if (received.size() < 1024 * 1024)
+            QThread::msleep(5);
+    }
+    ::close(fd);
+    source.join();
+    ::close(nListen);
+    EXPECT_EQ(received.size(), payload.size());
+    EXPECT_TRUE(received == payload);
+    bridge.Close();
+    EXPECT_FALSE(bridge.Active());
 }
 
 TEST_F(SSHTunnelTest, AManualLocalPortIsUsedExactlyAndCloseFreesJustIt)
