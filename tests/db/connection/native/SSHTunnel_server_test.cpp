@@ -74,6 +74,16 @@ protected:
         }
     }
 
+    // A fixed local port the system has just found free: the outside
+    // programs' tunnels of tests running at once in other processes then
+    // never race for the first port of the default range.
+    static QString OwnLocalPort()
+    {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        return QStringLiteral(";__SSHLocalportMode=Manual;__SSHLocalport=%1").arg(probe.serverPort());
+    }
+
     static QString SelectOne(TKqExConnection &Connection)
     {
         Connection.Connect();
@@ -308,8 +318,8 @@ TEST_F(SSHTunnelTest, OpenSshClientRunsInBatchModeWithItsOwnKnownHosts)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     VELQ_TEST_SERVER(ssh, velqtest::kSsh);
-    const QString sDefinition
-        = Definition(pg, ssh, QStringLiteral("__SSHMode=ssh_command;__SSHKeyFile=") + ssh.Value(QStringLiteral("key")));
+    const QString sDefinition = Definition(pg, ssh,
+        QStringLiteral("__SSHMode=ssh_command;__SSHKeyFile=") + ssh.Value(QStringLiteral("key")) + OwnLocalPort());
 
     // Not yet known: batch mode refuses the host and the start fails.
     TKqExConnection &unknown = NewConnection(sDefinition);
@@ -342,7 +352,8 @@ TEST_F(SSHTunnelTest, PlinkRunsWithAPuttyKeyAndNeverSeesThePasswordOnItsCommandL
     // The key logs in; the password goes to a file plink may read.
     TKqExConnection &putty = NewConnection(Definition(pg, ssh,
         QStringLiteral("__SSHMode=putty;__SSHKeyFile=%1;__SSHPassword=%2")
-            .arg(ssh.Value(QStringLiteral("ppk")), sSecret)));
+                .arg(ssh.Value(QStringLiteral("ppk")), sSecret)
+            + OwnLocalPort()));
     EXPECT_EQ(SelectOne(putty), QStringLiteral("1"));
     const qint64 nPid = putty.SSHBridge()->ProcessId();
     ASSERT_NE(nPid, 0);
@@ -354,15 +365,15 @@ TEST_F(SSHTunnelTest, PlinkRunsWithAPuttyKeyAndNeverSeesThePasswordOnItsCommandL
 
     // A PuTTY key in internal mode switches to plink, found on the path.
     GlobalOption().SshPlinkExe = QStringLiteral("PLINK.EXE");
-    TKqExConnection &switched
-        = NewConnection(Definition(pg, ssh, QStringLiteral("__SSHKeyFile=") + ssh.Value(QStringLiteral("ppk"))));
+    TKqExConnection &switched = NewConnection(
+        Definition(pg, ssh, QStringLiteral("__SSHKeyFile=") + ssh.Value(QStringLiteral("ppk")) + OwnLocalPort()));
     EXPECT_EQ(SelectOne(switched), QStringLiteral("1"));
     EXPECT_NE(switched.SSHBridge()->ProcessId(), 0);
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty());
 
     // A wrong password: plink's own message and no process left.
-    TKqExConnection &wrong
-        = NewConnection(Definition(pg, ssh, QStringLiteral("__SSHMode=putty;__SSHPassword=") + sSecret));
+    TKqExConnection &wrong = NewConnection(
+        Definition(pg, ssh, QStringLiteral("__SSHMode=putty;__SSHPassword=") + sSecret + OwnLocalPort()));
     EXPECT_TRUE(ConnectError(wrong).startsWith(QStringLiteral("PLINK.exe の起動に失敗しました。")));
     EXPECT_EQ(wrong.SSHBridge()->ProcessId(), 0);
     log.Lines(QStringLiteral("D"));
