@@ -87,9 +87,16 @@ public:
     bool CanEditModify() override;
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
     void KeyPress(QChar &Key) override;
-    // The clipboard operations of the keys; the copy formats fill them in.
+    // The standard copy: tab text, the HTML table (CopyWithHTML) and, in
+    // horizontal orientation, the private block, in one clipboard change.
     virtual void CopyToClipboard(bool bSelectedOnly, const QString &sTitle);
+    void CopyToClipboardH(bool bSelectedOnly, const QString &sTitle);
+    void CopyToClipboardV(bool bSelectedOnly, const QString &sTitle);
+    // The private block when the clipboard has a sound one, else the text;
+    // raises in vertical orientation.
     virtual void PasteFromClipboard();
+    // Copies the selected rows (else the current one) and deletes them after
+    // the confirmation; rows that cannot be deleted stay and are reported.
     virtual void CutToClipboard();
     // "Today" for the date shortcuts typed into cells.
     void SetTodayClock(std::function<TDateTime()> Clock) { FTodayClock = std::move(Clock); }
@@ -129,6 +136,11 @@ protected:
     // Ctrl+Delete after the confirmation: the selected rows, else the
     // current one.
     void DeleteRecords();
+    // Deletes the records of the bookmarks; the rows that stay are reported
+    // once, with the first reason.
+    void DeleteBookmarks(const QList<QByteArray> &Bookmarks);
+    // Puts a standard copy of the rows (null: every record) on the clipboard.
+    void PutStandardCopy(const QList<QByteArray> *pRows, const QString &sTitle, bool bVertical);
     void WheelScroll(int Delta);
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void ColWidthsChanged() override;

@@ -3,6 +3,7 @@
 #include "core/DataLink.h"
 #include "core/FieldText.h"
 #include "settings/OptionTypes.h"
+#include "ui/components/KVDBGridCopy.h"
 #include "ui/components/KVDBGridRules.h"
 
 #include <QFont>
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataSource;
@@ -201,6 +203,40 @@ public:
     QByteArray BufferRowBookmark(int row) const;
     int IndexOfSelected(const QByteArray &Bookmark) const { return FSelectedRows.IndexOf(Bookmark); }
     bool IsBufferRowSelected(int row) const;
+
+    // ---- copy and paste ----
+    // The standard copy's texts of the records in pRows (bookmarks in list
+    // order), or of every record when pRows is null; nothing when the data
+    // link is inactive. The data set comes back to its record, its controls
+    // enabled, also on an error.
+    std::optional<TGridCopyTexts> CopyTextsH(const QList<QByteArray> *pRows, const QString &sTitle);
+    std::optional<TGridCopyTexts> CopyTextsV(const QList<QByteArray> *pRows, const QString &sTitle);
+    // The rows of a standard copy: the selection's bookmarks, or every record.
+    const QList<QByteArray> *CopyRows(bool bSelectedOnly) const
+    {
+        return bSelectedOnly ? &FSelectedRows.Items() : nullptr;
+    }
+    // One data cell of the HTML copy; Field may be null (no colour choice).
+    QString HtmlTdTag(TDataSet *DataSet, TField *Field, TFieldType DataType, bool bIsNull, const QVariant &Value,
+                      const QString &sText) const;
+    // The style of the HTML header cells after the fixed part, the header cell
+    // and the table's opening line.
+    QString CopyHeaderStyle() const;
+    QString HtmlHeaderCell(const QString &sText) const;
+    QString HtmlTableLine() const;
+    // CopyFieldName, but with CopyLabel only when a label differs from its
+    // field's name.
+    bool CopyFieldNameEffective(const QList<TField *> &Fields) const;
+    // The bookmarks of the text copies: the selection (with MultiSelect), or
+    // every record collected under the layout lock.
+    QList<QByteArray> CopyBookmarks(bool bSelectedOnly);
+    // Visits each non-empty bookmark under the layout lock and returns to the
+    // record it started from, also on an error.
+    void ForEachCopyBookmark(const QList<QByteArray> &Bookmarks, const std::function<void()> &Row);
+    // Appends each line of tab-separated cells as a new record (nVelqFormatVersion
+    // 1: the private block's escaped cells, -1: plain text). A cell the field
+    // cannot take raises: posted records stay, the current one stays appended.
+    void PasteFromString(const QString &sData, int nVelqFormatVersion);
 
     // ---- field tests ----
     bool IsKey(TField *Field) const;

@@ -140,12 +140,6 @@ void TKVDBGrid::SelectAll()
     InvalidateGrid();
 }
 
-void TKVDBGrid::CopyToClipboard(bool, const QString &) { }
-
-void TKVDBGrid::PasteFromClipboard() { }
-
-void TKVDBGrid::CutToClipboard() { }
-
 // ---- cells ----
 
 bool TKVDBGrid::IsCheckBoxCell(int ACol, int ARow) const
@@ -371,11 +365,19 @@ void TKVDBGrid::DeleteRecords()
     const QList<QByteArray> bookmarks = FSelectedRows.Items();
     FSelectedRows.Clear();
     SetAnchor(-1);
+    DeleteBookmarks(bookmarks);
+}
+
+void TKVDBGrid::DeleteBookmarks(const QList<QByteArray> &Bookmarks)
+{
+    TDataSet &ds = *FDataLink->DataSet();
     int nFailed = 0;
     QString sFirstError;
     {
         TControlsGuard controls(ds);
-        for (const QByteArray &bookmark : bookmarks) {
+        for (const QByteArray &bookmark : Bookmarks) {
+            if (bookmark.isEmpty())
+                continue;
             try {
                 ds.GotoBookmark(bookmark);
                 if (ds.State() == dsBrowse)
