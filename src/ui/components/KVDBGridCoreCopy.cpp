@@ -300,8 +300,8 @@ std::optional<TGridCopyTexts> TKVDBGridCore::CopyTextsH(const QList<QByteArray> 
                 out.sPrivate += NullDisplayText();
             else if (IsBinaryFieldType(field->DataType()))
                 out.sPrivate += BinaryToText(field->AsBytes(), bemBase64);
-            else
-                out.sPrivate += EscapeLineBreaks(value);
+            else // a TAB inside a value would shift the cells of the paste
+                out.sPrivate += EscapeLineBreaks(value, kTab);
             if (FCopyWithHTML)
                 addHtml(HtmlTdTag(&ds, field, field->DataType(), bNull, field->AsVariant(),
                                   bNull ? NullDisplayText() : value));

@@ -48,7 +48,8 @@ protected:
     {
         SetDefaultFormatSettings(TFormatSettings());
         NullDisplayText() = kNull;
-        // ID, a text with a line break, bytes and a date-time; NULLs between.
+        // ID, texts with a line break and a TAB, bytes and a date-time; NULLs
+        // between.
         ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
         ds.AddFieldDef(QStringLiteral("NAME"), ftString, 20);
         ds.AddFieldDef(QStringLiteral("DATA"), ftBlob);
@@ -57,7 +58,7 @@ protected:
         ds.AppendRecord({ 1, QStringLiteral("a\r\nb"), QByteArray("\x00\x41\xFF", 3),
                           QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)) });
         ds.AppendRecord({ 2, QVariant(), QVariant(), QDateTime(QDate(2024, 1, 3), QTime(0, 0)) });
-        ds.AppendRecord({ 3, QStringLiteral("x<y"), QByteArray("hi"), QVariant() });
+        ds.AppendRecord({ 3, QStringLiteral("x<\ty"), QByteArray("hi"), QVariant() });
         ds.SetRowWriter(writer);
         ds.First();
         Show(grid, source);
@@ -96,11 +97,11 @@ TEST_F(KVDBGridClipboardTest, GoldenTextsOfTheStandardCopy)
     const QString text = QStringLiteral("ID\tNAME\tDATA\tD\r\n"
                                         "1\ta\r\nb\t0041FF\t2024/01/02 03:04:05\r\n"
                                         "2\t%1\t%1\t2024/01/03 00:00:00\r\n"
-                                        "3\tx<y\t6869\t%1\r\n")
+                                        "3\tx<\ty\t6869\t%1\r\n")
                              .arg(kNull);
     const QString priv = QStringLiteral("1\ta\\nb\tAEH/\t2024/01/02 03:04:05\r\n"
                                         "2\t%1\t%1\t2024/01/03 00:00:00\r\n"
-                                        "3\tx<y\taGk=\t%1\r\n")
+                                        "3\tx<\\u0009y\taGk=\t%1\r\n")
                              .arg(kNull);
     const QString th = QStringLiteral(
         "\t\t<th style=\"mso-number-format: '\\@'; text-align: left; color: #000000; background-color: #87E7AD\">");
@@ -117,7 +118,7 @@ TEST_F(KVDBGridClipboardTest, GoldenTextsOfTheStandardCopy)
         + num + QStringLiteral("2</td>\r\n") + nul + nul
         + QStringLiteral("\t\t<td style=\"mso-number-format:'\\yyyy/mm/dd'; text-align: right;\" nowrap>"
                          "2024/01/03 00:00:00</td>\r\n\t</tr>\r\n\t<tr>\r\n")
-        + num + QStringLiteral("3</td>\r\n") + str + QStringLiteral("x&lt;y</td>\r\n") + str
+        + num + QStringLiteral("3</td>\r\n") + str + QStringLiteral("x&lt;\ty</td>\r\n") + str
         + QStringLiteral("6869</td>\r\n") + nul + QStringLiteral("\t</tr>\r\n</table>\r\n");
 
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
@@ -195,7 +196,7 @@ TEST_F(KVDBGridClipboardTest, HtmlCellsPreQuoteStripesAndNulls)
     EXPECT_TRUE(h.sPrivate.contains(QStringLiteral("2\t%1\t%1\t").arg(kNull)));
     EXPECT_TRUE(h.sHtml.contains(QStringLiteral("<td style=\"color: black;\" nowrap><br></td>")));
     const TGridCopyTexts v = grid.CopyTextsV(nullptr, QString()).value();
-    EXPECT_TRUE(v.sText.contains(QStringLiteral("\r\nNAME\ta\r\nb\t%1\tx<y\r\n").arg(kNull)));
+    EXPECT_TRUE(v.sText.contains(QStringLiteral("\r\nNAME\ta\r\nb\t%1\tx<\ty\r\n").arg(kNull)));
     EXPECT_FALSE(v.bHasPrivate);
 }
 
