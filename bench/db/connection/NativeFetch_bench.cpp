@@ -2,9 +2,9 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
+#include "support/PeakRss.h"
 #include "support/PgBenchTable.h"
 
-#include <QFile>
 #include <QMap>
 #include <QString>
 
@@ -23,25 +23,8 @@ namespace {
 
 constexpr int kTableRows = velqbench::kFetchTableRows;
 
-// The peak resident size since the last reset, in bytes.
-qint64 PeakRss()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void ResetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using velqbench::PeakRss;
+using velqbench::ResetPeakRss;
 
 QByteArray Query(benchmark::State &State)
 {

@@ -68,6 +68,15 @@ TDateTime VariantDateTime(const QVariant &Value)
     }
 }
 
+// The value an HTML cell looks at: only date-times need it, and as the plain
+// day number it costs no time-zone conversion.
+QVariant CellValue(const TField &Field, bool bNull)
+{
+    if (bNull || !IsDateTimeFieldType(Field.DataType()))
+        return QVariant();
+    return Field.AsDateTime();
+}
+
 bool IsHtmlTextType(TFieldType Type)
 {
     switch (Type) {
@@ -303,7 +312,7 @@ std::optional<TGridCopyTexts> TKVDBGridCore::CopyTextsH(const QList<QByteArray> 
             else // a TAB inside a value would shift the cells of the paste
                 out.sPrivate += EscapeLineBreaks(value, kTab);
             if (FCopyWithHTML)
-                addHtml(HtmlTdTag(&ds, field, field->DataType(), bNull, field->AsVariant(),
+                addHtml(HtmlTdTag(&ds, field, field->DataType(), bNull, CellValue(*field, bNull),
                                   bNull ? NullDisplayText() : value));
         }
         out.sText += kCrLf;
@@ -347,7 +356,7 @@ std::optional<TGridCopyTexts> TKVDBGridCore::CopyTextsV(const QList<QByteArray> 
                 if (!cell.bNull) {
                     cell.sText = FieldValueToText(*field, vtemAll, FBinaryExpressionMode, FBinaryEncoding,
                                                   FNumericScale, FUsingZeroDate, FBooleanStyle);
-                    cell.Value = field->AsVariant();
+                    cell.Value = CellValue(*field, false);
                 }
                 record.push_back(std::move(cell));
             }

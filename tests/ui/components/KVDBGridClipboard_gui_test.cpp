@@ -420,3 +420,22 @@ TEST_F(KVDBGridClipboardTest, CutCopiesThenDeletesAndReportsRowsThatStay)
     ASSERT_EQ(shell.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(shell.MessageBoxCalls[0].sText, QStringLiteral("1 行を削除できませんでした。\nrow 5 is locked"));
 }
+
+TEST_F(KVDBGridClipboardTest, TextCopyRowSetsCollectAndVisitBookmarks)
+{
+    ds.SetRecNo(2);
+    const QList<QByteArray> all = grid.CopyBookmarks(false);
+    EXPECT_EQ(all.size(), 3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    Select({ 3, 1 });
+    EXPECT_EQ(grid.CopyBookmarks(true).size(), 2);
+    grid.SetMultiSelect(false);
+    EXPECT_TRUE(grid.CopyBookmarks(true).isEmpty());
+
+    ds.SetRecNo(2);
+    QList<int> ids;
+    grid.ForEachCopyBookmark({ all[2], QByteArray(), all[0] },
+                             [&] { ids << ds.FieldByName(QStringLiteral("ID"))->AsInteger(); });
+    EXPECT_EQ(ids, QList<int>({ 3, 1 }));
+    EXPECT_EQ(ds.RecNo(), 2);
+}
