@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 QColor ColorToGPColor(TColor Color)
 {
@@ -49,30 +51,71 @@ void FillRoundRect(TERGraphics &Graphics, const TERBrush &Brush, const QRectF &R
     Graphics.FillPath(Brush, RoundRectPath(Rect, w, h));
 }
 
+namespace {
+
+// Past this many kept texts of one font the font's cache starts again, so an
+// editor open for days does not keep every text it ever showed.
+constexpr qsizetype nMaxCachedTexts = 100000;
+
+// A text of one line without tabs takes the quick paths of measuring and
+// drawing.
+bool IsSimpleLine(const QString &sText)
+{
+    return !sText.contains(QLatin1Char('\n')) && !sText.contains(QLatin1Char('\r')) && !sText.contains(QLatin1Char('\t'));
+}
+
+constexpr int nTextFlags = Qt::TextExpandTabs;
+
+// Devices of a fixed size: what lies wholly outside them is never seen.
+QRectF FixedDeviceRect(const QPainter &Painter)
+{
+    const QPaintDevice *pDevice = Painter.device();
+    if (!pDevice)
+        return {};
+    switch (pDevice->devType()) {
+    case QInternal::Image:
+    case QInternal::Pixmap:
+    case QInternal::Widget:
+        return QRectF(0, 0, pDevice->width(), pDevice->height());
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 TERPainterGraphics::TERPainterGraphics(QPainter &Painter)
     : m_Painter(Painter)
+    , m_Font(Painter.font())
+    , m_Metrics(m_Font)
+    , m_DeviceRect(FixedDeviceRect(Painter))
 {
     m_Painter.setRenderHint(QPainter::Antialiasing, true);
+    m_pTextCache = &m_TextCaches[m_Font.key() + QString::number(m_TextHint)];
 }
 
 void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDPI)
 {
-    QFont Font(sFamily);
     // Pixels at the document's resolution, not the device's.
-    Font.setPixelSize(std::max(1, ERRound(nPoints * nDPI / 72.0)));
-    m_Painter.setFont(Font);
-    ApplyTextHint();
+    const int nPixelSize = std::max(1, ERRound(nPoints * nDPI / 72.0));
+    if (sFamily == m_sFamily && nPixelSize == m_nPixelSize && m_Painter.font() == m_Font)
+        return;
+    m_sFamily = sFamily;
+    m_nPixelSize = nPixelSize;
+    ApplyFont();
 }
 
 void TERPainterGraphics::SetTextHint(TERAntiAliasType Hint)
 {
     m_TextHint = Hint;
-    ApplyTextHint();
+    ApplyFont();
 }
 
-void TERPainterGraphics::ApplyTextHint()
+void TERPainterGraphics::ApplyFont()
 {
-    QFont Font = m_Painter.font();
+    QFont Font = m_sFamily.isEmpty() ? m_Painter.font() : QFont(m_sFamily);
+    if (m_nPixelSize > 0)
+        Font.setPixelSize(m_nPixelSize);
     switch (m_TextHint) {
     case aaNone:
         Font.setStyleStrategy(QFont::NoAntialias);
@@ -91,43 +134,66 @@ void TERPainterGraphics::ApplyTextHint()
     }
     m_Painter.setFont(Font);
     m_Painter.setRenderHint(QPainter::TextAntialiasing, m_TextHint != aaNone);
+    m_Font = Font;
+    m_Metrics = QFontMetricsF(m_Font);
+    // The key leaves out the hinting preference, which changes advances.
+    m_pTextCache = &m_TextCaches[m_Font.key() + QString::number(m_TextHint)];
 }
 
-namespace {
-
-// A text of one line without tabs takes the quick paths of measuring and
-// drawing.
-bool IsSimpleLine(const QString &sText)
+bool TERPainterGraphics::IsOutside(const QRectF &Box) const
 {
-    return !sText.contains(QLatin1Char('\n')) && !sText.contains(QLatin1Char('\r')) && !sText.contains(QLatin1Char('\t'));
+    if (m_DeviceRect.isEmpty())
+        return false;
+    return !m_Painter.combinedTransform().mapRect(Box).intersects(m_DeviceRect);
 }
-
-constexpr int nTextFlags = Qt::TextExpandTabs;
-
-} // namespace
 
 double TERPainterGraphics::StringWidth(const QString &sText) const
 {
-    const QFontMetricsF Metrics(m_Painter.font());
-    return IsSimpleLine(sText) ? Metrics.horizontalAdvance(sText) : Metrics.size(nTextFlags, sText).width();
+    const auto Found = m_pTextCache->Widths.constFind(sText);
+    if (Found != m_pTextCache->Widths.cend())
+        return *Found;
+    const double nWidth = IsSimpleLine(sText) ? m_Metrics.horizontalAdvance(sText) : m_Metrics.size(nTextFlags, sText).width();
+    if (m_pTextCache->Widths.size() >= nMaxCachedTexts)
+        m_pTextCache->Widths.clear();
+    m_pTextCache->Widths.insert(sText, nWidth);
+    return nWidth;
 }
 
 double TERPainterGraphics::StringHeight(const QString &sText) const
 {
-    const QFontMetricsF Metrics(m_Painter.font());
-    return IsSimpleLine(sText) ? Metrics.height() : Metrics.size(nTextFlags, sText).height();
+    return IsSimpleLine(sText) ? m_Metrics.height() : m_Metrics.size(nTextFlags, sText).height();
 }
 
 void TERPainterGraphics::DrawString(const QString &sText, QPointF Point, TColor Color)
 {
-    m_Painter.setPen(ColorToGPColor(Color));
-    const QFontMetricsF Metrics(m_Painter.font());
-    if (IsSimpleLine(sText)) {
-        m_Painter.drawText(Point + QPointF(0, Metrics.ascent()), sText);
+    if (!IsSimpleLine(sText)) {
+        m_Painter.setPen(ColorToGPColor(Color));
+        m_Painter.drawText(QRectF(Point, m_Metrics.size(nTextFlags, sText)),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | nTextFlags, sText);
         return;
     }
-    m_Painter.drawText(QRectF(Point, Metrics.size(nTextFlags, sText)),
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | nTextFlags, sText);
+    // A margin of one line height all round covers glyphs reaching past
+    // their advance.
+    const double h = m_Metrics.height();
+    if (IsOutside(QRectF(Point, QSizeF(StringWidth(sText), h)).adjusted(-h, -h, h, h)))
+        return;
+    m_Painter.setPen(ColorToGPColor(Color));
+    QHash<QString, TShapedLine> &Lines = m_pTextCache->Lines;
+    auto Found = Lines.find(sText);
+    if (Found == Lines.end()) {
+        if (Lines.size() >= nMaxCachedTexts)
+            Lines.clear();
+        QTextLayout Layout(sText, m_Font);
+        Layout.beginLayout();
+        const QTextLine Line = Layout.createLine();
+        Layout.endLayout();
+        Found = Lines.insert(sText, {Layout.glyphRuns(), Line.ascent()});
+    }
+    // The baseline sits one ascent of the font below the point, even where a
+    // fallback font for some characters makes the line taller.
+    const QPointF Origin = Point + QPointF(0, m_Metrics.ascent() - Found->nAscent);
+    for (const QGlyphRun &Run : std::as_const(Found->Runs))
+        m_Painter.drawGlyphRun(Origin, Run);
 }
 
 void TERPainterGraphics::DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &Format, TColor Color)
@@ -142,10 +208,9 @@ void TERPainterGraphics::DrawString(const QString &sText, const QRectF &Rect, co
     QString sShown = sText;
     if (Format.bEllipsis) {
         // Each line that does not fit ends with an ellipsis.
-        const QFontMetricsF Metrics(m_Painter.font());
         QStringList lines = sText.split(QLatin1Char('\n'));
         for (QString &sLine : lines)
-            sLine = Metrics.elidedText(sLine, Qt::ElideRight, Rect.width());
+            sLine = m_Metrics.elidedText(sLine, Qt::ElideRight, Rect.width());
         sShown = lines.join(QLatin1Char('\n'));
         nFlags &= ~Qt::TextWordWrap;
     }
@@ -178,6 +243,9 @@ void TERPainterGraphics::UseBrush(const TERBrush &Brush)
 
 void TERPainterGraphics::DrawLine(const TERPen &Pen, QPointF P1, QPointF P2)
 {
+    const double w = Pen.Width + 2;
+    if (IsOutside(QRectF(P1, P2).normalized().adjusted(-w, -w, w, w)))
+        return;
     UsePen(Pen);
     m_Painter.drawLine(P1, P2);
 }

@@ -2,13 +2,18 @@
 
 #include "er/model/ERTypes.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QGlyphRun>
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 class QPainter;
 
@@ -87,6 +92,10 @@ public:
 
 // The graphics over a painter its caller has begun (an image, a PDF writer,
 // the editor's widget). The painter must outlive this object.
+// A diagram sets the same few fonts and measures and draws the same texts
+// over and over, and shaping text is the dearest part of a repaint: widths
+// and laid-out one-line texts are kept per font (family, pixel size, text
+// hint), and texts and lines wholly outside an image or widget are skipped.
 class TERPainterGraphics : public TERGraphics
 {
 public:
@@ -112,12 +121,40 @@ public:
     void DrawHandle(QPointF Point, TColor Color) override;
 
 private:
+    // A shaped one-line text: its glyphs, placed from the top-left of its
+    // line box.
+    struct TShapedLine
+    {
+        QList<QGlyphRun> Runs;
+        double nAscent = 0;
+    };
+    // What is known of the texts of one font.
+    struct TTextCache
+    {
+        QHash<QString, double> Widths;
+        QHash<QString, TShapedLine> Lines;
+    };
+
     void UsePen(const TERPen &Pen);
     void UseBrush(const TERBrush &Brush);
-    void ApplyTextHint();
+    void ApplyFont();
+    // True when the box (in the painter's coordinates) cannot touch a pixel
+    // of the device.
+    bool IsOutside(const QRectF &Box) const;
 
     QPainter &m_Painter;
     TERAntiAliasType m_TextHint = aaAntiAlias;
+    QString m_sFamily;
+    int m_nPixelSize = 0;
+    // The font as last set on the painter, and its measures. The painter's
+    // font belongs to this object while it lives.
+    QFont m_Font;
+    QFontMetricsF m_Metrics;
+    std::unordered_map<QString, TTextCache> m_TextCaches;
+    TTextCache *m_pTextCache = nullptr;
+    // The device's pixels, empty when the device has no fixed size (a
+    // picture grows with what is drawn on it).
+    QRectF m_DeviceRect;
 };
 
 // Colours of the diagram: opaque RGB of a colour value, system colours

@@ -1,5 +1,6 @@
 #include "er/model/ERGraphics.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -65,6 +66,58 @@ TEST_F(ERGraphicsTextTest, MeasuresTheWholeText)
     EXPECT_GT(G.StringHeight(QStringLiteral("A\nB\nC")), 2.5 * h);
     EXPECT_DOUBLE_EQ(G.StringWidth(QStringLiteral("ab\nabcd")), G.StringWidth(QStringLiteral("abcd")));
     EXPECT_GT(G.StringWidth(QStringLiteral("a\tb")), G.StringWidth(QStringLiteral("ab")));
+}
+
+// Widths are kept per font: a new size, family or text hint measures anew,
+// and going back finds the first measure again.
+TEST_F(ERGraphicsTextTest, FontChangeMeasuresAnew)
+{
+    QPainter Painter(&Image);
+    TERPainterGraphics G(Painter);
+    const QString sText = QStringLiteral("CUSTOMER_ORDER");
+    G.SetFont(QStringLiteral("Tahoma"), 9, 96);
+    const double nSmall = G.StringWidth(sText);
+    EXPECT_DOUBLE_EQ(G.StringWidth(sText), nSmall);
+    G.SetFont(QStringLiteral("Tahoma"), 18, 96);
+    const double nLarge = G.StringWidth(sText);
+    EXPECT_GT(nLarge, 1.5 * nSmall);
+    EXPECT_DOUBLE_EQ(nLarge, QFontMetricsF(Painter.font()).horizontalAdvance(sText));
+    G.SetFont(QStringLiteral("Tahoma"), 9, 96);
+    EXPECT_DOUBLE_EQ(G.StringWidth(sText), nSmall);
+    // A font set on the painter behind the graphics' back is replaced.
+    Painter.setFont(QFont(QStringLiteral("Tahoma"), 30));
+    G.SetFont(QStringLiteral("Tahoma"), 9, 96);
+    EXPECT_EQ(Painter.font().pixelSize(), 12);
+    EXPECT_DOUBLE_EQ(G.StringWidth(sText), nSmall);
+}
+
+// A one-line text at a point paints the pixels the painter's own text
+// drawing paints, the first time and from the kept layout; a text wholly
+// off the image paints nothing.
+TEST_F(ERGraphicsTextTest, TextAtAPointPaintsAsThePainterDoes)
+{
+    const QString sText = QStringLiteral("TABLE_1 表1");
+    QImage Expected = Image;
+    {
+        QPainter Painter(&Expected);
+        TERPainterGraphics G(Painter);
+        G.SetFont(QStringLiteral("Tahoma"), 9, 96);
+        Painter.drawText(QPointF(10, 20 + QFontMetricsF(Painter.font()).ascent()), sText);
+    }
+    for (int nTimes = 1; nTimes <= 2; ++nTimes) {
+        Image.fill(Qt::white);
+        QPainter Painter(&Image);
+        TERPainterGraphics G(Painter);
+        G.SetFont(QStringLiteral("Tahoma"), 9, 96);
+        for (int i = 0; i < nTimes; ++i) {
+            Image.fill(Qt::white);
+            G.DrawString(sText, QPointF(10, 20), 0);
+        }
+        G.DrawString(sText, QPointF(-500, 20), 0);
+        G.DrawString(sText, QPointF(10, 400), 0);
+        Painter.end();
+        EXPECT_EQ(Image, Expected) << nTimes;
+    }
 }
 
 TEST_F(ERGraphicsTextTest, DrawsIntoTheLayoutRectangle)
