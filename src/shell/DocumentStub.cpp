@@ -38,5 +38,7 @@ void TfrmDocumentStub::ShowTable(TKqExConnection *pConnection, const QString &sF
 {
     m_ssCalls.append(QStringLiteral("ShowTable %1 %2 %3")
                          .arg(pConnection ? QStringLiteral("connection") : QStringLiteral("none"), sFullTableName, sObjectType));
+    m_pConnection = pConnection;
+    m_sTableName = sFullTableName;
     show();
 }

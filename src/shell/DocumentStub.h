@@ -21,6 +21,10 @@ public:
     // naming it when it cannot.
     void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
     void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType) override;
+    bool ShowsTable(TKqExConnection *pConnection, const QString &sFullTableName) const override
+    {
+        return !m_sTableName.isEmpty() && pConnection == m_pConnection && sFullTableName == m_sTableName;
+    }
 
     // One line per call: the operation and its arguments.
     const QStringList &Calls() const { return m_ssCalls; }
@@ -29,4 +33,6 @@ private:
     QString m_sWindowType;
     QString m_sFileName;
     QStringList m_ssCalls;
+    TKqExConnection *m_pConnection = nullptr;
+    QString m_sTableName;
 };

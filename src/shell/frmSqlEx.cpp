@@ -8,6 +8,7 @@
 #include "settings/ui/frmOption.h"
 #include "shell/KeepAliveThread.h"
 #include "shell/SqlExConnections.h"
+#include "shell/DatabaseTree.h"
 #include "shell/SqlExStatusBar.h"
 #include "sql/Snipet.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -28,7 +29,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -88,6 +88,8 @@ void TfrmSqlEx::UninstallServices()
 TfrmSqlEx::~TfrmSqlEx()
 {
     DestroyDocuments();
+    // The items unregister their connections from this window as they go.
+    ClearDatabaseTree();
     DestroyConnectionServices();
     // A start-up that ended early tells why only now, with the window gone.
     if (m_bLoadError && !m_sLoadErrorMessage.isEmpty())
@@ -135,10 +137,7 @@ void TfrmSqlEx::CreateControls()
     spltLeftBottom->setChildrenCollapsible(false);
     pLeftLayout->addWidget(spltLeftBottom);
 
-    treeDatabase = new QTreeWidget(spltLeftBottom);
-    treeDatabase->setObjectName(QStringLiteral("treeDatabase"));
-    treeDatabase->setHeaderHidden(true);
-    treeDatabase->setMinimumHeight(SplitterCanResize(0));
+    CreateTreeControls(spltLeftBottom);
 
     pnlLeftBottom = new QWidget(spltLeftBottom);
     pnlLeftBottom->setObjectName(QStringLiteral("pnlLeftBottom"));

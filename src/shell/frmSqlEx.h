@@ -3,6 +3,7 @@
 #include "core/ShellServices.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/WorkWait.h"
+#include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
 #include <QMainWindow>
@@ -19,7 +20,12 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QDialog;
-class QTreeWidget;
+class QLineEdit;
+class QToolButton;
+class TDatabaseTree;
+class TDBTreeModel;
+class TDBTreeNode;
+class TDBTreeView;
 class TCodeAssistEditor;
 class TDBVendorOp;
 class TDBVendorOpList;
@@ -48,7 +54,7 @@ enum TAppState
 // tree, toolbar and status bar, and the holder of the application-wide
 // state. Its creation runs the start-up steps; it installs itself as the
 // main-window service of ShellServices() for its lifetime.
-class TfrmSqlEx : public QMainWindow, public IMainWindowService, public IDocumentHost
+class TfrmSqlEx : public QMainWindow, public IMainWindowService, public IDocumentHost, public ISqlExTreeHost
 {
     Q_OBJECT
 public:
@@ -203,6 +209,38 @@ public:
     // service waits meanwhile. The form's result.
     int ShowEseModal(QDialog *pForm);
     TKeepAliveThread *KeepAliveThread() const { return m_KeepAliveThread.get(); }
+    // Database tree (frmSqlExTree.cpp).
+    void ClearDatabaseTree();
+    void CreateDatabaseTree();
+    void UpdateDatabaseTreeColor();
+    QStringList EnumDatabase(bool bODBC) const;
+    // Rebuilds the tree and empties the catalog caches of the open
+    // connections and the cache of definitions.
+    void ReloadDB();
+    TDatabaseTree &DatabaseTree() const { return *m_DatabaseTree; }
+    TDBTreeView *DatabaseTreeView() const { return treeDatabase; }
+    // Expands a node as the user does: its data opens first; False (the
+    // node stays closed) when that fails, the error shown.
+    bool ExpandNode(TDBTreeNode *pNode);
+    // Places the node buttons for a node (none hides them).
+    void SetupSpeedButton(TDBTreeNode *TargetNode);
+    TDBTreeNode *SpeedButtonTargetNode() const { return m_SpeedButtonTargetNode; }
+    QLineEdit *FilterBox() const { return txFilter; }
+
+    // ISqlExTreeHost
+    TDBTreeModel &TreeModel() override { return *m_TreeModel; }
+    void ForgetSpeedButtonTarget() override;
+    void SetBusyCursor(bool bBusy) override;
+    void RunCatalogWork(TKqExConnection &Connection, const std::function<void()> &Work) override;
+    bool ShowOpenTableWindow(TKqExConnection *pConnection, const QString &sFullTableName) override;
+    void OpenTableWindow(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType,
+                         const QString &sComment) override;
+    void OpenStoredProcWindow(TKqExConnection *pConnection, const QString &sName, const QString &sOverloadId) override;
+    void OpenFileDocument(const QString &sFileName) override;
+    void ShowControlPanel(TKqExConnection &Connection) override;
+    void ShowFilterBox(TSqlExItemFilter &Filter, TSqlExItemSC &Schema) override;
+    void MapConnection(TKqExConnection *pConnection, TSqlExItemDB *pItem) override;
+    void UnmapConnection(TKqExConnection *pConnection, const TSqlExItemDB *pItem) override;
 
 protected:
     void showEvent(QShowEvent *pEvent) override;
@@ -243,6 +281,24 @@ private:
     void Startup_InitLayout();
     void Startup_Tabs();
     void AfterStartupSteps();
+    void Startup_LoadDatabases();
+    void CreateTreeControls(QWidget *pParent);
+    void TreeExpanded(const QModelIndex &Index);
+    void TreeCollapsed(const QModelIndex &Index);
+    void TreeMousePress(TDBTreeNode *pNode);
+    void TreeOpenSelected();
+    void TreeSelectionChanged(TDBTreeNode *pNode);
+    void TreePaint(bool bAfter);
+    // Sets the schema's filter from the box and reopens the box over the
+    // new filter line.
+    void ApplyFilterBox();
+    void FilterBoxKey(int nKey);
+    void FilterBoxExit();
+    void TimerSetNodeTimer();
+    void NodeButtonReload();
+    void NodeButtonChangeSchema();
+    void NodeButtonTransaction(int nKind);
+    QColor NodeColor(const TDBTreeNode &Node) const;
     void LoadReservedWords();
     void StartMcpService();
     void ChangeStartupPasswordCommand();
@@ -263,7 +319,23 @@ private:
     QSplitter *Splitter = nullptr;
     QWidget *pnlLeft = nullptr;
     QSplitter *spltLeftBottom = nullptr;
-    QTreeWidget *treeDatabase = nullptr;
+    TDBTreeView *treeDatabase = nullptr;
+    TDBTreeModel *m_TreeModel = nullptr;
+    std::unique_ptr<TDatabaseTree> m_DatabaseTree;
+    QLineEdit *txFilter = nullptr;
+    QTimer *timerSetNode = nullptr;
+    QTimer *timerShowObjectInfo = nullptr;
+    QToolButton *btChangeSchema = nullptr;
+    QToolButton *btTransStart = nullptr;
+    QToolButton *btTransCommit = nullptr;
+    QToolButton *btTransRollback = nullptr;
+    QToolButton *btReload = nullptr;
+    TDBTreeNode *m_SpeedButtonTargetNode = nullptr;
+    TSqlExItemFilter *m_SqlExItemFilter = nullptr;
+    TSqlExItemSC *m_SqlExItemSchema = nullptr;
+    TDBTreeNode *m_nodeSetNode = nullptr;
+    TDBTreeNode *m_DrawTimingTopTreeNode = nullptr;
+    std::map<TKqExConnection *, TSqlExItemDB *> m_ConnectionDictionay;
     QWidget *pnlLeftBottom = nullptr;
     QTabWidget *pageObjectInfo = nullptr;
     QTableWidget *vlstObjectProperties = nullptr;

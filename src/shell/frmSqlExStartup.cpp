@@ -33,7 +33,6 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWindow>
 
 namespace {
@@ -79,7 +78,7 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("起動画面の表示"), [] {} },
         { QStringLiteral("スタイルの設定"), [this] { Startup_ApplyStyle(); } },
         { QStringLiteral("ベンダー操作子の初期化"), [this] { Startup_VendorOps(); } },
-        { QStringLiteral("登録されたデータベースのロード"), [] {} },
+        { QStringLiteral("登録されたデータベースのロード"), [this] { Startup_LoadDatabases(); } },
         { QStringLiteral("アプリケーションオブジェクトのプロパティ設定"), [this] { Startup_ApplicationProperties(); } },
         { QStringLiteral("設定のロード"), [this] { Startup_LoadLayout(); } },
         { QStringLiteral("アドオンのロード"), [] {} },

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "core/Colors.h"
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TDBTreeModel;
+class TDBTreeNode;
+class TKqExConnection;
+class TSqlExItem;
+class TSqlExItemFilter;
+class TSqlExItemSC;
+class TSqlExItemDB;
+
+// What the node objects of the database tree ask of the window that holds
+// the tree. The main window implements it; headless callers (tests, tools)
+// use the defaults, which open nothing and run catalog work at once.
+class ISqlExTreeHost
+{
+public:
+    virtual ~ISqlExTreeHost() = default;
+
+    virtual TDBTreeModel &TreeModel() = 0;
+    // The node buttons no longer belong to any node.
+    virtual void ForgetSpeedButtonTarget() { }
+    virtual void SetBusyCursor(bool) { }
+    // Runs a catalog read of the connection. The main window runs it on a
+    // worker while its thread waits (Esc cancels, raising the silent abort);
+    // the default runs it here.
+    virtual void RunCatalogWork(TKqExConnection &Connection, const std::function<void()> &Work);
+    // Brings forward an open table window of the connection and table
+    // without a search condition; False when there is none.
+    virtual bool ShowOpenTableWindow(TKqExConnection *, const QString &) { return false; }
+    virtual void OpenTableWindow(TKqExConnection *, const QString &, const QString &, const QString &) { }
+    virtual void OpenStoredProcWindow(TKqExConnection *, const QString &, const QString &) { }
+    virtual void OpenFileDocument(const QString &) { }
+    virtual void ShowControlPanel(TKqExConnection &Connection);
+    // The ER node of a database without an ER file asks what to do.
+    virtual void ChooseERFile(TSqlExItem &) { }
+    // Places the filter box over the filter line and gives it the focus.
+    virtual void ShowFilterBox(TSqlExItemFilter &, TSqlExItemSC &) { }
+    virtual void SelectNode(TDBTreeNode *pNode);
+    // The tree item of a connection (the main window's dictionary).
+    virtual void MapConnection(TKqExConnection *, TSqlExItemDB *) { }
+    virtual void UnmapConnection(TKqExConnection *, const TSqlExItemDB *) { }
+};
+
+// The data object behind a node of the database tree: which database and
+// connection the node belongs to, the object's full name, type and comment,
+// and how the node opens.
+class TSqlExItem
+{
+public:
+    TSqlExItem(TDBTreeNode *TreeNode, ISqlExTreeHost *frmSqlEx, const QString &sDatabaseName,
+               TKqExConnection *Connection, const QString &sItemName);
+    virtual ~TSqlExItem();
+    TSqlExItem(const TSqlExItem &) = delete;
+    TSqlExItem &operator=(const TSqlExItem &) = delete;
+
+    virtual bool Open() { return true; }
+    virtual bool Close() { return true; }
+    virtual bool IsOpen() { return false; }
+    // The kind of node, for menu captions ("%s を開く(&O)").
+    virtual QString TargetTypeName() { return QString(); }
+    virtual QString GetComment() const { return m_sComment; }
+    virtual void SetComment(const QString &sComment) { m_sComment = sComment; }
+    virtual void SetConnection(TKqExConnection *Connection) { m_Connection = Connection; }
+
+    TDBTreeNode *GetTreeNode() const { return m_TreeNode; }
+    // The object type; the marker "UNKNOWN" is looked up on the first call.
+    QString GetObjectType();
+
+    TKqExConnection *Connection() const { return m_Connection; }
+    const QString &ItemName() const { return m_sItemName; }
+    const QString &DatabaseName() const { return m_sDatabaseName; }
+    ISqlExTreeHost *SqlEx() const { return m_frmSqlEx; }
+    void SetObjectType(const QString &sType) { m_sObjectType = sType; }
+    bool ClickToOpen() const { return m_bClickToOpen; }
+    const QString &OverloadId() const { return m_sOverloadId; }
+    void SetOverloadId(const QString &sId) { m_sOverloadId = sId; }
+
+protected:
+    friend class TDBTreeNode;
+    friend class TDBTreeModel;
+
+    ISqlExTreeHost *m_frmSqlEx;
+    TDBTreeNode *m_TreeNode;
+    QString m_sItemName;
+    QString m_sDatabaseName;
+    TKqExConnection *m_Connection;
+    QString m_sObjectType;
+    QString m_sComment;
+    bool m_bClickToOpen = false;
+    QString m_sOverloadId;
+    // Expires with the object: work that waited for the catalog checks it
+    // before it touches the node again.
+    std::shared_ptr<int> m_Alive = std::make_shared<int>(0);
+};
+
+// A node that can stand in the favourites or table-history folder.
+class TSqlExSubItem : public TSqlExItem
+{
+public:
+    using TSqlExItem::TSqlExItem;
+    bool IsFavorites() const { return m_bIsFavorites; }
+    void SetIsFavorites(bool b) { m_bIsFavorites = b; }
+    bool IsTableHistory() const { return m_bIsTableHistory; }
+    void SetIsTableHistory(bool b) { m_bIsTableHistory = b; }
+
+protected:
+    bool m_bIsFavorites = false;
+    bool m_bIsTableHistory = false;
+};
+
+// A registered database (or an automatically listed ODBC data source). The
+// node holds the database's connection once connected; connecting and
+// closing build on this class.
+class TSqlExItemDB : public TSqlExItem
+{
+public:
+    TSqlExItemDB(TDBTreeNode *TreeNode, ISqlExTreeHost *frmSqlEx, const QString &sDatabaseName,
+                 TKqExConnection *Connection, const QString &sItemName);
+    ~TSqlExItemDB() override;
+
+    bool IsOpen() override;
+    QString TargetTypeName() override { return QStringLiteral("データベース"); }
+    void SetConnection(TKqExConnection *Connection) override;
+
+    TColor Color() const { return m_Color; }
+    void SetColor(TColor Color) { m_Color = Color; }
+    const QString &UserId() const { return m_sUserId; }
+    void SetUserId(const QString &s) { m_sUserId = s; }
+    bool IsAutoODBC() const { return m_bIsAutoODBC; }
+    void SetIsAutoODBC(bool b) { m_bIsAutoODBC = b; }
+    TDBTreeNode *CurrentSchemaNode() const { return m_nodeCurrentSchema; }
+    void SetCurrentSchemaNode(TDBTreeNode *pNode) { m_nodeCurrentSchema = pNode; }
+
+protected:
+    QString m_sUserId;
+    TDBTreeNode *m_nodeFavorites = nullptr;
+    TDBTreeNode *m_nodeTableHistory = nullptr;
+    TDBTreeNode *m_nodeCurrentSchema = nullptr;
+    bool m_bIsAutoODBC = false;
+    TColor m_Color = clNone;
+};
+
+// A schema: fills itself with its folders and objects on first expansion.
+class TSqlExItemSC : public TSqlExSubItem
+{
+public:
+    using TSqlExSubItem::TSqlExSubItem;
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("スキーマ"); }
+    const QString &Filter() const { return m_sFilter; }
+    // A changed filter rebuilds the schema's contents; errors of the rebuild
+    // (an invalid expression) reach the caller.
+    void SetFilter(const QString &sFilter);
+    // Rebuilds the contents, keeping which nodes were expanded.
+    void Reload();
+
+private:
+    QString m_sFilter;
+};
+
+// A table, view, synonym or materialized view.
+class TSqlExItemTB : public TSqlExSubItem
+{
+public:
+    using TSqlExSubItem::TSqlExSubItem;
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("テーブル"); }
+};
+
+// A procedure or function.
+class TSqlExItemSP : public TSqlExSubItem
+{
+public:
+    using TSqlExSubItem::TSqlExSubItem;
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("ストアドプロシージャ"); }
+};
+
+// A file kept among the favourites.
+class TSqlExItemFile : public TSqlExSubItem
+{
+public:
+    using TSqlExSubItem::TSqlExSubItem;
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("ファイル"); }
+};
+
+// The ER diagram assigned to the database.
+class TSqlExItemERD : public TSqlExItem
+{
+public:
+    TSqlExItemERD(TDBTreeNode *TreeNode, ISqlExTreeHost *frmSqlEx, const QString &sDatabaseName,
+                  TKqExConnection *Connection);
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("ER図"); }
+    QString GetComment() const override;
+    void SetComment(const QString &) override { }
+};
+
+// The folder of the database's administration objects.
+class TSqlExItemAdminObjects : public TSqlExItem
+{
+public:
+    using TSqlExItem::TSqlExItem;
+    bool Open() override;
+    QString TargetTypeName() override;
+};
+
+// Any other database object (sequence, index, package, user, role ...).
+class TSqlExItemOO : public TSqlExItem
+{
+public:
+    using TSqlExItem::TSqlExItem;
+    QString TargetTypeName() override { return GetObjectType(); }
+};
+
+// The filter line at the top of a schema; a click opens its edit box.
+class TSqlExItemFilter : public TSqlExItem
+{
+public:
+    TSqlExItemFilter(TDBTreeNode *TreeNode, ISqlExTreeHost *frmSqlEx, const QString &sDatabaseName,
+                     TKqExConnection *Connection, const QString &sItemName);
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("フィルタ"); }
+    // The box the tree last drew for the line, in tree client pixels.
+    QRect Rect;
+};
+
+// The administrator-tools node.
+class TSqlExItemControlPanel : public TSqlExItem
+{
+public:
+    using TSqlExItem::TSqlExItem;
+    bool Open() override;
+    QString TargetTypeName() override { return QStringLiteral("管理者ツール"); }
+};
+
+// The message of a table or procedure node whose connection runs a statement.
+QString SqlRunningMessage();
