@@ -4,6 +4,7 @@
 #include "shell/SqlExItem.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -20,6 +21,9 @@ TDBTreeView::TDBTreeView(QWidget *pParent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setUniformRowHeights(true);
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 TDBTreeModel *TDBTreeView::TreeModel() const
@@ -136,4 +140,20 @@ void TDBTreeDelegate::paint(QPainter *pPainter, const QStyleOptionViewItem &Opti
         pPainter->fillRect(QRect(1, Option.rect.top(), nRight - 1, Option.rect.height()), mark);
     }
     pPainter->restore();
+}
+
+QSize TDBTreeDelegate::sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    if (Index.data(TDBTreeModel::FilterLineRole).toBool()) {
+        size.rwidth() += FilterBoxWidth ? FilterBoxWidth() : 12 * Option.fontMetrics.height();
+        return size;
+    }
+    const QString sComment = Index.data(TDBTreeModel::CommentRole).toString();
+    if (!sComment.isEmpty()) {
+        QColor color;
+        const QFont font = CommentFont ? CommentFont(Option.font, color) : Option.font;
+        size.rwidth() += 8 + QFontMetrics(font).horizontalAdvance(sComment) + 4;
+    }
+    return size;
 }

@@ -52,4 +52,7 @@ public:
     std::function<QFont(const QFont &Base, QColor &Color)> CommentFont;
 
     void paint(QPainter *pPainter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+    // Wide enough for the comment or the filter box, so the view scrolls
+    // sideways rather than cutting them off.
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
 };

@@ -213,24 +213,27 @@ void TDatabaseTree::CreateDatabaseTree()
 
 void TDatabaseTree::UpdateDatabaseTreeColor()
 {
-    for (const auto &[sName, pItem] : m_ItemDBs) {
-        try {
-            const QString sValue = GetConnectionStringValue(ReadDataSource(sName, false, false), QStringLiteral("__Color"));
-            if (sValue.isEmpty()) {
-                pItem->SetColor(clNone);
-                continue;
-            }
-            bool bOk = false;
-            const TColor color = sValue.trimmed().toInt(&bOk);
-            if (bOk)
-                pItem->SetColor(color);
-        } catch (const std::exception &e) {
-            GlobalLogger().WriteDebug(QStringLiteral("UpdateDatabaseTreeColor: ") + QString::fromUtf8(e.what()));
-        }
+    // One pass over the store: a read per name would reopen it each time.
+    QStringList ssNames;
+    for (const auto &entry : m_ItemDBs)
+        ssNames << entry.first;
+    QStringList ssDefinitions;
+    try {
+        ReadMaskedDataSources(ssNames, ssDefinitions);
+    } catch (const std::exception &e) {
+        GlobalLogger().WriteDebug(QStringLiteral("UpdateDatabaseTreeColor: ") + QString::fromUtf8(e.what()));
+        return;
     }
-    for (TDBTreeNode *pNode : m_Model.AllNodes())
-        if (pNode->Data())
-            pNode->Repaint();
+    for (size_t i = 0; i < m_ItemDBs.size(); ++i) {
+        TSqlExItemDB *pItem = m_ItemDBs[i].second;
+        const QString sValue = GetConnectionStringValue(ssDefinitions.value(qsizetype(i)), QStringLiteral("__Color"));
+        bool bOk = true;
+        const TColor color = sValue.isEmpty() ? clNone : sValue.trimmed().toInt(&bOk);
+        // A value that is no number keeps the colour the node has.
+        if (bOk)
+            pItem->SetColor(color);
+        pItem->GetTreeNode()->Repaint();
+    }
 }
 
 QStringList TDatabaseTree::EnumDatabase(bool bODBC) const

@@ -437,7 +437,7 @@ void TfrmSqlEx::TreeSelectionChanged(TDBTreeNode *pNode)
         if (pNode->Text() != pItem->ItemName() || !sComment.isEmpty()) {
             sHint = pItem->ItemName();
             if (!sComment.isEmpty())
-                sHint += QLatin1Char('\r') + sComment;
+                sHint += QLatin1Char('\n') + sComment;
         }
     }
     treeDatabase->setToolTip(sHint);
@@ -510,7 +510,12 @@ void TfrmSqlEx::ApplyFilterBox()
 void TfrmSqlEx::FilterBoxKey(int nKey)
 {
     if (nKey == Qt::Key_Up || nKey == Qt::Key_Down) {
-        ApplyFilterBox();
+        // Unlike Enter, an arrow key shows the filter's error.
+        try {
+            ApplyFilterBox();
+        } catch (const std::exception &e) {
+            Show_AppException(e);
+        }
         treeDatabase->setFocus();
         QKeyEvent key(QEvent::KeyPress, nKey, Qt::NoModifier);
         QApplication::sendEvent(treeDatabase, &key);

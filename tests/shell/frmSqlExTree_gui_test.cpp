@@ -262,7 +262,7 @@ TEST_F(frmSqlExTree, AnInvalidFilterIsLoggedAndTheNodesStay)
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     const QStringList ssDebug = log.Lines(QStringLiteral("D"));
     ASSERT_FALSE(ssDebug.isEmpty());
-    EXPECT_TRUE(ssDebug.last().startsWith(QStringLiteral("フィルターの設定でエラーが発生しました。 : "))) << ssDebug.last();
+    EXPECT_TRUE(ssDebug.last().startsWith(QStringLiteral("フィルターの設定でエラーが発生しました。 : "))) << ssDebug.last().toStdString();
     EXPECT_EQ(pSchema->Count(), 6);
     EXPECT_EQ(static_cast<TSqlExItemSC *>(pSchema->Data())->Filter(), QStringLiteral("/(/"));
 }
