@@ -15,6 +15,7 @@
 #include "shell/DBTreeView.h"
 #include "shell/DatabaseTree.h"
 #include "shell/SampleDatabase.h"
+#include "sql/assist/SQLCodeAssistDB.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -260,6 +261,7 @@ void TfrmSqlEx::ReloadDB()
             pConnection->ClearTableColumnCache();
         }
     }
+    TSQLCodeAssistDB::ClearCodeAssistList();
     ClearDataSourceCache();
 }
 
