@@ -66,6 +66,9 @@ public:
     virtual void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding);
     // A table, view or designer window on that object (empty: a new table).
     virtual void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType);
+    // The connection closes: a window on it lets go of it (an editor cancels
+    // its statement and forgets it, a table window closes). Base: nothing.
+    virtual void ConnectionClosing(TKqExConnection &) { }
     // A table window showing that table of that connection without a search
     // condition (the database tree then brings it forward).
     virtual bool ShowsTable(TKqExConnection *, const QString &) const { return false; }

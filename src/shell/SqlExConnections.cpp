@@ -79,8 +79,14 @@ bool TSqlExConnections::OpenDatabase(
     ISqlExDatabaseNode *pNode = FindNode ? FindNode(sDatabase) : nullptr;
     if (!pNode)
         return false;
+    ConnectShowingErrors([&] { pNode->Connect(bLoginForm, sAsUserName, sAsPassword); });
+    return true;
+}
+
+void ConnectShowingErrors(const std::function<void()> &Connect)
+{
     try {
-        pNode->Connect(bLoginForm, sAsUserName, sAsPassword);
+        Connect();
     } catch (const EVelqAbort &) {
         throw;
     } catch (const std::exception &e) {
@@ -88,7 +94,6 @@ bool TSqlExConnections::OpenDatabase(
             ExceptionMessage(e), QStringLiteral("データベース接続でエラーが発生しました。"), QString(), nullptr);
         throw EVelqAbort();
     }
-    return true;
 }
 
 TKqExConnection *TSqlExConnections::BeginTrans(const QString &sDatabase)

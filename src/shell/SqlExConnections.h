@@ -38,6 +38,10 @@ public:
     virtual void CollapseNode() = 0;
 };
 
+// Runs a connect; a failure other than the user's cancel is shown in the SQL
+// error dialog and then ends in a silent abort.
+void ConnectShowingErrors(const std::function<void()> &Connect);
+
 // The connections the main window holds, by registered database name, and
 // the services around them: the open-by-name service, transactions by name,
 // the check for connections the server dropped, the delayed disposal of

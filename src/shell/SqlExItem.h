@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Colors.h"
+#include "shell/SqlExConnections.h"
 
 #include <QRect>
 #include <QString>
@@ -8,8 +9,11 @@
 #include <functional>
 #include <memory>
 
+class ISqlExConnectHost;
 class TDBTreeModel;
 class TDBTreeNode;
+class TSqlExConnections;
+class TSqlExConnector;
 class TKqExConnection;
 class TSqlExItem;
 class TSqlExItemFilter;
@@ -47,6 +51,18 @@ public:
     // The tree item of a connection (the main window's dictionary).
     virtual void MapConnection(TKqExConnection *, TSqlExItemDB *) { }
     virtual void UnmapConnection(TKqExConnection *, const TSqlExItemDB *) { }
+
+    // Connecting a database node: what a connect asks of the main window and
+    // the main window's connections; none headless (a node then cannot connect).
+    virtual ISqlExConnectHost *ConnectHost() { return nullptr; }
+    virtual TSqlExConnections *ConnectionList() { return nullptr; }
+    // Places the node buttons for the node.
+    virtual void SetupNodeButtons(TDBTreeNode *) { }
+    // The object information pane shows the selected node afresh.
+    virtual void ReloadObjectInfo() { }
+    virtual void RepaintTabs() { }
+    // The document windows let go of a connection that closes.
+    virtual void ReleaseConnectionWindows(TKqExConnection &) { }
 };
 
 // The data object behind a node of the database tree: which database and
@@ -119,14 +135,39 @@ protected:
 // A registered database (or an automatically listed ODBC data source). The
 // node holds the database's connection once connected; connecting and
 // closing build on this class.
-class TSqlExItemDB : public TSqlExItem
+class TSqlExItemDB : public TSqlExItem, public ISqlExDatabaseNode
 {
 public:
     TSqlExItemDB(TDBTreeNode *TreeNode, ISqlExTreeHost *frmSqlEx, const QString &sDatabaseName,
                  TKqExConnection *Connection, const QString &sItemName);
     ~TSqlExItemDB() override;
 
+    // Connects (SqlExItemDB.cpp) with the login dialog, then shows a failure
+    // in the SQL error dialog and ends in a silent abort.
+    bool Open() override;
+    // Asks about an open transaction, disconnects (or parks a busy
+    // connection for later disposal) and empties the node.
+    bool Close() override;
     bool IsOpen() override;
+    // Connects when not connected; a connect already running of this node is
+    // a silent abort.
+    void Connect(bool bLoginForm, const QString &sAsUserName, const QString &sAsPassword) override;
+    // The node's children from the connected database.
+    void SetupDBContents();
+    void ChangeCurrentSchema(TSqlExItemSC &Schema);
+    // A connect of this node is waiting for its thread.
+    bool IsConnecting() const { return m_Connector != nullptr; }
+    // Asks the running connect to give up.
+    void CancelConnect();
+    TDBTreeNode *FavoritesNode() const { return m_nodeFavorites; }
+    TDBTreeNode *TableHistoryNode() const { return m_nodeTableHistory; }
+
+    // ISqlExDatabaseNode
+    TKqExConnection *NodeConnection() const override { return m_Connection; }
+    int NodeImageIndex() const override;
+    void SetNodeImageIndex(int nIndex) override;
+    void SelectNode() override;
+    void CollapseNode() override;
     QString TargetTypeName() override { return QStringLiteral("データベース"); }
     void SetConnection(TKqExConnection *Connection) override;
 
@@ -146,6 +187,7 @@ protected:
     TDBTreeNode *m_nodeCurrentSchema = nullptr;
     bool m_bIsAutoODBC = false;
     TColor m_Color = clNone;
+    std::shared_ptr<TSqlExConnector> m_Connector;
 };
 
 // A schema: fills itself with its folders and objects on first expansion.

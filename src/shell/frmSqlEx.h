@@ -3,6 +3,7 @@
 #include "core/ShellServices.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/WorkWait.h"
+#include "shell/SqlExConnector.h"
 #include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
@@ -54,7 +55,11 @@ enum TAppState
 // tree, toolbar and status bar, and the holder of the application-wide
 // state. Its creation runs the start-up steps; it installs itself as the
 // main-window service of ShellServices() for its lifetime.
-class TfrmSqlEx : public QMainWindow, public IMainWindowService, public IDocumentHost, public ISqlExTreeHost
+class TfrmSqlEx : public QMainWindow,
+                  public IMainWindowService,
+                  public IDocumentHost,
+                  public ISqlExTreeHost,
+                  public ISqlExConnectHost
 {
     Q_OBJECT
 public:
@@ -200,10 +205,10 @@ public:
     // Ends in a silent abort when it closed a dropped connection.
     void CheckDatabaseConnections();
     void TryDisposeConnections();
-    TDBVendorOp *GetVendorOp(TKqExConnection *Connection) const;
+    TDBVendorOp *GetVendorOp(TKqExConnection *Connection) const override;
     void ConfirmProductionDatabase(TKqExConnection *Connection);
-    void BeginMcpBlock();
-    void EndMcpBlock();
+    void BeginMcpBlock() override;
+    void EndMcpBlock() override;
     int McpBlockCount() const;
     // Shows a form modelessly and serves events until it is hidden; the MCP
     // service waits meanwhile. The form's result.
@@ -241,6 +246,22 @@ public:
     void ShowFilterBox(TSqlExItemFilter &Filter, TSqlExItemSC &Schema) override;
     void MapConnection(TKqExConnection *pConnection, TSqlExItemDB *pItem) override;
     void UnmapConnection(TKqExConnection *pConnection, const TSqlExItemDB *pItem) override;
+
+    // ISqlExConnectHost
+    QWidget *ConnectDialogParent() const override { return const_cast<TfrmSqlEx *>(this); }
+    void AddConnection(const QString &sDatabaseName, std::shared_ptr<TKqExConnection> Connection) override;
+    int ConnectTimeoutMs() const override { return nConnectTimeoutMs; }
+    int ShowLoginForm(TfrmLogin &Dialog) override;
+    // A connect's time limit and its login dialog; tests shorten the one and
+    // fill the other.
+    int nConnectTimeoutMs = 180000;
+    std::function<int(TfrmLogin &Dialog)> OnShowLoginForm;
+    // ISqlExTreeHost, for connecting nodes.
+    ISqlExConnectHost *ConnectHost() override { return this; }
+    TSqlExConnections *ConnectionList() override { return m_Connections.get(); }
+    void SetupNodeButtons(TDBTreeNode *pNode) override { SetupSpeedButton(pNode); }
+    void RepaintTabs() override;
+    void ReleaseConnectionWindows(TKqExConnection &Connection) override;
 
 protected:
     void showEvent(QShowEvent *pEvent) override;

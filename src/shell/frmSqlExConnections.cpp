@@ -4,7 +4,10 @@
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOpList.h"
+#include "shell/DatabaseTree.h"
 #include "shell/KeepAliveThread.h"
+#include "shell/frmLogin.h"
+#include "ui/components/TabInterface.h"
 #include "shell/SqlExConnections.h"
 
 #include <QApplication>
@@ -19,6 +22,15 @@ void TfrmSqlEx::CreateConnectionServices()
 {
     m_Connections = std::make_unique<TSqlExConnections>();
     m_Connections->ProcessEvents = [] { QCoreApplication::processEvents(); };
+    if (m_DatabaseTree)
+        m_DatabaseTree->GetConnection = [this](const QString &sDatabase) { return GetConnection(sDatabase); };
+    m_Connections->FindNode = [this](const QString &sDatabase) -> ISqlExDatabaseNode * {
+        return m_DatabaseTree ? m_DatabaseTree->FindItemDB(sDatabase) : nullptr;
+    };
+    m_Connections->NodeOfConnection = [this](TKqExConnection *pConnection) -> ISqlExDatabaseNode * {
+        const auto it = m_ConnectionDictionay.find(pConnection);
+        return it == m_ConnectionDictionay.end() ? nullptr : it->second;
+    };
     timerCheckDatabaseConnections = new QTimer(this);
     timerCheckDatabaseConnections->setInterval(10000);
     connect(timerCheckDatabaseConnections, &QTimer::timeout, this, [this] {
@@ -204,4 +216,31 @@ int TfrmSqlEx::ShowEseModal(QDialog *pForm)
     if (pForm->isVisible())
         loop.exec();
     return pForm->result();
+}
+
+void TfrmSqlEx::AddConnection(const QString &sDatabaseName, std::shared_ptr<TKqExConnection> Connection)
+{
+    m_Connections->Add(sDatabaseName, std::move(Connection));
+}
+
+int TfrmSqlEx::ShowLoginForm(TfrmLogin &Dialog)
+{
+    return OnShowLoginForm ? OnShowLoginForm(Dialog) : Dialog.exec();
+}
+
+void TfrmSqlEx::RepaintTabs()
+{
+    tabMDI->update();
+}
+
+void TfrmSqlEx::ReleaseConnectionWindows(TKqExConnection &Connection)
+{
+    for (int i = TabWindowCount() - 1; i >= 0; --i) {
+        try {
+            if (TfrmKqMdiClientBase *pWindow = TabWindow(i))
+                pWindow->ConnectionClosing(Connection);
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
+        }
+    }
 }

@@ -366,6 +366,25 @@ bool TfrmSqlEx::ExpandNode(TDBTreeNode *pNode)
             return false;
         }
     }
+    // A database that has just connected fills itself (its first child is
+    // the placeholder without text).
+    if (auto *pDB = dynamic_cast<TSqlExItemDB *>(pNode->Data());
+        pDB && pNode->HasChildren() && pNode->GetFirstChild()->Text().isEmpty()) {
+        try {
+            pDB->SetupDBContents();
+        } catch (const EVelqAbort &) {
+            return false;
+        } catch (const std::exception &e) {
+            const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+            AppMessageBox(pVelq ? pVelq->Message() : QString::fromUtf8(e.what()), MB_OK | MB_ICONSTOP);
+            try {
+                CheckDatabaseConnections();
+            } catch (const std::exception &) {
+                // The check's abort has nothing left to stop here.
+            }
+            return false;
+        }
+    }
     if (!pNode->HasChildren())
         return false;
     pNode->Expand();
