@@ -14,14 +14,17 @@
 
 namespace {
 
-// Answers from the main window. The registered names come straight from the
-// definition store; the open connections and the tree's selection are the
-// main window's to give once it holds its connections.
+// Answers from the main window: its tree's databases with the ODBC data
+// sources and its open connections. Without a main window the registered
+// names come straight from the definition store. The tree's selection is not
+// offered yet.
 class TMainWindowHost : public ISqlQueryHost
 {
 public:
     QStringList EnumDatabase() const override
     {
+        if (const TfrmSqlEx *pMain = Main())
+            return pMain->EnumDatabase(true);
         QStringList ssNames;
         CreateSettings(DataSourcesKeyPath(), true)->GetValueNames(ssNames);
         const bool bSubTree = GlobalOption().GenDBTreeUsingSubTree;
@@ -30,7 +33,11 @@ public:
         });
         return ssNames;
     }
-    TKqExConnection *GetConnection(const QString &) const override { return nullptr; }
+    TKqExConnection *GetConnection(const QString &sDatabaseName) const override
+    {
+        const TfrmSqlEx *pMain = Main();
+        return pMain ? pMain->GetConnection(sDatabaseName) : nullptr;
+    }
     TKqExConnection *SelectedConnection() const override { return nullptr; }
     QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override
     {
