@@ -5,6 +5,8 @@
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "shell/ConnectionNames.h"
+#include "shell/DBTreeModel.h"
+#include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 
 #include <QMdiArea>
@@ -15,9 +17,9 @@
 namespace {
 
 // Answers from the main window: its tree's databases with the ODBC data
-// sources and its open connections. Without a main window the registered
-// names come straight from the definition store. The tree's selection is not
-// offered yet.
+// sources, its open connections and the database of the tree's selection.
+// Without a main window the registered names come straight from the
+// definition store.
 class TMainWindowHost : public ISqlQueryHost
 {
 public:
@@ -38,7 +40,18 @@ public:
         const TfrmSqlEx *pMain = Main();
         return pMain ? pMain->GetConnection(sDatabaseName) : nullptr;
     }
-    TKqExConnection *SelectedConnection() const override { return nullptr; }
+    TKqExConnection *SelectedConnection() const override
+    {
+        TfrmSqlEx *pMain = Main();
+        if (!pMain)
+            return nullptr;
+        // A schema, folder or table selected below a database stands for it.
+        for (TDBTreeNode *pNode = pMain->TreeModel().Selected(); pNode; pNode = pNode->Parent()) {
+            if (const auto *pDB = dynamic_cast<const TSqlExItemDB *>(pNode->Data()))
+                return pDB->Connection();
+        }
+        return nullptr;
+    }
     QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override
     {
         QList<TfrmKqMdiClientBase *> documents;

@@ -1,8 +1,17 @@
+#include "editor/SqlQueryHost.h"
 #include "editor/frmSqlQuery.h"
+#include "core/ShellServices.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/DataSourceStore.h"
+#include "settings/SettingsHost.h"
+#include "shell/DBTreeModel.h"
+#include "shell/DatabaseTree.h"
+#include "shell/SqlExItem.h"
 #include "shell/SelectDocumentType.h"
 #include "shell/ShellFixture.h"
 #include "shell/frmSqlEx.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "support/FakeVendorConnection.h"
 #include "support/QtPrinters.h"
 
 #include <QApplication>
@@ -55,6 +64,42 @@ TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
         {
             EXPECT_TRUE(window.grab().save(sDir + QStringLiteral("/mainwindow.png")));
         }
+    }
+    fixture.TearDown();
+}
+
+// The editor's host answers with the tree: its databases, and the connection
+// of the database a selected node belongs to.
+TEST(SqlQueryMainWindow, HostAnswersWithTheTreesDatabasesAndSelection)
+{
+    struct TFixture : ShellFixture
+    {
+        void TestBody() override { }
+        using ShellFixture::SetUp;
+        using ShellFixture::TearDown;
+    } fixture;
+    fixture.SetUp();
+    {
+        SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Dev\\");
+        for (const char *pName : { "beta", "alpha" })
+            WriteDataSource(QString::fromLatin1(pName), QStringLiteral("__ConnectionType=Internal;ProviderName=Fake"));
+        TfrmSqlEx window({ QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
+        const std::unique_ptr<ISqlQueryHost> pHost = MainWindowSqlQueryHost();
+        EXPECT_EQ(pHost->EnumDatabase(), window.EnumDatabase(true));
+        EXPECT_TRUE(pHost->EnumDatabase().contains(QStringLiteral("alpha")));
+        EXPECT_EQ(pHost->SelectedConnection(), nullptr);
+
+        TDBVendorOp vendor;
+        TFakeVendorConnection fake(&vendor);
+        TSqlExItemDB *pItem = window.DatabaseTree().FindItemDB(QStringLiteral("alpha"));
+        ASSERT_NE(pItem, nullptr);
+        pItem->SetConnection(&fake.Connection());
+        TDBTreeNode *pChild = pItem->GetTreeNode()->AddChild(QStringLiteral("public"), 0);
+        window.TreeModel().Select(pChild);
+        EXPECT_EQ(pHost->SelectedConnection(), &fake.Connection());
+        window.TreeModel().Select(window.DatabaseTree().FindItemDB(QStringLiteral("beta"))->GetTreeNode());
+        EXPECT_EQ(pHost->SelectedConnection(), nullptr);
+        pItem->SetConnection(nullptr);
     }
     fixture.TearDown();
 }
