@@ -21,16 +21,23 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// The shell fixture's set-up and tear-down around a test body of its own.
+struct TShellScope : ShellFixture
+{
+    void TestBody() override { }
+    using ShellFixture::SetUp;
+    using ShellFixture::TearDown;
+};
+
+} // namespace
+
 // File > New and opening a file make the real editor once the program has
 // registered it, and the editor's labels reach the main window's status bar.
 TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
 {
-    struct TFixture : ShellFixture
-    {
-        void TestBody() override { }
-        using ShellFixture::SetUp;
-        using ShellFixture::TearDown;
-    } fixture;
+    TShellScope fixture;
     fixture.SetUp();
     {
         TfrmSqlEx window({ QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
@@ -72,12 +79,7 @@ TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
 // of the database a selected node belongs to.
 TEST(SqlQueryMainWindow, HostAnswersWithTheTreesDatabasesAndSelection)
 {
-    struct TFixture : ShellFixture
-    {
-        void TestBody() override { }
-        using ShellFixture::SetUp;
-        using ShellFixture::TearDown;
-    } fixture;
+    TShellScope fixture;
     fixture.SetUp();
     {
         SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Dev\\");
