@@ -4,6 +4,7 @@
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 
+#include "support/PgBenchCatalog.h"
 #include "support/PgBenchTable.h"
 
 #include <benchmark/benchmark.h>
@@ -11,12 +12,10 @@
 #include <memory>
 
 // A connection to the benchmarks' PostgreSQL server (VELQ_TEST_PG) with the
-// program's vendor operations, and a generated schema of 2,000 tables of five
-// columns each, made once per server.
+// program's vendor operations and the shared generated catalog schema.
 namespace velqbench {
 
-inline constexpr int kSchemaTables = 2000;
-inline const QString kBenchSchema = QStringLiteral("d5bench");
+inline const QString kBenchSchema = CatalogSchema();
 
 class TPgBenchSchema
 {
@@ -32,18 +31,7 @@ public:
         m_Connection = std::make_unique<TKqExConnection>();
         m_Connection->SetConnectionString(PgDefinition(facts));
         m_Connection->Connect();
-        const QString sCount
-            = m_Connection->Query1(QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = '")
-                + kBenchSchema + QLatin1String("'"));
-        if (sCount.toInt() != kSchemaTables) {
-            m_Connection->ExecuteSQL(QLatin1String("drop schema if exists ") + kBenchSchema + QLatin1String(" cascade"));
-            m_Connection->ExecuteSQL(QLatin1String("create schema ") + kBenchSchema);
-            m_Connection->ExecuteSQL(QStringLiteral(
-                "do $$ begin for i in 1..%1 loop execute format('create table %2.t%s (id int primary key, name "
-                "varchar(40) not null, price numeric(10, 2), created timestamp, note text)', i); end loop; end $$")
-                                         .arg(kSchemaTables)
-                                         .arg(kBenchSchema));
-        }
+        EnsureCatalogSchema(*m_Connection);
     }
 
     TKqExConnection *Connection() { return m_Connection.get(); }
