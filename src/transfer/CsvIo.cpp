@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+#include <algorithm>
 
-constexpr qint64 kReadBlock = 64 * 1024;
+namespace {
 
 bool IsCsvTextType(TFieldType type)
 {
@@ -72,16 +72,17 @@ QString Enclose(const QString &text, const QString &quote)
 
 } // namespace
 
-TCsvTextReader::TCsvTextReader(QIODevice &device, const TEncoding *encoding)
+TCsvTextReader::TCsvTextReader(QIODevice &device, const TEncoding *encoding, qint64 nBlockSize)
     : m_device(device)
     , m_encoding(encoding)
+    , m_nBlockSize(std::max<qint64>(nBlockSize, 4))
 {
 }
 
 bool TCsvTextReader::Fill()
 {
     while (m_nPos >= m_sText.size()) {
-        const QByteArray block = m_device.read(kReadBlock);
+        const QByteArray block = m_device.read(m_nBlockSize);
         const bool bAtEnd = block.isEmpty();
         m_pending += block;
         if (!m_bStarted) {

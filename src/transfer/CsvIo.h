@@ -34,7 +34,9 @@ using TCsvRecord = std::vector<TCsvValue>;
 class TCsvTextReader
 {
 public:
-    TCsvTextReader(QIODevice &device, const TEncoding *encoding);
+    // nBlockSize: bytes read at a time (a stateful encoding read whole
+    // passes the file's size).
+    TCsvTextReader(QIODevice &device, const TEncoding *encoding, qint64 nBlockSize = 64 * 1024);
     bool EndOfStream();
     // The next character, or -1 at the end.
     int Read();
@@ -45,6 +47,7 @@ private:
 
     QIODevice &m_device;
     const TEncoding *m_encoding;
+    qint64 m_nBlockSize;
     bool m_bStarted = false;
     bool m_bUtf16 = false;
     QByteArray m_pending;

@@ -1,11 +1,8 @@
-#include "TransferFixture.h"
+#include "TransferServerFixture.h"
 #include "core/DataSet.h"
 #include "core/FieldText.h"
-#include "core/SecureRandom.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/KqExConnection.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
-#include "db/vendor/DBVendorOpList.h"
 #include "support/TestServers.h"
 #include "transfer/InsertExport.h"
 
@@ -35,45 +32,9 @@ const TScriptProduct kProducts[] = {
         "ID integer, S varchar(40), B varbinary(40), D date, T time(3), TS datetime(3), N decimal(10,2)" },
 };
 
-class InsertScriptServerTest : public velqtest::TransferTest, public ::testing::WithParamInterface<TScriptProduct>
+class InsertScriptServerTest : public velqtest::TransferServerTest, public ::testing::WithParamInterface<TScriptProduct>
 {
 protected:
-    void SetUp() override
-    {
-        TransferTest::SetUp();
-        m_previousFactory = TKqNativeConnectionProvider::Register();
-        m_vendorOps = TDBVendorOpList::CreateDefault();
-        m_vendorOps->Install();
-    }
-    void TearDown() override
-    {
-        for (const QString &sTable : m_tables) {
-            try {
-                m_connection->ExecuteSQL(QStringLiteral("drop table ") + sTable);
-            } catch (const EVelqError &) {
-                // A table the test never made.
-            }
-        }
-        m_connection.reset();
-        m_vendorOps.reset();
-        RegisterConnectionProvider(cpkInternal, m_previousFactory);
-        TransferTest::TearDown();
-    }
-
-    void Connect(const QString &sDefinition)
-    {
-        m_connection = std::make_unique<TKqExConnection>();
-        m_connection->SetDatabaseName(QStringLiteral("live"));
-        m_connection->SetConnectionString(sDefinition);
-        m_connection->Connect();
-    }
-    QString NewTable(const QString &sColumns)
-    {
-        const QString sName = QStringLiteral("ins_%1").arg(SecureRandom(1 << 30));
-        m_connection->ExecuteSQL(QStringLiteral("create table %1 (%2)").arg(sName, sColumns));
-        m_tables << sName;
-        return sName;
-    }
     // Every value of every row as hexadecimal-binary text, in ID order.
     QStringList Rows(const QString &sTable)
     {
@@ -91,13 +52,6 @@ protected:
         }
         return rows;
     }
-
-    std::unique_ptr<TKqExConnection> m_connection;
-    QStringList m_tables;
-
-private:
-    TKqConnectionProviderFactory m_previousFactory;
-    std::unique_ptr<TDBVendorOpList> m_vendorOps;
 };
 
 TEST_P(InsertScriptServerTest, ScriptLoadsIntoAnEmptyCopyWithEqualRows)
@@ -108,8 +62,7 @@ TEST_P(InsertScriptServerTest, ScriptLoadsIntoAnEmptyCopyWithEqualRows)
         Connect(QStringLiteral("__ConnectionType=Internal;")
             + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), server));
     } else {
-        Connect(QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
-            + Path(QStringLiteral("t.db")));
+        ConnectSqlite();
     }
     const QString sColumns = QString::fromLatin1(product.pszColumns);
     const QString sSource = NewTable(sColumns);

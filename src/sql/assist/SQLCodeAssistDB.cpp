@@ -5,6 +5,7 @@
 #include "core/VelqError.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/KqWorkerRun.h"
 #include "db/connection/ProcList.h"
 #include "db/connection/TableList.h"
 #include "settings/KqOption.h"
@@ -13,7 +14,6 @@
 #include <QElapsedTimer>
 
 #include <exception>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,51 +99,16 @@ void TSQLCodeAssistDB::RunRequest(const std::function<void()> &Work)
         return;
     }
     m_bCancelled.store(false);
-    std::exception_ptr error;
-    std::mutex mutex;
-    bool bDone = false;
-    std::function<void()> wake;
-    std::thread worker([&] {
-        {
-            const TKqRunScope scope(connection.BusyState(), reservation.Token());
-            try {
-                Work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
-        std::function<void()> notify;
-        {
-            const std::lock_guard lock(mutex);
-            bDone = true;
-            notify = wake;
-        }
-        if (notify)
-            notify();
-    });
-    try {
-        ShellServices().MainWindow().WaitForWork(
-            [&](std::function<void()> Wake) {
-                bool bAlreadyDone = false;
-                {
-                    const std::lock_guard lock(mutex);
-                    wake = Wake;
-                    bAlreadyDone = bDone;
-                }
-                if (bAlreadyDone)
-                    Wake();
-            },
-            [&] {
-                m_bCancelled.store(true);
-                connection.CancelAsyncSql();
-            });
-    } catch (...) {
+    const auto cancel = [&] {
         m_bCancelled.store(true);
         connection.CancelAsyncSql();
-        worker.join();
-        throw;
+    };
+    std::exception_ptr error;
+    try {
+        RunReservedOnWorker(connection, reservation, Work, cancel);
+    } catch (...) {
+        error = std::current_exception();
     }
-    worker.join();
     reservation.Release();
     // A request the user cancelled ends without candidates and without an
     // error; the schema it was reading stays unloaded.

@@ -1,0 +1,310 @@
+#include "TransferServerFixture.h"
+#include "core/DataSet.h"
+#include "core/DataSource.h"
+#include "core/EncodingList.h"
+#include "core/FieldText.h"
+#include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/FirebirdTestSupport.h"
+#include "settings/KqOption.h"
+#include "support/FakeShellServices.h"
+#include "support/TestServers.h"
+#include "transfer/CsvImporter.h"
+#include "transfer/CsvIo.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+struct TImportProduct
+{
+    const char *pszName;
+    const char *pszEnv; // null: a SQLite file
+    const char *pszProvider;
+    const char *pszColumns; // ID, S, N, D, TS, B
+    bool bLowerNames; // the catalog gives names in lower case
+};
+
+void PrintTo(const TImportProduct &Product, std::ostream *os)
+{
+    *os << Product.pszName;
+}
+
+const TImportProduct kProducts[] = {
+    { "SQLite", nullptr, nullptr,
+        "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob", false },
+    { "PostgreSQL", velqtest::kPostgres, "PostgreSQL",
+        "id integer, s varchar(100), n numeric(10,2), d date, ts timestamp(3), b bytea", true },
+    { "MariaDB", velqtest::kMySql, "MySQL",
+        "ID integer, S varchar(100), N decimal(10,2), D date, TS datetime(3), B varbinary(40)", false },
+    { "Firebird", velqtest::kFirebird, "Interbase",
+        "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob sub_type 0", false },
+};
+
+class CsvImportServerTest : public velqtest::TransferServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TransferServerTest::SetUp();
+        TKqOption &option = GlobalOption();
+        m_sSavedDate = option.IEDateFormat;
+        m_sSavedTime = option.IETimeFormat;
+        option.IEDateFormat = QStringLiteral("yyyy-mm-dd");
+        option.IETimeFormat = QStringLiteral("hh:nn:ss");
+    }
+    void TearDown() override
+    {
+        GlobalOption().IEDateFormat = m_sSavedDate;
+        GlobalOption().IETimeFormat = m_sSavedTime;
+        TransferServerTest::TearDown();
+    }
+
+    // Connects to the product; the test is skipped without its server.
+    void ConnectProduct(const TImportProduct &Product)
+    {
+        if (!Product.pszEnv) {
+            ConnectSqlite();
+            return;
+        }
+        VELQ_TEST_SERVER(server, Product.pszEnv);
+        QString sDatabase;
+        if (Product.pszEnv == velqtest::kFirebird) {
+            sDatabase = QDir(server.Value(QStringLiteral("dir"))).filePath(QStringLiteral("b10c_import.fdb"));
+            QFile::remove(sDatabase);
+            CreateFirebirdDatabase(
+                QStringLiteral("%1/%2:%3").arg(server.Host()).arg(server.Port()).arg(sDatabase), server.User(),
+                server.Password());
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        Connect(QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QString::fromLatin1(Product.pszProvider), server, sDatabase));
+    }
+    QString WriteFile(const QString &sName, const QByteArray &bytes)
+    {
+        const QString sPath = Path(sName);
+        QFile file(sPath);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return sPath;
+    }
+    // Imports the file into the table through an empty result of it.
+    int Import(const QString &sTable, const QString &sFile, const TCsvImportOptions &Options)
+    {
+        const std::unique_ptr<TDataSet> target
+            = m_connection->CreateResultSet(QStringLiteral("select * from %1 where 1=0").arg(sTable));
+        TCsvImporter importer;
+        importer.SetOptions(Options);
+        importer.SetFileName(sFile);
+        importer.SetTarget(target.get(), m_connection.get(), sTable);
+        importer.ReadFirstRow();
+        return importer.Import();
+    }
+    static TCsvImportOptions Utf8Options()
+    {
+        TCsvImportOptions options;
+        options.Encoding = GetEncodingByName(QStringLiteral("UTF-8N"));
+        return options;
+    }
+    // The table's rows written back as the fixture was written.
+    QByteArray WriteBack(const QString &sTable, const QString &sOrderBy)
+    {
+        std::unique_ptr<TDataSet> rows
+            = m_connection->CreateResultSet(QStringLiteral("select * from %1 order by %2").arg(sTable, sOrderBy));
+        TDataSource source(rows.get());
+        TCsvIo csv;
+        csv.SetDataSource(&source);
+        csv.SetUseTitle(utFieldName);
+        csv.SetBinaryExpressionMode(bemBase64);
+        csv.SetNumericScale(true);
+        csv.SetDateFormat(QStringLiteral("yyyy-mm-dd"));
+        csv.SetTimeFormat(QStringLiteral("hh:nn:ss"));
+        const QString sOut = Path(sTable + QStringLiteral(".out.csv"));
+        csv.SetFileName(sOut);
+        csv.OutputFile(GetEncodingByName(QStringLiteral("UTF-8N")), QStringLiteral("\r\n"));
+        return ReadBytes(sOut);
+    }
+    QString Count(const QString &sTable)
+    {
+        return m_connection->Query1(QStringLiteral("select count(*) from ") + sTable);
+    }
+
+    TFakeShellServices m_shell;
+
+private:
+    QString m_sSavedDate;
+    QString m_sSavedTime;
+};
+
+class CsvImportRoundTripTest : public CsvImportServerTest, public ::testing::WithParamInterface<TImportProduct>
+{
+};
+
+TEST_P(CsvImportRoundTripTest, ImportedFixtureWritesBackByteForByte)
+{
+    const TImportProduct &product = GetParam();
+    ConnectProduct(product);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString sTitle = product.bLowerNames ? QStringLiteral("\"id\",\"s\",\"n\",\"d\",\"ts\",\"b\"")
+                                               : QStringLiteral("\"ID\",\"S\",\"N\",\"D\",\"TS\",\"B\"");
+    const QString sRows = QStringLiteral("1,\"say \"\"hi\"\", ok\r\n日本語\",1234.56,2024-01-31,2024-01-31 13:45:30.125,"
+                                         "\"AAEC/w==\"\r\n"
+                                         "2,\"\",-0.01,1999-12-31,2000-01-01 00:00:01,\"/w==\"\r\n"
+                                         "3,,,,,\r\n");
+    const QString sFile = WriteFile(QStringLiteral("fixture.csv"), (sTitle + QStringLiteral("\r\n") + sRows).toUtf8());
+    const QString sColumns = QString::fromLatin1(product.pszColumns);
+    // One row a statement and full batches give the same table.
+    for (const int nBatch : { 1, 1000 }) {
+        SCOPED_TRACE(nBatch);
+        const QString sTable = NewTable(sColumns, QStringLiteral("imp_"));
+        TCsvImportOptions options = Utf8Options();
+        options.nBatchSize = nBatch;
+        EXPECT_EQ(Import(sTable, sFile, options), 3);
+        EXPECT_FALSE(m_connection->InTransaction());
+        EXPECT_EQ(QString::fromUtf8(WriteBack(sTable, QStringLiteral("ID"))), sTitle + QStringLiteral("\r\n") + sRows);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, CsvImportRoundTripTest, ::testing::ValuesIn(kProducts),
+    [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
+
+TEST_F(CsvImportServerTest, TitlesMapByNameInAnyCaseAndMissingValuesFollowTheirRules)
+{
+    ConnectSqlite();
+    const QString sTable = NewTable(QStringLiteral("A integer, B varchar(10) default 'dflt', C varchar(10), D integer"));
+    // Titles in another order and case; no column for B and D; a short record.
+    const QString sFile = WriteFile(QStringLiteral("m.csv"), "c,a\r\nx,1\r\ny\r\n");
+    const std::unique_ptr<TDataSet> target
+        = m_connection->CreateResultSet(QStringLiteral("select * from %1 where 1=0").arg(sTable));
+    TCsvImporter importer;
+    importer.SetOptions(Utf8Options());
+    importer.SetFileName(sFile);
+    importer.SetTarget(target.get(), m_connection.get(), sTable);
+    importer.ReadFirstRow();
+    const std::vector<TCsvMappingItem> expected = { { QStringLiteral("001 : a"), 1 },
+        { QStringLiteral("(default)"), kCsvCodeDefault }, { QStringLiteral("000 : c"), 0 },
+        { QStringLiteral("(default)"), kCsvCodeDefault } };
+    EXPECT_EQ(importer.MappingList(), expected);
+    EXPECT_EQ(importer.Import(), 2);
+    std::unique_ptr<TDataSet> rows = m_connection->CreateResultSet(
+        QStringLiteral("select coalesce(A, -1), B, C, coalesce(D, -1) from %1 order by C").arg(sTable));
+    QStringList values;
+    for (; !rows->Eof(); rows->Next())
+        for (int i = 0; i < rows->FieldCount(); ++i)
+            values << rows->Fields(i)->AsString();
+    EXPECT_EQ(values.join(u','), QStringLiteral("1,dflt,x,-1,-1,dflt,y,-1"));
+}
+
+TEST_F(CsvImportServerTest, EmptyValuesAndNullTexts)
+{
+    ConnectSqlite();
+    struct
+    {
+        const char *pszLine;
+        const char *pszReaderNull; // the reader's NULL text
+        bool bUseNullString; // "« NULL »" as NULL
+        bool bQuotedEmptyIsNull;
+        bool bUnquotedEmptyIsNull;
+        const char *pszT; // text column, "<null>" for NULL
+        const char *pszN; // integer column
+    } cases[] = {
+        { ",", "", false, false, true, "<null>", "<null>" },
+        { "\"\",\"\"", "", false, false, true, "", "<null>" },
+        { ",", "", false, false, false, "", "<null>" },
+        { "\"\",", "", false, true, true, "<null>", "<null>" },
+        // With a reader NULL text, the text counts as unquoted empty and an
+        // unquoted empty field as a quoted one.
+        { "NULL,NULL", "NULL", false, false, true, "<null>", "<null>" },
+        { ",", "NULL", false, false, true, "", "<null>" },
+        { "« NULL »,1", "", true, false, true, "<null>", "1" },
+        { "« null »,1", "", true, false, true, "« null »", "1" },
+        { "« NULL »,1", "", false, false, true, "« NULL »", "1" },
+    };
+    const QString sTable = NewTable(QStringLiteral("T varchar(20), N integer"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszLine);
+        const QString sFile = WriteFile(QStringLiteral("n.csv"), QByteArray(c.pszLine) + "\r\n");
+        TCsvImportOptions options = Utf8Options();
+        options.bUseTitle = false;
+        options.bDeleteTable = true;
+        options.sReaderNullString = QString::fromLatin1(c.pszReaderNull);
+        options.bUseNullString = c.bUseNullString;
+        options.bQuotedEnptyIsNull = c.bQuotedEmptyIsNull;
+        options.bUnquotedEnptyIsNull = c.bUnquotedEmptyIsNull;
+        ASSERT_EQ(Import(sTable, sFile, options), 1);
+        std::unique_ptr<TDataSet> row = m_connection->CreateResultSet(QStringLiteral("select * from ") + sTable);
+        auto text = [](const TField &field) { return field.IsNull() ? QStringLiteral("<null>") : field.AsString(); };
+        EXPECT_EQ(text(*row->Fields(0)), QString::fromUtf8(c.pszT));
+        EXPECT_EQ(text(*row->Fields(1)), QString::fromUtf8(c.pszN));
+    }
+}
+
+class CsvImportTransactionTest : public CsvImportServerTest, public ::testing::WithParamInterface<TImportProduct>
+{
+};
+
+TEST_P(CsvImportTransactionTest, OwnTransactionRollsBackAndNoAtTheQuestionKeepsTheOpenOne)
+{
+    ConnectProduct(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString sTable = NewTable(QStringLiteral("ID integer, NAME varchar(20)"));
+    m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (0, 'kept')").arg(sTable));
+    QByteArray bytes;
+    for (int i = 1; i <= 1000; ++i)
+        bytes += (i == 500 ? QByteArray("x") : QByteArray::number(i)) + ",n\r\n";
+    const QString sBad = WriteFile(QStringLiteral("bad.csv"), bytes);
+    TCsvImportOptions options = Utf8Options();
+    options.bUseTitle = false;
+    options.bDeleteTable = true;
+    options.nBatchSize = 100;
+    EXPECT_ANY_THROW(Import(sTable, sBad, options));
+    EXPECT_FALSE(m_connection->InTransaction());
+    EXPECT_EQ(Count(sTable), QStringLiteral("1"));
+
+    // No at the question: the rows go into the open transaction, left open.
+    const QString sGood = WriteFile(QStringLiteral("good.csv"), "1,a\r\n2,b\r\n");
+    m_connection->BeginTrans();
+    m_shell.Answers = { IDNO };
+    EXPECT_EQ(Import(sTable, sGood, options), 2);
+    EXPECT_EQ(m_shell.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_connection->InTransaction());
+    EXPECT_EQ(Count(sTable), QStringLiteral("2"));
+    m_connection->RollbackTrans();
+    EXPECT_EQ(Count(sTable), QStringLiteral("1"));
+
+    // Yes commits the open transaction first and the import's own at the end.
+    m_connection->BeginTrans();
+    m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (9, 'before')").arg(sTable));
+    m_shell.Answers = { IDYES };
+    options.bDeleteTable = false;
+    EXPECT_EQ(Import(sTable, sGood, options), 2);
+    EXPECT_FALSE(m_connection->InTransaction());
+    EXPECT_EQ(Count(sTable), QStringLiteral("4"));
+}
+
+TEST_P(CsvImportTransactionTest, ReadOnlyConnectionImportsNothing)
+{
+    ConnectProduct(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString sTable = NewTable(QStringLiteral("ID integer"));
+    const QString sFile = WriteFile(QStringLiteral("r.csv"), "1\r\n2\r\n");
+    m_connection->SetIsReadOnly(true);
+    TCsvImportOptions options = Utf8Options();
+    options.bUseTitle = false;
+    options.bDeleteTable = true;
+    EXPECT_EQ(Import(sTable, sFile, options), 0);
+    m_connection->SetIsReadOnly(false);
+    EXPECT_TRUE(m_shell.MessageBoxCalls.empty());
+    EXPECT_FALSE(m_connection->InTransaction());
+    EXPECT_EQ(Count(sTable), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, CsvImportTransactionTest, ::testing::Values(kProducts[0], kProducts[1]),
+    [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
+
+} // namespace
