@@ -93,12 +93,14 @@ public:
     };
     static TTriggerTextFacts ParseTriggerText(const QString &sText);
 
-private:
+protected:
     // The schema and name of a full name; an empty schema with bCurrent
     // becomes the session's schema.
     void Split(TKqExConnection &Connection, const QString &sFullName, bool bCurrent, QString &sSchema, QString &sName);
     // The name the driver's lists get when these operations fall back.
     static QString RebuiltName(const QString &sSchema, const QString &sName, const QString &sOriginal);
+
+private:
     void WalkStreams(TKqExConnection &Connection, TExplainTree &ExplainTree, TExplainNode *Parent, int nTargetId,
         const QStringList &ssOperators, const QStringList &ssIdentity, QList<int> Path,
         QList<std::shared_ptr<TExplainTableAccess>> &Accesses);
