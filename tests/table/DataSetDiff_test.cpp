@@ -242,6 +242,21 @@ TEST_F(DiffOutputTest, SpreadsheetFileMarksRowsAndCellsByState)
     ExpectWellFormed(sHeaderOnly);
 }
 
+TEST_F(DiffOutputTest, OddValuesAndFormatsKeepTheFileWellFormed)
+{
+    // A quoted literal in a date format, and a control character in a value.
+    GlobalOption().ExcelDateFormat = QStringLiteral("yyyy\"年\"m\"月\"d\"日\"");
+    auto ds1 = Rows({ { "ID", ftInteger }, { "NAME", ftString } }, { { 1, QStringLiteral("a\x01z") } });
+    auto ds2 = Rows({ { "ID", ftInteger }, { "NAME", ftString } }, { { 1, QStringLiteral("a\x01z") } });
+    TDataSetDiff diff;
+    const QString sPath = Path(QStringLiteral("odd.xml"));
+    diff.MakeDiffFile(sPath, *ds1, *ds2, QStringLiteral("ID"), false, false);
+    const QString text = QString::fromUtf8(ReadBytes(sPath));
+    EXPECT_TRUE(text.contains(QStringLiteral("ss:Format=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral(">a\uFFFDz</Data>")));
+    ExpectWellFormed(sPath);
+}
+
 TEST_F(DiffOutputTest, SpreadsheetFileOpensInAnOfficeSuite)
 {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
