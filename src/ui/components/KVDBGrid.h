@@ -92,6 +92,25 @@ public:
     virtual void CopyToClipboard(bool bSelectedOnly, const QString &sTitle);
     void CopyToClipboardH(bool bSelectedOnly, const QString &sTitle);
     void CopyToClipboardV(bool bSelectedOnly, const QString &sTitle);
+    // The text copies: each replaces the clipboard with its text alone and
+    // does nothing when the copy does not apply (TKVDBGridCore::CopyText).
+    // The plain names follow the orientation; H and V choose the layout.
+    void CopyToClipBoard_MD(bool bSelectedOnly, bool bAlignColumns);
+    void CopyToClipBoardH_MD(bool bSelectedOnly, bool bAlignColumns);
+    void CopyToClipBoardV_MD(bool bSelectedOnly, bool bAlignColumns);
+    void CopyToClipBoard_CSV(bool bSelectedOnly);
+    void CopyToClipBoardH_CSV(bool bSelectedOnly);
+    void CopyToClipBoardV_CSV(bool bSelectedOnly);
+    void CopyToClipBoard_HTMLSource(bool bSelectedOnly);
+    void CopyToClipBoardH_HTMLSource(bool bSelectedOnly);
+    void CopyToClipBoardV_HTMLSource(bool bSelectedOnly);
+    void CopyToClipBoard_Json(bool bSelectedOnly);
+    // Raises when the data set name or a field name is no XML name.
+    void CopyToClipBoard_DBUnit(const QString &sDataSetName, bool bSelectedOnly);
+    // With a connection's quoting (SqlTextQuotingOf) values and names stay
+    // data for that product; without it, standard SQL quoting.
+    void CopyToClipBoard_InsertStatement(
+        const QString &sTableName, bool bSelectedOnly, const TSqlTextQuoting &Quoting = {});
     // The private block when the clipboard has a sound one, else the text;
     // raises in vertical orientation.
     virtual void PasteFromClipboard();
@@ -141,6 +160,8 @@ protected:
     void DeleteBookmarks(const QList<QByteArray> &Bookmarks);
     // Puts a standard copy of the rows (null: every record) on the clipboard.
     void PutStandardCopy(const QList<QByteArray> *pRows, const QString &sTitle, bool bVertical);
+    // Puts the text of one text copy on the clipboard, when it applies.
+    void PutTextCopy(TGridTextFormat Format, const TGridTextCopyOptions &Options);
     void WheelScroll(int Delta);
     void ColumnMoved(int FromIndex, int ToIndex) override;
     void ColWidthsChanged() override;

@@ -5,6 +5,7 @@
 #include "settings/OptionTypes.h"
 #include "ui/components/KVDBGridCopy.h"
 #include "ui/components/KVDBGridRules.h"
+#include "ui/components/KVDBGridTextCopy.h"
 
 #include <QFont>
 #include <QStringList>
@@ -237,6 +238,26 @@ public:
     // 1: the private block's escaped cells, -1: plain text). A cell the field
     // cannot take raises: posted records stay, the current one stays appended.
     void PasteFromString(const QString &sData, int nVelqFormatVersion);
+    // Disables the data set's controls and visits each record of pRows (list
+    // order) or every record; back to the starting record, controls enabled,
+    // also on an error.
+    void ForEachCopyRow(const QList<QByteArray> *pRows, const std::function<void()> &Row);
+
+    // ---- text copies ----
+    // The value conversion of the copies: the grid's binary, scale,
+    // zero-date and Boolean settings.
+    TGridValueFormat CopyValueFormat() const;
+    // The text of one text copy, or nothing when it does not apply: data link
+    // inactive, no visible field, or, for the horizontal Markdown,
+    // UseClipBoardOperation off. The horizontal Markdown reads the selection
+    // in list order (else every record) and the visible fields in field
+    // order, its cells through OnViewTextEvent; the others read the rows of
+    // CopyBookmarks and the columns in display order. The data set returns to
+    // its record and the layout lock to its level, also when reading raises.
+    std::optional<QString> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
+    // The SQL literal of F's value in the current record as the INSERT copy
+    // writes it without a connection's quoting.
+    QString SQLValueStr(TField *F) const;
 
     // ---- field tests ----
     bool IsKey(TField *Field) const;

@@ -445,3 +445,11 @@ void TKVDBGridCore::ForEachCopyBookmark(const QList<QByteArray> &Bookmarks, cons
     }
     ReturnTo(ds, start);
 }
+
+void TKVDBGridCore::ForEachCopyRow(const QList<QByteArray> *pRows, const std::function<void()> &Row)
+{
+    if (!DataActive())
+        return;
+    TCopyWalk walk(*FDataLink->DataSet());
+    walk.ForEach(pRows, Row);
+}
