@@ -1,0 +1,136 @@
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "core/FieldText.h"
+#include "core/SecureRandom.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "support/TestServers.h"
+#include "ui/components/KVDBGridTextCopy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TProduct
+{
+    const char *pszName;
+    const char *pszEnv;
+    const char *pszProvider;
+};
+
+void PrintTo(const TProduct &Product, std::ostream *os)
+{
+    *os << Product.pszName;
+}
+
+const TProduct kProducts[] = {
+    { "PostgreSQL", velqtest::kPostgres, "PostgreSQL" },
+    { "MariaDB", velqtest::kMySql, "MySQL" },
+};
+
+// The INSERT copy of a result, made with the connection's quoting, loads an
+// equal copy into a table of the same columns.
+class KVDBGridInsertCopyServerTest : public ::testing::TestWithParam<TProduct>
+{
+protected:
+    void SetUp() override
+    {
+        m_previousFactory = TKqNativeConnectionProvider::Register();
+        m_vendorOps = TDBVendorOpList::CreateDefault();
+        m_vendorOps->Install();
+    }
+    void TearDown() override
+    {
+        for (const QString &sTable : m_tables) {
+            try {
+                m_connection->ExecuteSQL(QStringLiteral("drop table ") + sTable);
+            } catch (const EVelqError &) {
+                // A table the test never made.
+            }
+        }
+        m_connection.reset();
+        m_vendorOps.reset();
+        RegisterConnectionProvider(cpkInternal, m_previousFactory);
+    }
+
+    QString NewTable()
+    {
+        const QString sName = QStringLiteral("tcopy_%1").arg(SecureRandom(1 << 30));
+        m_connection->ExecuteSQL(QStringLiteral("create table %1 (ID integer, %2 varchar(60), B boolean)")
+                                     .arg(sName, m_connection->SafedIdentifier(QStringLiteral("we)ird"))));
+        m_tables << sName;
+        return sName;
+    }
+    QStringList Rows(const QString &sTable)
+    {
+        auto ds = m_connection->CreateResultSet(QStringLiteral("select * from %1 order by ID").arg(sTable));
+        QStringList rows;
+        for (; !ds->Eof(); ds->Next()) {
+            QStringList values;
+            for (int i = 0; i < ds->FieldCount(); ++i) {
+                const TField &field = *ds->Fields(i);
+                values << (field.IsNull() ? QStringLiteral("<null>")
+                                          : FieldValueToText(field, vtemAll, bemHex, nullptr, false, false, bsTF));
+            }
+            rows << values.join(u'|');
+        }
+        return rows;
+    }
+
+    std::unique_ptr<TKqExConnection> m_connection;
+    QStringList m_tables;
+
+private:
+    TKqConnectionProviderFactory m_previousFactory;
+    std::unique_ptr<TDBVendorOpList> m_vendorOps;
+};
+
+TEST_P(KVDBGridInsertCopyServerTest, BackslashQuoteAndBooleanReadBackEqual)
+{
+    const TProduct &product = GetParam();
+    VELQ_TEST_SERVER(server, product.pszEnv);
+    m_connection = std::make_unique<TKqExConnection>();
+    m_connection->SetDatabaseName(QStringLiteral("live"));
+    m_connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
+        + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), server));
+    m_connection->Connect();
+
+    const QString sSource = NewTable();
+    const QString sTarget = NewTable();
+    TDBVendorOp &vendor = *m_connection->VendorOp();
+    const QString sOdd = QStringLiteral("back\\slash 'O''Hara' \\'); drop table x; --");
+    m_connection->ExecuteSQL(
+        QStringLiteral("insert into %1 values (1, %2, true)").arg(sSource, vendor.QuoteSqlString(sOdd)));
+    m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (2, null, false)").arg(sSource));
+
+    auto ds = m_connection->CreateResultSet(QStringLiteral("select * from %1 order by ID").arg(sSource));
+    QList<TField *> fields;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        fields << ds->Fields(i);
+    TGridTextCopyOptions options;
+    options.sName = sTarget;
+    options.Quoting = SqlTextQuotingOf(*m_connection);
+    TGridValueFormat format;
+    format.BooleanStyle = bsTF;
+    const auto writer = KVDBGridTextCopy::CreateGridTextWriter(gtfInsert, options, format, TFormatSettings());
+    const QString text = writer->Write(fields, [&](const std::function<void()> &Row) {
+        for (ds->First(); !ds->Eof(); ds->Next())
+            Row();
+    });
+
+    const QStringList statements = text.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(statements.size(), 2) << text.toStdString();
+    for (const QString &sStatement : statements)
+        m_connection->ExecuteSQL(sStatement);
+    const QStringList expected = Rows(sSource);
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_TRUE(expected.first().contains(sOdd));
+    EXPECT_EQ(Rows(sTarget), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, KVDBGridInsertCopyServerTest, ::testing::ValuesIn(kProducts),
+    [](const auto &info) { return std::string(info.param.pszName); });
+
+} // namespace
