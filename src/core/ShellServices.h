@@ -91,6 +91,16 @@ public:
     // parent. Headless: nothing is registered.
     using TDocumentFactory = std::function<QWidget *()>;
     virtual void RegisterDocumentFactory(const QString &, TDocumentFactory) { }
+    // The dialogs that edit connection definitions belong to a library
+    // above the shell; the program's entry registers their editor. It takes
+    // the product ("PostgreSQL", ...) of a new definition or, when
+    // sConnectionString is not empty, the stored definition (passwords in
+    // clear), and answers true on OK with the new definition and the name
+    // proposed for it; it raises when no dialog serves the definition.
+    // Headless: nothing is registered.
+    using TDefinitionEditor
+        = std::function<bool(const QString &sProduct, QString &sConnectionString, QString &sDatabaseName)>;
+    virtual void RegisterDefinitionEditor(TDefinitionEditor) { }
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);

@@ -187,6 +187,7 @@ void TfrmSqlEx::CreateMenus()
     menuODBCAdmin = menuDB->addAction(QStringLiteral("ODBC アドミニストレータ(&O)"));
     menuODBCAdmin->setObjectName(QStringLiteral("menuODBCAdmin"));
     menuODBCAdmin->setEnabled(false);
+    SetupDefinitionMenu(menuDB);
     MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
     MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));

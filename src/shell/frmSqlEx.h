@@ -85,6 +85,15 @@ public:
     {
         WaitForWorkWithEscape(Arm, Cancel);
     }
+    void RegisterDefinitionEditor(TDefinitionEditor Editor) override { m_DefinitionEditor = std::move(Editor); }
+
+    // Registering databases (frmSqlExDefinitions.cpp): a new definition of
+    // the product, stored under a name the user confirms; the stored
+    // definition of a database edited in place. Both reload the tree.
+    void AddDatabaseDefinition(const QString &sProduct);
+    void EditDatabaseDefinition(const QString &sDatabaseName);
+    // The database of the selected tree node, empty when none.
+    QString SelectedDatabaseName() const;
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }
@@ -324,6 +333,8 @@ private:
     void StartMcpService();
     void ChangeStartupPasswordCommand();
     void SetupSettingsMenu(QMenu *pMenu);
+    void SetupDefinitionMenu(QMenu *pMenu);
+    void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
     void ApplyDataTypeSwitches();
     void CreateConnectionServices();
@@ -409,6 +420,7 @@ private:
     bool m_bMemoryDebugging = false;
 
     std::map<QString, TDocumentFactory> m_DocumentFactories;
+    TDefinitionEditor m_DefinitionEditor;
     QMenu *menuFileHistory = nullptr;
     TfrmSelectDocumentType *m_pSelectDocumentType = nullptr;
 

@@ -179,6 +179,8 @@ void TfrmSqlEx::CreateTreeControls(QWidget *pParent)
             SetupSpeedButton(pNode);
     };
     treeDatabase->OnEnter = [this] { TreeOpenSelected(); };
+    treeDatabase->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeDatabase, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) { ShowTreeMenu(Pos); });
     treeDatabase->OnPaint = [this](bool bAfter) { TreePaint(bAfter); };
 
     txFilter = new QLineEdit(treeDatabase->viewport());

@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/VelqError.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "dbadmin/dialogs/DefinitionDialogs.h"
 #include "editor/frmSqlQuery.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
 
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(QApplication::arguments());
         RegisterSqlQueryDocument(*frmSqlEx);
+        frmSqlEx->RegisterDefinitionEditor(
+            [pMain = frmSqlEx.get()](const QString &sProduct, QString &sConnectionString, QString &sDatabaseName) {
+                return EditDefinition(pMain, sProduct, sConnectionString, sDatabaseName);
+            });
         frmSqlEx->show();
         app.exec();
     } catch (const std::exception &e) {

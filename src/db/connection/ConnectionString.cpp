@@ -2,6 +2,8 @@
 
 #include "core/DelimitedText.h"
 
+#include <limits>
+
 namespace {
 
 constexpr QChar kDelimiter = u';';
@@ -95,4 +97,21 @@ void SetValueOfName(QStringList &List, const QString &sName, const QString &sVal
         List << sName + u'=' + sValue;
     else
         List[nIdx] = sName + u'=' + sValue;
+}
+
+bool ReadColorValue(const QString &sText, qint32 &Color)
+{
+    const QString s = sText.trimmed();
+    bool bOk = false;
+    qint64 nValue = 0;
+    if (s.startsWith(u'$'))
+        nValue = s.mid(1).toLongLong(&bOk, 16);
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        nValue = s.mid(2).toLongLong(&bOk, 16);
+    else
+        nValue = s.toLongLong(&bOk, 10);
+    if (!bOk || nValue < std::numeric_limits<qint32>::min() || nValue > 0xFFFFFFFFLL)
+        return false;
+    Color = static_cast<qint32>(static_cast<quint32>(nValue));
+    return true;
 }

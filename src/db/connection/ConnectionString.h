@@ -31,3 +31,7 @@ qsizetype IndexOfName(const QStringList &List, const QString &sName);
 QString ValueOfName(const QStringList &List, const QString &sName);
 // Replaces the value of the first line named sName, or appends the line.
 void SetValueOfName(QStringList &List, const QString &sName, const QString &sValue);
+
+// A colour value as a definition writes it: decimal, or hexadecimal after "$"
+// or "0x", 32 bits. False, Color untouched, when the text is no such number.
+bool ReadColorValue(const QString &sText, qint32 &Color);

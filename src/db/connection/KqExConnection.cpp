@@ -44,25 +44,6 @@ TDBVendorOp &NeutralVendorOp()
     return vendorOp;
 }
 
-// A colour value as the definition writes it: decimal, or hexadecimal after
-// "$" or "0x".
-bool ReadColorValue(const QString &sText, qint32 &Color)
-{
-    const QString s = sText.trimmed();
-    bool bOk = false;
-    qint64 nValue = 0;
-    if (s.startsWith(u'$'))
-        nValue = s.mid(1).toLongLong(&bOk, 16);
-    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        nValue = s.mid(2).toLongLong(&bOk, 16);
-    else
-        nValue = s.toLongLong(&bOk, 10);
-    if (!bOk || nValue < std::numeric_limits<qint32>::min() || nValue > 0xFFFFFFFFLL)
-        return false;
-    Color = static_cast<qint32>(static_cast<quint32>(nValue));
-    return true;
-}
-
 } // namespace
 
 QStringList OtpCommandArguments(const QString &sCommand)

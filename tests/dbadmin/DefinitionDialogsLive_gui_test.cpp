@@ -1,0 +1,96 @@
+#include "DefinitionDialogFixture.h"
+
+#include "db/vendor/DBVendorOpList.h"
+#include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
+#include "support/TestServers.h"
+#include "ui/components/ProtectedPasswordEdit.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+
+namespace {
+
+class LiveDefinitionDialogTest : public DefinitionDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DefinitionDialogTest::SetUp();
+        m_VendorOps = TDBVendorOpList::CreateDefault();
+        m_VendorOps->Install();
+    }
+    void TearDown() override
+    {
+        DefinitionDialogTest::TearDown();
+        m_VendorOps.reset();
+    }
+    static void Enter(QWidget *pBox)
+    {
+        QFocusEvent event(QEvent::FocusIn);
+        QApplication::sendEvent(pBox, &event);
+    }
+    static QStringList Items(QComboBox *pBox)
+    {
+        QStringList items;
+        for (int i = 0; i < pBox->count(); ++i)
+            items << pBox->itemText(i);
+        return items;
+    }
+
+    std::unique_ptr<TDBVendorOpList> m_VendorOps;
+};
+
+void FillPostgreSQL(TfrmDBAddDel_PostgreSQLProperty &Dialog, const velqtest::TServerInfo &Server, const QString &sPassword)
+{
+    Dialog.txHostname->setText(Server.Host());
+    Dialog.txPort->setText(QString::number(Server.Port()));
+    Dialog.txDatabase->setText(Server.Database());
+    Dialog.txUserName->setText(Server.User());
+    Dialog.txPassword->Editor()->setText(sPassword);
+}
+
+TEST_F(LiveDefinitionDialogTest, PostgreSQLTestConnectionAndSchemaList)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TfrmDBAddDel_PostgreSQLProperty dialog;
+    dialog.show();
+    FillPostgreSQL(dialog, pg, pg.Password());
+
+    // The password is not saved, yet the test logs in with it; a schema
+    // name with a double quote is sent quoted.
+    dialog.cmbInitialSchemaName->setEditText(QStringLiteral("a\"b"));
+    TestConnection(dialog);
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("接続に成功しました。"));
+    EXPECT_FALSE(dialog.MakeConnectionString(false).contains(pg.Password()));
+
+    Enter(dialog.cmbInitialSchemaName);
+    Enter(dialog.cmbInitialSchemaName);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.cmbInitialSchemaName->count() > 0; }, 20000));
+    QTest::qWait(200);
+    const QStringList first = Items(dialog.cmbInitialSchemaName);
+    EXPECT_TRUE(first.contains(QStringLiteral("public")));
+    QStringList unique = first;
+    EXPECT_EQ(unique.removeDuplicates(), 0);
+    EXPECT_EQ(dialog.cmbInitialSchemaName->currentText(), QStringLiteral("a\"b")) << "the text stays";
+
+    // A changed user empties the list; entering fetches it again, once.
+    dialog.txUserName->setText(pg.User() + QStringLiteral("x"));
+    EXPECT_EQ(dialog.cmbInitialSchemaName->count(), 0);
+    dialog.txUserName->setText(pg.User());
+    Enter(dialog.cmbInitialSchemaName);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.cmbInitialSchemaName->count() > 0; }, 20000));
+    Enter(dialog.cmbInitialSchemaName);
+    QTest::qWait(300);
+    EXPECT_EQ(Items(dialog.cmbInitialSchemaName), first);
+
+    // A wrong password reaches the SQL error dialog.
+    dialog.txPassword->Editor()->setText(QStringLiteral("wrong"));
+    TestConnection(dialog);
+    ASSERT_EQ(m_Shell.SqlErrorCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.SqlErrorCalls[0].sTitle, QStringLiteral("接続に失敗しました。"));
+    EXPECT_FALSE(m_Shell.SqlErrorCalls[0].sError.isEmpty());
+    EXPECT_TRUE(m_Shell.SqlErrorCalls[0].sSql.isEmpty());
+}
+
+} // namespace
