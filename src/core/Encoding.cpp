@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <unicode/ucnv.h>
 
 namespace {
@@ -48,6 +50,28 @@ qsizetype FirstInvalidUtf8Offset(const unsigned char *p, qsizetype n)
         i += nMore + 1;
     }
     return n;
+}
+
+// Offset of the first UTF-16 code unit that is odd-sized or an unpaired
+// surrogate, in bytes; -1 when every unit pairs up.
+qsizetype FirstInvalidUtf16Offset(const unsigned char *p, qsizetype n, bool bBigEndian)
+{
+    const qsizetype nUnits = n / 2;
+    auto unit = [&](qsizetype i) {
+        return bBigEndian ? char16_t((p[2 * i] << 8) | p[2 * i + 1]) : char16_t((p[2 * i + 1] << 8) | p[2 * i]);
+    };
+    for (qsizetype i = 0; i < nUnits; ++i) {
+        const char16_t u = unit(i);
+        if (u < 0xD800 || u > 0xDFFF)
+            continue;
+        if (u >= 0xDC00 || i + 1 >= nUnits)
+            return 2 * i;
+        const char16_t next = unit(i + 1);
+        if (next < 0xDC00 || next > 0xDFFF)
+            return 2 * i;
+        ++i;
+    }
+    return n % 2 ? n - 1 : -1;
 }
 
 QString Decode(QStringDecoder::Encoding encoding, const char *pBytes, qsizetype nCount)
@@ -147,6 +171,39 @@ public:
         }
     }
 
+    bool TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const override
+    {
+        const TConverter converter = Open();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        QString out(nCount + 16, Qt::Uninitialized);
+        const char *pSource = pBytes;
+        const char *const pSourceEnd = pBytes + nCount;
+        qsizetype nWritten = 0;
+        for (;;) {
+            auto *pTarget = reinterpret_cast<UChar *>(out.data()) + nWritten;
+            auto *const pTargetEnd = reinterpret_cast<UChar *>(out.data()) + out.size();
+            err = U_ZERO_ERROR;
+            ucnv_toUnicode(converter.get(), &pTarget, pTargetEnd, &pSource, pSourceEnd, nullptr, true, &err);
+            nWritten = pTarget - reinterpret_cast<UChar *>(out.data());
+            if (err == U_BUFFER_OVERFLOW_ERROR) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            if (U_FAILURE(err)) {
+                char invalid[32];
+                int8_t nInvalid = sizeof(invalid);
+                UErrorCode ignored = U_ZERO_ERROR;
+                ucnv_getInvalidChars(converter.get(), invalid, &nInvalid, &ignored);
+                nBadOffset = std::max<qsizetype>(0, (pSource - pBytes) - (U_SUCCESS(ignored) ? nInvalid : 0));
+                return false;
+            }
+            out.truncate(nWritten);
+            sText = std::move(out);
+            return true;
+        }
+    }
+
 private:
     static bool IsHalfWidthKana(QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; }
 
@@ -228,6 +285,19 @@ QString TUTF8Encoding::GetString(const char *pBytes, qsizetype nCount) const
     return Decode(QStringDecoder::Utf8, pBytes, nCount);
 }
 
+bool TUTF8Encoding::TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const
+{
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString sDecoded = decoder(QByteArrayView(pBytes, nCount));
+    if (decoder.hasError()) {
+        nBadOffset = FirstInvalidUtf8Offset(reinterpret_cast<const unsigned char *>(pBytes), nCount);
+        return false;
+    }
+    sText = std::move(sDecoded);
+    return true;
+}
+
 QByteArray TUTF8Encoding::GetPreamble() const
 {
     return QByteArray("\xEF\xBB\xBF", 3);
@@ -261,6 +331,15 @@ QString TUnicodeEncoding::GetString(const char *pBytes, qsizetype nCount) const
     return Decode(QStringDecoder::Utf16LE, pBytes, nCount);
 }
 
+bool TUnicodeEncoding::TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const
+{
+    nBadOffset = FirstInvalidUtf16Offset(reinterpret_cast<const unsigned char *>(pBytes), nCount, CodePage() == 1201);
+    if (nBadOffset >= 0)
+        return false;
+    sText = GetString(pBytes, nCount);
+    return true;
+}
+
 QByteArray TUnicodeEncoding::GetPreamble() const
 {
     return QByteArray("\xFF\xFE", 2);
@@ -279,6 +358,12 @@ QString TBigEndianUnicodeEncoding::GetString(const char *pBytes, qsizetype nCoun
 QByteArray TBigEndianUnicodeEncoding::GetPreamble() const
 {
     return QByteArray("\xFE\xFF", 2);
+}
+
+bool TEncoding::TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &) const
+{
+    sText = GetString(pBytes, nCount);
+    return true;
 }
 
 const TEncoding *TEncoding::UTF8()

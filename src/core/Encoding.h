@@ -33,6 +33,10 @@ public:
     // Decodes every byte; a leading byte-order mark is decoded as U+FEFF.
     virtual QString GetString(const char *pBytes, qsizetype nCount) const = 0;
     QString GetString(const QByteArray &bytes) const { return GetString(bytes.constData(), bytes.size()); }
+    // Decodes strictly: false, with the offset of the first byte that does
+    // not decode, for input the encoding cannot read back as it stands (this
+    // base: every input decodes).
+    virtual bool TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const;
     // Bytes written before the text when a file is saved with this encoding.
     virtual QByteArray GetPreamble() const { return {}; }
 
@@ -65,6 +69,7 @@ public:
     QByteArray GetBytes(QStringView sText) const override;
     using TEncoding::GetString;
     QString GetString(const char *pBytes, qsizetype nCount) const override;
+    bool TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const override;
     QByteArray GetPreamble() const override;
 };
 
@@ -91,6 +96,8 @@ public:
     QByteArray GetBytes(QStringView sText) const override;
     using TEncoding::GetString;
     QString GetString(const char *pBytes, qsizetype nCount) const override;
+    // Odd byte counts and unpaired surrogates do not decode.
+    bool TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const override;
     QByteArray GetPreamble() const override;
 
 protected:

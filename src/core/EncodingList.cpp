@@ -460,9 +460,9 @@ static const TEncoding *FileTextEncoding(const QByteArray &bytes, const TEncodin
 
 const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding)
 {
-    QString sText;
-    pEncoding = LoadTextWithEncoding(sFileName, sText, pEncoding);
-    strings = SplitTextLines(sText);
+    const QByteArray bytes = ReadFileBytes(sFileName);
+    pEncoding = FileTextEncoding(bytes, pEncoding);
+    strings = SplitTextLines(DecodeSkippingPreamble(pEncoding, bytes));
     return pEncoding;
 }
 
@@ -470,7 +470,22 @@ const TEncoding *LoadTextWithEncoding(const QString &sFileName, QString &sText, 
 {
     QByteArray bytes = ReadFileBytes(sFileName);
     pEncoding = FileTextEncoding(bytes, pEncoding);
-    sText = DecodeSkippingPreamble(pEncoding, bytes);
+    const QByteArray preamble = pEncoding->GetPreamble();
+    const qsizetype nSkip = !preamble.isEmpty() && bytes.startsWith(preamble) ? preamble.size() : 0;
+    QString sDecoded;
+    qsizetype nBad = 0;
+    if (!pEncoding->TryGetString(bytes.constData() + nSkip, bytes.size() - nSkip, sDecoded, nBad)) {
+        const qsizetype nAt = nSkip + nBad;
+        QString sName = GetEncodingName(pEncoding);
+        if (sName.isEmpty())
+            sName = QStringLiteral("code page %1").arg(pEncoding->CodePage());
+        throw EEncodingError(QStringLiteral("The file \"%1\" is not valid %2 text: byte 0x%3 at offset %4 cannot be read.")
+                                 .arg(sFileName, sName)
+                                 .arg(nAt < bytes.size() ? uchar(bytes[nAt]) : 0, 2, 16, QLatin1Char('0'))
+                                 .arg(nAt));
+    }
+    bytes.clear();
+    sText = std::move(sDecoded);
     return pEncoding;
 }
 
@@ -483,6 +498,47 @@ void SaveStringsToStreamWithEncoding(QIODevice &stream, const QStringList &strin
         bytes += pEncoding->GetBytes(QString(strings.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
     if (stream.write(bytes) != bytes.size())
         throw EFileError(QStringLiteral("Cannot write text: %1").arg(stream.errorString()));
+}
+
+namespace {
+
+// The text with each CR LF, CR and LF replaced by the line break.
+QString WithLineBreaks(const QString &sText, const QString &sLineBreak)
+{
+    QString sOut;
+    sOut.reserve(sText.size() + sText.size() / 16);
+    const QChar *p = sText.constData();
+    const QChar *const pEnd = p + sText.size();
+    const QChar *pRun = p;
+    while (p < pEnd) {
+        const char16_t c = p->unicode();
+        if (c != u'\r' && c != u'\n') {
+            ++p;
+            continue;
+        }
+        sOut.append(pRun, p - pRun);
+        sOut += sLineBreak;
+        p += (c == u'\r' && p + 1 < pEnd && p[1] == u'\n') ? 2 : 1;
+        pRun = p;
+    }
+    sOut.append(pRun, pEnd - pRun);
+    return sOut;
+}
+
+} // namespace
+
+void SaveTextWithEncoding(
+    const QString &sFileName, const QString &sText, const TEncoding *pEncoding, const QString &sLineBreak)
+{
+    if (!pEncoding)
+        pEncoding = GetDefaultEncoding();
+    QByteArray bytes = pEncoding->GetPreamble();
+    bytes += pEncoding->GetBytes(WithLineBreaks(sText, sLineBreak));
+    QSaveFile file(sFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\": %2").arg(sFileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(sFileName, file.errorString()));
 }
 
 void SaveStringsWithEncoding(const QString &sFileName, const QStringList &strings, const TEncoding *pEncoding)

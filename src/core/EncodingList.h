@@ -60,13 +60,24 @@ inline QString BytesToStringWithEncoding(const QByteArray &bytes, const TEncodin
 // text. Raises EFileError for an unreadable file and EEncodingError for bytes
 // that are not UTF-8 read as "UTF-8N".
 const TEncoding *LoadStringsWithEncoding(const QString &sFileName, QStringList &strings, const TEncoding *pEncoding);
-// The same file read whole into one text, its line breaks as they stand.
+// The same file read whole into one text, its line breaks as they stand, and
+// strictly: bytes the encoding cannot read back as they stand raise
+// EEncodingError naming the file, the encoding and the first bad byte, and
+// sText is left as it was.
 const TEncoding *LoadTextWithEncoding(const QString &sFileName, QString &sText, const TEncoding *pEncoding);
 // Writes the encoding's byte-order mark (if any), then every line followed by
 // CR LF. None means the default encoding.
 void SaveStringsToStreamWithEncoding(QIODevice &stream, const QStringList &strings, const TEncoding *pEncoding);
 // The same into a file, replaced atomically: a failed save leaves the old file.
 void SaveStringsWithEncoding(const QString &sFileName, const QStringList &strings, const TEncoding *pEncoding);
+
+// Writes the encoding's byte-order mark (if any) and the text with each CR LF,
+// CR and LF written as sLineBreak, replacing the file atomically (a symbolic
+// link stays and its target is written; permissions are kept). A failure
+// raises EFileError and leaves the old file as it was. None means the default
+// encoding.
+void SaveTextWithEncoding(
+    const QString &sFileName, const QString &sText, const TEncoding *pEncoding, const QString &sLineBreak);
 
 // Builds the list anew for a legacy code page and an EncodingList.txt path
 // (which may be missing). The program's list uses GetACP() and the file beside

@@ -83,6 +83,11 @@ void IMainWindowService::WriteConsole(const QString &sLine)
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);
 }
 
+void IMainWindowService::ShowFileAssociations(QWidget *)
+{
+    GlobalLogger().Write(QStringLiteral("ShowFileAssociations without a main window"));
+}
+
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);

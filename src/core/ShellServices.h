@@ -106,6 +106,9 @@ public:
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
+    // The file-association dialog, modal, owned by pOwner with the main
+    // window as its parent. Headless: logged.
+    virtual void ShowFileAssociations(QWidget *pOwner);
     // Waits on the calling (main) thread for work that runs on a worker.
     // Arm receives the action the worker calls, from its thread, once the
     // work has ended (Arm calls it at once when it already has). The main

@@ -89,6 +89,27 @@ public:
         if (TfrmSqlEx *pMain = Main())
             pMain->SetupTabControl();
     }
+    void NewDocument() override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->NewDocument();
+    }
+    void OpenDocument() override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->OpenDocument();
+    }
+    void OpenFile(const QString &sFileName) override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->OpenFile(sFileName, nullptr);
+    }
+    QStringList FileHistory() const override
+    {
+        const TfrmSqlEx *pMain = Main();
+        return pMain ? pMain->FileHistory() : QStringList();
+    }
+    bool IsStoreAppMode() const override { return Main() && Main()->IsStoreAppMode(); }
 
 private:
     static TfrmSqlEx *Main() { return qobject_cast<TfrmSqlEx *>(ShellServices().MainWindow().MainWindow()); }

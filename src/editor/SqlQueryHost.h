@@ -38,6 +38,14 @@ public:
     virtual bool MaxViewMode() const = 0;
     virtual void EntryFileHistory(const QString &sFileName) = 0;
     virtual void SetupTabControl() = 0;
+    // The main window's File commands and its recent-file list (visible
+    // entries, newest first); OpenFile detects the encoding.
+    virtual void NewDocument() = 0;
+    virtual void OpenDocument() = 0;
+    virtual void OpenFile(const QString &sFileName) = 0;
+    virtual QStringList FileHistory() const = 0;
+    // The program runs as a store application: no file associations.
+    virtual bool IsStoreAppMode() const = 0;
 };
 
 // The main window of ShellServices() as a host; with no main window, a host

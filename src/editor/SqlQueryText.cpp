@@ -93,6 +93,18 @@ int LeadingBlanks(const QString &sLine)
 
 } // namespace
 
+TTextFileLineBreak LineBreakOfText(const QString &sText)
+{
+    for (qsizetype i = 0; i < sText.size(); ++i)
+    {
+        if (sText[i] == QLatin1Char('\n'))
+            return tflbLf;
+        if (sText[i] == QLatin1Char('\r'))
+            return i + 1 < sText.size() && sText[i + 1] == QLatin1Char('\n') ? tflbCrLf : tflbCr;
+    }
+    return tflbCrLf;
+}
+
 TTextFileLineBreak LineBreakCheck(const QString &sFileName)
 {
     QFile file(sFileName);

@@ -18,6 +18,9 @@ class TEncoding;
 // byte-order mark) is read by code units instead of bytes. No line
 // break, or a file that cannot be read, gives tflbCrLf.
 TTextFileLineBreak LineBreakCheck(const QString &sFileName);
+// The line-break style of a text from its first line break; tflbCrLf for a
+// text without one.
+TTextFileLineBreak LineBreakOfText(const QString &sText);
 // "\n", "\r" or "\r\n".
 QString LineBreakString(TTextFileLineBreak LineBreak);
 

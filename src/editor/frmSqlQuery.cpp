@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSplitter>
@@ -107,6 +108,7 @@ void TfrmSqlQuery::FormCreate()
     CreateToolbar();
     CreateRunOptionPanel();
     CreateSqlPanel();
+    pLayout->setMenuBar(CreateMainMenu());
     pLayout->addWidget(pnlToolbar);
     pLayout->addWidget(pnlRunOption);
     pLayout->addWidget(pnlSql, 1);
@@ -175,7 +177,7 @@ void TfrmSqlQuery::CreateToolbar()
     pLayout->addWidget(lbTime);
     pLayout->addWidget(txTime);
     connect(btShowRunOption, &QToolButton::clicked, this, [this] { pnlRunOption->setVisible(!pnlRunOption->isVisible()); });
-    connect(btFileSave, &QToolButton::clicked, this, [this] { Guarded([this] { Save(); }); });
+    connect(btFileSave, &QToolButton::clicked, this, [this] { Guarded([this] { menuFileSaveClick(); }); });
     connect(cmbDatabase, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpdateHighlighter(); }); });
 }
 
@@ -526,7 +528,7 @@ void TfrmSqlQuery::LoadFromFile(const QString &sFileName)
     const TEncoding *pEncoding = LoadTextWithEncoding(sFileName, sText, nullptr);
     const TDateTime dtFileTS = GetFileTimeStamp(sFileName);
     m_Encoding = pEncoding;
-    const TTextFileLineBreak LineBreak = LineBreakCheck(sFileName);
+    const TTextFileLineBreak LineBreak = LineBreakOfText(sText);
     memoSql->setText(sText);
     m_sFileName = sFileName;
     m_dtFileTS = dtFileTS;
@@ -552,14 +554,17 @@ void TfrmSqlQuery::OpenSqlAndShow(TKqExConnection *pTargetConnection, const QStr
         }
         cmbDatabase->setCurrentIndex(nIndex);
     }
-    m_Encoding = pEncoding;
-    if (!sFileName.isEmpty())
+    // The encoding changes only with a text read in it: a failed reload
+    // keeps the text's own encoding for the next save.
+    if (sFileName.isEmpty())
+        m_Encoding = pEncoding;
+    else
     {
         // Everything that can fail is read before the editor changes.
         QString sText;
         const TEncoding *pUsed = LoadTextWithEncoding(sFileName, sText, pEncoding);
         const TDateTime dtFileTS = GetFileTimeStamp(sFileName);
-        const TTextFileLineBreak LineBreak = LineBreakCheck(sFileName);
+        const TTextFileLineBreak LineBreak = LineBreakOfText(sText);
         m_Encoding = pUsed;
         {
             TCodeAssistEditor::TUpdateBracket update(*memoSql);
@@ -576,6 +581,7 @@ void TfrmSqlQuery::OpenSqlAndShow(TKqExConnection *pTargetConnection, const QStr
         m_FileLineBreak = LineBreak;
         memoSql->setEolMode(LineBreak == tflbLf ? QsciScintilla::EolUnix
                                                 : LineBreak == tflbCr ? QsciScintilla::EolMac : QsciScintilla::EolWindows);
+        SqlSaveDialog->FileName = sFileName;
         SetFileCaption();
         memoSql->setModified(false);
         m_pHost->EntryFileHistory(sFileName);
@@ -590,49 +596,6 @@ void TfrmSqlQuery::OpenSqlAndShow(TKqExConnection *pTargetConnection, const QStr
     memoSql->setFocus();
     m_EditorConfig = TEditorConfig::CreateEditorConfig(sFileName);
     ShellServices().FormAppearance().ApplyEditor(memoSql, m_EditorConfig.get());
-}
-
-void TfrmSqlQuery::Save()
-{
-    if (m_sFileName.isEmpty())
-    {
-        TSaveTextFileDialogEx dialog;
-        dialog.Title = QStringLiteral("SQLの保存 - ") + ShortCaption();
-        dialog.Filter = QStringLiteral("SQLファイル|*.sql|DDLファイル|*.ddl|テキストファイル|*.txt|すべてのファイル|*");
-        dialog.DefaultExt = QStringLiteral("sql");
-        dialog.Options |= ofOverwritePrompt;
-        dialog.Encodings = GetEncodingDisplayNames();
-        const TEncoding *pDefault = GetEncodingByName(GlobalOption().SqlDefaultEncodingName);
-        dialog.EncodingIndex = std::max(0, int(GetEncodingList().indexOf(GetEncodingName(pDefault))));
-        dialog.LineBreak = m_FileLineBreak;
-        if (!dialog.Execute(this))
-            return;
-        m_sFileName = dialog.FileName;
-        m_Encoding = GetEncodingByIndex(dialog.EncodingIndex);
-        m_FileLineBreak = dialog.LineBreak;
-        UpdateEncodingLabel();
-    }
-    const TEncoding *pEncoding = m_Encoding ? m_Encoding : GetDefaultEncoding();
-    const QString sLineBreak = LineBreakString(m_FileLineBreak);
-    const QStringList ssLines = SqlLines();
-    if (!GetEncodingDisplayName(pEncoding).contains(QLatin1String("UTF")) && !::CheckEncoding(ssLines, pEncoding, sLineBreak) &&
-        AppMessageBox(QStringLiteral("指定したエンコーディングでは保存できない文字が含まれます。\r現在のエンコーディングで保存してよろしいですか？\r\r"
-                                     "すべての文字を欠損無く保存するにはキャンセルして[ファイル(F)]-\r[SQLに名前を付けて保存(A...]から、"
-                                     "UTF-8等のUnicode系\rエンコーディングを指定して下さい。"),
-            MB_OKCANCEL | MB_ICONWARNING) != IDOK)
-        return;
-    QSaveFile file(m_sFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("The file cannot be written: ") + m_sFileName + QStringLiteral(": ") + file.errorString());
-    file.write(pEncoding->GetPreamble());
-    file.write(pEncoding->GetBytes(ssLines.join(sLineBreak)));
-    if (!file.commit())
-        throw EFileError(QStringLiteral("The file cannot be written: ") + m_sFileName + QStringLiteral(": ") + file.errorString());
-    m_dtFileTS = GetFileTimeStamp(m_sFileName);
-    m_Encoding = pEncoding;
-    memoSql->setModified(false);
-    SetFileCaption();
-    m_pHost->EntryFileHistory(m_sFileName);
 }
 
 // ---- Statements and text commands ----

@@ -14,8 +14,11 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -28,6 +31,7 @@ class TEditorConfig;
 class TEncoding;
 class TKVDBGrid;
 class TKqExConnection;
+class TSqlPrinter;
 
 // Automatic spreadsheet output of a run's result sets.
 enum TAutoOutputExcel
@@ -140,6 +144,19 @@ public:
     void ckSqlErrorStopClick();
     void ckSqlDisableMaxRecordsClick();
 
+    // File menu.
+    QList<QMenu *> DocumentMenus() const override;
+    void menuFileClick();
+    void menuFileSaveClick();
+    void menuFileSaveAsClick();
+    void menuFileReloadItemClick(QAction *pItem);
+    void menuFilePrintSqlClick();
+    void menuFileFileExtClick();
+    void menuFileCloseClick();
+    void X1Click();
+    // Prints the text on a printer the caller has set up.
+    void PrintSql(TSqlPrinter &Printer);
+
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
     void SetBusyAsyncSqlForTest(bool bValue) { m_bBusyAsyncSql = bValue; }
@@ -181,6 +198,21 @@ public:
     QTabBar *tabDataSetList = nullptr;
     TKVDBGrid *gridData = nullptr;
     QTimer *Timer_FetchDataSet = nullptr;
+    // The window's own menu bar, shown while it is a window of its own; in
+    // the main window its menus join the main menu bar.
+    QMenuBar *MainMenu = nullptr;
+    QMenu *menuFile = nullptr;
+    QAction *menuFileNewDocument = nullptr;
+    QAction *menuFileOpenDocument = nullptr;
+    QMenu *menuFileHistory = nullptr;
+    QAction *menuFileSave = nullptr;
+    QAction *menuFileSaveAs = nullptr;
+    QMenu *menuFileReload = nullptr;
+    QAction *menuFilePrintSql = nullptr;
+    QAction *menuFileFileExt = nullptr;
+    QAction *menuFileClose = nullptr;
+    QAction *X1 = nullptr;
+    TSaveTextFileDialogEx *SqlSaveDialog = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
@@ -209,6 +241,9 @@ private:
     void WatchMdiActivation();
     bool ShiftDown() const;
     void Guarded(const std::function<void()> &fn);
+    QMenuBar *CreateMainMenu();
+    // Writes the file; false when the user declined the encoding question.
+    bool SaveToFile();
 
     std::unique_ptr<ISqlQueryHost> m_pHost;
     std::unique_ptr<TDataSource> dsTarget;

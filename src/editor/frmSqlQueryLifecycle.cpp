@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -52,6 +53,8 @@ bool TfrmSqlQuery::ShiftDown() const
 void TfrmSqlQuery::showEvent(QShowEvent *pEvent)
 {
     TfrmKqMdiClientBase::showEvent(pEvent);
+    // Inside the main window the File menu joins its menu bar instead.
+    MainMenu->setVisible(isWindow());
     WatchMdiActivation();
 }
 

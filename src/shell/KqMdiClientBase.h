@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QMenu;
 class QsciScintilla;
 class TEncoding;
 class TKVDBGrid;
@@ -56,6 +57,10 @@ public:
     // removed: a path shows its file name.
     virtual QString ShortCaption() const;
     virtual void Save() { }
+    // The window's own menus: while it is the active document they join the
+    // main menu bar, each in place of the main menu of the same object name
+    // (the others before the Window menu).
+    virtual QList<QMenu *> DocumentMenus() const { return {}; }
 
     // What the main window asks of a new document it made; each kind
     // overrides what applies to it. A new empty document with a connection

@@ -25,6 +25,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSqlEditor = QStringLiteral("sql editor");
@@ -98,11 +100,39 @@ void TfrmSqlEx::CreateFileMenu(QMenu *menuFile)
         }
     });
 
-    connect(MDIClient, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *pSub) {
-        if (auto *pDocument = pSub ? qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()) : nullptr)
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *pSub) {
+        auto *pDocument = pSub ? qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()) : nullptr;
+        if (pDocument)
             pDocument->ChildActivated();
+        MergeDocumentMenus(pDocument);
     });
     CreateOpenDialogs();
+}
+
+void TfrmSqlEx::MergeDocumentMenus(TfrmKqMdiClientBase *pDocument)
+{
+    // A replaced main menu leaves the bar, not only the view: its shortcuts
+    // would otherwise clash with the document's.
+    QMenuBar *pBar = menuBar();
+    for (QAction *pAction : pBar->actions())
+        pBar->removeAction(pAction);
+    const QList<QMenu *> documentMenus = pDocument ? pDocument->DocumentMenus() : QList<QMenu *>();
+    auto documentMenuNamed = [&](const QAction *pMain) -> QMenu * {
+        for (QMenu *pMenu : documentMenus)
+            if (pMain->menu() && pMenu->objectName() == pMain->menu()->objectName())
+                return pMenu;
+        return nullptr;
+    };
+    for (QAction *pMain : m_MainMenuActions)
+    {
+        if (pMain->menu() == menuWindow)
+            for (QMenu *pMenu : documentMenus)
+                if (std::none_of(m_MainMenuActions.begin(), m_MainMenuActions.end(),
+                                 [&](const QAction *p) { return documentMenuNamed(p) == pMenu; }))
+                    pBar->addAction(pMenu->menuAction());
+        QMenu *pReplacement = documentMenuNamed(pMain);
+        pBar->addAction(pReplacement ? pReplacement->menuAction() : pMain);
+    }
 }
 
 void TfrmSqlEx::CreateOpenDialogs()

@@ -197,6 +197,7 @@ void TfrmSqlEx::CreateMenus()
     menuSetting->setObjectName(QStringLiteral("menuSetting"));
     SetupSettingsMenu(menuSetting);
     MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp"));
+    m_MainMenuActions = MainMenu1->actions();
 }
 
 void TfrmSqlEx::ShowDecryptPasswordError(const QString &sMessage)

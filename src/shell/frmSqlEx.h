@@ -282,6 +282,8 @@ private:
     void CreateMenus();
     void CreateFileMenu(QMenu *pMenu);
     void LoadFileHistory();
+    // The main menu bar with the active document's menus merged in.
+    void MergeDocumentMenus(TfrmKqMdiClientBase *pDocument);
     TfrmKqMdiClientBase *MakeDocument(const QString &sWindowType);
     TfrmKqMdiClientBase *AddDocument(TfrmKqMdiClientBase *pDocument);
     void CreateOpenDialogs();
@@ -422,6 +424,8 @@ private:
     std::map<QString, TDocumentFactory> m_DocumentFactories;
     TDefinitionEditor m_DefinitionEditor;
     QMenu *menuFileHistory = nullptr;
+    // The main window's own menus in menu-bar order.
+    QList<QAction *> m_MainMenuActions;
     TfrmSelectDocumentType *m_pSelectDocumentType = nullptr;
 
     bool m_bInstallUiServices = true;

@@ -1,7 +1,10 @@
 #include "core/EncodingList.h"
 #include "core/SystemLocale.h"
+#include "core/VelqError.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -19,6 +22,17 @@ QByteArray ReadAll(const QString &sPath)
 {
     QFile file(sPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Utf16Be(const QString &sText)
+{
+    QByteArray bytes;
+    for (const QChar ch : sText)
+    {
+        bytes += char(ch.unicode() >> 8);
+        bytes += char(ch.unicode() & 0xFF);
+    }
+    return bytes;
 }
 
 void WriteAll(const QString &sPath, const QByteArray &bytes)
@@ -255,3 +269,102 @@ TEST_F(EncodingListTest, BadInputRaisesAndChangesNothing)
 }
 
 } // namespace
+
+// Bytes an encoding cannot read back as they stand are refused with the file,
+// the encoding and the first bad byte named; the text keeps what it held.
+TEST_F(EncodingListTest, StrictLoadRefusesUndecodableBytes)
+{
+    UseLocale("ja_JP");
+    struct Case
+    {
+        const char *pszEncoding;
+        QByteArray bytes;
+        const char *pszBadByte;
+        int nOffset;
+    };
+    const Case cases[] = {
+        { "Shift_JIS", QByteArray("select '\x8F\xE3'\r\n\x8F", 14), "0x8f", 13 },
+        { "UTF-8N", QByteArray("select '\xC3\x28';"), "0xc3", 8 },
+        { "UTF-8", QByteArray("\xEF\xBB\xBFsel\xC3\x28"), "0xc3", 6 },
+        { "UTF-16LE", QByteArray("\xFF\xFEs\0e\0l", 7), "0x6c", 6 },
+        { "UTF-16BE", QByteArray("\xFE\xFF\xDC\x00\0a", 6), "0xdc", 2 },
+        { "EUC-JP", QByteArray("select '\xBE'"), "0xbe", 8 },
+        { "ISO-2022-JP", QByteArray("\x1B$B>e\x1B(B\x1B$Z"), "0x1b", 8 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszEncoding);
+        const QString sPath = Path("bad.sql");
+        WriteAll(sPath, c.bytes);
+        QString sText = QStringLiteral("kept");
+        try {
+            LoadTextWithEncoding(sPath, sText, GetEncodingByName(QString::fromLatin1(c.pszEncoding)));
+            ADD_FAILURE() << "no error";
+        } catch (const EEncodingError &e) {
+            EXPECT_TRUE(e.Message().contains(sPath)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.pszEncoding))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.pszBadByte))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("offset %1").arg(c.nOffset))) << e.Message().toStdString();
+        }
+        EXPECT_EQ(sText, QStringLiteral("kept"));
+        EXPECT_EQ(ReadAll(sPath), c.bytes);
+    }
+    // The lenient line loader still reads what it can.
+    WriteAll(Path("lenient.sql"), QByteArray("select '\x8F"));
+    QStringList lines;
+    EXPECT_NO_THROW(LoadStringsWithEncoding(Path("lenient.sql"), lines, GetEncodingByName(QStringLiteral("Shift_JIS"))));
+}
+
+// Every line break becomes the one asked for, a missing final break stays
+// missing, and the byte-order mark comes first where the encoding has one.
+TEST_F(EncodingListTest, SaveWritesTheTextWithOneLineBreak)
+{
+    UseLocale("ja_JP");
+    const QString sText = QStringLiteral("上\r\nselect 1;\rselect 2;\nend");
+    struct Case
+    {
+        const char *pszEncoding;
+        const char *pszBreak;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        { "UTF-8", "\n", QByteArray("\xEF\xBB\xBF\xE4\xB8\x8A\nselect 1;\nselect 2;\nend") },
+        { "UTF-8N", "\r", QByteArray("\xE4\xB8\x8A\rselect 1;\rselect 2;\rend") },
+        { "Shift_JIS", "\r\n", QByteArray("\x8F\xE3\r\nselect 1;\r\nselect 2;\r\nend") },
+        { "UTF-16BE", "\r\n", QByteArray("\xFE\xFF\x4E\x0A") + Utf16Be(QStringLiteral("\r\nselect 1;\r\nselect 2;\r\nend")) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszEncoding);
+        SaveTextWithEncoding(Path("out.sql"), sText, GetEncodingByName(QString::fromLatin1(c.pszEncoding)),
+            QString::fromLatin1(c.pszBreak));
+        EXPECT_EQ(ReadAll(Path("out.sql")), c.expected);
+    }
+}
+
+// A save replaces the file atomically: a write failing half-way leaves the old
+// bytes and no temporary file; a symbolic link stays a link to the saved
+// target, whose permission bits are kept.
+TEST_F(EncodingListTest, SaveIsAtomicAndKeepsLinksAndPermissions)
+{
+    UseLocale("ja_JP");
+    const QString sPath = Path("script.sql");
+    const QByteArray old("select 'old';\r\n");
+    WriteAll(sPath, old);
+    const QString sBig = QString(QStringLiteral("select '上';\n")).repeated(20000);
+    {
+        const TFileSizeLimit limit(64 * 1024);
+        EXPECT_THROW(SaveTextWithEncoding(sPath, sBig, GetEncodingByName(QStringLiteral("UTF-8N")), QStringLiteral("\n")),
+            EFileError);
+    }
+    EXPECT_EQ(ReadAll(sPath), old);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("script.sql") });
+
+    QFile::setPermissions(sPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const QString sLink = Path("link.sql");
+    ASSERT_TRUE(QFile::link(sPath, sLink));
+    SaveTextWithEncoding(sLink, QStringLiteral("select 'new';"), GetEncodingByName(QStringLiteral("UTF-8N")), QStringLiteral("\n"));
+    EXPECT_TRUE(QFileInfo(sLink).isSymLink());
+    EXPECT_EQ(ReadAll(sPath), QByteArray("select 'new';"));
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(sPath) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}

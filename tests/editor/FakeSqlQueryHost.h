@@ -18,6 +18,10 @@ public:
         int nWindowsVersion = 100;
         bool bCloseSequence = false;
         bool bTempLoadMode = false;
+        bool bStoreAppMode = false;
+        // The main window's File commands, in call order ("new", "open",
+        // "open <file>").
+        QStringList ssFileCommands;
     };
 
     // The state outlives the window that owns the host.
@@ -38,6 +42,19 @@ public:
     bool MaxViewMode() const override { return false; }
     void EntryFileHistory(const QString &sFileName) override { m_State->ssHistory << sFileName; }
     void SetupTabControl() override { }
+    void NewDocument() override { m_State->ssFileCommands << QStringLiteral("new"); }
+    void OpenDocument() override { m_State->ssFileCommands << QStringLiteral("open"); }
+    void OpenFile(const QString &sFileName) override { m_State->ssFileCommands << QStringLiteral("open ") + sFileName; }
+    // Newest first, each file once.
+    QStringList FileHistory() const override
+    {
+        QStringList ssFiles;
+        for (auto it = m_State->ssHistory.crbegin(); it != m_State->ssHistory.crend(); ++it)
+            if (!ssFiles.contains(*it))
+                ssFiles << *it;
+        return ssFiles;
+    }
+    bool IsStoreAppMode() const override { return m_State->bStoreAppMode; }
 
 private:
     std::shared_ptr<TState> m_State;
