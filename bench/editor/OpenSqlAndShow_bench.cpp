@@ -4,7 +4,9 @@
 #include "sql/editor/CodeAssistEditor.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -89,6 +91,51 @@ void OpenScript(benchmark::State &state, const TEncoding &encoding)
     state.counters["memory/file"] = dGrowth / kFileSize;
 }
 
+// The floor: read the bytes and write them back through an atomic save.
+qint64 PlainCopyNs(const QString &sPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile in(sPath);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(sPath);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    out.commit();
+    return timer.nsecsElapsed();
+}
+
+// Opening the script in an editor window and saving it unchanged, against
+// the plain copy ("x plain copy"). Goals: UTF-8 within 15x, Shift_JIS 30x.
+void OpenAndSave(benchmark::State &state, const char *pszEncoding)
+{
+    EnsureApplication();
+    BuildEncodingList(932, QString());
+    const TEncoding *pEncoding = GetEncodingByName(QString::fromLatin1(pszEncoding));
+    QTemporaryDir dir;
+    const QString sPath = WriteScript(dir, *pEncoding, 50 * 1024 * 1024);
+    qint64 nPlainNs = 0;
+    qint64 nEditorNs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nPlainNs += PlainCopyNs(sPath);
+        auto window = std::make_unique<TfrmSqlQuery>();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        window->OpenSqlAndShow(nullptr, sPath, pEncoding);
+        window->menuFileSaveClick();
+        nEditorNs += timer.nsecsElapsed();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["x plain copy"] = double(nEditorNs) / double(std::max<qint64>(1, nPlainNs));
+}
+
 } // namespace
 
 static void BM_OpenSqlAndShow_ShiftJis(benchmark::State &state)
@@ -103,3 +150,15 @@ static void BM_OpenSqlAndShow_Utf8(benchmark::State &state)
     OpenScript(state, *TEncoding::UTF8());
 }
 BENCHMARK(BM_OpenSqlAndShow_Utf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_OpenAndSave_Utf8(benchmark::State &state)
+{
+    OpenAndSave(state, "UTF-8");
+}
+BENCHMARK(BM_OpenAndSave_Utf8)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+static void BM_OpenAndSave_ShiftJis(benchmark::State &state)
+{
+    OpenAndSave(state, "Shift_JIS");
+}
+BENCHMARK(BM_OpenAndSave_ShiftJis)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -275,6 +277,23 @@ TEST_F(SqlQueryFile, ReloadInAnotherEncodingAndMenuEnabling)
     }
     ASSERT_TRUE(pChecked && pUtf16 && pUtf8N);
     EXPECT_EQ(pChecked->toolTip(), QStringLiteral("Shift_JIS"));
+    // With VELQ_SCREENSHOT_DIR set (under xvfb-run), a picture of the File
+    // menu with its reload submenu open.
+    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
+    {
+        window->show();
+        window->activateWindow();
+        QTest::qWaitForWindowActive(window.get());
+        window->MainMenu->setActiveAction(window->menuFile->menuAction());
+        QTest::qWait(200);
+        window->menuFile->setActiveAction(window->menuFileReload->menuAction());
+        window->menuFileReload->popup(window->menuFile->mapToGlobal(
+            window->menuFile->actionGeometry(window->menuFileReload->menuAction()).topRight()));
+        QTest::qWait(300);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(sDir + QStringLiteral("/sqleditor-file-menu.png")));
+        window->menuFileReload->hide();
+        window->menuFile->hide();
+    }
 
     // Shift_JIS bytes read as UTF-8N: the error, and nothing changes.
     pUtf8N->trigger();
