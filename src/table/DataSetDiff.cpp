@@ -38,20 +38,24 @@ TKeyFields KeyFields(const TDataSet &DataSet, const QStringList &keyNames)
     return fields;
 }
 
-// The key of the current row as a list of its parts: each part its length
-// and text, or "-" for NULL. Keys compare part by part, so ('a,b', 'c') is
-// not ('a', 'b,c') and NULL is not ''.
+// The key of the current row as a list of its parts, so that ('a,b', 'c') is
+// not ('a', 'b,c') and NULL is not '': "N" for NULL, else "V", the length in
+// two characters and the edit text.
 QString RowKey(const TKeyFields &fields)
 {
     QString key;
     for (const TField *field : fields) {
         if (field->IsNull()) {
-            key += u'-';
+            key += u'N';
             continue;
         }
         const QString sText = field->AsString();
-        key += QString::number(sText.size());
-        key += u':';
+        const auto nLength = static_cast<quint32>(sText.size());
+        if (key.isEmpty())
+            key.reserve(sText.size() + 3);
+        key += u'V';
+        key += QChar(char16_t(nLength >> 16));
+        key += QChar(char16_t(nLength & 0xFFFF));
         key += sText;
     }
     return key;
