@@ -1,3 +1,4 @@
+#include "CopyRows.h"
 #include "OffscreenApp.h"
 #include "core/DataSource.h"
 #include "core/MemDataSet.h"
@@ -5,7 +6,6 @@
 #include "ui/components/KVDBGrid.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QMimeData>
 
 #include <benchmark/benchmark.h>
@@ -15,21 +15,6 @@
 // the time; the peak memory growth of a copy under 3 times the bytes that
 // reach the clipboard (counter peak_per_clipboard_byte).
 namespace {
-
-void FillRows(TMemDataSet &ds, int nRows)
-{
-    ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
-    ds.AddFieldDef(QStringLiteral("NAME"), ftString, 40);
-    ds.AddFieldDef(QStringLiteral("PRICE"), ftFloat);
-    ds.AddFieldDef(QStringLiteral("AT"), ftDateTime);
-    ds.AddFieldDef(QStringLiteral("NOTE"), ftString, 80);
-    ds.CreateDataSet();
-    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
-    for (int i = 1; i <= nRows; ++i)
-        ds.AppendRecord({ i, QStringLiteral("name %1").arg(i), i * 0.25, start.addSecs(i),
-                          i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("note <%1> & more").arg(i)) });
-    ds.First();
-}
 
 qint64 ClipboardBytes()
 {
@@ -44,7 +29,7 @@ void BM_GridStandardCopyH(benchmark::State &state)
 {
     OffscreenApp();
     TMemDataSet ds;
-    FillRows(ds, static_cast<int>(state.range(0)));
+    FillCopyRows(ds, static_cast<int>(state.range(0)));
     TDataSource source(&ds);
     TKVDBGrid grid;
     grid.resize(1280, 800);
