@@ -74,7 +74,11 @@ start_mariadb() {
         --auth-root-authentication-method=normal --skip-test-db > "$d/install.log" 2>&1 \
         || { tail -n 30 "$d/install.log" >&2; die "MariaDB install-db failed"; }
     port=$(free_port 23306)
+    # A certificate of its own, so TLS sessions can be tested.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+        -keyout "$d/server-key.pem" -out "$d/server-cert.pem" >/dev/null 2>&1 || die "openssl could not make a certificate"
     mariadbd --no-defaults --datadir="$d/data" "${user_opt[@]}" --port="$port" --bind-address=127.0.0.1 \
+        --ssl-cert="$d/server-cert.pem" --ssl-key="$d/server-key.pem" --ssl-ca="$d/server-cert.pem" \
         --socket="$d/mysqld.sock" --pid-file="$d/mysqld.pid" --log-error="$d/error.log" \
         --innodb-buffer-pool-size=64M --innodb-log-file-size=16M --skip-name-resolve \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci >/dev/null 2>&1 &
@@ -87,7 +91,7 @@ CREATE USER 'velq'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL ON *.* TO 'velq'@'127.0.0.1' WITH GRANT OPTION;
 GRANT ALL ON *.* TO 'velq'@'localhost' WITH GRANT OPTION;
 SQL
-    echo "export VELQ_TEST_MYSQL='host=127.0.0.1 port=$port user=velq password=$password database=velq'" >> "$env"
+    echo "export VELQ_TEST_MYSQL='host=127.0.0.1 port=$port user=velq password=$password database=velq ssl_ca=$d/server-cert.pem'" >> "$env"
 }
 
 start_firebird() {

@@ -22,6 +22,9 @@ struct TProductEntry
 
 constexpr TProductEntry kProducts[] = {
     { u"PostgreSQL", u"PostgreSQL / Amazon Redshift ..." },
+    { u"MySQL", u"MySQL / MariaDB ..." },
+    { u"SQLite", u"SQLite ..." },
+    { u"Access", u"Access ..." },
 };
 
 bool IsStored(const QString &sName)

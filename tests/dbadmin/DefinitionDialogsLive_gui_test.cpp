@@ -1,10 +1,12 @@
 #include "DefinitionDialogFixture.h"
 
 #include "db/vendor/DBVendorOpList.h"
+#include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
 #include "support/TestServers.h"
 #include "ui/components/ProtectedPasswordEdit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 
@@ -91,6 +93,63 @@ TEST_F(LiveDefinitionDialogTest, PostgreSQLTestConnectionAndSchemaList)
     EXPECT_EQ(m_Shell.SqlErrorCalls[0].sTitle, QStringLiteral("接続に失敗しました。"));
     EXPECT_FALSE(m_Shell.SqlErrorCalls[0].sError.isEmpty());
     EXPECT_TRUE(m_Shell.SqlErrorCalls[0].sSql.isEmpty());
+}
+
+void FillMySql(TfrmDBAddDel_MySqlProperty &Dialog, const velqtest::TServerInfo &Server, const QString &sPassword)
+{
+    Dialog.txHostname->setText(Server.Host());
+    Dialog.txPort->setText(QString::number(Server.Port()));
+    Dialog.cmbDatabase->setEditText(Server.Database());
+    Dialog.txUserName->setText(Server.User());
+    Dialog.txPassword->Editor()->setText(sPassword);
+}
+
+TEST_F(LiveDefinitionDialogTest, MySqlTestConnectionDatabaseListAndCipher)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TfrmDBAddDel_MySqlProperty dialog;
+    dialog.show();
+    FillMySql(dialog, my, my.Password());
+    TestConnection(dialog);
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("接続に成功しました。"));
+
+    // Entering the box fetches the list once; a new password refetches it
+    // once more, without duplicates.
+    Enter(dialog.cmbDatabase);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.cmbDatabase->count() > 0; }, 20000));
+    const QStringList first = Items(dialog.cmbDatabase);
+    EXPECT_TRUE(first.contains(my.Database()));
+    EXPECT_EQ(dialog.cmbDatabase->currentText(), my.Database());
+    Enter(dialog.cmbDatabase);
+    QTest::qWait(300);
+    EXPECT_EQ(Items(dialog.cmbDatabase), first) << "no second fetch without a trigger";
+    dialog.txPassword->Editor()->setText(my.Password() + QStringLiteral("x"));
+    dialog.txPassword->Editor()->setText(my.Password());
+    EXPECT_EQ(dialog.cmbDatabase->count(), 0);
+    Enter(dialog.cmbDatabase);
+    Enter(dialog.cmbDatabase);
+    ASSERT_TRUE(WaitUntil([&] { return dialog.cmbDatabase->count() > 0; }, 20000));
+    QTest::qWait(300);
+    EXPECT_EQ(Items(dialog.cmbDatabase), first);
+
+    dialog.txPassword->Editor()->setText(QStringLiteral("wrong"));
+    TestConnection(dialog);
+    ASSERT_EQ(m_Shell.SqlErrorCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.SqlErrorCalls[0].sTitle, QStringLiteral("接続に失敗しました。"));
+
+    // TLS with the server's certificate reports the cipher.
+    const QString sCA = my.Value(QStringLiteral("ssl_ca"));
+    if (sCA.isEmpty())
+        GTEST_SKIP() << "the test server has no certificate";
+    dialog.txPassword->Editor()->setText(my.Password());
+    dialog.ckEnableSSL->click();
+    dialog.txSSLCACert->setText(sCA);
+    TestConnection(dialog);
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 2u);
+    const QString sPrefix = QStringLiteral("接続に成功しました。\r\rSSL Cipher : ");
+    EXPECT_TRUE(m_Shell.MessageBoxCalls[1].sText.startsWith(sPrefix)) << m_Shell.MessageBoxCalls[1].sText.toStdString();
+    EXPECT_GT(m_Shell.MessageBoxCalls[1].sText.size(), sPrefix.size());
 }
 
 } // namespace

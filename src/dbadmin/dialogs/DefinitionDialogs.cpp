@@ -2,6 +2,8 @@
 
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
+#include "dbadmin/dialogs/frmDBAddDel_FileProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
 #include "ui/components/ModalResult.h"
 
@@ -26,6 +28,9 @@ const std::vector<TDialogKind> &DialogKinds()
 {
     static const std::vector<TDialogKind> kinds = {
         { u"PostgreSQL", { u"DevartPostgreSQL" }, Make<TfrmDBAddDel_PostgreSQLProperty> },
+        { u"MySQL", { u"DevartMySQLDirect", u"DevartMySQLEmbedded" }, Make<TfrmDBAddDel_MySqlProperty> },
+        { u"SQLite", {}, Make<TfrmDBAddDel_SQLiteProperty> },
+        { u"Access", {}, Make<TfrmDBAddDel_AccessProperty> },
     };
     return kinds;
 }

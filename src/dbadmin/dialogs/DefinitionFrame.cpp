@@ -283,6 +283,11 @@ void TDefinitionFrame::SplitHostName(const QString &sHostName, QString &sHost, Q
     }
 }
 
+QString TDefinitionFrame::JoinHostName(const QString &sHost, const QString &sPort)
+{
+    return sPort.isEmpty() || sHost.isEmpty() ? sHost : sHost + u':' + sPort;
+}
+
 // ---- Loading and writing the shared keys
 
 void TDefinitionFrame::LoadProductionColorDescription(const QStringList &List)
@@ -347,12 +352,17 @@ void TDefinitionFrame::LoadSSH(const QStringList &List)
     txSSHLocalport.sText = ValueOfName(List, QStringLiteral("__SSHLocalport"));
 }
 
-void TDefinitionFrame::WriteProductionColorDescription(QStringList &List) const
+void TDefinitionFrame::WriteProductionColor(QStringList &List) const
 {
     if (ckProductionDB.bChecked)
         Put(List, QStringLiteral("__DatabaseType"), QStringLiteral("production"));
     if (m_Color != clNone)
         Put(List, QStringLiteral("__Color"), ColorText(m_Color));
+}
+
+void TDefinitionFrame::WriteProductionColorDescription(QStringList &List) const
+{
+    WriteProductionColor(List);
     Put(List, QStringLiteral("__Description"), txDescription.sText);
 }
 

@@ -206,6 +206,8 @@ public:
     static QString ColorText(TColor Color);
     // The database host from a legacy HostName: split at its last ":".
     static void SplitHostName(const QString &sHostName, QString &sHost, QString &sPort);
+    // The legacy HostName: host, and ":" and the port when there is one.
+    static QString JoinHostName(const QString &sHost, const QString &sPort);
 
 protected:
     virtual void SetDefaults() = 0;
@@ -216,6 +218,8 @@ protected:
     void LoadOTPCommand(const QStringList &List);
     // Only a definition with an SSH host turns the tunnel on.
     void LoadSSH(const QStringList &List);
+    // __DatabaseType and __Color; with the description after them.
+    void WriteProductionColor(QStringList &List) const;
     void WriteProductionColorDescription(QStringList &List) const;
     void WriteSSH(QStringList &List, const QString &sDestHost, const QString &sDestPort, bool bForcePassword,
         TSSHKeySet KeySet = sksInternal) const;

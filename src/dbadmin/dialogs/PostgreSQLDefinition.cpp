@@ -201,8 +201,7 @@ QString TPostgreSQLDefinition::MakeConnectionString_dbExpress(bool bForcePasswor
     Put(list, QStringLiteral("__ConnectionType"), QStringLiteral("dbExpress"));
     Put(list, QStringLiteral("__DriverName"), QStringLiteral("DevartPostgreSQL"));
     Put(list, QStringLiteral("__SavePassword"), BoolText(ckSavePassword.bChecked));
-    Put(list, QStringLiteral("HostName"),
-        txPort.sText.isEmpty() || txHostname.sText.isEmpty() ? txHostname.sText : txHostname.sText + u':' + txPort.sText);
+    Put(list, QStringLiteral("HostName"), JoinHostName(txHostname.sText, txPort.sText));
     Put(list, QStringLiteral("Database"), txDatabase.sText);
     Put(list, QStringLiteral("User_Name"), txUserName.sText);
     if (ckSavePassword.bChecked || bForcePassword)

@@ -110,27 +110,30 @@ QGridLayout *TfrmDBAddDelProperty::AddPage(const QString &sCaption)
     return pGrid;
 }
 
-void TfrmDBAddDelProperty::AddRow(QGridLayout *pGrid, const QString &sLabel, QWidget *pField, QWidget *pButton)
+QLabel *TfrmDBAddDelProperty::AddRow(QGridLayout *pGrid, const QString &sLabel, QWidget *pField, QWidget *pButton)
 {
     const int nRow = pGrid->rowCount();
-    if (!sLabel.isEmpty())
-        pGrid->addWidget(new QLabel(sLabel), nRow, 0);
+    QLabel *pLabel = sLabel.isEmpty() ? nullptr : new QLabel(sLabel);
+    if (pLabel)
+        pGrid->addWidget(pLabel, nRow, 0);
     pGrid->addWidget(pField, nRow, 1, 1, pButton ? 1 : 2);
     if (pButton)
         pGrid->addWidget(pButton, nRow, 2);
+    return pLabel;
 }
 
-void TfrmDBAddDelProperty::AddPasswordRows(QGridLayout *pGrid)
+QLabel *TfrmDBAddDelProperty::AddPasswordRows(QGridLayout *pGrid, const QString &sLabel)
 {
     TDefinitionFrame &d = *m_Definition;
     txPassword = new TProtectedPasswordEdit;
     txPassword->setObjectName(QStringLiteral("txPassword"));
     ckSavePassword = new QCheckBox(QStringLiteral("パスワードを保存する"));
     ckSavePassword->setObjectName(QStringLiteral("ckSavePassword"));
-    AddRow(pGrid, QStringLiteral("パスワード"), txPassword);
+    QLabel *pLabel = AddRow(pGrid, sLabel, txPassword);
     AddRow(pGrid, QString(), ckSavePassword);
     m_Binder.Password(txPassword, d.txPassword, [&d] { d.txPasswordChange(); });
     m_Binder.Check(ckSavePassword, d.ckSavePassword);
+    return pLabel;
 }
 
 void TfrmDBAddDelProperty::AddCommonRows(QGridLayout *pGrid)

@@ -113,10 +113,11 @@ protected:
 
     // A new page of the page control with a grid for its rows.
     QGridLayout *AddPage(const QString &sCaption);
-    // A labelled row of a grid; the next free row.
-    static void AddRow(QGridLayout *pGrid, const QString &sLabel, QWidget *pField, QWidget *pButton = nullptr);
-    // The password box and its save box, bound.
-    void AddPasswordRows(QGridLayout *pGrid);
+    // A labelled row of a grid, the next free row; its label (none for an
+    // empty caption).
+    static QLabel *AddRow(QGridLayout *pGrid, const QString &sLabel, QWidget *pField, QWidget *pButton = nullptr);
+    // The password box and its save box, bound; the password's label.
+    QLabel *AddPasswordRows(QGridLayout *pGrid, const QString &sLabel);
     // "DBタイプ", "色" and "備考", bound.
     void AddCommonRows(QGridLayout *pGrid);
     // The page "SSH2トンネル", bound.

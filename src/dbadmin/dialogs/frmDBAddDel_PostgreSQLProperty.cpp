@@ -32,7 +32,7 @@ TfrmDBAddDel_PostgreSQLProperty::TfrmDBAddDel_PostgreSQLProperty(QWidget *pParen
     AddRow(pBasic, QStringLiteral("ポート番号"), txPort);
     AddRow(pBasic, QStringLiteral("データベース名"), txDatabase);
     AddRow(pBasic, QStringLiteral("ユーザーID"), txUserName);
-    AddPasswordRows(pBasic);
+    AddPasswordRows(pBasic, QStringLiteral("パスワード"));
     cmbProtocolVersion = new QComboBox;
     cmbProtocolVersion->setObjectName(QStringLiteral("cmbProtocolVersion"));
     AddRow(pBasic, QStringLiteral("プロトコル"), cmbProtocolVersion);
