@@ -3,6 +3,7 @@
 #include "core/AppMessageBox.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
 #include "core/Wine.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,15 @@ void IMainWindowService::ShowDecryptPasswordError(const QString &sMessage)
 void IMainWindowService::BeginTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("BeginTrans without a main window: ") + sDatabaseName);
+}
+
+void IMainWindowService::ConfirmProductionDatabase(const QString &sDatabaseName)
+{
+    if (AppMessageBox(QStringLiteral("このデータベースは本番環境（または注意が必要なデータベース）です。実行してもよろしいですか？\r\r")
+                          + sDatabaseName,
+            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+        != IDOK)
+        throw EVelqAbort();
 }
 
 QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TEncoding *)

@@ -75,6 +75,11 @@ public:
     // what the connection raised. Headless: logged, nothing begun.
     virtual void BeginTrans(const QString &sDatabaseName);
     virtual void RollbackTrans(const QString &sDatabaseName);
+    // Asks whether to go on with a production (or staging) database, naming
+    // it; raises EVelqAbort, ending the operation silently, unless the user
+    // confirms. The caller asks only for such a database. Default: the
+    // question through AppMessageBox.
+    virtual void ConfirmProductionDatabase(const QString &sDatabaseName);
     // A font size of the options scaled from the start-up pixels per inch to
     // nPixelPerInch (0: the current one), rounded half away from zero.
     // Headless: the size as given for 0, else scaled from 96.

@@ -30,11 +30,17 @@
 namespace {
 
 constexpr qint64 kJisImportMax = 209715200;
+constexpr int kJisCodePage = 50221;
 constexpr int kDetectBytes = 1024;
 
 QString CodeText(int nIndex, const QString &sValue)
 {
     return QStringLiteral("%1 : %2").arg(nIndex, 3, 10, QLatin1Char('0')).arg(sValue);
+}
+
+QString kNoColumnMessage()
+{
+    return QStringLiteral("インポートする列がありません。すべての列が(default)に設定されています。");
 }
 
 QString RateText(double dRate)
@@ -64,52 +70,6 @@ private:
 bool IsBinaryTarget(const TField &Field)
 {
     return IsBinaryField(Field) || Field.DataType() == ftBytes || Field.DataType() == ftVarBytes;
-}
-
-// Identity insert of SQL Server tables: switched on before the rows, and off
-// again once no transaction holds it.
-class TIdentityInsert
-{
-public:
-    TIdentityInsert(TKqExConnection &Connection, const QString &sTableName)
-        : m_Connection(Connection)
-        , m_sTableName(sTableName)
-        , m_VendorOp(dynamic_cast<TDBVendorOp_SQLServer *>(Connection.VendorOp()))
-    {
-        if (!m_VendorOp)
-            return;
-        try {
-            m_bOn = m_VendorOp->SetIdentityInsert(m_Connection, m_sTableName, true);
-        } catch (const std::exception &) {
-            // A table the catalog cannot answer for takes no explicit identities.
-        }
-    }
-    void SwitchOffUnlessInTransaction()
-    {
-        if (!m_bOn || m_Connection.InTransaction())
-            return;
-        try {
-            m_VendorOp->SetIdentityInsert(m_Connection, m_sTableName, false);
-        } catch (const std::exception &) {
-            // Nothing more can be done; the next switch-on repeats it.
-        }
-        m_bOn = false;
-    }
-
-private:
-    TKqExConnection &m_Connection;
-    QString m_sTableName;
-    TDBVendorOp_SQLServer *m_VendorOp;
-    bool m_bOn = false;
-};
-
-// The main window's automatic transaction; without a main window the
-// connection's own.
-void AutoBeginTrans(TKqExConnection &Connection)
-{
-    ShellServices().MainWindow().BeginTrans(Connection.DatabaseName());
-    if (!Connection.InTransaction() && !ShellServices().MainWindow().MainWindow())
-        Connection.BeginTrans();
 }
 
 // Back to the record of the bookmark, with any pending edit cancelled.
@@ -175,17 +135,69 @@ QStringList TCsvImportBase::ReadTitleRow() const
     return values;
 }
 
-void TCsvImportBase::CheckJisSize(
-    const QString &sFileName, const TEncoding *Encoding, qint64 nMax, const QString &sMessage)
+std::unique_ptr<QFile> TCsvImportBase::OpenFile(qint64 nJisMax, const QString &sJisMessage) const
 {
-    if (Encoding && Encoding->CodePage() == 50221 && QFileInfo::exists(sFileName)
-        && QFileInfo(sFileName).size() > nMax)
-        throw EVelqError(sMessage);
+    const TEncoding *encoding = m_Options.Encoding;
+    if (encoding && encoding->CodePage() == kJisCodePage && QFileInfo::exists(m_sFileName)
+        && QFileInfo(m_sFileName).size() > nJisMax)
+        throw EVelqError(sJisMessage);
+    auto file = std::make_unique<QFile>(m_sFileName);
+    if (!file->open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(m_sFileName, file->errorString()));
+    return file;
 }
 
-void TCsvImportBase::SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record, int nCode,
-    bool bBinary, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding) const
+std::unique_ptr<TCsvTextReader> TCsvImportBase::OpenReader(QFile &File) const
 {
+    // A stateful JIS text is decoded in one piece.
+    const bool bJis = m_Options.Encoding && m_Options.Encoding->CodePage() == kJisCodePage;
+    auto reader = std::make_unique<TCsvTextReader>(File, m_Options.Encoding, bJis ? File.size() + 1 : 64 * 1024);
+    if (m_Options.bUseTitle && !reader->EndOfStream()) {
+        TCsvIo title;
+        ConfigureReader(title);
+        TCsvRecord dropped;
+        title.ReadRecord(*reader, dropped);
+    }
+    return reader;
+}
+
+void TCsvImportBase::AutoBeginTrans(TKqExConnection &Connection)
+{
+    ShellServices().MainWindow().BeginTrans(Connection.DatabaseName());
+    if (!Connection.InTransaction() && !ShellServices().MainWindow().MainWindow())
+        Connection.BeginTrans();
+}
+
+TCsvImportBase::TIdentityInsert::TIdentityInsert(TKqExConnection &Connection, const QString &sTableName)
+    : m_Connection(Connection)
+    , m_sTableName(sTableName)
+    , m_VendorOp(dynamic_cast<TDBVendorOp_SQLServer *>(Connection.VendorOp()))
+{
+    if (!m_VendorOp)
+        return;
+    try {
+        m_bOn = m_VendorOp->SetIdentityInsert(m_Connection, m_sTableName, true);
+    } catch (const std::exception &) {
+        // A table the catalog cannot answer for takes no explicit identities.
+    }
+}
+
+void TCsvImportBase::TIdentityInsert::SwitchOffUnlessInTransaction()
+{
+    if (!m_bOn || m_Connection.InTransaction())
+        return;
+    try {
+        m_VendorOp->SetIdentityInsert(m_Connection, m_sTableName, false);
+    } catch (const std::exception &) {
+        // Nothing more can be done; the next switch-on repeats it.
+    }
+    m_bOn = false;
+}
+
+void TCsvImportBase::SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record,
+    const TParamSource &Source, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding) const
+{
+    const int nCode = Source.nCode;
     if (nCode == kCsvCodeNull || nCode < 0 || size_t(nCode) >= Record.size()) {
         Writer.SetParamNull(nParam);
         return;
@@ -194,7 +206,7 @@ void TCsvImportBase::SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvR
     if (!value.sText.isEmpty()) {
         if (m_Options.bUseNullString && value.sText == m_Options.sNullString) {
             Writer.SetParamNull(nParam);
-        } else if (bBinary && Writer.GetParamType(nParam) == ftBytes) {
+        } else if (Source.bBinary && Writer.GetParamType(nParam) == ftBytes) {
             switch (BinaryMode) {
             case bemEncodingString: {
                 const TEncoding *encoding = BinaryEncoding ? BinaryEncoding : GetDefaultEncoding();
@@ -393,22 +405,12 @@ int TCsvImporter::Import()
         bAnyColumn = bAnyColumn
             || (codes[i] != kCsvCodeDefault && !(m_lstFields[i].bBinary && m_Options.BinaryExpressionMode == bemNone));
     if (!bAnyColumn)
-        throw EVelqError(QStringLiteral("インポートする列がありません。すべての列が(default)に設定されています。"));
+        throw EVelqError(kNoColumnMessage());
     m_bCancelRequest.store(false);
 
-    CheckJisSize(m_sFileName, m_Options.Encoding, kJisImportMax,
-        QStringLiteral("JISエンコーディングのCSVファイルは200MB以下でなければなりません。"));
-    QFile file(m_sFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(m_sFileName, file.errorString()));
-    const bool bJis = m_Options.Encoding && m_Options.Encoding->CodePage() == 50221;
-    TCsvTextReader reader(file, m_Options.Encoding, bJis ? file.size() + 1 : 64 * 1024);
-    if (m_Options.bUseTitle && !reader.EndOfStream()) {
-        TCsvIo title;
-        ConfigureReader(title);
-        TCsvRecord dropped;
-        title.ReadRecord(reader, dropped);
-    }
+    const std::unique_ptr<QFile> file
+        = OpenFile(kJisImportMax, QStringLiteral("JISエンコーディングのCSVファイルは200MB以下でなければなりません。"));
+    const std::unique_ptr<TCsvTextReader> reader = OpenReader(*file);
 
     bool bOwnTransaction = false;
     if (m_Options.bTransaction) {
@@ -447,7 +449,7 @@ int TCsvImporter::Import()
                 identity.emplace(connection, m_sFullTableName);
                 nLoopStart = GetTickCount64();
                 nRows = ImportBatchInsert(
-                    connection, reader, codes, m_Options.BinaryExpressionMode, m_Options.BinaryEncoding);
+                    connection, *reader, codes, m_Options.BinaryExpressionMode, m_Options.BinaryEncoding);
                 if (bOwnTransaction && connection.InTransaction())
                     connection.CommitTrans();
             } catch (...) {
@@ -483,26 +485,32 @@ int TCsvImporter::Import()
 int TCsvImporter::ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader &Reader, const std::vector<int> &Codes,
     TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding)
 {
-    const TInfoMessageDetach detach(Connection);
-    struct TParam
-    {
-        int nCode;
-        bool bBinary;
-    };
-    std::vector<TParam> params;
+    std::vector<TParamSource> sources;
     QStringList columns;
     for (size_t i = 0; i < m_lstFields.size() && i < Codes.size(); ++i) {
         const TTargetField &field = m_lstFields[i];
         if (Codes[i] == kCsvCodeDefault || (field.bBinary && BinaryMode == bemNone))
             continue;
         columns << field.sName;
-        params.push_back({ Codes[i], field.bBinary });
+        sources.push_back({ Codes[i], field.bBinary });
     }
-    if (params.empty())
-        throw EVelqError(QStringLiteral("インポートする列がありません。すべての列が(default)に設定されています。"));
+    // An empty list would make the writer take every column.
+    if (sources.empty())
+        throw EVelqError(kNoColumnMessage());
+    return RowLoop(Connection, Reader, m_sFullTableName, columns.join(u','), std::move(sources), BinaryMode,
+        BinaryEncoding);
+}
+
+int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
+    const QString &sColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
+    const TEncoding *BinaryEncoding)
+{
+    const TInfoMessageDetach detach(Connection);
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
-    const std::unique_ptr<TKqExBatchExecute> writer
-        = Connection.CreateBatchInsert(m_sFullTableName, nBatchSize, columns.join(u','));
+    const std::unique_ptr<TKqExBatchExecute> writer = Connection.CreateBatchInsert(sTableName, nBatchSize, sColumns);
+    if (Sources.empty())
+        for (int n = 0; n < writer->GetParamCount(); ++n)
+            Sources.push_back({ n, false });
     writer->Start();
     TCsvIo csv;
     ConfigureReader(csv);
@@ -512,11 +520,11 @@ int TCsvImporter::ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader 
     quint64 nLast = nStart;
     while (!Reader.EndOfStream()) {
         csv.ReadRecord(Reader, record);
-        for (size_t n = 0; n < params.size(); ++n)
-            SetParam(*writer, int(n), record, params[n].nCode, params[n].bBinary, BinaryMode, BinaryEncoding);
+        for (size_t n = 0; n < Sources.size(); ++n)
+            SetParam(*writer, int(n), record, Sources[n], BinaryMode, BinaryEncoding);
         writer->Post();
         ++nRows;
-        if (!ProgressStep(nRows, nStart, nLast, m_sFullTableName))
+        if (!ProgressStep(nRows, nStart, nLast, sTableName))
             break;
     }
     writer->Flash();

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+class QFile;
 class TDataSet;
 class TEncoding;
 class TKqExBatchExecute;
@@ -104,14 +106,48 @@ protected:
     void SetStatusText(const QString &s);
     // The result text and, when asked, the result box.
     void ReportResult(const QString &sTableName, int nRows, quint64 nLoopStartTick);
+    // Where a parameter's value comes from: a file column or a code, and
+    // whether its column is binary.
+    struct TParamSource
+    {
+        int nCode;
+        bool bBinary;
+    };
     // Sets parameter n from one value of a record.
-    void SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record, int nCode, bool bBinary,
+    void SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record, const TParamSource &Source,
         TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding) const;
+    // The row loop: the bulk writer of the listed columns (all columns for an
+    // empty list, value n going to column n when Sources is empty), records
+    // read until the end or a cancel, the rest flashed; the rows posted.
+    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
+        const QString &sColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
+        const TEncoding *BinaryEncoding);
+    // The file, refused when a JIS file is larger than nJisMax; and its
+    // reader (a JIS file read whole) with the title record dropped when the
+    // options say so.
+    std::unique_ptr<QFile> OpenFile(qint64 nJisMax, const QString &sJisMessage) const;
+    std::unique_ptr<TCsvTextReader> OpenReader(QFile &File) const;
+    // The main window's automatic transaction; without a main window the
+    // connection's own.
+    static void AutoBeginTrans(TKqExConnection &Connection);
+
+    // Identity insert of SQL Server tables: switched on for the rows, and off
+    // again once no transaction holds it.
+    class TIdentityInsert
+    {
+    public:
+        TIdentityInsert(TKqExConnection &Connection, const QString &sTableName);
+        void SwitchOffUnlessInTransaction();
+
+    private:
+        TKqExConnection &m_Connection;
+        QString m_sTableName;
+        class TDBVendorOp_SQLServer *m_VendorOp;
+        bool m_bOn = false;
+    };
     // Runs Work on a worker thread holding the connection's reservation while
     // the main window waits (Esc sets the cancel flag); rethrows its failure.
     void RunOnWorker(TKqExConnection &Connection, const std::function<void()> &Work);
-    // The JIS size cap of a file; raises sMessage when exceeded.
-    static void CheckJisSize(const QString &sFileName, const TEncoding *Encoding, qint64 nMax, const QString &sMessage);
 
     TCsvImportOptions m_Options;
     QString m_sFileName;

@@ -82,14 +82,6 @@ protected:
         Connect(QStringLiteral("__ConnectionType=Internal;")
             + velqtest::NativeServerDefinition(QString::fromLatin1(Product.pszProvider), server, sDatabase));
     }
-    QString WriteFile(const QString &sName, const QByteArray &bytes)
-    {
-        const QString sPath = Path(sName);
-        QFile file(sPath);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return sPath;
-    }
     // Imports the file into the table through an empty result of it.
     int Import(const QString &sTable, const QString &sFile, const TCsvImportOptions &Options)
     {

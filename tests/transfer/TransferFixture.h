@@ -48,6 +48,16 @@ protected:
 
     QString Path(const QString &sName) const { return m_dir.filePath(sName); }
 
+    // Writes a file of the test's folder and returns its path.
+    QString WriteFile(const QString &sName, const QByteArray &bytes) const
+    {
+        const QString sPath = Path(sName);
+        QFile file(sPath);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << sPath.toStdString();
+        file.write(bytes);
+        return sPath;
+    }
+
     static QByteArray ReadBytes(const QString &sPath)
     {
         QFile file(sPath);

@@ -37,10 +37,11 @@ double FloatOf(const QString &sText)
 
 bool BooleanOf(const QString &sText)
 {
+    // Also the one-letter forms (our own T/F export, the database clients' t/f).
     const QString s = sText.trimmed();
-    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
         return true;
-    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
         return false;
     bool bOk = false;
     const double d = QLocale::c().toDouble(s, &bOk);

@@ -67,7 +67,8 @@ public:
     // Sets parameter nIdx from text by its declared type: numbers with "."
     // whatever the locale, dates and times by the import formats (slashes or
     // hyphens as the format has them, a "T" read as a blank, milliseconds
-    // always read), "Infinity"/"-Infinity" for date-times, bytes as binary
+    // always read), "Infinity"/"-Infinity" for date-times, Booleans as
+    // true/false, t/f (any case) or a number, bytes as binary
     // text. A text that does not convert raises and leaves the parameter as
     // it was; an undeclared type raises "Unknown data type.".
     void SetParamFromText(int nIdx, const QString &sText, bool bNull);

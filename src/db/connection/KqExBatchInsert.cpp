@@ -67,7 +67,7 @@ void TKqExBatchInsert_STDSQL::SetParamValue(int nIdx, const QVariant &Value, TFi
     }
     switch (Kind) {
     case ftBoolean:
-        sLiteral = Value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        sLiteral = BooleanToStr(Value.toBool());
         return;
     case ftString:
     case ftWideString:
@@ -117,6 +117,11 @@ QString TKqExBatchInsert_STDSQL::TimeToStr(TDateTime Val)
 QString TKqExBatchInsert_STDSQL::DateTimeToStr(TDateTime Val)
 {
     return QStringLiteral("{ts '") + DateTimePart(Val) + QStringLiteral("'}");
+}
+
+QString TKqExBatchInsert_STDSQL::BooleanToStr(bool Val)
+{
+    return Val ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString TKqExBatchInsert_STDSQL::BytesToStr(const QByteArray &)
@@ -215,4 +220,37 @@ QString TKqExBatchInsert_SQLServer::TimeToStr(TDateTime Val)
 QString TKqExBatchInsert_SQLServer::DateTimeToStr(TDateTime Val)
 {
     return QStringLiteral("convert(DateTime,'") + DateTimePart(Val) + QStringLiteral("',21)");
+}
+
+// ---- PostgreSQL
+
+TKqExBatchInsert_PostgreSQL::TKqExBatchInsert_PostgreSQL(
+    TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList, int nBatchSize)
+    : TKqExBatchInsert_STDSQL(Connection, sTableName, ColumnList, nBatchSize, false)
+{
+    m_sWideStringPrefix.clear();
+}
+
+QString TKqExBatchInsert_PostgreSQL::DateToStr(TDateTime Val)
+{
+    return QStringLiteral("DATE '") + DatePart(Val, "%04d-%02d-%02d") + u'\'';
+}
+
+QString TKqExBatchInsert_PostgreSQL::TimeToStr(TDateTime Val)
+{
+    return QStringLiteral("TIME '") + TimePart(Val, "%02d:%02d:%02d.%03d") + u'\'';
+}
+
+QString TKqExBatchInsert_PostgreSQL::DateTimeToStr(TDateTime Val)
+{
+    if (Val == kInfinityDateTime)
+        return QStringLiteral("TIMESTAMP 'infinity'");
+    if (Val == kNegInfinityDateTime)
+        return QStringLiteral("TIMESTAMP '-infinity'");
+    return QStringLiteral("TIMESTAMP '") + DateTimePart(Val) + u'\'';
+}
+
+QString TKqExBatchInsert_PostgreSQL::BooleanToStr(bool Val)
+{
+    return Val ? QStringLiteral("true") : QStringLiteral("false");
 }

@@ -37,6 +37,7 @@ protected:
     virtual QString TimeToStr(TDateTime Val);
     virtual QString DateTimeToStr(TDateTime Val);
     virtual QString BytesToStr(const QByteArray &Val);
+    virtual QString BooleanToStr(bool Val);
     QString m_sWideStringPrefix = QStringLiteral("N");
 
 private:
@@ -77,4 +78,19 @@ protected:
     QString DateToStr(TDateTime Val) override;
     QString TimeToStr(TDateTime Val) override;
     QString DateTimeToStr(TDateTime Val) override;
+};
+
+// PostgreSQL: typed date and time literals ('infinity' kept), Booleans as
+// true and false, strings without a national prefix.
+class TKqExBatchInsert_PostgreSQL : public TKqExBatchInsert_STDSQL
+{
+public:
+    TKqExBatchInsert_PostgreSQL(
+        TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList, int nBatchSize);
+
+protected:
+    QString DateToStr(TDateTime Val) override;
+    QString TimeToStr(TDateTime Val) override;
+    QString DateTimeToStr(TDateTime Val) override;
+    QString BooleanToStr(bool Val) override;
 };

@@ -292,6 +292,9 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
         return std::make_unique<TKqExBatchInsert_MySQL>(*this, sFullTableName, columns, nBatchSize, false);
     if (family == dvfSQLServer && nBatchSize > 1 && vendor.GetRDBMSMajorVersionNo(*this) >= 10)
         return std::make_unique<TKqExBatchInsert_SQLServer>(*this, sFullTableName, columns, nBatchSize, false);
+    // Multi-row text: one statement a batch instead of one a row.
+    if (family == dvfPostgreSQL && nBatchSize > 1 && !bBinary)
+        return std::make_unique<TKqExBatchInsert_PostgreSQL>(*this, sFullTableName, columns, nBatchSize);
     if (!bBinary && nBatchSize > 1 && family != dvfSQLServer && family != dvfMySQL)
         return CreateBatchExecute(sInsert, columns, nBatchSize);
 
