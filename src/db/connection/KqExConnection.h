@@ -346,6 +346,11 @@ public:
     // attached.
     void LoadERObjects(const QString &sFileName);
     IERDocument *ERDocument() const { return m_ERDocument.get(); }
+    // Takes the attached document away for a while, so names and comments
+    // come from the database; PutBackERDocument returns it (see
+    // TKqERDocumentDetach).
+    std::unique_ptr<IERDocument> TakeERDocument() { return std::move(m_ERDocument); }
+    void PutBackERDocument(std::unique_ptr<IERDocument> Document) { m_ERDocument = std::move(Document); }
     const QString &ERFileName() const { return m_sERFileName; }
 
     // ---- Statements
@@ -547,4 +552,28 @@ private:
     // statements are stopped as soon as they register.
     quint64 m_nAsyncRunToken = 0;
     quint64 m_nCancelledRun = 0;
+};
+
+// Detaches the connection's ER document while it lives (when bDetach) and
+// attaches it again on every path out.
+class TKqERDocumentDetach
+{
+public:
+    TKqERDocumentDetach(TKqExConnection &Connection, bool bDetach)
+        : m_Connection(Connection)
+    {
+        if (bDetach)
+            m_Document = Connection.TakeERDocument();
+    }
+    ~TKqERDocumentDetach()
+    {
+        if (m_Document)
+            m_Connection.PutBackERDocument(std::move(m_Document));
+    }
+    TKqERDocumentDetach(const TKqERDocumentDetach &) = delete;
+    TKqERDocumentDetach &operator=(const TKqERDocumentDetach &) = delete;
+
+private:
+    TKqExConnection &m_Connection;
+    std::unique_ptr<IERDocument> m_Document;
 };

@@ -1,4 +1,5 @@
 #include "ERGenerateTestSupport.h"
+#include "ERServerTestSupport.h"
 #include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/ConnectionDirectivesScript.h"
@@ -20,24 +21,9 @@
 
 namespace {
 
-class ERCreateDDLServerTest : public NativeProviderTest
+class ERCreateDDLServerTest : public ERServerTest
 {
 protected:
-    TKqExConnection &Open(const QString &sDefinition, TDBVendorOp &VendorOp)
-    {
-        TKqExConnection &connection = NewConnection(sDefinition);
-        connection.SetVendorOp(&VendorOp);
-        connection.Connect();
-        return connection;
-    }
-
-    static QString ServerDefinition(const char *pszProvider, const velqtest::TServerInfo &Server)
-    {
-        return QStringLiteral("ProviderName=%1;ServerName=%2;Port=%3;Database=%4;UserName=%5;Password=%6")
-            .arg(QLatin1String(pszProvider), Server.Host(), QString::number(Server.Port()), Server.Database(),
-                Server.User(), Server.Password());
-    }
-
     // The live model for a database type.
     static std::unique_ptr<TERDocument> Model(TRDBMSType Type)
     {

@@ -1,0 +1,330 @@
+#include "er/generate/ERReverse.h"
+
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/FKList.h"
+#include "db/connection/FieldTypeNames.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/TableList.h"
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERPage.h"
+#include "er/model/ERRelation.h"
+#include "er/model/ERView.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace {
+
+QString WithoutNul(QString s)
+{
+    return s.replace(QChar(0), QLatin1Char(' '));
+}
+
+QString PhysicalName(const QString &sSchema, const QString &sObject)
+{
+    return sSchema.isEmpty() ? sObject : sSchema + QLatin1Char('.') + sObject;
+}
+
+// The query of a view: from its first SELECT or WITH, so the CREATE head is
+// dropped and common table expressions kept. Whole words only, so a view
+// named like v_with keeps its head out of the query.
+QString ViewQuery(const QString &sSource)
+{
+    static const QRegularExpression Start(
+        QStringLiteral("\\b(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch Match = Start.match(sSource);
+    return Match.hasMatch() ? sSource.mid(Match.capturedStart()) : sSource;
+}
+
+bool NamesIn(const QStringList &Names, const QStringList &Among)
+{
+    for (const QString &sName : Names) {
+        if (!Among.contains(sName, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString TERCatalogTable::PhysicalName() const
+{
+    return ::PhysicalName(SchemaName, ObjectName);
+}
+
+QString FieldTypeToBuiltinDomain(TFieldType FieldType, int nSize)
+{
+    const QString sSize = QString::number(nSize) + QLatin1Char(')');
+    switch (FieldType) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftWideString:
+    case ftWideMemo:
+        return QStringLiteral("@VARCHAR(") + sSize;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return QStringLiteral("@INT");
+    case ftBoolean:
+        return QStringLiteral("@BOOLEAN");
+    case ftFloat:
+        return QStringLiteral("@DOUBLE");
+    case ftCurrency:
+    case ftBCD:
+        return QStringLiteral("@DECIMAL");
+    case ftDate:
+        return QStringLiteral("@DATE");
+    case ftTime:
+        return QStringLiteral("@TIME");
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftOraTimeStamp:
+        return QStringLiteral("@DATETIME");
+    case ftFixedChar:
+    case ftFixedWideChar:
+    case ftFMTBcd:
+        return QStringLiteral("@CHAR(") + sSize;
+    case ftOraInterval:
+        return QStringLiteral("INTERVAL");
+    default:
+        return FieldTypeToTypeName(FieldType);
+    }
+}
+
+QStringList ERListupTables(const TTableList &List, const QString &sSchema, const QString &sFilter,
+    const TCommentDictionary *LNames, const TERListupOptions &Options)
+{
+    std::optional<QRegularExpression> Expression;
+    if (sFilter.size() >= 1 && sFilter.startsWith(QLatin1Char('/')) && sFilter.endsWith(QLatin1Char('/'))) {
+        // The text between the slashes as typed: upper-casing it would turn
+        // \d, \w, \s and \b into their negations.
+        const QString sPattern = sFilter.size() >= 2 ? sFilter.mid(1, sFilter.size() - 2) : QString();
+        if (sPattern.isEmpty())
+            return {};
+        Expression.emplace(sPattern, QRegularExpression::CaseInsensitiveOption);
+        if (!Expression->isValid())
+            return {};
+    }
+    const QString sUpperFilter = sFilter.toUpper();
+    QStringList Result;
+    for (qsizetype i = 0; i < List.Count(); ++i) {
+        const std::shared_ptr<TTableInfo> Info = List.GetTableInfo(i);
+        const bool bPlain = !Info->IsView() && !Info->IsMaterializedView() && !Info->IsSynonym() && !Info->IsSystem();
+        if ((!Options.bTable && bPlain) || (!Options.bView && (Info->IsView() || Info->IsMaterializedView()))
+            || (!Options.bSynonym && Info->IsSynonym())
+            || (!Options.bPartition && !Info->PartitionParentName().isEmpty())
+            || (!sSchema.isEmpty() && Info->SchemaName != sSchema))
+            continue;
+        const QString &sName = List.TableList().Strings(i);
+        const QString sLName = LNames ? LNames->Get(sName) : QString();
+        bool bAdd = sFilter.isEmpty();
+        if (Expression)
+            bAdd = Expression->match(sName + QLatin1Char('\t') + sLName).hasMatch();
+        else if (!bAdd)
+            bAdd = sName.toUpper().contains(sUpperFilter) || sLName.toUpper().contains(sUpperFilter);
+        if (bAdd)
+            Result.append(sName);
+    }
+    return Result;
+}
+
+// ---- Reading
+
+TERCatalogReader::TERCatalogReader(TKqExConnection &Connection)
+    : m_Connection(Connection)
+{
+}
+
+std::optional<TERCatalogSnapshot> TERCatalogReader::Read(const TTableList &List, const QStringList &FullNames)
+{
+    const TKqBusyReservation Reservation = m_Connection.ReserveBusy();
+    const TKqRunScope Scope(m_Connection.BusyState(), Reservation.Token());
+    const TKqERDocumentDetach Detach(m_Connection, !bUseERFile);
+
+    TERCatalogSnapshot Snapshot;
+    Snapshot.Tables.resize(FullNames.size());
+    QHash<QString, int> SchemaCounts;
+    for (qsizetype i = 0; i < FullNames.size(); ++i) {
+        TERCatalogTable &Table = Snapshot.Tables[i];
+        m_Connection.SepalateFullObjectName(FullNames[i], Table.SchemaName, Table.ObjectName);
+        const std::shared_ptr<TTableInfo> Info = List.GetTableInfo(FullNames[i]);
+        Table.View = Info && (Info->IsView() || Info->IsMaterializedView());
+        Table.MaterializedView = Info && Info->IsMaterializedView();
+        if (!Table.View)
+            ++SchemaCounts[Table.SchemaName];
+    }
+    // Many tables of one schema: one question for all their columns.
+    for (auto it = SchemaCounts.cbegin(); it != SchemaCounts.cend(); ++it) {
+        if (it.value() >= 10)
+            m_Connection.CacheSchemaColumnList(it.key());
+    }
+
+    try {
+        const std::unique_ptr<TFKList> Fks = m_Connection.CreateFkList(QString(), QString());
+        for (qsizetype i = 0; i < Fks->Count(); ++i) {
+            const std::shared_ptr<TFKInfo> Fk = Fks->GetFkInfo(i);
+            Snapshot.ForeignKeys.push_back(
+                {Fk->PkSchemaName, Fk->PkTableName, Fk->PkColumns, Fk->FkSchemaName, Fk->FkTableName, Fk->FkColumns});
+        }
+    } catch (const std::exception &) {
+        // Without foreign keys the diagram is still worth building.
+        Snapshot.ForeignKeys.clear();
+    }
+    const std::unique_ptr<TCommentDictionary> LNames = m_Connection.CreateTableLNameList(QString(), CommentMode);
+    const std::unique_ptr<TCommentDictionary> Comments = m_Connection.CreateTableCommentList(QString(), CommentMode);
+
+    for (qsizetype i = 0; i < FullNames.size(); ++i) {
+        if (CancelFlag && CancelFlag->load())
+            return std::nullopt;
+        ReadTable(Snapshot.Tables[i], FullNames[i], *LNames, *Comments);
+        if (OnProgress)
+            OnProgress(int(i + 1), int(FullNames.size()));
+    }
+    return Snapshot;
+}
+
+void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullName, const TCommentDictionary &LNames,
+    const TCommentDictionary &Comments)
+{
+    Table.LName = LNames.Get(sFullName);
+    Table.Comment = Comments.Get(sFullName);
+    if (Table.View) {
+        Table.Source = m_Connection.GetSource(sFullName,
+            Table.MaterializedView ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW"), QStringLiteral("0"));
+        return;
+    }
+    Table.PrimaryKey = m_Connection.GetTablePrimaryKey(sFullName);
+    std::unique_ptr<TColumnList> Columns;
+    try {
+        Columns = m_Connection.CreateTableColumnDetailList(sFullName);
+    } catch (const std::exception &) {
+        Columns = m_Connection.CreateTableColumnList(sFullName);
+    }
+    const std::unique_ptr<TCommentDictionary> ColumnLNames = m_Connection.CreateTableColumnLName(sFullName, CommentMode);
+    const std::unique_ptr<TCommentDictionary> ColumnComments
+        = m_Connection.CreateTableColumnComment(sFullName, CommentMode, false);
+    for (qsizetype i = 0; i < Columns->Count(); ++i) {
+        const std::shared_ptr<TColumnInfo> Column = Columns->GetColumnInfo(i);
+        Table.Columns.push_back({Column->Name(), Column->DataType(), Column->NDataType(), Column->nSize(),
+            Column->IsNotNull(), Column->DefalutValue(), ColumnLNames->Get(Column->Name()),
+            ColumnComments->Get(Column->Name())});
+    }
+    try {
+        const std::unique_ptr<TIndexList> Indexes = m_Connection.CreateIndexList(sFullName);
+        for (qsizetype i = 0; i < Indexes->Count(); ++i) {
+            const std::shared_ptr<TIndexInfo> Index = Indexes->GetIndexInfo(i);
+            Table.Indexes.push_back({Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(),
+                Index->IsUniqueConstraint(), Index->ColumnNameList(), Index->ColumnNameAndPropertyList(),
+                Index->Option()});
+        }
+    } catch (const std::exception &) {
+        // The indexes read so far stand; the rest of this table's are skipped.
+    }
+}
+
+// ---- Building
+
+void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
+{
+    const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr;
+    const int nRight = FirstPage ? FirstPage->Width() - 100 : 0;
+    const int nBottom = FirstPage ? FirstPage->Height() - 100 : 0;
+    int nX = 50;
+    int nY = 50;
+    QHash<QString, QString> ShortNames;
+
+    for (const TERCatalogTable &Table : Snapshot.Tables) {
+        const QString sPName = Table.PhysicalName();
+        const QString sLName = Table.LName.isEmpty() ? sPName : Table.LName;
+        ShortNames.insert(sPName, Table.ObjectName);
+        std::unique_ptr<TEREntity> Entity;
+        if (Table.View) {
+            auto View = std::make_unique<TERView>(&Document, sPName, sLName);
+            View->Query = ViewQuery(Table.Source);
+            View->MaterializedView = Table.MaterializedView;
+            Entity = std::move(View);
+        } else {
+            Entity = std::make_unique<TEREntity>(&Document, sPName, sLName);
+            const QStringList Keys = Table.PrimaryKey.isEmpty() ? QStringList() : Table.PrimaryKey.split(QLatin1Char(','));
+            for (const TERCatalogColumn &Column : Table.Columns) {
+                auto Attribute = std::make_unique<TERAttribute>();
+                Attribute->PName = Column.Name;
+                Attribute->LName = Column.LName.isEmpty() ? Column.Name : Column.LName;
+                Attribute->DataType = Column.DataType.startsWith(QLatin1Char('('))
+                    ? FieldTypeToBuiltinDomain(Column.NDataType, Column.nSize)
+                    : Column.DataType;
+                Attribute->NotNull = Column.NotNull;
+                Attribute->KeyIdx = int(Keys.indexOf(QRegularExpression(
+                    QRegularExpression::escape(Column.Name), QRegularExpression::CaseInsensitiveOption)));
+                Attribute->DefaultValue = Column.DefaultValue;
+                Attribute->Comment = WithoutNul(Column.Comment);
+                Entity->Attributes().AddAttribute(std::move(Attribute));
+            }
+            Entity->NoDDL = Table.Columns.empty();
+            for (const TERCatalogIndex &Index : Table.Indexes) {
+                if (Index.PrimaryKey || (Index.Unique && Index.Columns == Table.PrimaryKey))
+                    continue;
+                const int nType = Index.UniqueConstraint ? 2 : Index.Unique ? 1 : 0;
+                Entity->AddIndex(Index.Name, nType, Index.ColumnsWithProperties, Index.Option);
+            }
+        }
+        Entity->Comment = WithoutNul(Table.Comment);
+        Entity->SetPosition(Document.CurrentPage(), float(nX), float(nY));
+        nX += 300;
+        if (nX > nRight) {
+            nX = 50;
+            nY += 400;
+            if (nY > nBottom)
+                nY = 50;
+        }
+        Document.AddObj(std::move(Entity));
+    }
+
+    if (Options.bRelationFromFk) {
+        for (const TERCatalogForeignKey &Fk : Snapshot.ForeignKeys) {
+            TEREntity *Parent = Document.SearchEntity(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
+            TEREntity *Child = Document.SearchEntity(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            if (!Parent || !Child)
+                continue;
+            auto Relation = std::make_unique<TERRelation>(&Document);
+            Relation->SetEntityPName1(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
+            Relation->Attributes1 = Fk.PkColumns;
+            Relation->RelationType1 = rtZeroOne;
+            Relation->SetEntityPName2(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            Relation->Attributes2 = Fk.FkColumns;
+            Relation->RelationType2 = rtZeroUpper;
+            const QStringList ParentKeys = Parent->GetPk().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList ParentColumns = Fk.PkColumns.split(QLatin1Char(','));
+            Relation->Dependence = ParentColumns.size() == ParentKeys.size() && NamesIn(ParentColumns, ParentKeys)
+                && NamesIn(Fk.FkColumns.split(QLatin1Char(',')), Child->GetPk().split(QLatin1Char(',')));
+            PlaceNewRelation(Document, *Relation, m_Random);
+            Relation->LineColor = Options.RelationFromFkColor;
+            Relation->CheckRelationType();
+            Document.AddObj(std::move(Relation));
+        }
+    }
+    if (Options.bEstimateRelation)
+        TEREstimateRelation::EstimateRelation(Document, Options.EstimateRelationColor, m_Random);
+
+    if (!Options.bUseSchema) {
+        for (TERObject *Object : Document.CreateObjectList()) {
+            auto *Entity = dynamic_cast<TEREntity *>(Object);
+            if (!Entity || !ShortNames.contains(Entity->PName()))
+                continue;
+            const QString sOld = Entity->PName();
+            const QString sShort = ShortNames.value(sOld);
+            if (sShort == sOld || Document.SearchEntity(sShort))
+                continue;
+            Document.NotifyRenameEntity(Entity, sOld, sShort);
+            if (Entity->LName() == sOld)
+                Entity->SetLName(sShort);
+            Entity->SetPName(sShort);
+        }
+    }
+    Document.SetupFkFlag();
+}

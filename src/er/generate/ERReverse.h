@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/FieldType.h"
+#include "db/connection/DBCommentMode.h"
+#include "er/generate/EREstimateRelation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class TCommentDictionary;
+class TERDocument;
+class TKqExConnection;
+class TTableList;
+
+// What the catalog says of the chosen tables, read before anything is built
+// so a failed or cancelled read builds nothing.
+struct TERCatalogColumn
+{
+    QString Name;
+    QString DataType;
+    TFieldType NDataType = ftUnknown;
+    int nSize = 0;
+    bool NotNull = false;
+    QString DefaultValue;
+    QString LName;
+    QString Comment;
+};
+
+struct TERCatalogIndex
+{
+    QString Name;
+    bool PrimaryKey = false;
+    bool Unique = false;
+    bool UniqueConstraint = false;
+    // Column names joined by ","; with their " desc" marks.
+    QString Columns;
+    QString ColumnsWithProperties;
+    QString Option;
+};
+
+struct TERCatalogTable
+{
+    QString SchemaName;
+    QString ObjectName;
+    bool View = false;
+    bool MaterializedView = false;
+    QString LName;
+    QString Comment;
+    QString Source;
+    QString PrimaryKey;
+    std::vector<TERCatalogColumn> Columns;
+    std::vector<TERCatalogIndex> Indexes;
+
+    // schema "." object, or the object alone without a schema.
+    QString PhysicalName() const;
+};
+
+struct TERCatalogForeignKey
+{
+    QString PkSchemaName;
+    QString PkTableName;
+    QString PkColumns;
+    QString FkSchemaName;
+    QString FkTableName;
+    QString FkColumns;
+};
+
+struct TERCatalogSnapshot
+{
+    std::vector<TERCatalogTable> Tables;
+    std::vector<TERCatalogForeignKey> ForeignKeys;
+};
+
+// The data type written for a column whose type the product leaves unnamed
+// (a type text beginning with "(").
+QString FieldTypeToBuiltinDomain(TFieldType FieldType, int nSize);
+
+// Which entries of the connection's table list are offered.
+struct TERListupOptions
+{
+    bool bTable = true;
+    bool bView = true;
+    bool bSynonym = false;
+    bool bPartition = false;
+};
+
+// The full names of the entries that pass the kind, schema and text filters,
+// in list order. A filter between slashes is a case-insensitive regular
+// expression over name, tab, logical name; an invalid one lists nothing.
+QStringList ERListupTables(const TTableList &List, const QString &sSchema, const QString &sFilter,
+    const TCommentDictionary *LNames, const TERListupOptions &Options);
+
+// Reads the chosen tables through the connection's catalog calls, holding
+// the connection's busy reservation for the whole read.
+class TERCatalogReader
+{
+public:
+    explicit TERCatalogReader(TKqExConnection &Connection);
+
+    TDBCommentMode CommentMode = cmLNameAndComment;
+    // Off: the connection's ER document is detached for the read, so names
+    // and comments come from the database; it is back on every path.
+    bool bUseERFile = true;
+    // After each table: tables done, tables chosen.
+    std::function<void(int nDone, int nTotal)> OnProgress;
+    // Checked before each table; set from another thread to stop.
+    const std::atomic<bool> *CancelFlag = nullptr;
+
+    // Full names as the table list keys them; null when cancelled. Busy
+    // connection and catalog errors other than foreign-key and index reads
+    // are raised.
+    std::optional<TERCatalogSnapshot> Read(const TTableList &List, const QStringList &FullNames);
+
+private:
+    void ReadTable(TERCatalogTable &Table, const QString &sFullName, const TCommentDictionary &LNames,
+        const TCommentDictionary &Comments);
+
+    TKqExConnection &m_Connection;
+};
+
+struct TERReverseOptions
+{
+    // Keep the schema in entity names.
+    bool bUseSchema = false;
+    bool bRelationFromFk = true;
+    TColor RelationFromFkColor = 0;
+    bool bEstimateRelation = false;
+    TColor EstimateRelationColor = 0;
+};
+
+// Builds entities, views, indexes and relationships of a snapshot into a
+// document, laid out on a grid within the first page.
+class TERReverse
+{
+public:
+    TERReverseOptions Options;
+    void SetRandomSource(TERRandomSource Random) { m_Random = std::move(Random); }
+
+    void Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const;
+
+private:
+    TERRandomSource m_Random = DefaultERRandomSource();
+};

@@ -1,0 +1,132 @@
+#include "ERServerTestSupport.h"
+#include "db/connection/TableList.h"
+#include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOp_PostgreSQL.h"
+#include "db/vendor/DBVendorOp_SQLite.h"
+#include "er/generate/ERReverse.h"
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERRelation.h"
+#include "er/model/ERView.h"
+#include "support/QtPrinters.h"
+#include "support/TestServers.h"
+
+#include <gtest/gtest.h>
+
+// Tables with keys, foreign keys, indexes and comments made on real servers
+// come back as entities, attributes and relationships.
+
+namespace {
+
+class ERReverseServerTest : public ERServerTest
+{
+protected:
+    // The tables and views whose names start with rv_, read and built.
+    static std::unique_ptr<TERDocument> Reverse(TKqExConnection &Connection, TERReverseOptions Options = {})
+    {
+        const std::unique_ptr<TTableList> List = Connection.CreateTableList(QString(), false, true);
+        const QStringList Names = ERListupTables(*List, QString(), QStringLiteral("rv_"), nullptr, {});
+        TERCatalogReader Reader(Connection);
+        std::vector<int> Progress;
+        Reader.OnProgress = [&](int nDone, int) { Progress.push_back(nDone); };
+        std::optional<TERCatalogSnapshot> Snapshot = Reader.Read(*List, Names);
+        EXPECT_TRUE(Snapshot);
+        EXPECT_EQ(int(Progress.size()), Names.size());
+        auto Doc = std::make_unique<TERDocument>();
+        TERReverse Reverse;
+        Reverse.Options = Options;
+        Reverse.Build(*Snapshot, *Doc);
+        return Doc;
+    }
+
+    // The lines of Describe for the tables of MakeTables, with each
+    // server's type names.
+    static QStringList Expected(const QString &sInt, const QString &sVarchar, const QString &sChar, const char *pszHead)
+    {
+        return {QStringLiteral("table rv_head|%1|").arg(QString::fromUtf8(pszHead)),
+            QStringLiteral("  head_id|head_id|%1|nn k0|").arg(sInt), QStringLiteral("  title|%1|%2||").arg(
+                QString::fromUtf8(*pszHead == 'r' ? "title" : "題名"), sVarchar),
+            QStringLiteral("  code|code|%1|nn|").arg(sChar), "  index rv_head_code:1:code", "table rv_line|rv_line|",
+            QStringLiteral("  head_id|head_id|%1|nn k0|").arg(sInt), QStringLiteral("  line_no|line_no|%1|nn k1|").arg(sInt),
+            QStringLiteral("  qty|qty|%1||").arg(sInt), "  index rv_line_qty:0:qty,line_no", "table rv_note|rv_note|",
+            QStringLiteral("  note_id|note_id|%1|nn k0|").arg(sInt), QStringLiteral("  line_head|line_head|%1||").arg(sInt),
+            QStringLiteral("  line_no|line_no|%1||").arg(sInt), "view rv_v|rv_v|select",
+            "rel rv_head(head_id)-rv_line(head_id) dep", "rel rv_line(head_id,line_no)-rv_note(line_head,line_no)"};
+    }
+
+    // One line per entity, attribute, index and relationship.
+    static QStringList Describe(const TERDocument &Doc)
+    {
+        QStringList lines;
+        for (TERObject *Object : Doc.Objects()) {
+            if (auto *r = dynamic_cast<TERRelation *>(Object)) {
+                lines.append(QStringLiteral("rel %1(%2)-%3(%4)%5").arg(r->EntityPName1(), r->Attributes1,
+                    r->EntityPName2(), r->Attributes2, r->Dependence ? QStringLiteral(" dep") : QString()));
+                continue;
+            }
+            auto *e = dynamic_cast<TEREntity *>(Object);
+            if (!e)
+                continue;
+            auto *v = dynamic_cast<TERView *>(e);
+            lines.append(QStringLiteral("%1 %2|%3|%4").arg(v ? "view" : "table", e->PName(), e->LName(),
+                v ? v->Query.simplified().section(QLatin1Char(' '), 0, 0).toLower() : e->Comment));
+            for (const TERAttribute *a : e->Attributes())
+                lines.append(QStringLiteral("  %1|%2|%3|%4%5|%6").arg(a->PName, a->LName, a->DataType.toLower(),
+                    a->NotNull ? "nn" : "", a->KeyIdx >= 0 ? QStringLiteral(" k%1").arg(a->KeyIdx) : QString(),
+                    a->Comment));
+            for (int i = 0; i < e->IndexCount(); ++i)
+                lines.append(QStringLiteral("  index %1:%2:%3").arg(e->GetIndexName(i).toLower(),
+                    QString::number(e->GetIndex(i)->Type), e->GetIndexAttributes(i)));
+        }
+        return lines;
+    }
+
+    static void MakeTables(TKqExConnection &c, bool bComments)
+    {
+        c.ExecuteSQL("create table rv_head (head_id int not null primary key, title varchar(20) default 'x', "
+                     "code char(3) not null)");
+        c.ExecuteSQL("create unique index rv_head_code on rv_head (code)");
+        c.ExecuteSQL("create table rv_line (head_id int not null references rv_head (head_id), line_no int not null, "
+                     "qty int, primary key (head_id, line_no))");
+        c.ExecuteSQL("create index rv_line_qty on rv_line (qty desc, line_no)");
+        c.ExecuteSQL("create table rv_note (note_id int not null primary key, line_head int, line_no int, "
+                     "foreign key (line_head, line_no) references rv_line (head_id, line_no))");
+        c.ExecuteSQL("create view rv_v as select head_id, title from rv_head");
+        if (bComments) {
+            c.ExecuteSQL("comment on table rv_head is '見出し'");
+            c.ExecuteSQL("comment on column rv_head.title is '題名'");
+        }
+    }
+};
+
+TEST_F(ERReverseServerTest, PostgreSqlTablesKeysIndexesAndForeignKeys)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TDBVendorOp_PostgreSQL vendorOp;
+    TKqExConnection &c = Open(ServerDefinition("PostgreSQL", pg), vendorOp);
+    c.ExecuteSQL("drop view if exists rv_v");
+    c.ExecuteSQL("drop table if exists rv_note, rv_line, rv_head cascade");
+    MakeTables(c, true);
+    c.ClearTableListCache();
+    auto Doc = Reverse(c);
+    EXPECT_EQ(Describe(*Doc), Expected("integer", "character varying(20)", "character(3)", "見出し"));
+    EXPECT_EQ(Doc->SearchEntity("rv_head")->GetAttribute(1)->DefaultValue, QStringLiteral("'x'"));
+    c.ExecuteSQL("drop view rv_v");
+    c.ExecuteSQL("drop table rv_note, rv_line, rv_head");
+}
+
+TEST_F(ERReverseServerTest, SQLiteTablesKeysIndexesAndForeignKeys)
+{
+    TDBVendorOp_SQLite vendorOp;
+    TKqExConnection &c = Open(
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("rv.db")),
+        vendorOp);
+    MakeTables(c, false);
+    c.ClearTableListCache();
+    auto Doc = Reverse(c);
+    EXPECT_EQ(Describe(*Doc), Expected("int", "varchar(20)", "char", "rv_head"));
+    // The vendor's column list gives no defaults.
+    EXPECT_EQ(Doc->SearchEntity("rv_head")->GetAttribute(1)->DefaultValue, QString());
+}
+
+} // namespace
