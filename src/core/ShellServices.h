@@ -114,6 +114,11 @@ public:
     // The file-association dialog, modal, owned by pOwner with the main
     // window as its parent. Headless: logged.
     virtual void ShowFileAssociations(QWidget *pOwner);
+    // Shows or hides the console window. Headless: nothing.
+    virtual void ShowConsole(bool) { }
+    // Writes one line to the console log file (when it is kept), at error
+    // level with bError. Headless: nothing.
+    virtual void WriteConsoleLog(const QString &, bool) { }
     // Waits on the calling (main) thread for work that runs on a worker.
     // Arm receives the action the worker calls, from its thread, once the
     // work has ended (Arm calls it at once when it already has). The main

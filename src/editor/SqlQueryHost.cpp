@@ -110,6 +110,17 @@ public:
         return pMain ? pMain->FileHistory() : QStringList();
     }
     bool IsStoreAppMode() const override { return Main() && Main()->IsStoreAppMode(); }
+    bool OpenDatabase(const QString &sDatabaseName) override
+    {
+        TfrmSqlEx *pMain = Main();
+        return !pMain || pMain->OpenDatabase(sDatabaseName, true, false);
+    }
+    bool UseAsyncSQL() const override { return !Main() || Main()->UseAsyncSQL(); }
+    void CheckDatabaseConnections() override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->CheckDatabaseConnections();
+    }
 
 private:
     static TfrmSqlEx *Main() { return qobject_cast<TfrmSqlEx *>(ShellServices().MainWindow().MainWindow()); }

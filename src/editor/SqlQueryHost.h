@@ -46,6 +46,14 @@ public:
     virtual QStringList FileHistory() const = 0;
     // The program runs as a store application: no file associations.
     virtual bool IsStoreAppMode() const = 0;
+    // Connects the registered database when it is not open (the login form
+    // allowed); false when that failed, the error already shown.
+    virtual bool OpenDatabase(const QString &) { return true; }
+    // Runs send their statements to the connection's worker one after
+    // another; otherwise each statement is awaited in turn.
+    virtual bool UseAsyncSQL() const { return true; }
+    // Looks for dropped connections after a failed run.
+    virtual void CheckDatabaseConnections() { }
 };
 
 // The main window of ShellServices() as a host; with no main window, a host

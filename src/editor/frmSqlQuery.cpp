@@ -131,6 +131,7 @@ void TfrmSqlQuery::FormCreate()
     SetRunOption(m_RunOption);
     SetSqlSeparator(m_MultiSqlSeparator);
     ckSqlErrorStop->setChecked(m_bSqlErrorStop);
+    CreateRunActions();
     FormResize();
 
     // Keys of every control pass the window first (the zoom keys).
@@ -153,7 +154,7 @@ void TfrmSqlQuery::CreateToolbar()
     cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
     cmbDatabase->setMinimumContentsLength(16);
     cmbDatabase->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btSqlRun = MakeButton(pnlToolbar, "btSqlRun", QStringLiteral("実行"), QStringLiteral("カーソル位置のSQLを実行 (F9)"));
+    btSqlRun = MakeButton(pnlToolbar, "btSqlRun", QStringLiteral("実行"), QStringLiteral("カーソル位置のSQLを実行 (Ctrl+Enter)"));
     btSqlRunDDL = MakeButton(pnlToolbar, "btSqlRunDDL", QStringLiteral("DDL実行"), QStringLiteral("全体を1つのSQLとして実行"));
     btSqlRunAfter = MakeButton(pnlToolbar, "btSqlRunAfter", QStringLiteral("以降実行"), QStringLiteral("カーソル位置以降のSQLを実行"));
     btSqlRunAll = MakeButton(pnlToolbar, "btSqlRunAll", QStringLiteral("全実行"), QStringLiteral("全てのSQLを実行"));

@@ -11,6 +11,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,8 @@ class TEncoding;
 class TKVDBGrid;
 class TKqExConnection;
 class TSqlPrinter;
+class TKqExParameters;
+struct TKqStatementFrame;
 
 // Automatic spreadsheet output of a run's result sets.
 enum TAutoOutputExcel
@@ -118,6 +121,28 @@ public:
     void CommentSelection();
     void UncommentSelection();
     void WriteDataSetToConsole();
+
+    // Running (frmSqlQueryRun.cpp). RunQuery: an empty text runs the editor's
+    // statements by the run option; true when the run started or ended
+    // normally, false when there is no database or the connection is busy.
+    bool RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &sSqlText = QString());
+    // One statement of a caller, run synchronously and accounted as a run's.
+    void DoSqlSync(TKqExConnection *pConnection, const QString &sSql, TSqlType SqlType, TQueryRunMode RunMode);
+    // Results of the last synchronous statement.
+    std::int32_t SyncRecordsAffected() const { return m_nSyncRecordsAffected; }
+    const QString &SyncErrorMessage() const { return m_sSyncErrorMessage; }
+    quint32 SyncMilliSecond() const { return m_nSyncMilliSecond; }
+    std::unique_ptr<TDataSet> TakeSyncDataSet();
+    void CancelSql();
+    void ShowPLSQLError();
+    // The run commands and the run history window.
+    void menuSqlRunClick();
+    void menuSqlCancelClick();
+    void menuSqlHistoryClick();
+    int SqlCount() const { return m_nSqlCount; }
+    int SqlErrorCount() const { return m_nSqlErrorCount; }
+    bool LastTerminate() const { return m_bLastTerminate; }
+    const QString &PostgreSQLSavePointName() const { return m_sPostgreSQL_SavePointName; }
 
     // Lifecycle.
     void FormActivate();
@@ -244,6 +269,22 @@ private:
     QMenuBar *CreateMainMenu();
     // Writes the file; false when the user declined the encoding question.
     bool SaveToFile();
+    // Running (frmSqlQueryRun.cpp).
+    void CreateRunActions();
+    void DoSqlRequest(TKqExConnection &Connection, TSqlData &SqlData, bool bAsync);
+    void RunStatementSync(TKqExConnection &Connection, const QString &sSql, bool bBidirectional,
+        const TKqStatementFrame &Frame, bool bQuery, bool bUseMaxRecord);
+    bool RunKeyDown(int nKey, Qt::KeyboardModifiers Modifiers);
+    void OnSqlTerminate(TKqExConnection *pConnection, std::int32_t RecordsAffected, const QString &sErrorMessage,
+        std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond, quint32 nMilliSecondFetchAll);
+    void DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<TSqlData> SqlData, std::int32_t RecordsAffected,
+        const QString &sErrorMessage, std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond,
+        quint32 nMilliSecondFetchAll);
+    void EndRun();
+    void FailRun(const QString &sMessage, const QString &sErrorSql);
+    void MarkSqlError(TKqExConnection &Connection, const TSqlData &SqlData);
+    void WriteRunConsole(const QString &sLine, bool bError = false);
+    void ClearSqlList();
 
     std::unique_ptr<ISqlQueryHost> m_pHost;
     std::unique_ptr<TDataSource> dsTarget;
@@ -280,6 +321,25 @@ private:
     bool m_bBusyAsyncSql = false;
     QString m_sLastErrorMessage;
     QString m_sLastErrorSql;
+    TSqlDataList m_SqlList;
+    std::shared_ptr<TKqExParameters> m_Parameters;
+    // Parameters of statements a cancel left running on the worker.
+    std::vector<std::shared_ptr<TKqExParameters>> m_RetiredParameters;
+    bool m_bCancelRequest = false;
+    bool m_bLastTerminate = false;
+    quint32 m_nSqlTime = 0;
+    int m_nSqlCount = 0;
+    int m_nSqlErrorCount = 0;
+    int m_nResultSetCount = 0;
+    TCodeAssistEditor *m_SourceSqlEditor = nullptr;
+    QString m_sPostgreSQL_SavePointName;
+    // The statement-timeout statement the first statement of a run carries.
+    QString m_sRunSetupSql;
+    QString m_sTerminateErrorSql;
+    std::int32_t m_nSyncRecordsAffected = 0;
+    QString m_sSyncErrorMessage;
+    quint32 m_nSyncMilliSecond = 0;
+    std::unique_ptr<TDataSet> m_SyncDataSet;
 
     // Editor aids.
     double m_nMemoHeightRatio = 0.5;

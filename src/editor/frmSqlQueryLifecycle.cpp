@@ -241,6 +241,8 @@ bool TfrmSqlQuery::FormKeyDown(int nKey, Qt::KeyboardModifiers Shift)
     }
     if (mods & ~(Qt::ControlModifier | Qt::ShiftModifier))
         return false;
+    if (RunKeyDown(nKey, mods))
+        return true;
     if (nKey == Qt::Key_Plus || nKey == Qt::Key_Equal)
     {
         ZoomIn();

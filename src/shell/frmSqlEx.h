@@ -94,6 +94,7 @@ public:
     void EditDatabaseDefinition(const QString &sDatabaseName);
     // The database of the selected tree node, empty when none.
     QString SelectedDatabaseName() const;
+    void WriteConsoleLog(const QString &sLine, bool bError) override;
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }

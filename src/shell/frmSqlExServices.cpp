@@ -1,5 +1,6 @@
 #include "shell/frmSqlEx.h"
 
+#include "core/Logger.h"
 #include "sql/Snipet.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/PictureLoader.h"
@@ -11,6 +12,12 @@ void TfrmSqlEx::LoadSnipet()
     const QString sFileName = AppInternalDir(QString()) + QLatin1String(kSnipetFileName);
     if (QFileInfo::exists(sFileName))
         m_SnipetList->LoadFromFile(sFileName);
+}
+
+void TfrmSqlEx::WriteConsoleLog(const QString &sLine, bool bError)
+{
+    if (m_ConsoleLog && m_ConsoleLog->IsStarted())
+        m_ConsoleLog->Write(sLine, bError ? llError : llInfo);
 }
 
 void TfrmSqlEx::SaveSnipet()

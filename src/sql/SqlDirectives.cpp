@@ -397,8 +397,7 @@ void ApplySetParameterDirective(const QString &sLine, TSqlData &)
 
 void ApplyShowParameterWindowDirective(const QString &, TSqlData &)
 {
-    if (const TShowParameterWindowHandler &handler = ShowParameterWindowHandler())
-        handler(true);
+    ShowParameterWindow(true);
 }
 
 void ApplyReplaceDirective(const QString &sLine, TSqlData &SqlData)
@@ -486,6 +485,12 @@ void ApplyCaptionsToDataSet(TDataSet &DataSet, const TSqlData &SqlData)
             break;
         }
     }
+}
+
+void ShowParameterWindow(bool bModal)
+{
+    if (const TShowParameterWindowHandler &handler = ShowParameterWindowHandler())
+        handler(bModal);
 }
 
 TShowParameterWindowHandler SetShowParameterWindowHandler(TShowParameterWindowHandler Handler)

@@ -71,3 +71,6 @@ void ApplyCaptionsToDataSet(TDataSet &DataSet, const TSqlData &SqlData);
 // it replaces. Without one, SHOWPARAMETERWINDOW has no effect.
 using TShowParameterWindowHandler = std::function<void(bool bModal)>;
 TShowParameterWindowHandler SetShowParameterWindowHandler(TShowParameterWindowHandler Handler);
+// Shows the parameter window through the installed handler (nothing without
+// one).
+void ShowParameterWindow(bool bModal);

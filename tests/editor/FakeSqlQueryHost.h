@@ -22,6 +22,9 @@ public:
         // The main window's File commands, in call order ("new", "open",
         // "open <file>").
         QStringList ssFileCommands;
+        // Open connections by database name, and the run mode.
+        QMap<QString, TKqExConnection *> Connections;
+        bool bUseAsyncSQL = true;
     };
 
     // The state outlives the window that owns the host.
@@ -31,7 +34,7 @@ public:
     }
 
     QStringList EnumDatabase() const override { return m_State->ssDatabases; }
-    TKqExConnection *GetConnection(const QString &) const override { return nullptr; }
+    TKqExConnection *GetConnection(const QString &sName) const override { return m_State->Connections.value(sName); }
     TKqExConnection *SelectedConnection() const override { return nullptr; }
     QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override { return m_State->Documents; }
     void SetStatusBarText(int nIndex, const QString &sText) override { m_State->Panels[nIndex] = sText; }
@@ -55,6 +58,7 @@ public:
         return ssFiles;
     }
     bool IsStoreAppMode() const override { return m_State->bStoreAppMode; }
+    bool UseAsyncSQL() const override { return m_State->bUseAsyncSQL; }
 
 private:
     std::shared_ptr<TState> m_State;

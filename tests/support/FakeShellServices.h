@@ -101,6 +101,10 @@ public:
     // The console window's lines.
     std::vector<QString> ConsoleLines;
     void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
+    int nShowConsoleCount = 0;
+    void ShowConsole(bool bVisible) override { nShowConsoleCount += bVisible ? 1 : 0; }
+    std::vector<QString> ConsoleLogLines;
+    void WriteConsoleLog(const QString &sLine, bool) override { ConsoleLogLines.push_back(sLine); }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

@@ -375,10 +375,10 @@ void TKqExConnection::Connect()
     }
 
     m_ConnectionProvider->Connect(sConnectionText);
-    if (kind == cpkOdbc) {
-        m_ConnectionProvider->SetOnInfoMessage(
-            [this](const TKqInfoMessage &Message, TKqEventStatus &Status) { ForwardInfoMessage(Message, Status); });
-    }
+    // ODBC diagnostics and the native drivers' notices (PostgreSQL's RAISE
+    // NOTICE) alike reach the connection's information-message event.
+    m_ConnectionProvider->SetOnInfoMessage(
+        [this](const TKqInfoMessage &Message, TKqEventStatus &Status) { ForwardInfoMessage(Message, Status); });
     m_bUserId = false;
     m_sUserId.clear();
     ChooseVendorOp();
@@ -751,9 +751,11 @@ QString TKqExConnection::Query1(const QString &sSql)
 }
 
 void TKqExConnection::CreateResultSetAsync(const QString &sSql, TKqExParameters *Params,
-    TKqSqlTerminateEvent OnSqlTerminate, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+    TKqSqlTerminateEvent OnSqlTerminate, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates,
+    const TKqStatementFrame &Frame)
 {
     TAsyncJob job;
+    job.Frame = Frame;
     job.SQL = sSql;
     job.Params = Params;
     job.RunMode = trmQuery;
@@ -763,13 +765,41 @@ void TKqExConnection::CreateResultSetAsync(const QString &sSql, TKqExParameters 
     StartAsync(std::move(job), std::move(OnSqlTerminate));
 }
 
-void TKqExConnection::ExecuteSQLAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate)
+void TKqExConnection::ExecuteSQLAsync(
+    const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate, const TKqStatementFrame &Frame)
 {
     TAsyncJob job;
+    job.Frame = Frame;
     job.SQL = sSql;
     job.Params = Params;
     job.RunMode = trmExecute;
     StartAsync(std::move(job), std::move(OnSqlTerminate));
+}
+
+void TKqExConnection::RunFramed(const TKqStatementFrame &Frame, const std::function<void()> &Statement)
+{
+    try {
+        for (const QString &sBefore : Frame.ssBefore)
+            ExecuteSQL(sBefore);
+        Statement();
+    } catch (const std::exception &) {
+        if (Frame.sAfterError.isEmpty())
+            throw;
+        const TSqlErrorInfo statementError = GetLastError();
+        {
+            // A cancel meant the statement, not the clean-up after it.
+            const std::lock_guard lock(m_CommandMutex);
+            m_bCancelRequest.store(false);
+            m_nCancelledRun = 0;
+        }
+        try {
+            ExecuteSQL(Frame.sAfterError);
+        } catch (const std::exception &e) {
+            LogInfo(QLatin1String(" : ") + ExceptionMessage(e));
+        }
+        GetLastError() = statementError;
+        throw;
+    }
 }
 
 void TKqExConnection::StartAsync(TAsyncJob Job, TKqSqlTerminateEvent OnSqlTerminate)

@@ -52,6 +52,20 @@ using TKqSqlTerminateEvent
     = std::function<void(TKqExConnection &Connection, std::int32_t RecordsAffected, const QString &sErrorMessage,
         std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond, quint32 nMilliSecondFetchAll)>;
 
+// Statements that travel with one statement to the worker and run in its busy
+// reservation, so nothing else reaches the driver between them: the SQL
+// editor's savepoint before a statement and the rollback to it after a
+// failure.
+struct TKqStatementFrame
+{
+    // Run first, in order; a failure fails the statement, which then is not
+    // sent.
+    QStringList ssBefore;
+    // Run after the statement (or one of ssBefore) failed or was cancelled;
+    // its own failure is ignored and the statement's error record kept.
+    QString sAfterError;
+};
+
 // Picks the vendor operations for a connection that has just connected; a
 // check that raises fails the connect.
 using TVendorOpChooser = std::function<TDBVendorOp *(TKqExConnection &Connection)>;
@@ -394,8 +408,12 @@ public:
     // the same worker. Never raises for the statement: a busy connection or a
     // failure arrives through the callback. Params must outlive the job.
     void CreateResultSetAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate,
-        bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates);
-    void ExecuteSQLAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate);
+        bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates, const TKqStatementFrame &Frame = {});
+    void ExecuteSQLAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate,
+        const TKqStatementFrame &Frame = {});
+    // Runs Statement on this thread inside the frame's statements (see
+    // TKqStatementFrame); raises what the frame or the statement raised.
+    void RunFramed(const TKqStatementFrame &Frame, const std::function<void()> &Statement);
     // Reads the rest of a scrollable data set, stopping at a cancel, and
     // returns to the row it was on.
     void FetchAll(TDataSet &DataSet);

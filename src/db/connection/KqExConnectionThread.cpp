@@ -198,8 +198,10 @@ void TKqExQueryThread::RunStatement(TKqExConnection::TAsyncJob &Job)
             if (!bStart) {
                 // Cancelled before it started: nothing runs and nothing is told.
             } else if (bQuery) {
-                dataSet = m_Connection.CreateResultSet_(
-                    Job.SQL, Job.Params, Job.UseMaxRecord, Job.IsBidiMode, Job.CachedUpdates);
+                m_Connection.RunFramed(Job.Frame, [&] {
+                    dataSet = m_Connection.CreateResultSet_(
+                        Job.SQL, Job.Params, Job.UseMaxRecord, Job.IsBidiMode, Job.CachedUpdates);
+                });
                 if (isInterruptionRequested() || m_Connection.CancelRequest()) {
                     dataSet.reset();
                 } else {
@@ -208,7 +210,7 @@ void TKqExQueryThread::RunStatement(TKqExConnection::TAsyncJob &Job)
                         m_Connection.FetchAll(*dataSet);
                 }
             } else {
-                nAffected = m_Connection.ExecuteSQL(Job.SQL, Job.Params);
+                m_Connection.RunFramed(Job.Frame, [&] { nAffected = m_Connection.ExecuteSQL(Job.SQL, Job.Params); });
             }
         } catch (const std::exception &e) {
             bFailed = true;

@@ -33,6 +33,7 @@ struct TKqExConnection::TAsyncJob
     bool IsBidiMode = false;
     bool UseMaxRecord = false;
     bool CachedUpdates = false;
+    TKqStatementFrame Frame;
     // The reservation taken for the job when it was armed; empty when the
     // connection was busy then (the worker waits a little for it).
     TKqBusyReservation Reservation;

@@ -215,7 +215,12 @@ void TDBVendorOp_PostgreSQL::AlignTimeZone(TKqExConnection &Connection)
 
 void TDBVendorOp_PostgreSQL::SetStatementTimeout(TKqExConnection &Connection, int nSecond)
 {
-    Connection.ExecuteSQL(QLatin1String("set STATEMENT_TIMEOUT to ") + QString::number(qint64(nSecond) * 1000));
+    Connection.ExecuteSQL(StatementTimeoutSql(nSecond));
+}
+
+QString TDBVendorOp_PostgreSQL::StatementTimeoutSql(int nSecond)
+{
+    return QLatin1String("set STATEMENT_TIMEOUT to ") + QString::number(qint64(nSecond) * 1000);
 }
 
 bool TDBVendorOp_PostgreSQL::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)

@@ -156,6 +156,8 @@ public:
     // Sets the session's statement timeout; callers send it before each run
     // so that a changed option reaches the session.
     void SetStatementTimeout(TKqExConnection &Connection, int nSecond);
+    // The statement SetStatementTimeout sends.
+    static QString StatementTimeoutSql(int nSecond);
 
 protected:
     // Guarded by OpenBelowSavepoint.

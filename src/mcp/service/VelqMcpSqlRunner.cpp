@@ -3,13 +3,13 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "core/Logger.h"
-#include "core/SecureRandom.h"
 #include "core/ShellServices.h"
 #include "core/TickCount.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/SavePointName.h"
 #include "db/vendor/DBVendorOp_Redshift.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
@@ -241,11 +241,7 @@ private:
 
 QString TVelqMcpSqlRunner::NewSavePointName()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 nSeconds = QDateTime(now.date(), now.time(), Qt::UTC).toSecsSinceEpoch();
-    auto hex = [](qint64 n, int nWidth) { return QStringLiteral("%1").arg(n, nWidth, 16, QLatin1Char('0')).toUpper(); };
-    return QStringLiteral("Velq_SP_") + hex(nSeconds, 8) + hex(SecureRandom(std::int32_t(2147483647)), 4)
-        + hex(SecureRandom(std::int32_t(2147483647)), 4);
+    return ::NewSavePointName();
 }
 
 int TVelqMcpSqlRunner::ActiveCount()
