@@ -129,6 +129,11 @@ void IMainWindowService::WaitForWork(
     ended.wait();
 }
 
+void IMainWindowService::ShowAiAssistant(QWidget *, const QString &sQuestion)
+{
+    GlobalLogger().Write(QStringLiteral("AI assistant (no main window): ") + sQuestion);
+}
+
 IMessageBoxService &TShellServices::MessageBoxes() const
 {
     return Installed(m_pMessageBoxes);

@@ -109,6 +109,11 @@ public:
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);
+    // Opens the AI assistant pane of a SQL editor window and sends it the
+    // question. Headless: logged.
+    virtual void ShowAiAssistant(QWidget *pForm, const QString &sQuestion);
+    // Opens the options dialog on its AI page. Headless: nothing.
+    virtual void ShowAiOptions() { }
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
     // The file-association dialog, modal, owned by pOwner with the main

@@ -238,6 +238,7 @@ public:
     QAction *menuFileClose = nullptr;
     QAction *X1 = nullptr;
     TSaveTextFileDialogEx *SqlSaveDialog = nullptr;
+    QTimer *timerSqlExecuteStatus = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
@@ -285,6 +286,7 @@ private:
     void MarkSqlError(TKqExConnection &Connection, const TSqlData &SqlData);
     void WriteRunConsole(const QString &sLine, bool bError = false);
     void ClearSqlList();
+    void UpdateExecuteStatus();
 
     std::unique_ptr<ISqlQueryHost> m_pHost;
     std::unique_ptr<TDataSource> dsTarget;

@@ -3,6 +3,9 @@
 
 #include "editor/frmSqlQuery.h"
 
+#include "editor/frmSqlError.h"
+#include "ui/components/PlatformMessageBox.h"
+
 #include "core/AppMessageBox.h"
 #include "core/EncodingList.h"
 #include "core/MessageBoxFlags.h"
@@ -460,4 +463,5 @@ void TfrmSqlQuery::ckSqlDisableMaxRecordsClick()
 void RegisterSqlQueryDocument(IMainWindowService &MainWindow)
 {
     MainWindow.RegisterDocumentFactory(QStringLiteral("sql editor"), [] { return new TfrmSqlQuery(); });
+    TUiMessageBoxService::SetSqlErrorDialog(&TfrmSqlError::ShowSqlError);
 }

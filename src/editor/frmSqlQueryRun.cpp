@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -100,6 +101,23 @@ void TfrmSqlQuery::CreateRunActions()
     if (auto *pLayout = qobject_cast<QBoxLayout *>(pnlToolbar->layout()))
         pLayout->insertWidget(pLayout->indexOf(btSqlCancel) + 1, pHistory);
     connect(pHistory, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlHistoryClick(); }); });
+    timerSqlExecuteStatus = new QTimer(this);
+    timerSqlExecuteStatus->setObjectName(QStringLiteral("timerSqlExecuteStatus"));
+    timerSqlExecuteStatus->setInterval(1000);
+    connect(timerSqlExecuteStatus, &QTimer::timeout, this, &TfrmSqlQuery::UpdateExecuteStatus);
+}
+
+void TfrmSqlQuery::UpdateExecuteStatus()
+{
+    QString sStatus;
+    if (m_Connection && m_Connection->IsBusySqlClient())
+        sStatus = QStringLiteral("SQLフェッチ中(%1レコード)...").arg(m_Connection->FetchCount());
+    else if (m_Connection && m_Connection->IsBusySql())
+        sStatus = QStringLiteral("SQL実行中...");
+    const int nTotal = m_nSqlCount + int(m_SqlList.size());
+    if (!sStatus.isEmpty() && nTotal > 1)
+        sStatus += QStringLiteral(" (%1/%2)").arg(m_nSqlCount + 1).arg(nTotal);
+    lbExecuteStatus->setText(sStatus);
 }
 
 bool TfrmSqlQuery::RunKeyDown(int nKey, Qt::KeyboardModifiers Modifiers)
@@ -308,6 +326,7 @@ bool TfrmSqlQuery::RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &s
     m_nSqlErrorCount = 0;
     m_nResultSetCount = 0;
     m_RetiredParameters.clear();
+    timerSqlExecuteStatus->start();
     if (bAsync) {
         m_bBusyAsyncSql = true;
         try {
@@ -556,6 +575,7 @@ void TfrmSqlQuery::EndRun()
 {
     EnableControls(true);
     m_bBusyAsyncSql = false;
+    timerSqlExecuteStatus->stop();
     lbExecuteStatus->clear();
     m_SoftDeleteDisablerCache_RecNo = -1;
     m_SoftDeleteDisablerCache_Disable = false;
@@ -566,6 +586,8 @@ void TfrmSqlQuery::FailRun(const QString &sMessage, const QString &sErrorSql)
     m_bLastTerminate = false;
     EnableControls(true);
     m_bBusyAsyncSql = false;
+    timerSqlExecuteStatus->stop();
+    lbExecuteStatus->clear();
     // The option box and the run button show the option the next run uses.
     if (m_RunOption == roAll && GlobalOption().SqlErrorAllToAfter)
         SetRunOption(roCaretAfter);

@@ -95,6 +95,9 @@ public:
     // The database of the selected tree node, empty when none.
     QString SelectedDatabaseName() const;
     void WriteConsoleLog(const QString &sLine, bool bError) override;
+    void WriteConsole(const QString &sLine) override;
+    void ShowConsole(bool bVisible) override;
+    void ShowAiOptions() override { OptionCommand(); }
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }

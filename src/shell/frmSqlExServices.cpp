@@ -1,6 +1,7 @@
 #include "shell/frmSqlEx.h"
 
 #include "core/Logger.h"
+#include "shell/frmConsole.h"
 #include "sql/Snipet.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/PictureLoader.h"
@@ -12,6 +13,16 @@ void TfrmSqlEx::LoadSnipet()
     const QString sFileName = AppInternalDir(QString()) + QLatin1String(kSnipetFileName);
     if (QFileInfo::exists(sFileName))
         m_SnipetList->LoadFromFile(sFileName);
+}
+
+void TfrmSqlEx::WriteConsole(const QString &sLine)
+{
+    TfrmConsole::Write(sLine);
+}
+
+void TfrmSqlEx::ShowConsole(bool bVisible)
+{
+    TfrmConsole::ShowForm(bVisible);
 }
 
 void TfrmSqlEx::WriteConsoleLog(const QString &sLine, bool bError)

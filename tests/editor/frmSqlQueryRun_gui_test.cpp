@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QDir>
@@ -58,6 +59,9 @@ protected:
     void SetUp() override
     {
         NativeProviderTest::SetUp();
+        // The history window keeps its day count in a settings store of the test.
+        m_sConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
         m_Shell.sAppInternalDir = HistoryDataDir();
         m_VendorOps = TDBVendorOpList::CreateDefault();
         m_VendorOps->Install();
@@ -88,6 +92,10 @@ protected:
         o.SqlErrorAllToAfter = m_Saved.bAllToAfter;
         NativeProviderTest::TearDown();
         m_VendorOps.reset();
+        if (m_sConfigHome.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_sConfigHome);
     }
 
     TKqExConnection &Open(const QString &sName, const QString &sDefinition)
@@ -145,6 +153,7 @@ protected:
         return m_Shell.MessageBoxCalls.empty() ? QString() : m_Shell.MessageBoxCalls.back().sText;
     }
 
+    QByteArray m_sConfigHome;
     TFakeShellServices m_Shell;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
     std::shared_ptr<TFakeSqlQueryHost::TState> m_State;
@@ -394,4 +403,17 @@ TEST_F(SqlQueryRun, SqliteRunShowsResultsAndHistoryWindowListsThem)
         window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/run.png"));
         history.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/history.png"));
     }
+}
+
+TEST_F(SqlQueryRun, ExecuteStatusCountsTheStatements)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    TKqExConnection &connection = Open(QStringLiteral("pg"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
+    TfrmSqlQuery &window = Window(connection);
+    window.SetSql(QStringLiteral("select 1; select pg_sleep(2); select 2;"));
+    ASSERT_TRUE(window.RunQuery(rmNormalRun, true));
+    QTest::qWait(1300);
+    EXPECT_EQ(window.lbExecuteStatus->text(), QStringLiteral("SQL実行中... (2/3)"));
+    WaitIdle(window);
+    EXPECT_EQ(window.lbExecuteStatus->text(), QString());
 }

@@ -101,6 +101,8 @@ public:
     // The console window's lines.
     std::vector<QString> ConsoleLines;
     void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
+    std::vector<QString> AiQuestions;
+    void ShowAiAssistant(QWidget *, const QString &sQuestion) override { AiQuestions.push_back(sQuestion); }
     int nShowConsoleCount = 0;
     void ShowConsole(bool bVisible) override { nShowConsoleCount += bVisible ? 1 : 0; }
     std::vector<QString> ConsoleLogLines;

@@ -122,6 +122,30 @@ int ShowPlatformMessageBox(const QString &sText, const QString &sCaption, int nF
                                                                                : MessageBoxDefaultResult(nFlags);
 }
 
+namespace {
+
+TUiMessageBoxService::TSqlErrorDialog &SqlErrorDialog()
+{
+    static TUiMessageBoxService::TSqlErrorDialog dialog;
+    return dialog;
+}
+
+} // namespace
+
+void TUiMessageBoxService::SetSqlErrorDialog(TSqlErrorDialog Dialog)
+{
+    SqlErrorDialog() = std::move(Dialog);
+}
+
+void TUiMessageBoxService::ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm)
+{
+    GlobalLogger().WriteError(QStringLiteral("SQL error: %1: %2").arg(sTitle, sError));
+    if (SqlErrorDialog())
+        SqlErrorDialog()(sError, sTitle, sSql, pForm);
+    else
+        IMessageBoxService::ShowSqlError(sError, sTitle, sSql, pForm);
+}
+
 bool TUiMessageBoxService::IsForegroundElsewhere() const
 {
     return QGuiApplication::applicationState() != Qt::ApplicationActive;

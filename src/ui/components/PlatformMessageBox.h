@@ -37,6 +37,11 @@ public:
     bool IsForegroundElsewhere() const override;
     void BringMainWindowToFront() override;
     int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags) override;
+    // The SQL error dialog of the editor library, registered at start-up;
+    // without one the plain message box shows the error.
+    using TSqlErrorDialog = std::function<void(const QString &, const QString &, const QString &, QWidget *)>;
+    static void SetSqlErrorDialog(TSqlErrorDialog Dialog);
+    void ShowSqlError(const QString &sError, const QString &sTitle, const QString &sSql, QWidget *pForm) override;
 };
 
 // Fills the system colour table from a palette (the application's, and again
