@@ -502,27 +502,46 @@ void SaveStringsToStreamWithEncoding(QIODevice &stream, const QStringList &strin
 
 namespace {
 
-// The text with each CR LF, CR and LF replaced by the line break.
-QString WithLineBreaks(const QString &sText, const QString &sLineBreak)
+int CodeOf(QChar c)
 {
-    QString sOut;
-    sOut.reserve(sText.size() + sText.size() / 16);
-    const QChar *p = sText.constData();
-    const QChar *const pEnd = p + sText.size();
-    const QChar *pRun = p;
+    return c.unicode();
+}
+
+int CodeOf(char c)
+{
+    return uchar(c);
+}
+
+// Appends the text with each CR LF, CR and LF written as the line break;
+// serves UTF-16 text and UTF-8 bytes alike (a CR or LF byte is never part of
+// a longer UTF-8 sequence).
+template <typename TText, typename TChar>
+void AppendWithLineBreaks(TText &out, const TChar *p, qsizetype n, const TText &lineBreak)
+{
+    out.reserve(out.size() + n + n / 16);
+    const TChar *const pEnd = p + n;
+    const TChar *pRun = p;
     while (p < pEnd) {
-        const char16_t c = p->unicode();
-        if (c != u'\r' && c != u'\n') {
+        const int c = CodeOf(*p);
+        if (c != '\r' && c != '\n') {
             ++p;
             continue;
         }
-        sOut.append(pRun, p - pRun);
-        sOut += sLineBreak;
-        p += (c == u'\r' && p + 1 < pEnd && p[1] == u'\n') ? 2 : 1;
+        out.append(pRun, p - pRun);
+        out += lineBreak;
+        p += (c == '\r' && p + 1 < pEnd && CodeOf(p[1]) == '\n') ? 2 : 1;
         pRun = p;
     }
-    sOut.append(pRun, pEnd - pRun);
-    return sOut;
+    out.append(pRun, pEnd - pRun);
+}
+
+void WriteFileAtomically(const QString &sFileName, const QByteArray &bytes)
+{
+    QSaveFile file(sFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\": %2").arg(sFileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(sFileName, file.errorString()));
 }
 
 } // namespace
@@ -532,13 +551,23 @@ void SaveTextWithEncoding(
 {
     if (!pEncoding)
         pEncoding = GetDefaultEncoding();
+    QString sOut;
+    AppendWithLineBreaks(sOut, sText.constData(), sText.size(), sLineBreak);
+    WriteFileAtomically(sFileName, pEncoding->GetPreamble() + pEncoding->GetBytes(sOut));
+}
+
+void SaveUtf8TextWithEncoding(
+    const QString &sFileName, QByteArrayView utf8, const TEncoding *pEncoding, const QString &sLineBreak)
+{
+    if (!pEncoding)
+        pEncoding = GetDefaultEncoding();
+    if (!dynamic_cast<const TUTF8Encoding *>(pEncoding)) {
+        SaveTextWithEncoding(sFileName, QString::fromUtf8(utf8), pEncoding, sLineBreak);
+        return;
+    }
     QByteArray bytes = pEncoding->GetPreamble();
-    bytes += pEncoding->GetBytes(WithLineBreaks(sText, sLineBreak));
-    QSaveFile file(sFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\": %2").arg(sFileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(sFileName, file.errorString()));
+    AppendWithLineBreaks(bytes, utf8.data(), utf8.size(), sLineBreak.toLatin1());
+    WriteFileAtomically(sFileName, bytes);
 }
 
 void SaveStringsWithEncoding(const QString &sFileName, const QStringList &strings, const TEncoding *pEncoding)

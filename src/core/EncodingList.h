@@ -78,6 +78,10 @@ void SaveStringsWithEncoding(const QString &sFileName, const QStringList &string
 // encoding.
 void SaveTextWithEncoding(
     const QString &sFileName, const QString &sText, const TEncoding *pEncoding, const QString &sLineBreak);
+// The same for a text given as UTF-8 (an editor's own buffer): a UTF-8
+// encoding writes the bytes without decoding them.
+void SaveUtf8TextWithEncoding(
+    const QString &sFileName, QByteArrayView utf8, const TEncoding *pEncoding, const QString &sLineBreak);
 
 // Builds the list anew for a legacy code page and an EncodingList.txt path
 // (which may be missing). The program's list uses GetACP() and the file beside

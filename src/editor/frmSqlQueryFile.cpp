@@ -194,7 +194,14 @@ bool TfrmSqlQuery::SaveToFile()
         return false;
     // The text as the editor holds it: a file without a final line break
     // keeps it that way.
-    SaveTextWithEncoding(m_sFileName, memoSql->text(), pEncoding, LineBreakString(m_FileLineBreak));
+    const QString sLineBreak = LineBreakString(m_FileLineBreak);
+    if (memoSql->isUtf8())
+        SaveUtf8TextWithEncoding(m_sFileName,
+                                 QByteArrayView(reinterpret_cast<const char *>(memoSql->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                                                qsizetype(memoSql->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))),
+                                 pEncoding, sLineBreak);
+    else
+        SaveTextWithEncoding(m_sFileName, memoSql->text(), pEncoding, sLineBreak);
     m_dtFileTS = GetFileTimeStamp(m_sFileName);
     m_Encoding = pEncoding;
     memoSql->setEolMode(EolModeOf(m_FileLineBreak));

@@ -283,7 +283,7 @@ TEST_F(SqlQueryFile, ReloadInAnotherEncodingAndMenuEnabling)
     {
         window->show();
         window->activateWindow();
-        QTest::qWaitForWindowActive(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         window->MainMenu->setActiveAction(window->menuFile->menuAction());
         QTest::qWait(200);
         window->menuFile->setActiveAction(window->menuFileReload->menuAction());
