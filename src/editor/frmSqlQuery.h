@@ -70,6 +70,10 @@ public:
     void Save() override;
     void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
     void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
+    // The session backup's record of the window, and a restored one
+    // (SqlQuerySession.cpp).
+    bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
+    void SetSessionRecord(const TDocumentSessionRecord &Record) override;
 
     // Properties.
     QString Sql() const;

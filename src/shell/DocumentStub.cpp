@@ -42,3 +42,54 @@ void TfrmDocumentStub::ShowTable(TKqExConnection *pConnection, const QString &sF
     m_sTableName = sFullTableName;
     show();
 }
+
+namespace {
+
+// The backup's kind name of a stub's window type; empty: not backed up.
+QString SessionType(const QString &sWindowType)
+{
+    if (sWindowType == QLatin1String("er editor"))
+        return QStringLiteral("ER");
+    if (sWindowType == QLatin1String("script editor"))
+        return QStringLiteral("Script");
+    return QString();
+}
+
+} // namespace
+
+bool TfrmDocumentStub::GetSessionRecord(TDocumentSessionRecord &Record) const
+{
+    Record.sType = SessionType(m_sWindowType);
+    if (Record.sType.isEmpty())
+        return false;
+    Record.sText = m_sText;
+    Record.sFileName = m_sFileName;
+    Record.bModified = m_bModified;
+    Record.sTitle = Title();
+    Record.TitleColor = TitleColor();
+    Record.nUseIndex = UseIndex();
+    return true;
+}
+
+void TfrmDocumentStub::SetSessionRecord(const TDocumentSessionRecord &Record)
+{
+    m_sText = Record.bFromFile ? QString() : Record.sText;
+    if (Record.bFromFile) {
+        QFile file(Record.sFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("The file cannot be read: ") + Record.sFileName + QStringLiteral(": ")
+                             + file.errorString());
+        m_sText = QString::fromUtf8(file.readAll());
+    }
+    m_sFileName = Record.sFileName;
+    if (!m_sFileName.isEmpty())
+        SetCaption(m_sFileName);
+    m_bModified = Record.bModified;
+    if (m_bModified)
+        SetCaption(Caption() + QStringLiteral(" *"));
+    if (!Record.sTitle.isEmpty())
+        SetTitle(Record.sTitle);
+    if (Record.TitleColor != clNone)
+        SetTitleColor(Record.TitleColor);
+    show();
+}

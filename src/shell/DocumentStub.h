@@ -26,12 +26,23 @@ public:
         return !m_sTableName.isEmpty() && pConnection == m_pConnection && sFullTableName == m_sTableName;
     }
 
+    // ER and script stubs keep a text and a modified flag, so the session
+    // backup carries them till their windows exist.
+    bool GetModified() const override { return m_bModified; }
+    QString GetEditorText() const override { return m_sText; }
+    void SetEditorText(const QString &sText) override { m_sText = sText; }
+    bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
+    void SetSessionRecord(const TDocumentSessionRecord &Record) override;
+    void SetModified(bool bValue) { m_bModified = bValue; }
+
     // One line per call: the operation and its arguments.
     const QStringList &Calls() const { return m_ssCalls; }
 
 private:
     QString m_sWindowType;
     QString m_sFileName;
+    QString m_sText;
+    bool m_bModified = false;
     QStringList m_ssCalls;
     TKqExConnection *m_pConnection = nullptr;
     QString m_sTableName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Colors.h"
+#include "shell/DocumentSessionRecord.h"
 #include "ui/components/TextSearchEngine.h"
 
 #include <QList>
@@ -77,6 +78,11 @@ public:
     // A table window showing that table of that connection without a search
     // condition (the database tree then brings it forward).
     virtual bool ShowsTable(TKqExConnection *, const QString &) const { return false; }
+    // The session backup: the window's record (false: this window is not
+    // backed up), and a restored record given to a new window, which then
+    // shows it.
+    virtual bool GetSessionRecord(TDocumentSessionRecord &) const { return false; }
+    virtual void SetSessionRecord(const TDocumentSessionRecord &) { }
 
     bool Serializable() const { return m_bSerializable; }
     void SetSerializable(bool bValue) { m_bSerializable = bValue; }

@@ -6,6 +6,7 @@
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
 #include "settings/ui/frmOption.h"
+#include "shell/BackupVelq.h"
 #include "shell/KeepAliveThread.h"
 #include "shell/SqlExConnections.h"
 #include "shell/DatabaseTree.h"
@@ -87,6 +88,7 @@ void TfrmSqlEx::UninstallServices()
 
 TfrmSqlEx::~TfrmSqlEx()
 {
+    StopSessionBackup();
     DestroyDocuments();
     // The items unregister their connections from this window as they go.
     ClearDatabaseTree();

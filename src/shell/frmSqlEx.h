@@ -30,6 +30,7 @@ class TDBTreeView;
 class TCodeAssistEditor;
 class TDBVendorOp;
 class TDBVendorOpList;
+class TBackupVelq;
 class TKeepAliveThread;
 class TKqExConnection;
 class TSqlExConnections;
@@ -347,6 +348,12 @@ private:
     void StartKeepAliveThread();
     void StopKeepAliveThread();
     void DestroyConnectionServices();
+    // Session backup and crash recovery (frmSqlExBackup.cpp).
+    void RestoreCrashedSession();
+    void StartSessionBackup();
+    void ApplySessionBackupOption();
+    void TimerBackupSessionTimer();
+    void StopSessionBackup();
 
     QStringList m_ssArguments;
 
@@ -441,4 +448,6 @@ private:
     std::unique_ptr<TKeepAliveThread> m_KeepAliveThread;
     QTimer *timerCheckDatabaseConnections = nullptr;
     QTimer *timerTryDisposeConnections = nullptr;
+    std::unique_ptr<TBackupVelq> m_BackupSession;
+    QTimer *TimerBackupSession = nullptr;
 };

@@ -52,4 +52,5 @@ void TfrmSqlEx::OptionCommand()
             MB_OK | MB_ICONINFORMATION);
     ShellServices().FormAppearance().ApplyForm(this);
     ApplyDataTypeSwitches();
+    ApplySessionBackupOption();
 }

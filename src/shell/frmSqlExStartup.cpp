@@ -372,6 +372,8 @@ void TfrmSqlEx::FormShow()
     SetStatusBarText(0, QString());
     const std::vector<TStartupStep> blocks {
         { QStringLiteral("フォームへのオプション値の反映"), [this] { ShellServices().FormAppearance().ApplyForm(this); } },
+        { QStringLiteral("一時保存データのロード"), [this] { RestoreCrashedSession(); } },
+        { QStringLiteral("セッションバックアップ（スレッド投入）"), [this] { StartSessionBackup(); } },
     };
     RunStartupSteps(
         blocks, [this](const QString &sText) { ShowStartupError(sText); }, [] {}, [] { return false; });

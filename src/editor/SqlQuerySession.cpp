@@ -1,0 +1,64 @@
+#include "editor/frmSqlQuery.h"
+
+#include "core/EncodingList.h"
+#include "sql/editor/CodeAssistEditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+bool TfrmSqlQuery::GetSessionRecord(TDocumentSessionRecord &Record) const
+{
+    Record.sType = QStringLiteral("SQL");
+    Record.sText = memoSql->text();
+    Record.sFileName = m_sFileName;
+    Record.bModified = GetModified();
+    Record.sTitle = Title();
+    Record.TitleColor = TitleColor();
+    Record.nUseIndex = UseIndex();
+    int nLine = 0;
+    int nIndex = 0;
+    memoSql->getCursorPosition(&nLine, &nIndex);
+    Record.nCaretLine = nLine + 1;
+    Record.nCaretColumn = nIndex + 1;
+    Record.sDatabase = cmbDatabase->currentText();
+    Record.nRunOption = int(m_RunOption);
+    Record.nSqlSeparator = int(m_MultiSqlSeparator);
+    Record.bSqlErrorStop = m_bSqlErrorStop;
+    Record.bEnableMaxRecords = m_bEnableMaxRecords;
+    if (!m_sFileName.isEmpty() && m_Encoding)
+        Record.sEncodingName = GetEncodingName(m_Encoding);
+    Record.dMemoHeightRatio = m_nMemoHeightRatio;
+    return true;
+}
+
+void TfrmSqlQuery::SetSessionRecord(const TDocumentSessionRecord &Record)
+{
+    if (Record.bFromFile)
+        LoadFromFile(Record.sFileName);
+    else
+        SetSql(Record.sText);
+    m_sFileName = Record.sFileName;
+    if (!m_sFileName.isEmpty())
+        SetFileCaption();
+    memoSql->setModified(Record.bModified);
+    if (!Record.sEncodingName.isEmpty())
+        m_Encoding = GetEncodingByName(Record.sEncodingName);
+    UpdateEncodingLabel();
+    show();
+    if (!Record.sDatabase.isEmpty())
+        cmbDatabase->setCurrentIndex(std::max(0, cmbDatabase->findText(Record.sDatabase)));
+    if (Record.nRunOption >= roProcedureDDL && Record.nRunOption <= roAll)
+        SetRunOption(TSqlRunOption(Record.nRunOption));
+    if (Record.nSqlSeparator >= 0 && Record.nSqlSeparator < cmbSqlSeparater->count())
+        SetSqlSeparator(TMultiSqlSeparator(Record.nSqlSeparator));
+    m_bSqlErrorStop = Record.bSqlErrorStop;
+    ckSqlErrorStop->setChecked(m_bSqlErrorStop);
+    m_bEnableMaxRecords = Record.bEnableMaxRecords;
+    ckSqlDisableMaxRecords->setChecked(!m_bEnableMaxRecords);
+    if (!Record.sTitle.isEmpty())
+        SetTitle(Record.sTitle);
+    if (Record.TitleColor != clNone)
+        SetTitleColor(Record.TitleColor);
+    if (Record.nCaretLine > 0)
+        memoSql->setCursorPosition(Record.nCaretLine - 1, std::max(0, Record.nCaretColumn - 1));
+}
