@@ -84,7 +84,9 @@ TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
            "起動パラメータの処理（ファイルオープン以外）", "Keep-aliveスレッドの開始" })
         ssExpected << QStringLiteral("起動シーケンス \"%1\" の終了").arg(QString::fromUtf8(pName));
     ssExpected << QStringLiteral("Kq:SQL Dv-4起動プロセス終了")
-               << QStringLiteral("起動シーケンス \"フォームへのオプション値の反映\" の終了");
+               << QStringLiteral("起動シーケンス \"フォームへのオプション値の反映\" の終了")
+               << QStringLiteral("起動シーケンス \"一時保存データのロード\" の終了")
+               << QStringLiteral("起動シーケンス \"セッションバックアップ（スレッド投入）\" の終了");
     EXPECT_EQ(ssEnds, ssExpected);
 
     // The second start in the workspace is no first start.
