@@ -383,7 +383,7 @@ TEST_F(ConnectionTest, PasswordPropertyNeverReachesTheDriver)
     EXPECT_EQ(Driver().Log(), (QStringList { "property DBMS Name", "property Unknown" }));
 }
 
-TEST_F(ConnectionTest, InformationalMessagesAreForwardedForOdbcConnections)
+TEST_F(ConnectionTest, InformationalMessagesAreForwardedOnOdbcAndNativeConnections)
 {
     QStringList received;
     Conn().SetOnInfoMessage([&received](TKqExConnection &, const TKqInfoMessage &Message, TKqEventStatus &) {
@@ -405,7 +405,8 @@ TEST_F(ConnectionTest, InformationalMessagesAreForwardedForOdbcConnections)
     Conn().Connect();
     Conn().SetReceiveInfoMessage(true);
     Fake().SendInfoMessage(QStringLiteral("native"));
-    EXPECT_EQ(received.size(), 2);
+    // Native drivers' notices (PostgreSQL's RAISE NOTICE) reach the console too.
+    EXPECT_EQ(received, (QStringList { "changed database context", "other", "native" }));
 }
 
 TEST_F(ConnectionTest, VendorPassThroughs)
