@@ -39,6 +39,11 @@ public:
     bool MaxViewMode() const override { return false; }
     void EntryFileHistory(const QString &) override { }
     void SetupTabControl() override { }
+    void NewDocument() override { }
+    void OpenDocument() override { }
+    void OpenFile(const QString &) override { }
+    QStringList FileHistory() const override { return {}; }
+    bool IsStoreAppMode() const override { return false; }
 
 private:
     TKqExConnection &m_Connection;
