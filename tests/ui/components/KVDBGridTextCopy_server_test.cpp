@@ -1,12 +1,10 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "core/FieldText.h"
-#include "core/SecureRandom.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
-#include "db/vendor/DBVendorOpList.h"
 #include "support/TestServers.h"
+#include "transfer/TransferServerFixture.h"
 #include "ui/components/KVDBGridTextCopy.h"
 
 #include <gtest/gtest.h>
@@ -32,36 +30,16 @@ const TProduct kProducts[] = {
 
 // The INSERT copy of a result, made with the connection's quoting, loads an
 // equal copy into a table of the same columns.
-class KVDBGridInsertCopyServerTest : public ::testing::TestWithParam<TProduct>
+class KVDBGridInsertCopyServerTest : public velqtest::TransferServerTest,
+                                     public ::testing::WithParamInterface<TProduct>
 {
 protected:
-    void SetUp() override
-    {
-        m_previousFactory = TKqNativeConnectionProvider::Register();
-        m_vendorOps = TDBVendorOpList::CreateDefault();
-        m_vendorOps->Install();
-    }
-    void TearDown() override
-    {
-        for (const QString &sTable : m_tables) {
-            try {
-                m_connection->ExecuteSQL(QStringLiteral("drop table ") + sTable);
-            } catch (const EVelqError &) {
-                // A table the test never made.
-            }
-        }
-        m_connection.reset();
-        m_vendorOps.reset();
-        RegisterConnectionProvider(cpkInternal, m_previousFactory);
-    }
-
     QString NewTable()
     {
-        const QString sName = QStringLiteral("tcopy_%1").arg(SecureRandom(1 << 30));
-        m_connection->ExecuteSQL(QStringLiteral("create table %1 (ID integer, %2 varchar(60), B boolean)")
-                                     .arg(sName, m_connection->SafedIdentifier(QStringLiteral("we)ird"))));
-        m_tables << sName;
-        return sName;
+        return TransferServerTest::NewTable(
+            QStringLiteral("ID integer, %1 varchar(60), B boolean")
+                .arg(m_connection->SafedIdentifier(QStringLiteral("we)ird"))),
+            QStringLiteral("tcopy_"));
     }
     QStringList Rows(const QString &sTable)
     {
@@ -78,24 +56,14 @@ protected:
         }
         return rows;
     }
-
-    std::unique_ptr<TKqExConnection> m_connection;
-    QStringList m_tables;
-
-private:
-    TKqConnectionProviderFactory m_previousFactory;
-    std::unique_ptr<TDBVendorOpList> m_vendorOps;
 };
 
 TEST_P(KVDBGridInsertCopyServerTest, BackslashQuoteAndBooleanReadBackEqual)
 {
     const TProduct &product = GetParam();
     VELQ_TEST_SERVER(server, product.pszEnv);
-    m_connection = std::make_unique<TKqExConnection>();
-    m_connection->SetDatabaseName(QStringLiteral("live"));
-    m_connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
+    Connect(QStringLiteral("__ConnectionType=Internal;")
         + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), server));
-    m_connection->Connect();
 
     const QString sSource = NewTable();
     const QString sTarget = NewTable();
