@@ -186,10 +186,5 @@ void TSqlExConnections::ConfirmProductionDatabase(TKqExConnection *Connection)
 {
     if (!Connection || !Connection->IsProductionDatabase())
         return;
-    if (AppMessageBox(QStringLiteral("このデータベースは本番環境（または注意が必要なデータベース）です。実行してもよろしいで"
-                                     "すか？\r\r")
-                          + Connection->DatabaseName(),
-            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
-        != IDOK)
-        throw EVelqAbort();
+    ShellServices().MainWindow().ConfirmProductionDatabase(Connection->DatabaseName());
 }
