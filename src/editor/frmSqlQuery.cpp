@@ -109,6 +109,7 @@ void TfrmSqlQuery::FormCreate()
     CreateRunOptionPanel();
     CreateSqlPanel();
     pLayout->setMenuBar(CreateMainMenu());
+    CreateExportMenus();
     pLayout->addWidget(pnlToolbar);
     pLayout->addWidget(pnlRunOption);
     pLayout->addWidget(pnlSql, 1);
@@ -694,6 +695,7 @@ void TfrmSqlQuery::DataSetTabChanged(int nIndex)
 
 void TfrmSqlQuery::CloseDataSets()
 {
+    CancelRunningExport(true);
     SetDataSet(nullptr);
     {
         const QSignalBlocker blocker(tabDataSetList);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/DataSet.h"
+#include "core/FieldText.h"
 #include "core/ShellServices.h"
 #include "editor/SqlQueryHost.h"
 #include "settings/OptionTypes.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/DataSetData.h"
 #include "sql/SqlData.h"
+#include "transfer/ExportWriter.h"
 #include "ui/components/FileDialog.h"
 
 #include <QStringList>
@@ -33,6 +35,8 @@ class TEncoding;
 class TKVDBGrid;
 class TKqExConnection;
 class TSqlPrinter;
+class TfrmTableCreateInsert;
+struct TRunningExport;
 class TKqExParameters;
 struct TKqStatementFrame;
 
@@ -185,6 +189,87 @@ public:
     void X1Click();
     // Prints the text on a printer the caller has set up.
     void PrintSql(TSqlPrinter &Printer);
+
+    // Result-set export (frmSqlQueryExport.cpp). The CSV command writes TSV
+    // unless pSender is one of its CSV items.
+    void menuSqlExportCSVClick(QObject *pSender);
+    void menuSqlExportExcelClick();
+    void menuSqlExportXMLClick();
+    void menuSqlExportJsonClick();
+    void menuSqlExportDbUnitClick();
+    void menuSqlExportInsertClick();
+    // One result of a run straight to a file the user names; false when the
+    // dialog was cancelled.
+    bool ExportCsvWithFileDialog(TDataSet &DataSet, const TSqlData &SqlData);
+    bool ExportCsv(TDataSet &DataSet, const QString &sFileName, const TEncoding *pEncoding, TTextFileLineBreak LineBreak,
+        TFieldSeparater Separator);
+    // The two sides of a result comparison, run synchronously; false when
+    // the run did not end normally.
+    bool RunCompare1();
+    bool RunCompare2();
+    const QList<QStringList> &CompareDataSetKeys() const { return m_ssCompareDataSetKeys; }
+    // True while an export writes in the background; closing the window or
+    // its result sets cancels it first.
+    bool ExportRunning() const { return m_pRunningExport != nullptr; }
+    // Shows the statement-option dialog modally; tests answer it instead.
+    std::function<int(TfrmTableCreateInsert &)> OnShowCreateInsert;
+
+    // Copy commands and the grid pop-up (frmSqlQueryGridMenu.cpp).
+    void menuEditCopy_MarkDownClick();
+    void menuEditCopy_MarkDownAlignColumnsClick();
+    void menuEditCopy_CSVClick();
+    void menuEditCopy_HTMLSourceClick();
+    void menuEditCopy_JsonClick();
+    void menuEditCopy_DbUnitClick();
+    void popmenuDBGridCopy_InsertClick();
+    void menuEditHtmlCopyDataSetClick();
+    void menuEditHtmlCopyDataSetAllClick();
+    void popmenuDBGridREcordCopyClick();
+    void popmenuDBGridREcordCutClick();
+    void popmenuDBGridPasteClick();
+    void popmenuDBGridCopyColumnNameClick();
+    void menuEditCopyClick();
+    void popmenuEditorCopy_PlainTextClick();
+    void menuEditCutClick();
+    void menuEditPasteClick();
+    void menuEditSelectAllClick();
+    void popmenuDBGridPopup();
+    void popmenuDBGridAdjustWidthClick();
+    void popmenuDBGridInputDateClick();
+    void popmenuDBGridInputDateTimeClick();
+    void popmenuDBGridInputZeroDateClick();
+    void popmenuDBGridInputInfinityClick();
+    void popmenuDBGridInputNegativeInfinityClick();
+    void popmenuNumericScaleClick();
+    void popmenuDBGridFocusMarkerClick();
+    void popmenuColorFieldClick();
+    void popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode);
+    void popmenuDBGridBlobItemClick(QAction *pItem);
+    // The data set name of the DbUnit and INSERT copies of the shown result.
+    QString CopyDataSetName();
+    TViewTextEventMode ViewTextEventMode() const { return m_ViewTextEventMode; }
+    bool NumericScaleShown() const { return m_bNumericScale; }
+    const QString &ColorChoiceFields() const { return m_sColorChiceFields; }
+
+    QMenu *menuEdit = nullptr;
+    QMenu *menuEditCopyWithFormat = nullptr;
+    QMenu *menuSql = nullptr;
+    QMenu *menuSqlExport = nullptr;
+    QMenu *popmenuDBGrid = nullptr;
+    QMenu *popmenuDBGridCopyWithFormat = nullptr;
+    QMenu *popmenuDBGridExport = nullptr;
+    QMenu *popmenuDBGridBlob = nullptr;
+    QAction *popmenuDBGridInputZeroDate = nullptr;
+    QAction *popmenuDBGridInputInfinity = nullptr;
+    QAction *popmenuDBGridInputNegativeInfinity = nullptr;
+    QAction *popmenuNumericScale = nullptr;
+    QAction *popmenuDBGridFocusMarker = nullptr;
+    TSaveTextFileDialogEx *CsvSaveDialog = nullptr;
+    TSaveTextFileDialog *ExcelSaveDialog = nullptr;
+    TSaveTextFileDialog *XmlSaveDialog = nullptr;
+    TSaveTextFileDialog *JsonSaveDialog = nullptr;
+    TSaveTextFileDialog *DbUnitSaveDialog = nullptr;
+    TSaveTextFileDialogEx *ExportSqlSaveDialog = nullptr;
 
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
@@ -349,6 +434,24 @@ private:
 
     // Editor aids.
     double m_nMemoHeightRatio = 0.5;
+
+    // Export, copy and the grid pop-up (frmSqlQueryExport.cpp,
+    // frmSqlQueryGridMenu.cpp).
+    void CreateExportMenus();
+    void CreateGridPopupMenu();
+    // The shown result set, or the warning "結果セットが存在しません" and none.
+    TDataSet *ExportDataSet();
+    // Runs a writer off the UI thread under the progress window.
+    void RunExport(TDataSet &DataSet, const std::function<void(const TIntervalCallback &)> &fnWrite);
+    // Cancels a running export; with bWait returns once it no longer reads
+    // the data set.
+    void CancelRunningExport(bool bWait);
+    QString ShownResultSql() const;
+    TRunningExport *m_pRunningExport = nullptr;
+    bool m_bCloseAfterExport = false;
+    QList<QStringList> m_ssCompareDataSetKeys;
+    TViewTextEventMode m_ViewTextEventMode = vtemShort;
+    QString m_sColorChiceFields;
 };
 
 // Registers the window as the main window's SQL document maker.

@@ -160,7 +160,7 @@ QMenuBar *TfrmSqlQuery::CreateMainMenu()
 
 QList<QMenu *> TfrmSqlQuery::DocumentMenus() const
 {
-    return { menuFile };
+    return { menuFile, menuEdit, menuSql };
 }
 
 void TfrmSqlQuery::menuFileClick()

@@ -186,6 +186,13 @@ bool TfrmSqlQuery::FormCloseQuery()
 
 void TfrmSqlQuery::closeEvent(QCloseEvent *pEvent)
 {
+    // A running export is cancelled first; the window closes once it ends.
+    if (ExportRunning()) {
+        m_bCloseAfterExport = true;
+        CancelRunningExport(false);
+        pEvent->ignore();
+        return;
+    }
     bool bCanClose = false;
     Guarded([&] { bCanClose = FormCloseQuery(); });
     TfrmKqMdiClientBase::closeEvent(pEvent);

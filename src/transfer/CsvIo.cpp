@@ -369,6 +369,18 @@ bool TCsvIo::ReadTitle(TCsvRecord &Lines, const TEncoding *Encoding)
     return ReadRecord(reader, Lines);
 }
 
+void ApplyCsvExportOptions(TCsvIo &Csv, const TKqOption &Option)
+{
+    Csv.SetUseTitle(Option.IEUseTitle);
+    Csv.SetQuotateMark(Option.IEQuotateMark);
+    Csv.SetQuotateAll(Option.IEQuotateAll);
+    Csv.SetQuotateNull(Option.IEQuotateNull);
+    Csv.SetNullString(Option.IENullString);
+    Csv.SetDateFormat(Option.IEDateFormat);
+    Csv.SetTimeFormat(Option.IETimeFormat);
+    Csv.SetBooleanStyle(Option.DBBooleanStyle);
+}
+
 int WriteDataSetToCsvFile(TDataSet &DataSet, const QString &sFileName, const TEncoding *Encoding)
 {
     const TKqOption &option = GlobalOption();
@@ -376,17 +388,10 @@ int WriteDataSetToCsvFile(TDataSet &DataSet, const QString &sFileName, const TEn
     TCsvIo csv;
     csv.SetFileName(sFileName);
     csv.SetDataSource(&source);
-    csv.SetUseTitle(option.IEUseTitle);
-    csv.SetQuotateMark(option.IEQuotateMark);
-    csv.SetQuotateAll(option.IEQuotateAll);
-    csv.SetQuotateNull(option.IEQuotateNull);
-    csv.SetNullString(option.IENullString);
-    csv.SetDateFormat(option.IEDateFormat);
-    csv.SetTimeFormat(option.IETimeFormat);
+    ApplyCsvExportOptions(csv, option);
     csv.SetUsingZeroDate(option.MySQLUsingZeroDate);
     csv.SetBinaryExpressionMode(option.DBBinaryExpressionMode);
     csv.SetBinaryEncoding(GetEncodingByName(option.DBBinaryEncodingName));
-    csv.SetBooleanStyle(option.DBBooleanStyle);
     csv.SetFieldSeparater(
         QFileInfo(sFileName).suffix().compare(QStringLiteral("tsv"), Qt::CaseInsensitive) == 0 ? fsTab : fsComma);
     return csv.OutputFile(Encoding, QStringLiteral("\r\n"));

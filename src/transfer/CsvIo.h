@@ -16,6 +16,7 @@ class TDataSet;
 class TDataSource;
 class TEncoding;
 class TField;
+class TKqOption;
 struct TFormatSettings;
 
 // One field of a read record: its text, or NULL.
@@ -156,6 +157,10 @@ private:
     bool m_StringTrimR = false;
     TIntervalCallback m_OnIntervalCallback;
 };
+
+// The writer's text settings from the export options: title row, quoting,
+// NULL text, date and time formats and Boolean style.
+void ApplyCsvExportOptions(TCsvIo &Csv, const TKqOption &Option);
 
 // Writes a data set as the result-to-file commands do, with the export
 // options of the settings: tab-separated for a ".tsv" name (any case), else
