@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/VelqError.h"
+#include "settings/CommandLineSwitches.h"
 #include "settings/IniSettings.h"
 #include "settings/RegistryFile.h"
 #include "settings/Settings.h"
@@ -88,14 +89,11 @@ QString WorkspaceListFileName(bool bStoreAppMode)
 
 QString ExecuteParamWorkspace(const QStringList &ssArguments)
 {
-    static const QStringList ssWithArgument { QStringLiteral("/CONNECT"), QStringLiteral("/CONNECTAS"),
-                                              QStringLiteral("/ADDDB"), QStringLiteral("/SETDB"),
-                                              QStringLiteral("/DELDB") };
     for (qsizetype i = 1; i < ssArguments.size(); ++i) {
-        const QString sSwitch = ssArguments[i].toUpper();
+        const QString sSwitch = CommandLineSwitch(ssArguments[i]);
         if (sSwitch == QLatin1String("/WORKSPACE"))
             return i + 1 < ssArguments.size() ? ssArguments[i + 1] : QString();
-        if (ssWithArgument.contains(sSwitch))
+        if (SwitchTakesArgument(sSwitch))
             ++i;
     }
     return QString();

@@ -175,6 +175,16 @@ void TfrmSqlEx::CreateControls()
     TimerStatusBarFlash->setObjectName(QStringLiteral("TimerStatusBarFlash"));
     TimerStatusBarFlash->setInterval(300);
     connect(TimerStatusBarFlash, &QTimer::timeout, this, [this] { TimerStatusBarFlashTimer(); });
+    timerStartup = new QTimer(this);
+    timerStartup->setObjectName(QStringLiteral("timerStartup"));
+    timerStartup->setInterval(1000);
+    connect(timerStartup, &QTimer::timeout, this, [this] {
+        try {
+            timerStartupTimer();
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteError(QString::fromUtf8(e.what()));
+        }
+    });
 
     CreateMenus();
 }

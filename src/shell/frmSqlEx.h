@@ -119,6 +119,9 @@ public:
     bool LoadError() const { return m_bLoadError; }
     const QString &LoadErrorMessage() const { return m_sLoadErrorMessage; }
     bool TempLoad() const { return m_bTempLoad; }
+    // Ends the program at once after the file pass handed every file to the
+    // running instance; none: the window closes unasked at its first showing.
+    std::function<void(int nExitCode)> OnExitProcess;
 
     // Caption and application title are name + " Version " + version;
     // setting either replaces the whole caption.
@@ -299,6 +302,11 @@ private:
     void FormShow();
     void FormResize();
     void ShowStartupError(const QString &sText);
+    // The command line (frmSqlExCommandLine.cpp).
+    class TCommandLineHost;
+    void ExecuteParamNoFile();
+    void ExecuteParamOpenFile();
+    void timerStartupTimer();
     static void GuardedMessage(const QString &sText);
 
     // The start-up steps.
@@ -388,6 +396,7 @@ private:
     QMdiArea *MDIClient = nullptr;
     TSqlExStatusBar *StatusBar = nullptr;
     QTimer *TimerStatusBarFlash = nullptr;
+    QTimer *timerStartup = nullptr;
     QMenu *menuWindow = nullptr;
     QAction *menuODBCAdmin = nullptr;
 

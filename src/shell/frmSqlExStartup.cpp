@@ -88,7 +88,7 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("ファイルのドラッグ＆ドロップ初期化"), [] {} },
         { QStringLiteral("タブの設定"), [this] { Startup_Tabs(); } },
         { QStringLiteral("タブマーカーの設定"), [] {} },
-        { QStringLiteral("起動パラメータの処理（ファイルオープン以外）"), [] {}, sskMessageOnly },
+        { QStringLiteral("起動パラメータの処理（ファイルオープン以外）"), [this] { ExecuteParamNoFile(); }, sskMessageOnly },
         { QStringLiteral("Keep-aliveスレッドの開始"), [this] { StartKeepAliveThread(); } },
     };
     const bool bCompleted = RunStartupSteps(
@@ -370,13 +370,27 @@ void TfrmSqlEx::FormShow()
         return;
     GlobalLogger().Write(QStringLiteral("MainForm FormShow 開始（初回）"));
     SetStatusBarText(0, QString());
-    const std::vector<TStartupStep> blocks {
+    const auto runBlocks = [this](const std::vector<TStartupStep> &blocks) {
+        RunStartupSteps(
+            blocks, [this](const QString &sText) { ShowStartupError(sText); }, [] {}, [] { return false; });
+    };
+    runBlocks({ { QStringLiteral("起動パラメータの処理"), [this] { ExecuteParamOpenFile(); } } });
+    if (m_bLoadError) {
+        // Every file went to the running instance: this one ends unseen.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    runBlocks({
         { QStringLiteral("フォームへのオプション値の反映"), [this] { ShellServices().FormAppearance().ApplyForm(this); } },
         { QStringLiteral("一時保存データのロード"), [this] { RestoreCrashedSession(); } },
         { QStringLiteral("セッションバックアップ（スレッド投入）"), [this] { StartSessionBackup(); } },
-    };
-    RunStartupSteps(
-        blocks, [this](const QString &sText) { ShowStartupError(sText); }, [] {}, [] { return false; });
+        { QStringLiteral("新規SQLエディタの起動"),
+          [this] {
+              if (TabWindowCount() == 0)
+                  NewSqlEditor();
+          } },
+        { QStringLiteral("起動時タイマの初期化"), [this] { timerStartup->start(); } },
+    });
     m_bFirstShow = false;
     m_AppState = asRun;
     GlobalLogger().Write(QStringLiteral("MainForm FormShow 終了（初回）"));

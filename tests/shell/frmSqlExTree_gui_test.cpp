@@ -224,17 +224,18 @@ TEST_F(frmSqlExTree, TableNodeOpensItsWindowOnceAndRefusesABusyConnection)
         const TKqBusyReservation busy = m_pDb->Connection().ReserveBusy();
         EXPECT_FALSE(table.Open());
     }
-    EXPECT_EQ(window.TabWindowCount(), 0);
+    // The first showing opened Query-1.
+    EXPECT_EQ(window.TabWindowCount(), 1);
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("SQLが実行中のため、この処理を行うことができません。"));
 
     EXPECT_TRUE(table.Open());
-    ASSERT_EQ(window.TabWindowCount(), 1);
+    ASSERT_EQ(window.TabWindowCount(), 2);
     window.NewSqlEditor();
-    EXPECT_EQ(window.ActiveTabIndex(), 1);
+    EXPECT_EQ(window.ActiveTabIndex(), 2);
     EXPECT_TRUE(table.Open());
-    EXPECT_EQ(window.TabWindowCount(), 2);
-    EXPECT_EQ(window.ActiveTabIndex(), 0);
+    EXPECT_EQ(window.TabWindowCount(), 3);
+    EXPECT_EQ(window.ActiveTabIndex(), 1);
 }
 
 TEST_F(frmSqlExTree, DownInTheFilterBoxAppliesTheFilterAndMovesTheSelection)

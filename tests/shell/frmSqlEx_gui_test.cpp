@@ -64,7 +64,9 @@ TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
         EXPECT_TRUE(window.ConsoleLog()->IsStarted());
         window.show();
         EXPECT_EQ(window.AppState(), asRun);
-        EXPECT_EQ(m_Fake.ApplyFormCalls, std::vector<QWidget *> { &window });
+        ASSERT_EQ(window.TabWindowCount(), 1);
+        EXPECT_EQ(window.TabWindow(0)->Caption(), QStringLiteral("Query-1"));
+        EXPECT_EQ(m_Fake.ApplyFormCalls.front(), &window);
     }
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_TRUE(m_Fake.InputBoxCalls.empty());
@@ -83,10 +85,10 @@ TEST_F(frmSqlEx, StartsAWorkspaceThroughEveryStep)
            "ファイルのドラッグ＆ドロップ初期化", "タブの設定", "タブマーカーの設定",
            "起動パラメータの処理（ファイルオープン以外）", "Keep-aliveスレッドの開始" })
         ssExpected << QStringLiteral("起動シーケンス \"%1\" の終了").arg(QString::fromUtf8(pName));
-    ssExpected << QStringLiteral("Kq:SQL Dv-4起動プロセス終了")
-               << QStringLiteral("起動シーケンス \"フォームへのオプション値の反映\" の終了")
-               << QStringLiteral("起動シーケンス \"一時保存データのロード\" の終了")
-               << QStringLiteral("起動シーケンス \"セッションバックアップ（スレッド投入）\" の終了");
+    ssExpected << QStringLiteral("Kq:SQL Dv-4起動プロセス終了");
+    for (const char *pName : { "起動パラメータの処理", "フォームへのオプション値の反映", "一時保存データのロード",
+                               "セッションバックアップ（スレッド投入）", "新規SQLエディタの起動", "起動時タイマの初期化" })
+        ssExpected << QStringLiteral("起動シーケンス \"%1\" の終了").arg(QString::fromUtf8(pName));
     EXPECT_EQ(ssEnds, ssExpected);
 
     // The second start in the workspace is no first start.

@@ -5,16 +5,25 @@
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "dbadmin/dialogs/DefinitionDialogs.h"
 #include "editor/frmSqlQuery.h"
+#include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
 
 #include <QApplication>
 
 #include <memory>
+#include <vector>
 
 int main(int argc, char *argv[])
 {
+    // The argument memory as the system shows it in the process list; the
+    // application may reorder its pointers.
+    std::vector<char *> rawArguments(argv, argv + argc);
     QApplication app(argc, argv);
+    // The switches are read from this copy only; the passwords among them
+    // are blanked where other users of the machine could read them.
+    const QStringList ssArguments = QApplication::arguments();
+    TCommandLine::BlankSecrets(int(rawArguments.size()), rawArguments.data());
     // Logging is on when the user has created velq.log beside the program.
     StartGlobalLogger();
     try {
@@ -25,7 +34,7 @@ int main(int argc, char *argv[])
         // The AI providers register by service name.
         RegisterAiServices();
 
-        const auto frmSqlEx = std::make_unique<TfrmSqlEx>(QApplication::arguments());
+        const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);
         frmSqlEx->RegisterDefinitionEditor(
             [pMain = frmSqlEx.get()](const QString &sProduct, QString &sConnectionString, QString &sDatabaseName) {

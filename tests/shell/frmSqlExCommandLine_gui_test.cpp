@@ -1,0 +1,125 @@
+#include "shell/frmSqlEx.h"
+
+#include "db/connection/DataSourceStore.h"
+#include "settings/SettingsHost.h"
+#include "shell/DocumentStub.h"
+
+#include "ShellFixture.h"
+#include "support/QtPrinters.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDevRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Dev\\");
+
+class frmSqlExCommandLine : public ShellFixture
+{
+protected:
+    std::unique_ptr<TfrmSqlEx> Start(const QStringList &ssArguments)
+    {
+        auto window = std::make_unique<TfrmSqlEx>(
+            QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") } + ssArguments,
+            false);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+    QString WriteFile(const QString &sName)
+    {
+        const QString sFileName = m_Files.filePath(sName);
+        QFile file(sFileName);
+        file.open(QIODevice::WriteOnly);
+        file.write("select 1");
+        return sFileName;
+    }
+    static QStringList Calls(TfrmSqlEx &Window, int nTab)
+    {
+        return dynamic_cast<TfrmDocumentStub &>(*Window.TabWindow(nTab)).Calls();
+    }
+    QStringList MessageTexts() const
+    {
+        QStringList ss;
+        for (const auto &call : m_Fake.MessageBoxCalls)
+            ss << call.sText;
+        return ss;
+    }
+
+    QTemporaryDir m_Files;
+};
+
+} // namespace
+
+TEST_F(frmSqlExCommandLine, FilesOfTheCommandLineOpenInsteadOfAnEmptyEditor)
+{
+    const QString a = WriteFile(QStringLiteral("a.sql"));
+    const QString b = WriteFile(QStringLiteral("b.sql"));
+    const QString c = WriteFile(QStringLiteral("c.kqer"));
+    const auto window = Start({ a, b, c });
+    ASSERT_EQ(window->TabWindowCount(), 3);
+    EXPECT_EQ(window->TabWindow(0)->GetWindowType(), QStringLiteral("sql editor"));
+    EXPECT_EQ(window->TabWindow(0)->GetFileName(), a);
+    EXPECT_EQ(window->TabWindow(1)->GetFileName(), b);
+    EXPECT_EQ(window->TabWindow(2)->GetWindowType(), QStringLiteral("er editor"));
+    EXPECT_EQ(Calls(*window, 2), QStringList { QStringLiteral("OpenAndShow none ") + c + QStringLiteral(" detect") });
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+
+    const auto withNew = Start({ QStringLiteral("/NEWSQL"), a });
+    ASSERT_EQ(withNew->TabWindowCount(), 2);
+    EXPECT_EQ(withNew->TabWindow(0)->Caption(), QStringLiteral("Query-1"));
+    EXPECT_EQ(withNew->TabWindow(1)->GetFileName(), a);
+}
+
+TEST_F(frmSqlExCommandLine, AnUnknownSwitchIsAFileNameThatNamesNoFile)
+{
+    const auto window = Start({ QStringLiteral("/FOO") });
+    EXPECT_FALSE(window->LoadError());
+    EXPECT_EQ(MessageTexts(), QStringList { QStringLiteral("パラメータが正しくありません : /FOO") });
+    ASSERT_EQ(window->TabWindowCount(), 1);
+    EXPECT_EQ(window->TabWindow(0)->Caption(), QStringLiteral("Query-1"));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(frmSqlExCommandLine, SwitchErrorsShowOnlyTheirMessageAndExitClosesUnasked)
+{
+    SettingsHost().m_sSettingsRoot = kDevRoot;
+    WriteDataSource(QStringLiteral("Old"), QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;Database=x"));
+    {
+        const auto window = Start({ QStringLiteral("/ADDDB"), QStringLiteral("Old=y"), QStringLiteral("/EXIT") });
+        EXPECT_EQ(MessageTexts(), QStringList { QStringLiteral("Old はすでに存在します。") });
+        EXPECT_FALSE(window->LoadError());
+        EXPECT_TRUE(window->isVisible());
+    }
+    m_Fake.MessageBoxCalls.clear();
+    const auto window = Start({ QStringLiteral("/ADDDB"), QStringLiteral("New=__ConnectionType=Internal;ProviderName=SQLite"),
+                                QStringLiteral("/EXIT") });
+    EXPECT_TRUE(window->LoadError());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    EXPECT_EQ(window->TabWindowCount(), 0);
+    EXPECT_FALSE(ReadDataSource(QStringLiteral("New"), false, false).isEmpty());
+    EXPECT_FALSE(ReadDataSource(QStringLiteral("Old"), false, false).isEmpty());
+}
+
+TEST_F(frmSqlExCommandLine, SaveStyleImageOnlySavesThePictureAndCloses)
+{
+    SettingsHost().m_sSettingsRoot = kDevRoot;
+    WriteDataSource(QStringLiteral("Kept"), QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;Database=x"));
+    const QString sCurrent = QDir::currentPath();
+    QDir::setCurrent(m_Files.path());
+    TfrmSqlEx window({ QStringLiteral("velq"), QStringLiteral("/SaveStyleImageOnly"), QStringLiteral("Fusion"),
+                       QStringLiteral("/WORKSPACE"), QStringLiteral("Dev"), QStringLiteral("/DELALLDB") },
+                     false);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    QDir::setCurrent(sCurrent);
+    EXPECT_FALSE(QImage(m_Files.filePath(QStringLiteral("Fusion.png"))).isNull());
+    EXPECT_FALSE(ReadDataSource(QStringLiteral("Kept"), false, false).isEmpty());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+}
