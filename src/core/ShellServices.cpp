@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <future>
 #include <memory>
@@ -80,6 +81,29 @@ void IMainWindowService::ConfirmProductionDatabase(const QString &sDatabaseName)
             MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
         != IDOK)
         throw EVelqAbort();
+}
+
+bool IMainWindowService::ConfirmImportedCommand(const QString &sDatabaseName, const QString &sCommand)
+{
+    QCoreApplication *pApp = QCoreApplication::instance();
+    if (!pApp) {
+        GlobalLogger().Write(QStringLiteral("imported command not confirmed without an application: ") + sDatabaseName);
+        return false;
+    }
+    const auto ask = [&] {
+        return AppMessageBox(QStringLiteral("データベース \"%1\" "
+                                            "はインポートされた定義です。接続のため、次のワンタイムパスワード生成コマン"
+                                            "ドを実行します。\r\r%2\r\r実行してよろしいですか？")
+                                 .arg(sDatabaseName, sCommand),
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES;
+    };
+    if (QThread::currentThread() == pApp->thread())
+        return ask();
+    bool bYes = false;
+    QMetaObject::invokeMethod(
+        pApp, [&] { bYes = ask(); }, Qt::BlockingQueuedConnection);
+    return bYes;
 }
 
 QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TEncoding *)

@@ -96,16 +96,18 @@ public:
     // parent. Headless: nothing is registered.
     using TDocumentFactory = std::function<QWidget *()>;
     virtual void RegisterDocumentFactory(const QString &, TDocumentFactory) { }
-    // The dialogs that edit connection definitions belong to a library
-    // above the shell; the program's entry registers their editor. It takes
-    // the product ("PostgreSQL", ...) of a new definition or, when
-    // sConnectionString is not empty, the stored definition (passwords in
-    // clear), and answers true on OK with the new definition and the name
-    // proposed for it; it raises when no dialog serves the definition.
-    // Headless: nothing is registered.
-    using TDefinitionEditor
-        = std::function<bool(const QString &sProduct, QString &sConnectionString, QString &sDatabaseName)>;
-    virtual void RegisterDefinitionEditor(TDefinitionEditor) { }
+    // The window that registers, edits, renames, copies, deletes, exports
+    // and imports connection definitions belongs to a library above the
+    // shell; the program's entry registers the call that shows it modally
+    // over the main window. Headless: nothing is registered.
+    using TDefinitionListWindow = std::function<void()>;
+    virtual void RegisterDefinitionListWindow(TDefinitionListWindow) { }
+    // A definition imported from a file carries a one-time-password command
+    // that has never run here: shows the command and asks whether to run it
+    // (default No). Any thread; the question is asked on the main thread.
+    // Default: the question through AppMessageBox; No without an
+    // application.
+    virtual bool ConfirmImportedCommand(const QString &sDatabaseName, const QString &sCommand);
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);

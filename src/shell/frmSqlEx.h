@@ -86,13 +86,13 @@ public:
     {
         WaitForWorkWithEscape(Arm, Cancel);
     }
-    void RegisterDefinitionEditor(TDefinitionEditor Editor) override { m_DefinitionEditor = std::move(Editor); }
-
-    // Registering databases (frmSqlExDefinitions.cpp): a new definition of
-    // the product, stored under a name the user confirms; the stored
-    // definition of a database edited in place. Both reload the tree.
-    void AddDatabaseDefinition(const QString &sProduct);
-    void EditDatabaseDefinition(const QString &sDatabaseName);
+    void RegisterDefinitionListWindow(TDefinitionListWindow Window) override
+    {
+        m_DefinitionListWindow = std::move(Window);
+    }
+    // The definition list window (frmSqlExDefinitions.cpp), then the tree
+    // rebuilt from the store.
+    void ShowDatabaseList();
     // The database of the selected tree node, empty when none.
     QString SelectedDatabaseName() const;
     void WriteConsoleLog(const QString &sLine, bool bError) override;
@@ -442,7 +442,7 @@ private:
     bool m_bMemoryDebugging = false;
 
     std::map<QString, TDocumentFactory> m_DocumentFactories;
-    TDefinitionEditor m_DefinitionEditor;
+    TDefinitionListWindow m_DefinitionListWindow;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -3,7 +3,8 @@
 #include "core/Logger.h"
 #include "core/VelqError.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
-#include "dbadmin/dialogs/DefinitionDialogs.h"
+#include "db/connection/odbc/KqOdbcConnectionProvider.h"
+#include "dbadmin/list/frmDBAddDel.h"
 #include "editor/frmSqlQuery.h"
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
@@ -31,15 +32,17 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(QStringLiteral("Kq:SQL Dv-4"));
         // Every "Internal" definition connects through the native provider.
         TKqNativeConnectionProvider::Register();
+        // ODBC definitions and OLE DB strings connect through unixODBC.
+        RegisterOdbcConnectionProvider();
         // The AI providers register by service name.
         RegisterAiServices();
 
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);
-        frmSqlEx->RegisterDefinitionEditor(
-            [pMain = frmSqlEx.get()](const QString &sProduct, QString &sConnectionString, QString &sDatabaseName) {
-                return EditDefinition(pMain, sProduct, sConnectionString, sDatabaseName);
-            });
+        frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
+            TfrmDBAddDel window(pMain);
+            window.exec();
+        });
         frmSqlEx->show();
         app.exec();
     } catch (const std::exception &e) {

@@ -18,6 +18,7 @@ namespace {
 const QString kDataSources = QStringLiteral("DataSources");
 const QString kParamsSuffix = QStringLiteral(".params");
 const QString kDataSourceVersion = QStringLiteral("DataSourceVersion");
+const QString kImportedOTPCommand = QStringLiteral("ImportedOTPCommand");
 const QString kOdbcPrefix = QStringLiteral("ODBC/");
 const QString kOdbcDefinition = QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=");
 const QString kMask = QString::fromUtf16(kMaskedPassword);
@@ -389,6 +390,30 @@ void RegKeyDelete(const QString &sParentKey, const QString &sSubKeyName)
     const std::unique_ptr<TSettings> Parent = CreateSettings(sParentKey);
     Parent->DeleteKey(sSubKeyName);
     Parent->CloseKey();
+}
+
+void MarkImportedOTPCommand(const QString &sName)
+{
+    CheckDataSourceName(sName);
+    const std::unique_ptr<TSettings> Params = CreateSettings(DataSourceParamsKeyPath(sName));
+    Params->WriteBool(kImportedOTPCommand, true);
+    Params->CloseKey();
+}
+
+bool HasImportedOTPCommand(const QString &sName)
+{
+    if (sName.isEmpty() || sName.contains(u'\\') || !SettingsKeyExists(DataSourceParamsKeyPath(sName)))
+        return false;
+    return CreateSettings(DataSourceParamsKeyPath(sName))->ValueExists(kImportedOTPCommand);
+}
+
+void ClearImportedOTPCommand(const QString &sName)
+{
+    if (!HasImportedOTPCommand(sName))
+        return;
+    const std::unique_ptr<TSettings> Params = CreateSettings(DataSourceParamsKeyPath(sName));
+    Params->DeleteValue(kImportedOTPCommand);
+    Params->CloseKey();
 }
 
 qint32 DataSourceVersion()

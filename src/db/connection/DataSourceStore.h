@@ -76,6 +76,13 @@ void RegKeyCopyValues(TSettings &Source, TSettings &Target);
 // Deletes the subkey of sParentKey with everything below it.
 void RegKeyDelete(const QString &sParentKey, const QString &sSubKeyName);
 
+// A definition imported from a file that holds a one-time-password command
+// is marked in its companion key (value "ImportedOTPCommand") until the user
+// has confirmed the command once; connecting asks while the mark stands.
+void MarkImportedOTPCommand(const QString &sName);
+bool HasImportedOTPCommand(const QString &sName);
+void ClearImportedOTPCommand(const QString &sName);
+
 // The version of the stored definitions: 1 when never migrated.
 qint32 DataSourceVersion();
 // Moves the clear passwords of a version-1 store into the companion keys and

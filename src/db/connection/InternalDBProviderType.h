@@ -17,3 +17,14 @@ enum TInternalDBProviderType
     iptMongoDB,
     iptODBC,
 };
+
+// The path a connection definition takes: a plain OLE DB string, an ODBC
+// data source of the system, a legacy driver definition, or a product
+// connection of the native providers.
+enum TConnectionType
+{
+    ctADO,
+    ctODBC,
+    ctDBExpress,
+    ctInternal,
+};

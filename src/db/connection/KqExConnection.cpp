@@ -5,8 +5,10 @@
 #include "core/Logger.h"
 #include "core/RunProcess.h"
 #include "core/SecureRandom.h"
+#include "core/ShellServices.h"
 #include "core/TickCount.h"
 #include "db/connection/ConnectionString.h"
+#include "db/connection/DataSourceStore.h"
 #include "db/connection/DefinitionConversion.h"
 #include "db/connection/KqCatalogCache.h"
 #include "db/connection/KqDBException.h"
@@ -356,6 +358,13 @@ void TKqExConnection::Connect()
 
     const QString sOtpCommand = ValueOfName(list, QStringLiteral("OTPCommand"));
     if (ValueOfName(list, QStringLiteral("Password")).isEmpty() && !sOtpCommand.isEmpty()) {
+        // A command that came with an imported definition runs only once the
+        // user has seen it and agreed.
+        if (HasImportedOTPCommand(m_sDatabaseName)) {
+            if (!ShellServices().MainWindow().ConfirmImportedCommand(m_sDatabaseName, sOtpCommand))
+                throw EVelqAbort();
+            ClearImportedOTPCommand(m_sDatabaseName);
+        }
         QString sOutput;
         // Never longer than the opener waits for the whole connect.
         constexpr int kOtpCommandTimeoutMs = 180 * 1000;

@@ -3,9 +3,10 @@
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
 #include "dbadmin/dialogs/frmDBAddDel_FileProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_MongoInterbaseProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_OdbcAdoProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
-#include "ui/components/ModalResult.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ struct TDialogKind
     std::function<std::unique_ptr<TfrmDBAddDelProperty>(QWidget *)> Create;
 };
 
-template <typename TForm> std::unique_ptr<TfrmDBAddDelProperty> Make(QWidget *pParent)
+template<typename TForm> std::unique_ptr<TfrmDBAddDelProperty> Make(QWidget *pParent)
 {
     return std::make_unique<TForm>(pParent);
 }
@@ -31,6 +32,8 @@ const std::vector<TDialogKind> &DialogKinds()
         { u"MySQL", { u"DevartMySQLDirect", u"DevartMySQLEmbedded" }, Make<TfrmDBAddDel_MySqlProperty> },
         { u"SQLite", {}, Make<TfrmDBAddDel_SQLiteProperty> },
         { u"Access", {}, Make<TfrmDBAddDel_AccessProperty> },
+        { u"MongoDB", {}, Make<TfrmDBAddDel_MongoDBProperty> },
+        { u"Interbase", {}, Make<TfrmDBAddDel_InterbaseProperty> },
     };
     return kinds;
 }
@@ -67,16 +70,61 @@ std::unique_ptr<TfrmDBAddDelProperty> CreateDefinitionDialog(const QString &sPro
     return nullptr;
 }
 
-bool EditDefinition(QWidget *pParent, const QString &sProduct, QString &sConnectionString, QString &sDatabaseName)
+QString DefinitionProductName(TInternalDBProviderType ProviderType)
 {
-    const QString sDialogProduct = sConnectionString.isEmpty() ? sProduct : DefinitionDialogProduct(sConnectionString);
-    std::unique_ptr<TfrmDBAddDelProperty> dialog = CreateDefinitionDialog(sDialogProduct, pParent);
-    if (!dialog)
-        throw EVelqError(QStringLiteral("Unknown connection data."));
-    dialog->SetConnectionString(sConnectionString);
-    if (dialog->exec() != mrOk)
-        return false;
-    sConnectionString = dialog->ConnectionString();
-    sDatabaseName = dialog->DatabaseName();
-    return true;
+    switch (ProviderType) {
+    case iptOracle:
+        return QStringLiteral("Oracle");
+    case iptDB2:
+        return QStringLiteral("DB2");
+    case iptSQLServer:
+        return QStringLiteral("SQL Server");
+    case iptPostgreSQL:
+        return QStringLiteral("PostgreSQL");
+    case iptMySQL:
+        return QStringLiteral("MySQL");
+    case iptMongoDB:
+        return QStringLiteral("MongoDB");
+    case iptInterbase:
+        return QStringLiteral("Interbase");
+    case iptSQLite:
+        return QStringLiteral("SQLite");
+    case iptAccess:
+        return QStringLiteral("Access");
+    default:
+        return QString();
+    }
+}
+
+std::unique_ptr<TfrmDBAddDelProperty> CreateNewDefinitionDialog(
+    TConnectionType ConnectionType, TInternalDBProviderType ProviderType, QWidget *pParent)
+{
+    switch (ConnectionType) {
+    case ctADO:
+        return std::make_unique<TfrmDBAddDel_ADOProperty>(pParent);
+    case ctODBC:
+        return std::make_unique<TfrmDBAddDel_ODBCProperty>(pParent);
+    case ctInternal:
+        return CreateDefinitionDialog(DefinitionProductName(ProviderType), pParent);
+    default:
+        throw EVelqError(QStringLiteral("not implemented."));
+    }
+}
+
+std::unique_ptr<TfrmDBAddDelProperty> CreateEditDefinitionDialog(const QString &sConnectionString, QWidget *pParent)
+{
+    const QString sType = GetConnectionStringValue(sConnectionString, QStringLiteral("__ConnectionType"));
+    if (sType.compare(QLatin1String("Internal"), Qt::CaseInsensitive) == 0
+        || sType.compare(QLatin1String("dbExpress"), Qt::CaseInsensitive) == 0) {
+        std::unique_ptr<TfrmDBAddDelProperty> dialog
+            = CreateDefinitionDialog(DefinitionDialogProduct(sConnectionString), pParent);
+        if (!dialog)
+            throw EVelqError(QStringLiteral("Unknown connection data."));
+        return dialog;
+    }
+    if (sType.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TfrmDBAddDel_ODBCProperty>(pParent);
+    if (!sType.isEmpty())
+        throw EVelqError(QStringLiteral("対応していない形式のデータベース情報です。"));
+    return std::make_unique<TfrmDBAddDel_ADOProperty>(pParent);
 }

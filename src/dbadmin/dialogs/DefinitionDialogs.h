@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/connection/InternalDBProviderType.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,10 +15,17 @@ class TfrmDBAddDelProperty;
 // The product whose dialog edits a stored definition: its ProviderName, or
 // the product of its legacy __DriverName; empty for other definitions.
 QString DefinitionDialogProduct(const QString &sConnectionString);
+// The ProviderName of a product the type chooser returns; empty for none.
+QString DefinitionProductName(TInternalDBProviderType ProviderType);
 // A new dialog of the product, or none when the product has no dialog.
 std::unique_ptr<TfrmDBAddDelProperty> CreateDefinitionDialog(const QString &sProduct, QWidget *pParent);
-// Shows the dialog of a definition modally: a new one of sProduct when
-// sConnectionString is empty, else the dialog of the stored text. True on
-// OK, with the definition built and the proposed name. Raises EVelqError
-// "Unknown connection data." when no dialog serves the definition.
-bool EditDefinition(QWidget *pParent, const QString &sProduct, QString &sConnectionString, QString &sDatabaseName);
+// The dialog for a new definition of the chosen kind: none for a product
+// without a dialog; raises EVelqError "not implemented." for a kind no
+// dialog serves.
+std::unique_ptr<TfrmDBAddDelProperty> CreateNewDefinitionDialog(
+    TConnectionType ConnectionType, TInternalDBProviderType ProviderType, QWidget *pParent);
+// The dialog that edits a stored definition, by its __ConnectionType and
+// product. Raises EVelqError "Unknown connection data." for a product no
+// dialog serves and "対応していない形式のデータベース情報です。" for an
+// unknown kind.
+std::unique_ptr<TfrmDBAddDelProperty> CreateEditDefinitionDialog(const QString &sConnectionString, QWidget *pParent);

@@ -92,7 +92,8 @@ TDefinitionFrame::TDefinitionFrame(TDefinitionGroups Groups)
     : m_Groups(std::move(Groups))
 {
     cmbSSHMode.ssItems = { QStringLiteral("内蔵 SSH ライブラリ(秘密鍵ファイルは OpehSSH, PuTTY形式に対応)"),
-        QStringLiteral("ssh.exe コマンド (Open SSH, Windows 10 1803 以降に付属)"), QStringLiteral("Putty (plink.exe)") };
+        QStringLiteral("ssh.exe コマンド (Open SSH, Windows 10 1803 以降に付属)"),
+        QStringLiteral("Putty (plink.exe)") };
     cmbSSHMode.nItemIndex = smiInternal;
     txSSHPort.sText = QStringLiteral("22");
     rbSSHKeyFileAuth.bChecked = true;
@@ -139,8 +140,8 @@ void TDefinitionFrame::ReportTest(const TProbeResult &Result) const
         ShellServices().MessageBoxes().ShowSqlError(
             Result.sError, QStringLiteral("接続に失敗しました。"), QString(), nullptr);
     } else if (Result.bStepFailed) {
-        AppMessageBox(QStringLiteral("接続には成功しましたが、初期スキーマの設定に失敗しました。\r\r")
-                          + Result.sStepError,
+        AppMessageBox(
+            QStringLiteral("接続には成功しましたが、初期スキーマの設定に失敗しました。\r\r") + Result.sStepError,
             MB_OK);
     } else {
         AppMessageBox(TestSuccessText(Result), MB_OK);
@@ -366,8 +367,8 @@ void TDefinitionFrame::WriteProductionColorDescription(QStringList &List) const
     Put(List, QStringLiteral("__Description"), txDescription.sText);
 }
 
-void TDefinitionFrame::WriteSSH(QStringList &List, const QString &sDestHost, const QString &sDestPort,
-    bool bForcePassword, TSSHKeySet KeySet) const
+void TDefinitionFrame::WriteSSH(
+    QStringList &List, const QString &sDestHost, const QString &sDestPort, bool bForcePassword, TSSHKeySet KeySet) const
 {
     if (!ckUseSSH.bChecked)
         return;
@@ -395,6 +396,29 @@ void TDefinitionFrame::WriteSSH(QStringList &List, const QString &sDestHost, con
         Put(List, QStringLiteral("__SSHLocalportMode"), QStringLiteral("manual"));
         Put(List, QStringLiteral("__SSHLocalport"), txSSHLocalport.sText);
     }
+}
+
+void TDefinitionFrame::WriteServerLogin(QStringList &List, const QString &sProvider, const TEditState &Server,
+    const TEditState &Port, const QString &sDatabase, const TEditState &User, bool bForcePassword) const
+{
+    Put(List, QStringLiteral("__ConnectionType"), QStringLiteral("Internal"));
+    Put(List, QStringLiteral("ProviderName"), sProvider);
+    Put(List, QStringLiteral("SavePassword"), BoolText(ckSavePassword.bChecked));
+    Put(List, QStringLiteral("ServerName"), Server.sText);
+    Put(List, QStringLiteral("Port"), Port.sText);
+    Put(List, QStringLiteral("Database"), sDatabase);
+    Put(List, QStringLiteral("UserName"), User.sText);
+    if (ckSavePassword.bChecked || bForcePassword)
+        Put(List, QStringLiteral("Password"), txPassword.sText);
+}
+
+void TDefinitionFrame::LoadServerLogin(const QStringList &List, TEditState &Server, TEditState &Port, TEditState &User)
+{
+    Server.sText = ValueOfName(List, QStringLiteral("ServerName"));
+    Port.sText = ValueOfName(List, QStringLiteral("Port"));
+    User.sText = ValueOfName(List, QStringLiteral("UserName"));
+    txPassword.sText = ValueOfName(List, QStringLiteral("Password"));
+    ckSavePassword.bChecked = IsTrue(ValueOfName(List, QStringLiteral("SavePassword")));
 }
 
 QString TDefinitionFrame::SSHNamePrefix() const

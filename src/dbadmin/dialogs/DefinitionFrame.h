@@ -223,6 +223,13 @@ protected:
     void WriteProductionColorDescription(QStringList &List) const;
     void WriteSSH(QStringList &List, const QString &sDestHost, const QString &sDestPort, bool bForcePassword,
         TSSHKeySet KeySet = sksInternal) const;
+    // The head a server product's definition starts with: __ConnectionType
+    // "Internal", ProviderName, SavePassword, ServerName, Port, Database,
+    // UserName and (saved or forced) Password.
+    void WriteServerLogin(QStringList &List, const QString &sProvider, const TEditState &Server, const TEditState &Port,
+        const QString &sDatabase, const TEditState &User, bool bForcePassword) const;
+    // ServerName, Port, UserName, Password and the save box.
+    void LoadServerLogin(const QStringList &List, TEditState &Server, TEditState &Port, TEditState &User);
     // "Host(SSH)/" before the name when the tunnel is on and has a host.
     QString SSHNamePrefix() const;
 

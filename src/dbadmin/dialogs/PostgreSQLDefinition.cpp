@@ -23,13 +23,13 @@ TPostgreSQLDefinition::TPostgreSQLDefinition()
     cmbSSLMode.nItemIndex = 0;
     cmbForceEncoding.ssItems = { QString(), QStringLiteral("SJIS"), QStringLiteral("EUC-JP"), QStringLiteral("UTF8"),
         QStringLiteral("BIG5"), QStringLiteral("EUC_CN"), QStringLiteral("EUC_KR"), QStringLiteral("GB18030"),
-        QStringLiteral("GBK"), QStringLiteral("ISO_8859_5"), QStringLiteral("ISO_8859_6"),
-        QStringLiteral("ISO_8859_7"), QStringLiteral("ISO_8859_8"), QStringLiteral("JOHAB"), QStringLiteral("KOI8R"),
-        QStringLiteral("KOI8U"), QStringLiteral("LATIN1"), QStringLiteral("LATIN2"), QStringLiteral("LATIN3"),
-        QStringLiteral("LATIN4"), QStringLiteral("LATIN5"), QStringLiteral("LATIN6"), QStringLiteral("LATIN7"),
-        QStringLiteral("LATIN8"), QStringLiteral("LATIN9"), QStringLiteral("LATIN10"), QStringLiteral("UHC"),
-        QStringLiteral("WIN866"), QStringLiteral("WIN874"), QStringLiteral("WIN1250"), QStringLiteral("WIN1251"),
-        QStringLiteral("WIN1252"), QStringLiteral("WIN1256"), QStringLiteral("WIN1258") };
+        QStringLiteral("GBK"), QStringLiteral("ISO_8859_5"), QStringLiteral("ISO_8859_6"), QStringLiteral("ISO_8859_7"),
+        QStringLiteral("ISO_8859_8"), QStringLiteral("JOHAB"), QStringLiteral("KOI8R"), QStringLiteral("KOI8U"),
+        QStringLiteral("LATIN1"), QStringLiteral("LATIN2"), QStringLiteral("LATIN3"), QStringLiteral("LATIN4"),
+        QStringLiteral("LATIN5"), QStringLiteral("LATIN6"), QStringLiteral("LATIN7"), QStringLiteral("LATIN8"),
+        QStringLiteral("LATIN9"), QStringLiteral("LATIN10"), QStringLiteral("UHC"), QStringLiteral("WIN866"),
+        QStringLiteral("WIN874"), QStringLiteral("WIN1250"), QStringLiteral("WIN1251"), QStringLiteral("WIN1252"),
+        QStringLiteral("WIN1256"), QStringLiteral("WIN1258") };
     cmbForceEncoding.nItemIndex = 0;
 }
 
@@ -114,15 +114,17 @@ void TPostgreSQLDefinition::LoadDefinition(const QStringList &List)
 {
     const bool bIPv6
         = ValueOfName(List, QStringLiteral("IPVersion")).compare(QLatin1String("v6"), Qt::CaseInsensitive) == 0;
-    m_bIsDBX = ValueOfName(List, QStringLiteral("__ConnectionType")).compare(QLatin1String("Internal"), Qt::CaseInsensitive)
-               != 0;
+    m_bIsDBX
+        = ValueOfName(List, QStringLiteral("__ConnectionType")).compare(QLatin1String("Internal"), Qt::CaseInsensitive)
+        != 0;
     if (m_bIsDBX) {
         SplitHostName(ValueOfName(List, QStringLiteral("HostName")), txHostname.sText, txPort.sText);
         txDatabase.sText = ValueOfName(List, QStringLiteral("Database"));
         txUserName.sText = ValueOfName(List, QStringLiteral("User_Name"));
         txPassword.sText = ValueOfName(List, QStringLiteral("Password"));
         ckSavePassword.bChecked = IsTrue(ValueOfName(List, QStringLiteral("__SavePassword")));
-        cmbProtocolVersion.nItemIndex = ValueOfName(List, QStringLiteral("ProtocolVersion")) == QLatin1String("pv20") ? 0 : 1;
+        cmbProtocolVersion.nItemIndex
+            = ValueOfName(List, QStringLiteral("ProtocolVersion")) == QLatin1String("pv20") ? 0 : 1;
         ckUseIPv6.bChecked = bIPv6;
         LoadSSLMode(List);
     } else {
@@ -138,7 +140,8 @@ void TPostgreSQLDefinition::LoadDefinition(const QStringList &List)
             ChooseDBTypePostgreSQL();
         else if (sDBType.compare(QLatin1String("Redshift"), Qt::CaseInsensitive) == 0)
             ChooseDBTypeRedshift();
-        cmbProtocolVersion.nItemIndex = ValueOfName(List, QStringLiteral("ProtocolVersion")) == QLatin1String("20") ? 0 : 1;
+        cmbProtocolVersion.nItemIndex
+            = ValueOfName(List, QStringLiteral("ProtocolVersion")) == QLatin1String("20") ? 0 : 1;
         ckUseIPv6.bChecked = bIPv6;
         LoadProductionColorDescription(List);
         LoadSSLMode(List);
@@ -169,17 +172,12 @@ QString TPostgreSQLDefinition::MakeConnectionString(bool bForcePassword) const
 QString TPostgreSQLDefinition::MakeConnectionString_Internal(bool bForcePassword) const
 {
     QStringList list;
-    Put(list, QStringLiteral("__ConnectionType"), QStringLiteral("Internal"));
-    Put(list, QStringLiteral("ProviderName"), QStringLiteral("PostgreSQL"));
-    Put(list, QStringLiteral("SavePassword"), BoolText(ckSavePassword.bChecked));
-    Put(list, QStringLiteral("ServerName"), txHostname.sText);
-    Put(list, QStringLiteral("Port"), txPort.sText);
-    Put(list, QStringLiteral("Database"), txDatabase.sText);
-    Put(list, QStringLiteral("UserName"), txUserName.sText);
-    if (ckSavePassword.bChecked || bForcePassword)
-        Put(list, QStringLiteral("Password"), txPassword.sText);
-    Put(list, QStringLiteral("DBType"), rbDBTypeRedshift.bChecked ? QStringLiteral("Redshift") : QStringLiteral("PostgreSQL"));
-    Put(list, QStringLiteral("ProtocolVersion"), cmbProtocolVersion.nItemIndex == 1 ? QStringLiteral("30") : QStringLiteral("20"));
+    WriteServerLogin(
+        list, QStringLiteral("PostgreSQL"), txHostname, txPort, txDatabase.sText, txUserName, bForcePassword);
+    Put(list, QStringLiteral("DBType"),
+        rbDBTypeRedshift.bChecked ? QStringLiteral("Redshift") : QStringLiteral("PostgreSQL"));
+    Put(list, QStringLiteral("ProtocolVersion"),
+        cmbProtocolVersion.nItemIndex == 1 ? QStringLiteral("30") : QStringLiteral("20"));
     if (ckUseIPv6.bChecked)
         Put(list, QStringLiteral("IPVersion"), QStringLiteral("v6"));
     WriteProductionColorDescription(list);
@@ -240,5 +238,7 @@ TProbeWork TPostgreSQLDefinition::TestWork() const
 
 TProbeWork TPostgreSQLDefinition::InitialSchemaListWork() const
 {
-    return [](TKqExConnection &Connection, TProbeResult &Result) { Result.ssValues = Connection.CreateSchemaList(); };
+    return [](TKqExConnection &Connection, TProbeResult &Result) {
+        Result.ssValues = Connection.CreateSchemaList();
+    };
 }
