@@ -48,10 +48,14 @@ bool TInsertExport_Oracle::IsNationalType(const QString &sUpperType) const
         || sUpperType.startsWith(QLatin1String("NCLOB"));
 }
 
-QString TInsertExport::ColumnNames(const TDataSet &DataSet)
+QString TInsertExport::ColumnNames(TKqExConnection &Connection, const TDataSet &DataSet) const
 {
     return JoinVisibleFields(
-        DataSet, [](const TField &field) { return field.FieldName(); }, QLatin1Char(','));
+        DataSet,
+        [&](const TField &field) {
+            return m_bQuoteColumnNames ? Connection.SafedIdentifier(field.FieldName()) : field.FieldName();
+        },
+        QLatin1Char(','));
 }
 
 QString TInsertExport::ValueLiteral(TDBVendorOp &Vendor, const TField &field, const TColumnList &ColumnList) const
@@ -100,8 +104,8 @@ QString TInsertExport::ObjectString(TKqExConnection &Connection, const TDataSet 
     const int nBatch = EffectiveBatchCount();
     QString text;
     if (m_nRecordCount % nBatch == 0)
-        text = QStringLiteral("insert into ") + m_sTableName + u'(' + ColumnNames(DataSet) + QLatin1String(") values ")
-            + m_sLineBreak + QLatin1String(" (");
+        text = QStringLiteral("insert into ") + m_sTableName + u'(' + ColumnNames(Connection, DataSet)
+            + QLatin1String(") values ") + m_sLineBreak + QLatin1String(" (");
     else
         text = QStringLiteral(",(");
     text += ValueList(Connection, DataSet, ColumnList) + u')' + m_sLineBreak;
@@ -124,8 +128,8 @@ QString TInsertExport_Oracle::ObjectString(
     QString text;
     if (m_nRecordCount % nBatch == 0)
         text = QStringLiteral("insert all ") + LineBreak();
-    text += QStringLiteral("into ") + TableName() + u'(' + ColumnNames(DataSet) + QLatin1String(") values (")
-        + ValueList(Connection, DataSet, ColumnList) + u')' + LineBreak();
+    text += QStringLiteral("into ") + TableName() + u'(' + ColumnNames(Connection, DataSet)
+        + QLatin1String(") values (") + ValueList(Connection, DataSet, ColumnList) + u')' + LineBreak();
     ++m_nRecordCount;
     m_bStatementClose = m_nRecordCount % nBatch == 0;
     if (m_bStatementClose)

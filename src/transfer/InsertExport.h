@@ -18,8 +18,9 @@ class TKqExConnection;
 // row on a line of its own, the terminator on a line after the last. Values
 // are literals in the connection's vendor forms (dates, times, binary);
 // text is a string literal with its quotes (and, where the product reads
-// backslashes as escapes, its backslashes) doubled. TableName and the field
-// names are written as given: quoting them is the caller's business.
+// backslashes as escapes, its backslashes) doubled. TableName is written as
+// given; field names too, unless QuoteColumnNames quotes them by the
+// connection's rules.
 class TInsertExport : public TExportWriter
 {
 public:
@@ -32,6 +33,8 @@ public:
     void SetBinaryOutput(bool b) { m_bBinaryOutput = b; }
     int BatchCount() const { return m_nBatchCount; }
     void SetBatchCount(int n) { m_nBatchCount = std::max(1, n); }
+    bool QuoteColumnNames() const { return m_bQuoteColumnNames; }
+    void SetQuoteColumnNames(bool b) { m_bQuoteColumnNames = b; }
 
     // Writes the script (replaced once complete; a cancel closes the open
     // statement) and returns the rows written. A visible field the column
@@ -56,7 +59,7 @@ protected:
     virtual int MaxBatchCount() const { return 10000; }
     virtual bool IsNationalType(const QString &sUpperType) const;
     // The visible field names joined by ",".
-    static QString ColumnNames(const TDataSet &DataSet);
+    QString ColumnNames(TKqExConnection &Connection, const TDataSet &DataSet) const;
     // The literals of the visible fields joined by ",".
     QString ValueList(TKqExConnection &Connection, const TDataSet &DataSet, const TColumnList &ColumnList) const;
     QString ValueLiteral(TDBVendorOp &Vendor, const TField &field, const TColumnList &ColumnList) const;
@@ -68,6 +71,7 @@ private:
     QString m_sTableName = QStringLiteral("TABLE_NAME");
     bool m_bBinaryOutput = true;
     int m_nBatchCount = 1000;
+    bool m_bQuoteColumnNames = false;
 };
 
 // The multi-table form: INSERT ALL with one INTO clause a row, closed by a

@@ -1,0 +1,65 @@
+#include "transfer/TableListing.h"
+
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/TableList.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
+    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments)
+{
+    auto result = std::make_unique<TTableList>();
+    std::optional<QRegularExpression> expression;
+    if (sFilter.size() >= 2 && sFilter.startsWith(u'/') && sFilter.endsWith(u'/')) {
+        // As typed: upper-casing the pattern would turn \d, \w and \s into
+        // their negations.
+        expression.emplace(sFilter.mid(1, sFilter.size() - 2), QRegularExpression::CaseInsensitiveOption);
+        if (!expression->isValid())
+            return result;
+    }
+    const QString sUpperFilter = sFilter.toUpper();
+    const TNamedList &names = List.TableList();
+    for (qsizetype i = 0; i < List.Count(); ++i) {
+        const std::shared_ptr<TTableInfo> info = List.GetTableInfo(i);
+        const bool bViewKind = info->IsView() || info->IsMaterializedView();
+        const bool bPlain = !bViewKind && !info->IsSynonym() && !info->IsSystem();
+        if ((bPlain && !Kinds.bTable) || (bViewKind && !Kinds.bView) || (info->IsSynonym() && !Kinds.bSynonym)
+            || (info->IsSystem() && !bViewKind && !info->IsSynonym() && !Kinds.bSysTable)
+            || (!info->PartitionParentName().isEmpty() && !Kinds.bPartition)
+            || (!sSchema.isEmpty() && info->SchemaName != sSchema))
+            continue;
+        const QString &sName = names.Strings(i);
+        const QString sComment = Comments ? Comments->Get(sName) : QString();
+        bool bKeep = sFilter.isEmpty();
+        if (expression)
+            bKeep = expression->match(sName + u'\t' + sComment).hasMatch();
+        else if (!bKeep)
+            bKeep = sName.toUpper().contains(sUpperFilter) || sComment.toUpper().contains(sUpperFilter);
+        if (bKeep)
+            result->AddTableInfo(sName, info);
+    }
+    return result;
+}
+
+std::unique_ptr<TTableList> TTableListing::ListupTables(TKqExConnection &Connection, const TTableListupKinds &Kinds,
+    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments)
+{
+    const std::unique_ptr<TTableList> all = Connection.CreateTableList(QString(), Kinds.bSysTable, Kinds.bView);
+    return ListupTables(*all, Kinds, sSchema, sFilter, Comments);
+}
+
+QString TTableListing::KindTag(const TTableInfo &Info)
+{
+    if (Info.IsView())
+        return QStringLiteral("<View> ");
+    if (Info.IsMaterializedView())
+        return QStringLiteral("<Materialized View> ");
+    if (Info.IsSynonym())
+        return QStringLiteral("<Synonym> ");
+    if (Info.IsSystem())
+        return QStringLiteral("<System Table> ");
+    return QStringLiteral("<Table> ");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class TCommentDictionary;
+class TKqExConnection;
+class TTableInfo;
+class TTableList;
+
+// The kinds of catalog objects a table listing shows.
+struct TTableListupKinds
+{
+    bool bTable = true; // plain tables
+    bool bView = true; // views and materialized views
+    bool bSysTable = false;
+    bool bSynonym = true;
+    bool bPartition = false; // partition children
+};
+
+// The table listing of the batch export, the batch import and the masking
+// dialogs: which objects of a catalog list a dialog offers.
+class TTableListing
+{
+public:
+    // The entries of List (shared with it) that pass, in list order: the
+    // kinds, the schema (exact compare; empty for all) and the filter. A
+    // filter between slashes is a regular expression, matched as typed and
+    // without regard to case against the name, a tab and the comment; an
+    // invalid one keeps nothing. Any other filter keeps names or comments
+    // that contain it in any case. Comments may be none.
+    static std::unique_ptr<TTableList> ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
+        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments);
+    // The same over the connection's list of all schemas, with system tables
+    // and views as the kinds say.
+    static std::unique_ptr<TTableList> ListupTables(TKqExConnection &Connection, const TTableListupKinds &Kinds,
+        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments);
+    // "<Table> ", "<View> ", "<Materialized View> ", "<Synonym> " or
+    // "<System Table> ": the tag drawn before an entry's comment.
+    static QString KindTag(const TTableInfo &Info);
+};
