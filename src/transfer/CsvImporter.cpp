@@ -17,6 +17,7 @@
 #include "db/connection/KqWorkerRun.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "settings/KqOption.h"
+#include "transfer/TransferRunSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,25 +48,6 @@ QString RateText(double dRate)
 {
     return QString::number(dRate, 'f', 3);
 }
-
-// Restores a connection's info-message handler however the loop ends.
-class TInfoMessageDetach
-{
-public:
-    explicit TInfoMessageDetach(TKqExConnection &Connection)
-        : m_Connection(Connection)
-        , m_Saved(Connection.OnInfoMessage())
-    {
-        m_Connection.SetOnInfoMessage({});
-    }
-    ~TInfoMessageDetach() { m_Connection.SetOnInfoMessage(std::move(m_Saved)); }
-    TInfoMessageDetach(const TInfoMessageDetach &) = delete;
-    TInfoMessageDetach &operator=(const TInfoMessageDetach &) = delete;
-
-private:
-    TKqExConnection &m_Connection;
-    TKqInfoMessageEvent m_Saved;
-};
 
 bool IsBinaryTarget(const TField &Field)
 {

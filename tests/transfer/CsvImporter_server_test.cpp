@@ -70,17 +70,9 @@ protected:
             return;
         }
         VELQ_TEST_SERVER(server, Product.pszEnv);
-        QString sDatabase;
-        if (Product.pszEnv == velqtest::kFirebird) {
-            sDatabase = QDir(server.Value(QStringLiteral("dir"))).filePath(QStringLiteral("b10c_import.fdb"));
-            QFile::remove(sDatabase);
-            CreateFirebirdDatabase(
-                QStringLiteral("%1/%2:%3").arg(server.Host()).arg(server.Port()).arg(sDatabase), server.User(),
-                server.Password());
-            ASSERT_FALSE(HasFatalFailure());
-        }
-        Connect(QStringLiteral("__ConnectionType=Internal;")
-            + velqtest::NativeServerDefinition(QString::fromLatin1(Product.pszProvider), server, sDatabase));
+        m_connection = OpenServer(
+            server, QString::fromLatin1(Product.pszProvider), QStringLiteral("b10c_import.fdb"));
+        ASSERT_TRUE(m_connection);
     }
     // Imports the file into the table through an empty result of it.
     int Import(const QString &sTable, const QString &sFile, const TCsvImportOptions &Options)

@@ -5,7 +5,12 @@
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/vendor/DBVendorOpList.h"
+#include "support/TestServers.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QStringList>
 
@@ -49,6 +54,28 @@ protected:
         m_connection->SetDatabaseName(QStringLiteral("live"));
         m_connection->SetConnectionString(sDefinition);
         m_connection->Connect();
+    }
+    // A new connection to a test server as the provider ("PostgreSQL",
+    // "MySQL", "Interbase"); a Firebird database is the file of that name in
+    // the server's folder, created afresh. Null after a failed creation.
+    static std::unique_ptr<TKqExConnection> OpenServer(
+        const TServerInfo &Server, const QString &sProvider, const QString &sFirebirdFile = QString())
+    {
+        QString sDatabase;
+        if (sProvider == QLatin1String("Interbase")) {
+            sDatabase = QDir(Server.Value(QStringLiteral("dir"))).filePath(sFirebirdFile);
+            QFile::remove(sDatabase);
+            CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(Server.Host()).arg(Server.Port()).arg(sDatabase),
+                Server.User(), Server.Password());
+            if (::testing::Test::HasFatalFailure())
+                return nullptr;
+        }
+        auto connection = std::make_unique<TKqExConnection>();
+        connection->SetDatabaseName(sProvider);
+        connection->SetConnectionString(
+            QStringLiteral("__ConnectionType=Internal;") + NativeServerDefinition(sProvider, Server, sDatabase));
+        connection->Connect();
+        return connection;
     }
     void ConnectSqlite()
     {
