@@ -438,6 +438,8 @@ int TTestDataGenerator::Run()
     if (!m_Connection)
         throw EVelqError(QStringLiteral("No connection for the test data."));
     TKqExConnection &connection = *m_Connection;
+    if (connection.IsReadOnly())
+        throw EVelqError(QStringLiteral("読み取り専用の接続にはテストデータを作成できません。"));
     m_bCancelRequest.store(false);
     m_sSavePointName.clear();
 

@@ -77,9 +77,10 @@ TEST_F(DataPumpServerTest, SchemaToSchemaOnOneConnectionPairsTablesButNeverViews
     const QString &a = m_sSchemaA;
     const QString &b = m_sSchemaB;
     for (const QString &sSql : {
-             QStringLiteral("create table %1.items (id integer, \"Name\" text, src_only text)").arg(a),
-             QStringLiteral("insert into %1.items values (1, 'one', 'x'), (2, null, 'y')").arg(a),
-             QStringLiteral("create table %1.\"ITEMS\" (\"ID\" integer, \"name\" text, \"order\" text default 'kept')")
+             QStringLiteral("create table %1.items (id integer, \"Name\" text, src_only text, \"select\" integer)").arg(a),
+             QStringLiteral("insert into %1.items values (1, 'one', 'x', 10), (2, null, 'y', 20)").arg(a),
+             QStringLiteral("create table %1.\"ITEMS\" (\"ID\" integer, \"name\" text, \"order\" text default "
+                            "'kept', \"SELECT\" integer)")
                  .arg(b),
              QStringLiteral("create table %1.empty (id integer)").arg(a),
              QStringLiteral("create table %1.\"Empty\" (id integer)").arg(b),
@@ -113,10 +114,10 @@ TEST_F(DataPumpServerTest, SchemaToSchemaOnOneConnectionPairsTablesButNeverViews
     EXPECT_TRUE(pump.LogLines()[2].startsWith(QStringLiteral("処理時間 00:0"))) << pump.LogLines()[2].toStdString();
     EXPECT_EQ(statuses.last(), QStringLiteral("処理が終了しました。"));
     EXPECT_EQ(Query(*m_connection,
-                  QStringLiteral("select string_agg(\"ID\" || ':' || coalesce(name, 'NULL') || ':' || \"order\", ',' "
-                                 "order by \"ID\") from %1.\"ITEMS\"")
+                  QStringLiteral("select string_agg(\"ID\" || ':' || coalesce(name, 'NULL') || ':' || \"order\" || ':' "
+                                 "|| \"SELECT\", ',' order by \"ID\") from %1.\"ITEMS\"")
                       .arg(b)),
-        QStringLiteral("1:one:kept,2:NULL:kept"));
+        QStringLiteral("1:one:kept:10,2:NULL:kept:20"));
 
     // Emptying first: a second run leaves the same two rows.
     pump.Options().bTruncateTable = true;

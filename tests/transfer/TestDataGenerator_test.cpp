@@ -2,6 +2,8 @@
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/KqExBatchExecute.h"
+#include "db/vendor/DBVendorOp_SQLServer.h"
+#include "support/FakeVendorConnection.h"
 #include "transfer/TestDataGenerator.h"
 
 #include <QRegularExpression>
@@ -297,6 +299,32 @@ TEST_F(TestDataTest, SizeCutKeepsTheFirstOrTheLastCharacters)
     EXPECT_EQ(TTestDataGenerator::CutToSize(QStringLiteral("123456"), 3, ftBCD), QStringLiteral("456"));
     EXPECT_EQ(TTestDataGenerator::CutToSize(QStringLiteral("123456"), 0, ftString), QStringLiteral("123456"));
     EXPECT_EQ(TTestDataGenerator::CutToSize(QStringLiteral("12"), 3, ftString), QStringLiteral("12"));
+}
+
+TEST_F(TestDataTest, SqlServerIdentityInsertAroundTheRowsOutsideATransaction)
+{
+    TDBVendorOp_SQLServer vendor;
+    TFakeVendorConnection fake(&vendor);
+    TCannedResult columns;
+    columns.Column(QStringLiteral("ID"), ftInteger).Column(QStringLiteral("NAME"), ftString, 20);
+    fake.Server().AnswerQuery(QStringLiteral("where 0=1"), columns);
+    TCannedResult one;
+    one.Column(QStringLiteral("N")).Row({ QStringLiteral("1") });
+    fake.Server().AnswerQuery(QStringLiteral("is_identity"), one);
+    TMemDataSet table;
+    table.AddFieldDef(QStringLiteral("ID"), ftInteger);
+    table.AddFieldDef(QStringLiteral("NAME"), ftString, 20);
+    table.CreateDataSet();
+    TTestDataGenerator generator;
+    generator.SetTarget(&fake.Connection(), QStringLiteral("dbo.T"), &table);
+    generator.Rules() = { { QStringLiteral("ID"), QStringLiteral("'%d'") }, { QStringLiteral("NAME"), QStringLiteral("'N%d'") } };
+    generator.Options() = TTestDataOptions { 1, 3, 1, false, false, false, 1, false };
+    fake.Server().ClearStatements();
+    EXPECT_EQ(generator.Run(), 3);
+    const QStringList sqls = fake.Server().Sqls().filter(QRegularExpression(QStringLiteral("^(set|insert)")));
+    ASSERT_EQ(sqls.size(), 5) << sqls.join(u'\n').toStdString();
+    EXPECT_EQ(sqls.first(), QStringLiteral("set IDENTITY_INSERT dbo.T on"));
+    EXPECT_EQ(sqls.last(), QStringLiteral("set IDENTITY_INSERT dbo.T off"));
 }
 
 } // namespace
