@@ -28,17 +28,6 @@ QString PhysicalName(const QString &sSchema, const QString &sObject)
     return sSchema.isEmpty() ? sObject : sSchema + QLatin1Char('.') + sObject;
 }
 
-// The query of a view: from its first SELECT or WITH, so the CREATE head is
-// dropped and common table expressions kept. Whole words only, so a view
-// named like v_with keeps its head out of the query.
-QString ViewQuery(const QString &sSource)
-{
-    static const QRegularExpression Start(
-        QStringLiteral("\\b(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch Match = Start.match(sSource);
-    return Match.hasMatch() ? sSource.mid(Match.capturedStart()) : sSource;
-}
-
 bool NamesIn(const QStringList &Names, const QStringList &Among)
 {
     for (const QString &sName : Names) {
@@ -48,7 +37,28 @@ bool NamesIn(const QStringList &Names, const QStringList &Among)
     return true;
 }
 
+std::vector<TERCatalogForeignKey> ForeignKeys(const TFKList &List)
+{
+    std::vector<TERCatalogForeignKey> Result;
+    for (qsizetype i = 0; i < List.Count(); ++i) {
+        const std::shared_ptr<TFKInfo> Fk = List.GetFkInfo(i);
+        Result.push_back(
+            {Fk->PkSchemaName, Fk->PkTableName, Fk->PkColumns, Fk->FkSchemaName, Fk->FkTableName, Fk->FkColumns});
+    }
+    return Result;
+}
+
 } // namespace
+
+// Whole words only, so a view named like v_with keeps its head out of the
+// query.
+QString ERViewQuery(const QString &sSource)
+{
+    static const QRegularExpression Start(
+        QStringLiteral("\\b(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch Match = Start.match(sSource);
+    return Match.hasMatch() ? sSource.mid(Match.capturedStart()) : sSource;
+}
 
 QString TERCatalogTable::PhysicalName() const
 {
@@ -148,29 +158,17 @@ std::optional<TERCatalogSnapshot> TERCatalogReader::Read(const TTableList &List,
 
     TERCatalogSnapshot Snapshot;
     Snapshot.Tables.resize(FullNames.size());
-    QHash<QString, int> SchemaCounts;
     for (qsizetype i = 0; i < FullNames.size(); ++i) {
         TERCatalogTable &Table = Snapshot.Tables[i];
         m_Connection.SepalateFullObjectName(FullNames[i], Table.SchemaName, Table.ObjectName);
         const std::shared_ptr<TTableInfo> Info = List.GetTableInfo(FullNames[i]);
         Table.View = Info && (Info->IsView() || Info->IsMaterializedView());
         Table.MaterializedView = Info && Info->IsMaterializedView();
-        if (!Table.View)
-            ++SchemaCounts[Table.SchemaName];
     }
-    // Many tables of one schema: one question for all their columns.
-    for (auto it = SchemaCounts.cbegin(); it != SchemaCounts.cend(); ++it) {
-        if (it.value() >= 10)
-            m_Connection.CacheSchemaColumnList(it.key());
-    }
+    CacheSchemaColumns(Snapshot);
 
     try {
-        const std::unique_ptr<TFKList> Fks = m_Connection.CreateFkList(QString(), QString());
-        for (qsizetype i = 0; i < Fks->Count(); ++i) {
-            const std::shared_ptr<TFKInfo> Fk = Fks->GetFkInfo(i);
-            Snapshot.ForeignKeys.push_back(
-                {Fk->PkSchemaName, Fk->PkTableName, Fk->PkColumns, Fk->FkSchemaName, Fk->FkTableName, Fk->FkColumns});
-        }
+        Snapshot.ForeignKeys = ForeignKeys(*m_Connection.CreateFkList(QString(), QString()));
     } catch (const std::exception &) {
         // Without foreign keys the diagram is still worth building.
         Snapshot.ForeignKeys.clear();
@@ -181,48 +179,134 @@ std::optional<TERCatalogSnapshot> TERCatalogReader::Read(const TTableList &List,
     for (qsizetype i = 0; i < FullNames.size(); ++i) {
         if (CancelFlag && CancelFlag->load())
             return std::nullopt;
-        ReadTable(Snapshot.Tables[i], FullNames[i], *LNames, *Comments);
+        TERCatalogTable &Table = Snapshot.Tables[i];
+        Table.LName = LNames->Get(FullNames[i]);
+        Table.Comment = Comments->Get(FullNames[i]);
+        if (Table.View)
+            ReadViewSource(Table, FullNames[i]);
+        else
+            ReadTable(Table, FullNames[i], false);
         if (OnProgress)
             OnProgress(int(i + 1), int(FullNames.size()));
     }
     return Snapshot;
 }
 
-void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullName, const TCommentDictionary &LNames,
-    const TCommentDictionary &Comments)
+std::optional<TERCatalogSnapshot> TERCatalogReader::ReadSchema(const QString &sSchema, bool bViews)
 {
-    Table.LName = LNames.Get(sFullName);
-    Table.Comment = Comments.Get(sFullName);
-    if (Table.View) {
-        Table.Source = m_Connection.GetSource(sFullName,
-            Table.MaterializedView ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW"), QStringLiteral("0"));
-        return;
+    const TKqBusyReservation Reservation = m_Connection.ReserveBusy();
+    const TKqRunScope Scope(m_Connection.BusyState(), Reservation.Token());
+    const TKqERDocumentDetach Detach(m_Connection, !bUseERFile);
+    m_Connection.ClearTableListCache();
+    m_Connection.ClearTableColumnCache();
+
+    // Names and comments are also found under the object part of their key,
+    // for products whose quoted full name leaves the schema out.
+    const auto WithObjectParts = [this](std::unique_ptr<TCommentDictionary> Dictionary) {
+        for (const QString &sKey : Dictionary->Keys()) {
+            QString sKeySchema;
+            QString sObject;
+            m_Connection.SepalateFullObjectName(sKey, sKeySchema, sObject);
+            if (!sKeySchema.isEmpty())
+                Dictionary->Put(sObject, Dictionary->Get(sKey));
+        }
+        return Dictionary;
+    };
+    const std::unique_ptr<TCommentDictionary> LNames
+        = WithObjectParts(m_Connection.CreateTableLNameList(sSchema, CommentMode));
+    const std::unique_ptr<TCommentDictionary> Comments
+        = WithObjectParts(m_Connection.CreateTableCommentList(sSchema, CommentMode));
+    const std::unique_ptr<TTableList> List = m_Connection.CreateTableList(sSchema, false, bViews);
+
+    TERCatalogSnapshot Snapshot;
+    Snapshot.ForeignKeys = ForeignKeys(*m_Connection.CreateFkList(QString(), QString()));
+    Snapshot.Tables.resize(List->Count());
+    for (qsizetype i = 0; i < List->Count(); ++i) {
+        const std::shared_ptr<TTableInfo> Info = List->GetTableInfo(i);
+        TERCatalogTable &Table = Snapshot.Tables[i];
+        Table.SchemaName = Info->SchemaName;
+        Table.ObjectName = Info->TableName;
+        Table.View = Info->IsView() || Info->IsMaterializedView();
+        Table.MaterializedView = Info->IsMaterializedView();
+        Table.Synonym = Info->IsSynonym();
     }
+    CacheSchemaColumns(Snapshot);
+
+    for (qsizetype i = 0; i < List->Count(); ++i) {
+        if (CancelFlag && CancelFlag->load())
+            return std::nullopt;
+        TERCatalogTable &Table = Snapshot.Tables[i];
+        const QString sQuoted = m_Connection.SafedFullObjectName(Table.SchemaName, Table.ObjectName);
+        const auto Lookup = [&](const TCommentDictionary &Dictionary) {
+            const QString sText = Dictionary.Get(sQuoted);
+            return sText.isEmpty() ? Dictionary.Get(Table.PhysicalName()) : sText;
+        };
+        Table.LName = Lookup(*LNames);
+        Table.Comment = Lookup(*Comments);
+        // A materialized view may stand in the diagram as a view or as an
+        // entity, so it is read as both.
+        if (Table.View)
+            ReadViewSource(Table, List->TableList().Strings(i));
+        if (!Table.View || Table.MaterializedView)
+            ReadTable(Table, sQuoted, true);
+        if (OnProgress)
+            OnProgress(int(i + 1), int(List->Count()));
+    }
+    return Snapshot;
+}
+
+void TERCatalogReader::CacheSchemaColumns(const TERCatalogSnapshot &Snapshot)
+{
+    // Many tables of one schema: one question for all their columns.
+    QHash<QString, int> SchemaCounts;
+    for (const TERCatalogTable &Table : Snapshot.Tables) {
+        if (!Table.View || Table.MaterializedView)
+            ++SchemaCounts[Table.SchemaName];
+    }
+    for (auto it = SchemaCounts.cbegin(); it != SchemaCounts.cend(); ++it) {
+        if (it.value() >= 10)
+            m_Connection.CacheSchemaColumnList(it.key());
+    }
+}
+
+void TERCatalogReader::ReadViewSource(TERCatalogTable &Table, const QString &sFullName)
+{
+    Table.Source = m_Connection.GetSource(sFullName,
+        Table.MaterializedView ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW"), QStringLiteral("0"));
+}
+
+void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullName, bool bStrict)
+{
     Table.PrimaryKey = m_Connection.GetTablePrimaryKey(sFullName);
     std::unique_ptr<TColumnList> Columns;
     try {
         Columns = m_Connection.CreateTableColumnDetailList(sFullName);
     } catch (const std::exception &) {
+        if (bStrict)
+            throw;
         Columns = m_Connection.CreateTableColumnList(sFullName);
     }
-    const std::unique_ptr<TCommentDictionary> ColumnLNames = m_Connection.CreateTableColumnLName(sFullName, CommentMode);
+    const std::unique_ptr<TCommentDictionary> ColumnLNames
+        = m_Connection.CreateTableColumnLName(sFullName, CommentMode);
     const std::unique_ptr<TCommentDictionary> ColumnComments
         = m_Connection.CreateTableColumnComment(sFullName, CommentMode, false);
     for (qsizetype i = 0; i < Columns->Count(); ++i) {
         const std::shared_ptr<TColumnInfo> Column = Columns->GetColumnInfo(i);
-        Table.Columns.push_back({Column->Name(), Column->DataType(), Column->NDataType(), Column->nSize(),
-            Column->IsNotNull(), Column->DefalutValue(), ColumnLNames->Get(Column->Name()),
-            ColumnComments->Get(Column->Name())});
+        Table.Columns.push_back(
+            { Column->Name(), Column->DataType(), Column->NDataType(), Column->nSize(), Column->IsNotNull(),
+                Column->DefalutValue(), ColumnLNames->Get(Column->Name()), ColumnComments->Get(Column->Name()) });
     }
     try {
         const std::unique_ptr<TIndexList> Indexes = m_Connection.CreateIndexList(sFullName);
         for (qsizetype i = 0; i < Indexes->Count(); ++i) {
             const std::shared_ptr<TIndexInfo> Index = Indexes->GetIndexInfo(i);
-            Table.Indexes.push_back({Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(),
-                Index->IsUniqueConstraint(), Index->ColumnNameList(), Index->ColumnNameAndPropertyList(),
-                Index->Option()});
+            Table.Indexes.push_back(
+                { Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(), Index->IsUniqueConstraint(),
+                    Index->ColumnNameList(), Index->ColumnNameAndPropertyList(), Index->Option() });
         }
     } catch (const std::exception &) {
+        if (bStrict)
+            throw;
         // The indexes read so far stand; the rest of this table's are skipped.
     }
 }
@@ -245,12 +329,13 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
         std::unique_ptr<TEREntity> Entity;
         if (Table.View) {
             auto View = std::make_unique<TERView>(&Document, sPName, sLName);
-            View->Query = ViewQuery(Table.Source);
+            View->Query = ERViewQuery(Table.Source);
             View->MaterializedView = Table.MaterializedView;
             Entity = std::move(View);
         } else {
             Entity = std::make_unique<TEREntity>(&Document, sPName, sLName);
-            const QStringList Keys = Table.PrimaryKey.isEmpty() ? QStringList() : Table.PrimaryKey.split(QLatin1Char(','));
+            const QStringList Keys
+                = Table.PrimaryKey.isEmpty() ? QStringList() : Table.PrimaryKey.split(QLatin1Char(','));
             for (const TERCatalogColumn &Column : Table.Columns) {
                 auto Attribute = std::make_unique<TERAttribute>();
                 Attribute->PName = Column.Name;

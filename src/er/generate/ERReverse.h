@@ -49,6 +49,7 @@ struct TERCatalogTable
     QString ObjectName;
     bool View = false;
     bool MaterializedView = false;
+    bool Synonym = false;
     QString LName;
     QString Comment;
     QString Source;
@@ -75,6 +76,10 @@ struct TERCatalogSnapshot
     std::vector<TERCatalogTable> Tables;
     std::vector<TERCatalogForeignKey> ForeignKeys;
 };
+
+// A view's query from its catalog source: from the earlier of its first
+// SELECT and WITH, so the CREATE head goes and common table expressions stay.
+QString ERViewQuery(const QString &sSource);
 
 // The data type written for a column whose type the product leaves unnamed
 // (a type text beginning with "(").
@@ -116,9 +121,19 @@ public:
     // are raised.
     std::optional<TERCatalogSnapshot> Read(const TTableList &List, const QStringList &FullNames);
 
+    // Every table of a schema (views and materialized views with bViews),
+    // read afresh: the connection's caches are emptied first. Every catalog
+    // error is raised, those of foreign keys and indexes included. A
+    // materialized view is read both as a view and as a table. Null when
+    // cancelled.
+    std::optional<TERCatalogSnapshot> ReadSchema(const QString &sSchema, bool bViews);
+
 private:
-    void ReadTable(TERCatalogTable &Table, const QString &sFullName, const TCommentDictionary &LNames,
-        const TCommentDictionary &Comments);
+    void ReadViewSource(TERCatalogTable &Table, const QString &sFullName);
+    // Key, columns with their names and comments, indexes. bStrict: no
+    // fallback to the plain column list and index errors raised.
+    void ReadTable(TERCatalogTable &Table, const QString &sFullName, bool bStrict);
+    void CacheSchemaColumns(const TERCatalogSnapshot &Snapshot);
 
     TKqExConnection &m_Connection;
 };
@@ -139,7 +154,7 @@ class TERReverse
 {
 public:
     TERReverseOptions Options;
-    void SetRandomSource(TERRandomSource Random) { m_Random = std::move(Random); }
+    void SetRandomSource(TERRandomSource Random) {m_Random = std::move(Random);}
 
     void Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const;
 

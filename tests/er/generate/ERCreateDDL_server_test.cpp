@@ -1,6 +1,5 @@
 #include "ERGenerateTestSupport.h"
 #include "ERServerTestSupport.h"
-#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/ConnectionDirectivesScript.h"
 #include "db/vendor/DBVendorOp_IB_FB.h"
@@ -11,8 +10,6 @@
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -30,22 +27,6 @@ protected:
         auto Doc = ERGenerateTest::LoadDocument(QStringLiteral("live.kqer"));
         Doc->SetRDBMSType(Type);
         return Doc;
-    }
-
-    // Every statement of the script, run in turn without its directives.
-    static void RunPlain(TKqExConnection &Connection, const QString &sScript)
-    {
-        TSqlDataList statements;
-        SplitSqlStatements(
-            sScript, statements, TSqlDialect(), 1, int(sScript.size()), 1, rmNormalRun, roAll, mssSemicolon, false);
-        ASSERT_FALSE(statements.empty());
-        for (const std::unique_ptr<TSqlData> &data : statements) {
-            try {
-                Connection.ExecuteSQL(data->Sql());
-            } catch (const std::exception &e) {
-                FAIL() << ExceptionMessage(e).toStdString() << "\n" << data->Sql().toStdString();
-            }
-        }
     }
 
     // The second run of the drops with if exists, in dependency order, as the
@@ -164,12 +145,9 @@ TEST_F(ERCreateDDLServerTest, MySqlScriptRunsOnMariaDbAndRunsAgainKeepingRows)
 TEST_F(ERCreateDDLServerTest, PostgreSqlScriptRunsOnFirebird)
 {
     VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
-    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("er_generate_ddl.fdb"));
-    QFile::remove(sFile);
-    CreateFirebirdDatabase(sFile, QStringLiteral("SYSDBA"), QString());
-    ASSERT_FALSE(HasFatalFailure());
     TDBVendorOp_IB_FB vendorOp;
-    TKqExConnection &c = Open(QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Database=") + sFile, vendorOp);
+    TKqExConnection &c = OpenNewFirebird(fb, QStringLiteral("er_generate_ddl.fdb"), vendorOp);
+    ASSERT_FALSE(HasFatalFailure());
     auto Doc = Model(rtPostgreSQL);
     RunPlain(c, ERGenerateTest::CreateDDL(*Doc));
     ASSERT_FALSE(HasFatalFailure());

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
+#include "sql/SqlSplitter.h"
 #include "support/TestServers.h"
+
+#include <QDir>
+#include <QFile>
 
 // Connections to the throwaway servers for the diagram tests.
 class ERServerTest : public NativeProviderTest
@@ -13,6 +18,32 @@ protected:
         connection.SetVendorOp(&VendorOp);
         connection.Connect();
         return connection;
+    }
+
+    // A new database file in the folder of the embedded Firebird, opened;
+    // the caller checks HasFatalFailure.
+    TKqExConnection &OpenNewFirebird(const velqtest::TServerInfo &Server, const QString &sFileName, TDBVendorOp &VendorOp)
+    {
+        const QString sFile = QDir(Server.Value(QStringLiteral("dir"))).filePath(sFileName);
+        QFile::remove(sFile);
+        CreateFirebirdDatabase(sFile, QStringLiteral("SYSDBA"), QString());
+        return Open(QStringLiteral("ProviderName=Interbase;UserName=SYSDBA;Database=") + sFile, VendorOp);
+    }
+
+    // Every statement of the script, run in turn without its directives.
+    static void RunPlain(TKqExConnection &Connection, const QString &sScript)
+    {
+        TSqlDataList statements;
+        SplitSqlStatements(
+            sScript, statements, TSqlDialect(), 1, int(sScript.size()), 1, rmNormalRun, roAll, mssSemicolon, false);
+        ASSERT_FALSE(statements.empty());
+        for (const std::unique_ptr<TSqlData> &data : statements) {
+            try {
+                Connection.ExecuteSQL(data->Sql());
+            } catch (const std::exception &e) {
+                FAIL() << ExceptionMessage(e).toStdString() << "\n" << data->Sql().toStdString();
+            }
+        }
     }
 
     static QString ServerDefinition(const char *pszProvider, const velqtest::TServerInfo &Server)
