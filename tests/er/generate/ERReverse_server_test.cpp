@@ -1,6 +1,8 @@
 #include "ERServerTestSupport.h"
 #include "db/connection/TableList.h"
 #include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOp_IB_FB.h"
+#include "db/vendor/DBVendorOp_MySQL.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
 #include "er/generate/ERReverse.h"
@@ -9,7 +11,10 @@
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
 #include "support/QtPrinters.h"
+#include "support/TestData.h"
 #include "support/TestServers.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +27,10 @@ class ERReverseServerTest : public ERServerTest
 {
 protected:
     // The tables and views whose names start with rv_, read and built.
-    static std::unique_ptr<TERDocument> Reverse(TKqExConnection &Connection, TERReverseOptions Options = {})
+    static std::unique_ptr<TERDocument> Reverse(TKqExConnection &Connection, const QString &sSchema = QString())
     {
         const std::unique_ptr<TTableList> List = Connection.CreateTableList(QString(), false, true);
-        const QStringList Names = ERListupTables(*List, QString(), QStringLiteral("rv_"), nullptr, {});
+        const QStringList Names = ERListupTables(*List, sSchema, QStringLiteral("rv_"), nullptr, {});
         TERCatalogReader Reader(Connection);
         std::vector<int> Progress;
         Reader.OnProgress = [&](int nDone, int) { Progress.push_back(nDone); };
@@ -33,9 +38,7 @@ protected:
         EXPECT_TRUE(Snapshot);
         EXPECT_EQ(int(Progress.size()), Names.size());
         auto Doc = std::make_unique<TERDocument>();
-        TERReverse Reverse;
-        Reverse.Options = Options;
-        Reverse.Build(*Snapshot, *Doc);
+        TERReverse().Build(*Snapshot, *Doc);
         return Doc;
     }
 
@@ -81,21 +84,28 @@ protected:
         return lines;
     }
 
-    static void MakeTables(TKqExConnection &c, bool bComments)
+    // With bColumnOrder off, the index over qty and line_no is ascending
+    // (Firebird orders a whole index, not its columns).
+    static void MakeTables(TKqExConnection &c, const QStringList &CommentStatements, bool bColumnOrder = true)
     {
         c.ExecuteSQL("create table rv_head (head_id int not null primary key, title varchar(20) default 'x', "
                      "code char(3) not null)");
         c.ExecuteSQL("create unique index rv_head_code on rv_head (code)");
-        c.ExecuteSQL("create table rv_line (head_id int not null references rv_head (head_id), line_no int not null, "
-                     "qty int, primary key (head_id, line_no))");
-        c.ExecuteSQL("create index rv_line_qty on rv_line (qty desc, line_no)");
+        c.ExecuteSQL("create table rv_line (head_id int not null, line_no int not null, qty int, "
+                     "primary key (head_id, line_no), foreign key (head_id) references rv_head (head_id))");
+        c.ExecuteSQL(bColumnOrder ? "create index rv_line_qty on rv_line (qty desc, line_no)"
+                                  : "create index rv_line_qty on rv_line (qty, line_no)");
         c.ExecuteSQL("create table rv_note (note_id int not null primary key, line_head int, line_no int, "
                      "foreign key (line_head, line_no) references rv_line (head_id, line_no))");
         c.ExecuteSQL("create view rv_v as select head_id, title from rv_head");
-        if (bComments) {
-            c.ExecuteSQL("comment on table rv_head is '見出し'");
-            c.ExecuteSQL("comment on column rv_head.title is '題名'");
-        }
+        for (const QString &sSql : CommentStatements)
+            c.ExecuteSQL(sSql);
+    }
+
+    static QStringList CommentOn()
+    {
+        return {QStringLiteral("comment on table rv_head is '見出し'"),
+            QStringLiteral("comment on column rv_head.title is '題名'")};
     }
 };
 
@@ -106,7 +116,7 @@ TEST_F(ERReverseServerTest, PostgreSqlTablesKeysIndexesAndForeignKeys)
     TKqExConnection &c = Open(ServerDefinition("PostgreSQL", pg), vendorOp);
     c.ExecuteSQL("drop view if exists rv_v");
     c.ExecuteSQL("drop table if exists rv_note, rv_line, rv_head cascade");
-    MakeTables(c, true);
+    MakeTables(c, CommentOn());
     c.ClearTableListCache();
     auto Doc = Reverse(c);
     EXPECT_EQ(Describe(*Doc), Expected("integer", "character varying(20)", "character(3)", "見出し"));
@@ -121,12 +131,86 @@ TEST_F(ERReverseServerTest, SQLiteTablesKeysIndexesAndForeignKeys)
     TKqExConnection &c = Open(
         QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("rv.db")),
         vendorOp);
-    MakeTables(c, false);
+    MakeTables(c, {});
     c.ClearTableListCache();
     auto Doc = Reverse(c);
     EXPECT_EQ(Describe(*Doc), Expected("int", "varchar(20)", "char", "rv_head"));
     // The vendor's column list gives no defaults.
     EXPECT_EQ(Doc->SearchEntity("rv_head")->GetAttribute(1)->DefaultValue, QString());
+}
+
+TEST_F(ERReverseServerTest, MariaDbTablesKeysIndexesAndForeignKeys)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TDBVendorOp_MySQL vendorOp(true);
+    TKqExConnection &c = OpenNewMariaDb(my, "erg_rv", vendorOp);
+    MakeTables(c, {QStringLiteral("alter table rv_head comment = '見出し'"),
+                      QStringLiteral("alter table rv_head modify title varchar(20) default 'x' comment '題名'")});
+    auto Doc = Reverse(c, "erg_rv");
+    QStringList Lines = Expected("int(11)", "varchar(20)", "char(3)", "見出し");
+    // A unique index is a unique constraint; the server indexes the
+    // referring columns of a foreign key.
+    Lines.replace(Lines.indexOf("  index rv_head_code:1:code"), "  index rv_head_code:2:code");
+    Lines.insert(Lines.indexOf("view rv_v|rv_v|select"), "  index line_head:0:line_head,line_no");
+    EXPECT_EQ(Describe(*Doc), Lines);
+    c.ExecuteSQL("drop database erg_rv");
+}
+
+TEST_F(ERReverseServerTest, FirebirdTablesKeysAndIndexes)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);
+    TDBVendorOp_IB_FB vendorOp;
+    TKqExConnection &c = OpenNewFirebird(fb, QStringLiteral("er_reverse.fdb"), vendorOp);
+    ASSERT_FALSE(HasFatalFailure());
+    MakeTables(c, CommentOn(), false);
+    auto Doc = Reverse(c);
+    QStringList Lines = Describe(*Doc);
+    for (QString &sLine : Lines)
+        sLine = sLine.toLower();
+    // The vendor lists no foreign keys; the server indexes them.
+    QStringList Expect = Expected("integer", "varchar(20)", "char(3)", "見出し").mid(0, 15);
+    Expect.insert(9, "  index rdb$foreign3:0:head_id");
+    Expect.insert(15, "  index rdb$foreign5:0:line_head,line_no");
+    EXPECT_EQ(Lines, Expect);
+}
+
+// Names and comments come from the database while the read runs; the
+// attached document is back after a read, a cancelled one and a refused one.
+TEST_F(ERReverseServerTest, AttachedDocumentIsBackOnEveryPath)
+{
+    TDBVendorOp_SQLite vendorOp;
+    TKqExConnection &c = Open(
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("rv.db")),
+        vendorOp);
+    MakeTables(c, {});
+    TKqExConnection::SetERDocumentFactory(ERDocumentFactory());
+    const auto NoFactory = qScopeGuard([] { TKqExConnection::SetERDocumentFactory(nullptr); });
+    c.LoadERObjects(velqtest::TestDataPath(QStringLiteral("er/generate/data/live.kqer")));
+    const IERDocument *Attached = c.ERDocument();
+    ASSERT_TRUE(Attached);
+    const std::unique_ptr<TTableList> List = c.CreateTableList(QString(), false, true);
+    const QStringList Names = ERListupTables(*List, QString(), QStringLiteral("rv_"), nullptr, {});
+
+    TERCatalogReader Reader(c);
+    Reader.bUseERFile = false;
+    std::atomic<bool> bCancel{false};
+    Reader.CancelFlag = &bCancel;
+    Reader.OnProgress = [&](int, int) {
+        EXPECT_FALSE(c.ERDocument());
+        bCancel = true;
+    };
+    EXPECT_FALSE(Reader.Read(*List, Names));
+    EXPECT_EQ(c.ERDocument(), Attached);
+    {
+        const TKqBusyReservation Busy = c.ReserveBusy();
+        EXPECT_THROW(Reader.Read(*List, Names), TKqDBException);
+    }
+    EXPECT_EQ(c.ERDocument(), Attached);
+    bCancel = false;
+    Reader.CancelFlag = nullptr;
+    Reader.OnProgress = nullptr;
+    EXPECT_TRUE(Reader.Read(*List, Names));
+    EXPECT_EQ(c.ERDocument(), Attached);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/NativeTestSupport.h"
+#include "settings/KqOption.h"
 #include "sql/SqlSplitter.h"
 #include "support/TestServers.h"
 
@@ -12,12 +13,50 @@
 class ERServerTest : public NativeProviderTest
 {
 protected:
+    // The MySQL operations list foreign keys only when asked to.
+    void SetUp() override
+    {
+        NativeProviderTest::SetUp();
+        m_bMySqlUsingForeignKey = GlobalOption().MySqlUsingForeignKey;
+        GlobalOption().MySqlUsingForeignKey = true;
+    }
+
+    void TearDown() override
+    {
+        GlobalOption().MySqlUsingForeignKey = m_bMySqlUsingForeignKey;
+        NativeProviderTest::TearDown();
+    }
+
     TKqExConnection &Open(const QString &sDefinition, TDBVendorOp &VendorOp)
     {
         TKqExConnection &connection = NewConnection(sDefinition);
         connection.SetVendorOp(&VendorOp);
         connection.Connect();
         return connection;
+    }
+
+    // A fresh database of its own on the PostgreSQL server, so that catalog
+    // questions by table name meet none of the other tests' tables.
+    TKqExConnection &OpenNewPostgres(
+        const velqtest::TServerInfo &Server, const QString &sDatabase, TDBVendorOp &VendorOp)
+    {
+        TKqExConnection &Admin = Open(ServerDefinition("PostgreSQL", Server), VendorOp);
+        Admin.ExecuteSQL(QStringLiteral("drop database if exists ") + sDatabase);
+        Admin.ExecuteSQL(QStringLiteral("create database ") + sDatabase);
+        return Open(ServerDefinition("PostgreSQL", Server).replace(
+                        QStringLiteral("Database=") + Server.Database() + QLatin1Char(';'),
+                        QStringLiteral("Database=") + sDatabase + QLatin1Char(';')),
+            VendorOp);
+    }
+
+    // A fresh database of its own on the MariaDB server, made current.
+    TKqExConnection &OpenNewMariaDb(const velqtest::TServerInfo &Server, const QString &sDatabase, TDBVendorOp &VendorOp)
+    {
+        TKqExConnection &Connection = Open(ServerDefinition("MySQL", Server), VendorOp);
+        Connection.ExecuteSQL(QStringLiteral("drop database if exists ") + sDatabase);
+        Connection.ExecuteSQL(QStringLiteral("create database ") + sDatabase);
+        Connection.SetCurrentSchema(sDatabase);
+        return Connection;
     }
 
     // A new database file in the folder of the embedded Firebird, opened;
@@ -52,4 +91,7 @@ protected:
             .arg(QLatin1String(pszProvider), Server.Host(), QString::number(Server.Port()), Server.Database(),
                 Server.User(), Server.Password());
     }
+
+private:
+    bool m_bMySqlUsingForeignKey = false;
 };

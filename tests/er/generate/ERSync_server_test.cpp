@@ -121,9 +121,7 @@ TEST_F(ERSyncServerTest, PostgreSqlSchemaChangesReachTheDiagram)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     TDBVendorOp_PostgreSQL vendorOp;
-    TKqExConnection &c = Open(ServerDefinition("PostgreSQL", pg), vendorOp);
-    c.ExecuteSQL("drop schema if exists erg_sync cascade");
-    c.ExecuteSQL("drop schema if exists erg_other cascade");
+    TKqExConnection &c = OpenNewPostgres(pg, "velq_erg_sync", vendorOp);
     c.ExecuteSQL("create schema erg_sync");
     c.ExecuteSQL("create schema erg_other");
     c.SetCurrentSchema("erg_sync");
@@ -237,21 +235,13 @@ TEST_F(ERSyncServerTest, PostgreSqlSchemaChangesReachTheDiagram)
     EXPECT_FALSE(Doc->SearchEntity("ERG_V_EMP"));
     EXPECT_FALSE(Doc->SearchEntity("erg_mv"));
 
-    c.ExecuteSQL("drop schema erg_sync cascade");
-    c.ExecuteSQL("drop schema erg_other cascade");
 }
 
 TEST_F(ERSyncServerTest, MariaDbKindChangesKeepPlacesAndSelectionLimitsTheRun)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     TDBVendorOp_MySQL vendorOp(true);
-    TKqExConnection &c = Open(ServerDefinition("MySQL", my), vendorOp);
-    const bool bUsingForeignKey = GlobalOption().MySqlUsingForeignKey;
-    GlobalOption().MySqlUsingForeignKey = true;
-    const auto Restore = qScopeGuard([&] {GlobalOption().MySqlUsingForeignKey = bUsingForeignKey;});
-    c.ExecuteSQL("drop database if exists erg_sync");
-    c.ExecuteSQL("create database erg_sync");
-    c.SetCurrentSchema("erg_sync");
+    TKqExConnection &c = OpenNewMariaDb(my, "erg_sync", vendorOp);
     MakeModel(c, rtMySQL);
     ASSERT_FALSE(HasFatalFailure());
     c.ExecuteSQL("drop view ERG_V_EMP");
