@@ -75,6 +75,23 @@ std::int32_t TKqConnectionProvider::ExecuteSQL(const QString &sSql, TKqExParamet
     return DoExecuteSQL(sSql, Params);
 }
 
+void TKqConnectionProvider::SendCopyIn(const QString &sCopySql, const QString &sData)
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    DoSendCopyIn(sCopySql, sData);
+}
+
+std::int64_t TKqConnectionProvider::FinishCopyIn()
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    return DoFinishCopyIn();
+}
+
+void TKqConnectionProvider::DoSendCopyIn(const QString &, const QString &)
+{
+    throw EVelqError(QStringLiteral("this connection cannot copy rows in bulk"));
+}
+
 std::unique_ptr<TDataSet> TKqConnectionProvider::CreateResultSet(
     const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
 {

@@ -122,6 +122,12 @@ public:
         const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates);
     bool IsConnected() const { return DoIsConnected(); }
     bool InTransaction() const { return DoInTransaction(); }
+    // True when rows can be streamed to a table in the server's copy text
+    // form: SendCopyIn runs the copy statement with those rows without
+    // waiting, FinishCopyIn waits for the copies sent (the rows written).
+    virtual bool CanCopyIn() const { return false; }
+    void SendCopyIn(const QString &sCopySql, const QString &sData);
+    std::int64_t FinishCopyIn();
     // Stops the statement registered with the connection; nothing when none.
     virtual void CancelAsyncSql();
     // Starts a transaction at the connection's isolation level, read-only on a
@@ -191,6 +197,8 @@ protected:
     virtual void DoConnect(const QString &sConnectionString) = 0;
     virtual void DoDisconnect() = 0;
     virtual std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) = 0;
+    virtual void DoSendCopyIn(const QString &sCopySql, const QString &sData);
+    virtual std::int64_t DoFinishCopyIn() { return 0; }
     virtual std::unique_ptr<TDataSet> DoCreateResultSet(
         const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
         = 0;

@@ -254,3 +254,145 @@ QString TKqExBatchInsert_PostgreSQL::BooleanToStr(bool Val)
 {
     return Val ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+// ---- PostgreSQL copy
+
+TKqExBatchCopy_PostgreSQL::TKqExBatchCopy_PostgreSQL(
+    TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList, int nBatchSize)
+    : TKqExBatchValueWriter(nBatchSize)
+    , m_Connection(Connection)
+    , m_sTableName(sTableName)
+{
+    for (qsizetype i = 0; i < ColumnList.Count(); ++i) {
+        const auto column = ColumnList.GetColumnInfo(i);
+        AddParam(column->Name(), column->NDataType(), column->nSize());
+    }
+}
+
+TKqExBatchCopy_PostgreSQL::~TKqExBatchCopy_PostgreSQL()
+{
+    // Freed without Flash (a failed import): the batches sent are waited
+    // for so the connection is free; their outcome no longer matters.
+    if (m_bSent) {
+        try {
+            m_Connection.FinishCopyIn(m_sCopySql);
+        } catch (const std::exception &) {
+            // The caller is already handling its own failure.
+        }
+    }
+}
+
+void TKqExBatchCopy_PostgreSQL::AddParam(const QString &sParamName, TFieldType DataType, int nSize)
+{
+    TKqExBatchExecute::AddParam(sParamName, ParamTypeConvert(DataType), nSize);
+    m_ssValues << QStringLiteral("\\N");
+}
+
+QString TKqExBatchCopy_PostgreSQL::CopyTextValue(const QString &sText)
+{
+    QString sResult;
+    sResult.reserve(sText.size());
+    for (const QChar c : sText) {
+        switch (c.unicode()) {
+        case u'\\':
+            sResult += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            sResult += QLatin1String("\\t");
+            break;
+        case u'\n':
+            sResult += QLatin1String("\\n");
+            break;
+        case u'\r':
+            sResult += QLatin1String("\\r");
+            break;
+        default:
+            sResult += c;
+        }
+    }
+    return sResult;
+}
+
+void TKqExBatchCopy_PostgreSQL::SetParamValue(int nIdx, const QVariant &Value, TFieldType Kind)
+{
+    CheckIndex(nIdx);
+    QString &sValue = m_ssValues[nIdx];
+    if (!Value.isValid()) {
+        sValue = QStringLiteral("\\N");
+        return;
+    }
+    switch (Kind) {
+    case ftBoolean:
+        sValue = Value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
+        return;
+    case ftFloat:
+        sValue = QLocale::c().toString(Value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return;
+    case ftDate:
+        sValue = DatePart(Value.toDouble(), "%04d-%02d-%02d");
+        return;
+    case ftTime:
+        sValue = TimePart(Value.toDouble(), "%02d:%02d:%02d.%03d");
+        return;
+    case ftDateTime: {
+        const TDateTime Val = Value.toDouble();
+        sValue = Val == kInfinityDateTime ? QStringLiteral("infinity")
+            : Val == kNegInfinityDateTime ? QStringLiteral("-infinity")
+                                          : DateTimePart(Val);
+        return;
+    }
+    case ftBytes:
+        // bytea's hex form; its backslash doubled for the copy text.
+        sValue = QStringLiteral("\\\\x") + QString::fromLatin1(Value.toByteArray().toHex());
+        return;
+    default:
+        // Strings, integers and decimal text.
+        sValue = CopyTextValue(Value.toString());
+        return;
+    }
+}
+
+void TKqExBatchCopy_PostgreSQL::Start()
+{
+    TKqExBatchExecute::Start();
+    QStringList names;
+    const QString sStart = m_Connection.QuoteCharStart();
+    const QString sEnd = m_Connection.QuoteCharEnd();
+    for (const QString &sName : m_ssParamNames)
+        names << sStart + sName + sEnd;
+    m_sCopySql = QStringLiteral("copy ") + m_sTableName + u'(' + names.join(u',') + QStringLiteral(") from stdin");
+    m_sData.clear();
+    m_nRowCount = 0;
+}
+
+void TKqExBatchCopy_PostgreSQL::Post()
+{
+    for (qsizetype i = 0; i < m_ssValues.size(); ++i) {
+        if (i > 0)
+            m_sData += u'\t';
+        m_sData += m_ssValues[i];
+    }
+    m_sData += u'\n';
+    ++m_nRowCount;
+    TKqExBatchExecute::Post();
+    if (m_nRowCount >= m_nBatchSize)
+        SendBatch();
+}
+
+void TKqExBatchCopy_PostgreSQL::SendBatch()
+{
+    if (m_nRowCount > 0) {
+        m_bSent = true;
+        m_Connection.SendCopyIn(m_sCopySql, m_sData);
+    }
+    TKqExBatchExecute::Flash();
+    m_sData.clear();
+    m_nRowCount = 0;
+}
+
+void TKqExBatchCopy_PostgreSQL::Flash()
+{
+    SendBatch();
+    if (std::exchange(m_bSent, false))
+        m_Connection.FinishCopyIn(m_sCopySql);
+}

@@ -94,3 +94,42 @@ protected:
     QString DateTimeToStr(TDateTime Val) override;
     QString BooleanToStr(bool Val) override;
 };
+
+// PostgreSQL's copy from the client: one copy statement a batch, its rows in
+// the copy text form (a tab between values, \N for NULL, backslash escapes),
+// dates and times in ISO form ('infinity' kept), bytes as bytea hex. Only for
+// a connection that CanCopyIn. A full batch is sent without waiting, so the
+// server writes it while the next one is filled; Flash waits for them all.
+// A refused row fails its whole batch (raised by the next send or Flash).
+class TKqExBatchCopy_PostgreSQL : public TKqExBatchValueWriter
+{
+public:
+    TKqExBatchCopy_PostgreSQL(
+        TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList, int nBatchSize);
+    ~TKqExBatchCopy_PostgreSQL() override;
+
+    void AddParam(const QString &sParamName, TFieldType DataType, int nSize) override;
+    void Start() override;
+    void Post() override;
+    void Flash() override;
+
+    const QString &CopySql() const { return m_sCopySql; }
+    // The rows of the batch being built.
+    const QString &Data() const { return m_sData; }
+    // Text as one value of the copy text form.
+    static QString CopyTextValue(const QString &sText);
+
+protected:
+    void SetParamValue(int nIdx, const QVariant &Value, TFieldType Kind) override;
+
+private:
+    TKqExConnection &m_Connection;
+    QString m_sTableName;
+    QString m_sCopySql;
+    QStringList m_ssValues;
+    QString m_sData;
+    int m_nRowCount = 0;
+    bool m_bSent = false;
+
+    void SendBatch();
+};

@@ -394,6 +394,14 @@ public:
     // list order) that suits product, version, batch size and column types.
     std::unique_ptr<TKqExBatchExecute> CreateBatchInsert(
         const QString &sFullTableName, int nBatchSize, const QString &sColumnCommaList);
+    // True when the connection can stream rows to a table in the server's
+    // copy text form. SendCopyIn runs sCopySql ("copy t (a,b) from stdin")
+    // with those rows (the data is not logged) without waiting for the
+    // server; FinishCopyIn waits for the copies sent and answers the rows
+    // written, or raises the first failure (sCopySql names it in the log).
+    bool CanCopyIn() const;
+    void SendCopyIn(const QString &sCopySql, const QString &sData);
+    std::int64_t FinishCopyIn(const QString &sCopySql);
     // The writer of a statement with :P0, :P1, ... for the listed columns.
     std::unique_ptr<TKqExBatchExecute> CreateBatchExecute(
         const QString &sSql, const TColumnList &ParamCoumnList, int nBatchSize);

@@ -2,11 +2,14 @@
 #include "core/DelimitedText.h"
 #include "core/Field.h"
 #include "core/FieldText.h"
+#include "core/TickCount.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExBatchExecute.h"
+#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/KqExBatchInsert.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/KqExSqlCommand.h"
@@ -252,6 +255,44 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchExecute(
     return std::make_unique<TKqExBatchExecute_NoBatch>(*this, sSql, ParamCoumnList, nBatchSize);
 }
 
+bool TKqExConnection::CanCopyIn() const
+{
+    return m_ConnectionProvider && m_ConnectionProvider->CanCopyIn();
+}
+
+void TKqExConnection::SendCopyIn(const QString &sCopySql, const QString &sData)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    LogDebug(QLatin1String(" : CopyIn:") + sCopySql);
+    try {
+        SetLastExecuteTickCount(GetTickCount());
+        m_ConnectionProvider->SendCopyIn(sCopySql, sData);
+    } catch (const std::exception &e) {
+        if (m_VendorOp)
+            RecordStatementError(sCopySql, ExceptionMessage(e));
+        throw;
+    }
+}
+
+std::int64_t TKqExConnection::FinishCopyIn(const QString &sCopySql)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    try {
+        const std::int64_t nRows = m_ConnectionProvider->FinishCopyIn();
+        SetLastExecuteTickCount(GetTickCount());
+        LogInfo(QLatin1String(" :   Affected records : ") + QString::number(nRows));
+        return nRows;
+    } catch (const std::exception &e) {
+        if (m_VendorOp)
+            RecordStatementError(sCopySql, ExceptionMessage(e));
+        throw;
+    }
+}
+
 std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
     const QString &sFullTableName, int nBatchSize, const QString &sColumnCommaList)
 {
@@ -292,6 +333,10 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
         return std::make_unique<TKqExBatchInsert_MySQL>(*this, sFullTableName, columns, nBatchSize, false);
     if (family == dvfSQLServer && nBatchSize > 1 && vendor.GetRDBMSMajorVersionNo(*this) >= 10)
         return std::make_unique<TKqExBatchInsert_SQLServer>(*this, sFullTableName, columns, nBatchSize, false);
+    // The server's copy: one stream a batch, parsed far faster than the
+    // same rows as one INSERT.
+    if (family == dvfPostgreSQL && nBatchSize > 1 && CanCopyIn())
+        return std::make_unique<TKqExBatchCopy_PostgreSQL>(*this, sFullTableName, columns, nBatchSize);
     // Multi-row text: one statement a batch instead of one a row.
     if (family == dvfPostgreSQL && nBatchSize > 1 && !bBinary)
         return std::make_unique<TKqExBatchInsert_PostgreSQL>(*this, sFullTableName, columns, nBatchSize);

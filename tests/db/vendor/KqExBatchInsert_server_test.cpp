@@ -212,6 +212,61 @@ TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
     EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = '-infinity'").arg(sTable)).toInt(), 2);
 }
 
+// The server's copy stream: the writer chosen for batches, text that looks
+// like the stream's own marks kept as text, and a refused row failing its
+// batch with the server's message while the connection stays usable.
+TEST_P(BulkWriterServerTest, PostgreSQLCopiesBatchesThroughTheCopyStream)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "PostgreSQL only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer primary key, t text, b boolean, d date, tm time"));
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    ASSERT_NE(dynamic_cast<TKqExBatchCopy_PostgreSQL *>(writer.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<TKqExBatchInsert_PostgreSQL *>(m_connection->CreateBatchInsert(sTable, 1, QString()).get()),
+        nullptr);
+
+    const QStringList texts = { QStringLiteral("a\tb"), QStringLiteral("line1\nline2\r\n"), QStringLiteral("\\N"),
+        QStringLiteral("\\."), QStringLiteral("back\\slash\\"), QStringLiteral("日本語テキスト"), QString() };
+    writer->Start();
+    for (int i = 0; i < texts.size(); ++i) {
+        writer->SetParamAsInteger(0, i);
+        writer->SetParamFromText(1, texts[i], false);
+        writer->SetParamAsBoolean(2, i % 2 == 0);
+        writer->SetParamAsDate(3, EncodeDate(2024, 2, 29));
+        writer->SetParamAsTime(4, EncodeTime(23, 59, 58, 125));
+        writer->Post();
+    }
+    writer->Flash();
+    EXPECT_EQ(writer->FlashCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(Query(QStringLiteral("select t from %1 where id = %2").arg(sTable).arg(i)), texts[i]) << i;
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where t is null").arg(sTable)).toInt(), 0);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where b").arg(sTable)).toInt(), 4);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where d = date '2024-02-29' and tm = time '23:59:58.125'")
+                        .arg(sTable))
+                  .toInt(),
+        int(texts.size()));
+
+    // A key that exists: the whole batch is refused, nothing of it stays.
+    writer->Start();
+    writer->SetParamAsInteger(0, 100);
+    writer->Post();
+    writer->SetParamAsInteger(0, 0);
+    try {
+        writer->Post();
+        writer->Flash();
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("duplicate key"))) << e.what();
+    }
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1").arg(sTable)).toInt(), int(texts.size()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, BulkWriterServerTest, ::testing::ValuesIn(kProducts),
     [](const auto &info) { return std::string(info.param.pszName); });
 

@@ -546,6 +546,28 @@ std::int32_t TKqNativeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqE
     return 0;
 }
 
+bool TKqNativeConnectionProvider::CanCopyIn() const
+{
+    const TNativeBackend *backend = Backend();
+    return backend && backend->CanCopyIn();
+}
+
+void TKqNativeConnectionProvider::DoSendCopyIn(const QString &sCopySql, const QString &sData)
+{
+    TNativeBackend &backend = OpenBackend();
+    ApplyCommandTimeout(backend);
+    const TNativeCancelScope cancel(*m_Link);
+    m_Link->SetLastShifts({});
+    backend.SendCopyIn(sCopySql, sData);
+}
+
+std::int64_t TKqNativeConnectionProvider::DoFinishCopyIn()
+{
+    TNativeBackend &backend = OpenBackend();
+    const TNativeCancelScope cancel(*m_Link);
+    return backend.FinishCopyIn();
+}
+
 std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
     const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
 {

@@ -116,6 +116,7 @@ public:
     std::int32_t LastErrorPosition() const override;
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
+    bool CanCopyIn() const override;
 
     // Installs the native provider for every "Internal" definition and
     // returns the factory it replaces.
@@ -125,6 +126,8 @@ protected:
     void DoConnect(const QString &sConnectionString) override;
     void DoDisconnect() override;
     std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) override;
+    void DoSendCopyIn(const QString &sCopySql, const QString &sData) override;
+    std::int64_t DoFinishCopyIn() override;
     std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
         bool bUseMaxRecord, bool bCachedUpdates) override;
     bool DoIsConnected() const override;

@@ -10,6 +10,11 @@ ENativeError::ENativeError(const QString &sMessage, std::int32_t nPosition, cons
 {
 }
 
+void TNativeBackend::SendCopyIn(const QString &, const QString &)
+{
+    throw ENativeError(QStringLiteral("this connection cannot copy rows in bulk"));
+}
+
 namespace {
 
 struct TProviderName

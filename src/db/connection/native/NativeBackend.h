@@ -159,6 +159,19 @@ public:
     // The time-out in seconds of the statements that follow (0 or less:
     // none), for the families whose driver honours one; others ignore it.
     virtual void SetCommandTimeout(int nSeconds) { (void)nSeconds; }
+    // True when rows can be streamed to a table in the server's copy text
+    // form (SendCopyIn).
+    virtual bool CanCopyIn() const { return false; }
+    // Runs sCopySql ("copy t (a,b) from stdin") and streams sData, rows in
+    // the copy text form, to it without waiting for the server to finish, so
+    // the caller can prepare the next rows meanwhile. Raises the failure of
+    // an earlier copy not yet finished instead of sending. The outcome is
+    // read before any other command and kept for FinishCopyIn.
+    virtual void SendCopyIn(const QString &sCopySql, const QString &sData);
+    // Waits for the copies sent: the rows they wrote, or raises the first
+    // one's failure (a row the server refuses fails its whole copy). 0 when
+    // none was sent.
+    virtual std::int64_t FinishCopyIn() { return 0; }
 
     // ---- Transactions
 

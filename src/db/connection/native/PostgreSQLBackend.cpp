@@ -11,10 +11,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace {
@@ -323,6 +325,8 @@ public:
             m_pActive->ConnectionClosed();
             m_pActive = nullptr;
         }
+        if (std::exchange(m_bCopyPending, false) && !m_CopyError)
+            m_CopyError = ENativeError(QStringLiteral("the connection was closed before the copy finished"));
         const std::lock_guard cancelLock(m_CancelMutex);
         if (m_pCancel) {
             PQfreeCancel(m_pCancel);
@@ -362,6 +366,49 @@ public:
             nRows = AffectedRows(result.get());
         }
         return nRows;
+    }
+
+    bool CanCopyIn() const override { return !m_bRedshift; }
+
+    void SendCopyIn(const QString &sCopySql, const QString &sData) override
+    {
+        const std::lock_guard lock(m_Mutex);
+        PGconn *conn = BeginCommand();
+        if (m_CopyError)
+            throw *std::exchange(m_CopyError, std::nullopt);
+        m_nLastErrorPos = -1;
+        TPgResultPtr result(PQexec(conn, Encode(sCopySql).constData()));
+        if (!result)
+            RaiseConnectionError();
+        if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+            DrainResults(conn);
+            CheckResult(result.get());
+            throw ENativeError(QStringLiteral("the statement is no copy from the client: ") + sCopySql);
+        }
+        result.reset();
+        const QByteArray data = Encode(sData);
+        // Pieces of at most 1 MB: the library copies each into its buffer.
+        constexpr qsizetype kPiece = 1 << 20;
+        const char *pSendError = nullptr;
+        for (qsizetype nAt = 0; nAt < data.size() && !pSendError; nAt += kPiece) {
+            const int nLength = static_cast<int>(std::min(kPiece, data.size() - nAt));
+            if (PQputCopyData(conn, data.constData() + nAt, nLength) != 1)
+                pSendError = "sending the rows failed";
+        }
+        // Ending with an error message makes the server drop the rows sent.
+        if (PQputCopyEnd(conn, pSendError) != 1)
+            RaiseConnectionError();
+        m_bCopyPending = true;
+    }
+
+    std::int64_t FinishCopyIn() override
+    {
+        const std::lock_guard lock(m_Mutex);
+        if (m_bCopyPending)
+            CollectCopyResult();
+        if (m_CopyError)
+            throw *std::exchange(m_CopyError, std::nullopt);
+        return std::exchange(m_nCopyRows, 0);
     }
 
     void Cancel() noexcept override
@@ -446,6 +493,8 @@ public:
     {
         if (!m_pConn)
             throw ENativeError(QStringLiteral("the connection to the server is closed"));
+        if (m_bCopyPending)
+            CollectCopyResult();
         if (m_pActive) {
             TPgCursor *active = std::exchange(m_pActive, nullptr);
             active->TakeRemainingRows();
@@ -479,6 +528,31 @@ public:
             sMessage = QLatin1String("the connection to the server was lost: ")
                 + QString::fromUtf8(PQerrorMessage(m_pConn)).trimmed();
         throw ENativeError(sMessage, m_nLastErrorPos, pState ? QString::fromLatin1(pState) : QString());
+    }
+
+    // Reads the outcome of the copy sent last: its rows counted, its
+    // failure kept (the first one) for FinishCopyIn.
+    void CollectCopyResult()
+    {
+        m_bCopyPending = false;
+        for (TPgResultPtr result(PQgetResult(m_pConn)); result; result.reset(PQgetResult(m_pConn))) {
+            try {
+                CheckResult(result.get());
+                const char *p = PQcmdTuples(result.get());
+                if (p && *p)
+                    m_nCopyRows += std::atoll(p);
+            } catch (const ENativeError &e) {
+                if (!m_CopyError)
+                    m_CopyError = e;
+            }
+        }
+    }
+
+    // Reads and drops what remains of the last command's results.
+    static void DrainResults(PGconn *Conn)
+    {
+        for (TPgResultPtr next(PQgetResult(Conn)); next; next.reset(PQgetResult(Conn))) {
+        }
     }
 
     // Raises the connection's own error (a failed send, a lost server).
@@ -523,6 +597,10 @@ private:
     PGcancel *m_pCancel = nullptr;
     TPgCursor *m_pActive = nullptr;
     bool m_bInTransactionBeforeCommand = false;
+    // Copies sent and not yet waited for (SendCopyIn, FinishCopyIn).
+    bool m_bCopyPending = false;
+    std::int64_t m_nCopyRows = 0;
+    std::optional<ENativeError> m_CopyError;
     std::map<QString, QString> m_Params;
     std::map<QString, QString> m_Options;
     QString m_sInitializeSQL;
