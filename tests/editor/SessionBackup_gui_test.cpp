@@ -90,6 +90,8 @@ TEST_F(SessionBackup, ACrashedSessionComesBackAsItWasAndItsFolderGoes)
     RegisterSqlQueryDocument(*Window);
     Window->resize(1000, 700);
     Window->show();
+    // The first showing opened an empty editor; it is backed up too.
+    ASSERT_EQ(Editors(*Window).size(), 1u);
 
     auto *pFromFile = qobject_cast<TfrmSqlQuery *>(Window->OpenFile(sFile, nullptr));
     auto *pFirst = qobject_cast<TfrmSqlQuery *>(Window->NewSqlEditor());
@@ -106,7 +108,7 @@ TEST_F(SessionBackup, ACrashedSessionComesBackAsItWasAndItsFolderGoes)
     pSecond->SetSql(QStringLiteral("no break"));
     pSecond->memoSql->setModified(false);
     pSecond->memoSql->setCursorPosition(0, 4);
-    BackUp(*Window, 3);
+    BackUp(*Window, 4);
     Crash(std::move(Window));
     const QString sCrashed = BackupFolder();
     // Saved after the backup: read from the file.
@@ -123,8 +125,10 @@ TEST_F(SessionBackup, ACrashedSessionComesBackAsItWasAndItsFolderGoes)
     ASSERT_GE(m_Fake.MessageBoxCalls.size(), 2u);
     EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, kAsk);
     EXPECT_EQ(m_Fake.MessageBoxCalls[1].sText, kDone);
-    const auto Docs = Editors(Restored);
-    ASSERT_EQ(Docs.size(), 3u);
+    const auto Restored4 = Editors(Restored);
+    ASSERT_EQ(Restored4.size(), 4u);
+    EXPECT_TRUE(Restored4[0]->Sql().isEmpty());
+    const std::vector<TfrmSqlQuery *> Docs(Restored4.begin() + 1, Restored4.end());
     EXPECT_EQ(Docs[0]->Sql(), QStringLiteral("select 'saved later';\n"));
     EXPECT_EQ(Docs[0]->FileName(), sFile);
     EXPECT_FALSE(Docs[0]->GetModified());
@@ -161,7 +165,10 @@ TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
         auto Window = std::make_unique<TfrmSqlEx>(Args(), false);
         RegisterSqlQueryDocument(*Window);
         Window->show();
-        qobject_cast<TfrmSqlQuery *>(Window->NewSqlEditor())->SetSql(QStringLiteral("x"));
+        // The empty editor of the first showing.
+        const auto Docs = Editors(*Window);
+        ASSERT_EQ(Docs.size(), 1u);
+        Docs[0]->SetSql(QStringLiteral("x"));
         BackUp(*Window, 1);
         Crash(std::move(Window));
     };
@@ -174,7 +181,8 @@ TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
         ASSERT_FALSE(m_Fake.MessageBoxCalls.empty());
         EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, kAsk);
         EXPECT_FALSE(QFileInfo::exists(sCrashed));
-        EXPECT_EQ(Window.TabWindowCount(), 0);
+        // Nothing restored: only the first showing's empty editor.
+        EXPECT_EQ(Window.TabWindowCount(), 1);
     }
 
     CrashWithOneDocument();
