@@ -8,6 +8,7 @@
 #include "editor/frmSqlQuery.h"
 #include "settings/KqOption.h"
 #include "sql/editor/EditorBench.h"
+#include "support/SqlQueryBenchHost.h"
 
 #include <QTemporaryDir>
 
@@ -18,36 +19,6 @@
 namespace {
 
 constexpr int kStatements = 10000;
-
-// The main window as the run needs it: one open database.
-class TBenchHost : public ISqlQueryHost
-{
-public:
-    explicit TBenchHost(TKqExConnection &Connection)
-        : m_Connection(Connection)
-    {
-    }
-    QStringList EnumDatabase() const override { return { m_Connection.DatabaseName() }; }
-    TKqExConnection *GetConnection(const QString &) const override { return &m_Connection; }
-    TKqExConnection *SelectedConnection() const override { return nullptr; }
-    QList<TfrmKqMdiClientBase *> DocumentsByActivation() const override { return {}; }
-    void SetStatusBarText(int, const QString &) override { }
-    int WindowsVersion() const override { return 100; }
-    bool IsCloseSequence() const override { return false; }
-    bool IsTempLoadMode() const override { return false; }
-    bool IsPreviewMode() const override { return false; }
-    bool MaxViewMode() const override { return false; }
-    void EntryFileHistory(const QString &) override { }
-    void SetupTabControl() override { }
-    void NewDocument() override { }
-    void OpenDocument() override { }
-    void OpenFile(const QString &) override { }
-    QStringList FileHistory() const override { return {}; }
-    bool IsStoreAppMode() const override { return false; }
-
-private:
-    TKqExConnection &m_Connection;
-};
 
 struct TBenchDatabase
 {
@@ -76,7 +47,7 @@ struct TBenchDatabase
 void BM_RunCommandInserts(benchmark::State &state)
 {
     TBenchDatabase db;
-    TfrmSqlQuery window(std::make_unique<TBenchHost>(db.Connection));
+    TfrmSqlQuery window(std::make_unique<TSqlQueryBenchHost>(db.Connection));
     window.ShowEx(&db.Connection, db.sScript);
     window.SetRunOption(roAll);
     for (auto _ : state) {

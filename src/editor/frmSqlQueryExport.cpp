@@ -172,6 +172,9 @@ void TfrmSqlQuery::RunExport(TDataSet &DataSet, const std::function<void(const T
     DataSet.DisableControls();
     gridData->setUpdatesEnabled(false);
     setEnabled(false);
+    // What earlier commands left queued for the grid runs now, before the
+    // writer owns the data set.
+    QCoreApplication::sendPostedEvents();
     const auto restore = qScopeGuard([&] {
         m_pRunningExport = nullptr;
         setEnabled(true);

@@ -638,10 +638,12 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
             WriteRunConsole(SelectedRowsConsoleLine(nRecordCount, option.DBMaxRecords));
         if (SqlData->RunMode() != rmExportCsv && option.SqlOutputConsoleRows > 0 && DataSet->Active())
             ::WriteDataSetToConsole(*DataSet, option.SqlOutputConsoleRows, NullDisplayText());
-        // Writing a run's results to files is not part of this window yet:
-        // they are dropped.
-        if (SqlData->RunMode() == rmExportCsv || !DataSet->Active())
+        if (!DataSet->Active())
             return;
+        if (SqlData->RunMode() == rmExportCsv) {
+            ExportCsvWithFileDialog(*DataSet, *SqlData);
+            return;
+        }
         for (int i = 0; i < DataSet->FieldCount(); ++i)
             DataSet->Fields(i)->SetVisible(true);
         if (!DataSet->ReadOnly() && pConnection && pConnection->InternalDBProviderType() != iptMongoDB

@@ -8,6 +8,7 @@
 #include "support/TestServers.h"
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/ModalResult.h"
+#include "ui/components/frmExportProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,7 @@ TEST_F(ResultExport, EachCommandWritesItsFileFromTheShownResult)
                        "\t<t id=\"2\" name=\"[null]\" amount=\"[null]\" d=\"[null]\" ts=\"[null]\" b=\"[null]\"/>\r\n"
                        "</dataset>\r\n"));
     const QString sSheet = QString::fromUtf8(ReadExportFile(Path("s.xml")));
+    SCOPED_TRACE(sSheet.right(1500).toStdString());
     EXPECT_TRUE(sSheet.contains(QStringLiteral("<Cell ss:StyleID=\"s21\"><Data ss:Type=\"String\">日本&quot;語,&#10;改行</Data></Cell>")));
     EXPECT_TRUE(sSheet.contains(QStringLiteral("<Data ss:Type=\"DateTime\">2024-01-02T03:04:05.000</Data>")));
     EXPECT_TRUE(ReadExportFile(Path("a.xlsx")).startsWith("PK"));
@@ -280,4 +284,44 @@ TEST_F(ResultExport, PopupTogglesMarkerScaleAndBinaryEncoding)
     window.gridData->SetSelectedField(window.DataSet()->FieldByName(QStringLiteral("name")));
     Item(window, "popmenuColorField")->trigger();
     EXPECT_EQ(window.ColorChoiceFields(), QStringLiteral("name"));
+}
+
+TEST_F(ResultExport, ClosingTheWindowCancelsTheExportFirst)
+{
+    TKqExConnection &connection = OpenSqlite();
+    TfrmSqlQuery &window = Window(connection);
+    m_State->bCloseSequence = true;
+    Run(window, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000000) "
+                               "select i, 'row ' || i as s from n"));
+    ASSERT_NE(window.DataSet(), nullptr);
+    auto *pCsv = ScriptDialog<TScriptedTextDialog>(window, window.CsvSaveDialog);
+    pCsv->Choices.push_back(TScriptedTextDialog::TChoice { Path("big.csv"), QStringLiteral("UTF-8N"), 0 });
+    // Once the progress window shows, the user closes the editor.
+    bool bRunningAtClose = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *pProgress = window.findChild<TfrmExportProgress *>();
+        if (!pProgress || !pProgress->isVisible())
+            return;
+        poll.stop();
+        bRunningAtClose = window.ExportRunning();
+        window.close();
+        EXPECT_TRUE(window.isVisible());
+    });
+    poll.start(10);
+    Item(window, "menuSqlExportCSV")->trigger();
+    EXPECT_TRUE(bRunningAtClose);
+    EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << LastMessage().toStdString();
+    // The partial file stays, complete up to the row the cancel came at.
+    const QByteArray csv = ReadExportFile(Path("big.csv"));
+    EXPECT_TRUE(csv.startsWith("\"i\",\"s\"\r\n1,\"row 1\"\r\n")) << csv.left(60).constData();
+    EXPECT_TRUE(csv.endsWith("\r\n"));
+    EXPECT_LT(csv.count('\n'), 3000001);
+    // The close comes again once the export has ended (and the window
+    // frees itself).
+    QPointer<TfrmSqlQuery> pWindow(&window);
+    QTest::qWait(100);
+    EXPECT_TRUE(pWindow.isNull() || !pWindow->isVisible());
+    if (pWindow.isNull())
+        static_cast<void>(m_Window.release());
 }
