@@ -1,5 +1,7 @@
 #include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
 #include "db/connection/DataSourceStore.h"
+#include "dbadmin/dialogs/DefinitionDialogs.h"
 #include "dbadmin/dialogs/frmDBAddDel_FileProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_OdbcAdoProperty.h"
 #include "dbadmin/list/frmDBAddDel.h"
@@ -211,6 +213,39 @@ TEST_F(frmDBAddDelTest, ChooserExplainsTheButtonUnderTheMouseOrWithTheFocus)
     EXPECT_EQ(chooser.result(), int(mrOk));
     EXPECT_EQ(chooser.m_ConnectionType, ctInternal);
     EXPECT_EQ(chooser.m_InternalDBProviderType, iptMySQL);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DefinitionDialogFactory, EveryProductOpensItsDialogToAddAndEdit)
+{
+    const struct
+    {
+        TConnectionType Type;
+        TInternalDBProviderType Product;
+        const char *pStored;
+        const char *pForm;
+    } cases[] = {
+        { ctInternal, iptDB2, "__ConnectionType=Internal;ProviderName=DB2", "frmDBAddDel_DB2Property" },
+        { ctInternal, iptMongoDB, "__ConnectionType=Internal;ProviderName=MongoDB", "frmDBAddDel_MongoDBProperty" },
+        { ctInternal, iptInterbase, "__ConnectionType=Internal;ProviderName=Interbase",
+            "frmDBAddDel_InterbaseProperty" },
+        { ctODBC, iptUnknown, "__ConnectionType=ODBC", "frmDBAddDel_ODBCProperty" },
+        { ctADO, iptUnknown, "Provider=MSDASQL", "frmDBAddDel_ADOProperty" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pForm);
+        const auto added = CreateNewDefinitionDialog(c.Type, c.Product, nullptr);
+        ASSERT_TRUE(added);
+        EXPECT_EQ(added->objectName(), QLatin1String(c.pForm));
+        const auto edited = CreateEditDefinitionDialog(QString::fromUtf8(c.pStored), nullptr);
+        EXPECT_EQ(edited->objectName(), QLatin1String(c.pForm));
+    }
+    EXPECT_THROW(CreateNewDefinitionDialog(ctDBExpress, iptUnknown, nullptr), EVelqError);
+    EXPECT_THROW(CreateEditDefinitionDialog(QStringLiteral("__ConnectionType=Internal;ProviderName=Informix"), nullptr),
+        EVelqError);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
+#include "dbadmin/dialogs/frmDBAddDel_DB2Property.h"
 #include "dbadmin/dialogs/frmDBAddDel_FileProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_MongoInterbaseProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
@@ -9,6 +10,7 @@
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -16,7 +18,7 @@ struct TDialogKind
 {
     const char16_t *pProduct;
     // Legacy driver names the same dialog edits.
-    std::initializer_list<const char16_t *> DriverNames;
+    std::vector<const char16_t *> DriverNames;
     std::function<std::unique_ptr<TfrmDBAddDelProperty>(QWidget *)> Create;
 };
 
@@ -32,6 +34,7 @@ const std::vector<TDialogKind> &DialogKinds()
         { u"MySQL", { u"DevartMySQLDirect", u"DevartMySQLEmbedded" }, Make<TfrmDBAddDel_MySqlProperty> },
         { u"SQLite", {}, Make<TfrmDBAddDel_SQLiteProperty> },
         { u"Access", {}, Make<TfrmDBAddDel_AccessProperty> },
+        { u"DB2", {}, Make<TfrmDBAddDel_DB2Property> },
         { u"MongoDB", {}, Make<TfrmDBAddDel_MongoDBProperty> },
         { u"Interbase", {}, Make<TfrmDBAddDel_InterbaseProperty> },
     };
