@@ -73,12 +73,13 @@ protected:
     void RunScript(const QString &sTable, const QString &sFile)
     {
         Exec(QStringLiteral("delete from ") + sTable);
-        if (!m_sSchema.isEmpty())
+        const bool bPostgres = GetParam().pszEnv == velqtest::kPostgres;
+        if (bPostgres)
             Exec(QStringLiteral("set search_path to ") + m_sSchema);
         const QString sScript = QString::fromUtf8(ReadBytes(sFile));
         for (const QString &sStatement : sScript.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts))
             Exec(sStatement);
-        if (!m_sSchema.isEmpty())
+        if (bPostgres)
             Exec(QStringLiteral("set search_path to default"));
     }
 };
@@ -96,16 +97,21 @@ TEST_P(BatchExportTest, EveryFormatWritesEachTableInKeyOrderUnderItsName)
     } formats[] = { { befCsv, ".csv" }, { befTsv, ".tsv" }, { befJson, ".json" }, { befInsert, ".sql" } };
     QStringList jsonFiles;
     std::vector<QStringList> jsonExpected;
+    int nRuns = 0;
     for (const auto &format : formats) {
+        // INSERT needs one of the products that write literals.
+        if (format.Format == befInsert && !TBatchExport::IsInsertAvailable(*m_connection))
+            continue;
         for (const bool bWithSchema : { true, false }) {
+            ++nRuns;
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(format.pszExt)).arg(bWithSchema).toStdString());
             const QString sFolder = Path(QStringLiteral("out%1%2").arg(QLatin1String(format.pszExt)).arg(bWithSchema));
             std::unique_ptr<TBatchExport> batch = Export(format.Format, bWithSchema, sFolder);
             EXPECT_EQ(batch->Execute(), 3);
             const QString sName = bWithSchema ? sPrefix : QString();
             const QString sExt = QLatin1String(format.pszExt);
-            const QString sOrders = QDir(sFolder).filePath(sName + QStringLiteral("orders") + sExt);
-            const QString sNotes = QDir(sFolder).filePath(sName + QStringLiteral("notes") + sExt);
+            const QString sOrders = QDir(sFolder).filePath(sName + Named(QStringLiteral("orders")) + sExt);
+            const QString sNotes = QDir(sFolder).filePath(sName + Named(QStringLiteral("notes")) + sExt);
             const QString sOdd = QDir(sFolder).filePath(sName + QStringLiteral("a_b_") + sExt);
             EXPECT_EQ(QDir(sFolder).entryList(QDir::Files).size(), 3);
             const std::vector<std::pair<QString, QStringList>> expected
@@ -138,7 +144,7 @@ TEST_P(BatchExportTest, EveryFormatWritesEachTableInKeyOrderUnderItsName)
         expectedJson.push_back(objects);
     }
     EXPECT_EQ(JsonRows(jsonFiles), expectedJson);
-    ASSERT_EQ(m_shell.MessageBoxCalls.size(), 8u);
+    ASSERT_EQ(m_shell.MessageBoxCalls.size(), size_t(nRuns));
     EXPECT_EQ(m_shell.MessageBoxCalls.back().sText, QStringLiteral("3 個のテーブルをエクスポートしました。"));
 }
 
@@ -151,7 +157,7 @@ protected:
     void SetUp() override
     {
         BatchServerTest::SetUp();
-        ConnectProduct({ "SQLite", nullptr });
+        ConnectProduct({ "SQLite", nullptr, nullptr });
     }
 };
 

@@ -53,7 +53,8 @@ TEST_P(BatchImportTest, ExportedTablesComeBackFromFilesNamedAfterThem)
     // No trailing separator on the folder: the file still lies in it.
     std::unique_ptr<TBatchImport> batch = Import(sFolder, fsTab);
     const QString sPrefix = m_sSchema.isEmpty() ? QString() : m_sSchema + u'.';
-    EXPECT_EQ(batch->FileName(Table(QStringLiteral("orders"))), sFolder + u'/' + sPrefix + QStringLiteral("orders.tsv"));
+    EXPECT_EQ(batch->FileName(Table(QStringLiteral("orders"))),
+        sFolder + u'/' + sPrefix + Named(QStringLiteral("orders")) + QStringLiteral(".tsv"));
     EXPECT_EQ(batch->Run(), 3);
     EXPECT_EQ(batch->ImportedTables(), m_ssTables);
     EXPECT_EQ(Rows(Table(QStringLiteral("orders")), QStringLiteral("qty")), OrdersRows());
@@ -96,7 +97,7 @@ protected:
     void SetUp() override
     {
         BatchServerTest::SetUp();
-        ConnectProduct({ "SQLite", nullptr });
+        ConnectProduct({ "SQLite", nullptr, nullptr });
     }
 };
 
