@@ -197,7 +197,7 @@ QString TKqExBatchInsert_MySQL::DateToStr(TDateTime Val)
 
 QString TKqExBatchInsert_MySQL::TimeToStr(TDateTime Val)
 {
-    return QStringLiteral("cast('") + TimePart(Val, "%02d:%02d:%02d.%03d") + QStringLiteral("' as Time)");
+    return QStringLiteral("cast('") + TimePart(Val, "%02d:%02d:%02d.%03d") + QStringLiteral("' as Time(6))");
 }
 
 QString TKqExBatchInsert_MySQL::DateTimeToStr(TDateTime Val)

@@ -267,6 +267,25 @@ TEST_P(BulkWriterServerTest, PostgreSQLCopiesBatchesThroughTheCopyStream)
     EXPECT_EQ(Query(QStringLiteral("select count(*) from %1").arg(sTable)).toInt(), int(texts.size()));
 }
 
+TEST_P(BulkWriterServerTest, MariaDBTimesKeepTheirFractions)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << "MariaDB only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer, tm time(3)"));
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    writer->SetParamAsInteger(0, 1);
+    writer->SetParamAsTime(1, EncodeTime(13, 45, 30, 125));
+    writer->Post();
+    writer->Flash();
+    EXPECT_EQ(Query(QStringLiteral("select microsecond(tm) from %1").arg(sTable)), QStringLiteral("125000"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, BulkWriterServerTest, ::testing::ValuesIn(kProducts),
     [](const auto &info) { return std::string(info.param.pszName); });
 

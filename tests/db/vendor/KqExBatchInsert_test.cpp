@@ -78,7 +78,7 @@ TEST(MultiRowInsert, LiteralsOfEachProduct)
         literals(std), QStringLiteral("({ts '2024-03-15 13:45:30.123'},{t '13:45:30.123'},'a\\b''c',N'x',1,null)"));
     TKqExBatchInsert_MySQL mysql(fake.Connection(), QStringLiteral("t"), columns, 10, false);
     EXPECT_EQ(literals(mysql),
-        QStringLiteral("(cast('2024-03-15 13:45:30.123' as DateTime(6)),cast('13:45:30.123' as Time),"
+        QStringLiteral("(cast('2024-03-15 13:45:30.123' as DateTime(6)),cast('13:45:30.123' as Time(6)),"
                        "'a\\\\b''c',_utf8mb4'x',1,null)"));
     TKqExBatchInsert_SQLServer sqlServer(fake.Connection(), QStringLiteral("t"), columns, 10, false);
     EXPECT_EQ(literals(sqlServer),
