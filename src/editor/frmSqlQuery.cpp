@@ -402,6 +402,16 @@ TKqExConnection *TfrmSqlQuery::Connection()
     return m_Connection;
 }
 
+TKqExConnection *TfrmSqlQuery::TabConnection() const
+{
+    return m_pHost->GetConnection(cmbDatabase->currentText());
+}
+
+QString TfrmSqlQuery::TabDatabaseName() const
+{
+    return cmbDatabase->currentText();
+}
+
 void TfrmSqlQuery::SetRunOption(TSqlRunOption Value)
 {
     m_RunOption = Value;

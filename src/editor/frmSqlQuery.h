@@ -65,6 +65,8 @@ public:
     bool GetModified() const override;
     QString GetFileName() const override { return m_sFileName; }
     QString GetWindowType() const override { return QStringLiteral("sql editor"); }
+    TKqExConnection *TabConnection() const override;
+    QString TabDatabaseName() const override;
     QString GetEditorText() const override;
     // One undo step; then the separator of the text is adopted.
     void SetEditorText(const QString &sText) override;

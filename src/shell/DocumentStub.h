@@ -26,6 +26,8 @@ public:
         return !m_sTableName.isEmpty() && pConnection == m_pConnection && sFullTableName == m_sTableName;
     }
 
+    TKqExConnection *TabConnection() const override { return m_pConnection; }
+
     // ER and script stubs keep a text and a modified flag, so the session
     // backup carries them till their windows exist.
     bool GetModified() const override { return m_bModified; }

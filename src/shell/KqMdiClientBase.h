@@ -62,6 +62,10 @@ public:
     // main menu bar, each in place of the main menu of the same object name
     // (the others before the Window menu).
     virtual QList<QMenu *> DocumentMenus() const { return {}; }
+    // What the tab colour reads: the window's connection (none without one)
+    // and the database its database box names.
+    virtual TKqExConnection *TabConnection() const { return nullptr; }
+    virtual QString TabDatabaseName() const { return QString(); }
 
     // What the main window asks of a new document it made; each kind
     // overrides what applies to it. A new empty document with a connection

@@ -11,6 +11,7 @@
 #include "shell/RecentFiles.h"
 #include "shell/SelectDocumentType.h"
 #include "ui/components/FileDialog.h"
+#include "ui/components/TabInterface.h"
 
 #include <QDialog>
 #include <QFile>
@@ -105,6 +106,8 @@ void TfrmSqlEx::CreateFileMenu(QMenu *menuFile)
         if (pDocument)
             pDocument->ChildActivated();
         MergeDocumentMenus(pDocument);
+        SetupTabControl();
+        m_nLastTabClickTime = 0;
     });
     CreateOpenDialogs();
 }
@@ -174,15 +177,14 @@ TfrmKqMdiClientBase *TfrmSqlEx::MakeDocument(const QString &sWindowType)
 
 TfrmKqMdiClientBase *TfrmSqlEx::AddDocument(TfrmKqMdiClientBase *pDocument)
 {
-    if (TabMode())
-    {
-        MDIClient->setViewMode(QMdiArea::TabbedView);
-        MDIClient->setTabsClosable(true);
-        MDIClient->setTabsMovable(true);
-    }
-    QMdiSubWindow *pSub = MDIClient->addSubWindow(pDocument);
+    QMdiSubWindow *pSub = MDIClient->addSubWindow(pDocument, TabMode() ? Qt::FramelessWindowHint : Qt::SubWindow);
     pSub->setAttribute(Qt::WA_DeleteOnClose);
     pSub->setWindowTitle(pDocument->ShortCaption());
+    if (TabMode())
+        pSub->setWindowState(Qt::WindowMaximized);
+    // The tab goes with the window at once: the tab list never holds a
+    // window that is gone.
+    connect(pDocument, &QObject::destroyed, this, [this](QObject *pGone) { RemoveTabOf(pGone); });
     connect(pDocument, &TfrmKqMdiClientBase::DocumentDestroyed, this, [this] { SetupTabControl(); }, Qt::QueuedConnection);
     connect(pSub, &QMdiSubWindow::windowStateChanged, pDocument,
             [pDocument](Qt::WindowStates OldState, Qt::WindowStates NewState) { pDocument->HandleTabModeState(OldState, NewState); });
@@ -422,58 +424,12 @@ void TfrmSqlEx::ShowDocument(const QString &sCaption, const QString &sFileName)
     CreateDocumentViewer(sCaption, sFileName)->exec();
 }
 
-int TfrmSqlEx::TabWindowCount() const
-{
-    int n = 0;
-    for (QMdiSubWindow *pSub : MDIClient->subWindowList(QMdiArea::CreationOrder))
-        n += qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()) != nullptr;
-    return n;
-}
-
-TfrmKqMdiClientBase *TfrmSqlEx::TabWindow(int nIndex) const
-{
-    for (QMdiSubWindow *pSub : MDIClient->subWindowList(QMdiArea::CreationOrder))
-        if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()); pDocument && nIndex-- == 0)
-            return pDocument;
-    return nullptr;
-}
-
-int TfrmSqlEx::ActiveTabIndex() const
-{
-    QMdiSubWindow *pActive = MDIClient->activeSubWindow();
-    auto *pDocument = pActive ? qobject_cast<TfrmKqMdiClientBase *>(pActive->widget()) : nullptr;
-    return pDocument ? pDocument->GetTabIndex() : -1;
-}
-
-void TfrmSqlEx::ActivateTab(int nIndex)
-{
-    if (TfrmKqMdiClientBase *pDocument = TabWindow(nIndex))
-        if (auto *pSub = qobject_cast<QMdiSubWindow *>(pDocument->parentWidget()))
-            MDIClient->setActiveSubWindow(pSub);
-}
-
-bool TfrmSqlEx::TabMode() const
-{
-    return !GlobalOption().GenUseMDI;
-}
-
-void TfrmSqlEx::SetupTabControl()
-{
-    // The tabbed view of the document area follows its sub-windows by
-    // itself; only the captions need carrying over.
-    for (int i = 0; i < TabWindowCount(); ++i)
-        TabTextChanged(TabWindow(i));
-}
-
-void TfrmSqlEx::TabTextChanged(TfrmKqMdiClientBase *pDocument)
-{
-    if (auto *pSub = qobject_cast<QMdiSubWindow *>(pDocument->parentWidget()))
-        pSub->setWindowTitle(pDocument->ShortCaption());
-}
-
 void TfrmSqlEx::DestroyDocuments()
 {
     MDIClient->disconnect(this);
+    // The tabs would otherwise hold the windows freed below.
+    while (tabMDI->TabCount() > 0)
+        tabMDI->DeleteTab(tabMDI->TabCount() - 1);
     for (QMdiSubWindow *pSub : MDIClient->subWindowList())
     {
         if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()))

@@ -93,6 +93,30 @@ TColor TTabArrangement::TabColor(const TColorSource &Source,
     return clNone;
 }
 
+std::vector<QRect> TTabArrangement::TileRects(const QSize &Area, int nCount, bool bRows)
+{
+    std::vector<QRect> rects;
+    const int nSpan = bRows ? Area.height() : Area.width();
+    for (int i = 0; i < nCount; ++i) {
+        // The last window takes what the division leaves over.
+        const int nStart = nSpan * i / nCount;
+        const int nEnd = nSpan * (i + 1) / nCount;
+        rects.push_back(bRows ? QRect(0, nStart, Area.width(), nEnd - nStart)
+                              : QRect(nStart, 0, nEnd - nStart, Area.height()));
+    }
+    return rects;
+}
+
+std::vector<QRect> TTabArrangement::ArrangeIconRects(const QSize &Area, const QSize &Icon, int nCount)
+{
+    std::vector<QRect> rects;
+    const int nPerRow = std::max(1, Area.width() / std::max(1, Icon.width()));
+    for (int i = 0; i < nCount; ++i)
+        rects.push_back(QRect(QPoint((i % nPerRow) * Icon.width(), Area.height() - (i / nPerRow + 1) * Icon.height()),
+                              Icon));
+    return rects;
+}
+
 QString TTabArrangement::ReadStoredDefinition(const QString &sName)
 {
     return ReadDataSource(sName, false, false);

@@ -2,6 +2,8 @@
 
 #include "core/Colors.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -53,6 +55,12 @@ public:
     // windows; none (clNone) otherwise and for a missing or non-numeric value.
     static TColor TabColor(const TColorSource &Source,
                            const std::function<QString(const QString &sName)> &ReadDefinition);
+    // The arrangements of the Window menu in an area: tiled as rows (each
+    // window the full width) or as columns; minimised windows side by side
+    // from the bottom left, a new row above when one is full.
+    static std::vector<QRect> TileRects(const QSize &Area, int nCount, bool bRows);
+    static std::vector<QRect> ArrangeIconRects(const QSize &Area, const QSize &Icon, int nCount);
+
     // The reader over the registered databases' store.
     static QString ReadStoredDefinition(const QString &sName);
 };

@@ -20,6 +20,7 @@
 #include "ui/components/TabInterface.h"
 #include "ui/components/frmInputBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -187,6 +188,7 @@ void TfrmSqlEx::CreateControls()
     });
 
     CreateMenus();
+    CreateTabControls();
 }
 
 void TfrmSqlEx::CreateMenus()
@@ -205,6 +207,7 @@ void TfrmSqlEx::CreateMenus()
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));
     menuWindow = MainMenu1->addMenu(QStringLiteral("ウインドウ(&W)"));
     menuWindow->setObjectName(QStringLiteral("menuWindow"));
+    CreateWindowMenu();
     QMenu *menuSetting = MainMenu1->addMenu(QStringLiteral("設定(&P)"));
     menuSetting->setObjectName(QStringLiteral("menuSetting"));
     SetupSettingsMenu(menuSetting);
@@ -259,6 +262,12 @@ QString TfrmSqlEx::AppInternalDir(const QString &sSubDir) const
 void TfrmSqlEx::showEvent(QShowEvent *pEvent)
 {
     QMainWindow::showEvent(pEvent);
+    if (!m_bTabKeysInstalled) {
+        // Installed last, so the switch keys reach this window before the
+        // document area's own handling.
+        m_bTabKeysInstalled = true;
+        qApp->installEventFilter(this);
+    }
     FormShow();
 }
 
@@ -347,6 +356,7 @@ void TfrmSqlEx::SplitterMoved()
     const int nTabHeight = tabMDI->height();
     const int nLeft = pnlLeft->isVisible() ? Splitter->sizes().value(0) + Splitter->handleWidth() : 4;
     tabMDI->setGeometry(nLeft, tabMDI->y(), std::max(0, pnlToolbar->width() - nLeft), nTabHeight);
+    RepositionTabList();
 }
 
 int TfrmSqlEx::DatabaseTreeWidth() const

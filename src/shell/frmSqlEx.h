@@ -7,6 +7,7 @@
 #include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -14,6 +15,8 @@
 #include <memory>
 
 class QLabel;
+class QListWidget;
+class QMdiSubWindow;
 class QMdiArea;
 class QMenu;
 class QSplitter;
@@ -42,6 +45,8 @@ class TSnipetList;
 class TPictureLoader;
 class TSqlExStatusBar;
 class TTabInterface;
+class TTransparentWinImage;
+class TfrmTabTitleInputBox;
 class TUiMessageBoxService;
 
 // The phase of the program's life.
@@ -202,12 +207,43 @@ public:
     // IDocumentHost: the tabs are the document sub-windows in creation order.
     int TabWindowCount() const override;
     TfrmKqMdiClientBase *TabWindow(int nIndex) const override;
-    bool KeepUseIndex() const override { return m_AppState == asInitialize || m_bPreviewMode; }
+    // While the tab list is open every activation is a preview.
+    bool KeepUseIndex() const override
+    {
+        return m_AppState == asInitialize || IsPreviewMode() || IsPreviewTabChangeMode();
+    }
     void ActivateTab(int nIndex) override;
     bool TabMode() const override;
     void TabTextChanged(TfrmKqMdiClientBase *pDocument) override;
     int ActiveTabIndex() const;
     void SetupTabControl();
+    // Tabs and the Window menu (frmSqlExTabs.cpp). Activates a tab's window;
+    // a preview keeps every rank.
+    void ActiveTabIndex(int nIdx, bool bPreview);
+    // Wraps from the last tab to the first and back.
+    void ActiveNextTab(bool bBack);
+    bool IsPreviewMode() const;
+    // The tab list drop-down is open.
+    bool IsPreviewTabChangeMode() const;
+    TColor GetTabColor(int nTabIndex) const;
+    void RelocateTabUseIndex(bool bShow);
+    void btTabListClick();
+    void RenameActiveTab();
+    void CloseOtherTabs();
+    void CloseRightTabs();
+    void CloseAllTabs();
+    // Switches between tab mode and MDI mode and keeps the choice at once.
+    void SetUseMDI(bool bUseMDI);
+    void TileDocuments(bool bRows);
+    void ArrangeIcons();
+    TTabInterface *TabStrip() const { return tabMDI; }
+    QListWidget *TabList() const { return lstTabList; }
+    QMdiArea *MDIClientArea() const { return MDIClient; }
+    QMenu *TabMenu() const { return popmenuTab; }
+    QMenu *WindowMenu() const { return menuWindow; }
+    const std::vector<TTransparentWinImage *> &TabUseIndexList() const { return m_TabUseIndexList; }
+    // The tab title dialog's run; tests answer it.
+    std::function<int(TfrmTabTitleInputBox &Dialog)> OnShowTabTitleDialog;
     void SetAppStateForTest(TAppState state) { m_AppState = state; }
 
     // Connections (frmSqlExConnections.cpp): the main window holds every open
@@ -281,10 +317,24 @@ public:
     void ReleaseConnectionWindows(TKqExConnection &Connection) override;
 
 protected:
+    bool eventFilter(QObject *pObject, QEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
 
 private:
+    void CreateTabControls();
+    void CreateTabMenu();
+    void CreateWindowMenu();
+    void Guarded(const std::function<void()> &Action);
+    static QMdiSubWindow *SubWindowOf(const TfrmKqMdiClientBase *pDocument);
+    TfrmKqMdiClientBase *ActiveDocument() const;
+    QList<QMdiSubWindow *> DocumentSubWindows() const;
+    void RemoveTabOf(QObject *pDocument);
+    void RepositionTabList();
+    void ApplyDocumentMode(QMdiSubWindow *pSub);
+    bool MDIClientWndProc(QEvent *pEvent);
+    bool TabStripEvent(QEvent *pEvent);
+    bool TabListEvent(QObject *pObject, QEvent *pEvent);
     void CreateControls();
     void UninstallServices();
     void CreateMenus();
@@ -325,6 +375,7 @@ private:
     void Startup_ConsoleLog();
     void Startup_InitLayout();
     void Startup_Tabs();
+    void Startup_TabMarkers();
     void AfterStartupSteps();
     void Startup_LoadDatabases();
     void CreateTreeControls(QWidget *pParent);
@@ -398,6 +449,15 @@ private:
     QTimer *TimerStatusBarFlash = nullptr;
     QTimer *timerStartup = nullptr;
     QMenu *menuWindow = nullptr;
+    QToolButton *btTabList = nullptr;
+    QListWidget *lstTabList = nullptr;
+    QMenu *popmenuTab = nullptr;
+    std::vector<TTransparentWinImage *> m_TabUseIndexList;
+    int m_nTabListIndex = -1;
+    qint64 m_nLastTabClickTime = 0;
+    QElapsedTimer m_TabClickTimer;
+    QString m_sTabHint;
+    bool m_bTabKeysInstalled = false;
     QAction *menuODBCAdmin = nullptr;
 
     // Application-wide state.

@@ -25,6 +25,7 @@
 #include "sql/Snipet.h"
 #include "ui/components/PictureLoader.h"
 #include "ui/components/TabInterface.h"
+#include "ui/components/TransparentWinImage.h"
 #include "ui/components/VelqStyle.h"
 
 #include <QFontInfo>
@@ -87,7 +88,7 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("画面オブジェクトのレイアウト初期化"), [this] { Startup_InitLayout(); } },
         { QStringLiteral("ファイルのドラッグ＆ドロップ初期化"), [] {} },
         { QStringLiteral("タブの設定"), [this] { Startup_Tabs(); } },
-        { QStringLiteral("タブマーカーの設定"), [] {} },
+        { QStringLiteral("タブマーカーの設定"), [this] { Startup_TabMarkers(); } },
         { QStringLiteral("起動パラメータの処理（ファイルオープン以外）"), [this] { ExecuteParamNoFile(); }, sskMessageOnly },
         { QStringLiteral("Keep-aliveスレッドの開始"), [this] { StartKeepAliveThread(); } },
     };
@@ -321,6 +322,14 @@ void TfrmSqlEx::Startup_Tabs()
         ChangeStartupPasswordCommand();
     const int nTabHeight = int(1.5 * QFontInfo(tabMDI->font()).pixelSize());
     tabMDI->setGeometry(tabMDI->x(), pnlToolbar->height() - nTabHeight - 4, tabMDI->width(), nTabHeight);
+}
+
+void TfrmSqlEx::Startup_TabMarkers()
+{
+    for (QWidget *pBadge : m_TabUseIndexList) {
+        pBadge->hide();
+        pBadge->move(0, tabMDI->y() - m_TabUseIndexList.front()->height());
+    }
 }
 
 void TfrmSqlEx::AfterStartupSteps()

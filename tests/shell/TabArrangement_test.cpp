@@ -75,3 +75,14 @@ TEST(TabArrangement, TabColourRule)
               clNone);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, QStringLiteral("er editor"), true, 77, QString() }, read), clNone);
 }
+
+TEST(TabArrangement, TilesAndIconRows)
+{
+    EXPECT_EQ(TTabArrangement::TileRects(QSize(300, 100), 3, true),
+              (std::vector<QRect> { QRect(0, 0, 300, 33), QRect(0, 33, 300, 33), QRect(0, 66, 300, 34) }));
+    EXPECT_EQ(TTabArrangement::TileRects(QSize(300, 100), 2, false),
+              (std::vector<QRect> { QRect(0, 0, 150, 100), QRect(150, 0, 150, 100) }));
+    EXPECT_TRUE(TTabArrangement::TileRects(QSize(300, 100), 0, false).empty());
+    EXPECT_EQ(TTabArrangement::ArrangeIconRects(QSize(250, 100), QSize(100, 20), 3),
+              (std::vector<QRect> { QRect(0, 80, 100, 20), QRect(100, 80, 100, 20), QRect(0, 60, 100, 20) }));
+}
