@@ -3,6 +3,8 @@
 #include "core/DataSource.h"
 #include "core/VelqError.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstring>
 
@@ -108,6 +110,9 @@ void TDataSet::OpenCursor()
     m_nDiscarded = 0;
     m_nPeek = -1;
     m_pendingFetchError = nullptr;
+    m_ahead.reset();
+    m_bAheadEnd = false;
+    m_aheadError = nullptr;
     m_bFetchedAll = !m_cursor;
     if (m_cursor)
         FetchBlock();
@@ -115,8 +120,10 @@ void TDataSet::OpenCursor()
 
 void TDataSet::CloseCursor()
 {
+    const std::lock_guard lock(m_cursorMutex);
     if (m_cursor)
         m_cursor->Close();
+    m_ahead.reset();
 }
 
 void TDataSet::Close()
@@ -276,6 +283,9 @@ void TDataSet::DoBeforeFetch(bool &bCancel)
 
 bool TDataSet::FetchBlock()
 {
+    const std::lock_guard lock(m_cursorMutex);
+    if (JoinAheadLocked())
+        return true;
     // A unidirectional data set lets each block go when the next comes,
     // keeping a copy of the current record in case no visible row follows.
     TRecordBuffer kept;
@@ -344,6 +354,96 @@ bool TDataSet::FetchBlock()
     return false;
 }
 
+bool TDataSet::JoinAheadLocked()
+{
+    if (m_aheadError)
+        m_pendingFetchError = std::exchange(m_aheadError, nullptr);
+    if (m_bAheadEnd) {
+        m_bFetchedAll = true;
+        m_bAheadEnd = false;
+    }
+    if (!m_ahead || m_ahead->Count() == 0)
+        return false;
+    const qsizetype visibleBefore = StoreCount();
+    TRecordBuffer copy;
+    for (qsizetype i = 0; i < m_ahead->Count(); ++i) {
+        m_ahead->Ref(i).CopyTo(copy);
+        const qsizetype pos = m_store->Append(copy);
+        if (m_bFiltered && Matches(pos))
+            m_filterView.push_back(static_cast<quint32>(pos));
+    }
+    m_ahead->Clear();
+    return StoreCount() > visibleBefore;
+}
+
+int TDataSet::FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone)
+{
+    const std::lock_guard lock(m_cursorMutex);
+    // Runs before the lock is given back.
+    struct TDone
+    {
+        const std::function<void()> &fn;
+        ~TDone()
+        {
+            if (fn)
+                fn();
+        }
+    } done { fnDone };
+    int nRead = 0;
+    if (!m_cursor || !m_layout || m_bUniDirectional) {
+        bEnd = true;
+        return 0;
+    }
+    if (!m_ahead)
+        m_ahead = std::make_unique<TRecordStore>(m_layout.get());
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_bFetchedAll && !m_bAheadEnd && !m_aheadError && (nMaxRows <= 0 || nRead < nMaxRows)) {
+        bool cancel = false;
+        DoBeforeFetch(cancel);
+        if (cancel) {
+            m_bAheadEnd = true;
+            m_cursor->Close();
+            break;
+        }
+        const int nBlock = nMaxRows > 0 ? std::min(m_nFetchRows, nMaxRows - nRead) : m_nFetchRows;
+        TRowSink sink(*m_ahead, *m_layout);
+        try {
+            if (!m_cursor->FetchBlock(sink, nBlock)) {
+                m_bAheadEnd = true;
+                m_cursor->Close();
+            }
+        } catch (...) {
+            m_aheadError = std::current_exception();
+        }
+        nRead += sink.RowCount();
+        if (timer.elapsed() >= nMilliseconds)
+            break;
+    }
+    bEnd = m_bFetchedAll || m_bAheadEnd || m_aheadError;
+    return nRead;
+}
+
+int TDataSet::JoinFetchedAhead()
+{
+    if (!Active())
+        return 0;
+    qsizetype before = 0;
+    {
+        const std::lock_guard lock(m_cursorMutex);
+        before = m_store->Count();
+        JoinAheadLocked();
+    }
+    const int nJoined = static_cast<int>(m_store->Count() - before);
+    if (nJoined > 0 && m_nCur < 0 && StoreCount() > 0) {
+        m_nCur = 0;
+        m_bEof = false;
+    }
+    if (nJoined > 0)
+        DataEvent(TDataEvent::DataSetChanged);
+    return nJoined;
+}
+
 void TDataSet::EnsureViewCount(qsizetype count)
 {
     if (m_bUniDirectional)
@@ -397,6 +497,7 @@ int TDataSet::MoveBy(int distance)
 {
     CheckActive();
     CheckBrowseMode();
+    Fire(m_OnBeforeScroll);
     const int moved = DoMoveBy(distance);
     if (moved != 0) {
         DataEvent(TDataEvent::DataSetScrolled, moved);
@@ -421,6 +522,7 @@ void TDataSet::First()
     CheckBrowseMode();
     if (m_nDiscarded > 0)
         CheckBidirectional("First");
+    Fire(m_OnBeforeScroll);
     EnsureViewCount(1);
     m_nCur = ViewCount() > 0 ? 0 : -1;
     m_bBof = true;
@@ -433,6 +535,7 @@ void TDataSet::Last()
 {
     CheckActive();
     CheckBrowseMode();
+    Fire(m_OnBeforeScroll);
     while (FetchBlock()) { }
     m_nCur = ViewCount() - 1;
     m_bEof = true;
@@ -443,6 +546,7 @@ void TDataSet::Last()
 
 void TDataSet::MoveTo(qsizetype viewIndex)
 {
+    Fire(m_OnBeforeScroll);
     m_nCur = viewIndex;
     m_bBof = m_bEof = false;
     DataEvent(TDataEvent::DataSetChanged);
@@ -694,6 +798,16 @@ void TDataSet::Fire(const TDataSetNotifyEvent &e)
         e(*this);
 }
 
+void TDataSet::WriteReported(const TDataSetNotifyEvent &onError, const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (...) {
+        Fire(onError);
+        throw;
+    }
+}
+
 void TDataSet::FieldValueChanged(const TField &field)
 {
     m_bModified = true;
@@ -841,13 +955,13 @@ void TDataSet::PostRecord()
     if (m_nState == dsEdit) {
         const qsizetype pos = m_nEditStorePos;
         if (!m_bCachedUpdates)
-            WriteChange(ukModify, m_store->Ref(pos), m_edit);
+            WriteReported(m_OnPostError, [&] { WriteChange(ukModify, m_store->Ref(pos), m_edit); });
         const char *previous = m_store->Replace(pos, m_edit);
         if (m_bCachedUpdates)
             LogChange(ukModify, m_store->Id(pos), previous, -1, 0);
     } else {
         if (!m_bCachedUpdates)
-            WriteChange(ukInsert, TRecordRef(), m_edit);
+            WriteReported(m_OnPostError, [&] { WriteChange(ukInsert, TRecordRef(), m_edit); });
         // Before the stored record that now shows at the insert position.
         const qsizetype pos = m_nInsertAt < StoreCount() ? StorePos(m_nInsertAt) : m_store->Count();
         m_store->Insert(pos, m_edit);
@@ -895,10 +1009,11 @@ void TDataSet::Delete()
     if (m_nCur < 0 || ViewCount() == 0)
         RaiseEmpty();
     CheckCanModify();
+    Fire(m_OnBeforeDelete);
     const qsizetype pos = StorePos(m_nCur);
     if (!m_bCachedUpdates) {
         TRecordBuffer none(m_layout.get());
-        WriteChange(ukDelete, m_store->Ref(pos), none);
+        WriteReported(m_OnDeleteError, [&] { WriteChange(ukDelete, m_store->Ref(pos), none); });
     }
     const bool wasEditing = m_nState == dsEdit;
     const char *row = m_store->Row(pos);
@@ -921,6 +1036,7 @@ void TDataSet::Delete()
     if (wasEditing)
         DataEvent(TDataEvent::EditingChanged);
     DataEvent(TDataEvent::DataSetChanged);
+    Fire(m_OnAfterDelete);
 }
 
 void TDataSet::AppendRecord(const QVariantList &values)

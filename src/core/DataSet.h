@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -119,6 +120,22 @@ public:
     void FetchAll();
     bool FetchedAll() const { return m_bFetchedAll; }
 
+    // ---- Reading ahead on another thread ----
+    // Reads rows of the cursor on any thread while the owner goes on using
+    // the data set: blocks until nMilliseconds have passed, nMaxRows rows were
+    // read (0: no limit) or the rows run out, into a side store that
+    // JoinFetchedAhead moves in on the owner's thread. The owner's own
+    // fetching waits for a read in progress and takes the side rows first, so
+    // rows never change their order. fnDone runs at the end while the cursor
+    // is still held (a caller gives its busy reservation back there, so the
+    // owner's next fetch never finds it taken). Returns the rows read; bEnd
+    // tells that none remain. Nothing is read ahead of a unidirectional data
+    // set. The owner must not close or free the data set before it returns.
+    int FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone = {});
+    // Owner's thread: the rows read ahead join the records (a failure of the
+    // read comes with the next fetch); returns how many joined.
+    int JoinFetchedAhead();
+
     // ---- Bookmarks ----
     // The bookmark of the record the fields read (a peeked row too); empty
     // for a record being inserted.
@@ -177,9 +194,16 @@ public:
     void SetAfterOpen(TDataSetNotifyEvent e) { m_OnAfterOpen = std::move(e); }
     void SetBeforeClose(TDataSetNotifyEvent e) { m_OnBeforeClose = std::move(e); }
     void SetAfterScroll(TDataSetNotifyEvent e) { m_OnAfterScroll = std::move(e); }
+    void SetBeforeScroll(TDataSetNotifyEvent e) { m_OnBeforeScroll = std::move(e); }
     void SetOnNewRecord(TDataSetNotifyEvent e) { m_OnNewRecord = std::move(e); }
     void SetBeforePost(TDataSetNotifyEvent e) { m_OnBeforePost = std::move(e); }
     void SetAfterPost(TDataSetNotifyEvent e) { m_OnAfterPost = std::move(e); }
+    void SetBeforeDelete(TDataSetNotifyEvent e) { m_OnBeforeDelete = std::move(e); }
+    void SetAfterDelete(TDataSetNotifyEvent e) { m_OnAfterDelete = std::move(e); }
+    // The row writer failed to write a post or a delete; the failure passes
+    // on to the caller after the event.
+    void SetOnPostError(TDataSetNotifyEvent e) { m_OnPostError = std::move(e); }
+    void SetOnDeleteError(TDataSetNotifyEvent e) { m_OnDeleteError = std::move(e); }
     // Before each block is fetched (the first included); setting bCancel ends
     // the fetching as if the rows had run out.
     void SetBeforeFetch(TFetchEvent e) { m_OnBeforeFetch = std::move(e); }
@@ -255,6 +279,8 @@ private:
     void RebuildFilterView();
     // Fetches blocks until the visible records grow (true) or the rows run out.
     bool FetchBlock();
+    // With the cursor held: the side rows join; true when visible ones did.
+    bool JoinAheadLocked();
     void MoveTo(qsizetype viewIndex);
     int DoMoveBy(int distance);
     void BeginInsert(bool append);
@@ -266,6 +292,8 @@ private:
     void WriteChange(TUpdateKind kind, TRecordRef old, TRecordBuffer &record);
     void DataEvent(TDataEvent event, qintptr info = 0);
     void Fire(const TDataSetNotifyEvent &e);
+    // Runs a row writer's write; its failure fires onError and passes on.
+    void WriteReported(const TDataSetNotifyEvent &onError, const std::function<void()> &write);
 
     std::vector<TFieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
@@ -314,5 +342,17 @@ private:
     TDataSetNotifyEvent m_OnNewRecord;
     TDataSetNotifyEvent m_OnBeforePost;
     TDataSetNotifyEvent m_OnAfterPost;
+    TDataSetNotifyEvent m_OnBeforeScroll;
+    TDataSetNotifyEvent m_OnBeforeDelete;
+    TDataSetNotifyEvent m_OnAfterDelete;
+    TDataSetNotifyEvent m_OnPostError;
+    TDataSetNotifyEvent m_OnDeleteError;
     TFetchEvent m_OnBeforeFetch;
+
+    // Held by whoever reads the cursor (FetchBlock, FetchAhead, closing).
+    std::mutex m_cursorMutex;
+    // Rows read ahead, not yet joined, and how that read ended.
+    std::unique_ptr<TRecordStore> m_ahead;
+    bool m_bAheadEnd = false;
+    std::exception_ptr m_aheadError;
 };

@@ -24,6 +24,7 @@
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/KVDBGridRules.h"
+#include "settings/ui/AppearanceRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,6 +86,7 @@ TfrmSqlQuery::TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost, IDocumentHost *
 TfrmSqlQuery::~TfrmSqlQuery()
 {
     GlobalLogger().WriteDebug(QStringLiteral("TfrmSqlQuery.FormDestroy"));
+    StopBackgroundFetch();
     // The grid lets go of the result sets before they are freed.
     dsTarget->SetDataSet(nullptr);
     m_DataSet = nullptr;
@@ -133,6 +135,7 @@ void TfrmSqlQuery::FormCreate()
     SetSqlSeparator(m_MultiSqlSeparator);
     ckSqlErrorStop->setChecked(m_bSqlErrorStop);
     CreateRunActions();
+    CreateResultActions();
     FormResize();
 
     // Keys of every control pass the window first (the zoom keys).
@@ -278,13 +281,7 @@ void TfrmSqlQuery::CreateSqlPanel()
     memoFilter = new QLineEdit(pnlFilter);
     memoFilter->setObjectName(QStringLiteral("memoFilter"));
     pFilterLayout->addWidget(memoFilter);
-    pnlBackgroundFetch = new QLabel(QStringLiteral(" 結果セットには続きがあります。"), pnlDataSetInfo);
-    pnlBackgroundFetch->setObjectName(QStringLiteral("pnlBackgroundFetch"));
-    pnlBackgroundFetch->setAutoFillBackground(true);
-    QPalette fetchPalette = pnlBackgroundFetch->palette();
-    fetchPalette.setColor(QPalette::Window, QColor(255, 153, 160));
-    pnlBackgroundFetch->setPalette(fetchPalette);
-    pnlBackgroundFetch->hide();
+    pnlBackgroundFetch = CreateBackgroundFetchPanel(pnlDataSetInfo);
     lbExecuteStatus = new QLabel(pnlDataSetInfo);
     lbExecuteStatus->setObjectName(QStringLiteral("lbExecuteStatus"));
     pInfoLayout->addWidget(lbRecordCount);
@@ -293,7 +290,7 @@ void TfrmSqlQuery::CreateSqlPanel()
     pInfoLayout->addWidget(lbExecuteStatus);
     pInfoLayout->addWidget(cbUseFilter);
     pInfoLayout->addWidget(pnlFilter, 1);
-    tabDataSetList = new QTabBar(pnlResult);
+    tabDataSetList = CreateResultTabBar(pnlResult);
     tabDataSetList->setObjectName(QStringLiteral("tabDataSetList"));
     tabDataSetList->setExpanding(false);
     gridData = new TKVDBGrid(pnlResult);
@@ -308,7 +305,7 @@ void TfrmSqlQuery::CreateSqlPanel()
         if (pnlSql->height() > 0)
             m_nMemoHeightRatio = ClampMemoHeightRatio(double(pnlSqlEditor->height()) / pnlSql->height());
     });
-    connect(tabDataSetList, &QTabBar::currentChanged, this, [this](int nIndex) { Guarded([this, nIndex] { DataSetTabChanged(nIndex); }); });
+    connect(tabDataSetList, &QTabBar::currentChanged, this, [this](int nIndex) { Guarded([this, nIndex] { tabDataSetListChange(nIndex); }); });
 }
 
 void TfrmSqlQuery::Guarded(const std::function<void()> &fn)
@@ -690,22 +687,25 @@ TDataSetData &TfrmSqlQuery::AddDataSet(std::unique_ptr<TDataSetData> Data)
         tabDataSetList->addTab(added.Title.isEmpty() ? QStringLiteral("No.%1").arg(nNo) : added.Title);
         tabDataSetList->setCurrentIndex(nNo - 1);
     }
+    tabDataSetListChange(nNo - 1);
+    const TKqOption &option = GlobalOption();
+    if (option.DBAutoDefaultColWidth)
+        gridData->AdjustWidth(500, 0);
+    else if (added.DataSet)
+        ApplyDataSetColWidth(*added.DataSet, option);
+    SaveDataSetViewState(added);
     SetGridDataVisible(true);
     // A tab bar that was hidden when it changed never told its layout.
     tabDataSetList->updateGeometry();
-    SetDataSet(added.DataSet.get());
+    UpdateResultTabWidths();
     return added;
-}
-
-void TfrmSqlQuery::DataSetTabChanged(int nIndex)
-{
-    if (nIndex >= 0 && nIndex < int(m_DataSetList.size()))
-        SetDataSet(m_DataSetList[nIndex]->DataSet.get());
 }
 
 void TfrmSqlQuery::CloseDataSets()
 {
     CancelRunningExport(true);
+    StopBackgroundFetch();
+    m_ssColorChiceFields.Switch(m_nDataSetIndex, m_sColorChiceFields, -1, int(m_DataSetList.size()));
     SetDataSet(nullptr);
     {
         const QSignalBlocker blocker(tabDataSetList);
@@ -715,6 +715,9 @@ void TfrmSqlQuery::CloseDataSets()
     m_DataSetList.clear();
     m_nDataSetIndex = -1;
     m_Connection = nullptr;
+    m_bUpdateDataCached = false;
+    btApplyUpdates->hide();
+    btCancelUpdates->hide();
     UpdateDataSetRecordCount();
 }
 
@@ -724,6 +727,8 @@ void TfrmSqlQuery::SetDataSet(TDataSet *pValue)
     m_SoftDeleteDisablerCache_Disable = false;
     if (TDataSetData *pOld = DataOf(m_DataSet); pOld && m_DataSet->Active())
         pOld->LastRecNo = m_DataSet->RecNo();
+    if (m_DataSet != pValue)
+        BindDataSetEvents(DataOf(m_DataSet) ? m_DataSet : nullptr, pValue);
     m_DataSet = pValue;
     dsTarget->SetDataSet(pValue);
     TDataSetData *pData = DataOf(pValue);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Colors.h"
 #include "core/DataSet.h"
 #include "core/FieldText.h"
 #include "core/ShellServices.h"
 #include "editor/SqlQueryHost.h"
+#include "editor/SqlQueryResults.h"
 #include "settings/OptionTypes.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/DataSetData.h"
@@ -37,6 +39,8 @@ class TKqExConnection;
 class TSqlPrinter;
 class TfrmTableCreateInsert;
 struct TRunningExport;
+class TSqlBackgroundFetch;
+class TfrmShowSql;
 class TKqExParameters;
 struct TKqStatementFrame;
 
@@ -272,6 +276,26 @@ public:
     TSaveTextFileDialog *JsonSaveDialog = nullptr;
     TSaveTextFileDialog *DbUnitSaveDialog = nullptr;
     TSaveTextFileDialogEx *ExportSqlSaveDialog = nullptr;
+    // Result tabs, background fetch and row editing (frmSqlQueryResults.cpp).
+    void tabDataSetListChange(int nIndex);
+    // A press of the left button on the tab strip; a second one within the
+    // double-click time shows the tab's SQL.
+    void tabDataSetListMouseDown();
+    void SaveDataSetViewState(TDataSetData &Data);
+    void RestoreDataSetViewState(TDataSetData &Data);
+    void UpdateResultTabWidths();
+    TfrmShowSql *ShowDataSetSql();
+    void SetColorChoiceFields(const QString &sFields);
+    void Timer_FetchDataSetTimer();
+    void btFetchAllClick();
+    void btStopBackgroundFetchClick();
+    bool FetchAllRunning() const { return m_bFetchAllRunning; }
+    void menuSqlApplyUpdatesClick();
+    void menuSqlCancelUpdatesClick();
+    void TargetClose();
+    // The find dialog's search through the shown result set; bFirst: the
+    // first search since the dialog opened starts at the selected field.
+    bool FindDialogFind(const QString &sText, bool bDown, bool bFirst);
 
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
@@ -314,6 +338,11 @@ public:
     QTabBar *tabDataSetList = nullptr;
     TKVDBGrid *gridData = nullptr;
     QTimer *Timer_FetchDataSet = nullptr;
+    QLabel *lbBackgroundFetch = nullptr;
+    QToolButton *btFetchAll = nullptr;
+    QToolButton *btStopBackgroundFetch = nullptr;
+    QToolButton *btApplyUpdates = nullptr;
+    QToolButton *btCancelUpdates = nullptr;
     // The window's own menu bar, shown while it is a window of its own; in
     // the main window its menus join the main menu bar.
     QMenuBar *MainMenu = nullptr;
@@ -351,7 +380,25 @@ private:
     // Changes the selected text, or else the caret line moving the caret by
     // nCaretShift columns.
     void ChangeLines(const std::function<QString(const QString &)> &fnChange, int nCaretShift);
-    void DataSetTabChanged(int nIndex);
+    // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
+    QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
+    static QTabBar *CreateResultTabBar(QWidget *pParent);
+    void CreateResultActions();
+    void BindDataSetEvents(TDataSet *pOld, TDataSet *pNew);
+    void StartBackgroundFetch();
+    void StopBackgroundFetch();
+    void FetchAllSlice();
+    bool gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    void gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color);
+    void gridDataColEnter();
+    void gridDataColExit();
+    void gridDataTitleClick(const QString &sLabel);
+    void BeginAutoTransaction();
+    void queTargetBeforePost(TDataSet &DataSet);
+    void queTargetBeforeDelete(TDataSet &DataSet);
+    void queTargetAfterPost(TDataSet &DataSet);
+    void queTargetEditError(TDataSet &DataSet);
+    void queTargetAfterScroll(TDataSet &DataSet);
     TDataSetData *DataOf(const TDataSet *pDataSet) const;
     void SetFileCaption();
     void PaintRuler();
@@ -454,6 +501,18 @@ private:
     QList<QStringList> m_ssCompareDataSetKeys;
     TViewTextEventMode m_ViewTextEventMode = vtemShort;
     QString m_sColorChiceFields;
+    // Result tabs, background fetch, row editing.
+    TResultTabColorChoices m_ssColorChiceFields;
+    TTabDoublePress m_DataSetTabPress;
+    qint64 m_nGridDataTitleClick = -1000000;
+    TSqlBackgroundFetch *m_BackgroundFetch = nullptr;
+    bool m_bFetchAllRunning = false;
+    int m_nFetchAllTarget = 0;
+    TBookmark m_FetchAllBookmark;
+    // The savepoint around the row being posted or deleted.
+    QString m_sRowSavePoint;
+    // The main window's tab strip was told of the first cached edit.
+    bool m_bUpdateDataCachedShown = false;
 };
 
 // Registers the window as the main window's SQL document maker.

@@ -579,6 +579,7 @@ void TfrmSqlQuery::EndRun()
     lbExecuteStatus->clear();
     m_SoftDeleteDisablerCache_RecNo = -1;
     m_SoftDeleteDisablerCache_Disable = false;
+    StartBackgroundFetch();
 }
 
 void TfrmSqlQuery::FailRun(const QString &sMessage, const QString &sErrorSql)
@@ -649,6 +650,7 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
         if (!DataSet->ReadOnly() && pConnection && pConnection->InternalDBProviderType() != iptMongoDB
             && !(option.SqlUpdatableResultSet && TKqExConnection::IsUpdatableQuery(SqlData->Sql())))
             DataSet->SetReadOnly(true);
+        CorrectDisplayLabels(*DataSet);
         ApplyCaptionsToDataSet(*DataSet, *SqlData);
         ++m_nResultSetCount;
         auto data = std::make_unique<TDataSetData>();

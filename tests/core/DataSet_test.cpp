@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using velqtest::TCountingCursor;
 using velqtest::TRecordingWriter;
 
@@ -284,6 +286,61 @@ TEST(DataSet, FailedWriteChangesNothingAndKeepsTheEdit)
     EXPECT_THROW(ds->Post(), EVelqError);
     ds->Cancel();
     EXPECT_EQ(Ids(*ds), (QList<int> { 1, 2, 3 }));
+}
+
+TEST(DataSet, EditingEventsComeAroundTheWritesAndTheirFailures)
+{
+    auto ds = OpenCounting(3, 10);
+    auto writer = std::make_shared<TRecordingWriter>();
+    ds->SetRowWriter(writer);
+    QStringList events;
+    auto record = [&events](const char *pName) { return [&events, pName](TDataSet &) { events << QLatin1String(pName); }; };
+    ds->SetBeforeScroll(record("beforeScroll"));
+    ds->SetBeforeDelete(record("beforeDelete"));
+    ds->SetAfterDelete(record("afterDelete"));
+    ds->SetOnPostError(record("postError"));
+    ds->SetOnDeleteError(record("deleteError"));
+    ds->Next();
+    ds->Delete();
+    writer->bFail = true;
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("x"));
+    EXPECT_THROW(ds->Post(), EVelqError);
+    ds->Cancel();
+    EXPECT_THROW(ds->Delete(), EVelqError);
+    EXPECT_EQ(events, (QStringList { "beforeScroll", "beforeDelete", "afterDelete", "postError", "beforeDelete", "deleteError" }));
+}
+
+TEST(DataSet, RowsReadAheadOnAWorkerJoinInOrderBeforeTheOwnersOwnFetches)
+{
+    TCountingCursor *cursor = nullptr;
+    auto ds = OpenCounting(1000, 50, &cursor);
+    bool bEnd = false;
+    bool bDone = false;
+    int nRead = 0;
+    std::thread([&] { nRead = ds->FetchAhead(60000, 300, bEnd, [&bDone] { bDone = true; }); }).join();
+    EXPECT_EQ(nRead, 300);
+    EXPECT_FALSE(bEnd);
+    EXPECT_TRUE(bDone);
+    // Nothing shows before the join.
+    EXPECT_EQ(ds->RecordCount(), 50);
+    EXPECT_EQ(ds->JoinFetchedAhead(), 300);
+    EXPECT_EQ(ds->RecordCount(), 350);
+    EXPECT_EQ(ds->RecNo(), 1);
+
+    // The owner fetching while a read runs waits for it and keeps the order.
+    std::thread worker([&] { ds->FetchAhead(60000, 0, bEnd); });
+    ds->Last();
+    worker.join();
+    ds->JoinFetchedAhead();
+    QList<int> expected;
+    for (int i = 1; i <= 1000; ++i)
+        expected << i;
+    EXPECT_EQ(Ids(*ds), expected);
+    EXPECT_TRUE(ds->FetchedAll());
+    bool bEndAfter = false;
+    EXPECT_EQ(ds->FetchAhead(10, 0, bEndAfter), 0);
+    EXPECT_TRUE(bEndAfter);
 }
 
 TEST(DataSet, ReadOnlyAndRequiredFieldsRefuseToPost)

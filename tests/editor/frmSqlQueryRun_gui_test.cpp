@@ -4,6 +4,7 @@
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "editor/FakeSqlQueryHost.h"
+#include "editor/SqlQueryWindowFixture.h"
 #include "editor/SqlRunChecks.h"
 #include "editor/SqlRunHistory.h"
 #include "editor/frmSqlHistory.h"
@@ -53,18 +54,16 @@ QStringList TodayHistory()
     return ss;
 }
 
-class SqlQueryRun : public NativeProviderTest
+class SqlQueryRun : public SqlQueryWindowTest
 {
 protected:
     void SetUp() override
     {
-        NativeProviderTest::SetUp();
+        SqlQueryWindowTest::SetUp();
         // The history window keeps its day count in a settings store of the test.
         m_sConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
         m_Shell.sAppInternalDir = HistoryDataDir();
-        m_VendorOps = TDBVendorOpList::CreateDefault();
-        m_VendorOps->Install();
         TKqOption &o = GlobalOption();
         m_Saved = { o.SqlRunOption, o.SqlHistoryMode, o.SqlErrorStop, o.SqlOutputConsole, o.SqlParameterMode,
             o.SqlCheckUpdateDeleteWhereCheck, o.SqlUseCountConfirm, o.SqlErrorAllToAfter };
@@ -75,7 +74,6 @@ protected:
         o.SqlParameterMode = spmNone;
         o.SqlCheckUpdateDeleteWhereCheck = true;
         o.SqlUseCountConfirm = false;
-        m_State = std::make_shared<TFakeSqlQueryHost::TState>();
     }
 
     void TearDown() override
@@ -90,47 +88,11 @@ protected:
         o.SqlCheckUpdateDeleteWhereCheck = m_Saved.bWhereCheck;
         o.SqlUseCountConfirm = m_Saved.bCountConfirm;
         o.SqlErrorAllToAfter = m_Saved.bAllToAfter;
-        NativeProviderTest::TearDown();
-        m_VendorOps.reset();
+        SqlQueryWindowTest::TearDown();
         if (m_sConfigHome.isEmpty())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", m_sConfigHome);
-    }
-
-    TKqExConnection &Open(const QString &sName, const QString &sDefinition)
-    {
-        TKqExConnection &connection = NewConnection(sDefinition);
-        connection.SetDatabaseName(sName);
-        connection.Connect();
-        m_State->ssDatabases << sName;
-        m_State->Connections.insert(sName, &connection);
-        return connection;
-    }
-
-    TfrmSqlQuery &Window(TKqExConnection &Connection)
-    {
-        m_Window = std::make_unique<TfrmSqlQuery>(std::make_unique<TFakeSqlQueryHost>(m_State));
-        m_Window->resize(900, 600);
-        m_Window->ShowEx(&Connection);
-        return *m_Window;
-    }
-
-    // Runs the text as the run command does and waits for the run's end.
-    void Run(TfrmSqlQuery &Window, const QString &sSql, bool bAsync = true)
-    {
-        Window.SetSql(sSql);
-        ASSERT_TRUE(Window.RunQuery(rmNormalRun, bAsync));
-        WaitIdle(Window);
-    }
-
-    static void WaitIdle(TfrmSqlQuery &Window)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (Window.BusyAsyncSql() && timer.elapsed() < 20000)
-            QTest::qWait(10);
-        ASSERT_FALSE(Window.BusyAsyncSql());
     }
 
     // Starts a long statement, cancels it and checks the run ends in time
@@ -154,10 +116,6 @@ protected:
     }
 
     QByteArray m_sConfigHome;
-    TFakeShellServices m_Shell;
-    std::unique_ptr<TDBVendorOpList> m_VendorOps;
-    std::shared_ptr<TFakeSqlQueryHost::TState> m_State;
-    std::unique_ptr<TfrmSqlQuery> m_Window;
     struct
     {
         TSqlRunOption RunOption;

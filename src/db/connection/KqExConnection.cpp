@@ -887,6 +887,22 @@ void TKqExConnection::WorkerEnded(TKqExQueryThread *Worker)
         m_SqlThread = nullptr;
 }
 
+void TKqExConnection::AddGeneratedStatement(const QString &sSql)
+{
+    const std::lock_guard lock(m_Mutex);
+    // Nobody takes them on a connection without a result grid: keep the
+    // list short.
+    if (m_ssGeneratedStatements.size() >= 1000)
+        m_ssGeneratedStatements.removeFirst();
+    m_ssGeneratedStatements << sSql;
+}
+
+QStringList TKqExConnection::TakeGeneratedStatements()
+{
+    const std::lock_guard lock(m_Mutex);
+    return std::exchange(m_ssGeneratedStatements, QStringList());
+}
+
 void TKqExConnection::FetchAll(TDataSet &DataSet)
 {
     if (!DataSet.Active() || DataSet.UniDirectional())

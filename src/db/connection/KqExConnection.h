@@ -432,6 +432,10 @@ public:
     TSqlErrorInfo &GetLastError();
     // Asynchronous jobs running in the whole program.
     static std::int32_t GetRunningCount();
+    // The statements the row writers generated to post or delete rows, in
+    // order, kept until taken (for the log). Any thread.
+    void AddGeneratedStatement(const QString &sSql);
+    QStringList TakeGeneratedStatements();
     // A new command of the provider, set on this connection; the caller owns it.
     std::unique_ptr<TKqExSqlCommand> CreateSqlCommand();
     // The statement already limits its rows (the product's own form, or a
@@ -560,6 +564,7 @@ private:
     // The job whose receiver m_OnSqlTerminate is, while it has not been told.
     quint64 m_nTerminateJobId = 0;
     bool m_bTerminatePending = false;
+    QStringList m_ssGeneratedStatements;
     quint64 m_nNextJobId = 0;
     // Runs of this connection (the asynchronous job, a stored-procedure
     // call) now counting in the global running count.

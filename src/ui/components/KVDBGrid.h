@@ -83,6 +83,8 @@ public:
     // Selects every record of the result (reading all of it) and returns to
     // the record it started from.
     void SelectAll();
+    // Replaces the selected rows by these bookmarks (a saved view state).
+    void SetSelectedRows(const QList<QByteArray> &Bookmarks);
     bool CanEditShow() override;
     bool CanEditModify() override;
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;

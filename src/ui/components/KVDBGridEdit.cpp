@@ -110,6 +110,16 @@ void TKVDBGrid::ClearSelection()
     InvalidateGrid();
 }
 
+void TKVDBGrid::SetSelectedRows(const QList<QByteArray> &Bookmarks)
+{
+    FSelectedRows.Clear();
+    FSelectedRows.Reserve(int(Bookmarks.size()));
+    for (const QByteArray &Bookmark : Bookmarks)
+        FSelectedRows.Add(Bookmark);
+    SetAnchor(-1);
+    InvalidateGrid();
+}
+
 void TKVDBGrid::SelectAll()
 {
     if (!FMultiSelect || !DataActive())

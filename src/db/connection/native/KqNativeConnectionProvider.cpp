@@ -159,6 +159,7 @@ public:
             });
         if (sSql.isEmpty())
             return;
+        connection.AddGeneratedStatement(sSql);
         const TNativeCancelScope cancel(*m_Link);
         m_Link->SetLastShifts({});
         std::unique_ptr<TNativeCursor> cursor = backend.Prepare(sSql, TypesOf(values))->Run(values);

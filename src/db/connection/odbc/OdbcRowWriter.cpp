@@ -48,6 +48,7 @@ void TOdbcRowWriter::WriteRow(TRowChange &Change)
         });
     if (sSql.isEmpty())
         return;
+    m_Connection.AddGeneratedStatement(sSql);
     TOdbcStatement statement(*session);
     statement.BindParameters(bound);
     {

@@ -1,0 +1,80 @@
+#include "editor/SqlBackgroundFetch.h"
+
+#include "core/DataSet.h"
+#include "core/TickCount.h"
+#include "db/connection/KqBusyReservation.h"
+#include "db/connection/KqExConnection.h"
+
+#include <memory>
+
+TSqlBackgroundFetch::TSqlBackgroundFetch(QObject *pParent)
+    : QObject(pParent)
+{
+}
+
+TSqlBackgroundFetch::~TSqlBackgroundFetch()
+{
+    Wait();
+}
+
+bool TSqlBackgroundFetch::StartSlice(
+    TKqExConnection &Connection, TDataSet &DataSet, int nMilliseconds, int nMaxRows, TSliceDone OnDone)
+{
+    if (m_bRunning)
+        return false;
+    if (m_Worker.joinable())
+        m_Worker.join();
+    auto pReservation = std::make_shared<TKqBusyReservation>(Connection.TryReserveBusy());
+    if (!pReservation->IsHeld())
+        return false;
+    m_bRunning = true;
+    m_DataSet = &DataSet;
+    m_OnDone = std::move(OnDone);
+    const quint64 nSlice = ++m_nSlice;
+    TKqExConnection *pConnection = &Connection;
+    m_Worker = std::thread([this, pConnection, pDataSet = &DataSet, pReservation, nMilliseconds, nMaxRows, nSlice] {
+        bool bEnd = false;
+        {
+            const TKqRunScope scope(pConnection->BusyState(), pReservation->Token());
+            // The reservation goes back while the cursor is still held, so
+            // the grid's own fetch never finds the connection taken.
+            try {
+                pDataSet->FetchAhead(nMilliseconds, nMaxRows, bEnd, [pConnection, pReservation] {
+                    // The keep-alive treats the connection as used.
+                    pConnection->SetLastExecuteTickCount(GetTickCount());
+                    pReservation->Release();
+                });
+            } catch (...) {
+                // A failed read comes with the data set's next fetch.
+                bEnd = true;
+            }
+        }
+        QMetaObject::invokeMethod(this, [this, nSlice, bEnd] { Finished(nSlice, bEnd); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TSqlBackgroundFetch::Wait()
+{
+    if (m_Worker.joinable())
+        m_Worker.join();
+    if (m_bRunning)
+        ++m_nSlice;
+    m_bRunning = false;
+    m_DataSet = nullptr;
+    m_OnDone = nullptr;
+}
+
+void TSqlBackgroundFetch::Finished(quint64 nSlice, bool bEnd)
+{
+    if (nSlice != m_nSlice || !m_bRunning)
+        return;
+    if (m_Worker.joinable())
+        m_Worker.join();
+    m_bRunning = false;
+    TDataSet *pDataSet = std::exchange(m_DataSet, nullptr);
+    const TSliceDone onDone = std::exchange(m_OnDone, nullptr);
+    const int nJoined = pDataSet->JoinFetchedAhead();
+    if (onDone)
+        onDone(nJoined, !bEnd);
+}

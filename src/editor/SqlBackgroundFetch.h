@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <thread>
+
+class TDataSet;
+class TKqExConnection;
+
+// Reads the rest of a result set in slices on a worker thread while the
+// window stays responsive: each slice takes the connection's busy
+// reservation (a connection in use skips the slice), reads rows ahead for a
+// given time, and its rows join the data set on this (the main) thread before
+// the caller hears of it. One slice at a time.
+class TSqlBackgroundFetch : public QObject
+{
+    Q_OBJECT
+public:
+    // nJoined rows joined; bMore: rows remain.
+    using TSliceDone = std::function<void(int nJoined, bool bMore)>;
+
+    explicit TSqlBackgroundFetch(QObject *pParent = nullptr);
+    // Waits for a running slice.
+    ~TSqlBackgroundFetch() override;
+
+    // Starts a slice of at most nMilliseconds and nMaxRows rows (0: no
+    // limit); false when one runs or the connection is busy. The data set
+    // and the connection must live until the slice has ended or Wait.
+    bool StartSlice(TKqExConnection &Connection, TDataSet &DataSet, int nMilliseconds, int nMaxRows, TSliceDone OnDone);
+    bool Running() const { return m_bRunning; }
+    // Waits for a running slice without telling its caller; its rows join
+    // with the data set's next fetch.
+    void Wait();
+
+private:
+    void Finished(quint64 nSlice, bool bEnd);
+
+    std::thread m_Worker;
+    bool m_bRunning = false;
+    quint64 m_nSlice = 0;
+    TDataSet *m_DataSet = nullptr;
+    TSliceDone m_OnDone;
+};

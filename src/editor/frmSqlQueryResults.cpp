@@ -1,0 +1,592 @@
+// The SQL editor's result area: result tabs and their view state, the
+// background fetch, the grid's and the result sets' events, and the cached
+// edits.
+
+#include "editor/frmSqlQuery.h"
+
+#include "core/AppMessageBox.h"
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "core/FormatSettings.h"
+#include "core/Logger.h"
+#include "core/MessageBoxFlags.h"
+#include "core/ShellServices.h"
+#include "core/TickCount.h"
+#include "core/VelqError.h"
+#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/SavePointName.h"
+#include "db/vendor/DBVendorOp_PostgreSQL.h"
+#include "editor/SqlBackgroundFetch.h"
+#include "editor/SqlRunChecks.h"
+#include "editor/frmShowSql.h"
+#include "settings/KqOption.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "table/FieldChoiceColor.h"
+#include "ui/components/KVDBGrid.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// Hands a watched object's events to a function; true consumes them.
+class TEventHook : public QObject
+{
+public:
+    TEventHook(QObject *pParent, std::function<bool(QEvent *)> fn)
+        : QObject(pParent)
+        , m_fn(std::move(fn))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *pEvent) override { return m_fn(pEvent); }
+
+private:
+    std::function<bool(QEvent *)> m_fn;
+};
+
+const char *const kTabWidthProperty = "velqTabWidth";
+
+// The result tab strip: every tab as wide as the window decides.
+class TResultTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int nIndex) const override
+    {
+        QSize size = QTabBar::tabSizeHint(nIndex);
+        const int nWidth = property(kTabWidthProperty).toInt();
+        if (nWidth > 0)
+            size.setWidth(nWidth);
+        return size;
+    }
+};
+
+QToolButton *ResultButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint)
+{
+    auto *pButton = new QToolButton(pParent);
+    pButton->setObjectName(QLatin1String(pName));
+    pButton->setText(sText);
+    pButton->setToolTip(sHint);
+    pButton->setAutoRaise(true);
+    return pButton;
+}
+
+bool IsPostgreSql(const TKqExConnection &Connection)
+{
+    return dynamic_cast<TDBVendorOp_PostgreSQL *>(Connection.VendorOp()) != nullptr;
+}
+
+// The long-time format the program started with: cell editors of time
+// values go back to it.
+const QString &StartupLongTimeFormat()
+{
+    static const QString sFormat = DefaultFormatSettings().LongTimeFormat;
+    return sFormat;
+}
+
+void SetLongTimeFormat(const QString &sFormat)
+{
+    TFormatSettings settings = DefaultFormatSettings();
+    if (settings.LongTimeFormat == sFormat)
+        return;
+    settings.LongTimeFormat = sFormat;
+    SetDefaultFormatSettings(settings);
+}
+
+} // namespace
+
+QTabBar *TfrmSqlQuery::CreateResultTabBar(QWidget *pParent)
+{
+    return new TResultTabBar(pParent);
+}
+
+QWidget *TfrmSqlQuery::CreateBackgroundFetchPanel(QWidget *pParent)
+{
+    auto *pPanel = new QWidget(pParent);
+    pPanel->setObjectName(QStringLiteral("pnlBackgroundFetch"));
+    pPanel->setAutoFillBackground(true);
+    QPalette fetchPalette = pPanel->palette();
+    fetchPalette.setColor(QPalette::Window, QColor(255, 153, 160));
+    pPanel->setPalette(fetchPalette);
+    auto *pLayout = new QHBoxLayout(pPanel);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(2);
+    lbBackgroundFetch = new QLabel(QStringLiteral(" 結果セットには続きがあります。"), pPanel);
+    lbBackgroundFetch->setObjectName(QStringLiteral("lbBackgroundFetch"));
+    btFetchAll = ResultButton(pPanel, "btFetchAll", QStringLiteral("全件読込"), QStringLiteral("残りの行を全て読み込む"));
+    btStopBackgroundFetch = ResultButton(
+        pPanel, "btStopBackgroundFetch", QStringLiteral("停止"), QStringLiteral("バックグラウンドフェッチを停止"));
+    pLayout->addWidget(lbBackgroundFetch);
+    pLayout->addWidget(btFetchAll);
+    pLayout->addWidget(btStopBackgroundFetch);
+    pPanel->hide();
+    return pPanel;
+}
+
+void TfrmSqlQuery::CreateResultActions()
+{
+    m_BackgroundFetch = new TSqlBackgroundFetch(this);
+    connect(Timer_FetchDataSet, &QTimer::timeout, this, [this] { Guarded([this] { Timer_FetchDataSetTimer(); }); });
+    connect(btFetchAll, &QToolButton::clicked, this, [this] { Guarded([this] { btFetchAllClick(); }); });
+    connect(btStopBackgroundFetch, &QToolButton::clicked, this, [this] { Guarded([this] { btStopBackgroundFetchClick(); }); });
+
+    btApplyUpdates = ResultButton(pnlDataSetInfo, "btApplyUpdates", QStringLiteral("サーバーに編集を反映"), QString());
+    btCancelUpdates = ResultButton(pnlDataSetInfo, "btCancelUpdates", QStringLiteral("ローカルの変更を破棄"), QString());
+    btApplyUpdates->hide();
+    btCancelUpdates->hide();
+    if (auto *pLayout = qobject_cast<QBoxLayout *>(pnlDataSetInfo->layout())) {
+        const int nAt = pLayout->indexOf(pnlBackgroundFetch) + 1;
+        pLayout->insertWidget(nAt, btCancelUpdates);
+        pLayout->insertWidget(nAt, btApplyUpdates);
+    }
+    connect(btApplyUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlApplyUpdatesClick(); }); });
+    connect(btCancelUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCancelUpdatesClick(); }); });
+
+    tabDataSetList->installEventFilter(new TEventHook(tabDataSetList, [this](QEvent *pEvent) {
+        if (pEvent->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(pEvent)->button() == Qt::LeftButton)
+            Guarded([this] { tabDataSetListMouseDown(); });
+        else if (pEvent->type() == QEvent::Resize)
+            UpdateResultTabWidths();
+        return false;
+    }));
+    gridData->installEventFilter(new TEventHook(gridData, [this](QEvent *pEvent) {
+        if (pEvent->type() == QEvent::KeyPress) {
+            auto *pKey = static_cast<QKeyEvent *>(pEvent);
+            bool bConsumed = false;
+            Guarded([&] { bConsumed = gridDataKeyDown(pKey->key(), pKey->modifiers()); });
+            return bConsumed;
+        }
+        if (pEvent->type() == QEvent::KeyRelease)
+            Guarded([this] { UpdateDataSetRecordCount(); });
+        return false;
+    }));
+    gridData->OnBkColorChoice = [this](TKVDBGridCore *, TDataSet *pDataSet, TField *, TViewTextEventMode, TColor &Color) {
+        gridDataBkColorChoice(pDataSet, Color);
+    };
+    gridData->OnColEnter = [this](TKVDBGridCore *) { Guarded([this] { gridDataColEnter(); }); };
+    gridData->OnColExit = [this](TKVDBGridCore *) { gridDataColExit(); };
+    gridData->OnTitleClick = [this](TColumn *pColumn) {
+        if (!pColumn)
+            return;
+        TField *pField = pColumn->Field();
+        Guarded([&] { gridDataTitleClick(pField ? pField->DisplayLabel() : pColumn->FieldName()); });
+    };
+}
+
+// ---- Result tabs
+
+void TfrmSqlQuery::UpdateResultTabWidths()
+{
+    const int nCount = tabDataSetList->count();
+    if (nCount == 0)
+        return;
+    // Logical pixels: Qt applies the screen's scale itself.
+    const int nWidth = ResultTabWidth(tabDataSetList->width(), nCount, 1.0);
+    if (tabDataSetList->property(kTabWidthProperty).toInt() == nWidth)
+        return;
+    tabDataSetList->setProperty(kTabWidthProperty, nWidth);
+    // A changed size hint reaches the tab layout through a font change.
+    tabDataSetList->setFont(tabDataSetList->font());
+    tabDataSetList->updateGeometry();
+    tabDataSetList->update();
+}
+
+void TfrmSqlQuery::tabDataSetListChange(int nIndex)
+{
+    const int nCount = int(m_DataSetList.size());
+    const bool bLeavingValid = m_nDataSetIndex >= 0 && m_nDataSetIndex < nCount;
+    if (bLeavingValid && m_DataSet)
+        SaveDataSetViewState(*m_DataSetList[m_nDataSetIndex]);
+    const QString sEntered = m_ssColorChiceFields.Switch(m_nDataSetIndex, m_sColorChiceFields, nIndex, nCount);
+    if (nIndex >= 0 && nIndex < nCount) {
+        TDataSetData &data = *m_DataSetList[nIndex];
+        gridData->SetSelectedRows({});
+        SetDataSet(data.DataSet.get());
+        m_sColorChiceFields = sEntered;
+        RestoreDataSetViewState(data);
+    }
+    m_DataSetTabPress.Reset(GetTickCount64(), QApplication::doubleClickInterval());
+}
+
+void TfrmSqlQuery::SaveDataSetViewState(TDataSetData &Data)
+{
+    Data.ColumnLayoutString = gridData->ColumnLayoutString();
+    Data.SelectedBookmarks = gridData->SelectedRows();
+    Data.nGridLeftCol = gridData->LeftCol();
+    Data.bViewStateSaved = true;
+}
+
+void TfrmSqlQuery::RestoreDataSetViewState(TDataSetData &Data)
+{
+    if (!Data.bViewStateSaved)
+        return;
+    gridData->SetColumnLayoutString(Data.ColumnLayoutString);
+    gridData->SetSelectedRows(Data.SelectedBookmarks);
+    // A left column that no longer exists is ignored.
+    try {
+        if (Data.nGridLeftCol < gridData->ColCount())
+            gridData->SetLeftCol(Data.nGridLeftCol);
+    } catch (const std::exception &) {
+    }
+    gridData->update();
+}
+
+void TfrmSqlQuery::tabDataSetListMouseDown()
+{
+    if (m_DataSetTabPress.Press(GetTickCount64(), QApplication::doubleClickInterval()))
+        ShowDataSetSql();
+}
+
+TfrmShowSql *TfrmSqlQuery::ShowDataSetSql()
+{
+    const int nIndex = tabDataSetList->currentIndex();
+    if (nIndex < 0 || nIndex >= int(m_DataSetList.size()))
+        return nullptr;
+    auto *pShowSql = new TfrmShowSql(this);
+    pShowSql->setWindowTitle(QStringLiteral("SQL : ") + tabDataSetList->tabText(nIndex));
+    pShowSql->AddSql(m_DataSetList[nIndex]->Sql);
+    pShowSql->show();
+    return pShowSql;
+}
+
+void TfrmSqlQuery::SetColorChoiceFields(const QString &sFields)
+{
+    m_sColorChiceFields = sFields;
+    gridData->update();
+}
+
+// ---- Background fetch
+
+void TfrmSqlQuery::StartBackgroundFetch()
+{
+    if (m_DataSet && m_DataSet->Active() && !m_DataSet->FetchedAll() && !m_DataSet->UniDirectional()) {
+        Timer_FetchDataSet->setInterval(500);
+        Timer_FetchDataSet->start();
+    }
+    UpdateDataSetRecordCount();
+}
+
+void TfrmSqlQuery::StopBackgroundFetch()
+{
+    Timer_FetchDataSet->stop();
+    m_bFetchAllRunning = false;
+    m_BackgroundFetch->Wait();
+}
+
+void TfrmSqlQuery::Timer_FetchDataSetTimer()
+{
+    Timer_FetchDataSet->setInterval(500);
+    if (!m_DataSet || !m_DataSet->Active() || m_DataSet->FetchedAll()) {
+        Timer_FetchDataSet->stop();
+        UpdateDataSetRecordCount();
+        return;
+    }
+    if (pnlBackgroundFetch->isHidden() || m_bFetchAllRunning || !m_Connection || m_Connection->IsBusySql())
+        return;
+    // At most 10 ms of reading a tick; a taken connection skips the tick.
+    m_BackgroundFetch->StartSlice(*m_Connection, *m_DataSet, 10, 0, [this](int, bool bMore) {
+        if (!bMore)
+            Timer_FetchDataSet->stop();
+        UpdateDataSetRecordCount();
+    });
+}
+
+void TfrmSqlQuery::btFetchAllClick()
+{
+    if (!m_DataSet || !m_DataSet->Active() || m_DataSet->FetchedAll() || !m_Connection || m_bFetchAllRunning)
+        return;
+    const int nMaxRecords = GlobalOption().DBMaxRecords;
+    if (nMaxRecords != 0 && (m_DataSet->RecNo() >= nMaxRecords || m_DataSet->RecordCount() >= nMaxRecords))
+        return;
+    m_nFetchAllTarget = nMaxRecords;
+    m_bFetchAllRunning = true;
+    FetchAllSlice();
+}
+
+void TfrmSqlQuery::FetchAllSlice()
+{
+    if (!m_bFetchAllRunning)
+        return;
+    TDataSet *pDataSet = m_DataSet;
+    auto finish = [this] {
+        m_bFetchAllRunning = false;
+        lbExecuteStatus->clear();
+        UpdateDataSetRecordCount();
+    };
+    if (!pDataSet || !pDataSet->Active() || !m_Connection) {
+        finish();
+        return;
+    }
+    const int nLeft = m_nFetchAllTarget > 0 ? m_nFetchAllTarget - pDataSet->RecordCount() : 0;
+    if (m_nFetchAllTarget > 0 && nLeft <= 0) {
+        finish();
+        return;
+    }
+    const bool bStarted = m_BackgroundFetch->StartSlice(
+        *m_Connection, *pDataSet, 50, nLeft, [this, pDataSet, finish](int, bool bMore) {
+            lbExecuteStatus->setText(QStringLiteral("SQLフェッチ中(%1レコード)...").arg(pDataSet->RecordCount()));
+            UpdateDataSetRecordCount();
+            if (bMore && m_bFetchAllRunning && m_DataSet == pDataSet)
+                FetchAllSlice();
+            else
+                finish();
+        });
+    // A slice of the timer or another run holds the connection: try again.
+    if (!bStarted)
+        QTimer::singleShot(20, this, [this] { Guarded([this] { FetchAllSlice(); }); });
+}
+
+void TfrmSqlQuery::btStopBackgroundFetchClick()
+{
+    Timer_FetchDataSet->stop();
+    m_bFetchAllRunning = false;
+    lbExecuteStatus->clear();
+    pnlBackgroundFetch->hide();
+}
+
+// ---- Grid events
+
+bool TfrmSqlQuery::gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift)
+{
+    // Background reading waits while the user works in the grid.
+    if (Timer_FetchDataSet->isActive()) {
+        Timer_FetchDataSet->setInterval(2000);
+        Timer_FetchDataSet->start();
+    }
+    if (nKey == Qt::Key_Escape && m_bFetchAllRunning) {
+        m_bFetchAllRunning = false;
+        return true;
+    }
+    if (Shift.testFlag(Qt::ControlModifier) && (nKey == Qt::Key_PageUp || nKey == Qt::Key_PageDown)) {
+        const int nNext = tabDataSetList->currentIndex() + (nKey == Qt::Key_PageDown ? 1 : -1);
+        if (nNext >= 0 && nNext < tabDataSetList->count())
+            tabDataSetList->setCurrentIndex(nNext);
+        return true;
+    }
+    return false;
+}
+
+void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)
+{
+    if (m_sColorChiceFields.isEmpty() || !pDataSet)
+        return;
+    // A failing choice leaves the grid's colour.
+    try {
+        QString sKey;
+        bool bAnyValue = false;
+        for (const QString &sName : m_sColorChiceFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const TField *pField = pDataSet->FieldByName(sName.trimmed());
+            if (!pField->IsNull()) {
+                bAnyValue = true;
+                sKey += pField->AsString();
+            }
+            sKey += QLatin1Char('\t');
+        }
+        if (bAnyValue)
+            Color = FieldChoiceColor(sKey);
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmSqlQuery::gridDataColEnter()
+{
+    const TField *pField = gridData->SelectedField();
+    if (!pField || pField->IsNull())
+        return;
+    const TFieldType type = pField->DataType();
+    if (type != ftTime && type != ftDateTime && type != ftTimeStamp)
+        return;
+    const double dDay = pField->AsDateTime();
+    const qint64 nMs = qint64(std::llround(std::fabs(dDay - std::trunc(dDay)) * 86400000.0));
+    if (nMs % 1000 != 0)
+        SetLongTimeFormat(StartupLongTimeFormat() + QStringLiteral(".zzz"));
+}
+
+void TfrmSqlQuery::gridDataColExit()
+{
+    SetLongTimeFormat(StartupLongTimeFormat());
+}
+
+void TfrmSqlQuery::gridDataTitleClick(const QString &sLabel)
+{
+    const qint64 nNow = GetTickCount64();
+    const bool bDouble = nNow - m_nGridDataTitleClick < QApplication::doubleClickInterval();
+    m_nGridDataTitleClick = nNow;
+    if (!bDouble)
+        return;
+    memoSql->insert(sLabel);
+    memoSql->SetSelection(memoSql->SelStart() + int(sLabel.size()), 0);
+    memoSql->setFocus();
+}
+
+// ---- Result-set events and cached edits
+
+void TfrmSqlQuery::BindDataSetEvents(TDataSet *pOld, TDataSet *pNew)
+{
+    if (pOld) {
+        pOld->SetBeforePost(nullptr);
+        pOld->SetBeforeDelete(nullptr);
+        pOld->SetAfterPost(nullptr);
+        pOld->SetAfterDelete(nullptr);
+        pOld->SetOnPostError(nullptr);
+        pOld->SetOnDeleteError(nullptr);
+        pOld->SetAfterScroll(nullptr);
+    }
+    if (!pNew)
+        return;
+    pNew->SetBeforePost([this](TDataSet &DataSet) { queTargetBeforePost(DataSet); });
+    pNew->SetBeforeDelete([this](TDataSet &DataSet) { queTargetBeforeDelete(DataSet); });
+    pNew->SetAfterPost([this](TDataSet &DataSet) { queTargetAfterPost(DataSet); });
+    pNew->SetAfterDelete([this](TDataSet &DataSet) { queTargetAfterPost(DataSet); });
+    pNew->SetOnPostError([this](TDataSet &DataSet) { queTargetEditError(DataSet); });
+    pNew->SetOnDeleteError([this](TDataSet &DataSet) { queTargetEditError(DataSet); });
+    pNew->SetAfterScroll([this](TDataSet &DataSet) { queTargetAfterScroll(DataSet); });
+}
+
+void TfrmSqlQuery::BeginAutoTransaction()
+{
+    if (!GlobalOption().DBAutoTransaction || !m_Connection || m_Connection->InTransaction())
+        return;
+    const QString sDatabase = m_Connection->DatabaseName();
+    ShellServices().MainWindow().BeginTrans(sDatabase);
+    // A row meant for a transaction is never written without one.
+    if (!m_Connection->InTransaction())
+        throw EVelqError(QStringLiteral("トランザクションを開始できませんでした - [%1]").arg(sDatabase));
+    m_pHost->SetStatusBarText(0, SqlRunText::TransactionBegun.arg(sDatabase));
+}
+
+void TfrmSqlQuery::queTargetBeforePost(TDataSet &DataSet)
+{
+    m_SoftDeleteDisablerCache_RecNo = -1;
+    m_SoftDeleteDisablerCache_Disable = false;
+    if (!DataSet.CachedUpdates())
+        queTargetBeforeDelete(DataSet);
+}
+
+void TfrmSqlQuery::queTargetBeforeDelete(TDataSet &DataSet)
+{
+    if (DataSet.CachedUpdates())
+        return;
+    BeginAutoTransaction();
+    // A failed write must not abort the user's PostgreSQL transaction: the
+    // row is written under a savepoint that its failure rolls back to.
+    m_sRowSavePoint.clear();
+    if (m_Connection && m_Connection->InTransaction() && IsPostgreSql(*m_Connection)) {
+        const QString sName = NewSavePointName();
+        m_Connection->ExecuteSQL(QStringLiteral("SAVEPOINT ") + sName);
+        m_sRowSavePoint = sName;
+    }
+}
+
+void TfrmSqlQuery::queTargetEditError(TDataSet &)
+{
+    const QString sName = std::exchange(m_sRowSavePoint, QString());
+    if (sName.isEmpty() || !m_Connection)
+        return;
+    try {
+        m_Connection->ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sName);
+    } catch (const std::exception &e) {
+        // The write's own failure is what the user sees.
+        GlobalLogger().WriteError(ExceptionMessage(e));
+    }
+}
+
+void TfrmSqlQuery::queTargetAfterPost(TDataSet &DataSet)
+{
+    const QString sSavePoint = std::exchange(m_sRowSavePoint, QString());
+    if (!sSavePoint.isEmpty() && m_Connection)
+        m_Connection->ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+    if (DataSet.CachedUpdates()) {
+        btApplyUpdates->show();
+        btCancelUpdates->show();
+        m_bUpdateDataCached = true;
+        if (!m_bUpdateDataCachedShown) {
+            m_bUpdateDataCachedShown = true;
+            m_pHost->SetupTabControl();
+        }
+        m_pHost->SetStatusBarText(0,
+            QStringLiteral("サーバーへ未反映の編集があります。「編集をサーバーへ反映」ボタンで反映してください"));
+    }
+    if (m_Connection)
+        for (const QString &sSql : m_Connection->TakeGeneratedStatements())
+            GlobalLogger().Write(QStringLiteral("SQL: ") + sSql);
+}
+
+void TfrmSqlQuery::queTargetAfterScroll(TDataSet &)
+{
+    UpdateDataSetRecordCount();
+}
+
+void TfrmSqlQuery::menuSqlApplyUpdatesClick()
+{
+    TKqExConnection *pConnection = m_Connection;
+    if (!pConnection)
+        return;
+    BeginAutoTransaction();
+    for (const auto &pData : m_DataSetList)
+        if (pData->DataSet && pData->DataSet->Active() && pData->DataSet->UpdatesPending())
+            pConnection->ConnectionProvider()->ApplyUpdate(*pData->DataSet);
+    for (const QString &sSql : pConnection->TakeGeneratedStatements())
+        GlobalLogger().Write(QStringLiteral("SQL: ") + sSql);
+    btApplyUpdates->hide();
+    btCancelUpdates->hide();
+    m_bUpdateDataCached = false;
+}
+
+void TfrmSqlQuery::menuSqlCancelUpdatesClick()
+{
+    for (const auto &pData : m_DataSetList)
+        if (pData->DataSet && pData->DataSet->Active() && pData->DataSet->UpdatesPending()) {
+            if (m_Connection && m_Connection->ConnectionProvider())
+                m_Connection->ConnectionProvider()->CancelUpdate(*pData->DataSet);
+            else
+                pData->DataSet->CancelUpdates();
+        }
+    btApplyUpdates->hide();
+    btCancelUpdates->hide();
+    m_bUpdateDataCached = false;
+}
+
+void TfrmSqlQuery::TargetClose()
+{
+    if (m_DataSet && m_DataSet->Active())
+        m_DataSet->Close();
+}
+
+bool TfrmSqlQuery::FindDialogFind(const QString &sText, bool bDown, bool bFirst)
+{
+    if (!m_DataSet || !m_DataSet->Active() || sText.isEmpty())
+        return false;
+    const TField *pSelected = gridData->SelectedField();
+    int nField = pSelected ? pSelected->Index() : 0;
+    bool bFound = false;
+    m_DataSet->DisableControls();
+    try {
+        bFound = SearchDataSet(*m_DataSet, sText, bDown, !bFirst, nField);
+    } catch (...) {
+        m_DataSet->EnableControls();
+        throw;
+    }
+    m_DataSet->EnableControls();
+    if (!bFound) {
+        AppMessageBox(QStringLiteral("全て検索しました。"), MB_OK);
+        return false;
+    }
+    gridData->SetSelectedField(m_DataSet->Fields(nField));
+    gridData->setFocus();
+    return true;
+}

@@ -1,0 +1,250 @@
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/NativeTestSupport.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "editor/SqlQueryWindowFixture.h"
+#include "editor/frmShowSql.h"
+#include "editor/frmSqlQuery.h"
+#include "settings/KqOption.h"
+#include "support/FakeShellServices.h"
+#include "support/LogCapture.h"
+#include "support/TestServers.h"
+#include "ui/components/KVDBGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+// The options the tests change (fetch size and row limit: the base's).
+auto Options()
+{
+    TKqOption &o = GlobalOption();
+    return std::tie(o.SqlRunOption, o.SqlUseCountConfirm, o.SqlOutputConsole, o.SqlCheckUpdateDeleteWhereCheck,
+        o.SqlUpdatableResultSet, o.SqlBackgroundFetch, o.RSCachedUpdates, o.DBAutoTransaction);
+}
+
+// The editor window over a real connection, with the options of result
+// editing and fetching put back after each test.
+class SqlQueryResults : public SqlQueryWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlQueryWindowTest::SetUp();
+        TKqOption &o = GlobalOption();
+        m_Saved = Options();
+        o.SqlRunOption = roAll;
+        o.SqlUseCountConfirm = false;
+        o.SqlOutputConsole = false;
+        o.SqlCheckUpdateDeleteWhereCheck = false;
+        o.SqlUpdatableResultSet = true;
+    }
+
+    void TearDown() override
+    {
+        m_Window.reset();
+        Options() = m_Saved;
+        SqlQueryWindowTest::TearDown();
+    }
+
+    TKqExConnection &OpenSqlite()
+    {
+        return Open(QStringLiteral("lite"),
+            QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("r.db")));
+    }
+
+    static bool WaitFor(const std::function<bool()> &fnDone, int nMs = 30000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!fnDone() && timer.elapsed() < nMs)
+            QTest::qWait(10);
+        return fnDone();
+    }
+
+    std::tuple<TSqlRunOption, bool, bool, bool, bool, bool, bool, bool> m_Saved;
+};
+
+TfrmShowSql *ShownSqlWindow()
+{
+    for (QWidget *pWidget : QApplication::topLevelWidgets())
+        if (auto *pShow = qobject_cast<TfrmShowSql *>(pWidget); pShow && pShow->isVisible())
+            return pShow;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(SqlQueryResults, TabsKeepTheirViewStateColourChoiceAndShowTheirSqlOnADoublePress)
+{
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    Run(window, QStringLiteral("select 1 as a, 2 as b union all select 3, 4;\nselect 5 as c;\nselect 6 as d;"));
+    QTabBar &tabs = *window.tabDataSetList;
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(tabs.tabText(2), QStringLiteral("No.3"));
+    EXPECT_EQ(tabs.tabRect(0).width(), ResultTabWidth(tabs.width(), 3, 1.0));
+
+    tabs.setCurrentIndex(0);
+    window.SetColorChoiceFields(QStringLiteral("a"));
+    TDataSet &first = *window.DataSetList()[0]->DataSet;
+    first.Last();
+    window.gridData->SetSelectedRows({ first.GetBookmark() });
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(window.ColorChoiceFields(), QString());
+    EXPECT_EQ(window.gridData->SelectedCount(), 0);
+    tabs.setCurrentIndex(0);
+    EXPECT_EQ(window.ColorChoiceFields(), QStringLiteral("a"));
+    EXPECT_EQ(window.gridData->SelectedRows(), QList<QByteArray> { first.GetBookmark() });
+
+    // The press that changes the tab starts no double press.
+    const QPoint second = tabs.tabRect(1).center();
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    EXPECT_EQ(ShownSqlWindow(), nullptr);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    TfrmShowSql *pShow = ShownSqlWindow();
+    ASSERT_NE(pShow, nullptr);
+    EXPECT_EQ(pShow->windowTitle(), QStringLiteral("SQL : No.2"));
+    EXPECT_EQ(pShow->GetSQL(), QStringLiteral("select 5 as c"));
+    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR")) {
+        window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/tabs.png"));
+        pShow->grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/showsql.png"));
+    }
+    pShow->close();
+
+    // Ctrl+PageDown on the last tab is consumed without effect.
+    tabs.setCurrentIndex(2);
+    QTest::keyClick(window.gridData, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    QTest::keyClick(window.gridData, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs.currentIndex(), 1);
+}
+
+TEST_F(SqlQueryResults, BackgroundFetchReadsTheRestWhileTheWindowWorksAndFetchAllStopsAtTheLimit)
+{
+    TKqOption &o = GlobalOption();
+    o.SqlBackgroundFetch = true;
+    o.DBFetchSize = 100;
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    const QString sRows = QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000) select x from c");
+    Run(window, sRows);
+    TDataSet &rows = *window.DataSetList()[0]->DataSet;
+    EXPECT_LT(rows.RecordCount(), 20000);
+    EXPECT_TRUE(window.Timer_FetchDataSet->isActive());
+    EXPECT_FALSE(window.pnlBackgroundFetch->isHidden());
+    // A key in the grid puts the next slice off.
+    QTest::keyClick(window.gridData, Qt::Key_Down);
+    EXPECT_EQ(window.Timer_FetchDataSet->interval(), 2000);
+    ASSERT_TRUE(WaitFor([&] { return rows.FetchedAll(); }));
+    EXPECT_EQ(rows.RecordCount(), 20000);
+    EXPECT_TRUE(WaitFor([&] { return !window.Timer_FetchDataSet->isActive(); }));
+    EXPECT_TRUE(window.pnlBackgroundFetch->isHidden());
+
+    // Fetch all with a row limit from the first row stops at the limit.
+    o.DBMaxRecords = 1000;
+    window.SetEnableMaxRecords(false);
+    Run(window, sRows);
+    TDataSet &limited = *window.DataSetList()[0]->DataSet;
+    ASSERT_LT(limited.RecordCount(), 1000);
+    window.btStopBackgroundFetchClick();
+    QTest::mouseClick(window.btFetchAll, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }));
+    EXPECT_EQ(limited.RecordCount(), 1000);
+    EXPECT_EQ(limited.RecNo(), 1);
+}
+
+TEST_F(SqlQueryResults, SqliteEditsPersistAndCachedEditsApplyOrDiscard)
+{
+    TKqExConnection &connection = OpenSqlite();
+    TfrmSqlQuery &window = Window(connection);
+    Run(window, QStringLiteral("create table t (id integer primary key, v text);\ninsert into t values (1, 'a'), (2, 'b');"));
+    Run(window, QStringLiteral("select * from t"));
+    TDataSet *pRows = window.DataSet();
+    ASSERT_NE(pRows, nullptr);
+    {
+        TLogCapture log;
+        pRows->Edit();
+        pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("x"));
+        pRows->Post();
+        const QStringList lines = log.Lines(QStringLiteral("I"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("SQL: UPDATE"))) << lines.last().toStdString();
+    }
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from t where id = 1")), QStringLiteral("x"));
+
+    GlobalOption().RSCachedUpdates = true;
+    Run(window, QStringLiteral("select * from t"));
+    pRows = window.DataSet();
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("cached"));
+    pRows->Post();
+    EXPECT_TRUE(window.UpdateDataCached());
+    EXPECT_FALSE(window.btApplyUpdates->isHidden());
+    window.menuSqlCancelUpdatesClick();
+    EXPECT_FALSE(window.UpdateDataCached());
+    EXPECT_EQ(pRows->FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("x"));
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("applied"));
+    pRows->Post();
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from t where id = 1")), QStringLiteral("x"));
+    window.menuSqlApplyUpdatesClick();
+    EXPECT_TRUE(window.btApplyUpdates->isHidden());
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from t where id = 1")), QStringLiteral("applied"));
+}
+
+TEST_F(SqlQueryResults, PostgreSqlEditsBeginATransactionAndAFailedWriteKeepsItUsable)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    TKqExConnection &connection
+        = Open(QStringLiteral("pg"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
+    GlobalOption().DBAutoTransaction = true;
+    TfrmSqlQuery &window = Window(connection);
+    connection.ExecuteSQL(QStringLiteral("drop table if exists velq_b8c"));
+    connection.ExecuteSQL(QStringLiteral("create table velq_b8c (id int primary key, v text unique)"));
+    connection.ExecuteSQL(QStringLiteral("insert into velq_b8c values (1, 'a'), (2, 'b')"));
+
+    // No transaction could begin: the row is refused, not committed.
+    Run(window, QStringLiteral("select * from velq_b8c order by id"));
+    TDataSet *pRows = window.DataSet();
+    ASSERT_NE(pRows, nullptr);
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("lost"));
+    EXPECT_THROW(pRows->Post(), std::exception);
+    pRows->Cancel();
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from velq_b8c where id = 1")), QStringLiteral("a"));
+
+    m_Shell.OnBeginTrans = [&connection](const QString &) { connection.BeginTrans(); };
+    TLogCapture log;
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("c"));
+    pRows->Post();
+    EXPECT_TRUE(connection.InTransaction());
+    EXPECT_EQ(m_State->Panels.value(0), QStringLiteral("トランザクションを開始しました - [pg]"));
+    // A duplicate fails, and the transaction goes on.
+    pRows->Next();
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("c"));
+    EXPECT_THROW(pRows->Post(), std::exception);
+    pRows->Cancel();
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from velq_b8c where id = 1")), QStringLiteral("c"));
+    connection.RollbackTrans();
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from velq_b8c where id = 1")), QStringLiteral("a"));
+    bool bLogged = false;
+    for (const QString &sLine : log.Lines(QStringLiteral("I")))
+        bLogged = bLogged || sLine.startsWith(QStringLiteral("SQL: UPDATE"));
+    EXPECT_TRUE(bLogged);
+    connection.ExecuteSQL(QStringLiteral("drop table velq_b8c"));
+}
