@@ -293,6 +293,9 @@ public:
     void menuSqlApplyUpdatesClick();
     void menuSqlCancelUpdatesClick();
     void TargetClose();
+    // The SQL menu (frmSqlQuerySqlMenu.cpp): its state when it opens.
+    void menuSqlClick();
+    void menuSqlSnipetClick();
     // The find dialog's search through the shown result set; bFirst: the
     // first search since the dialog opened starts at the selected field.
     bool FindDialogFind(const QString &sText, bool bDown, bool bFirst);
@@ -357,6 +360,22 @@ public:
     QAction *menuFileFileExt = nullptr;
     QAction *menuFileClose = nullptr;
     QAction *X1 = nullptr;
+    QAction *menuSqlExplain = nullptr;
+    QAction *menuSqlWholeOneRun = nullptr;
+    QAction *menuSqlCaretPosRun = nullptr;
+    QAction *menuSqlCaretAfterRun = nullptr;
+    QAction *menuSqlAllRun = nullptr;
+    QAction *menuSqlErrorStop = nullptr;
+    QAction *menuSqlSeparaterSemicolon = nullptr;
+    QAction *menuSqlSeparaterSlash = nullptr;
+    QAction *menuSqlSeparaterGO = nullptr;
+    QAction *menuAutoOutputExceIgnore = nullptr;
+    QAction *menuAutoOutputExcelSingle = nullptr;
+    QAction *menuAutoOutputExcelMulti = nullptr;
+    QAction *menuSqlDisableMaxRecords = nullptr;
+    QAction *menuSqlCloseResultSet = nullptr;
+    QAction *menuSqlApplyUpdates = nullptr;
+    QAction *menuSqlCancelUpdates = nullptr;
     TSaveTextFileDialogEx *SqlSaveDialog = nullptr;
     QTimer *timerSqlExecuteStatus = nullptr;
 
@@ -383,6 +402,7 @@ private:
     // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
     QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
     static QTabBar *CreateResultTabBar(QWidget *pParent);
+    void CreateSqlMenu();
     void CreateResultActions();
     void BindDataSetEvents(TDataSet *pOld, TDataSet *pNew);
     void StartBackgroundFetch();

@@ -139,6 +139,7 @@ QWidget *TfrmSqlQuery::CreateBackgroundFetchPanel(QWidget *pParent)
 void TfrmSqlQuery::CreateResultActions()
 {
     m_BackgroundFetch = new TSqlBackgroundFetch(this);
+    CreateSqlMenu();
     connect(Timer_FetchDataSet, &QTimer::timeout, this, [this] { Guarded([this] { Timer_FetchDataSetTimer(); }); });
     connect(btFetchAll, &QToolButton::clicked, this, [this] { Guarded([this] { btFetchAllClick(); }); });
     connect(btStopBackgroundFetch, &QToolButton::clicked, this, [this] { Guarded([this] { btStopBackgroundFetchClick(); }); });
@@ -526,9 +527,11 @@ void TfrmSqlQuery::queTargetAfterPost(TDataSet &DataSet)
             GlobalLogger().Write(QStringLiteral("SQL: ") + sSql);
 }
 
-void TfrmSqlQuery::queTargetAfterScroll(TDataSet &)
+void TfrmSqlQuery::queTargetAfterScroll(TDataSet &DataSet)
 {
-    UpdateDataSetRecordCount();
+    // Loops over the rows (copies, exports) disable the controls first.
+    if (!DataSet.ControlsDisabled())
+        UpdateDataSetRecordCount();
 }
 
 void TfrmSqlQuery::menuSqlApplyUpdatesClick()

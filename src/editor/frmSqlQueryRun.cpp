@@ -25,6 +25,7 @@
 #include "editor/SqlRunChecks.h"
 #include "editor/SqlRunHistory.h"
 #include "editor/frmSqlHistory.h"
+#include "shell/frmConsole.h"
 #include "settings/KqOption.h"
 #include "sql/KqExParameters.h"
 #include "sql/ParamManager.h"
@@ -61,27 +62,6 @@ bool IsPostgreSql(const TKqExConnection &Connection)
 TSqlQuoteRules QuoteRules(TKqExConnection &Connection)
 {
     return ConnectionSqlDialect(Connection).Quoting;
-}
-
-// Server messages of a run go to the console as the console window's own
-// handler writes them; the line is built on the worker and written on the
-// main thread.
-TKqInfoMessageEvent ConsoleInfoMessageHandler()
-{
-    return [](TKqExConnection &Connection, const TKqInfoMessage &Message, TKqEventStatus &Status) {
-        static const char *const kPrefixes[] = { "OK    : ", "Error : ", "CantDeny: ", "Cancel: ", "Unwanted: " };
-        const QString sLine = QLatin1String(kPrefixes[std::clamp(int(Status), 0, 4)]) + QLatin1Char('[')
-            + Connection.DatabaseName() + QStringLiteral("]: ") + Message.Description;
-        const bool bError = Status == esErrorsOccured;
-        QMetaObject::invokeMethod(
-            qApp,
-            [sLine, bError] {
-                ShellServices().MainWindow().WriteConsole(sLine);
-                if (GlobalOption().SqlOutputConsoleLogFile)
-                    ShellServices().MainWindow().WriteConsoleLog(sLine, bError);
-            },
-            Qt::QueuedConnection);
-    };
 }
 
 } // namespace

@@ -63,6 +63,8 @@ public:
     virtual void RepaintTabs() { }
     // The document windows let go of a connection that closes.
     virtual void ReleaseConnectionWindows(TKqExConnection &) { }
+    // Server messages are not written to the console now.
+    virtual bool ConsoleMessageCancel() const { return false; }
 };
 
 // The data object behind a node of the database tree: which database and

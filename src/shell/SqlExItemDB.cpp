@@ -9,6 +9,7 @@
 #include "shell/DBTreeModel.h"
 #include "shell/SqlExConnections.h"
 #include "shell/SqlExConnector.h"
+#include "shell/frmConsole.h"
 #include "sql/assist/SQLCodeAssistDB.h"
 
 #include <algorithm>
@@ -67,6 +68,11 @@ void TSqlExItemDB::Connect(bool bLoginForm, const QString &sAsUserName, const QS
     if (!m_sUserId.isEmpty())
         SetComment(QStringLiteral("(") + m_sUserId + u')');
     SetConnection(result.Connection.get());
+    if (m_Connection && !m_Connection->OnInfoMessage()) {
+        ISqlExTreeHost *pHost = m_frmSqlEx;
+        m_Connection->SetOnInfoMessage(
+            ConsoleInfoMessageHandler([pHost] { return pHost && pHost->ConsoleMessageCancel(); }));
+    }
     if (TDBTreeNode *pNode = GetTreeNode()) {
         pNode->SetImageIndex(m_Connection->IsReadOnly() ? kImgDatabaseReadOnly : kImgDatabaseConnected);
         if (pNode->Owner().Selected() == pNode)

@@ -1,6 +1,7 @@
 #include "shell/frmConsole.h"
 
 #include "core/ShellServices.h"
+#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,4 +148,25 @@ void TfrmConsole::keyPressEvent(QKeyEvent *pEvent)
         return;
     }
     QWidget::keyPressEvent(pEvent);
+}
+
+TKqInfoMessageEvent ConsoleInfoMessageHandler(std::function<bool()> fnCancelled)
+{
+    return [fnCancelled = std::move(fnCancelled)](
+               TKqExConnection &Connection, const TKqInfoMessage &Message, TKqEventStatus &Status) {
+        static const char *const kPrefixes[] = { "OK    : ", "Error : ", "CantDeny: ", "Cancel: ", "Unwanted: " };
+        const QString sLine = QLatin1String(kPrefixes[std::clamp(int(Status), 0, 4)]) + QLatin1Char('[')
+            + Connection.DatabaseName() + QStringLiteral("]: ") + Message.Description;
+        const bool bError = Status == esErrorsOccured;
+        QMetaObject::invokeMethod(
+            qApp,
+            [sLine, bError, fnCancelled] {
+                if (fnCancelled && fnCancelled())
+                    return;
+                ShellServices().MainWindow().WriteConsole(sLine);
+                if (GlobalOption().SqlOutputConsoleLogFile)
+                    ShellServices().MainWindow().WriteConsoleLog(sLine, bError);
+            },
+            Qt::QueuedConnection);
+    };
 }

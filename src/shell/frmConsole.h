@@ -1,7 +1,18 @@
 #pragma once
 
+#include "db/connection/KqExConnection.h"
+
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
+
+// The receiver of a connection's server messages: each becomes the console
+// line "<status>: [<database>]: <text>" (status "OK    " or "Error ", ...),
+// written through the main window on the main thread, also when the message
+// arrives on a worker, and kept in the console log when the options ask;
+// nothing while fnCancelled says so.
+TKqInfoMessageEvent ConsoleInfoMessageHandler(std::function<bool()> fnCancelled = {});
 
 class QCheckBox;
 class QPlainTextEdit;

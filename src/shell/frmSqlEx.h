@@ -311,6 +311,7 @@ public:
     std::function<int(TfrmLogin &Dialog)> OnShowLoginForm;
     // ISqlExTreeHost, for connecting nodes.
     ISqlExConnectHost *ConnectHost() override { return this; }
+    bool ConsoleMessageCancel() const override { return m_bConsoleMessageCancel; }
     TSqlExConnections *ConnectionList() override { return m_Connections.get(); }
     void SetupNodeButtons(TDBTreeNode *pNode) override { SetupSpeedButton(pNode); }
     void RepaintTabs() override;

@@ -248,3 +248,29 @@ TEST_F(SqlQueryResults, PostgreSqlEditsBeginATransactionAndAFailedWriteKeepsItUs
     EXPECT_TRUE(bLogged);
     connection.ExecuteSQL(QStringLiteral("drop table velq_b8c"));
 }
+
+TEST_F(SqlQueryResults, SqlMenuShowsTheWindowsSwitchesWhenItOpens)
+{
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    GlobalOption().DBMaxRecords = 500;
+    window.SetRunOption(roCaretAfter);
+    window.menuSqlClick();
+    EXPECT_FALSE(window.menuSqlApplyUpdates->isVisible());
+    EXPECT_TRUE(window.menuSqlErrorStop->isVisible());
+    EXPECT_TRUE(window.menuSqlCaretAfterRun->isChecked());
+    EXPECT_FALSE(window.menuSqlAllRun->isChecked());
+    EXPECT_EQ(window.menuSqlDisableMaxRecords->text(), QStringLiteral("結果セット最大行数(500)の制限を一時的に無効化"));
+    EXPECT_FALSE(window.menuSqlCloseResultSet->isEnabled());
+    window.menuSqlDisableMaxRecords->trigger();
+    EXPECT_FALSE(window.EnableMaxRecords());
+
+    window.SetUpdateDataCachedForTest(true);
+    window.SetRunOption(roCaretPos);
+    GlobalOption().DBMaxRecords = 0;
+    window.menuSqlClick();
+    EXPECT_TRUE(window.menuSqlApplyUpdates->isVisible());
+    EXPECT_FALSE(window.menuSqlErrorStop->isVisible());
+    EXPECT_FALSE(window.menuSqlDisableMaxRecords->isVisible());
+    window.menuSqlAllRun->trigger();
+    EXPECT_EQ(window.RunOption(), roAll);
+}

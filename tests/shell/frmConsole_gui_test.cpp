@@ -1,5 +1,6 @@
 #include "shell/ShellFixture.h"
 #include "shell/frmConsole.h"
+#include "support/FakeShellServices.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using ConsoleWindow = ShellFixture;
 
@@ -37,4 +40,30 @@ TEST_F(ConsoleWindow, CollectsShowsAndKeepsAutoShow)
     EXPECT_FALSE(TfrmConsole::Instance()->ckAutoShow->isChecked());
     TfrmConsole::Instance()->ckAutoShow->setChecked(true);
     TfrmConsole::Destroy();
+}
+
+TEST_F(ConsoleWindow, ServerMessagesBecomeLinesOnTheMainThreadUnlessCancelled)
+{
+    TFakeShellServices shell;
+    TKqExConnection connection;
+    connection.SetDatabaseName(QStringLiteral("pg"));
+    bool bCancelled = false;
+    const TKqInfoMessageEvent handler = ConsoleInfoMessageHandler([&bCancelled] { return bCancelled; });
+    TKqInfoMessage message;
+    message.Description = QStringLiteral("notice");
+    auto send = [&] {
+        // Messages of ODBC connections arrive on the worker.
+        std::thread([&] {
+            for (TKqEventStatus status : { esOK, esErrorsOccured })
+                handler(connection, message, status);
+        }).join();
+    };
+    send();
+    EXPECT_TRUE(shell.ConsoleLines.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.ConsoleLines, (std::vector<QString> { "OK    : [pg]: notice", "Error : [pg]: notice" }));
+    bCancelled = true;
+    send();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.ConsoleLines.size(), 2u);
 }

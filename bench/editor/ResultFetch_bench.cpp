@@ -1,0 +1,132 @@
+// A large PostgreSQL result in the SQL editor with the background fetch on
+// and no row limit: the run until the grid shows its first screen (which
+// must not grow with the row count), and the fetch of every row through the
+// window's fetch-all (compare with BM_ProviderFetch of the connection
+// benchmarks over the same rows). The server comes from VELQ_TEST_PG;
+// without it the benchmarks are skipped.
+
+#include "core/DataSet.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "editor/frmSqlQuery.h"
+#include "settings/KqOption.h"
+#include "sql/editor/EditorBench.h"
+#include "support/BenchSqlQueryHost.h"
+#include "support/PgBenchTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct TFetchWindow
+{
+    TKqConnectionProviderFactory Previous = TKqNativeConnectionProvider::Register();
+    std::unique_ptr<TDBVendorOpList> VendorOps = TDBVendorOpList::CreateDefault();
+    TKqExConnection Connection;
+    std::unique_ptr<TfrmSqlQuery> Window;
+
+    explicit TFetchWindow(const QMap<QString, QString> &Facts)
+    {
+        EnsureApplication();
+        VendorOps->Install();
+        TKqOption &option = GlobalOption();
+        option.SqlBackgroundFetch = true;
+        option.DBMaxRecords = 0;
+        option.DBFetchSize = 1000;
+        option.SqlHistoryMode = shmNone;
+        option.SqlOutputConsole = false;
+        option.SqlRunOption = roCaretPos;
+        Connection.SetDatabaseName(QStringLiteral("bench"));
+        Connection.SetConnectionString(velqbench::PgDefinition(Facts));
+        Connection.Connect();
+        Window = std::make_unique<TfrmSqlQuery>(std::make_unique<velqbench::TBenchSqlQueryHost>(Connection));
+        Window->resize(900, 600);
+        Window->ShowEx(&Connection);
+    }
+
+    ~TFetchWindow()
+    {
+        Window.reset();
+        RegisterConnectionProvider(cpkInternal, Previous);
+    }
+
+    // Runs the statement and returns when its first rows are in the grid.
+    void Run(const QString &sSql)
+    {
+        Window->SetSql(sSql);
+        Window->RunQuery(rmNormalRun, true);
+        while (Window->BusyAsyncSql())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+};
+
+QString Query(const benchmark::State &State)
+{
+    return QStringLiteral("SELECT i, t, n, ts, b FROM bench_fetch LIMIT %1").arg(State.range(0));
+}
+
+void BM_RunToFirstScreen(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::PgServerFacts();
+    if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
+        State.SkipWithError("no test server: VELQ_TEST_PG");
+        return;
+    }
+    TFetchWindow fetch(facts);
+    for (auto _ : State) {
+        fetch.Run(Query(State));
+        State.PauseTiming();
+        // The rest is not read before the next run.
+        fetch.Window->CloseDataSets();
+        State.ResumeTiming();
+    }
+}
+
+void BM_FetchAllInTheWindow(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::PgServerFacts();
+    if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
+        State.SkipWithError("no test server: VELQ_TEST_PG");
+        return;
+    }
+    TFetchWindow fetch(facts);
+    // A 16 ms timer of the user interface: its longest gap while rows come.
+    QElapsedTimer sinceTick;
+    qint64 nMaxGap = 0;
+    QTimer uiTimer;
+    uiTimer.setInterval(16);
+    QObject::connect(&uiTimer, &QTimer::timeout, [&] {
+        nMaxGap = std::max(nMaxGap, sinceTick.restart());
+    });
+    for (auto _ : State) {
+        fetch.Run(Query(State));
+        sinceTick.start();
+        uiTimer.start();
+        fetch.Window->btFetchAllClick();
+        while (fetch.Window->FetchAllRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        uiTimer.stop();
+        TDataSet *pDataSet = fetch.Window->DataSet();
+        if (!pDataSet || pDataSet->RecordCount() != State.range(0))
+            State.SkipWithError("not every row was read");
+        State.PauseTiming();
+        fetch.Window->CloseDataSets();
+        State.ResumeTiming();
+    }
+    State.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
+    State.counters["ui_timer_max_gap_ms"] = static_cast<double>(nMaxGap);
+}
+
+} // namespace
+
+BENCHMARK(BM_RunToFirstScreen)->Arg(10000)->Arg(200000)->Arg(velqbench::kFetchTableRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FetchAllInTheWindow)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
