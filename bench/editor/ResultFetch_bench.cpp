@@ -12,7 +12,7 @@
 #include "editor/frmSqlQuery.h"
 #include "settings/KqOption.h"
 #include "sql/editor/EditorBench.h"
-#include "support/BenchSqlQueryHost.h"
+#include "support/SqlQueryBenchHost.h"
 #include "support/PgBenchTable.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,7 @@ struct TFetchWindow
         Connection.SetDatabaseName(QStringLiteral("bench"));
         Connection.SetConnectionString(velqbench::PgDefinition(Facts));
         Connection.Connect();
-        Window = std::make_unique<TfrmSqlQuery>(std::make_unique<velqbench::TBenchSqlQueryHost>(Connection));
+        Window = std::make_unique<TfrmSqlQuery>(std::make_unique<TSqlQueryBenchHost>(Connection));
         Window->resize(900, 600);
         Window->ShowEx(&Connection);
     }
