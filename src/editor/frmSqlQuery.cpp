@@ -295,6 +295,8 @@ void TfrmSqlQuery::CreateSqlPanel()
     tabDataSetList->setExpanding(false);
     gridData = new TKVDBGrid(pnlResult);
     gridData->setObjectName(QStringLiteral("gridData"));
+    // Rows are selected for the "selected only" copies and Ctrl+A / Ctrl+C.
+    gridData->SetMultiSelect(true);
     pResultLayout->addWidget(pnlDataSetInfo);
     pResultLayout->addWidget(tabDataSetList);
     pResultLayout->addWidget(gridData, 1);

@@ -203,7 +203,6 @@ TEST_F(ResultExport, WriterErrorIsReportedAndWindowIsUsableAgain)
 TEST_F(ResultExport, CopiesNameTheirDataSetAndKeepHiddenColumns)
 {
     TfrmSqlQuery &window = SqliteFixture(QStringLiteral("select 1 as x, 'a' as y"));
-    window.gridData->SetMultiSelect(true);
     window.gridData->SelectAll();
     Item(window, "menuEditCopy_DbUnit")->trigger();
     EXPECT_TRUE(ClipboardText().contains(QStringLiteral("<dataset_name x=\"1\" y=\"a\"/>"))) << ClipboardText().toStdString();
