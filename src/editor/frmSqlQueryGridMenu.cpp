@@ -142,6 +142,7 @@ void TfrmSqlQuery::CreateGridPopupMenu()
     }
     keyed << add(popmenuDBGrid, "popmenuDBGridAdjustWidth", QStringLiteral("カラムの幅を実データ幅に合わせて調整(&J)"),
         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { popmenuDBGridAdjustWidthClick(); });
+    add(popmenuDBGrid, "popmenuDBGridShowSql", QStringLiteral("SQL表示..."), {}, [this] { ShowDataSetSql(); });
     popmenuDBGrid->addSeparator();
 
     popmenuDBGridExport = popmenuDBGrid->addMenu(QStringLiteral("エクスポート"));

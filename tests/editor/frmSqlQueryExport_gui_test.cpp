@@ -2,9 +2,11 @@
 
 #include "core/MessageBoxFlags.h"
 #include "editor/SqlQueryExport.h"
+#include "editor/frmShowSql.h"
 #include "editor/frmTableCreateInsert.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "support/TestServers.h"
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/ModalResult.h"
@@ -217,6 +219,14 @@ TEST_F(ResultExport, CopiesNameTheirDataSetAndKeepHiddenColumns)
     Item(window, "popmenuDBGridREcordCopy")->trigger();
     EXPECT_EQ(window.ViewTextEventMode(), vtemShort);
     EXPECT_TRUE(ClipboardText().contains(u'a'));
+
+    // The result's SQL in its own window, captioned by the tab.
+    Item(window, "popmenuDBGridShowSql")->trigger();
+    const QList<TfrmShowSql *> shown = window.findChildren<TfrmShowSql *>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0]->windowTitle().startsWith(QStringLiteral("SQL : ")));
+    EXPECT_TRUE(shown[0]->memoSql->text().contains(QStringLiteral("select 1 as x"))) << shown[0]->memoSql->text().toStdString();
+    delete shown[0];
 }
 
 TEST_F(ResultExport, AllResultSetsCopyAsOneHtmlDocument)
