@@ -54,6 +54,35 @@ inline QString PgDefinition(const QMap<QString, QString> &Facts)
             Facts.value(QStringLiteral("database")));
 }
 
+// The import and pump benchmarks' source: nRows rows of the kinds a CSV file
+// carries (quotes and commas in the text), kept when it already holds them.
+inline bool EnsureImportSourceTable(const QMap<QString, QString> &Facts, int nRows)
+{
+    PGconn *conn = PQconnectdb(PgConnInfo(Facts).constData());
+    bool bOk = PQstatus(conn) == CONNECTION_OK;
+    if (bOk) {
+        PGresult *count = PQexec(conn, "SELECT count(*) FROM bench_import_src");
+        const bool bReady = PQresultStatus(count) == PGRES_TUPLES_OK && std::atoi(PQgetvalue(count, 0, 0)) == nRows;
+        PQclear(count);
+        if (!bReady) {
+            const QByteArray sql
+                = QStringLiteral("DROP TABLE IF EXISTS bench_import_src; "
+                                 "CREATE TABLE bench_import_src (i int, t text, n numeric(12,2), ts timestamp, "
+                                 "b boolean); "
+                                 "INSERT INTO bench_import_src SELECT x, 'row \"' || x || '\", with a comma', "
+                                 "x / 7.0, timestamp '2024-01-01' + x * interval '1 second', x % 2 = 0 "
+                                 "FROM generate_series(1, %1) x")
+                      .arg(nRows)
+                      .toUtf8();
+            PGresult *made = PQexec(conn, sql.constData());
+            bOk = PQresultStatus(made) == PGRES_COMMAND_OK;
+            PQclear(made);
+        }
+    }
+    PQfinish(conn);
+    return bOk;
+}
+
 inline bool EnsureFetchTable(const QMap<QString, QString> &Facts)
 {
     PGconn *conn = PQconnectdb(PgConnInfo(Facts).constData());

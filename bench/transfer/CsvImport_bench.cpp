@@ -66,15 +66,10 @@ TImportSetup &Setup()
     if (setup.facts.isEmpty())
         return setup;
     setup.sFile = setup.dir.filePath(QStringLiteral("import.csv"));
-    setup.bReady
-        = RunPsql(setup.facts,
-              QStringLiteral("DROP TABLE IF EXISTS bench_import_src; DROP TABLE IF EXISTS bench_import_dst; "
-                             "CREATE TABLE bench_import_src (i int, t text, n numeric(12,2), ts timestamp, b boolean); "
-                             "CREATE TABLE bench_import_dst (i int, t text, n numeric(12,2), ts timestamp, b boolean); "
-                             "INSERT INTO bench_import_src SELECT x, 'row \"' || x || '\", with a comma', x / 7.0, "
-                             "timestamp '2024-01-01' + x * interval '1 second', x % 2 = 0 "
-                             "FROM generate_series(1, %1) x")
-                  .arg(kRows))
+    setup.bReady = velqbench::EnsureImportSourceTable(setup.facts, kRows)
+        && RunPsql(setup.facts,
+            QStringLiteral("DROP TABLE IF EXISTS bench_import_dst; "
+                           "CREATE TABLE bench_import_dst (i int, t text, n numeric(12,2), ts timestamp, b boolean)"))
         && RunPsql(setup.facts, QStringLiteral("\\copy bench_import_src to '%1' csv header").arg(setup.sFile));
     return setup;
 }

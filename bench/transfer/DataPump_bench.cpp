@@ -52,14 +52,6 @@ bool RunMariaDB(MYSQL *Conn, const QByteArray &Sql)
     return mysql_real_query(Conn, Sql.constData(), static_cast<unsigned long>(Sql.size())) == 0;
 }
 
-bool ExecPg(PGconn *Conn, const char *pszSql)
-{
-    PGresult *res = PQexec(Conn, pszSql);
-    const bool bOk = PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK;
-    PQclear(res);
-    return bOk;
-}
-
 TPumpSetup &Setup()
 {
     static TPumpSetup setup;
@@ -74,25 +66,7 @@ TPumpSetup &Setup()
     setup.my = velqbench::ServerFactsOf("VELQ_TEST_MYSQL");
     if (setup.pg.isEmpty() || setup.my.isEmpty())
         return setup;
-    PGconn *pg = PQconnectdb(velqbench::PgConnInfo(setup.pg).constData());
-    bool bOk = PQstatus(pg) == CONNECTION_OK
-        && ExecPg(pg,
-            "CREATE TABLE IF NOT EXISTS bench_import_src (i int, t text, n numeric(12,2), ts timestamp, b boolean)");
-    if (bOk) {
-        PGresult *res = PQexec(pg, "SELECT count(*) FROM bench_import_src");
-        const bool bFilled = PQresultStatus(res) == PGRES_TUPLES_OK && atoi(PQgetvalue(res, 0, 0)) == kRows;
-        PQclear(res);
-        bOk = bFilled
-            || (ExecPg(pg, "TRUNCATE bench_import_src")
-                && ExecPg(pg,
-                    QStringLiteral("INSERT INTO bench_import_src SELECT x, 'row \"' || x || '\", with a comma', "
-                                   "x / 7.0, timestamp '2024-01-01' + x * interval '1 second', x % 2 = 0 "
-                                   "FROM generate_series(1, %1) x")
-                        .arg(kRows)
-                        .toUtf8()
-                        .constData()));
-    }
-    PQfinish(pg);
+    bool bOk = velqbench::EnsureImportSourceTable(setup.pg, kRows);
     MYSQL *my = ConnectMariaDB(setup.my);
     bOk = bOk && my && RunMariaDB(my, QByteArray("DROP TABLE IF EXISTS ") + kTarget)
         && RunMariaDB(my,
