@@ -1,11 +1,7 @@
 #include "db/connection/ColumnList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
-#include "db/vendor/DBVendorOpList.h"
-#include "support/PgBenchCatalog.h"
-
-#include <QMap>
+#include "support/PgBenchSchema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,44 +15,9 @@ namespace {
 
 const QString kSchema = velqbench::CatalogSchema();
 
-class TBenchConnection
-{
-public:
-    TBenchConnection()
-    {
-        const QString sServer = qEnvironmentVariable("VELQ_TEST_PG");
-        if (sServer.isEmpty())
-            return;
-        QMap<QString, QString> values;
-        for (const QString &sPart : sServer.split(u' ', Qt::SkipEmptyParts))
-            values.insert(sPart.section(u'=', 0, 0), sPart.section(u'=', 1));
-        TKqNativeConnectionProvider::Register();
-        m_VendorOps = TDBVendorOpList::CreateDefault();
-        m_VendorOps->Install();
-        m_Connection = std::make_unique<TKqExConnection>();
-        m_Connection->SetConnectionString(
-            QStringLiteral("__ConnectionType=Internal;ProviderName=PostgreSQL;ServerName=%1;Port=%2;Database=%3;"
-                           "UserName=%4;Password=%5")
-                .arg(values.value(QStringLiteral("host")), values.value(QStringLiteral("port")),
-                    values.value(QStringLiteral("database")), values.value(QStringLiteral("user")),
-                    values.value(QStringLiteral("password"))));
-        m_Connection->Connect();
-        velqbench::EnsureCatalogSchema(*m_Connection);
-    }
-
-    TKqExConnection *Connection() { return m_Connection.get(); }
-
-private:
-    std::unique_ptr<TDBVendorOpList> m_VendorOps;
-    std::unique_ptr<TKqExConnection> m_Connection;
-};
-
 TKqExConnection *BenchConnection(benchmark::State &state)
 {
-    static TBenchConnection connection;
-    if (!connection.Connection())
-        state.SkipWithError("VELQ_TEST_PG is not set");
-    return connection.Connection();
+    return velqbench::PgBenchSchemaConnection(state);
 }
 
 // The table list, then the details of every table's columns.

@@ -257,6 +257,11 @@ std::unique_ptr<TIndexList> TDBVendorOp::CreateIndexList(TKqExConnection &Connec
     return OrEmpty(ProviderOf(Connection).CreateIndexList(sFullTableName));
 }
 
+TIndexListDictionary TDBVendorOp::CreateSchemaIndexListDictionary(TKqExConnection &, const QString &)
+{
+    throw EVelqError(QStringLiteral("Reading a schema's indexes at once is not supported by this database type."));
+}
+
 std::unique_ptr<TProcList> TDBVendorOp::CreateProcedureList(TKqExConnection &Connection, const QString &sSchema)
 {
     return OrEmpty(ProviderOf(Connection).CreateProcedureList(sSchema));

@@ -52,6 +52,7 @@ enum TDBOpFunctionId
     dbfToRowLimitQuery,
     dbfValueToExpression,
     dbfSchemaColumnListDictionary,
+    dbfSchemaIndexListDictionary,
 };
 
 // The product families for which the connection layer sends statements of its
@@ -72,6 +73,8 @@ enum TDBVendorFamily
 
 // Full table name -> the table's detailed columns.
 using TColumnListDictionary = QHash<QString, std::shared_ptr<TColumnList>>;
+// Full table name -> the table's indexes.
+using TIndexListDictionary = QHash<QString, std::shared_ptr<TIndexList>>;
 
 // The per-product operations a connection borrows: what differs between
 // database products and cannot be learnt from the driver. One instance serves
@@ -120,6 +123,12 @@ public:
     // table's full name.
     virtual TColumnListDictionary CreateSchemaColumnListDictionary(
         TKqExConnection &Connection, const QString &sSchemaName, bool bEnumSysTable, bool bEnumView);
+    // The indexes of every table of the schema in one read, keyed as
+    // CreateSchemaColumnListDictionary keys the tables; tables without
+    // indexes may be missing. Products that offer it (dbfSchemaIndexListDictionary)
+    // also fill each table's primary key in their column dictionary.
+    virtual TIndexListDictionary CreateSchemaIndexListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName);
     // Comma text; empty when the table has no primary key.
     virtual QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName);
     virtual std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName);

@@ -674,6 +674,7 @@ std::int32_t TKqExConnection::ExecuteSQL(const QString &sSql, TKqExParameters *P
             && AsciiUpperCase(GetSqlToken(sSql, SkipBlanksAndComments(sSql, 1), false, {}))
                 == QLatin1String("TRUNCATE")) {
             SetLastExecuteTickCount(GetTickCount());
+            CountStatement();
             const std::int32_t nCount = m_ConnectionProvider->ExecuteSQL(sSql, nullptr);
             SetLastExecuteTickCount(GetTickCount());
             return nCount;
@@ -715,6 +716,7 @@ std::unique_ptr<TDataSet> TKqExConnection::OpenResultSet(TKqConnectionProvider &
     QElapsedTimer timer;
     timer.start();
     ++m_nExecSqlCount;
+    CountStatement();
     LogDebug(QLatin1String(" : CreateResultSet_:") + sSql);
     std::unique_ptr<TDataSet> dataSet
         = Provider.CreateResultSet(sSql, Params, bBidirectional, bUseMaxRecord, bCachedUpdates);

@@ -246,7 +246,9 @@ public:
     // name on a product with schemas is kept under the current schema.
     virtual std::unique_ptr<TColumnList> CreateTableColumnDetailList(const QString &sTableName);
     // Loads the column details of a whole schema in one question, where the
-    // product can; asked once per schema until the table caches are cleared.
+    // product can, and with them the tables' primary keys and indexes where
+    // the product reads those schema-wide too; asked once per schema until
+    // the table caches are cleared.
     virtual void CacheSchemaColumnList(const QString &sSchemaName);
     // Comma text of the primary-key columns; a cached answer is given even
     // while the connection is busy.
@@ -432,6 +434,11 @@ public:
     TSqlErrorInfo &GetLastError();
     // Asynchronous jobs running in the whole program.
     static std::int32_t GetRunningCount();
+    // Statements sent to the server through this connection since it was
+    // made: queries, commands and catalog listings alike. Any thread.
+    std::int64_t StatementCount() const { return m_nStatementCount.load(); }
+    // Providers' commands tell each statement they send.
+    void CountStatement() { ++m_nStatementCount; }
     // The statements the row writers generated to post or delete rows, in
     // order, kept until taken (for the log). Any thread.
     void AddGeneratedStatement(const QString &sSql);
@@ -540,6 +547,7 @@ private:
     std::shared_ptr<const void> m_LivenessToken = std::make_shared<int>(0);
     // Result-set queries opened (also on the worker) and schema changes made.
     std::atomic<std::int64_t> m_nExecSqlCount { 0 };
+    std::atomic<std::int64_t> m_nStatementCount { 0 };
     std::unique_ptr<TKqCatalogCache> m_Cache;
     TSchemaMode m_smSchemaMode = smUnknown;
     bool m_bEnumAllSchema = true;

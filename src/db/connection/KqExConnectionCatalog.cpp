@@ -170,9 +170,21 @@ void TKqExConnection::CacheSchemaColumnList(const QString &sSchemaName)
     if (IsSupport(dbfSchemaColumnListDictionary)) {
         const TColumnListDictionary dictionary
             = Vendor().CreateSchemaColumnListDictionary(*this, sSchemaName, true, true);
+        // Keys and indexes of the same tables in one more read each, so a
+        // schema of many tables costs as many statements as one of few.
+        std::optional<TIndexListDictionary> indexes;
+        if (IsSupport(dbfSchemaIndexListDictionary))
+            indexes = Vendor().CreateSchemaIndexListDictionary(*this, sSchemaName);
         m_Cache->Locked([&](TKqCatalogCache &c) {
-            for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
+            for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it) {
                 c.m_dicxColumnListDetailCache.insert(it.key(), it.value());
+                if (!indexes)
+                    continue;
+                c.m_dicxPrimaryKeyCache.insert(it.key(), it.value()->PrimaryKeys());
+                std::shared_ptr<TIndexList> tableIndexes = indexes->value(it.key());
+                c.m_dicxIndexListDetailCache.insert(
+                    it.key(), tableIndexes ? std::move(tableIndexes) : std::make_shared<TIndexList>());
+            }
         });
     }
     m_Cache->Locked([&](TKqCatalogCache &c) { c.m_setSchemaCache.insert(sSchemaName); });

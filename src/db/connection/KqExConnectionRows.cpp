@@ -268,6 +268,7 @@ void TKqExConnection::SendCopyIn(const QString &sCopySql, const QString &sData)
     LogDebug(QLatin1String(" : CopyIn:") + sCopySql);
     try {
         SetLastExecuteTickCount(GetTickCount());
+        CountStatement();
         m_ConnectionProvider->SendCopyIn(sCopySql, sData);
     } catch (const std::exception &e) {
         if (m_VendorOp)

@@ -124,7 +124,7 @@ void TDBVendorOp_MySQL::ReproductionSessionData(TKqExConnection &Connection)
     }
 }
 
-bool TDBVendorOp_MySQL::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)
+bool TDBVendorOp_MySQL::IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId)
 {
     switch (FunctionId) {
     case dbfSchema:
@@ -138,6 +138,8 @@ bool TDBVendorOp_MySQL::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)
     case dbfValueToExpression:
     case dbfSchemaColumnListDictionary:
         return true;
+    case dbfSchemaIndexListDictionary:
+        return GetRDBMSMajorVersionNo(Connection) > 4;
     case dbfExplainTableInfo:
     case dbfToRowLimitQuery:
         return false;

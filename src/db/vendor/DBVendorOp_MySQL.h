@@ -86,6 +86,8 @@ public:
         TKqExConnection &Connection, const QString &sSchemaName, bool bEnumSysTable, bool bEnumView) override;
     QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName) override;
     std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override;
+    TIndexListDictionary CreateSchemaIndexListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName) override;
 
     // ---- Routines, keys, triggers and other objects
 

@@ -269,58 +269,111 @@ QString TDBVendorOp_MySQL::GetTablePrimaryKey(TKqExConnection &Connection, const
     return sKeys;
 }
 
+namespace {
+
+// Unique-constraint names by table, of one table or of the whole schema.
+QHash<QString, QStringList> MySqlUniqueConstraints(
+    TDBVendorOp &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
+{
+    QHash<QString, QStringList> constraints;
+    try {
+        QString sSql
+            = QLatin1String("select TC.TABLE_NAME, TC.CONSTRAINT_NAME from information_schema.TABLE_CONSTRAINTS TC"
+                            " where TC.TABLE_SCHEMA = ")
+            + Op.QuoteSqlString(sSchema);
+        if (!sTable.isEmpty())
+            sSql += QLatin1String(" and TC.TABLE_NAME = ") + Op.QuoteSqlString(sTable);
+        const std::unique_ptr<TDataSet> dataSet
+            = Connection.CreateResultSet_Meta(sSql + QLatin1String(" and TC.CONSTRAINT_TYPE='UNIQUE'"));
+        for (; !dataSet->Eof(); dataSet->Next()) {
+            constraints[sTable.isEmpty() ? MySqlFieldText(*dataSet, QStringLiteral("TABLE_NAME")) : sTable]
+                << MySqlFieldText(*dataSet, QStringLiteral("CONSTRAINT_NAME"));
+        }
+    } catch (const std::exception &e) {
+        // The flag is a refinement; servers without the table still list indexes.
+        Connection.Logger().WriteDebug(QLatin1String("MySQL unique constraints : ") + ExceptionMessage(e));
+    }
+    return constraints;
+}
+
+// One row of "show index" (or of information_schema.STATISTICS, whose
+// columns carry the same names but for the index name) into List: the first
+// column of an index starts it, the others join the index before.
+void AddMySqlIndexRow(const TDataSet &DataSet, const QString &sIndexNameField, const QStringList &ssUniqueConstraints,
+    TIndexList &List, std::shared_ptr<TIndexInfo> &Last)
+{
+    QString sColumn = MySqlFieldText(DataSet, QStringLiteral("Column_name"));
+    bool bExpression = false;
+    if (sColumn.isEmpty() && DataSet.FindField(QStringLiteral("Expression"))) {
+        // A functional key part.
+        sColumn = u'(' + MySqlFieldText(DataSet, QStringLiteral("Expression")) + u')';
+        bExpression = true;
+    }
+    if (MySqlPlainText(DataSet, QStringLiteral("Seq_in_index")) != QLatin1String("1") && Last) {
+        Last->ColumnList().AddObject(sColumn, nullptr);
+        return;
+    }
+    const QString sIndexName = MySqlFieldText(DataSet, sIndexNameField);
+    TNamedList columns;
+    if (bExpression) {
+        columns.AddObject(sColumn, nullptr);
+    } else {
+        // Old servers name several columns in one row, joined by "+".
+        if (sColumn.size() > 1 && sColumn.startsWith(u'+'))
+            sColumn.remove(0, 1);
+        for (const QString &sPart : sColumn.split(u'+'))
+            columns.AddObject(sPart, nullptr);
+    }
+    Last = List.AddIndexInfo(sIndexName, columns, AsciiUpperCase(sIndexName) == QLatin1String("PRIMARY"),
+        MySqlPlainText(DataSet, QStringLiteral("Non_unique")) == QLatin1String("0"),
+        IndexOfText(ssUniqueConstraints, sIndexName, false) >= 0);
+}
+
+} // namespace
+
 std::unique_ptr<TIndexList> TDBVendorOp_MySQL::CreateIndexList(
     TKqExConnection &Connection, const QString &sFullTableName)
 {
     QString sSchema;
     QString sTable;
     SplitFullName(Connection, sFullTableName, sSchema, sTable, true);
-    QStringList ssUniqueConstraints;
-    try {
-        const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
-            QLatin1String("select TC.CONSTRAINT_NAME from information_schema.TABLE_CONSTRAINTS TC"
-                          " where TC.TABLE_SCHEMA = ")
-            + QuoteSqlString(sSchema) + QLatin1String(" and TC.TABLE_NAME = ") + QuoteSqlString(sTable)
-            + QLatin1String(" and TC.CONSTRAINT_TYPE='UNIQUE'"));
-        for (; !dataSet->Eof(); dataSet->Next())
-            ssUniqueConstraints << MySqlFieldText(*dataSet, QStringLiteral("CONSTRAINT_NAME"));
-    } catch (const std::exception &e) {
-        // The flag is a refinement; servers without the table still list indexes.
-        Connection.Logger().WriteDebug(QLatin1String("MySQL unique constraints : ") + ExceptionMessage(e));
-    }
+    const QStringList ssUniqueConstraints = MySqlUniqueConstraints(*this, Connection, sSchema, sTable).value(sTable);
 
     auto list = std::make_unique<TIndexList>();
     const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
         QLatin1String("show index from ") + SafedSqlObjectName(Connection, sFullTableName));
-    const bool bHasExpression = dataSet->FindField(QStringLiteral("Expression")) != nullptr;
     std::shared_ptr<TIndexInfo> last;
-    for (; !dataSet->Eof(); dataSet->Next()) {
-        QString sColumn = MySqlFieldText(*dataSet, QStringLiteral("Column_name"));
-        bool bExpression = false;
-        if (sColumn.isEmpty() && bHasExpression) {
-            // A functional key part.
-            sColumn = u'(' + MySqlFieldText(*dataSet, QStringLiteral("Expression")) + u')';
-            bExpression = true;
-        }
-        if (MySqlPlainText(*dataSet, QStringLiteral("Seq_in_index")) != QLatin1String("1") && last) {
-            last->ColumnList().AddObject(sColumn, nullptr);
-            continue;
-        }
-        const QString sIndexName = MySqlFieldText(*dataSet, QStringLiteral("Key_name"));
-        TNamedList columns;
-        if (bExpression) {
-            columns.AddObject(sColumn, nullptr);
-        } else {
-            // Old servers name several columns in one row, joined by "+".
-            if (sColumn.size() > 1 && sColumn.startsWith(u'+'))
-                sColumn.remove(0, 1);
-            for (const QString &sPart : sColumn.split(u'+'))
-                columns.AddObject(sPart, nullptr);
-        }
-        last = list->AddIndexInfo(sIndexName, columns, AsciiUpperCase(sIndexName) == QLatin1String("PRIMARY"),
-            MySqlPlainText(*dataSet, QStringLiteral("Non_unique")) == QLatin1String("0"),
-            IndexOfText(ssUniqueConstraints, sIndexName, false) >= 0);
-    }
+    for (; !dataSet->Eof(); dataSet->Next())
+        AddMySqlIndexRow(*dataSet, QStringLiteral("Key_name"), ssUniqueConstraints, *list, last);
     list->SortIndexList();
     return list;
+}
+
+TIndexListDictionary TDBVendorOp_MySQL::CreateSchemaIndexListDictionary(
+    TKqExConnection &Connection, const QString &sSchemaName)
+{
+    // Keyed as the schema column dictionary keys its tables.
+    const QString sSchema = !m_bUsingSchema && sSchemaName.isEmpty() ? CurrentDatabase(Connection) : sSchemaName;
+    const auto key = [&](const QString &sTable) {
+        return m_bUsingSchema ? Connection.SafedFullObjectName(sSchema, sTable) : sTable;
+    };
+    const QHash<QString, QStringList> uniqueConstraints = MySqlUniqueConstraints(*this, Connection, sSchema, QString());
+    // The server lists each table's index parts in the order "show index"
+    // gives them; no "order by", so that order stays.
+    const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
+        QLatin1String("select S.* from information_schema.STATISTICS S where S.TABLE_SCHEMA = ")
+        + QuoteSqlString(sSchema));
+    QHash<QString, std::shared_ptr<TIndexInfo>> lastIndexes;
+    TIndexListDictionary dictionary;
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        const QString sTable = MySqlFieldText(*dataSet, QStringLiteral("TABLE_NAME"));
+        std::shared_ptr<TIndexList> &list = dictionary[key(sTable)];
+        if (!list)
+            list = std::make_shared<TIndexList>();
+        AddMySqlIndexRow(
+            *dataSet, QStringLiteral("INDEX_NAME"), uniqueConstraints.value(sTable), *list, lastIndexes[sTable]);
+    }
+    for (const std::shared_ptr<TIndexList> &list : std::as_const(dictionary))
+        list->SortIndexList();
+    return dictionary;
 }

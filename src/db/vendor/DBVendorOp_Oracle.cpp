@@ -145,7 +145,7 @@ void TDBVendorOp_Oracle::SendSessionParams(TKqExConnection &Connection)
 
 bool TDBVendorOp_Oracle::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)
 {
-    return FunctionId != dbfToRowLimitQuery;
+    return FunctionId != dbfToRowLimitQuery && FunctionId != dbfSchemaIndexListDictionary;
 }
 
 // ---- Names, schemas, version and literals

@@ -57,6 +57,8 @@ public:
     QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName) override;
     // What could be read; never raises for the index catalog.
     std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override;
+    TIndexListDictionary CreateSchemaIndexListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName) override;
     std::unique_ptr<TCommentDictionary> CreateTableCommentList(
         TKqExConnection &Connection, const QString &sSchema) override;
     std::unique_ptr<TCommentDictionary> CreateTableColumnComment(

@@ -494,56 +494,81 @@ QString TDBVendorOp_PostgreSQL::GetTablePrimaryKey_old(TKqExConnection &Connecti
     return columns.join(u',');
 }
 
-std::unique_ptr<TIndexList> TDBVendorOp_PostgreSQL::CreateIndexList(
-    TKqExConnection &Connection, const QString &sFullTableName)
+namespace {
+
+// Unique-constraint names by table, of one table or of the whole schema.
+QHash<QString, QStringList> PgUniqueConstraints(
+    TDBVendorOp &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
 {
-    auto list = std::make_unique<TIndexList>();
-    QString sSchema;
-    QString sTable;
-    Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
-    QStringList uniqueConstraints;
+    QHash<QString, QStringList> constraints;
     try {
-        if (sSchema.isEmpty())
-            sSchema = GetCurrentSchema(Connection);
-        const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
-            QLatin1String(
-                "select TC.CONSTRAINT_NAME from information_schema.TABLE_CONSTRAINTS TC where TC.TABLE_SCHEMA=")
-            + QuoteSqlString(sSchema) + QLatin1String(" and TC.TABLE_NAME=") + QuoteSqlString(sTable)
-            + QLatin1String(" and TC.CONSTRAINT_TYPE='UNIQUE'"));
-        for (; !dataSet->Eof(); dataSet->Next())
-            uniqueConstraints << dataSet->Fields(0)->AsString();
+        QString sSql
+            = QLatin1String("select TC.TABLE_NAME, TC.CONSTRAINT_NAME from information_schema.TABLE_CONSTRAINTS "
+                            "TC where TC.TABLE_SCHEMA=")
+            + Op.QuoteSqlString(sSchema);
+        if (!sTable.isEmpty())
+            sSql += QLatin1String(" and TC.TABLE_NAME=") + Op.QuoteSqlString(sTable);
+        const std::unique_ptr<TDataSet> dataSet
+            = Connection.CreateResultSet_Meta(sSql + QLatin1String(" and TC.CONSTRAINT_TYPE='UNIQUE'"));
+        for (; !dataSet->Eof(); dataSet->Next()) {
+            constraints[sTable.isEmpty() ? PgFieldText(*dataSet, QStringLiteral("TABLE_NAME")) : sTable]
+                << PgFieldText(*dataSet, QStringLiteral("CONSTRAINT_NAME"));
+        }
     } catch (const std::exception &e) {
         Connection.Logger().WriteDebug(QLatin1String("PostgreSQL unique constraints : ") + ExceptionMessage(e));
     }
+    return constraints;
+}
+
+// The indexes of one table, or of every table of the schema when sTable is
+// empty, into one list per table name. A failure part-way keeps the indexes
+// read so far.
+QHash<QString, std::shared_ptr<TIndexList>> PgIndexes(
+    TDBVendorOp &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
+{
+    const QHash<QString, QStringList> uniqueConstraints = PgUniqueConstraints(Op, Connection, sSchema, sTable);
+    QHash<QString, std::shared_ptr<TIndexList>> lists;
     try {
-        const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
-            QLatin1String("select ic.relname as INDEX_NAME,\r\n"
-                          "  case when i.indkey[a.attnum - 1] = 0\r\n"
-                          "    then pg_get_indexdef(i.indexrelid, a.attnum::int, true) else a.attname end as "
-                          "COLUMN_NAME,\r\n"
-                          "  i.indisunique as ISNUNIQUE, i.indisprimary as ISPRIMARY, ids.indexdef as DDL\r\n"
-                          "from pg_index i\r\n"
-                          "  inner join pg_class ic on ic.oid = i.indexrelid\r\n"
-                          "  inner join pg_attribute a on a.attrelid = i.indexrelid\r\n"
-                          "  inner join pg_class c on c.oid = i.indrelid\r\n"
-                          "  inner join pg_namespace ns on ns.oid = c.relnamespace\r\n"
-                          "  inner join pg_indexes ids on ids.schemaname = ns.nspname\r\n"
-                          "    and ids.tablename = c.relname and ids.indexname = ic.relname\r\n"
-                          "where ns.nspname = ")
-            + QuoteSqlString(sSchema) + QLatin1String(" and c.relname = ") + QuoteSqlString(sTable)
-            + QLatin1String("\r\norder by ic.relname, a.attnum"));
+        QString sSql
+            = QLatin1String("select c.relname as TABLE_NAME, ic.relname as INDEX_NAME,\r\n"
+                            "  case when i.indkey[a.attnum - 1] = 0\r\n"
+                            "    then pg_get_indexdef(i.indexrelid, a.attnum::int, true) else a.attname end as "
+                            "COLUMN_NAME,\r\n"
+                            "  i.indisunique as ISNUNIQUE, i.indisprimary as ISPRIMARY, ids.indexdef as DDL\r\n"
+                            "from pg_index i\r\n"
+                            "  inner join pg_class ic on ic.oid = i.indexrelid\r\n"
+                            "  inner join pg_attribute a on a.attrelid = i.indexrelid\r\n"
+                            "  inner join pg_class c on c.oid = i.indrelid\r\n"
+                            "  inner join pg_namespace ns on ns.oid = c.relnamespace\r\n"
+                            "  inner join pg_indexes ids on ids.schemaname = ns.nspname\r\n"
+                            "    and ids.tablename = c.relname and ids.indexname = ic.relname\r\n"
+                            "where ns.nspname = ")
+            + Op.QuoteSqlString(sSchema);
+        if (!sTable.isEmpty())
+            sSql += QLatin1String(" and c.relname = ") + Op.QuoteSqlString(sTable);
+        const std::unique_ptr<TDataSet> dataSet
+            = Connection.CreateResultSet_Meta(sSql + QLatin1String("\r\norder by c.relname, ic.relname, a.attnum"));
+        QString sPrevTable;
         QString sPrevIndex;
+        std::shared_ptr<TIndexList> list;
         std::shared_ptr<TIndexInfo> index;
         for (; !dataSet->Eof(); dataSet->Next()) {
+            const QString sRowTable = sTable.isEmpty() ? PgFieldText(*dataSet, QStringLiteral("TABLE_NAME")) : sTable;
             const QString sIndex = PgFieldText(*dataSet, QStringLiteral("INDEX_NAME"));
             const QString sColumn = PgFieldText(*dataSet, QStringLiteral("COLUMN_NAME"));
+            if (!list || sRowTable != sPrevTable) {
+                sPrevTable = sRowTable;
+                list = std::make_shared<TIndexList>();
+                lists.insert(sRowTable, list);
+                index.reset();
+            }
             if (!index || sIndex != sPrevIndex) {
                 sPrevIndex = sIndex;
                 // The column goes in as one entry: an expression may hold
                 // blanks and commas.
                 index = list->AddIndexInfo(sIndex, TNamedList(), PgFieldFlag(*dataSet, QStringLiteral("ISPRIMARY")),
                     PgFieldFlag(*dataSet, QStringLiteral("ISNUNIQUE")),
-                    IndexOfText(uniqueConstraints, sIndex, false) >= 0);
+                    IndexOfText(uniqueConstraints.value(sRowTable), sIndex, false) >= 0);
                 const QString sDdl = PgFieldText(*dataSet, QStringLiteral("DDL"));
                 const int nOpen = int(sDdl.indexOf(u'(')) + 1;
                 if (nOpen == 0) {
@@ -559,7 +584,39 @@ std::unique_ptr<TIndexList> TDBVendorOp_PostgreSQL::CreateIndexList(
     } catch (const std::exception &e) {
         Connection.Logger().WriteDebug(QLatin1String("PostgreSQL indexes : ") + ExceptionMessage(e));
     }
+    return lists;
+}
+
+} // namespace
+
+std::unique_ptr<TIndexList> TDBVendorOp_PostgreSQL::CreateIndexList(
+    TKqExConnection &Connection, const QString &sFullTableName)
+{
+    QString sSchema;
+    QString sTable;
+    Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    auto list = std::make_unique<TIndexList>();
+    try {
+        if (sSchema.isEmpty())
+            sSchema = GetCurrentSchema(Connection);
+    } catch (const std::exception &e) {
+        Connection.Logger().WriteDebug(QLatin1String("PostgreSQL indexes : ") + ExceptionMessage(e));
+        return list;
+    }
+    if (const std::shared_ptr<TIndexList> found = PgIndexes(*this, Connection, sSchema, sTable).value(sTable))
+        *list = std::move(*found);
     return list;
+}
+
+TIndexListDictionary TDBVendorOp_PostgreSQL::CreateSchemaIndexListDictionary(
+    TKqExConnection &Connection, const QString &sSchemaName)
+{
+    const QString sQuote = QStringLiteral("\"");
+    TIndexListDictionary dictionary;
+    const QHash<QString, std::shared_ptr<TIndexList>> lists = PgIndexes(*this, Connection, sSchemaName, QString());
+    for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+        dictionary.insert(SafedFullObjectName(sSchemaName, it.key(), sQuote, sQuote, true), it.value());
+    return dictionary;
 }
 
 // ---- Comments

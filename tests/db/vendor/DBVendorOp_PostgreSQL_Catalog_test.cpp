@@ -273,7 +273,7 @@ TEST_F(PostgreSQLFakeTest, IndexesWithExpressionsAndOptions)
     Server().AnswerQuery(QStringLiteral("current_schema()"), Value(QStringLiteral("app")));
     Server().AnswerQuery(
         QStringLiteral("TC.CONSTRAINT_TYPE='UNIQUE'"), Rows({ QStringLiteral("CONSTRAINT_NAME") }, { { "T_UQ" } }));
-    Server().AnswerQuery(QStringLiteral("order by ic.relname, a.attnum"),
+    Server().AnswerQuery(QStringLiteral("order by c.relname, ic.relname, a.attnum"),
         Rows({ QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME"), QStringLiteral("ISNUNIQUE"),
                  QStringLiteral("ISPRIMARY"), QStringLiteral("DDL") },
             {

@@ -312,6 +312,7 @@ std::int32_t TKqExSqlCommand_Native::Execute()
 {
     TKqExConnection &connection = m_Link->Connection();
     const TKqBusyGuard guard(connection.BusyState());
+    connection.CountStatement();
     TKqExParameters &params = Parameters();
     std::vector<TNativeParamValue> values;
     const bool bReuse = m_Statement && params.ParamPrepared() && m_sPreparedSql == Sql();

@@ -436,6 +436,7 @@ std::int32_t TKqExSqlCommand_Odbc::Execute()
     auto *provider = dynamic_cast<TKqOdbcConnectionProvider *>(connection->ConnectionProvider());
     if (!provider)
         throw EVelqError(QStringLiteral("Not connected"));
+    connection->CountStatement();
     TOdbcSession &session = provider->Session();
     auto statement = std::make_unique<TOdbcStatement>(session);
     statement->SetQueryTimeout(GlobalOption().SqlTimeout);
