@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+class QImage;
 class QPainter;
 class TERGraphics;
+class TERPrintTarget;
 class TEncoding;
 class TEREntity;
 
@@ -217,6 +219,23 @@ public:
     int DrawCounter() const { return m_nDrawCounter; }
     // Refits every object, back-most first; nothing without graphics.
     void Fit() override;
+    // --- Printing and page images ---
+    // Prints the pages in their order, each once with logical names when
+    // bLogicalViewPrint and once with physical names when
+    // bPhysicalViewPrint; pages beyond A3 are reduced onto A3. The drawing
+    // state (view, page, zoom, resolution, canvas) is given back afterwards,
+    // also when a page name is no page.
+    void Print(TERPrintTarget &Printer, const QStringList &ssPages, const QString &sFileName, bool bPhysicalViewPrint,
+        bool bLogicalViewPrint, bool bBkColor, bool bShadow);
+    // A picture nWidth pixels wide of a whole page at the screen resolution;
+    // the zoom, page and canvas are given back, the resolution stays the
+    // screen's.
+    QImage CreateBitmap(const QString &sPage, int nWidth, const QString &sERFileName, bool bBkColor, bool bShadow);
+    // The six header and footer texts on the current page.
+    void DrawHeaderAndFooter(const QString &sFileName, TColor clFontColor);
+    // A header or footer text with its macros replaced.
+    QString ExpandHeaderMacros(const QString &sText, const QString &sFileName) const;
+
     // True when an identifying relationship names exactly this child.
     bool HasDependentRelation(const QString &sChildPName) const;
     // The list index of the first entity of the name (case-blind), or -1.
@@ -320,6 +339,11 @@ private:
     friend class TEREntity;
 
     void FreeObject(TERObject *ERObj);
+    // One printed sheet or page picture of the current page: background,
+    // header and footer, shadows and objects.
+    void DrawSheet(const QString &sFileName, const QRectF &Sheet, bool bBkColor, bool bShadow, bool bColor);
+    // Gives back a canvas, or else the graphics, kept before printing.
+    void RestoreSurface(QPainter *Canvas, TERGraphics *Graphics);
     // While a text is read, entities are found by name through an index
     // (first entity of a name wins, as in list order) rather than a scan.
     void NoteEntityName(TEREntity *Entity, const QString &sPName);

@@ -2,7 +2,10 @@
 
 #include "core/Colors.h"
 
+#include <algorithm>
+
 #include <QColor>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -51,6 +54,14 @@ void FillRoundRect(TERGraphics &Graphics, const TERBrush &Brush, const QRectF &R
     Graphics.FillPath(Brush, RoundRectPath(Rect, w, h));
 }
 
+void DrawTextFrom(TERGraphics &Graphics, const QString &sText, double x, double y, TColor Color, const QRectF &Rect)
+{
+    const QRectF Layout(QPointF(x, y), Rect.bottomRight());
+    if (Layout.height() <= 0)
+        return;
+    Graphics.DrawString(sText, Layout, TERStringFormat(), Color);
+}
+
 namespace {
 
 // Past this many kept texts of one font the font's cache starts again, so an
@@ -94,14 +105,16 @@ TERPainterGraphics::TERPainterGraphics(QPainter &Painter)
     m_pTextCache = &m_TextCaches[m_Font.key() + QString::number(m_TextHint)];
 }
 
-void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDPI)
+void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDPI, TERFontStyle Style)
 {
     // Pixels at the document's resolution, not the device's.
     const int nPixelSize = std::max(1, ERRound(nPoints * nDPI / 72.0));
-    if (sFamily == m_sFamily && nPixelSize == m_nPixelSize && m_Painter.font() == m_Font)
+    if (sFamily == m_sFamily && nPixelSize == m_nPixelSize && Style.bBold == m_Style.bBold
+        && Style.bItalic == m_Style.bItalic && Style.bUnderline == m_Style.bUnderline && m_Painter.font() == m_Font)
         return;
     m_sFamily = sFamily;
     m_nPixelSize = nPixelSize;
+    m_Style = Style;
     ApplyFont();
 }
 
@@ -116,6 +129,9 @@ void TERPainterGraphics::ApplyFont()
     QFont Font = m_sFamily.isEmpty() ? m_Painter.font() : QFont(m_sFamily);
     if (m_nPixelSize > 0)
         Font.setPixelSize(m_nPixelSize);
+    Font.setBold(m_Style.bBold);
+    Font.setItalic(m_Style.bItalic);
+    Font.setUnderline(m_Style.bUnderline);
     switch (m_TextHint) {
     case aaNone:
         Font.setStyleStrategy(QFont::NoAntialias);
@@ -231,13 +247,18 @@ void TERPainterGraphics::UsePen(const TERPen &Pen)
 void TERPainterGraphics::UseBrush(const TERBrush &Brush)
 {
     m_Painter.setPen(Qt::NoPen);
+    const auto Translucent = [&Brush](TColor Color) {
+        QColor QtColor = ColorToGPColor(Color);
+        QtColor.setAlpha(std::clamp(Brush.Alpha, 0, 255));
+        return QtColor;
+    };
     if (Brush.bGradient) {
         QLinearGradient Gradient(Brush.GradientRect.topLeft(), Brush.GradientRect.topRight());
-        Gradient.setColorAt(0, ColorToGPColor(Brush.Color));
-        Gradient.setColorAt(1, ColorToGPColor(Brush.Color2));
+        Gradient.setColorAt(0, Translucent(Brush.Color));
+        Gradient.setColorAt(1, Translucent(Brush.Color2));
         m_Painter.setBrush(Gradient);
     } else {
-        m_Painter.setBrush(ColorToGPColor(Brush.Color));
+        m_Painter.setBrush(Translucent(Brush.Color));
     }
 }
 
@@ -306,6 +327,16 @@ void TERPainterGraphics::SetClip(const QRectF &Rect)
 void TERPainterGraphics::ResetClip()
 {
     m_Painter.setClipping(false);
+}
+
+void TERPainterGraphics::DrawImage(const QImage &Image, const QRectF &Rect)
+{
+    if (IsOutside(Rect))
+        return;
+    m_Painter.save();
+    m_Painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    m_Painter.drawImage(Rect, Image);
+    m_Painter.restore();
 }
 
 void TERPainterGraphics::DrawHandle(QPointF Point, TColor Color)

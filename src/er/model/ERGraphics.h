@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+class QImage;
 class QPainter;
 
 // A pen of the diagram: width in pixels (fractions allowed) and an optional
@@ -27,13 +28,22 @@ struct TERPen
 };
 
 // A solid brush, or a horizontal linear gradient over GradientRect from
-// Color on the left to Color2 on the right.
+// Color on the left to Color2 on the right; Alpha is the opacity, 0 to 255.
 struct TERBrush
 {
     TColor Color = 0xFFFFFF;
+    int Alpha = 255;
     bool bGradient = false;
     TColor Color2 = 0xFFFFFF;
     QRectF GradientRect;
+};
+
+// The style of a font beyond its family and size.
+struct TERFontStyle
+{
+    bool bBold = false;
+    bool bItalic = false;
+    bool bUnderline = false;
 };
 
 // How text is laid out in a rectangle: horizontal and vertical alignment
@@ -63,7 +73,7 @@ class TERGraphics
 public:
     virtual ~TERGraphics() = default;
 
-    virtual void SetFont(const QString &sFamily, double nPoints, int nDPI) = 0;
+    virtual void SetFont(const QString &sFamily, double nPoints, int nDPI, TERFontStyle Style = {}) = 0;
     // How text is smoothed; kept for every font set afterwards.
     virtual void SetTextHint(TERAntiAliasType Hint) = 0;
     // The bounding box of the whole text in the current font: the widest
@@ -88,6 +98,8 @@ public:
     virtual void ResetClip() = 0;
     // A small selection square centred on the point.
     virtual void DrawHandle(QPointF Point, TColor Color) = 0;
+    // The picture scaled into the rectangle.
+    virtual void DrawImage(const QImage &Image, const QRectF &Rect) = 0;
 };
 
 // The graphics over a painter its caller has begun (an image, a PDF writer,
@@ -101,7 +113,7 @@ class TERPainterGraphics : public TERGraphics
 public:
     explicit TERPainterGraphics(QPainter &Painter);
 
-    void SetFont(const QString &sFamily, double nPoints, int nDPI) override;
+    void SetFont(const QString &sFamily, double nPoints, int nDPI, TERFontStyle Style = {}) override;
     void SetTextHint(TERAntiAliasType Hint) override;
     double StringWidth(const QString &sText) const override;
     double StringHeight(const QString &sText) const override;
@@ -119,6 +131,7 @@ public:
     void SetClip(const QRectF &Rect) override;
     void ResetClip() override;
     void DrawHandle(QPointF Point, TColor Color) override;
+    void DrawImage(const QImage &Image, const QRectF &Rect) override;
 
 private:
     // A shaped one-line text: its glyphs, placed from the top-left of its
@@ -146,6 +159,7 @@ private:
     TERAntiAliasType m_TextHint = aaAntiAlias;
     QString m_sFamily;
     int m_nPixelSize = 0;
+    TERFontStyle m_Style;
     // The font as last set on the painter, and its measures. The painter's
     // font belongs to this object while it lives.
     QFont m_Font;
@@ -170,3 +184,7 @@ void ERArcTo(QPainterPath &Path, const QRectF &Rect, double nStartAngle, double 
 QPainterPath RoundRectPath(const QRectF &Rect, double w, double h);
 void DrawRoundRect(TERGraphics &Graphics, const TERPen &Pen, const QRectF &Rect, double w, double h);
 void FillRoundRect(TERGraphics &Graphics, const TERBrush &Brush, const QRectF &Rect, double w, double h);
+
+// The text wrapped into the part of Rect right of x and below y; nothing
+// when no height is left there.
+void DrawTextFrom(TERGraphics &Graphics, const QString &sText, double x, double y, TColor Color, const QRectF &Rect);

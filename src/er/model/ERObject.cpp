@@ -2,6 +2,7 @@
 
 #include "core/TickCount.h"
 #include "er/model/ERDocument.h"
+#include "er/model/ERGraphics.h"
 
 TERObject::TERObject(TERDocument *Document)
     : LoadOrder(GetTickCount())
@@ -165,6 +166,23 @@ void TERPageObject::Move(float nLastX, float nLastY, float nX, float nY, int &nH
 std::optional<Qt::CursorShape> TERPageObject::MouseCursorChange(int nX, int nY) const
 {
     return BoxCursor(nX, nY);
+}
+
+void TERPageObject::DrawHandles() const
+{
+    TERGraphics *G = m_Document ? m_Document->Graphics() : nullptr;
+    if (!G)
+        return;
+    const TERPosition &P = m_PPosition;
+    const double l = P.Left;
+    const double t = P.Top;
+    const double r = P.Left + P.Width;
+    const double b = P.Top + P.Height;
+    const double mx = P.Left + P.Width / 2;
+    const double my = P.Top + P.Height / 2;
+    for (const QPointF &Point : {QPointF(l, t), QPointF(mx, t), QPointF(r, t), QPointF(r, my), QPointF(r, b),
+             QPointF(mx, b), QPointF(l, b), QPointF(l, my)})
+        G->DrawHandle(Point, 10495);
 }
 
 // --- TERMultiPageObject ------------------------------------------------------

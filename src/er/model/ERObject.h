@@ -30,6 +30,20 @@ public:
     bool UseSize = false;
 };
 
+// The left, top, width and height of a box, for drawing code:
+// const auto [L, T, W, H] = BoxSides(Box);
+struct TERBoxSides
+{
+    double L;
+    double T;
+    double W;
+    double H;
+};
+inline TERBoxSides BoxSides(const TERPosition &P)
+{
+    return {P.Left, P.Top, P.Width, P.Height};
+}
+
 // The position class of entities.
 class TEREntityPosition : public TERPosition
 {
@@ -107,6 +121,8 @@ public:
     int GetDragHandle(float nX, float nY) const override;
     void Move(float nLastX, float nLastY, float nX, float nY, int &nHandle, bool bSnap) override;
     std::optional<Qt::CursorShape> MouseCursorChange(int nX, int nY) const override;
+    // Eight selection handles: the corners and edge midpoints of the box.
+    void DrawHandles() const;
     // The one-page position: "Page", "Left" and "Top"; the page must exist.
     void Load_LPosition(const QStringList &ssSource, int nStartLineNo);
     void Save_LPosition(QStringList &ssSource) const;

@@ -1,5 +1,19 @@
 #include "er/model/ERPageKinds.h"
 
+QList<qreal> ERDashPattern(TERLineType LineType)
+{
+    switch (LineType) {
+    case ltDash:
+        return {2, 2};
+    case ltDashDot:
+        return {6, 2, 2, 2};
+    case ltDashDotDot:
+        return {6, 2, 2, 2, 2, 2};
+    default:
+        return {};
+    }
+}
+
 TERComment::TERComment(TERDocument *Document)
     : TERPageObject(Document)
 {

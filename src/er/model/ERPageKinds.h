@@ -14,6 +14,9 @@ enum TERLineType : quint8
     ltDashDotDot
 };
 
+// The dash pattern of a line type in pen widths; empty for a solid line.
+QList<qreal> ERDashPattern(TERLineType LineType);
+
 // Terminators at the ends of a line.
 enum TERLineTermType : quint8
 {
@@ -64,8 +67,13 @@ class TERComment : public TERPageObject
 {
 public:
     explicit TERComment(TERDocument *Document);
+    // The pixel box, and the text broken into display lines at the first
+    // character that overflows the box.
+    void Fit() override;
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
+    const QStringList &PStrings() const { return m_ssPStrings; }
 
     QString Comment;
     QString FontName = QStringLiteral("Tahoma");
@@ -88,8 +96,19 @@ class TERLine : public TERPageObject
 {
 public:
     explicit TERLine(TERDocument *Document);
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // The tests of the box that the segment spans, whichever way it runs.
+    bool IsOnXY(float nX, float nY) const override;
+    bool IsOnRange(float nX1, float nY1, float nX2, float nY2) const override;
+    // 8 the end point, 1 the start point, 0 the segment, -1 nothing.
+    int GetDragHandle(float nX, float nY) const override;
+    // Handle 0 moves the segment, 1 the start point, 8 the end point; a
+    // snapped drag puts the moved point on the grid.
+    void Move(float nLastX, float nLastY, float nX, float nY, int &nHandle, bool bSnap) override;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
+    // Terminator size in pixels.
+    double TermPixels() const;
 
     TColor LineColor = 0;
     int LineWidth = 1;
@@ -105,6 +124,10 @@ class TERShape : public TERPageObject
 {
 public:
     explicit TERShape(TERDocument *Document);
+    // The pixel box; a picture shape takes the height of its picture shown
+    // at the box width.
+    void Fit() override;
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
 

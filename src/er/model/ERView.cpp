@@ -40,7 +40,7 @@ TEREntity *TERSubtype::GetSuperType() const
         return nullptr;
     for (TERObject *Object : m_Document->Objects()) {
         const auto *Relation = dynamic_cast<const TERRelation *>(Object);
-        if (Relation && ERSameText(Relation->EntityPName2(), PName()))
+        if (Relation && Relation->EntityPName2() == PName())
             return Relation->Entity1();
     }
     return nullptr;
@@ -49,12 +49,17 @@ TEREntity *TERSubtype::GetSuperType() const
 void TERSubtype::UpdateAttributes()
 {
     BeginUpdate();
-    Attributes().Clear();
-    if (const TEREntity *SuperType = GetSuperType()) {
-        for (const TERAttribute *Attribute : SuperType->Attributes()) {
-            if (Attribute->KeyIdx != -1)
-                Attributes().AddAttribute(std::make_unique<TERAttribute>(*Attribute));
+    try {
+        Attributes().Clear();
+        if (const TEREntity *SuperType = GetSuperType()) {
+            for (const TERAttribute *Attribute : SuperType->Attributes()) {
+                if (Attribute->KeyIdx != -1)
+                    Attributes().AddAttribute(std::make_unique<TERAttribute>(*Attribute));
+            }
         }
+    } catch (...) {
+        EndUpdate();
+        throw;
     }
     EndUpdate();
 }

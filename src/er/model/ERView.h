@@ -39,10 +39,19 @@ public:
     // An empty sEntityPName takes a new "NEW_SUBTYPE" name; "*" takes none.
     TERSubtype(TERDocument *Document, const QString &sEntityPName, const QString &sEntityLName);
 
+    // A fixed 15 x 10 millimetre box unless the user sized it; a symbol
+    // without attributes takes the super-type's key when it has one.
+    void Fit() override;
+    // The IE or IDEF1X symbol in the document's notation; four corner
+    // handles when focused.
+    void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // A subtype symbol casts no shadow.
+    void DrawShadow() override {}
     void EndUpdate() override;
     void Load(const QStringList &ssSource, int nStartLineNo) override;
     void Save(QStringList &ssSource, TERSaveMode SaveMode) const override;
-    // The parent of a relationship whose child is this symbol, or none.
+    // The parent of the first relationship whose child is exactly this
+    // symbol's name (case counts), or none.
     TEREntity *GetSuperType() const;
     // Copies the super-type's key attributes and pushes them on.
     void UpdateAttributes();
@@ -51,4 +60,10 @@ public:
 
     bool SharedMode = false;
     bool CompleteCategory = false;
+
+protected:
+    // A half-rounded box, crossed when the categories are exclusive.
+    void Draw_IE(bool bColor);
+    // A circle over one bar, or over two when the categories are complete.
+    void Draw_IDEF1X(bool bColor);
 };

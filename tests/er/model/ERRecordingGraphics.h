@@ -23,10 +23,17 @@ public:
         QList<qreal> Dash;
         bool bGradient = false;
         TColor Color2 = 0;
+        int nAlpha = 255;
+        // The font of a text call.
+        QString sFamily;
+        TERFontStyle Style;
+        double nFontPixels = 0;
     };
 
     QList<TCall> Calls;
     double nPixelSize = 0;
+    QString sFamily;
+    TERFontStyle FontStyle;
 
     void Add(const QString &sOp, const QString &sText = {}, const QRectF &Rect = {}, QPointF P1 = {}, QPointF P2 = {},
         TColor Color = 0, float nPenWidth = 0, const QList<qreal> &Dash = {}, bool bGradient = false, TColor Color2 = 0)
@@ -45,17 +52,25 @@ public:
         Calls.append(call);
     }
 
-    void SetFont(const QString &, double nPoints, int nDPI) override { nPixelSize = nPoints * nDPI / 72.0; }
+    void SetFont(const QString &sName, double nPoints, int nDPI, TERFontStyle Style = {}) override
+    {
+        sFamily = sName;
+        nPixelSize = nPoints * nDPI / 72.0;
+        FontStyle = Style;
+    }
     void SetTextHint(TERAntiAliasType) override {}
     double StringWidth(const QString &sText) const override { return sText.size() * nPixelSize / 2; }
     double StringHeight(const QString &) const override { return nPixelSize; }
     void DrawString(const QString &sText, QPointF Point, TColor Color) override
     {
         Add(QStringLiteral("Text"), sText, {}, Point, {}, Color);
+        NoteFont();
     }
-    void DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &, TColor Color) override
+    void DrawString(const QString &sText, const QRectF &Rect, const TERStringFormat &Format, TColor Color) override
     {
         Add(QStringLiteral("Text"), sText, Rect, Rect.topLeft(), {}, Color);
+        NoteFont();
+        LastFormat = Format;
     }
     void DrawLine(const TERPen &Pen, QPointF P1, QPointF P2) override
     {
@@ -90,6 +105,10 @@ public:
     {
         Add(QStringLiteral("Handle"), {}, {}, Point, {}, Color);
     }
+    void DrawImage(const QImage &, const QRectF &Rect) override { Add(QStringLiteral("Image"), {}, Rect); }
+
+    // The format of the last text drawn into a rectangle.
+    TERStringFormat LastFormat;
 
     QList<TCall> Of(const QString &sOp) const
     {
@@ -118,5 +137,12 @@ private:
     void AddBrush(const QString &sOp, const TERBrush &Brush, const QRectF &Rect)
     {
         Add(sOp, {}, Rect, {}, {}, Brush.Color, 0, {}, Brush.bGradient, Brush.Color2);
+        Calls.last().nAlpha = Brush.Alpha;
+    }
+    void NoteFont()
+    {
+        Calls.last().sFamily = sFamily;
+        Calls.last().Style = FontStyle;
+        Calls.last().nFontPixels = nPixelSize;
     }
 };

@@ -9,6 +9,26 @@
 // Small diagrams for the ER model tests.
 namespace ERTest {
 
+// An object that notes the drawing state each time the document draws it:
+// "page view scale dpi colour".
+class TDrawProbe : public TERObject
+{
+public:
+    using TERObject::TERObject;
+
+    void Draw(bool, bool bColor, bool) override
+    {
+        Sheets << QStringLiteral("%1 %2 %3 %4 %5")
+                      .arg(m_Document->CurrentPage())
+                      .arg(m_Document->LogicalView() ? QStringLiteral("logical") : QStringLiteral("physical"))
+                      .arg(m_Document->Scale())
+                      .arg(m_Document->DPI())
+                      .arg(bColor ? QStringLiteral("colour") : QStringLiteral("mono"));
+    }
+
+    QStringList Sheets;
+};
+
 struct TColumn
 {
     const char *pszName;
