@@ -2,6 +2,7 @@
 // texts.
 #include "core/DateTimeUtils.h"
 #include "core/FormatSettings.h"
+#include "core/Logger.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERGraphics.h"
@@ -9,6 +10,8 @@
 
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,10 +127,14 @@ void TERDocument::Print(TERPrintTarget &Printer, const QStringList &ssPages, con
         }
     } catch (...) {
         // The job is ended and the drawing state given back before the error
-        // goes on.
+        // goes on; a failure to end the job is logged, the first error wins.
         if (bBegun) {
             SetCanvas(nullptr);
-            Printer.AbortDoc();
+            try {
+                Printer.AbortDoc();
+            } catch (const std::exception &Error) {
+                GlobalLogger().WriteError(QStringLiteral("Ending a failed print job: ") + QString::fromUtf8(Error.what()));
+            }
         }
         Restore();
         throw;
