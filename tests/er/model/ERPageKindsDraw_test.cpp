@@ -227,6 +227,11 @@ TEST_F(ERPageKindsTest, LineDrawnBackwardsIsFoundByItsEndsAndBody)
     EXPECT_EQ(Line->GetDragHandle(187, 192), 1);
     EXPECT_EQ(Line->GetDragHandle(151, 170), 0);
     EXPECT_EQ(Line->GetDragHandle(151, 180), -1);
+    // The handles widen with the screen: 4 pixels at 96 pixels per inch, 6
+    // at 120.
+    EXPECT_EQ(Line->GetDragHandle(118, 151), -1);
+    Doc.SetScreenPixelsPerInch(120);
+    EXPECT_EQ(Line->GetDragHandle(118, 151), 8);
     EXPECT_TRUE(Line->IsOnXY(151, 170));
     EXPECT_TRUE(Line->IsOnRange(100, 100, 200, 200));
 }
