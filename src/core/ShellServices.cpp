@@ -158,6 +158,17 @@ void IMainWindowService::ShowAiAssistant(QWidget *, const QString &sQuestion)
     GlobalLogger().Write(QStringLiteral("AI assistant (no main window): ") + sQuestion);
 }
 
+bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
+{
+    GlobalLogger().Write(QStringLiteral("Soft-delete condition dialog (no main window): cancelled"));
+    return false;
+}
+
+void IMainWindowService::ShowBlobEditor(TDataSource *, const QString &sFieldName)
+{
+    GlobalLogger().Write(QStringLiteral("BLOB editor (no main window): ") + sFieldName);
+}
+
 IMessageBoxService &TShellServices::MessageBoxes() const
 {
     return Installed(m_pMessageBoxes);

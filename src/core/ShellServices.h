@@ -8,6 +8,8 @@
 #include <functional>
 
 class QWidget;
+class TDataSet;
+class TDataSource;
 class TEncoding;
 class TSnipetList;
 class TEditorConfig;
@@ -134,6 +136,13 @@ public:
     // action was called. Headless: blocks until then.
     virtual void WaitForWork(
         const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel);
+    // The soft-delete condition dialog, modal: the condition to edit and
+    // the data set whose fields it offers (or none). True on OK, sCondition
+    // then holding an empty or parsable condition. Headless: logged, Cancel.
+    virtual bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet);
+    // The program's one BLOB editor, bound to a field of a data source and
+    // shown without being modal. Headless: logged.
+    virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);
 };
 
 // Form appearance: the options' font and colour scheme.

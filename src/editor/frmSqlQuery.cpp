@@ -136,6 +136,8 @@ void TfrmSqlQuery::FormCreate()
     ckSqlErrorStop->setChecked(m_bSqlErrorStop);
     CreateRunActions();
     CreateResultActions();
+    CreateEditCommands();
+    CreateFormatCommands();
     FormResize();
 
     // Keys of every control pass the window first (the zoom keys).

@@ -10,6 +10,9 @@
 #include "shell/KqMdiClientBase.h"
 #include "sql/DataSetData.h"
 #include "sql/SqlData.h"
+#include "sql/SqlEditText.h"
+#include "table/ParsedExpression.h"
+#include "table/Runtime.h"
 #include "transfer/ExportWriter.h"
 #include "ui/components/FileDialog.h"
 
@@ -300,6 +303,73 @@ public:
     // first search since the dialog opened starts at the selected field.
     bool FindDialogFind(const QString &sText, bool bDown, bool bFirst);
 
+    // The Edit menu's text commands (frmSqlQueryEditCommands.cpp). The
+    // conversions act on the selection or the character at the caret.
+    void menuEditClick();
+    void menuEditCommentoutClick();
+    void menuEditUncommentoutClick();
+    void btIndentClick();
+    void btUnindentClick();
+    void menuEditSortClick(bool bDescending);
+    void menuEditToCommaLiteralClick();
+    // Pastes the clipboard's program source as the text of its literals
+    // (kind 0 C/Java, 1 VB, 2 Pascal, 3 XML without tags).
+    void menuEditCodeStripperClick(int nKind);
+    void menuEditAddRestrePointClick();
+    void menuEditSelectRestrePointClick();
+    void menuEditSetNullClick();
+    void menuEditBlobClick();
+    // Clicks the Edit or SQL menu command a key macro recorded under its
+    // code; false for a code of no command here.
+    bool RunMacroCommand(int nCommand);
+    // Re-cases keywords and other names of the selection, which is selected
+    // again; without a selection a message asks for one.
+    static void ConvertKeywordIdentifierCase(
+        TCodeAssistEditor &CAEditor, TFormatCaseOption KeywordCasing, TFormatCaseOption IdentifierCasing);
+    // ConvertCompoundWord (sql/SqlEditText.h) on the names of the selection,
+    // or of the word at the caret, which is selected first.
+    static void ConvertCompoundWordEditor(TCodeAssistEditor &CAEditor, TCompoundWordCase Casing);
+    // Restore points: snapshots of the whole text, newest first, at most 100.
+    void AddRestrePoint(const QString &sTitle);
+    // Puts back the newest snapshot of that title as one undo step; nothing
+    // while the editor is read-only.
+    void RestrePoint(const QString &sTitle);
+    QStringList RestrePointTitles() const;
+    // Chooses a restore point's title from the list (empty: none); tests
+    // answer it instead of the selection dialog.
+    std::function<QString(const QStringList &)> OnSelectRestrePoint;
+
+    // Formatting and soft-deleted rows (frmSqlQueryFormat.cpp).
+    // The text laid out with the user's format options and the connection's
+    // rules (none: no connection).
+    static QString FormatSql(const QString &sSql, TKqExConnection *pConnection);
+    // Formats the selection, or the whole text, in place as one undo step.
+    void FormatSql();
+    void menuSqlFormatSQLClick();
+    void menuSqlFormat1LineSQLClick();
+    void menuSqlSoftDeleteDisablerClick();
+    void menuSqlSoftDeleteConditionClick();
+    bool SoftDeleteGreying() const;
+    const TParsedExpression *SoftDeleteDisablerExpression() const { return m_SoftDeleteDisablerExpression.get(); }
+
+    QMenu *menuEditConvert = nullptr;
+    QAction *menuEditCommentout = nullptr;
+    QAction *menuEditUncommentout = nullptr;
+    QAction *menuEditAddRestrePoint = nullptr;
+    QAction *menuEditSelectRestrePoint = nullptr;
+    QAction *menuEditSetNull = nullptr;
+    QAction *menuEditBlob = nullptr;
+    QAction *menuSqlFormatSQL = nullptr;
+    QAction *menuSqlFormat1LineSQL = nullptr;
+    QAction *menuSqlSoftDeleteDisabler = nullptr;
+    QAction *menuSqlSoftDeleteCondition = nullptr;
+    QToolButton *btCommentOut = nullptr;
+    QToolButton *btUncommentOut = nullptr;
+    QToolButton *btIndent = nullptr;
+    QToolButton *btUnindent = nullptr;
+    QCheckBox *ckSoftDeleteDisabler = nullptr;
+    QToolButton *btSoftDeleteCondition = nullptr;
+
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
     void SetBusyAsyncSqlForTest(bool bValue) { m_bBusyAsyncSql = bValue; }
@@ -529,6 +599,20 @@ private:
     bool m_bFetchAllRunning = false;
     int m_nFetchAllTarget = 0;
     TBookmark m_FetchAllBookmark;
+    // Edit-menu commands, formatting and soft-deleted rows.
+    void CreateEditCommands();
+    void CreateFormatCommands();
+    void RecordMacroCommand(int nCommand);
+    QString SoftDeleteDatabaseName();
+    void SetSoftDeleteCondition(const QString &sCondition);
+    void SoftDeleteDisablerToggled();
+    // At the end of a run: greying switches itself on when the option asks
+    // for it and the database has a condition.
+    void SoftDeleteAfterRun();
+    bool IsSoftDeletedRecord(TDataSet &DataSet);
+    std::unique_ptr<TParsedExpression> m_SoftDeleteDisablerExpression;
+    std::unique_ptr<TDBRuntime> m_SoftDeleteDisablerRuntime;
+    std::vector<std::pair<QString, QString>> m_ssRestrePointList;
     // The savepoint around the row being posted or deleted.
     QString m_sRowSavePoint;
     // The main window's tab strip was told of the first cached edit.

@@ -24,6 +24,7 @@
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/FieldChoiceColor.h"
+#include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
 
 #include <QApplication>
@@ -383,6 +384,17 @@ bool TfrmSqlQuery::gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift)
 
 void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)
 {
+    if (m_SoftDeleteDisablerExpression && pDataSet) {
+        // A condition that fails on a row leaves the row's colour.
+        try {
+            if (IsSoftDeletedRecord(*pDataSet)) {
+                const bool bLight = ColorToQColor(ColorToRGB(clWindow)).lightness() >= 128;
+                Color = bLight ? RGBColor(204, 204, 204) : RGBColor(102, 102, 102);
+                return;
+            }
+        } catch (const std::exception &) {
+        }
+    }
     if (m_sColorChiceFields.isEmpty() || !pDataSet)
         return;
     // A failing choice leaves the grid's colour.

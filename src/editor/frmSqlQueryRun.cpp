@@ -560,6 +560,7 @@ void TfrmSqlQuery::EndRun()
     m_SoftDeleteDisablerCache_RecNo = -1;
     m_SoftDeleteDisablerCache_Disable = false;
     StartBackgroundFetch();
+    Guarded([this] { SoftDeleteAfterRun(); });
 }
 
 void TfrmSqlQuery::FailRun(const QString &sMessage, const QString &sErrorSql)

@@ -43,6 +43,18 @@ bool TFakeShellServices::InputBox(const QString &sCaption, const QString &sMessa
     return Answer.has_value();
 }
 
+bool TFakeShellServices::ShowSoftDeleteDisabler(QString &sCondition, TDataSet *)
+{
+    SoftDeleteDialogCalls.push_back(sCondition);
+    if (SoftDeleteAnswers.empty())
+        return false;
+    const std::optional<QString> Answer = SoftDeleteAnswers.front();
+    SoftDeleteAnswers.pop_front();
+    if (Answer)
+        sCondition = *Answer;
+    return Answer.has_value();
+}
+
 void TFakeShellServices::BeginTrans(const QString &sDatabaseName)
 {
     BeginTransCalls.push_back(sDatabaseName);

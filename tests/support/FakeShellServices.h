@@ -107,6 +107,14 @@ public:
     void ShowConsole(bool bVisible) override { nShowConsoleCount += bVisible ? 1 : 0; }
     std::vector<QString> ConsoleLogLines;
     void WriteConsoleLog(const QString &sLine, bool) override { ConsoleLogLines.push_back(sLine); }
+    // The soft-delete condition dialog: the condition it was given, and
+    // answers taken front first (std::nullopt: Cancel; none queued: Cancel).
+    std::vector<QString> SoftDeleteDialogCalls;
+    std::deque<std::optional<QString>> SoftDeleteAnswers;
+    bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet) override;
+    // The BLOB editor's bindings, by field name.
+    std::vector<QString> BlobEditorFields;
+    void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
