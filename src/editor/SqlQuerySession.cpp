@@ -33,20 +33,27 @@ bool TfrmSqlQuery::GetSessionRecord(TDocumentSessionRecord &Record) const
 
 void TfrmSqlQuery::SetSessionRecord(const TDocumentSessionRecord &Record)
 {
-    if (Record.bFromFile)
-        LoadFromFile(Record.sFileName);
-    else
-        SetSql(Record.sText);
-    m_sFileName = Record.sFileName;
-    if (!m_sFileName.isEmpty())
-        SetFileCaption();
-    memoSql->setModified(Record.bModified);
-    if (!Record.sEncodingName.isEmpty())
-        m_Encoding = GetEncodingByName(Record.sEncodingName);
-    UpdateEncodingLabel();
+    if (!Record.bKeepText) {
+        if (Record.bFromFile)
+            LoadFromFile(Record.sFileName);
+        else
+            SetSql(Record.sText);
+        m_sFileName = Record.sFileName;
+        if (!m_sFileName.isEmpty())
+            SetFileCaption();
+        memoSql->setModified(Record.bModified);
+        if (!Record.sEncodingName.isEmpty())
+            m_Encoding = GetEncodingByName(Record.sEncodingName);
+        UpdateEncodingLabel();
+    }
     show();
-    if (!Record.sDatabase.isEmpty())
-        cmbDatabase->setCurrentIndex(std::max(0, cmbDatabase->findText(Record.sDatabase)));
+    SetMemoHeightRatio(Record.dMemoHeightRatio);
+    if (!Record.sDatabase.isEmpty()) {
+        // A database no longer registered stays named, as the user left it.
+        if (cmbDatabase->findText(Record.sDatabase) < 0)
+            cmbDatabase->addItem(Record.sDatabase);
+        cmbDatabase->setCurrentIndex(cmbDatabase->findText(Record.sDatabase));
+    }
     if (Record.nRunOption >= roProcedureDDL && Record.nRunOption <= roAll)
         SetRunOption(TSqlRunOption(Record.nRunOption));
     if (Record.nSqlSeparator >= 0 && Record.nSqlSeparator < cmbSqlSeparater->count())

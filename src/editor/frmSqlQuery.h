@@ -295,7 +295,7 @@ public:
     bool FetchAllRunning() const { return m_bFetchAllRunning; }
     void menuSqlApplyUpdatesClick();
     void menuSqlCancelUpdatesClick();
-    void TargetClose();
+    void TargetClose() override;
     // The SQL menu (frmSqlQuerySqlMenu.cpp): its state when it opens.
     void menuSqlClick();
     void menuSqlSnipetClick();

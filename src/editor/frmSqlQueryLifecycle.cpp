@@ -194,7 +194,7 @@ void TfrmSqlQuery::closeEvent(QCloseEvent *pEvent)
         return;
     }
     bool bCanClose = false;
-    Guarded([&] { bCanClose = FormCloseQuery(); });
+    Guarded([&] { bCanClose = CloseQueryRemoved() || FormCloseQuery(); });
     TfrmKqMdiClientBase::closeEvent(pEvent);
     if (!bCanClose)
     {

@@ -20,6 +20,9 @@ struct TDocumentSessionRecord
     // Restore: the file changed after the backup, so the window loads the
     // file itself and sText is empty.
     bool bFromFile = false;
+    // Restore: the window has already loaded its file; only the settings
+    // below are applied (sText and sFileName are ignored).
+    bool bKeepText = false;
     // The tab's title and colour (clNone: none).
     QString sTitle;
     TColor TitleColor = clNone;

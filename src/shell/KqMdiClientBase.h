@@ -87,6 +87,8 @@ public:
     // shows it.
     virtual bool GetSessionRecord(TDocumentSessionRecord &) const { return false; }
     virtual void SetSessionRecord(const TDocumentSessionRecord &) { }
+    // The program ends: the window closes the result set its grid shows.
+    virtual void TargetClose() { }
 
     bool Serializable() const { return m_bSerializable; }
     void SetSerializable(bool bValue) { m_bSerializable = bValue; }
@@ -98,6 +100,10 @@ public:
     int UseIndex() const { return m_nUseIndex; }
     void SetUseIndex(int nValue) { m_nUseIndex = nValue; }
     bool Closing() const { return m_bClose; }
+    // The main window asks about every document itself while it ends: the
+    // window then closes without asking again.
+    void RemoveCloseQuery() { m_bCloseQueryRemoved = true; }
+    bool CloseQueryRemoved() const { return m_bCloseQueryRemoved; }
     int GetTabIndex() const;
     IDocumentHost *Host() const { return m_pHost; }
 
@@ -154,5 +160,6 @@ private:
     TColor m_TitleColor = clNone;
     QString m_sFormId;
     bool m_bClose = false;
+    bool m_bCloseQueryRemoved = false;
     int m_nUseIndex = -1;
 };

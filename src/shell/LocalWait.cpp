@@ -34,12 +34,33 @@ protected:
     }
 };
 
+// Waits running now, and a generation number each wait compares with the
+// one it began in: CancelLocalWaits moves it on. Main thread only.
+int g_nRunningWaits = 0;
+quint64 g_nCancelGeneration = 0;
+
 } // namespace
+
+bool LocalWaitRunning()
+{
+    return g_nRunningWaits > 0;
+}
+
+void CancelLocalWaits()
+{
+    ++g_nCancelGeneration;
+}
 
 TLocalWaitResult LocalWait(
     const std::function<bool()> &Done, const std::function<bool()> &CancelRequested, int nTimeoutMs)
 {
     TEscapeFilter escape;
+    const quint64 nGeneration = g_nCancelGeneration;
+    struct TRunning
+    {
+        TRunning() { ++g_nRunningWaits; }
+        ~TRunning() { --g_nRunningWaits; }
+    } running;
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
@@ -48,7 +69,7 @@ TLocalWaitResult LocalWait(
     const auto check = [&] {
         if (Done()) {
             result = lwrDone;
-        } else if (escape.bPressed || (CancelRequested && CancelRequested())) {
+        } else if (escape.bPressed || nGeneration != g_nCancelGeneration || (CancelRequested && CancelRequested())) {
             result = lwrCancelled;
         } else if (nTimeoutMs >= 0 && elapsed.elapsed() >= nTimeoutMs) {
             result = lwrTimeout;

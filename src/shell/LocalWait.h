@@ -18,6 +18,13 @@ enum TLocalWaitResult
 TLocalWaitResult LocalWait(const std::function<bool()> &Done, const std::function<bool()> &CancelRequested = {},
     int nTimeoutMs = -1);
 
+// True while a LocalWait serves events (the main window's close then first
+// cancels it).
+bool LocalWaitRunning();
+// Cancels every LocalWait running now, as Esc would; waits begun later are
+// not touched.
+void CancelLocalWaits();
+
 // Runs Work on a thread of its own and waits for it with LocalWait, without a
 // time limit. Esc (or CancelRequested) calls OnCancel once, which must make
 // Work end soon (by cancelling its statement); the wait goes on until Work has

@@ -89,14 +89,18 @@ void TfrmSqlEx::UninstallServices()
 
 TfrmSqlEx::~TfrmSqlEx()
 {
+    try {
+        FormDestroy();
+    } catch (const std::exception &e) {
+        GlobalLogger().WriteError(QString::fromUtf8(e.what()));
+    }
+    // What the destruction left (a window freed without closing, or a
+    // failed start-up) goes now, documents before the connections they use.
     StopSessionBackup();
     DestroyDocuments();
     // The items unregister their connections from this window as they go.
     ClearDatabaseTree();
     DestroyConnectionServices();
-    // A start-up that ended early tells why only now, with the window gone.
-    if (m_bLoadError && !m_sLoadErrorMessage.isEmpty())
-        GuardedMessage(m_sLoadErrorMessage);
     UninstallServices();
 }
 
@@ -186,6 +190,11 @@ void TfrmSqlEx::CreateControls()
             GlobalLogger().WriteError(QString::fromUtf8(e.what()));
         }
     });
+    TimerInterval = new QTimer(this);
+    TimerInterval->setObjectName(QStringLiteral("TimerInterval"));
+    TimerInterval->setInterval(1000);
+    connect(TimerInterval, &QTimer::timeout, this, &TfrmSqlEx::TimerIntervalTimer);
+    TimerInterval->start();
 
     CreateMenus();
     CreateTabControls();

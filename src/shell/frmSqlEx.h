@@ -47,6 +47,8 @@ class TSqlExStatusBar;
 class TTabInterface;
 class TTransparentWinImage;
 class TfrmTabTitleInputBox;
+class TfrmAppCloseConfirm;
+class QScreen;
 class TUiMessageBoxService;
 
 // The phase of the program's life.
@@ -267,6 +269,30 @@ public:
     // service waits meanwhile. The form's result.
     int ShowEseModal(QDialog *pForm);
     TKeepAliveThread *KeepAliveThread() const { return m_KeepAliveThread.get(); }
+
+    // Shut-down (frmSqlExClose.cpp). The close query: false when the close is
+    // refused (then everything is as it was); otherwise the documents,
+    // trees, threads and connections are wound down.
+    bool FormCloseQuery();
+    void FormClose();
+    // The outside program the main window started and waits for (its name);
+    // the program does not end while it runs.
+    const QString &CreateProcessAndWait() const { return m_sCreateProcessAndWait; }
+    void SetCreateProcessAndWait(const QString &sName) { m_sCreateProcessAndWait = sName; }
+    // The close comes from the end of the desktop session.
+    void SetOSEndSession(bool bValue) { m_bOSEndSession = bValue; }
+    // Runs the close confirmation (bOSEndSession as told); tests answer it.
+    std::function<int(TfrmAppCloseConfirm &Dialog, bool bOSEndSession)> OnShowCloseConfirm;
+    // The desktop as the settings keep it (left, top, right, bottom), and a
+    // screen's pixels per inch.
+    static QString DesktopRectText();
+    static int PixelsPerInchOf(const QScreen *pScreen);
+
+    // Temporary save and load of the open documents (frmSqlExTempSave.cpp).
+    // TempSave writes all or nothing: a failure removes what this save wrote
+    // and leaves the documents' modified flags as they were.
+    void TempSave();
+    void TempLoad();
     // Database tree (frmSqlExTree.cpp).
     void ClearDatabaseTree();
     void CreateDatabaseTree();
@@ -318,6 +344,7 @@ public:
     void ReleaseConnectionWindows(TKqExConnection &Connection) override;
 
 protected:
+    void closeEvent(QCloseEvent *pEvent) override;
     bool eventFilter(QObject *pObject, QEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -406,7 +433,7 @@ private:
     void ApplyDataTypeSwitches();
     void CreateConnectionServices();
     void StartKeepAliveThread();
-    void StopKeepAliveThread();
+    void StopKeepAliveThread(bool bServeEvents = false);
     void DestroyConnectionServices();
     // Session backup and crash recovery (frmSqlExBackup.cpp).
     void RestoreCrashedSession();
@@ -414,6 +441,16 @@ private:
     void ApplySessionBackupOption();
     void TimerBackupSessionTimer();
     void StopSessionBackup();
+    // Shut-down (frmSqlExClose.cpp).
+    void FormDestroy();
+    void SaveLayoutSettings();
+    // Status-bar panel 0 during the shut-down, logged.
+    void CloseStatus(const QString &sText);
+    // Puts back what the wind-down changed when the close is refused.
+    void RestoreRefusedClose(TAppState PreviousState);
+    void WindDownDocuments();
+    void WindDownConnections();
+    void TimerIntervalTimer();
 
     QStringList m_ssArguments;
 
@@ -493,6 +530,8 @@ private:
     QString m_sParamWorkspace;
     int m_nStatusBarFlushCounter = 0;
     bool m_bIsCloseSequence = false;
+    QString m_sCreateProcessAndWait;
+    QTimer *TimerInterval = nullptr;
     bool m_bOSEndSession = false;
     bool m_bLoadError = false;
     QString m_sLoadErrorMessage;

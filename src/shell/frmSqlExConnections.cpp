@@ -80,17 +80,21 @@ void TfrmSqlEx::StartKeepAliveThread()
     m_KeepAliveThread->start();
 }
 
-void TfrmSqlEx::StopKeepAliveThread()
+void TfrmSqlEx::StopKeepAliveThread(bool bServeEvents)
 {
     if (!m_KeepAliveThread)
         return;
-    SetStatusBarText(0, QStringLiteral("Keep-aliveスレッドの終了"));
     m_KeepAliveThread->Terminate();
-    // The thread never needs this thread's events to end (it gives up a
-    // pending copy of the list), so the window's half-destroyed state is
-    // never served events here.
-    if (!m_KeepAliveThread->wait(2000)) {
+    // The close serves events meanwhile (about 2 seconds); the destruction
+    // never does, since the thread needs none to end (it gives up a pending
+    // copy of the list) and a half-destroyed window must not be served.
+    for (int i = 0; bServeEvents && i < 200 && !m_KeepAliveThread->isFinished(); ++i) {
+        QCoreApplication::processEvents();
+        m_KeepAliveThread->wait(10);
+    }
+    if (!m_KeepAliveThread->wait(bServeEvents ? 0 : 2000)) {
         GlobalLogger().WriteError(QStringLiteral("Keep-aliveスレッドが終了しません。"));
+        // Never freed while it runs.
         m_KeepAliveThread->wait();
     }
     m_KeepAliveThread.reset();
@@ -104,7 +108,9 @@ void TfrmSqlEx::DestroyConnectionServices()
         return;
     for (const auto &connection : m_Connections->Snapshot()) {
         try {
-            connection->Disconnect();
+            // The close has disconnected them already, as a rule.
+            if (connection->Connected())
+                connection->Disconnect();
         } catch (const std::exception &e) {
             GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
         }

@@ -40,26 +40,25 @@ namespace {
 
 const QString kStartupEnd = QStringLiteral("Kq:SQL Dv-4起動プロセス終了");
 
-int PixelsPerInchOf(const QScreen *pScreen)
-{
-    return pScreen ? qRound(96.0 * pScreen->devicePixelRatio()) : 96;
-}
-
-// The desktop as the settings keep it: left, top, right, bottom.
-QString DesktopRectText()
-{
-    const QScreen *pScreen = QGuiApplication::primaryScreen();
-    const QRect desktop = pScreen ? pScreen->virtualGeometry() : QRect();
-    return RectToStr(TRect { desktop.left(), desktop.top(), desktop.left() + desktop.width(),
-                             desktop.top() + desktop.height() });
-}
-
 void SetEnvironmentPath(const char *pName, const QString &sValue)
 {
     qputenv(pName, sValue.toLocal8Bit());
 }
 
 } // namespace
+
+int TfrmSqlEx::PixelsPerInchOf(const QScreen *pScreen)
+{
+    return pScreen ? qRound(96.0 * pScreen->devicePixelRatio()) : 96;
+}
+
+QString TfrmSqlEx::DesktopRectText()
+{
+    const QScreen *pScreen = QGuiApplication::primaryScreen();
+    const QRect desktop = pScreen ? pScreen->virtualGeometry() : QRect();
+    return RectToStr(TRect { desktop.left(), desktop.top(), desktop.left() + desktop.width(),
+                             desktop.top() + desktop.height() });
+}
 
 void TfrmSqlEx::FormCreate()
 {
@@ -391,7 +390,20 @@ void TfrmSqlEx::FormShow()
     }
     runBlocks({
         { QStringLiteral("フォームへのオプション値の反映"), [this] { ShellServices().FormAppearance().ApplyForm(this); } },
-        { QStringLiteral("一時保存データのロード"), [this] { RestoreCrashedSession(); } },
+        { QStringLiteral("一時保存データのロード"),
+          [this] {
+              // A failed restore still lets the temporary documents come back.
+              std::exception_ptr Error;
+              try {
+                  RestoreCrashedSession();
+              } catch (...) {
+                  Error = std::current_exception();
+              }
+              if (m_bTempLoad)
+                  TempLoad();
+              if (Error)
+                  std::rethrow_exception(Error);
+          } },
         { QStringLiteral("セッションバックアップ（スレッド投入）"), [this] { StartSessionBackup(); } },
         { QStringLiteral("新規SQLエディタの起動"),
           [this] {

@@ -228,6 +228,12 @@ void TfrmSqlEx::CreateTreeControls(QWidget *pParent)
 
 void TfrmSqlEx::ClearDatabaseTree()
 {
+    // The filter box's schema goes with the tree: an open box applies its
+    // text first, and a later focus change finds nothing to apply.
+    if (!txFilter->isHidden())
+        FilterBoxExit();
+    m_SqlExItemFilter = nullptr;
+    m_SqlExItemSchema = nullptr;
     m_DatabaseTree->ClearDatabaseTree();
 }
 

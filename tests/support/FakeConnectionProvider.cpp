@@ -114,6 +114,7 @@ void TFakeDriver::Reset()
     m_ssConnectTexts.clear();
     m_nOverlaps.store(0);
     BeforeStatement = nullptr;
+    OnRecord = nullptr;
     nConnectDelayMs.store(0);
     nDisconnectDelayMs.store(0);
     bFailConnect.store(false);
@@ -134,8 +135,12 @@ void TFakeDriver::Leave()
 
 void TFakeDriver::Record(const QString &sWhat)
 {
-    const std::lock_guard lock(m_Mutex);
-    m_ssLog << sWhat;
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_ssLog << sWhat;
+    }
+    if (OnRecord)
+        OnRecord(sWhat);
 }
 
 QStringList TFakeDriver::Log() const

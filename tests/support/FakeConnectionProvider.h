@@ -41,6 +41,9 @@ public:
     QStringList ConnectTexts() const;
     void AddConnectText(const QString &s);
 
+    // Told of every recorded event, on the thread that records it (a test
+    // may merge the driver's events into a timeline of its own).
+    std::function<void(const QString &sWhat)> OnRecord;
     // Runs before a statement's own script: a test may block or fail it.
     std::function<void(const QString &sSql)> BeforeStatement;
     // Connect waits this long (cancelled connects are tested with it).
