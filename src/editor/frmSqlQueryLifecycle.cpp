@@ -201,6 +201,9 @@ void TfrmSqlQuery::closeEvent(QCloseEvent *pEvent)
         pEvent->ignore();
         return;
     }
+    // The program ends: a statement still running is cancelled, not awaited.
+    if (CloseQueryRemoved() && m_bBusyAsyncSql)
+        Guarded([&] { CancelSql(); });
     CloseDataSets();
 }
 

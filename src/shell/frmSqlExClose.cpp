@@ -111,13 +111,21 @@ bool TfrmSqlEx::FormCloseQuery()
         return true;
     const TAppState PreviousState = m_AppState;
 
-    const QStringList ssConnections = m_Connections ? m_Connections->Names() : QStringList();
-    for (const QString &sName : ssConnections) {
+    // A connection running a statement cannot be asked without waiting for
+    // the statement: its window cancels it below, and its disconnect rolls
+    // back what is open.
+    const auto idleInTransaction = [this](const QString &sName) {
         bool bInTransaction = false;
         IgnoringErrors(sName, [&] {
             const TKqExConnection *pConnection = GetConnection(sName);
-            bInTransaction = pConnection && pConnection->InTransaction();
+            bInTransaction = pConnection && !pConnection->IsBusySql() && !pConnection->IsBusySqlThread()
+                             && pConnection->InTransaction();
         });
+        return bInTransaction;
+    };
+    const QStringList ssConnections = m_Connections ? m_Connections->Names() : QStringList();
+    for (const QString &sName : ssConnections) {
+        const bool bInTransaction = idleInTransaction(sName);
         if (!bInTransaction)
             continue;
         if (AppMessageBox(QStringLiteral("トランザクション中の接続がありますが、アプリケーションを終了してよろしいですか？\r\r"
@@ -130,11 +138,8 @@ bool TfrmSqlEx::FormCloseQuery()
         break;
     }
     for (const QString &sName : ssConnections)
-        IgnoringErrors(sName, [&] {
-            const TKqExConnection *pConnection = GetConnection(sName);
-            if (pConnection && pConnection->InTransaction())
-                m_Connections->RollbackTrans(sName);
-        });
+        if (idleInTransaction(sName))
+            IgnoringErrors(sName, [&] { m_Connections->RollbackTrans(sName); });
 
     m_AppState = asFinalize;
     if (!m_sCreateProcessAndWait.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "settings/KqOption.h"
 #include "settings/SettingsHost.h"
 #include "shell/ShellFixture.h"
+#include "shell/frmAppCloseConfirm.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/ModalResult.h"
@@ -118,6 +119,8 @@ TEST_F(MainWindowClosePg, AnEditorInALongStatementEndsQuickly)
                                             "and query not like '%pg_stat_activity%'");
     ASSERT_TRUE(WaitUntil([&] { return Check->Query1(sRunning) == QStringLiteral("1"); }, 5000));
 
+    // The editor's text is kept nowhere: nothing to save.
+    Window.OnShowCloseConfirm = [](TfrmAppCloseConfirm &, bool) { return int(mrClose); };
     QElapsedTimer Elapsed;
     Elapsed.start();
     Window.close();

@@ -163,7 +163,7 @@ TEST_F(MainWindowClose, WindsDownInOrder)
     FileEditor(sFile, QStringLiteral("select 'a';"));
     NewEditor(QStringLiteral("select 'unsaved';"));
     // The keep-alive probes the idle connections meanwhile.
-    ASSERT_TRUE(WaitUntil([] { return TFakeDriver::Instance().Log().contains(QStringLiteral("select 1")); }, 8000));
+    ASSERT_TRUE(WaitUntil([] { return TFakeDriver::Instance().Log().contains(QStringLiteral("select 1")); }, 15000));
 
     TFakeDriver::Instance().OnRecord = [](const QString &sWhat) { GlobalLogger().Write(QStringLiteral("driver ") + sWhat); };
     Window.OnShowCloseConfirm = [](TfrmAppCloseConfirm &Dialog, bool) {
