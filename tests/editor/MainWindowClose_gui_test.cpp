@@ -1,5 +1,6 @@
 #include "core/AppMessageBox.h"
 #include "core/EncodingList.h"
+#include "core/MessageBoxFlags.h"
 #include "core/Logger.h"
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
@@ -399,10 +400,15 @@ TEST_F(MainWindowClose, DocumentsComeBackAtTheNextStart)
     // and the ER file; not the empty editors or the table window.
     EXPECT_EQ(TempKeys().size(), 5);
     QFile::remove(sDeletedER);
+    // A record with a value of the wrong type: shown, and the rest loads.
+    const QString sBad = QStringLiteral("2000/01/01 00:00:00_0000_TF*");
+    CreateSettings(kDevRoot + QStringLiteral("TempSql"))->WriteString(sBad, QStringLiteral("x.tempsql"));
+    CreateSettings(kDevRoot + QStringLiteral("TempSql\\Params"))->WriteString(sBad + QStringLiteral("_UseIndex"), QStringLiteral("one"));
     {
         m_Fake.MessageBoxCalls.clear();
         TfrmSqlEx &Window = Start();
-        EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+        ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+        EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONQUESTION);
         const auto Docs = Editors();
         ASSERT_EQ(Docs.size(), 2u);
         EXPECT_EQ(Docs[0]->FileName(), sSjis);
@@ -438,28 +444,43 @@ TEST_F(MainWindowClose, DocumentsComeBackAtTheNextStart)
     }
 }
 
-TEST_F(MainWindowClose, AnUnreadableTemporaryFileIsSetAsideAndNamed)
+TEST_F(MainWindowClose, PortableTextIsEncryptedAndAnUnreadableFileIsSetAside)
 {
-    {
+    const QString sTemp = ProgramFolder() + QStringLiteral("/Portable.Dev/temp");
+    const auto closeWithUnsaved = [&](const QString &sSql) {
         TfrmSqlEx &Window = Start(Args(QStringLiteral("Dev:p")));
         GlobalOption().GenTempSaveLoadSession = true;
-        NewEditor(QStringLiteral("select secret_column"));
+        NewEditor(sSql);
         Window.OnShowCloseConfirm = [](TfrmAppCloseConfirm &, bool) { return int(mrClose); };
         Window.close();
         m_Window.reset();
-    }
-    const QString sTemp = ProgramFolder() + QStringLiteral("/Portable.Dev/temp");
-    const QStringList ssFiles = QDir(sTemp).entryList(QDir::Files);
-    ASSERT_EQ(ssFiles.size(), 1);
-    const QString sFile = sTemp + QLatin1Char('/') + ssFiles[0];
-    EXPECT_FALSE(ReadFileForTest(sFile).contains("secret_column"));
-    QFile::resize(sFile, 7);
+        const QStringList ssFiles = QDir(sTemp).entryList(QDir::Files);
+        return ssFiles.size() == 1 ? sTemp + QLatin1Char('/') + ssFiles[0] : QString();
+    };
+    const QString sFirst = closeWithUnsaved(QStringLiteral("select secret_column"));
+    ASSERT_FALSE(sFirst.isEmpty());
+    EXPECT_FALSE(ReadFileForTest(sFirst).contains("secret_column"));
+    QStringList ssKeys;
+    CreateSettings(QStringLiteral("Velq\\TempSql"))->GetValueNames(ssKeys);
+    ASSERT_EQ(ssKeys.size(), 1);
+    EXPECT_TRUE(ssKeys[0].endsWith(QStringLiteral("_TCF*")));
     {
-        TfrmSqlEx &Window = Start(Args(QStringLiteral("Dev:p")));
-        ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
-        EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.contains(sFile + QStringLiteral(".damaged-")));
-        // Nothing came back: the first showing's new empty editor only.
-        EXPECT_EQ(Window.TabWindowCount(), 1);
-        EXPECT_EQ(QDir(sTemp).entryList(QDir::Files).size(), 1);
+        Start(Args(QStringLiteral("Dev:p")));
+        const auto Docs = Editors();
+        ASSERT_EQ(Docs.size(), 1u);
+        EXPECT_EQ(Docs[0]->Sql(), QStringLiteral("select secret_column"));
+        EXPECT_FALSE(QFileInfo::exists(sFirst));
+        m_Window.reset();
     }
+
+    const QString sDamaged = closeWithUnsaved(QStringLiteral("select 2"));
+    ASSERT_FALSE(sDamaged.isEmpty());
+    QFile::resize(sDamaged, 7);
+    m_Fake.MessageBoxCalls.clear();
+    TfrmSqlEx &Window = Start(Args(QStringLiteral("Dev:p")));
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.contains(sDamaged + QStringLiteral(".damaged-")));
+    // Nothing came back: the first showing's new empty editor only.
+    EXPECT_EQ(Window.TabWindowCount(), 1);
+    EXPECT_EQ(QDir(sTemp).entryList(QDir::Files).size(), 1);
 }
