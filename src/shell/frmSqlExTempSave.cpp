@@ -209,4 +209,11 @@ void TfrmSqlEx::TempLoad()
     for (int i = 0; i < TabWindowCount(); ++i)
         if (TabWindow(i)->UseIndex() == 0)
             ActiveTabIndex(i, false);
+    // The active window skipped its activation while loading: it gets it
+    // once now.
+    m_bTempLoadMode = false;
+    if (QMdiSubWindow *pActive = MDIClient->activeSubWindow(); pActive && !ssKeys.isEmpty()) {
+        MDIClient->setActiveSubWindow(nullptr);
+        MDIClient->setActiveSubWindow(pActive);
+    }
 }
