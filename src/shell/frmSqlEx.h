@@ -448,6 +448,10 @@ private:
     void CloseStatus(const QString &sText);
     // Puts back what the wind-down changed when the close is refused.
     void RestoreRefusedClose(TAppState PreviousState);
+    // Stops the timers, asks which documents to save, saves them and keeps
+    // the rest temporarily; false (everything put back) when the close is
+    // refused.
+    bool PrepareWindDown(TAppState PreviousState);
     void WindDownDocuments();
     void WindDownConnections();
     void TimerIntervalTimer();

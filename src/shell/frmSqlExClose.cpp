@@ -151,6 +151,36 @@ bool TfrmSqlEx::FormCloseQuery()
         return false;
     }
 
+    try {
+        if (!PrepareWindDown(PreviousState))
+            return false;
+    } catch (...) {
+        // Whatever failed before anything was closed refuses the close.
+        RestoreRefusedClose(PreviousState);
+        throw;
+    }
+
+    CloseStatus(QStringLiteral("子ウィンドウの終了処理"));
+    WindDownDocuments();
+    CloseStatus(QStringLiteral("データベースツリーの終了"));
+    if (m_DatabaseTree) {
+        const TDatabaseTree::TItemDBList Items = m_DatabaseTree->ItemDBs();
+        for (const auto &[sName, pItem] : Items)
+            IgnoringErrors(sName, [pItem = pItem] { pItem->Close(); });
+    }
+    CloseStatus(QStringLiteral("Keep-aliveスレッドの終了"));
+    IgnoringErrors(QStringLiteral("Keep-alive"), [this] { StopKeepAliveThread(true); });
+    CloseStatus(QStringLiteral("すべての接続の解放"));
+    WindDownConnections();
+    CloseStatus(QString());
+    QCoreApplication::processEvents();
+    m_bIgnoreException = false;
+    LogCloseQuery(QStringLiteral("end"));
+    return true;
+}
+
+bool TfrmSqlEx::PrepareWindDown(TAppState PreviousState)
+{
     m_bIsCloseSequence = true;
     CloseStatus(QStringLiteral("タイマー停止"));
     if (TimerInterval)
@@ -219,23 +249,6 @@ bool TfrmSqlEx::FormCloseQuery()
             return false;
         }
     }
-
-    CloseStatus(QStringLiteral("子ウィンドウの終了処理"));
-    WindDownDocuments();
-    CloseStatus(QStringLiteral("データベースツリーの終了"));
-    if (m_DatabaseTree) {
-        const TDatabaseTree::TItemDBList Items = m_DatabaseTree->ItemDBs();
-        for (const auto &[sName, pItem] : Items)
-            IgnoringErrors(sName, [pItem = pItem] { pItem->Close(); });
-    }
-    CloseStatus(QStringLiteral("Keep-aliveスレッドの終了"));
-    IgnoringErrors(QStringLiteral("Keep-alive"), [this] { StopKeepAliveThread(true); });
-    CloseStatus(QStringLiteral("すべての接続の解放"));
-    WindDownConnections();
-    CloseStatus(QString());
-    QCoreApplication::processEvents();
-    m_bIgnoreException = false;
-    LogCloseQuery(QStringLiteral("end"));
     return true;
 }
 
