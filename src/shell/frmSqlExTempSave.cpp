@@ -32,14 +32,14 @@ QString ErrorText(const std::exception &e)
     return pVelq ? pVelq->Message() : QString::fromUtf8(e.what());
 }
 
-} // namespace
-
 // The temporary files live in a private folder of the data folder.
-static QString PrivateTempDir(const QString &sDir)
+QString PrivateTempDir(const QString &sDir)
 {
     QFile::setPermissions(sDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return sDir;
 }
+
+} // namespace
 
 void TfrmSqlEx::TempSave()
 {
