@@ -112,6 +112,14 @@ QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TE
     return nullptr;
 }
 
+QWidget *IMainWindowService::NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption)
+{
+    GlobalLogger().Write(QStringLiteral("NewERDocumentWindow without a main window: %1 (%2 lines)")
+                             .arg(sUndoCaption)
+                             .arg(ssDocument.size()));
+    return nullptr;
+}
+
 void IMainWindowService::WriteConsole(const QString &sLine)
 {
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);

@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -110,6 +111,20 @@ public:
     // Default: the question through AppMessageBox; No without an
     // application.
     virtual bool ConfirmImportedCommand(const QString &sDatabaseName, const QString &sCommand);
+    // Diagrams made from a database. The program's entry registers the
+    // dialog that builds one from a registered database (it answers the new
+    // diagram window, or none when nothing was made) and the maker of a
+    // diagram window over a document text made elsewhere. Headless: nothing
+    // is registered.
+    using TERReverseWindow = std::function<QWidget *(const QString &sDatabaseName)>;
+    virtual void RegisterERReverseWindow(TERReverseWindow) { }
+    using TERDocumentWindowFactory
+        = std::function<QWidget *(const QStringList &ssDocument, const QString &sUndoCaption)>;
+    virtual void RegisterERDocumentWindow(TERDocumentWindowFactory) { }
+    // A new, shown diagram window over the document text (as its file holds
+    // it), marked modified, whose undo list holds the one step sUndoCaption.
+    // Headless: logged, none.
+    virtual QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption);
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);

@@ -211,6 +211,7 @@ void TfrmSqlEx::CreateMenus()
     menuODBCAdmin->setObjectName(QStringLiteral("menuODBCAdmin"));
     menuODBCAdmin->setEnabled(false);
     SetupDefinitionMenu(menuDB);
+    SetupERMenu(menuDB);
     MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
     MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));

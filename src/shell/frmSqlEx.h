@@ -97,6 +97,17 @@ public:
     {
         m_DefinitionListWindow = std::move(Window);
     }
+    // Diagrams from a database (frmSqlExERDiagrams.cpp).
+    void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
+    void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
+    {
+        m_ERDocumentWindow = std::move(Factory);
+    }
+    // The registered maker's window; without one, an ER document of the
+    // kind's stub holding the text.
+    QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override;
+    // The reverse-engineering dialog for the database selected in the tree.
+    void ERReverseCommand();
     // The definition list window (frmSqlExDefinitions.cpp), then the tree
     // rebuilt from the store.
     void ShowDatabaseList();
@@ -428,6 +439,8 @@ private:
     void ChangeStartupPasswordCommand();
     void SetupSettingsMenu(QMenu *pMenu);
     void SetupDefinitionMenu(QMenu *pMenu);
+    // The "ER図" submenu of the database menu.
+    void SetupERMenu(QMenu *pMenu);
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
     void ApplyDataTypeSwitches();
@@ -547,6 +560,8 @@ private:
 
     std::map<QString, TDocumentFactory> m_DocumentFactories;
     TDefinitionListWindow m_DefinitionListWindow;
+    TERReverseWindow m_ERReverseWindow;
+    TERDocumentWindowFactory m_ERDocumentWindow;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -29,6 +29,10 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
     QMenu menu(this);
     QAction *popmenuDBAddDatabase = menu.addAction(kAddDatabaseCaption);
     connect(popmenuDBAddDatabase, &QAction::triggered, this, [this] { GuardHandler([this] { ShowDatabaseList(); }); });
+    if (!SelectedDatabaseName().isEmpty()) {
+        QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
+        connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
+    }
     menu.exec(treeDatabase->viewport()->mapToGlobal(Pos));
 }
 

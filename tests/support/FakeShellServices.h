@@ -116,6 +116,21 @@ public:
     std::vector<QString> BlobEditorFields;
     void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
 
+    // Diagram windows asked for: the document text and the undo caption;
+    // the window answered (none unless a test sets one).
+    struct TERDocumentWindowCall
+    {
+        QStringList ssDocument;
+        QString sUndoCaption;
+    };
+    std::vector<TERDocumentWindowCall> ERDocumentWindowCalls;
+    QWidget *pERDocumentWindow = nullptr;
+    QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override
+    {
+        ERDocumentWindowCalls.push_back({ ssDocument, sUndoCaption });
+        return pERDocumentWindow;
+    }
+
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
     TColor ThemeColor = clBtnFace;
