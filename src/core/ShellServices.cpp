@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 
 #include <future>
@@ -159,6 +160,11 @@ void IMainWindowService::WaitForWork(
     std::future<void> ended = done->get_future();
     Arm([done, once] { std::call_once(*once, [&] { done->set_value(); }); });
     ended.wait();
+}
+
+QStringList IMainWindowService::TileServerNames() const
+{
+    return {};
 }
 
 void IMainWindowService::ShowAiAssistant(QWidget *, const QString &sQuestion)

@@ -11,6 +11,7 @@
 class QWidget;
 class TDataSet;
 class TDataSource;
+class TAiPersona;
 class TEncoding;
 class TSnipetList;
 class TEditorConfig;
@@ -133,6 +134,16 @@ public:
     virtual void ShowAiAssistant(QWidget *pForm, const QString &sQuestion);
     // Opens the options dialog on its AI page. Headless: nothing.
     virtual void ShowAiOptions() { }
+    // The modal editors of one AI assistant and of one embedding model, owned
+    // by pOwner. The entry's name on entry is its own (empty for a new one);
+    // OK refuses an empty name and one of NameList other than its own,
+    // ignoring case, then writes the fields into Persona and answers true.
+    // Cancel answers false and leaves Persona as it was. Headless: nothing
+    // edited.
+    virtual bool EditAiPersona(QWidget *, TAiPersona &, const QStringList &) { return false; }
+    virtual bool EditAiEmbedding(QWidget *, TAiPersona &, const QStringList &) { return false; }
+    // The names of the map tile servers, in list order. Headless: none.
+    virtual QStringList TileServerNames() const;
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
     // The file-association dialog, modal, owned by pOwner with the main

@@ -130,6 +130,19 @@ public:
         ERDocumentWindowCalls.push_back({ ssDocument, sUndoCaption });
         return pERDocumentWindow;
     }
+    // The AI editors: the test's stand-in for each, else nothing edited.
+    std::function<bool(TAiPersona &, const QStringList &)> OnEditAiPersona;
+    std::function<bool(TAiPersona &, const QStringList &)> OnEditAiEmbedding;
+    bool EditAiPersona(QWidget *, TAiPersona &Persona, const QStringList &NameList) override
+    {
+        return OnEditAiPersona && OnEditAiPersona(Persona, NameList);
+    }
+    bool EditAiEmbedding(QWidget *, TAiPersona &Embedding, const QStringList &NameList) override
+    {
+        return OnEditAiEmbedding && OnEditAiEmbedding(Embedding, NameList);
+    }
+    QStringList TileServers;
+    QStringList TileServerNames() const override { return TileServers; }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

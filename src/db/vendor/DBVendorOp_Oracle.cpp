@@ -122,6 +122,10 @@ void TDBVendorOp_Oracle::SendNlsSettings(TKqExConnection &Connection)
     }
 }
 
+void TDBVendorOp_Oracle::ListupOracleHome(QStringList &)
+{
+}
+
 void TDBVendorOp_Oracle::SendSessionParams(TKqExConnection &Connection)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

@@ -14,6 +14,10 @@ class TDBVendorOp_Oracle : public TDBVendorOp
 public:
     TDBVendorFamily VendorFamily() const override { return dvfOracle; }
 
+    // Appends the client installations' home folders registered on the
+    // machine. No machine-wide registry of them exists here: nothing is added.
+    static void ListupOracleHome(QStringList &List);
+
     // ---- Recognition and session set-up (DBVendorOp_Oracle.cpp)
 
     // Built-in Oracle connections, the OraOLEDB and MSDAORA providers, and

@@ -6,7 +6,14 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <vector>
+
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QListView;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -16,6 +23,19 @@ class TDataSet;
 class TEditorConfig;
 class TFontNameComboBox;
 class TKqSQLHighlighter;
+class TAiPersonaListModel;
+struct TOptionKey;
+
+// One control of a page (several for a group of option buttons) and the
+// option key whose field it shows and sets.
+struct TControlBinding
+{
+    std::vector<QWidget *> Controls;
+    const TOptionKey *pKey = nullptr;
+    // Option buttons: the value stored when none is checked; -1 keeps the
+    // field.
+    int nNoneChecked = -1;
+};
 
 // The options dialog. Its one instance lives for the program's life and is
 // also the place where the option values become appearance: every form goes
@@ -89,8 +109,21 @@ public:
     void seDBMaxRecordsExit();
 
     QTabWidget *PageControl() const { return pcOption; }
+    // The controls of the pages from import/export on, with their keys.
+    const std::vector<TControlBinding> &Bindings() const { return m_Bindings; }
     QWidget *Sheet(TOptionPage Page) const;
     QPushButton *ResetButton(TOptionPage Page) const;
+
+    // The AI page: the working lists of assistants and embedding models,
+    // their enabling, and the deletion of the embedding cache.
+    TAiPersonaListModel &AiPersonaList() const { return *m_AiPersonaList; }
+    TAiPersonaListModel &AiEmbeddingList() const { return *m_AiEmbeddingList; }
+    void SetupAiControlEnabled();
+    void SortAiPersonaList();
+    void SortAiEmbeddingList();
+    void btAiDeleteEmbeddingCacheClick();
+    // How one cache file is deleted: true when it went.
+    std::function<bool(const QString &)> RemoveEmbeddingCacheFile;
 
     qint32 m_nAiDefaultPersonaIndex = -1;
     qint32 m_nAiDefaultEmbeddingIndex = -1;
@@ -100,7 +133,27 @@ protected:
 
 private:
     void BuildPages();
-    void AddBoundPage(TOptionPage Page);
+    QFormLayout *PageForm(TOptionPage Page) const;
+    // The pages from import/export on: their controls, bound through
+    // m_Bindings, and the AI page's lists and buttons.
+    void BuildLaterPages();
+    void BuildAiPage();
+    void BindingsToForm();
+    void FormToBindings();
+    void AiListsToForm();
+    void AiListsToProperty();
+    // OK with the AI switched on needs an assistant: raises, on the AI page.
+    void CheckAiAssistants();
+    void ClipboardHtmlFormatClick();
+    void lbMcpDescriptionClick();
+    void BrowseFile(QLineEdit *edit, const QString &sTitle, const QString &sFilter);
+
+    std::vector<TControlBinding> m_Bindings;
+    TAiPersonaListModel *m_AiPersonaList = nullptr;
+    TAiPersonaListModel *m_AiEmbeddingList = nullptr;
+    QCheckBox *ckAiEnabled = nullptr;
+    QListView *ltAiPersonaList = nullptr;
+    QListView *ltAiEmbeddingList = nullptr;
 
     TKqSQLHighlighter *m_SQLHighlighter;
     TKqSQLHighlighter *m_MySQLHighlighter;

@@ -143,15 +143,8 @@ void TfrmOption::BuildPages()
             form->addRow(QStringLiteral("テーマカラー"), cbGenThemeColorIndex);
             form->addRow(QStringLiteral("テーマ"), cmbGenThemes);
         }
-        if (Info.Page == opSsh) {
-            auto *btDelete = new QPushButton(QStringLiteral("全て消去"), body);
-            btDelete->setObjectName(QStringLiteral("btSshFingerPrintAllDelete"));
-            connect(btDelete, &QPushButton::clicked, this,
-                [this] { GuardHandler([this] { btSshFingerPrintAllDeleteClick(); }); });
-            form->addRow(QStringLiteral("記憶しているホストキー"), btDelete);
-        }
         if (Info.Page != opMcp) {
-            auto *btReset = new QPushButton(QStringLiteral("デフォルトに戻す"), sheet);
+            auto *btReset = new QPushButton(QStringLiteral("デフォルトに戻す(&D)"), sheet);
             btReset->setObjectName(QStringLiteral("btResetDefault_") + QString::fromLatin1(Info.sObjectName));
             const TOptionPage Page = Info.Page;
             connect(btReset, &QPushButton::clicked, this,
@@ -167,8 +160,7 @@ void TfrmOption::BuildPages()
     for (const TOptionKey &Key : OptionKeys()) {
         if (!IsBound(Key))
             continue;
-        auto *form = qobject_cast<QFormLayout *>(Sheet(Key.Page)->findChild<QWidget *>(
-            Sheet(Key.Page)->objectName() + QStringLiteral("Body"))->layout());
+        QFormLayout *form = PageForm(Key.Page);
         QWidget *body = form->parentWidget();
         QWidget *control = nullptr;
         if (Key.Type == otBool) {
@@ -189,6 +181,8 @@ void TfrmOption::BuildPages()
         }
         control->setObjectName(ControlName(Key));
     }
+
+    BuildLaterPages();
 
     if (auto *maxRecords = findChild<QSpinBox *>(QStringLiteral("seDBMaxRecords"))) {
         auto *fetchSize = findChild<QSpinBox *>(QStringLiteral("seDBFetchSize"));
@@ -227,6 +221,13 @@ QWidget *TfrmOption::Sheet(TOptionPage Page) const
         if (Info.Page == Page)
             return pcOption->findChild<QWidget *>(QString::fromLatin1(Info.sObjectName));
     return nullptr;
+}
+
+QFormLayout *TfrmOption::PageForm(TOptionPage Page) const
+{
+    QWidget *sheet = Sheet(Page);
+    return qobject_cast<QFormLayout *>(
+        sheet->findChild<QWidget *>(sheet->objectName() + QStringLiteral("Body"))->layout());
 }
 
 QPushButton *TfrmOption::ResetButton(TOptionPage Page) const
@@ -278,6 +279,8 @@ void TfrmOption::PropertyToForm()
     // The fetch size shown is the stored one, not the one the maximum implies.
     if (auto *fetchSize = findChild<QSpinBox *>(QStringLiteral("seDBFetchSize")))
         fetchSize->setValue(o.DBFetchSize);
+    BindingsToForm();
+    AiListsToForm();
 }
 
 void TfrmOption::FormToProperty()
@@ -298,6 +301,7 @@ void TfrmOption::FormToProperty()
         else if (auto *edit = qobject_cast<QLineEdit *>(control))
             o.*Key.pString = edit->text();
     }
+    FormToBindings();
 }
 
 void TfrmOption::AutoWineSettings(QWidget *TargetSheet)
@@ -345,7 +349,9 @@ void TfrmOption::btResetDefaultClick()
 
 void TfrmOption::btOkClick()
 {
+    CheckAiAssistants();
     FormToProperty();
+    AiListsToProperty();
     SaveOption();
     accept();
 }
@@ -370,6 +376,19 @@ void TfrmOption::seDBMaxRecordsExit()
 
 void TfrmOption::showEvent(QShowEvent *pEvent)
 {
+    static const std::array<std::pair<const char *, const char *>, 8> Pictures { {
+        { "btOk", "ok" },
+        { "btCancel", "cancel" },
+        { "btSelectERTemplateFile", "folder" },
+        { "btSshPlinkExe", "folder" },
+        { "btAiAddPersona", "plus" },
+        { "btAiRemovePersona", "minus" },
+        { "btAiModifyPersona", "edit" },
+        { "btAiCopyAddPersona", "editcopy" },
+    } };
+    for (const auto &[sButton, sPicture] : Pictures)
+        ShellServices().MainWindow().LoadPicture(
+            findChild<QWidget *>(QLatin1String(sButton)), QStringLiteral("Common"), QLatin1String(sPicture));
     LoadOption();
     PropertyToForm();
     ApplyForm(this);

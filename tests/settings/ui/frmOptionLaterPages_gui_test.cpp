@@ -1,0 +1,380 @@
+#include "../SettingsFixture.h"
+#include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
+#include "settings/KqOption.h"
+#include "settings/OptionKeys.h"
+#include "settings/ui/AiPersonaListModel.h"
+#include "settings/ui/frmOption.h"
+#include "support/FakeShellServices.h"
+#include "ui/components/ColorBox.h"
+#include "ui/components/FontNameComboBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class frmOptionLaterPagesTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        ASSERT_TRUE(m_DataDir.isValid());
+        m_Shell.sAppInternalDir = m_DataDir.path() + QLatin1Char('/');
+        m_Shell.TileServers = { QStringLiteral("OpenStreetMap"), QStringLiteral("GSI") };
+        ClearAiLists();
+        GlobalOption().LoadOption();
+        m_frm = std::make_unique<TfrmOption>();
+        m_frm->PropertyToForm();
+    }
+
+    void TearDown() override
+    {
+        m_frm.reset();
+        ClearAiLists();
+        SettingsTest::TearDown();
+    }
+
+    // The lists survive a load of an empty store: each test starts without.
+    static void ClearAiLists()
+    {
+        GlobalOption().AiPersonaList.clear();
+        GlobalOption().AiEmbeddingList.clear();
+    }
+
+    template<class T> T *Find(const char *sName) const
+    {
+        T *control = m_frm->findChild<T *>(QLatin1String(sName));
+        EXPECT_TRUE(control) << sName;
+        return control;
+    }
+
+    void Click(const char *sName) const
+    {
+        if (auto *button = Find<QPushButton>(sName))
+            button->click();
+    }
+
+    static void AddPersonas(std::initializer_list<const char *> Names, qint32 nDefault)
+    {
+        TKqOption &o = GlobalOption();
+        for (const char *sName : Names) {
+            o.AiPersonaList.push_back(std::make_unique<TAiPersona>());
+            o.AiPersonaList.back()->Name = QString::fromUtf8(sName);
+            o.AiPersonaList.back()->Model = QStringLiteral("gpt-x");
+            o.AiPersonaList.back()->Url = QStringLiteral("https://example.invalid/v1");
+        }
+        o.AiDefaultPersonaIdx = nDefault;
+    }
+
+    void SelectRow(const char *sList, int nRow) const
+    {
+        auto *list = Find<QListView>(sList);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(nRow, 0)).center());
+    }
+
+    QTemporaryDir m_DataDir;
+    TFakeShellServices m_Shell;
+    std::unique_ptr<TfrmOption> m_frm;
+};
+
+// Sets a control to a value other than what it shows, and answers what its
+// field must hold after OK.
+QVariant ChangeControl(const TControlBinding &Binding)
+{
+    QWidget *control = Binding.Controls.front();
+    if (Binding.Controls.size() > 1) {
+        int nChecked = 0;
+        for (size_t i = 0; i < Binding.Controls.size(); ++i)
+            if (qobject_cast<QRadioButton *>(Binding.Controls[i])->isChecked())
+                nChecked = int(i);
+        const int nNew = (nChecked + 1) % int(Binding.Controls.size());
+        qobject_cast<QRadioButton *>(Binding.Controls[size_t(nNew)])->click();
+        return nNew;
+    }
+    if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        check->setChecked(!check->isChecked());
+        return check->isChecked() ? 1 : 0;
+    }
+    if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        spin->setValue(spin->value() < spin->maximum() ? spin->value() + 1 : spin->minimum());
+        return spin->value();
+    }
+    if (auto *color = qobject_cast<TColorBox *>(control)) {
+        color->SetSelected(0x00123456);
+        return 0x00123456;
+    }
+    if (auto *font = qobject_cast<TFontNameComboBox *>(control)) {
+        font->SetValue(QStringLiteral("NoSuchFont"));
+        return QStringLiteral("NoSuchFont");
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        if (combo->isEditable()) {
+            const QString sText = QStringLiteral("v_") + control->objectName();
+            combo->setEditText(sText);
+            return combo->currentText();
+        }
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+        if (Binding.pKey->Type == otString)
+            return combo->currentText();
+        return combo->currentIndex();
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setText(QStringLiteral("v_") + control->objectName());
+        return edit->text();
+    }
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
+        memo->setPlainText(QStringLiteral("NLS_DATE_FORMAT=YYYY\nNLS_TIME_FORMAT="));
+        return QStringLiteral("NLS_DATE_FORMAT=YYYY\r\nNLS_TIME_FORMAT=");
+    }
+    ADD_FAILURE() << control->objectName().toStdString();
+    return {};
+}
+
+QVariant FieldValue(const TOptionKey &Key)
+{
+    const TKqOption &o = GlobalOption();
+    return Key.Type == otString || Key.Type == otCryptString ? QVariant(o.*Key.pString) : QVariant(Key.GetInt(o));
+}
+
+} // namespace
+
+TEST_F(frmOptionLaterPagesTest, EveryControlRoundTripsItsFieldThroughOkAndTheStore)
+{
+    ASSERT_FALSE(m_frm->Bindings().empty());
+    std::vector<std::pair<const TOptionKey *, QVariant>> expected;
+    for (const TControlBinding &Binding : m_frm->Bindings())
+        expected.emplace_back(Binding.pKey, ChangeControl(Binding));
+    Click("btOk");
+    EXPECT_EQ(m_frm->result(), QDialog::Accepted);
+
+    GlobalOption().LoadOption();
+    for (const auto &[pKey, value] : expected)
+        EXPECT_EQ(FieldValue(*pKey), value) << pKey->sName;
+    // The field shows again from the store, through the same controls.
+    m_frm->PropertyToForm();
+    EXPECT_EQ(Find<QComboBox>("cmbIEDateFormat")->currentText(), QStringLiteral("v_cmbIEDateFormat"));
+    EXPECT_EQ(Find<QPlainTextEdit>("memoOracleSessionParams")->toPlainText(),
+        QStringLiteral("NLS_DATE_FORMAT=YYYY\nNLS_TIME_FORMAT="));
+
+    const auto Option = CreateSettings(Root() + QStringLiteral("Option"), false);
+    EXPECT_TRUE(Option->ValueExists(QStringLiteral("LoadTimeValidation")));
+    EXPECT_FALSE(Option->ValueExists(QStringLiteral("ERLoadTimeValidation")));
+}
+
+TEST_F(frmOptionLaterPagesTest, TheHtmlFontSizeIsTextOfAtMostFourCharacters)
+{
+    auto *size = Find<QComboBox>("cmbClipboardHtmlFontSize");
+    GlobalOption().ClipboardHtmlFontSize = QStringLiteral("10.55");
+    m_frm->PropertyToForm();
+    EXPECT_EQ(size->currentText(), QStringLiteral("10.5"));
+    size->lineEdit()->clear();
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("123456"));
+    Click("btOk");
+    EXPECT_EQ(GlobalOption().ClipboardHtmlFontSize, QStringLiteral("1234"));
+}
+
+TEST_F(frmOptionLaterPagesTest, AnUnknownTileServerShowsNoneAndIsStoredEmpty)
+{
+    auto *tiles = Find<QComboBox>("cmbGeomTileServer");
+    EXPECT_EQ(tiles->count(), 2);
+    GlobalOption().GeomTileServer = QStringLiteral("GSI");
+    m_frm->PropertyToForm();
+    EXPECT_EQ(tiles->currentIndex(), 1);
+    GlobalOption().GeomTileServer = QStringLiteral("Retired");
+    m_frm->PropertyToForm();
+    EXPECT_EQ(tiles->currentIndex(), -1);
+    Click("btOk");
+    EXPECT_EQ(GlobalOption().GeomTileServer, QString());
+}
+
+TEST_F(frmOptionLaterPagesTest, OptionButtonsMatchingNoValueKeepTheirStateAndTheImportGroupsFallBack)
+{
+    TKqOption &o = GlobalOption();
+    auto *single = Find<QRadioButton>("rbIEQmSingle");
+    auto *excelLabel = Find<QRadioButton>("rbExcelCalumnTitleDisplayLabel");
+    single->setChecked(true);
+    excelLabel->setChecked(true);
+    Find<QRadioButton>("rbSshPlinkWindowNormal")->setChecked(true);
+    for (const char *sKey : { "IEQuotateMark", "ExcelColumnTitleType", "SshPlinkWindow" })
+        FindOptionKey(sKey).SetInt(o, 9); // matches no button
+    m_frm->PropertyToForm();
+    EXPECT_TRUE(single->isChecked());
+    EXPECT_TRUE(excelLabel->isChecked());
+
+    // Neither of the first two import/export buttons checked: the last value.
+    for (const char *sName :
+        { "rbIEQmNone", "rbIEQmSingle", "rbIEQmDouble", "rbIEUtNone", "rbIEUtFieldName", "rbIEUtDisplayLabel",
+            "rbSshPlinkWindowInvisible", "rbSshPlinkWindowMinimize", "rbSshPlinkWindowNormal" }) {
+        auto *button = Find<QRadioButton>(sName);
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+    o.IEQuotateMark = qmSingle;
+    o.IEUseTitle = utFieldName;
+    Click("btOk");
+    EXPECT_EQ(o.IEQuotateMark, qmDouble);
+    EXPECT_EQ(o.IEUseTitle, utDisplayLabel);
+    EXPECT_EQ(o.ExcelColumnTitleType, ctDisplayLabel);
+    EXPECT_EQ(o.SshPlinkWindow, 9); // no button checked: the field stays
+}
+
+TEST_F(frmOptionLaterPagesTest, TheAiListsFollowTheButtonsAndReachTheOptionsOnlyOnOk)
+{
+    AddPersonas({ "Work", "Home", "Lab" }, 2);
+    TKqOption &o = GlobalOption();
+    const TAiPersona *pHome = o.AiPersonaList[1].get();
+    o.AiEnabled = true;
+    o.SaveOption();
+    m_frm->PropertyToForm();
+    TAiPersonaListModel &list = m_frm->AiPersonaList();
+    EXPECT_EQ(list.Names(), QStringList({ "Work", "Home", "Lab" })); // shown as stored
+    EXPECT_EQ(list.ItemIndex(), 2);
+    EXPECT_EQ(m_frm->m_nAiDefaultPersonaIndex, 2);
+
+    SelectRow("ltAiPersonaList", 0);
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_TRUE(Find<QPushButton>("btAiRemovePersona")->isEnabled());
+    Click("btAiRemovePersona"); // stands before the default
+    EXPECT_EQ(m_frm->m_nAiDefaultPersonaIndex, 1);
+    EXPECT_EQ(o.AiPersonaList.size(), 3u);
+
+    m_Shell.OnEditAiPersona = [](TAiPersona &Persona, const QStringList &) {
+        Persona.Name = QStringLiteral("Alpha");
+        return true;
+    };
+    Click("btAiAddPersona");
+    EXPECT_EQ(list.Names(), QStringList({ "Alpha", "Home", "Lab" }));
+    EXPECT_EQ(list.ItemIndex(), 0);
+    EXPECT_EQ(Find<QListView>("ltAiPersonaList")->currentIndex().row(), 0);
+    EXPECT_EQ(m_frm->m_nAiDefaultPersonaIndex, 2); // still on "Lab"
+
+    Click("btOk");
+    ASSERT_EQ(o.AiPersonaList.size(), 3u);
+    EXPECT_EQ(o.AiPersonaList[1].get(), pHome); // the entries kept their identity
+    EXPECT_EQ(o.AiPersonaList[0]->Name, QStringLiteral("Alpha"));
+    EXPECT_EQ(o.AiPersonaList[1]->Name, QStringLiteral("Home"));
+    EXPECT_EQ(o.AiDefaultPersonaIdx, 2);
+    TKqOption stored;
+    stored.LoadOption();
+    ASSERT_EQ(stored.AiPersonaList.size(), 3u);
+    EXPECT_EQ(stored.AiPersonaList[2]->Name, QStringLiteral("Lab"));
+    EXPECT_EQ(stored.AiDefaultPersonaIdx, 2);
+}
+
+TEST_F(frmOptionLaterPagesTest, CancelAfterEditingTheListsLeavesTheOptionsAlone)
+{
+    AddPersonas({ "Work", "Home" }, 0);
+    m_frm->PropertyToForm();
+    Find<QCheckBox>("ckAiEnabled")->click();
+    SelectRow("ltAiPersonaList", 1);
+    Click("btAiSetDefaultPersona");
+    Click("btAiRemovePersona");
+    Click("btCancel");
+    const TKqOption &o = GlobalOption();
+    ASSERT_EQ(o.AiPersonaList.size(), 2u);
+    EXPECT_EQ(o.AiPersonaList[1]->Name, QStringLiteral("Home"));
+    EXPECT_EQ(o.AiDefaultPersonaIdx, 0);
+}
+
+TEST_F(frmOptionLaterPagesTest, AiNeedsAnAssistantOnOk)
+{
+    auto *enabled = Find<QCheckBox>("ckAiEnabled");
+    auto *frame = Find<QCheckBox>("ckExcelFrame");
+    const bool bFrameBefore = GlobalOption().ExcelFrame;
+    frame->click();
+    enabled->click();
+    EXPECT_FALSE(Find<QPushButton>("btAiModifyPersona")->isEnabled()); // nothing selected
+    Click("btOk");
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText,
+        QStringLiteral("AIを有効化する場合は、AIアシスタントを1つ以上登録してください"));
+    EXPECT_EQ(m_frm->PageControl()->currentWidget(), m_frm->Sheet(opAi));
+    EXPECT_NE(m_frm->result(), QDialog::Accepted);
+    GlobalOption().LoadOption();
+    EXPECT_EQ(GlobalOption().ExcelFrame, bFrameBefore);
+    EXPECT_FALSE(GlobalOption().AiEnabled);
+
+    enabled->click(); // off again: no assistant needed
+    Click("btOk");
+    EXPECT_EQ(m_frm->result(), QDialog::Accepted);
+    EXPECT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+}
+
+TEST_F(frmOptionLaterPagesTest, AFailingEditorLeavesTheListAndIsReported)
+{
+    AddPersonas({ "Work" }, 0);
+    GlobalOption().AiEnabled = true;
+    m_frm->PropertyToForm();
+    m_Shell.OnEditAiPersona = [](TAiPersona &Persona, const QStringList &) -> bool {
+        Persona.Name = QStringLiteral("half");
+        throw EVelqError(QStringLiteral("editor failed"));
+    };
+    Q_EMIT Find<QListView>("ltAiPersonaList")->doubleClicked(m_frm->AiPersonaList().index(0));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    Click("btAiCopyAddPersona");
+    EXPECT_EQ(m_frm->AiPersonaList().Names(), QStringList({ "Work" }));
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 2u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("editor failed"));
+}
+
+TEST_F(frmOptionLaterPagesTest, DeletingTheEmbeddingCacheRemovesOnlyTheCacheFilesOfItsFolder)
+{
+    const QString sFolder = m_Shell.sAppInternalDir + QStringLiteral("AiEmbedding");
+    Find<QCheckBox>("ckAiEnabled")->click();
+    // No folder: asked, then nothing shown.
+    m_Shell.Answers = { IDOK };
+    Click("btAiDeleteEmbeddingCache");
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(
+        m_Shell.MessageBoxCalls[0].sText, QStringLiteral("Embedding Vector のキャッシュファイルを削除しますか？"));
+    EXPECT_FALSE(QDir(sFolder).exists());
+
+    QDir().mkpath(sFolder + QStringLiteral("/sub"));
+    for (const QString &sName : { QStringLiteral("/a.cache"), QStringLiteral("/b.cache"), QStringLiteral("/keep.txt"),
+             QStringLiteral("/sub/c.cache") }) {
+        QFile file(sFolder + sName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    m_Shell.MessageBoxCalls.clear();
+    m_Shell.Answers = { IDCANCEL };
+    Click("btAiDeleteEmbeddingCache");
+    EXPECT_TRUE(QFile::exists(sFolder + QStringLiteral("/a.cache")));
+
+    m_frm->RemoveEmbeddingCacheFile = [](const QString &sFileName) {
+        return !sFileName.endsWith(QLatin1String("b.cache")) && QFile::remove(sFileName);
+    };
+    m_Shell.Answers = { IDOK };
+    Click("btAiDeleteEmbeddingCache");
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 3u); // the question cancelled, asked again, the warning
+    EXPECT_EQ(m_Shell.MessageBoxCalls[2].sText,
+        QStringLiteral("以下のファイルの削除に失敗しました。\r\n") + sFolder + QStringLiteral("/b.cache"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls[2].nFlags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_FALSE(QFile::exists(sFolder + QStringLiteral("/a.cache")));
+    EXPECT_TRUE(QFile::exists(sFolder + QStringLiteral("/keep.txt")));
+    EXPECT_TRUE(QFile::exists(sFolder + QStringLiteral("/sub/c.cache")));
+
+    m_frm->RemoveEmbeddingCacheFile = [](const QString &sFileName) {
+        return QFile::remove(sFileName);
+    };
+    m_Shell.Answers = { IDOK };
+    Click("btAiDeleteEmbeddingCache");
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 5u);
+    EXPECT_EQ(
+        m_Shell.MessageBoxCalls[4].sText, QStringLiteral("Embedding Vector のキャッシュファイルを削除しました。"));
+    EXPECT_FALSE(QFile::exists(sFolder + QStringLiteral("/b.cache")));
+}
