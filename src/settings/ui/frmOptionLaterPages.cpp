@@ -102,11 +102,18 @@ public:
     // A list of fixed entries holds the item index; an editable one the text.
     QComboBox *List(const char *sName, const char *sKey, const char *sLabel, TTexts Entries, bool bEditable = false)
     {
+        QComboBox *combo = UnplacedList(sName, sKey, Entries, bEditable);
+        Row(sLabel, combo);
+        return combo;
+    }
+
+    // The same, for a row the caller lays out.
+    QComboBox *UnplacedList(const char *sName, const char *sKey, TTexts Entries, bool bEditable)
+    {
         auto *combo = Named(new QComboBox(m_pBody), sName);
         combo->setEditable(bEditable);
         combo->addItems(Texts(Entries));
         Bind({ combo }, sKey);
-        Row(sLabel, combo);
         return combo;
     }
 
@@ -118,11 +125,11 @@ public:
         return box;
     }
 
-    TFontNameComboBox *Font(const char *sName, const char *sKey, const char *sLabel)
+    TFontNameComboBox *Font(const char *sName, const char *sKey, const char *sLabel, QWidget *pAfter = nullptr)
     {
         auto *box = Named(new TFontNameComboBox(m_pBody), sName);
         Bind({ box }, sKey);
-        Row(sLabel, box);
+        Row(sLabel, pAfter ? Beside(box, pAfter) : box);
         return box;
     }
 
@@ -137,7 +144,7 @@ public:
     QPlainTextEdit *Memo(const char *sName, const char *sKey, const char *sLabel)
     {
         auto *memo = Named(new QPlainTextEdit(m_pBody), sName);
-        memo->setMaximumHeight(90);
+        memo->setFixedHeight(90);
         Bind({ memo }, sKey);
         Row(sLabel, memo);
         return memo;
@@ -178,6 +185,7 @@ public:
     QWidget *Beside(QWidget *pFirst, QWidget *pSecond) const
     {
         auto *holder = new QWidget(m_pBody);
+        holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto *layout = new QHBoxLayout(holder);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(pFirst);
@@ -301,18 +309,18 @@ void TfrmOption::BuildLaterPages()
         connect(b.Check("ckClipboardWithHtmlFormat", "ClipboardWithHtmlFormat",
                     "HTML形式でコピーする (Excelへ書式付で貼り付け可能)"),
             &QCheckBox::toggled, this, [this] { ClipboardHtmlFormatClick(); });
-        TFontNameComboBox *htmlFont
-            = b.Font("cmbClipboardHtmlFontName", "ClipboardHtmlFontName", "HTML出力時のフォント");
+        QComboBox *htmlFontSize = b.UnplacedList("cmbClipboardHtmlFontSize", "ClipboardHtmlFontSize",
+            { "6", "6.5", "7", "7.5", "8", "8.5", "9", "9.5", "10", "10.5", "11", "12", "14", "16", "20", "24" }, true);
+        htmlFontSize->lineEdit()->setMaxLength(4);
+        htmlFontSize->setMinimumContentsLength(4);
+        TFontNameComboBox *htmlFont = b.Font("cmbClipboardHtmlFontName", "ClipboardHtmlFontName",
+            "HTML出力時のフォント", b.Beside(htmlFontSize, new QLabel(U("pt."), b.Body())));
         htmlFont->SetUsingNoSelect(true);
         htmlFont->OnChange = [this](TFontNameComboBox *) {
             GuardHandler([this] { TempApply(); });
         };
         b.Check("ckClipboardPasteEmptyCellToNull", "ClipboardPasteEmptyCellToNull",
             "ペースト時に空の文字列をNULLとして扱う");
-        b.List("cmbClipboardHtmlFontSize", "ClipboardHtmlFontSize", "pt.",
-             { "6", "6.5", "7", "7.5", "8", "8.5", "9", "9.5", "10", "10.5", "11", "12", "14", "16", "20", "24" }, true)
-            ->lineEdit()
-            ->setMaxLength(4);
         b.Check("ckClipBoardChangeEvenColor", "ClipBoardChangeEvenColor", "偶数行の色を変更（グリッドの設定に依存）");
         b.Color("cmbClipboardNullFontColor", "ClipboardNullFontColor", "NULL の文字の色");
     }
