@@ -45,7 +45,9 @@ void TAiPersonaListModel::Assign(const std::vector<std::unique_ptr<TAiPersona>> 
     m_lstItems.clear();
     for (const auto &pEntry : Source)
         m_lstItems.push_back(std::make_unique<TAiPersona>(pEntry ? *pEntry : TAiPersona()));
-    m_nDefaultIndex = nDefaultIndex >= 0 && nDefaultIndex < Count() ? nDefaultIndex : -1;
+    // Kept as stored even beyond the list: the first entry added to an empty
+    // list then becomes the default of the stored index 0.
+    m_nDefaultIndex = nDefaultIndex;
     endResetModel();
     SetItemIndex(m_nDefaultIndex);
 }

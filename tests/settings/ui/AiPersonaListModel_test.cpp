@@ -79,6 +79,15 @@ TEST_F(AiPersonaListModelTest, RemovingMovesTheDefaultAndTheSelection)
     }
 }
 
+TEST_F(AiPersonaListModelTest, TheFirstEntryAddedToAnEmptyListTakesTheStoredDefault)
+{
+    Fill({}, 0, -1);
+    TContractEditor Editor { QStringLiteral("First"), {} };
+    ASSERT_TRUE(m_Model.AddNew(std::ref(Editor)));
+    EXPECT_EQ(m_nDefault, 0);
+    EXPECT_TRUE(m_Model.data(m_Model.index(0), TAiPersonaListModel::IsDefaultRole).toBool());
+}
+
 TEST_F(AiPersonaListModelTest, SettingTheDefaultTakesTheSelectionOrNone)
 {
     Fill({ "a", "b" }, 0, 1);

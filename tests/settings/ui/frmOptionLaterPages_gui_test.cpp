@@ -291,6 +291,22 @@ TEST_F(frmOptionLaterPagesTest, CancelAfterEditingTheListsLeavesTheOptionsAlone)
     EXPECT_EQ(o.AiDefaultPersonaIdx, 0);
 }
 
+TEST_F(frmOptionLaterPagesTest, TheAiPageResetKeepsTheStoredListsAndDropsUnsavedEdits)
+{
+    AddPersonas({ "Work", "Home" }, 1);
+    GlobalOption().AiEnabled = true;
+    GlobalOption().SaveOption();
+    m_frm->PropertyToForm();
+    SelectRow("ltAiPersonaList", 0);
+    Click("btAiRemovePersona");
+    m_Shell.Answers = { IDOK };
+    m_frm->ResetPageClick(opAi);
+    EXPECT_EQ(m_frm->AiPersonaList().Names(), QStringList({ "Work", "Home" }));
+    EXPECT_EQ(m_frm->m_nAiDefaultPersonaIndex, 1);
+    EXPECT_FALSE(Find<QCheckBox>("ckAiEnabled")->isChecked());
+    EXPECT_FALSE(Find<QPushButton>("btAiAddPersona")->isEnabled());
+}
+
 TEST_F(frmOptionLaterPagesTest, AiNeedsAnAssistantOnOk)
 {
     auto *enabled = Find<QCheckBox>("ckAiEnabled");
