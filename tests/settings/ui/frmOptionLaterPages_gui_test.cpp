@@ -9,8 +9,10 @@
 #include "ui/components/ColorBox.h"
 #include "ui/components/FontNameComboBox.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -185,6 +187,28 @@ TEST_F(frmOptionLaterPagesTest, TheHtmlFontSizeIsTextOfAtMostFourCharacters)
     QTest::keyClicks(size->lineEdit(), QStringLiteral("123456"));
     Click("btOk");
     EXPECT_EQ(GlobalOption().ClipboardHtmlFontSize, QStringLiteral("1234"));
+}
+
+TEST_F(frmOptionLaterPagesTest, TheFrameFollowsHtmlCopyAndTheMcpLabelRunsTheHelpCommand)
+{
+    auto *html = Find<QCheckBox>("ckClipboardWithHtmlFormat");
+    auto *frame = Find<QCheckBox>("ckClipboardOutputFrame");
+    html->setChecked(true);
+    EXPECT_TRUE(frame->isEnabled());
+    html->click();
+    EXPECT_FALSE(frame->isEnabled());
+    GlobalOption().ClipboardWithHtmlFormat = true;
+    m_frm->PropertyToForm();
+    EXPECT_TRUE(frame->isEnabled());
+
+    QWidget mainWindow;
+    auto *help = new QAction(&mainWindow);
+    help->setObjectName(QStringLiteral("menuHelpMcp"));
+    int nTriggered = 0;
+    QObject::connect(help, &QAction::triggered, [&nTriggered] { ++nTriggered; });
+    m_Shell.pMainWindow = &mainWindow;
+    Q_EMIT Find<QLabel>("lbMcpDescription")->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(nTriggered, 1);
 }
 
 TEST_F(frmOptionLaterPagesTest, AnUnknownTileServerShowsNoneAndIsStoredEmpty)
