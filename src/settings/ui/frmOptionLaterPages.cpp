@@ -145,6 +145,8 @@ public:
     {
         auto *memo = Named(new QPlainTextEdit(m_pBody), sName);
         memo->setFixedHeight(90);
+        // A capped expanding row would hand its spare height to every row.
+        memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         Bind({ memo }, sKey);
         Row(sLabel, memo);
         return memo;
