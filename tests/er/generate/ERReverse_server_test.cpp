@@ -6,6 +6,7 @@
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
 #include "er/generate/ERReverse.h"
+#include "er/generate/ERSync.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
@@ -166,9 +167,20 @@ protected:
         };
     }
 
+    // Statements a synchronisation of the schema reads with.
+    static std::int64_t SyncStatements(TKqExConnection &c, const QString &sSchema, int nTables)
+    {
+        TERSync Sync;
+        Sync.Options.sSchema = sSchema;
+        const std::int64_t nBefore = c.StatementCount();
+        const std::optional<TERCatalogSnapshot> Snapshot = Sync.Read(c);
+        EXPECT_TRUE(Snapshot && int(Snapshot->Tables.size()) == nTables);
+        return c.StatementCount() - nBefore;
+    }
+
     // Schemas "few" (20 tables) and "many" (200 tables), made by
     // sCreateSchema and Pad: reading all of "many" sends as many statements
-    // as reading all of "few".
+    // as reading all of "few", for a new diagram and for a synchronisation.
     static void CompareFewAndMany(TKqExConnection &c, const QString &sCreateSchema, const TPad &Pad)
     {
         for (const char *pszSchema : { "few", "many" }) {
@@ -180,6 +192,9 @@ protected:
         const std::int64_t nFew = ReadStatements(c, QStringLiteral("few"), 20);
         EXPECT_GT(nFew, 0);
         EXPECT_EQ(ReadStatements(c, QStringLiteral("many"), 200), nFew);
+        const std::int64_t nSyncFew = SyncStatements(c, QStringLiteral("few"), 20);
+        EXPECT_GT(nSyncFew, 0);
+        EXPECT_EQ(SyncStatements(c, QStringLiteral("many"), 200), nSyncFew);
     }
 
     static QStringList CommentOn()
