@@ -190,8 +190,11 @@ void TfrmSqlQuery::SoftDeleteAfterRun()
 
 bool TfrmSqlQuery::IsSoftDeletedRecord(TDataSet &DataSet)
 {
-    const int nRecNo = DataSet.RecNo();
-    if (nRecNo == m_SoftDeleteDisablerCache_RecNo)
+    // The grid asks for each row it paints without moving the cursor: the
+    // row is the one the fields read. A row being inserted has no number
+    // and is never cached.
+    const int nRecNo = DataSet.ReadRecNo();
+    if (nRecNo != -1 && nRecNo == m_SoftDeleteDisablerCache_RecNo)
         return m_SoftDeleteDisablerCache_Disable;
     if (!m_SoftDeleteDisablerRuntime) {
         m_SoftDeleteDisablerRuntime = std::make_unique<TDBRuntime>(&DefaultRuntime(), &DataSet);
@@ -200,7 +203,10 @@ bool TfrmSqlQuery::IsSoftDeletedRecord(TDataSet &DataSet)
         // A reset cache may mean a reopened data set: its fields are looked
         // up again.
         m_SoftDeleteDisablerRuntime->SetDataSet(&DataSet);
-    m_SoftDeleteDisablerCache_Disable = m_SoftDeleteDisablerExpression->Evaluate(*m_SoftDeleteDisablerRuntime).IsTrue();
-    m_SoftDeleteDisablerCache_RecNo = nRecNo;
-    return m_SoftDeleteDisablerCache_Disable;
+    const bool bDisable = m_SoftDeleteDisablerExpression->Evaluate(*m_SoftDeleteDisablerRuntime).IsTrue();
+    if (nRecNo != -1) {
+        m_SoftDeleteDisablerCache_RecNo = nRecNo;
+        m_SoftDeleteDisablerCache_Disable = bDisable;
+    }
+    return bDisable;
 }

@@ -1,4 +1,3 @@
-#include "core/Colors.h"
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "db/connection/DataSourceStore.h"
@@ -16,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,16 +67,18 @@ protected:
             QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("s.db")));
     }
 
-    // The ids of the shown rows the grid paints grey.
+    // The ids of the four rows shown that the grid paints grey, read from its pixels:
+    // the grid asks for each row's colour while it paints, without moving
+    // the cursor.
     static QStringList GreyRows(TfrmSqlQuery &Window)
     {
-        TDataSet &dataSet = *Window.DataSet();
+        TKVDBGrid &grid = *Window.gridData;
+        const QImage image = grid.viewport()->grab().toImage();
         QStringList ssIds;
-        for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-            TColor color = clWindow;
-            Window.gridData->OnBkColorChoice(Window.gridData, &dataSet, dataSet.Fields(0), vtemShort, color);
-            if (color == RGBColor(204, 204, 204))
-                ssIds << dataSet.Fields(0)->AsString();
+        for (int nRow = 1; nRow <= 4; ++nRow) {
+            const QRect cell = grid.CellRect(3, nRow);
+            if (image.pixelColor(cell.topLeft() + QPoint(2, 2)) == QColor(204, 204, 204))
+                ssIds << QString::number(nRow);
         }
         return ssIds;
     }
@@ -99,9 +101,9 @@ TEST_F(SqlQueryLiveCommands, SoftDeletedRowsAreGreyedByTheDatabasesCondition)
 {
     TfrmSqlQuery &window = Window(OpenSqlite());
     Run(window,
-        QStringLiteral("create table t(id integer, deleted integer);"
-                       "insert into t values (1, 0), (2, 1), (3, 1);"
-                       "select id, deleted from t order by id"));
+        QStringLiteral("create table t(id integer, deleted integer, note text);"
+                       "insert into t(id, deleted) values (1, 0), (2, 1), (3, 1), (4, 0);"
+                       "select id, deleted, note from t order by id"));
     ASSERT_NE(window.DataSet(), nullptr);
 
     // No stored condition: the dialog opens; cancelled, greying is on but
