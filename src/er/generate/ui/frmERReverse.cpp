@@ -10,13 +10,14 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
 #include "er/generate/ERReverse.h"
+#include "er/generate/ui/ERDialogParts.h"
+#include "er/generate/ui/ERWorkerRead.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERPage.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "shell/CatalogWait.h"
-#include "shell/LocalWait.h"
 #include "transfer/TableListing.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/CudColors.h"
@@ -74,14 +75,6 @@ public:
         pPainter->restore();
     }
 };
-
-QCheckBox *NewCheckBox(QWidget *pParent, const char *pszName, const QString &sText, bool bChecked)
-{
-    auto *pBox = new QCheckBox(sText, pParent);
-    pBox->setObjectName(QLatin1String(pszName));
-    pBox->setChecked(bChecked);
-    return pBox;
-}
 
 TColorBox *NewRelationColorBox(QWidget *pParent, const char *pszName)
 {
@@ -144,12 +137,12 @@ void TfrmERReverse::CreateControls()
     txFilter->setPlaceholderText(QStringLiteral("フィルター"));
     txFilter->setToolTip(QStringLiteral(
         "テーブル名・コメント中に指定された文字列が含まれている場合のみ列挙します。//で括ると正規表現が使用できます。"));
-    ckListupTable = NewCheckBox(p, "ckListupTable", QStringLiteral("テーブル"), true);
-    ckListupView = NewCheckBox(p, "ckListupView", QStringLiteral("ビュー"), true);
-    ckListupSynonym = NewCheckBox(p, "ckListupSynonym", QStringLiteral("シノニム"), false);
+    ckListupTable = NewERCheckBox(p, "ckListupTable", QStringLiteral("テーブル"), true);
+    ckListupView = NewERCheckBox(p, "ckListupView", QStringLiteral("ビュー"), true);
+    ckListupSynonym = NewERCheckBox(p, "ckListupSynonym", QStringLiteral("シノニム"), false);
     ckListupSynonym->setEnabled(false);
-    ckListupSysTable = NewCheckBox(p, "ckListupSysTable", QStringLiteral("システムテーブル"), false);
-    ckListupPartition = NewCheckBox(p, "ckListupPartition", QStringLiteral("パーティション子テーブル"), false);
+    ckListupSysTable = NewERCheckBox(p, "ckListupSysTable", QStringLiteral("システムテーブル"), false);
+    ckListupPartition = NewERCheckBox(p, "ckListupPartition", QStringLiteral("パーティション子テーブル"), false);
     ckListupPartition->setEnabled(false);
     ltTableList = new QListWidget(p);
     ltTableList->setObjectName(QStringLiteral("ltTableList"));
@@ -160,8 +153,8 @@ void TfrmERReverse::CreateControls()
     btUnselectAll = new QPushButton(QStringLiteral("全解除"), p);
     btUnselectAll->setObjectName(QStringLiteral("btUnselectAll"));
     ckEasyMultiSelect
-        = NewCheckBox(p, "ckEasyMultiSelect", QStringLiteral("簡易選択モード（Ctrlなしで複数選択）"), false);
-    ckUseSchema = NewCheckBox(p, "ckUseSchema", QStringLiteral("スキーマ名をテーブル物理名に付加する。"), false);
+        = NewERCheckBox(p, "ckEasyMultiSelect", QStringLiteral("簡易選択モード（Ctrlなしで複数選択）"), false);
+    ckUseSchema = NewERCheckBox(p, "ckUseSchema", QStringLiteral("スキーマ名をテーブル物理名に付加する。"), false);
     lbCommentMode = new QLabel(QStringLiteral("データベースのコメントの扱い"), p);
     lbCommentMode->setObjectName(QStringLiteral("lbCommentMode"));
     cmbCommentMode = new QComboBox(p);
@@ -169,11 +162,11 @@ void TfrmERReverse::CreateControls()
     cmbCommentMode->addItems({ QStringLiteral("使用しない"), QStringLiteral("論理名として使用する"),
         QStringLiteral("コメントとして使用する"), QStringLiteral("論理名とコメントとして使用する") });
     cmbCommentMode->setCurrentIndex(int(cmLNameAndComment));
-    ckUseERFile = NewCheckBox(p, "ckUseERFile",
+    ckUseERFile = NewERCheckBox(p, "ckUseERFile",
         QStringLiteral("論理名やコメントをER図から取得する(DBのコメントは無視されます)"), true);
-    ckRelationFromFk = NewCheckBox(p, "ckRelationFromFk", QStringLiteral("外部キーからリレーションシップを作成する。"), true);
+    ckRelationFromFk = NewERCheckBox(p, "ckRelationFromFk", QStringLiteral("外部キーからリレーションシップを作成する。"), true);
     cbRelationFromFkColor = NewRelationColorBox(p, "cbRelationFromFkColor");
-    ckEstimateRelation = NewCheckBox(p, "ckEstimateRelation",
+    ckEstimateRelation = NewERCheckBox(p, "ckEstimateRelation",
         QStringLiteral("テーブル名・カラム名・データ型からリレーションシップを推定する。"), false);
     cbEstimateRelationColor = NewRelationColorBox(p, "cbEstimateRelationColor");
     cbPaperSize = new QComboBox(p);
@@ -189,20 +182,6 @@ void TfrmERReverse::CreateControls()
     seFontSize->setObjectName(QStringLiteral("seFontSize"));
     seFontSize->setRange(1, 24);
     seFontSize->setValue(6);
-    ProgressBar = new QProgressBar(GradationBox1);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setValue(0);
-    btERReverse = new TBitBtn(GradationBox1);
-    btERReverse->setObjectName(QStringLiteral("btERReverse"));
-    btERReverse->setText(QStringLiteral("リバースER生成"));
-    btERReverse->setDefault(true);
-    btClose = new TBitBtn(GradationBox1);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setText(QStringLiteral("閉じる(&C)"));
-    btCancelRun = new QPushButton(QStringLiteral("中止"), GradationBox1);
-    btCancelRun->setObjectName(QStringLiteral("btCancelRun"));
-    btCancelRun->setVisible(false);
-
     auto *pGrid = new QGridLayout(p);
     pGrid->setContentsMargins(0, 0, 0, 0);
     int nRow = 0;
@@ -238,16 +217,11 @@ void TfrmERReverse::CreateControls()
     pGrid->addWidget(seFontSize, nRow++, 2);
     pGrid->setColumnStretch(3, 1);
 
-    auto *pMain = new QVBoxLayout(GradationBox1);
-    pMain->setContentsMargins(12, 10, 12, 10);
-    pMain->addWidget(pnlControls);
-    pMain->addWidget(ProgressBar);
-    auto *pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    pButtons->addWidget(btCancelRun);
-    pButtons->addWidget(btERReverse);
-    pButtons->addWidget(btClose);
-    pMain->addLayout(pButtons);
+    const TERRunFooter Footer = CreateERRunFooter(*GradationBox1, *pnlControls, "btERReverse", QStringLiteral("リバースER生成"));
+    ProgressBar = Footer.ProgressBar;
+    btERReverse = Footer.btRun;
+    btClose = Footer.btClose;
+    btCancelRun = Footer.btCancelRun;
 
     const auto Guarded = [this](void (TfrmERReverse::*Handler)()) {
         return [this, Handler] { GuardHandler([this, Handler] { (this->*Handler)(); }); };
@@ -263,7 +237,6 @@ void TfrmERReverse::CreateControls()
     connect(btUnselectAll, &QPushButton::clicked, ltTableList, &QListWidget::clearSelection);
     connect(btERReverse, &QPushButton::clicked, this, Guarded(&TfrmERReverse::btERReverseClick));
     connect(btClose, &QPushButton::clicked, this, &TfrmERReverse::reject);
-    connect(btCancelRun, &QPushButton::clicked, this, [this] { m_bCancel = true; });
 }
 
 void TfrmERReverse::reject()
@@ -407,7 +380,6 @@ std::unique_ptr<TERCatalogSnapshot> TfrmERReverse::ReadChosenTables(const QStrin
 {
     ProgressBar->setRange(0, int(ssNames.size()));
     ProgressBar->setValue(0);
-    m_bCancel = false;
     auto Result = std::make_shared<std::optional<TERCatalogSnapshot>>();
     TERCatalogReader Reader(*m_TargetConnection);
     Reader.CommentMode = TDBCommentMode(qMax(0, cmbCommentMode->currentIndex()));
@@ -418,31 +390,9 @@ std::unique_ptr<TERCatalogSnapshot> TfrmERReverse::ReadChosenTables(const QStrin
         QMetaObject::invokeMethod(pBar, [pBar, nDone] { pBar->setValue(nDone); }, Qt::QueuedConnection);
     };
     const std::shared_ptr<TTableList> List = m_TableList;
-
-    // Only the cancel button answers while the worker reads.
-    m_bRunning = true;
-    pnlControls->setEnabled(false);
-    btERReverse->setEnabled(false);
-    btClose->setEnabled(false);
-    btCancelRun->setVisible(true);
-    struct TRestore
-    {
-        TfrmERReverse &Form;
-        ~TRestore()
-        {
-            Form.m_bRunning = false;
-            Form.pnlControls->setEnabled(true);
-            Form.btERReverse->setEnabled(true);
-            Form.btClose->setEnabled(true);
-            Form.btCancelRun->setVisible(false);
-        }
-    } Restore { *this };
-    try {
-        RunWithLocalWait([&Reader, List, ssNames, Result] { *Result = Reader.Read(*List, ssNames); },
-            [this] { m_bCancel = true; }, [this] { return m_bCancel.load(); });
-    } catch (const EVelqAbort &) {
+    if (!RunCancellableRead({ pnlControls, btERReverse, btClose }, *btCancelRun, m_bCancel, m_bRunning,
+            [&Reader, List, ssNames, Result] { *Result = Reader.Read(*List, ssNames); }))
         return nullptr;
-    }
     if (!*Result)
         return nullptr;
     return std::make_unique<TERCatalogSnapshot>(std::move(**Result));
