@@ -6,6 +6,7 @@
 #include "editor/frmSqlQuery.h"
 #include "er/generate/ERCreateDDL.h"
 #include "er/generate/ERCreateDDLOptions.h"
+#include "er/generate/ui/ERDialogParts.h"
 #include "er/generate/ui/ERGenerateHost.h"
 #include "er/model/ERDocument.h"
 #include "ui/components/GradationBox.h"
@@ -23,14 +24,6 @@
 namespace {
 
 const QString kUndoCaption = QStringLiteral("DDL生成のオプション変更");
-
-QCheckBox *NewCheckBox(QWidget *pParent, const char *pszName, const QString &sText, bool bChecked = false)
-{
-    auto *pBox = new QCheckBox(sText, pParent);
-    pBox->setObjectName(QLatin1String(pszName));
-    pBox->setChecked(bChecked);
-    return pBox;
-}
 
 QComboBox *NewComboBox(QWidget *pParent, const char *pszName, const QStringList &ssItems, bool bEditable)
 {
@@ -96,26 +89,26 @@ void TfrmERCreateDDL::CreateControls()
     TERDocument::GetRDBMSTypeNames(ssNames);
     for (int i = 0; i < ssNames.size(); ++i)
         cbRDBMSType->addItem(TERDocument::GetRDBMSTypeLabel(TRDBMSType(i)), ssNames[i]);
-    ckUpperCaseKeyword = NewCheckBox(p, "ckUpperCaseKeyword", QStringLiteral("予約語に大文字を使う"));
+    ckUpperCaseKeyword = NewERCheckBox(p, "ckUpperCaseKeyword", QStringLiteral("予約語に大文字を使う"), false);
     cbCreateOrder = NewComboBox(p, "cbCreateOrder",
         { QStringLiteral("デフォルト（配置順）"), QStringLiteral("依存関係順（依存するほうが先）"),
             QStringLiteral("テーブル物理名順"), QStringLiteral("テーブル論理名順"), QStringLiteral("タグ順") },
         false);
     ckGenerateComment
-        = NewCheckBox(p, "ckGenerateComment", QStringLiteral("Create table にコメントを生成する"), true);
-    ckGenerateDropTableStatement = NewCheckBox(p, "ckGenerateDropTableStatement",
-        QStringLiteral("Create table の前に Drop table ステートメントを生成する"));
-    ckDropTableIfExists = NewCheckBox(p, "ckDropTableIfExists", QStringLiteral("if exists オプションを使用する。"));
-    ckBackupRestoreTempTable = NewCheckBox(p, "ckBackupRestoreTempTable",
+        = NewERCheckBox(p, "ckGenerateComment", QStringLiteral("Create table にコメントを生成する"), true);
+    ckGenerateDropTableStatement = NewERCheckBox(p, "ckGenerateDropTableStatement",
+        QStringLiteral("Create table の前に Drop table ステートメントを生成する"), false);
+    ckDropTableIfExists = NewERCheckBox(p, "ckDropTableIfExists", QStringLiteral("if exists オプションを使用する。"), false);
+    ckBackupRestoreTempTable = NewERCheckBox(p, "ckBackupRestoreTempTable",
         QStringLiteral("Drop tableやCreate tableでデータを保持する(BackupToTempTable, RestoreFromTempTable 疑似命令)"),
         true);
-    ckForceQuoteIdentifier = NewCheckBox(p, "ckForceQuoteIdentifier",
-        QStringLiteral("識別子（テーブル名やカラム名）を必ずクォート文字で括る"));
+    ckForceQuoteIdentifier = NewERCheckBox(p, "ckForceQuoteIdentifier",
+        QStringLiteral("識別子（テーブル名やカラム名）を必ずクォート文字で括る"), false);
     ckEnableTableOption
-        = NewCheckBox(p, "ckEnableTableOption", QStringLiteral("テーブルオプションを有効にする"), true);
-    ckCreatePkIndex = NewCheckBox(p, "ckCreatePkIndex",
-        QStringLiteral("主キーと同じカラムでユニークインデックスを作成した後、Alter構文で主キーを割り当てる"));
-    ckCreateFK = NewCheckBox(p, "ckCreateFK", QStringLiteral("リレーションシップから外部キー制約を作成する"));
+        = NewERCheckBox(p, "ckEnableTableOption", QStringLiteral("テーブルオプションを有効にする"), true);
+    ckCreatePkIndex = NewERCheckBox(p, "ckCreatePkIndex",
+        QStringLiteral("主キーと同じカラムでユニークインデックスを作成した後、Alter構文で主キーを割り当てる"), false);
+    ckCreateFK = NewERCheckBox(p, "ckCreateFK", QStringLiteral("リレーションシップから外部キー制約を作成する"), false);
     ckCreateFK->setToolTip(
         QStringLiteral("個別のリレーションシップでも外部キーを生成する設定になっている必要があります。"));
     cbFkOnDeleteOption = NewComboBox(p, "cbFkOnDeleteOption", {}, true);
@@ -124,10 +117,10 @@ void TfrmERCreateDDL::CreateControls()
     cbFkOnUpdateOption->setToolTip(QStringLiteral("個別の設定が優先されます。"));
     cbFkOnDeleteOption->setMinimumWidth(140);
     cbFkOnUpdateOption->setMinimumWidth(140);
-    ckCreateFK_ParentCard1Only = NewCheckBox(
-        p, "ckCreateFK_ParentCard1Only", QStringLiteral("親のカーディナリティが \"1\" のもののみ"));
-    ckFKParentIndex = NewCheckBox(
-        p, "ckFKParentIndex", QStringLiteral("外部キーの親にインデックスを作成する(主キーでない場合)"));
+    ckCreateFK_ParentCard1Only = NewERCheckBox(
+        p, "ckCreateFK_ParentCard1Only", QStringLiteral("親のカーディナリティが \"1\" のもののみ"), false);
+    ckFKParentIndex = NewERCheckBox(
+        p, "ckFKParentIndex", QStringLiteral("外部キーの親にインデックスを作成する(主キーでない場合)"), false);
     cbGenerateCommentStatement = NewComboBox(p, "cbGenerateCommentStatement",
         { QStringLiteral("しない"), QStringLiteral("「論理名」を登録"), QStringLiteral("「コメント」を登録"),
             QStringLiteral("「論理名」＋Tab＋「コメント」を登録"), QStringLiteral("「論理名」＋「:」＋「コメント」を登録"),
@@ -142,8 +135,8 @@ void TfrmERCreateDDL::CreateControls()
     cmbSqlSeparator->setCurrentIndex(-1);
     cmbSqlSeparator->setToolTip(QStringLiteral("SQLの区切り (Ctrl+Shift+T)"));
     ckDDL_SelectedOnly
-        = NewCheckBox(p, "ckDDL_SelectedOnly", QStringLiteral("選択しているオブジェクトだけDDLを生成する"));
-    ckMySQLDecimal = NewCheckBox(
+        = NewERCheckBox(p, "ckDDL_SelectedOnly", QStringLiteral("選択しているオブジェクトだけDDLを生成する"), false);
+    ckMySQLDecimal = NewERCheckBox(
         p, "ckMySQLDecimal", QStringLiteral("@DECIMALをDECIMAL[(M,D)]に変換する（推奨）"), true);
     ckMySQLDecimal->setToolTip(QStringLiteral(
         "OFFにすると、@DECIMALをDOUBLE[(M,D)]に変換します。これは、Version 2.5.1までと互換の動作です。"));
@@ -207,6 +200,11 @@ void TfrmERCreateDDL::CreateControls()
     connect(ckCreateFK, &QCheckBox::clicked, this, [this] { ckCreateFKClick(); });
     for (QCheckBox *pBox : { ckGenerateDropTableStatement, ckForceQuoteIdentifier, ckBackupRestoreTempTable })
         connect(pBox, &QCheckBox::clicked, this, [this] { ckGenerateDropTableStatementClick(); });
+}
+
+void TfrmERCreateDDL::FormShow()
+{
+    SetThemeColor(*this);
 }
 
 int TfrmERCreateDDL::ShowModal_CreateDDL(TERDocument *Document, TRegistUndo RegistUndo)

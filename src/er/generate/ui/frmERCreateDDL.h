@@ -78,6 +78,9 @@ public:
     void ckCreateFKClick();
     void ckGenerateDropTableStatementClick();
 
+protected:
+    void FormShow() override;
+
 private:
     void CreateControls();
     // The type chosen in the list.
