@@ -138,6 +138,7 @@ void TfrmSqlQuery::FormCreate()
     CreateResultActions();
     CreateEditCommands();
     CreateFormatCommands();
+    CreateFindCommands();
     FormResize();
 
     // Keys of every control pass the window first (the zoom keys).

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/FieldText.h"
 #include "core/ShellServices.h"
+#include "editor/RestrePointList.h"
 #include "editor/SqlQueryHost.h"
 #include "editor/SqlQueryResults.h"
 #include "settings/OptionTypes.h"
@@ -44,6 +45,7 @@ class TfrmTableCreateInsert;
 struct TRunningExport;
 class TSqlBackgroundFetch;
 class TfrmShowSql;
+class TFindDialog;
 class TKqExParameters;
 struct TKqStatementFrame;
 
@@ -168,9 +170,9 @@ public:
     bool FormCloseQuery();
     void UpdateHighlighter();
     void UpdateTaskPanelPosition();
-    void ZoomIn();
-    void ZoomOut();
-    void ZoomReset();
+    void ZoomIn() { IncreaseEditorFontSize(); }
+    void ZoomOut() { DecreaseEditorFontSize(); }
+    void ZoomReset() { ResetEditorFontSize(); }
 
     // Status labels and run controls.
     void UpdateStatusBarText();
@@ -329,11 +331,7 @@ public:
     // ConvertCompoundWord (sql/SqlEditText.h) on the names of the selection,
     // or of the word at the caret, which is selected first.
     static void ConvertCompoundWordEditor(TCodeAssistEditor &CAEditor, TCompoundWordCase Casing);
-    // Restore points: snapshots of the whole text, newest first, at most 100.
-    void AddRestrePoint(const QString &sTitle);
-    // Puts back the newest snapshot of that title as one undo step; nothing
-    // while the editor is read-only.
-    void RestrePoint(const QString &sTitle);
+    // The restore points' titles, newest first.
     QStringList RestrePointTitles() const;
     // Chooses a restore point's title from the list (empty: none); tests
     // answer it instead of the selection dialog.
@@ -369,6 +367,58 @@ public:
     QToolButton *btUnindent = nullptr;
     QCheckBox *ckSoftDeleteDisabler = nullptr;
     QToolButton *btSoftDeleteCondition = nullptr;
+    // Find, replace, jump, undo, key macro and zoom (frmSqlQueryFind.cpp);
+    // menus, tool buttons and the editor pop-up call the same slots. Each
+    // guards itself and does nothing when its precondition is missing.
+public slots:
+    void menuEditFindClick();
+    void menuEditFindnextClick();
+    void menuEditFindprevClick();
+    void menuEditReplaceClick();
+    void btSearchPanelCloseClick();
+    void menuEditJumpClick();
+    void menuEditUndoClick();
+    void menuEditRedoClick();
+    void menuEditKeyMacroStartStopClick();
+    void menuEditPlayKeyMacroClick();
+    void ResetEditorFontSize();
+    void DecreaseEditorFontSize();
+    void IncreaseEditorFontSize();
+
+public:
+    // Replays a search code of the key macro (-1 and -2 forward, -3
+    // backward); false when nothing was found, which ends the replay.
+    bool ReplayKeyMacroSearch(int nCode);
+    // Restore points (frmSqlQueryRestrePoint.cpp): a snapshot of the whole
+    // text on top of the list; going back replaces the text as one undo
+    // step, nothing while the editor is read-only. By title: the newest
+    // point of that title; by index: that very entry.
+    void AddRestrePoint(const QString &sTitle);
+    void RestrePoint(const QString &sTitle);
+    void RestrePoint(int nIndex);
+    const TRestrePointList &RestrePointList() const { return m_ssRestrePointList; }
+    QAction *menuEditFind = nullptr;
+    QAction *menuEditFindnext = nullptr;
+    QAction *menuEditFindprev = nullptr;
+    QAction *menuEditReplace = nullptr;
+    QAction *menuEditJump = nullptr;
+    QAction *menuEditUndo = nullptr;
+    QAction *menuEditRedo = nullptr;
+    QAction *menuEditKeyMacroStartStop = nullptr;
+    QAction *menuEditPlayKeyMacro = nullptr;
+    QToolButton *btFind = nullptr;
+    QToolButton *btReplace = nullptr;
+    QToolButton *btJump = nullptr;
+    QToolButton *btUndo = nullptr;
+    QToolButton *btRedo = nullptr;
+    QWidget *pnlSearch = nullptr;
+    QToolButton *btSearchNext = nullptr;
+    QToolButton *btSearchPriv = nullptr;
+    QToolButton *btSearchPanelClose = nullptr;
+    QLabel *lbKeyMacroRecording = nullptr;
+    QTimer *TimerKeyMacro = nullptr;
+    // The result grid's find dialog.
+    TFindDialog *FindDialog = nullptr;
 
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
@@ -465,10 +515,16 @@ private:
     void FillDatabaseBox();
     void CheckFileChanged();
     void AdoptSqlSeparator(const QString &sText);
-    void SetZoom(int nPct);
     // Changes the selected text, or else the caret line moving the caret by
     // nCaretShift columns.
     void ChangeLines(const std::function<QString(const QString &)> &fnChange, int nCaretShift);
+    // Find commands (frmSqlQueryFind.cpp).
+    void CreateFindCommands();
+    bool FindKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    bool GridHasFocus() const;
+    void FindDialogShowAndFind(bool bDown);
+    void PlaceEditorOverlays();
+    void ApplyFontSizePct(int nPct, bool bWholeEditor);
     // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
     QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
     static QTabBar *CreateResultTabBar(QWidget *pParent);
@@ -573,6 +629,7 @@ private:
 
     // Editor aids.
     double m_nMemoHeightRatio = 0.5;
+    TRestrePointList m_ssRestrePointList;
 
     // Export, copy and the grid pop-up (frmSqlQueryExport.cpp,
     // frmSqlQueryGridMenu.cpp).
@@ -612,7 +669,6 @@ private:
     bool IsSoftDeletedRecord(TDataSet &DataSet);
     std::unique_ptr<TParsedExpression> m_SoftDeleteDisablerExpression;
     std::unique_ptr<TDBRuntime> m_SoftDeleteDisablerRuntime;
-    std::vector<std::pair<QString, QString>> m_ssRestrePointList;
     // The savepoint around the row being posted or deleted.
     QString m_sRowSavePoint;
     // The main window's tab strip was told of the first cached edit.

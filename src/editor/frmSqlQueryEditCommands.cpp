@@ -12,6 +12,7 @@
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
 #include "editor/frmSqlQuery.h"
+#include "editor/frmSqlSelectRestrePoint.h"
 #include "settings/KqOption.h"
 #include "sql/CodeStripper.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -21,14 +22,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QMenu>
 #include <QToolButton>
 
 namespace {
 
 const char kMacroCode[] = "velqMacroCode";
-constexpr int kMaxRestrePoints = 100;
 
 // Replaces the selection as one undo step; the result can be selected again.
 void ReplaceEditorSelection(TCodeAssistEditor &Editor, const QString &sText, bool bSelectResult)
@@ -379,34 +378,11 @@ void TfrmSqlQuery::menuEditCodeStripperClick(int nKind)
 
 // ---- Restore points ----
 
-void TfrmSqlQuery::AddRestrePoint(const QString &sTitle)
-{
-    m_ssRestrePointList.insert(m_ssRestrePointList.begin(), { sTitle, memoSql->text() });
-    while (int(m_ssRestrePointList.size()) > kMaxRestrePoints)
-        m_ssRestrePointList.pop_back();
-}
-
-void TfrmSqlQuery::RestrePoint(const QString &sTitle)
-{
-    if (memoSql->isReadOnly())
-        return;
-    for (const auto &[sPointTitle, sSql] : m_ssRestrePointList) {
-        if (sPointTitle.compare(sTitle, Qt::CaseInsensitive) != 0)
-            continue;
-        TCodeAssistEditor::TUpdateBracket update(*memoSql);
-        memoSql->beginUndoAction();
-        memoSql->selectAll();
-        memoSql->replaceSelectedText(sSql);
-        memoSql->endUndoAction();
-        return;
-    }
-}
-
 QStringList TfrmSqlQuery::RestrePointTitles() const
 {
     QStringList ssTitles;
-    for (const auto &point : m_ssRestrePointList)
-        ssTitles << point.first;
+    for (int i = 0; i < m_ssRestrePointList.Count(); ++i)
+        ssTitles << m_ssRestrePointList.Items(i).Title;
     return ssTitles;
 }
 
@@ -422,21 +398,18 @@ void TfrmSqlQuery::menuEditAddRestrePointClick()
 
 void TfrmSqlQuery::menuEditSelectRestrePointClick()
 {
-    if (memoSql->isReadOnly() || memoSql->IsKeyMacroRecoding() || m_ssRestrePointList.empty())
+    if (memoSql->isReadOnly() || memoSql->IsKeyMacroRecoding() || m_ssRestrePointList.IsEmpty())
         return;
-    const QStringList ssTitles = RestrePointTitles();
-    QString sTitle;
-    if (OnSelectRestrePoint)
-        sTitle = OnSelectRestrePoint(ssTitles);
-    else {
-        bool bOk = false;
-        sTitle = QInputDialog::getItem(this, QStringLiteral("復元ポイントの選択"),
-            QStringLiteral("復元ポイントからSQLを復元します。"), ssTitles, 0, false, &bOk);
-        if (!bOk)
-            sTitle.clear();
+    if (OnSelectRestrePoint) {
+        const QString sTitle = OnSelectRestrePoint(RestrePointTitles());
+        if (!sTitle.isEmpty())
+            RestrePoint(sTitle);
+        return;
     }
-    if (!sTitle.isEmpty())
-        RestrePoint(sTitle);
+    // Two points may carry one title: the dialog's very entry goes back.
+    int nIndex = -1;
+    TfrmSqlSelectRestrePoint(this).ShowModalEx(m_ssRestrePointList, &nIndex);
+    RestrePoint(nIndex);
 }
 
 // ---- Grid cell ----
@@ -479,5 +452,5 @@ void TfrmSqlQuery::menuEditClick()
         pMacro->setText(memoSql->IsKeyMacroRecoding() ? QStringLiteral("キー操作の記録停止(&R)")
                                                       : QStringLiteral("キー操作の記録開始(&R)"));
     menuEditAddRestrePoint->setEnabled(!memoSql->text().isEmpty());
-    menuEditSelectRestrePoint->setEnabled(!memoSql->isReadOnly() && !m_ssRestrePointList.empty());
+    menuEditSelectRestrePoint->setEnabled(!memoSql->isReadOnly() && !m_ssRestrePointList.IsEmpty());
 }

@@ -38,14 +38,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-
-constexpr int kMinZoomPct = 10;
-constexpr int kMaxZoomPct = 500;
-constexpr int kZoomStepPct = 10;
-
-} // namespace
-
 bool TfrmSqlQuery::ShiftDown() const
 {
     return m_ShiftDown ? m_ShiftDown() : QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -245,6 +237,8 @@ bool TfrmSqlQuery::eventFilter(QObject *pWatched, QEvent *pEvent)
 bool TfrmSqlQuery::FormKeyDown(int nKey, Qt::KeyboardModifiers Shift)
 {
     const Qt::KeyboardModifiers mods = Shift & ~Qt::KeypadModifier;
+    if (FindKeyDown(nKey, mods))
+        return true;
     if (!mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::AltModifier))
         return false;
     if (nKey == Qt::Key_0 && mods == Qt::ControlModifier)
@@ -267,31 +261,6 @@ bool TfrmSqlQuery::FormKeyDown(int nKey, Qt::KeyboardModifiers Shift)
         return true;
     }
     return false;
-}
-
-void TfrmSqlQuery::SetZoom(int nPct)
-{
-    GlobalOption().SqlEditorFontSizePct = std::clamp(nPct, kMinZoomPct, kMaxZoomPct);
-    if (TfrmOption *pOption = frmOption())
-        pOption->ApplyEditor_FontSize(memoSql);
-    TfrmToast::ShowToast(QStringLiteral("フォントサイズ : %1%").arg(GlobalOption().SqlEditorFontSizePct), 2);
-    UpdateStatusBarText();
-    pbRuler->update();
-}
-
-void TfrmSqlQuery::ZoomIn()
-{
-    SetZoom(GlobalOption().SqlEditorFontSizePct + kZoomStepPct);
-}
-
-void TfrmSqlQuery::ZoomOut()
-{
-    SetZoom(GlobalOption().SqlEditorFontSizePct - kZoomStepPct);
-}
-
-void TfrmSqlQuery::ZoomReset()
-{
-    SetZoom(100);
 }
 
 void TfrmSqlQuery::UpdateHighlighter()

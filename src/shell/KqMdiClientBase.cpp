@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <Qsci/qsciscintilla.h>
 
 namespace {
@@ -185,33 +187,180 @@ bool TfrmKqMdiClientBase::StartSearch(bool bReplaceMode, QsciScintilla *pEditor)
     return true;
 }
 
+namespace {
+
+// The engine of the search options, set up for them; raises ESearchError
+// before anything changes when the pattern does not compile.
+TTextSearchEngine &PreparedEngine(const TSearchOption &option)
+{
+    TTextSearchEngine &engine = option.SearchEngine();
+    engine.SetPattern(option.SearchText());
+    engine.SetWholeWords(option.WholeWords());
+    engine.SetMatchCase(option.CaseSensitive());
+    engine.FindAll(QString());
+    return engine;
+}
+
+// The editor text one line at a time, as the engine sees it: line bodies
+// without their line break, columns in UTF-16 code units, and the editor's
+// byte positions for them.
+class TEditorLines
+{
+public:
+    explicit TEditorLines(QsciScintilla &editor)
+        : m_Editor(editor)
+    {
+    }
+
+    int Count() const { return m_Editor.lines(); }
+    long LineStart(int nLine) const { return m_Editor.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, nLine); }
+    int LineOf(long nPos) const { return int(m_Editor.SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, nPos)); }
+    // The line with its line break, and without it.
+    QString Whole(int nLine) const { return m_Editor.text(nLine); }
+    static QString Body(const QString &sWhole)
+    {
+        qsizetype n = sWhole.size();
+        while (n > 0 && (sWhole[n - 1] == QLatin1Char('\n') || sWhole[n - 1] == QLatin1Char('\r')))
+            --n;
+        return sWhole.left(n);
+    }
+    QString Body(int nLine) const { return Body(Whole(nLine)); }
+    long Pos(int nLine, const QString &sBody, int nCol) const
+    {
+        return LineStart(nLine) + long(QStringView(sBody).left(nCol).toUtf8().size());
+    }
+    // The column of a byte position on its line.
+    int Col(long nPos, int &nLine) const
+    {
+        nLine = LineOf(nPos);
+        const QByteArray bytes = Body(nLine).toUtf8();
+        const long nOffset = std::clamp(nPos - LineStart(nLine), 0L, long(bytes.size()));
+        return int(QString::fromUtf8(bytes.constData(), nOffset).size());
+    }
+
+private:
+    QsciScintilla &m_Editor;
+};
+
+// One match of the engine: its line, its UTF-16 column and length, and its
+// index in the engine's results for that line.
+struct TLineMatch
+{
+    int nLine = -1;
+    int nCol = 0;
+    int nLength = 0;
+    int nIndex = -1;
+};
+
+// The first (forward) or last match lying wholly between the byte positions
+// nFrom and nTo; the engine then holds the matches of that line.
+TLineMatch FindBetween(TTextSearchEngine &engine, const TEditorLines &lines, long nFrom, long nTo, bool bForward)
+{
+    int nFromLine = 0;
+    int nToLine = 0;
+    const int nFromCol = lines.Col(nFrom, nFromLine);
+    const int nToCol = lines.Col(nTo, nToLine);
+    const int nStep = bForward ? 1 : -1;
+    for (int nLine = bForward ? nFromLine : nToLine; bForward ? nLine <= nToLine : nLine >= nFromLine; nLine += nStep) {
+        const QString sBody = lines.Body(nLine);
+        const int nLo = nLine == nFromLine ? nFromCol : 0;
+        const int nHi = nLine == nToLine ? nToCol : int(sBody.size());
+        if (sBody.isEmpty() || nLo >= nHi)
+            continue;
+        const int nCount = engine.FindAll(sBody);
+        TLineMatch found;
+        for (int i = 0; i < nCount; ++i) {
+            const int nStart = engine.Results(i) - 1;
+            if (nStart < nLo || nStart + engine.Lengths(i) > nHi)
+                continue;
+            found = { nLine, nStart, engine.Lengths(i), i };
+            if (bForward)
+                break;
+        }
+        if (found.nLine >= 0)
+            return found;
+    }
+    return {};
+}
+
+// Replaces every match between the byte positions in one change of the
+// editor, rebuilding the lines they stand on; returns the byte position
+// after the last replacement, or -1 when there was none.
+long ReplaceAllBetween(QsciScintilla &editor, TTextSearchEngine &engine, const TEditorLines &lines, long nFrom,
+    long nTo, const QString &sReplace)
+{
+    int nFromLine = 0;
+    int nToLine = 0;
+    const int nFromCol = lines.Col(nFrom, nFromLine);
+    const int nToCol = lines.Col(nTo, nToLine);
+    QString sNew;
+    int nFirstLine = -1;
+    int nLastLine = -1;
+    qsizetype nNewLength = 0;
+    qsizetype nAfterLast = 0;
+    for (int nLine = nFromLine; nLine <= nToLine; ++nLine) {
+        const QString sWhole = lines.Whole(nLine);
+        const QString sBody = TEditorLines::Body(sWhole);
+        const int nLo = nLine == nFromLine ? nFromCol : 0;
+        const int nHi = nLine == nToLine ? nToCol : int(sBody.size());
+        const int nCount = sBody.isEmpty() || nLo >= nHi ? 0 : engine.FindAll(sBody);
+        int nDone = 0;
+        for (int i = 0; i < nCount; ++i) {
+            const int nStart = engine.Results(i) - 1;
+            const int nEnd = nStart + engine.Lengths(i);
+            if (nStart < nLo || nEnd > nHi)
+                continue;
+            if (nFirstLine < 0)
+                nFirstLine = nLine;
+            sNew += QStringView(sBody).mid(nDone, nStart - nDone);
+            sNew += engine.Replace(i, sReplace);
+            nAfterLast = sNew.size();
+            nDone = nEnd;
+            nLastLine = nLine;
+        }
+        if (nFirstLine < 0)
+            continue;
+        sNew += QStringView(sWhole).mid(nDone);
+        if (nLastLine == nLine)
+            nNewLength = sNew.size();
+    }
+    if (nFirstLine < 0)
+        return -1;
+    // The rebuilt text runs from the first changed line to the end of the
+    // last one, its line break included.
+    sNew.truncate(nNewLength);
+    const long nStart = lines.LineStart(nFirstLine);
+    const long nEnd = lines.LineStart(nLastLine) + long(lines.Whole(nLastLine).toUtf8().size());
+    const QByteArray bytes = sNew.toUtf8();
+    editor.SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, nStart, nEnd);
+    editor.SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+    return nStart + long(QStringView(sNew).left(nAfterLast).toUtf8().size());
+}
+
+} // namespace
+
 void TfrmKqMdiClientBase::HighlightAll(QsciScintilla *pEditor)
 {
+    TTextSearchEngine &engine = PreparedEngine(GetSearchOption());
     if (!ShellServices().MainWindow().IsWine())
     {
         EndSearch(pEditor);
         pEditor->indicatorDefine(QsciScintilla::FullBoxIndicator, kSearchIndicator);
         pEditor->setIndicatorForegroundColor(QColor(255, 255, 0, 64), kSearchIndicator);
     }
-    const TSearchOption &option = GetSearchOption();
-    TTextSearchEngine &engine = option.SearchEngine();
-    engine.SetPattern(option.SearchText());
-    engine.SetWholeWords(option.WholeWords());
-    engine.SetMatchCase(option.CaseSensitive());
-    for (int nLine = 0; nLine < pEditor->lines(); ++nLine)
+    const TEditorLines lines(*pEditor);
+    pEditor->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, kSearchIndicator);
+    for (int nLine = 0; nLine < lines.Count(); ++nLine)
     {
-        QString sLine = pEditor->text(nLine);
-        while (sLine.endsWith(QLatin1Char('\n')) || sLine.endsWith(QLatin1Char('\r')))
-            sLine.chop(1);
-        if (sLine.isEmpty())
+        const QString sBody = lines.Body(nLine);
+        if (sBody.isEmpty())
             continue;
-        const int nCount = engine.FindAll(sLine);
+        const int nCount = engine.FindAll(sBody);
         for (int i = 0; i < nCount; ++i)
         {
-            // The editor's line indexes count characters, as the engine does.
-            const int nFrom = engine.Results(i) - 1;
-            const int nTo = nFrom + engine.Lengths(i);
-            pEditor->fillIndicatorRange(nLine, nFrom, nLine, nTo, kSearchIndicator);
+            const long nFrom = lines.Pos(nLine, sBody, engine.Results(i) - 1);
+            const long nTo = lines.Pos(nLine, sBody, engine.Results(i) - 1 + engine.Lengths(i));
+            pEditor->SendScintilla(QsciScintilla::SCI_INDICATORFILLRANGE, nFrom, nTo - nFrom);
         }
     }
     pEditor->viewport()->update();
@@ -219,7 +368,8 @@ void TfrmKqMdiClientBase::HighlightAll(QsciScintilla *pEditor)
 
 void TfrmKqMdiClientBase::EndSearch(QsciScintilla *pEditor)
 {
-    pEditor->clearIndicatorRange(0, 0, pEditor->lines(), 0, kSearchIndicator);
+    pEditor->SendScintilla(QsciScintilla::SCI_SETINDICATORCURRENT, kSearchIndicator);
+    pEditor->SendScintilla(QsciScintilla::SCI_INDICATORCLEARRANGE, 0L, long(pEditor->length()));
     pEditor->viewport()->update();
 }
 
@@ -228,38 +378,82 @@ bool TfrmKqMdiClientBase::NextSearch(bool bReplaceMode, bool bBackwards, QsciSci
     if (!SearchDialog())
         return false;
     TSearchOption &option = SearchDialog()->SearchOption();
+    TTextSearchEngine &engine = PreparedEngine(option);
     const bool bForward = bBackwards == option.DirectionBack();
-    const QString sReplace = option.ReplaceText();
-    auto findFirst = [&]() {
-        if (option.SelectedOnly())
-            return pEditor->findFirstInSelection(option.SearchText(), option.RegularExpression(),
-                                                 option.CaseSensitive(), option.WholeWords(), bForward);
-        int nLine = -1;
-        int nIndex = -1;
-        if (!option.FromCursor())
-        {
-            // The whole text: from its start, or its end when backwards.
-            nLine = bForward ? 0 : pEditor->lines() - 1;
-            nIndex = bForward ? 0 : int(pEditor->text(nLine).toUtf8().size());
-        }
-        return pEditor->findFirst(option.SearchText(), option.RegularExpression(), option.CaseSensitive(),
-                                  option.WholeWords(), false, bForward, nLine, nIndex);
-    };
-    bool bFound = findFirst();
-    if (bReplaceMode)
+    const TEditorLines lines(*pEditor);
+    const long nAnchor = pEditor->SendScintilla(QsciScintilla::SCI_GETANCHOR);
+    const long nCaret = pEditor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    // The scope: the selection, or the whole text. A search from the caret
+    // starts behind the selection (forward) or before it (backward).
+    long nScopeFrom = 0;
+    long nScopeTo = pEditor->length();
+    long nPos = bForward ? nScopeFrom : nScopeTo;
+    if (option.SelectedOnly() && nAnchor != nCaret)
     {
-        bool bAll = false;
-        bool bMore = bFound;
-        while (bMore)
+        nScopeFrom = std::min(nAnchor, nCaret);
+        nScopeTo = std::max(nAnchor, nCaret);
+        nPos = bForward ? nScopeFrom : nScopeTo;
+    }
+    else if (option.FromCursor())
+        nPos = bForward ? std::max(nAnchor, nCaret) : std::min(nAnchor, nCaret);
+    const QString sReplace = option.ReplaceText();
+    auto findNext = [&] {
+        return bForward ? FindBetween(engine, lines, nPos, nScopeTo, true)
+                        : FindBetween(engine, lines, nScopeFrom, nPos, false);
+    };
+    auto select = [&](const TLineMatch &match, long &nFrom, long &nTo) {
+        const QString sBody = lines.Body(match.nLine);
+        nFrom = lines.Pos(match.nLine, sBody, match.nCol);
+        nTo = lines.Pos(match.nLine, sBody, match.nCol + match.nLength);
+        pEditor->SendScintilla(QsciScintilla::SCI_SETSEL, nFrom, nTo);
+        pEditor->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
+    };
+
+    TLineMatch match = findNext();
+    const bool bFound = match.nLine >= 0;
+    if (bFound && !bReplaceMode)
+    {
+        long nFrom = 0;
+        long nTo = 0;
+        select(match, nFrom, nTo);
+    }
+    if (bFound && bReplaceMode)
+    {
+        // Every replacement of one command undoes as one step.
+        pEditor->beginUndoAction();
+        struct TUndoGroup
         {
-            const TSynReplaceAction action = bAll ? raReplace : OnReplaceText(pEditor, option.SearchText(), sReplace);
+            QsciScintilla *p;
+            ~TUndoGroup() { p->endUndoAction(); }
+        } group { pEditor };
+        while (match.nLine >= 0)
+        {
+            long nFrom = 0;
+            long nTo = 0;
+            select(match, nFrom, nTo);
+            const TSynReplaceAction action = OnReplaceText(pEditor, option.SearchText(), sReplace);
             if (action == raCancel)
                 break;
             if (action == raReplaceAll)
-                bAll = true;
-            if (action != raSkip)
-                pEditor->replace(sReplace);
-            bMore = pEditor->findNext();
+            {
+                const long nEnd = bForward ? ReplaceAllBetween(*pEditor, engine, lines, nFrom, nScopeTo, sReplace)
+                                           : ReplaceAllBetween(*pEditor, engine, lines, nScopeFrom, nTo, sReplace);
+                if (nEnd >= 0)
+                    pEditor->SendScintilla(QsciScintilla::SCI_GOTOPOS, nEnd);
+                break;
+            }
+            if (action == raReplace)
+            {
+                // The engine still holds the matches of this line.
+                const QByteArray bytes = engine.Replace(match.nIndex, sReplace).toUtf8();
+                pEditor->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, nFrom, nTo);
+                pEditor->SendScintilla(QsciScintilla::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+                nScopeTo += long(bytes.size()) - (nTo - nFrom);
+                nTo = nFrom + long(bytes.size());
+                pEditor->SendScintilla(QsciScintilla::SCI_SETSEL, nTo, nTo);
+            }
+            nPos = bForward ? nTo : nFrom;
+            match = findNext();
         }
     }
     option.SetFromCursor(true);

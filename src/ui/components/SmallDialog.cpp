@@ -38,6 +38,19 @@ TGradationBox *CreateDialogBackground(QDialog &form)
     return pBox;
 }
 
+void CreateOkCancelButtons(TSmallDialog &form, QWidget *pParent, TBitBtn *&btOk, TBitBtn *&btCancel)
+{
+    btOk = new TBitBtn(pParent);
+    btOk->setObjectName(QStringLiteral("btOk"));
+    btOk->setText(QStringLiteral("OK"));
+    btOk->setDefault(true);
+    btCancel = new TBitBtn(pParent);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btCancel->setText(QStringLiteral("キャンセル"));
+    QObject::connect(btOk, &QPushButton::clicked, &form, [&form] { form.done(mrOk); });
+    QObject::connect(btCancel, &QPushButton::clicked, &form, &TSmallDialog::reject);
+}
+
 void SetupOkCancelButtons(TBitBtn &btOk, TBitBtn &btCancel)
 {
     ShellServices().FormAppearance().SwapMacButtonLayout(&btOk, &btCancel);

@@ -32,6 +32,9 @@ protected:
 // Creates the gradient box (Color1 clBtnHighlight) filling the form; the
 // caller lays its controls out on it.
 TGradationBox *CreateDialogBackground(QDialog &form);
+// The OK button (the default one, closing with mrOk) and the Cancel button
+// (closing with mrCancel) of a small dialog, made on pParent.
+void CreateOkCancelButtons(TSmallDialog &form, QWidget *pParent, TBitBtn *&btOk, TBitBtn *&btCancel);
 // SwapMacButtonLayout, then the "Common" pictures "ok" and "cancel" from the
 // main window's picture loader (which leaves the buttons while disabled).
 void SetupOkCancelButtons(TBitBtn &btOk, TBitBtn &btCancel);

@@ -1,0 +1,28 @@
+// The SQL editor window's restore points: named snapshots of the whole text.
+
+#include "editor/frmSqlQuery.h"
+
+#include "sql/editor/CodeAssistEditor.h"
+
+void TfrmSqlQuery::AddRestrePoint(const QString &sTitle)
+{
+    m_ssRestrePointList.Add(sTitle, memoSql->text());
+}
+
+void TfrmSqlQuery::RestrePoint(const QString &sTitle)
+{
+    RestrePoint(m_ssRestrePointList.IndexOf(sTitle));
+}
+
+void TfrmSqlQuery::RestrePoint(int nIndex)
+{
+    // A run makes the editor read-only.
+    if (memoSql->isReadOnly() || nIndex < 0 || nIndex >= m_ssRestrePointList.Count())
+        return;
+    const QString sSql = m_ssRestrePointList.Items(nIndex).Sql;
+    TCodeAssistEditor::TUpdateBracket update(*memoSql);
+    memoSql->beginUndoAction();
+    memoSql->selectAll();
+    memoSql->replaceSelectedText(sSql);
+    memoSql->endUndoAction();
+}
