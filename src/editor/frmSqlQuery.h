@@ -10,6 +10,7 @@
 #include "settings/OptionTypes.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/DataSetData.h"
+#include "sql/editor/FunctionHintTarget.h"
 #include "sql/SqlData.h"
 #include "sql/SqlEditText.h"
 #include "table/ParsedExpression.h"
@@ -61,7 +62,7 @@ enum TAutoOutputExcel
 // target database chosen by name, and the result sets of the last run as tabs
 // over one data grid. It talks to the main window through ISqlQueryHost and
 // to the user through AppMessageBox.
-class TfrmSqlQuery : public TfrmKqMdiClientBase
+class TfrmSqlQuery : public TfrmKqMdiClientBase, public TFunctionHintTarget
 {
     Q_OBJECT
 public:
@@ -397,6 +398,15 @@ public:
     void RestrePoint(const QString &sTitle);
     void RestrePoint(int nIndex);
     const TRestrePointList &RestrePointList() const { return m_ssRestrePointList; }
+    // The parameters of the routine whose argument list holds the caret
+    // (frmSqlQueryFunctionHint.cpp); nPosition: a 0-based text offset.
+    void ShowFunctionHint() override;
+    void ShowFunctionHint(int nPosition);
+    TCodeAssistEditor *FunctionHintEditor() const override { return memoSql; }
+    const QString &HintFunctionName() const { return m_sHintFunctionName; }
+    const TSPParamListOverloads *HintFunctionParamListAll() const { return m_HintFunctionParamListAll.get(); }
+    int HintFunctionOverloadNo() const { return m_nHintFunctionOverloadNo; }
+    void SetHintFunctionOverloadNo(int nValue) { m_nHintFunctionOverloadNo = nValue; }
     QAction *menuEditFind = nullptr;
     QAction *menuEditFindnext = nullptr;
     QAction *menuEditFindprev = nullptr;
