@@ -120,6 +120,14 @@ void SetOption(const TSearchChoice &c)
     o.SetDirectionBack(false);
 }
 
+// Saves a picture of the widget when VELQ_SCREENSHOT_DIR names a folder.
+void Shot(QWidget &widget, const char *pName)
+{
+    const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+    if (!sDir.isEmpty())
+        widget.grab().save(sDir + QLatin1Char('/') + QLatin1String(pName) + QStringLiteral(".png"));
+}
+
 int MarkCount(QsciScintilla &editor)
 {
     int nCount = 0;
@@ -224,6 +232,7 @@ TEST_F(SqlQueryFind, CtrlFOpensThePanelOnTheEditorAndTheFindDialogOnTheGrid)
     EXPECT_TRUE(Window->pnlSearch->isVisible());
     EXPECT_EQ(Editor->SelStart(), 7);
     EXPECT_EQ(MarkCount(*Editor), 2);
+    Shot(*Window, "search_panel");
     Window->btSearchNext->click();
     EXPECT_EQ(Editor->SelStart(), 31);
     Window->btSearchPriv->click();
@@ -394,6 +403,7 @@ TEST_F(SqlQueryFind, CtrlGJumpsToTheLineEntered)
         return [&nShown, nLine](QWidget &w) {
             auto &dialog = dynamic_cast<TfrmInputLineNo &>(w);
             nShown = dialog.LineNo();
+            Shot(dialog, "goto_line");
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("指定行へジャンプ"));
             dialog.spLineNo->selectAll();
             QTest::keyClicks(dialog.spLineNo, QString::number(nLine));
@@ -481,6 +491,7 @@ TEST_F(SqlQueryFind, RestorePointsGiveBackTheExactText)
             EXPECT_EQ(d.lstRestrePoint->count(), 2);
             EXPECT_EQ(d.memoSql->text(), QStringLiteral("changed"));
             d.lstRestrePoint->setCurrentRow(1);
+            Shot(d, "restore_points");
             EXPECT_EQ(d.memoSql->text(), QStringLiteral("select '日本語'\t as \"名前\"  \r\nfrom t;   \r\n-- 😀\t\r\n"));
             d.btOk->click();
         } });
