@@ -1,5 +1,6 @@
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "sql/editor/EditorBench.h"
 #include "ui/components/SearchOption.h"
 #include "ui/components/frmTextReplacePrompt.h"
 
@@ -12,18 +13,6 @@
 #include <memory>
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velq_bench_editor";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 // About 10 MB of script with one match in each of its 100,000 lines.
 QString Script()
