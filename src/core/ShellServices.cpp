@@ -126,6 +126,18 @@ void IMainWindowService::WriteConsole(const QString &sLine)
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);
 }
 
+bool IMainWindowService::InputTableAlias(QWidget *, QString &sAlias)
+{
+    return ShellServices().MessageBoxes().InputBox(
+        QStringLiteral("貼り付けを行うカラムの前に付加するテーブルエリアスを入力してください。"), QString(), sAlias, false);
+}
+
+bool IMainWindowService::CreateSqlStatement(QWidget *, TKqExConnection *, const QString &sFullTableName, QString &)
+{
+    GlobalLogger().Write(QStringLiteral("CreateSqlStatement without the statement builder: ") + sFullTableName);
+    return false;
+}
+
 void IMainWindowService::ShowFileAssociations(QWidget *)
 {
     GlobalLogger().Write(QStringLiteral("ShowFileAssociations without a main window"));

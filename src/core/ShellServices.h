@@ -13,6 +13,7 @@ class TDataSet;
 class TDataSource;
 class TAiPersona;
 class TEncoding;
+class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
 
@@ -169,6 +170,15 @@ public:
     // The program's one BLOB editor, bound to a field of a data source and
     // shown without being modal. Headless: logged.
     virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);
+    // The table-alias dialog over pParent: true on OK with sAlias the entered
+    // alias (possibly empty). Default: the input box of the message-box
+    // service (headless: logged, Cancel).
+    virtual bool InputTableAlias(QWidget *pParent, QString &sAlias);
+    // The statement builder for a table of the connection, modal over
+    // pParent: true on OK with sSql the built statements. Headless: logged,
+    // Cancel.
+    virtual bool CreateSqlStatement(
+        QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql);
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -1,6 +1,8 @@
 #include "editor/SqlQueryHost.h"
 
 #include "core/ShellServices.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/KqExConnection.h"
 #include "db/connection/DataSourceStore.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
@@ -121,12 +123,43 @@ public:
         if (TfrmSqlEx *pMain = Main())
             pMain->CheckDatabaseConnections();
     }
+    std::unique_ptr<TColumnList> CreateTableColumnList(const QString &sDatabaseName, const QString &sTableName) override
+    {
+        TfrmSqlEx *pMain = Main();
+        if (!pMain || !pMain->OpenDatabase(sDatabaseName, true, false))
+            return nullptr;
+        TKqExConnection *pConnection = pMain->GetConnection(sDatabaseName);
+        if (!pConnection)
+            return nullptr;
+        // The catalog read runs on a worker while the main window waits.
+        std::unique_ptr<TColumnList> List;
+        pMain->RunCatalogWork(*pConnection, [&] { List = pConnection->CreateTableColumnList(sTableName); });
+        return List;
+    }
+    void OpenTable(TKqExConnection *pConnection, const QString &sFullTableName) override
+    {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->OpenTable(pConnection, sFullTableName);
+    }
+    TDBTreeModel *DatabaseTreeModel() const override
+    {
+        TfrmSqlEx *pMain = Main();
+        return pMain ? &pMain->TreeModel() : nullptr;
+    }
 
 private:
     static TfrmSqlEx *Main() { return qobject_cast<TfrmSqlEx *>(ShellServices().MainWindow().MainWindow()); }
 };
 
 } // namespace
+
+std::unique_ptr<TColumnList> ISqlQueryHost::CreateTableColumnList(const QString &sDatabaseName, const QString &sTableName)
+{
+    if (!OpenDatabase(sDatabaseName))
+        return nullptr;
+    TKqExConnection *pConnection = GetConnection(sDatabaseName);
+    return pConnection ? pConnection->CreateTableColumnList(sTableName) : nullptr;
+}
 
 std::unique_ptr<ISqlQueryHost> MainWindowSqlQueryHost()
 {

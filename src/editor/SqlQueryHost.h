@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class TColumnList;
+class TDBTreeModel;
 class TKqExConnection;
 class TfrmKqMdiClientBase;
 
@@ -54,6 +56,14 @@ public:
     virtual bool UseAsyncSQL() const { return true; }
     // Looks for dropped connections after a failed run.
     virtual void CheckDatabaseConnections() { }
+    // The columns of a table of a registered database, opening it when
+    // needed; none when it cannot be opened. Default: OpenDatabase, then the
+    // connection's list.
+    virtual std::unique_ptr<TColumnList> CreateTableColumnList(const QString &sDatabaseName, const QString &sTableName);
+    // Opens the table in a table window on the connection.
+    virtual void OpenTable(TKqExConnection *, const QString &) { }
+    // The database tree whose nodes are dragged onto the editor, or none.
+    virtual TDBTreeModel *DatabaseTreeModel() const { return nullptr; }
 };
 
 // The main window of ShellServices() as a host; with no main window, a host

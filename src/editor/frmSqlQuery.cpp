@@ -139,6 +139,8 @@ void TfrmSqlQuery::FormCreate()
     CreateEditCommands();
     CreateFormatCommands();
     CreateFindCommands();
+    CreateInputHandlers();
+    CreateEditorPopupMenus();
     FormResize();
 
     // Keys of every control pass the window first (the zoom keys).

@@ -15,6 +15,7 @@
 #include "sql/SqlEditText.h"
 #include "table/ParsedExpression.h"
 #include "table/Runtime.h"
+#include "sql/editor/VimCallback.h"
 #include "transfer/ExportWriter.h"
 #include "ui/components/FileDialog.h"
 
@@ -49,6 +50,9 @@ class TfrmShowSql;
 class TFindDialog;
 class TKqExParameters;
 struct TKqStatementFrame;
+class TCodeListupList;
+class TSqlExItem;
+class QMimeData;
 
 // Automatic spreadsheet output of a run's result sets.
 enum TAutoOutputExcel
@@ -429,6 +433,58 @@ public:
     QTimer *TimerKeyMacro = nullptr;
     // The result grid's find dialog.
     TFindDialog *FindDialog = nullptr;
+    // Keys, the candidate request and the editor's events
+    // (frmSqlQueryKeys.cpp). memoSqlKeyDown: true when the key is consumed.
+    bool memoSqlKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    void memoSqlKeyPress(QChar &Key);
+    void memoSqlKeyUp(int nKey, Qt::KeyboardModifiers Shift);
+    // Marks the caption " *" once the text is modified.
+    void memoSqlChange();
+    // The caption without that mark, for questions, dialogs and print.
+    static QString WithoutModifiedMark(const QString &sCaption);
+    void memoSqlCodeListup(TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes);
+    void memoSqlExit();
+    // nLine: 1-based.
+    void memoSqlGutterClick(int nLine);
+    void memoSqlProcessCommand(int &nCommand);
+    void memoSqlUserKeyMacroCommand(int nCommand, bool &bHandled);
+    void memoSqlVimCallback(TVimCallbackAction Action, const QString &sText);
+    void Timer_PeriodSqlAssistTimer();
+    // Upper-cases the reserved word that ends at the caret, outside strings.
+    static void UppercaseCaretLeftKeyword(TCodeAssistEditor &CAEditor);
+    QTimer *Timer_PeriodSqlAssist = nullptr;
+    QLabel *pnlVimStatus = nullptr;
+
+    // Drops and the pop-up menus of the editor (frmSqlQueryPopup.cpp).
+    void memoSqlDropFiles(const QStringList &ssFileNames);
+    // A tree item dropped at a point of the screen.
+    void memoSqlDragDrop(TSqlExItem &Item, const QPoint &ScreenPos);
+    void popmenuEditorPopup();
+    void popmenuEditorSelectExecuteSqlClick();
+    void menuSqlOpenSelectedWordClick();
+    void popmenuDropTable_ItemClick(QAction *pItem);
+    void popmenuDropTable_CreateTableClick();
+    void popmenuDropTable_SqlStatementClick();
+    void btSqlAssistSettingClick();
+    void pnlSqlResize();
+    QMenu *popmenuEditor = nullptr;
+    QAction *popmenuEditorCut = nullptr;
+    QAction *popmenuEditorCopy = nullptr;
+    QAction *popmenuEditorPaste = nullptr;
+    QAction *popmenuEditorSelectExecuteSql = nullptr;
+    QAction *popmenuSqlOpenSelectedWord = nullptr;
+    QMenu *popmenuDropTable = nullptr;
+    QAction *popmenuDropTable_FullTable = nullptr;
+    QAction *popmenuDropTable_Table = nullptr;
+    QMenu *popmenuDropTable_Column = nullptr;
+    QAction *popmenuDropTable_AllColumn = nullptr;
+    QAction *popmenuDropTable_SqlStatement = nullptr;
+    QAction *popmenuDropTable_CreateTable = nullptr;
+    QToolButton *btSqlAssistSetting = nullptr;
+    // Shows a pop-up menu; tests look at it instead of running its loop.
+    std::function<void(QMenu &Menu, const QPoint &ScreenPos)> OnPopupMenu;
+    // Opens the options dialog on the code-assist page; tests answer it.
+    std::function<void()> OnShowAssistOptions;
 
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
@@ -517,6 +573,34 @@ protected:
 
 private:
     void FormCreate();
+    // Keys, drops and the editor pop-ups (frmSqlQueryKeys.cpp,
+    // frmSqlQueryPopup.cpp).
+    void CreateInputHandlers();
+    void CreateEditorPopupMenus();
+    bool InputEventFilter(QObject *pWatched, QEvent *pEvent);
+    bool DropEvent(QEvent *pEvent);
+    void FormShow();
+    void ShowPopupMenu(QMenu &Menu, const QPoint &ScreenPos);
+    // Clicks the window's menu item of that name when it exists and is
+    // enabled; false otherwise.
+    bool ClickMenuItem(const char *pName);
+    QAction *MenuShortcutAction(const QKeySequence &Key) const;
+    bool FunctionHintVisible() const;
+    void HideFunctionHintWindow();
+    void ShowCaretFunctionHint();
+    bool SpaceUnindent();
+    void IndentSelection(bool bIndent);
+    void OpenCandidateList();
+    // The window's menu item an editor pop-up item runs.
+    QAction *MirroredAction(const QAction &Item) const;
+    TSqlExItem *DraggedItem(const QMimeData *pMime, QObject *pSource) const;
+    // The dropped tree item while it exists.
+    TSqlExItem *DropItem() const;
+    static QString FormatStatementForPaste(const QString &sSql, TKqExConnection *pConnection);
+    bool m_bFirstShown = false;
+    // The tree item the statement and CREATE drop entries stand for.
+    TSqlExItem *m_DropItem = nullptr;
+    std::weak_ptr<const void> m_DropItemAlive;
     void CreateToolbar();
     void CreateRunOptionPanel();
     void CreateSqlPanel();

@@ -237,9 +237,6 @@ void TfrmSqlQuery::CreateEditCommands()
     btUnindent = addButton("btUnindent", QStringLiteral("←"),
         QStringLiteral("現在行又は選択範囲のインデントを解除(Shift+Tab)"), [this] { btUnindentClick(); });
 
-    memoSql->SetOnUserKeyMacroCommand([this](TCodeAssistEditor *, int nCommand, const QString &, bool &bHandled) {
-        Guarded([&] { bHandled = RunMacroCommand(nCommand); });
-    });
 }
 
 void TfrmSqlQuery::RecordMacroCommand(int nCommand)

@@ -241,7 +241,7 @@ void TfrmSqlQuery::menuFileSaveClick()
 
 void TfrmSqlQuery::menuFileSaveAsClick()
 {
-    SqlSaveDialog->Title = QStringLiteral("SQLの保存 - ") + ShortCaption();
+    SqlSaveDialog->Title = QStringLiteral("SQLの保存 - ") + WithoutModifiedMark(ShortCaption());
     for (;;)
     {
         SqlSaveDialog->FileName = m_sFileName;
@@ -300,7 +300,7 @@ void TfrmSqlQuery::menuFileReloadItemClick(QAction *pItem)
 
 void TfrmSqlQuery::PrintSql(TSqlPrinter &Printer)
 {
-    Printer.Title = Caption();
+    Printer.Title = WithoutModifiedMark(Caption());
     const TPrintStyleScope scope(*memoSql);
     if (!Printer.printRange(memoSql))
         throw EVelqError(QStringLiteral("The SQL could not be printed."));

@@ -51,6 +51,10 @@ void TfrmSqlQuery::showEvent(QShowEvent *pEvent)
     // Inside the main window the File menu joins its menu bar instead.
     MainMenu->setVisible(isWindow());
     WatchMdiActivation();
+    if (!m_bFirstShown) {
+        m_bFirstShown = true;
+        Guarded([this] { FormShow(); });
+    }
 }
 
 void TfrmSqlQuery::WatchMdiActivation()
@@ -156,7 +160,7 @@ bool TfrmSqlQuery::FormCloseQuery()
     }
     if (!m_pHost->IsCloseSequence() && GetModified() && !(GlobalOption().GenShiftKeyDisposeClose && ShiftDown()))
     {
-        const QString sName = m_sFileName.isEmpty() ? Caption() : m_sFileName;
+        const QString sName = m_sFileName.isEmpty() ? WithoutModifiedMark(Caption()) : m_sFileName;
         switch (AppMessageBox(QStringLiteral("このSQLを保存しますか : ") + sName, MB_YESNOCANCEL | MB_ICONQUESTION))
         {
         case IDYES:
@@ -223,6 +227,8 @@ void TfrmSqlQuery::UpdateTaskPanelPosition()
 
 bool TfrmSqlQuery::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
+    if (InputEventFilter(pWatched, pEvent))
+        return true;
     if (pEvent->type() == QEvent::KeyPress)
     {
         auto *pKey = static_cast<QKeyEvent *>(pEvent);

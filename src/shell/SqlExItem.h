@@ -100,6 +100,8 @@ public:
     bool ClickToOpen() const { return m_bClickToOpen; }
     const QString &OverloadId() const { return m_sOverloadId; }
     void SetOverloadId(const QString &sId) { m_sOverloadId = sId; }
+    // Expires with the object: a holder of a plain pointer checks it first.
+    std::weak_ptr<const void> AliveToken() const { return m_Alive; }
 
 protected:
     friend class TDBTreeNode;

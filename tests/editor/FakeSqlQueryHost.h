@@ -25,6 +25,9 @@ public:
         // Open connections by database name, and the run mode.
         QMap<QString, TKqExConnection *> Connections;
         bool bUseAsyncSQL = true;
+        // Tables opened in a table window, and the tree dragged from.
+        QStringList ssOpenedTables;
+        TDBTreeModel *pTreeModel = nullptr;
     };
 
     // The state outlives the window that owns the host.
@@ -59,6 +62,8 @@ public:
     }
     bool IsStoreAppMode() const override { return m_State->bStoreAppMode; }
     bool UseAsyncSQL() const override { return m_State->bUseAsyncSQL; }
+    void OpenTable(TKqExConnection *, const QString &sFullTableName) override { m_State->ssOpenedTables << sFullTableName; }
+    TDBTreeModel *DatabaseTreeModel() const override { return m_State->pTreeModel; }
 
 private:
     std::shared_ptr<TState> m_State;

@@ -4,6 +4,7 @@
 #include "sql/Snipet.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
@@ -47,6 +48,14 @@ public:
     // default button's result is answered.
     std::deque<int> Answers;
     std::vector<TMessageBoxCall> MessageBoxCalls;
+    // The texts of the message boxes shown so far.
+    QStringList MessageTexts() const
+    {
+        QStringList ssTexts;
+        for (const TMessageBoxCall &call : MessageBoxCalls)
+            ssTexts << call.sText;
+        return ssTexts;
+    }
     std::vector<TSqlErrorCall> SqlErrorCalls;
     // Input boxes: entries are taken front first, std::nullopt standing for
     // Cancel; with none queued the box is cancelled.
@@ -143,6 +152,15 @@ public:
     }
     QStringList TileServers;
     QStringList TileServerNames() const override { return TileServers; }
+    // The statement builder: the table of each call; the test's handler
+    // answers (none: Cancel).
+    std::vector<QString> CreateSqlStatementCalls;
+    std::function<bool(const QString &sFullTableName, QString &sSql)> OnCreateSqlStatement;
+    bool CreateSqlStatement(QWidget *, TKqExConnection *, const QString &sFullTableName, QString &sSql) override
+    {
+        CreateSqlStatementCalls.push_back(sFullTableName);
+        return OnCreateSqlStatement && OnCreateSqlStatement(sFullTableName, sSql);
+    }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

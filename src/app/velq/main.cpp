@@ -10,6 +10,7 @@
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
+#include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
 
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
         RegisterOdbcConnectionProvider();
         // The AI providers register by service name.
         RegisterAiServices();
+        // Coloured copies put HTML beside the plain text on the clipboard.
+        InstallHtmlClipboardWriter();
 
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);

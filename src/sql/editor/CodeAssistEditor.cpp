@@ -770,6 +770,11 @@ void TCodeAssistEditor::CommandProcessor(int nCommand, QChar ch, const QVariant 
         KeyMacro().Add(nCommand, data.toString());
     else if (nCommand == ecImeStr)
         KeyMacro().Add(ecString, data.toString());
+    if (m_OnProcessCommand) {
+        m_OnProcessCommand(this, nCommand, ch, data);
+        if (nCommand == ecNone)
+            return;
+    }
     ExecuteCommand(nCommand, ch, data);
 }
 

@@ -41,6 +41,10 @@ using TUserKeyMacroCommandEvent
 // to QChar() to reject it. Editor commands (line breaks, deletion, caret
 // movement) and pasted text do not pass here.
 using TEditorKeyPressEvent = std::function<void(TCodeAssistEditor *Sender, QChar &Key)>;
+// Sees each command of CommandProcessor before it runs; setting nCommand to
+// ecNone cancels it.
+using TProcessCommandEvent
+    = std::function<void(TCodeAssistEditor *Sender, int &nCommand, QChar &ch, const QVariant &data)>;
 
 // The text control of SQL and script panes: QScintilla plus a code-assist
 // pulldown fed by the owner through OnCodeListup, one command layer for all
@@ -211,6 +215,7 @@ public:
     void SetOnCaretPosChanged(TCaretPosChangedEvent fn) { m_CaretPosChanged = std::move(fn); }
     void SetOnUserKeyMacroCommand(TUserKeyMacroCommandEvent fn) { m_OnUserKeyMacroCommand = std::move(fn); }
     void SetOnKeyPress(TEditorKeyPressEvent fn) { m_OnKeyPress = std::move(fn); }
+    void SetOnProcessCommand(TProcessCommandEvent fn) { m_OnProcessCommand = std::move(fn); }
 
     // The caret's top-left corner in screen coordinates.
     QPoint CaretScreenPoint() const;
@@ -281,6 +286,7 @@ private:
     bool m_bWineMode = false;
     bool m_bWantTabs = true;
     TEditorKeyPressEvent m_OnKeyPress;
+    TProcessCommandEvent m_OnProcessCommand;
     bool m_bCodeAssistResize_DownFlag = false;
     int m_nCodeAssistResize_LastX = 0;
     int m_nCodeAssistResize_LastY = 0;
