@@ -226,10 +226,18 @@ void TfrmSqlQuery::CreateEditorPopupMenus()
     popmenuEditor->addSeparator();
     mirrorAll(popmenuEditor, kRestorePointItems);
     popmenuEditor->addSeparator();
-    add(popmenuEditor, "popmenuEditorKeyMacroStartStop", QStringLiteral("キー操作の記録開始(&R)"),
+    QAction *pRecord = add(popmenuEditor, "popmenuEditorKeyMacroStartStop", QStringLiteral("キー操作の記録開始(&R)"),
         [this] { memoSqlKeyDown(Qt::Key_F1, Qt::ShiftModifier); });
-    add(popmenuEditor, "popmenuEditorPlayKeyMacro", QStringLiteral("キー操作の再生(&P)"),
+    QAction *pPlay = add(popmenuEditor, "popmenuEditorPlayKeyMacro", QStringLiteral("キー操作の再生(&P)"),
         [this] { memoSqlKeyDown(Qt::Key_F2, Qt::ShiftModifier); });
+    // The keys act through the window's key table; the pop-up shows them.
+    const std::pair<QAction *, QKeySequence> shownKeys[] = { { pRecord, QKeySequence(Qt::SHIFT | Qt::Key_F1) },
+        { pPlay, QKeySequence(Qt::SHIFT | Qt::Key_F2) },
+        { findChild<QAction *>(QStringLiteral("popmenuEditorSelectAll")), QKeySequence(Qt::CTRL | Qt::Key_A) } };
+    for (const auto &[pAction, key] : shownKeys) {
+        pAction->setShortcut(key);
+        pAction->setShortcutContext(Qt::WidgetShortcut);
+    }
 
     popmenuDropTable = new QMenu(memoSql);
     popmenuDropTable->setObjectName(QStringLiteral("popmenuDropTable"));
@@ -301,6 +309,8 @@ void TfrmSqlQuery::popmenuEditorPopup()
     popmenuEditorPaste->setEnabled(bFocused && bWritable && pClipboard && pClipboard->hasText());
     popmenuEditorSelectExecuteSql->setEnabled(!m_SqlList.empty());
     popmenuSqlOpenSelectedWord->setText(SqlQueryInput::OpenAsTableCaption(memoSql->SelText()));
+    findChild<QAction *>(QStringLiteral("popmenuEditorKeyMacroStartStop"))
+        ->setText(memoSql->IsKeyMacroRecoding() ? QStringLiteral("キー操作の記録停止(&R)") : QStringLiteral("キー操作の記録開始(&R)"));
 }
 
 void TfrmSqlQuery::popmenuEditorSelectExecuteSqlClick()

@@ -8,6 +8,9 @@
 #include "support/FakeShellServices.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,6 +70,24 @@ protected:
         while (Window.BusyAsyncSql() && timer.elapsed() < 20000)
             QTest::qWait(10);
         ASSERT_FALSE(Window.BusyAsyncSql());
+    }
+
+    // With VELQ_SHOT_DIR set (and a display, e.g. under xvfb-run with
+    // QT_QPA_PLATFORM=xcb): the screen with the menu popped up over the
+    // window (and a submenu beside it), saved as that file.
+    static void SavePopupShot(QMenu &Menu, QWidget &Window, const QString &sFileName, QMenu *pSubMenu = nullptr)
+    {
+        if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+            return;
+        Menu.popup(Window.mapToGlobal(QPoint(120, 120)));
+        QTest::qWait(300);
+        if (pSubMenu)
+            pSubMenu->popup(Menu.geometry().topRight());
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+        if (pSubMenu)
+            pSubMenu->hide();
+        Menu.hide();
     }
 
     TFakeShellServices m_Shell;

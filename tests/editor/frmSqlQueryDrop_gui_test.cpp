@@ -104,6 +104,7 @@ TEST_F(SqlQueryDrop, TableDropPreparesItsPopupAndEachEntryPastes)
         ssColumns << pColumn->text() + QStringLiteral("=") + pColumn->toolTip();
     EXPECT_EQ(ssColumns, QStringList({ QStringLiteral("id=id"), QStringLiteral("name=name") }));
     EXPECT_EQ(window.popmenuDropTable_AllColumn->toolTip(), QStringLiteral("*id, *name"));
+    SavePopupShot(*window.popmenuDropTable, window, QStringLiteral("drop-popup.png"), window.popmenuDropTable_Column);
 
     // The alias goes before each column over the selection; none, or Cancel.
     m_Shell.InputAnswers = { QStringLiteral("t"), QString(), std::nullopt };

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -99,6 +100,8 @@ TEST_F(SqlQueryKeys, KeyTableStepsTheBoxesAndKeepsItsKeysFromTheEditor)
     EXPECT_EQ(redone.count(), 1);
     EXPECT_EQ(memo->text(), QString());
     delete pRedo;
+
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" *")));
 
     // Shift+Insert pastes once; Ctrl+Shift+Space types nothing.
     QApplication::clipboard()->setText(QStringLiteral("x"));
@@ -303,6 +306,20 @@ TEST_F(SqlQueryKeys, EditorPopupEnablingAndOpenAsTableFailures)
     window.cmbDatabase->setFocus();
     window.popmenuEditorPopup();
     EXPECT_FALSE(window.popmenuEditorCopy->isEnabled());
+
+    memo->setText(QStringLiteral("-- 社員の一覧\nselect 社員番号, 氏名\n  from 社員\n where 部署 = '営業部';"));
+    memo->SetSelection(0, 9);
+    window.popmenuEditorPopup();
+    SavePopupShot(*window.popmenuEditor, window, QStringLiteral("editor-popup.png"));
+
+    // The completion list's settings button opens the options once its
+    // own press has ended.
+    int nOptionDialogs = 0;
+    window.OnShowAssistOptions = [&] { ++nOptionDialogs; };
+    window.btSqlAssistSetting->click();
+    EXPECT_EQ(nOptionDialogs, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nOptionDialogs, 1);
 
     // Two lines, then an empty database box.
     memo->setText(QStringLiteral("emp\ndept"));
