@@ -247,6 +247,9 @@ void TfrmSqlQuery::RecordMacroCommand(int nCommand)
 
 bool TfrmSqlQuery::RunMacroCommand(int nCommand)
 {
+    // 0 is no code: items without one read as 0.
+    if (nCommand == 0)
+        return false;
     for (QAction *pAction : findChildren<QAction *>()) {
         if (pAction->property(kMacroCode).toInt() == nCommand) {
             pAction->trigger();

@@ -134,9 +134,6 @@ void TfrmSqlQuery::CreateInputHandlers()
                                  const QStringList &Prefixes) { memoSqlCodeListup(CodeList, Prefix, Prefixes); });
     memoSql->SetOnProcessCommand(
         [this](TCodeAssistEditor *, int &nCommand, QChar &, const QVariant &) { memoSqlProcessCommand(nCommand); });
-    memoSql->SetOnUserKeyMacroCommand([this](TCodeAssistEditor *, int nCommand, const QString &, bool &bHandled) {
-        memoSqlUserKeyMacroCommand(nCommand, bHandled);
-    });
     connect(memoSql, &QsciScintilla::textChanged, this, [this] { Guarded([this] { memoSqlChange(); }); });
     memoSql->setMarginSensitivity(0, true);
     memoSql->setMarginSensitivity(1, true);

@@ -546,6 +546,11 @@ void TfrmSqlQuery::btSqlAssistSettingClick()
 
 void TfrmSqlQuery::FormShow()
 {
+    // Set here, after every part of the window has made its menu items, so
+    // that the replay reaches all of them and the searches.
+    memoSql->SetOnUserKeyMacroCommand([this](TCodeAssistEditor *, int nCommand, const QString &, bool &bHandled) {
+        memoSqlUserKeyMacroCommand(nCommand, bHandled);
+    });
     ShellServices().FormAppearance().ApplyForm(this);
     if (TfrmOption *pOption = frmOption())
     {

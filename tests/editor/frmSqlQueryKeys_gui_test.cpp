@@ -232,7 +232,10 @@ TEST_F(SqlQueryKeys, MacroReplayClicksMenuItemsAndStopsAtAFailedSearch)
     pSort->setObjectName(QStringLiteral("menuEditSortAsc"));
     QAction *pFormat = window.menuSql->addAction(QStringLiteral("format"));
     pFormat->setObjectName(QStringLiteral("menuSqlFormatSQL"));
+    QAction *pCommaList = window.menuEdit->addAction(QStringLiteral("comma list"));
+    pCommaList->setProperty("velqMacroCode", -203);
     QSignalSpy sorted(pSort, &QAction::triggered);
+    QSignalSpy listed(pCommaList, &QAction::triggered);
     QSignalSpy formatted(pFormat, &QAction::triggered);
 
     memo->setText(QStringLiteral("a"));
@@ -240,11 +243,13 @@ TEST_F(SqlQueryKeys, MacroReplayClicksMenuItemsAndStopsAtAFailedSearch)
     memo->AddKeyMacroCommand(-101, QString());
     memo->AddKeyMacroCommand(-201, QString());
     memo->AddKeyMacroCommand(-204, QString());
+    memo->AddKeyMacroCommand(-203, QString());
     memo->StopRecKeyMacro();
     QTest::keyClick(memo, Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_EQ(memo->text(), QStringLiteral("-- a"));
     EXPECT_EQ(sorted.count(), 1);
     EXPECT_EQ(formatted.count(), 1);
+    EXPECT_EQ(listed.count(), 1);
 
     // Shift+F1 records; a search that finds nothing ends the replay there.
     memo->setText(QString());
