@@ -3,6 +3,7 @@
 #include "core/AppMessageBox.h"
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
+#include "editor/AiCheck.h"
 #include "settings/KqOption.h"
 
 #include <QApplication>
@@ -93,16 +94,8 @@ void TfrmSqlError::btAiAssistantClick()
 {
     if (!m_Form)
         return;
-    if (!GlobalOption().AiEnabled) {
-        if (AppMessageBox(QStringLiteral("AIアシスタントの機能が無効化されています。有効化するにはオプションダイアログから有効化を行い、API "
-                                         "キーなどの設定を行う必要があります。\rオプションダイアログから設定を行いますか？"),
-                MB_YESNO | MB_ICONQUESTION)
-            != IDYES)
-            return;
-        ShellServices().MainWindow().ShowAiOptions();
-        if (!GlobalOption().AiEnabled)
-            return;
-    }
+    if (!ConfirmAiEnabled())
+        return;
     m_bCloseAfterCallAI = true;
     accept();
 }

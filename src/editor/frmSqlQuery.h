@@ -30,6 +30,9 @@ class QCheckBox;
 class QComboBox;
 class QMenu;
 class QMenuBar;
+class QBoxLayout;
+class QKeyEvent;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -37,6 +40,7 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class TCodeAssistEditor;
+class TCodeListupList;
 class TDataSource;
 class TEditorConfig;
 class TEncoding;
@@ -229,6 +233,8 @@ public:
     bool ExportRunning() const { return m_pRunningExport != nullptr; }
     // Shows the statement-option dialog modally; tests answer it instead.
     std::function<int(TfrmTableCreateInsert &)> OnShowCreateInsert;
+    // Shows the CTE test-run dialog modally; tests answer it instead.
+    std::function<int(class TfrmRunCTE &)> OnShowRunCTE;
 
     // Copy commands and the grid pop-up (frmSqlQueryGridMenu.cpp).
     void menuEditCopy_MarkDownClick();
@@ -485,6 +491,14 @@ public:
     std::function<void(QMenu &Menu, const QPoint &ScreenPos)> OnPopupMenu;
     // Opens the options dialog on the code-assist page; tests answer it.
     std::function<void()> OnShowAssistOptions;
+    // The result filter and the marker box (frmSqlQueryFilter.cpp).
+    void cbUseFilterClick();
+    void btFilterApplyClick();
+    // Sets (bAdd false) or adds a condition on the focused cell's value.
+    void popmenuDBGridFilterClick(bool bAdd);
+    void txMarkerChange();
+    QAction *popmenuDBGridFilter = nullptr;
+    QAction *popmenuDBGridFilterAdd = nullptr;
 
     // Tests read the state of the Shift key through this.
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
@@ -521,7 +535,9 @@ public:
     QLabel *lbRecordCount = nullptr;
     QCheckBox *cbUseFilter = nullptr;
     QWidget *pnlFilter = nullptr;
-    QLineEdit *memoFilter = nullptr;
+    TCodeAssistEditor *memoFilter = nullptr;
+    QPushButton *btFilterApply = nullptr;
+    QLineEdit *txMarker = nullptr;
     QWidget *pnlBackgroundFetch = nullptr;
     QLabel *lbExecuteStatus = nullptr;
     QTabBar *tabDataSetList = nullptr;
@@ -619,6 +635,16 @@ private:
     void FindDialogShowAndFind(bool bDown);
     void PlaceEditorOverlays();
     void ApplyFontSizePct(int nPct, bool bWholeEditor);
+    // The result filter and the marker box (frmSqlQueryFilter.cpp).
+    void CreateFilterControls(QBoxLayout &InfoRow, QBoxLayout &InfoColumn);
+    void CreateFilterPopupItems();
+    bool FilterAcceptsRecord(const TDataSet &DataSet) const;
+    void memoFilterKeyPress(QChar &Key);
+    // Ctrl+Enter applies the filter; true when the key was taken.
+    bool memoFilterKeyDown(QKeyEvent *pEvent);
+    void memoFilterCodeListup(TCodeListupList &CodeList, const QString &Prefix);
+    std::unique_ptr<TParsedExpression> m_FilterExpression;
+    std::unique_ptr<TDBRuntime> m_FilterRuntime;
     // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
     QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
     static QTabBar *CreateResultTabBar(QWidget *pParent);

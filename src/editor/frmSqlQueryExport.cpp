@@ -140,6 +140,7 @@ void TfrmSqlQuery::CreateExportMenus()
     add(menuSqlExport, "menuSqlExportDbUnit", QStringLiteral("結果セットのDbUnitエクスポート(&D)..."), [this] { menuSqlExportDbUnitClick(); });
     add(menuSqlExport, "menuSqlExportInsert", QStringLiteral("結果セットのInsert文エクスポート(&X)..."), [this] { menuSqlExportInsertClick(); });
     CreateGridPopupMenu();
+    CreateFilterPopupItems();
 }
 
 TDataSet *TfrmSqlQuery::ExportDataSet()

@@ -3,6 +3,7 @@
 
 #include "editor/frmSqlQuery.h"
 
+#include "editor/frmParam.h"
 #include "editor/frmSqlError.h"
 #include "ui/components/PlatformMessageBox.h"
 
@@ -16,6 +17,7 @@
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "editor/SqlQueryText.h"
 #include "settings/KqOption.h"
+#include "sql/SqlDirectives.h"
 #include "settings/ui/KqSQLHighlighter.h"
 #include "settings/ui/frmOption.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -228,6 +230,9 @@ void TfrmSqlQuery::UpdateTaskPanelPosition()
 bool TfrmSqlQuery::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
     if (InputEventFilter(pWatched, pEvent))
+        return true;
+    if (pWatched == memoFilter && pEvent->type() == QEvent::KeyPress
+        && memoFilterKeyDown(static_cast<QKeyEvent *>(pEvent)))
         return true;
     if (pEvent->type() == QEvent::KeyPress)
     {
@@ -449,4 +454,5 @@ void RegisterSqlQueryDocument(IMainWindowService &MainWindow)
 {
     MainWindow.RegisterDocumentFactory(QStringLiteral("sql editor"), [] { return new TfrmSqlQuery(); });
     TUiMessageBoxService::SetSqlErrorDialog(&TfrmSqlError::ShowSqlError);
+    SetShowParameterWindowHandler(&TfrmParam::ShowParameterWindow);
 }

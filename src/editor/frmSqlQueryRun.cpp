@@ -24,6 +24,9 @@
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "editor/SqlRunChecks.h"
 #include "editor/SqlRunHistory.h"
+#include "editor/frmExplain.h"
+#include "editor/frmParam.h"
+#include "editor/frmRunCTE.h"
 #include "editor/frmSqlHistory.h"
 #include "shell/frmConsole.h"
 #include "settings/KqOption.h"
@@ -252,19 +255,40 @@ bool TfrmSqlQuery::RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &s
             ClearSqlList();
             throw EVelqError(SqlRunText::NotCte);
         }
-        // The test-run dialog of a common table expression is not part of this
-        // window yet: the run ends as if it was declined.
-        ClearSqlList();
-        throw EVelqAbort();
+        TSqlData &first = *m_SqlList.front();
+        TfrmRunCTE dialog(this);
+        const int nResult = OnShowRunCTE
+            ? (dialog.Prepare(&connection, first, first.WithSubqueryAliasList(), first.WithSubqueryAlias(),
+                   memoSql->MatchMode()),
+                  OnShowRunCTE(dialog))
+            : dialog.ShowModalEx(&connection, first, first.WithSubqueryAliasList(), first.WithSubqueryAlias(),
+                  memoSql->MatchMode());
+        if (nResult != QDialog::Accepted) {
+            ClearSqlList();
+            throw EVelqAbort();
+        }
+        try {
+            first.SetWithSubqueryAlias(dialog.GetSelectedCTE());
+            first.SetSql(dialog.GetSql());
+        } catch (...) {
+            ClearSqlList();
+            throw;
+        }
+        first.SetStatement(QStringLiteral("SELECT"));
+        first.SetSqlRewrite(true);
     }
     if (RunMode == rmExplain) {
-        // Each statement is prepared as for a plan; the plan window itself is
-        // not part of this window yet.
         int nCount = 0;
-        for (const auto &pSql : m_SqlList) {
-            ApplySqlDirectives(connection, pSql->Directives(), *pSql);
-            SeparateColonFromDigits(pSql->Sql(), nullptr, dialect.Quoting);
-            ++nCount;
+        try {
+            for (const auto &pSql : m_SqlList) {
+                ApplySqlDirectives(connection, pSql->Directives(), *pSql);
+                const QString sSql = SeparateColonFromDigits(pSql->Sql(), nullptr, dialect.Quoting);
+                (new TfrmExplain(this))->ShowEx(&connection, sSql, this);
+                ++nCount;
+            }
+        } catch (...) {
+            ClearSqlList();
+            throw;
         }
         ClearSqlList();
         if (GlobalOption().SqlUseCountConfirm && nCount > 1)
@@ -397,7 +421,7 @@ void TfrmSqlQuery::DoSqlRequest(TKqExConnection &Connection, TSqlData &SqlData, 
         if (option.SqlParameterMode == spmCollonAndAt)
             sSql = ConvertAtParamToColon(sSql, rules);
         TParamManager &params = GetParamManager();
-        if (params.IncludeParam(sSql, rules)) {
+        if (TfrmParam::GetInstance().IncludeParam(sSql, rules)) {
             ShowParameterWindow(false);
             throw EVelqError(SqlRunText::UndefinedParameter);
         }

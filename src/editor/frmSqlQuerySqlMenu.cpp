@@ -45,8 +45,10 @@ void TfrmSqlQuery::CreateSqlMenu()
     addItem(menuSql, "menuSqlCancel", QStringLiteral("SQL の実行キャンセル"), [this] { menuSqlCancelClick(); });
     addItem(menuSql, "menuSqlRunToCSV",
         QStringLiteral("SQLを実行し、結果セットをグリッドではなくCSV/TSVファイルに出力(&F) ..."), nullptr);
-    addItem(menuSql, "menuSqlRunCTE", QStringLiteral("共通表式サブクエリのテスト実行(&S) ..."), nullptr);
-    menuSqlExplain = addItem(menuSql, "menuSqlExplain", QStringLiteral("SQLの実行計画 ..."), nullptr);
+    addItem(menuSql, "menuSqlRunCTE", QStringLiteral("共通表式サブクエリのテスト実行(&S) ..."),
+        [this] { RunQuery(rmRunCTE, m_pHost->UseAsyncSQL()); });
+    menuSqlExplain
+        = addItem(menuSql, "menuSqlExplain", QStringLiteral("SQLの実行計画 ..."), [this] { RunQuery(rmExplain, false); });
     addItem(menuSql, "menuSqlRunHistory", QStringLiteral("SQL実行履歴 ..."), [this] { menuSqlHistoryClick(); });
     addItem(menuSql, "menuSqlSnipet", QStringLiteral("スニペットの登録と貼り付け(&S) ..."), [this] { menuSqlSnipetClick(); });
     menuSql->addSeparator();

@@ -1,0 +1,121 @@
+#include "core/FormatSettings.h"
+#include "core/MemDataSet.h"
+#include "table/CompareKeys.h"
+#include "table/ParsedExpression.h"
+#include "table/ResultFilter.h"
+#include "table/Runtime.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One row of every kind of column a condition is built from; the row's
+// text follows the German conventions so that numbers show a comma.
+class ResultFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_OldFormat = DefaultFormatSettings();
+        SetDefaultFormatSettings(TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany)));
+        m_DataSet.AddFieldDef(QStringLiteral("X"), ftInteger);
+        m_DataSet.AddFieldDef(QStringLiteral("Y"), ftFloat);
+        m_DataSet.AddFieldDef(QStringLiteral("S"), ftFixedChar, 8);
+        m_DataSet.AddFieldDef(QStringLiteral("B"), ftVarBytes, 10);
+        m_DataSet.AddFieldDef(QStringLiteral("count(*)"), ftInteger);
+        m_DataSet.AddFieldDef(QStringLiteral("and"), ftString, 5);
+        m_DataSet.AddFieldDef(QStringLiteral("a]b"), ftInteger);
+        m_DataSet.AddFieldDef(QStringLiteral("M"), ftMemo);
+        m_DataSet.CreateDataSet();
+        m_DataSet.AppendRecord({ QVariant(), 1.5, QStringLiteral("it's    "), QByteArray("\x01\x02", 2), 7,
+            QStringLiteral("x"), 3, QStringLiteral("a\r\nb") });
+        m_DataSet.First();
+    }
+
+    void TearDown() override { SetDefaultFormatSettings(m_OldFormat); }
+
+    QString Condition(const char *pField, TBinaryExpressionMode Mode = bemHex)
+    {
+        return FilterConditionOfField(*m_DataSet.FieldByName(QString::fromUtf8(pField)), Mode, nullptr);
+    }
+
+    // The condition parses and holds for the row it came from.
+    bool HoldsForTheRow(const QString &sCondition)
+    {
+        const auto expression = TParsedExpression::Parse(sCondition);
+        TDBRuntime runtime(nullptr, &m_DataSet);
+        runtime.SetBinaryExpressionMode(bemHex);
+        return expression->Evaluate(runtime).IsTrue();
+    }
+
+    TMemDataSet m_DataSet;
+    TFormatSettings m_OldFormat;
+};
+
+TEST_F(ResultFilterTest, ConditionOfACellParsesAndSelectsItsRow)
+{
+    struct TCase
+    {
+        const char *pField;
+        const char *pCondition;
+    };
+    const TCase cases[] = {
+        { "X", "X is null" },
+        { "Y", "Y = 1.5" },
+        { "S", "S = 'it''s'" },
+        { "B", "B = '0102'" },
+        { "count(*)", "[count(*)] = 7" },
+        { "and", "[and] = 'x'" },
+        { "a]b", "\"a]b\" = 3" },
+        { "M", "M = 'a\r\nb'" },
+    };
+    for (const TCase &c : cases) {
+        const QString sCondition = Condition(c.pField);
+        EXPECT_EQ(sCondition, QString::fromUtf8(c.pCondition));
+        EXPECT_TRUE(HoldsForTheRow(sCondition)) << c.pField;
+    }
+}
+
+TEST_F(ResultFilterTest, SetAndAddConditions)
+{
+    QString sFilter = FilterWithCondition(QStringLiteral("old = 1"), Condition("X"), false);
+    EXPECT_EQ(sFilter, QStringLiteral("X is null"));
+    sFilter = FilterWithCondition(sFilter, Condition("Y"), true);
+    EXPECT_EQ(sFilter, QStringLiteral("X is null and Y = 1.5"));
+    EXPECT_TRUE(HoldsForTheRow(sFilter));
+    EXPECT_EQ(FilterWithCondition(QString(), Condition("X"), true), QStringLiteral("X is null"));
+}
+
+TEST(ResultMarker, PatternsAndSubstrings)
+{
+    EXPECT_TRUE(IsMarkerValid(QString()));
+    EXPECT_TRUE(IsMarkerValid(QStringLiteral("/")));
+    EXPECT_TRUE(IsMarkerValid(QStringLiteral("/join/")));
+    EXPECT_FALSE(IsMarkerValid(QStringLiteral("/[/")));
+    EXPECT_FALSE(IsMarkerValid(QStringLiteral("/(/")));
+    EXPECT_TRUE(IsMarkerValid(QStringLiteral("[")));
+
+    using TFound = std::pair<qsizetype, qsizetype>;
+    EXPECT_EQ(MarkerFind(QStringLiteral("Hash Join  (cost=1)"), QStringLiteral("/join/")), TFound(5, 4));
+    EXPECT_EQ(MarkerFind(QStringLiteral("Hash Join"), QStringLiteral("/j.*n/")), TFound(5, 4));
+    EXPECT_EQ(MarkerFind(QStringLiteral("Seq Scan on a"), QStringLiteral("SCAN")), TFound(4, 4));
+    EXPECT_EQ(MarkerFind(QStringLiteral("Seq Scan (a)"), QStringLiteral("/(/")), TFound(-1, 0));
+    EXPECT_EQ(MarkerFind(QStringLiteral("Seq Scan"), QString()), TFound(-1, 0));
+    EXPECT_EQ(MarkerFind(QStringLiteral("a/b"), QStringLiteral("/")), TFound(1, 1));
+}
+
+TEST_F(ResultFilterTest, KeyLinesAndCaptions)
+{
+    EXPECT_EQ(KeyNormalization(QStringLiteral("y, nope,x"), m_DataSet), QStringLiteral("X,Y"));
+    EXPECT_EQ(KeyNormalization(QStringLiteral("nope"), m_DataSet), QString());
+    EXPECT_EQ(KeyNormalization(QString(), m_DataSet), QString());
+
+    EXPECT_EQ(CompareKeyCaption(0, QString()), QStringLiteral("1番目"));
+    EXPECT_EQ(CompareKeyCaption(1, QString(30, u'a')), QStringLiteral("No.2 (") + QString(30, u'a') + u')');
+    EXPECT_EQ(CompareKeyCaption(2, QString(27, u'b') + QStringLiteral("cdef")),
+        QStringLiteral("No.3 (") + QString(27, u'b') + QStringLiteral("...)"));
+}
+
+} // namespace
