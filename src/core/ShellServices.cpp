@@ -195,6 +195,26 @@ void IMainWindowService::ShowBlobEditor(TDataSource *, const QString &sFieldName
     GlobalLogger().Write(QStringLiteral("BLOB editor (no main window): ") + sFieldName);
 }
 
+int IMainWindowService::ShowSqlCompareRun(QWidget *, bool bDemand, bool &)
+{
+    GlobalLogger().Write(QStringLiteral("Result comparison run (no main window): %1").arg(bDemand ? QStringLiteral("shown sets") : QStringLiteral("twice")));
+    return IDCANCEL;
+}
+
+QString IMainWindowService::SelectCompareKeys(TDataSet &, const QString &sKeys, const QString &sCaption, const QString &)
+{
+    GlobalLogger().Write(QStringLiteral("Comparison keys (no main window): ") + sCaption + QStringLiteral(" ") + sKeys);
+    return sKeys;
+}
+
+void IMainWindowService::ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &,
+    const QStringList &ssKeys, bool, int, const TEncoding *, bool)
+{
+    GlobalLogger().Write(QStringLiteral("Comparison preview (no main window): %1 result sets, keys %2")
+                             .arg(lstDataSets1.size())
+                             .arg(ssKeys.join(QStringLiteral(" / "))));
+}
+
 IMessageBoxService &TShellServices::MessageBoxes() const
 {
     return Installed(m_pMessageBoxes);

@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -145,6 +146,19 @@ public:
     virtual bool EditAiEmbedding(QWidget *, TAiPersona &, const QStringList &) { return false; }
     // The names of the map tile servers, in list order. Headless: none.
     virtual QStringList TileServerNames() const;
+    // The result-comparison windows of the table data editor, used by the SQL
+    // editor pEditor. The run window (bDemand: the single re-run over the
+    // shown result sets) answers IDOK or IDCANCEL and sets bOmitKeySelect
+    // from its check box; the key dialog answers the comma text of the keys
+    // chosen for a result set; the preview shows the differences of the
+    // paired result sets (same index on both sides). Headless: logged, the
+    // run cancelled, the keys kept.
+    virtual int ShowSqlCompareRun(QWidget *pEditor, bool bDemand, bool &bOmitKeySelect);
+    virtual QString SelectCompareKeys(
+        TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql);
+    virtual void ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
+        const QStringList &ssKeys, bool bUsingZeroDate, int nBinaryMode, const TEncoding *pEncoding,
+        bool bBackSlashEscape);
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
     // The file-association dialog, modal, owned by pOwner with the main

@@ -227,7 +227,15 @@ public:
     // the run did not end normally.
     bool RunCompare1();
     bool RunCompare2();
-    const QList<QStringList> &CompareDataSetKeys() const { return m_ssCompareDataSetKeys; }
+    // One key line (comma text) per result set of the first side.
+    const QStringList &CompareDataSetKeys() const { return m_ssCompareDataSetKeys; }
+    const TDataSetDataList &CompareDataSetList() const { return m_CompareDataSetList; }
+    // The comparison commands (frmSqlQueryCompare.cpp): run twice and
+    // compare, and re-run the shown result sets and compare. RunCompareShown
+    // is the single run of the latter's run window.
+    void menuSqlCompareClick();
+    void menuSqlCompare2Click();
+    bool RunCompareShown();
     // True while an export writes in the background; closing the window or
     // its result sets cancels it first.
     bool ExportRunning() const { return m_pRunningExport != nullptr; }
@@ -765,7 +773,14 @@ private:
     QString ShownResultSql() const;
     TRunningExport *m_pRunningExport = nullptr;
     bool m_bCloseAfterExport = false;
-    QList<QStringList> m_ssCompareDataSetKeys;
+    QStringList m_ssCompareDataSetKeys;
+    TDataSetDataList m_CompareDataSetList;
+    // Result comparison (frmSqlQueryCompare.cpp).
+    void CreateCompareActions();
+    // A result of a comparison run: the first side's with its ORDER BY keys,
+    // or the second side's.
+    void TakeCompareResult(std::unique_ptr<TDataSetData> Data, TQueryRunMode RunMode, TKqExConnection *pConnection);
+    void CompareAndPreview(bool bOmitKeySelect);
     TViewTextEventMode m_ViewTextEventMode = vtemShort;
     QString m_sColorChiceFields;
     // Result tabs, background fetch, row editing.

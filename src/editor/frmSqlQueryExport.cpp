@@ -141,6 +141,7 @@ void TfrmSqlQuery::CreateExportMenus()
     add(menuSqlExport, "menuSqlExportInsert", QStringLiteral("結果セットのInsert文エクスポート(&X)..."), [this] { menuSqlExportInsertClick(); });
     CreateGridPopupMenu();
     CreateFilterPopupItems();
+    CreateCompareActions();
 }
 
 TDataSet *TfrmSqlQuery::ExportDataSet()

@@ -51,6 +51,8 @@ void TfrmSqlQuery::CreateFilterControls(QBoxLayout &InfoRow, QBoxLayout &InfoCol
     memoFilter->setObjectName(QStringLiteral("memoFilter"));
     memoFilter->setToolTip(QStringLiteral("フィルター式"));
     memoFilter->setFixedHeight(3 * memoFilter->fontMetrics().height() + 8);
+    memoFilter->setWrapMode(QsciScintilla::WrapWord);
+    memoFilter->setMarginWidth(0, 0);
     btFilterApply = new QPushButton(QStringLiteral("適用(&A)"), pnlFilter);
     btFilterApply->setObjectName(QStringLiteral("btFilterApply"));
     pFilterLayout->addWidget(memoFilter, 1);

@@ -665,6 +665,10 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
         data->Time = qint32(nMilliSecond);
         data->AllTime = qint32(nMilliSecondFetchAll);
         data->DataSet = std::move(DataSet);
+        if (SqlData->RunMode() == rmCompare1 || SqlData->RunMode() == rmCompare2) {
+            TakeCompareResult(std::move(data), SqlData->RunMode(), pConnection);
+            return;
+        }
         AddDataSet(std::move(data));
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/DelimitedText.h"
 #include "core/Field.h"
+#include "core/VelqError.h"
 
 #include <QStringList>
 
@@ -27,4 +28,28 @@ QString CompareKeyCaption(int nIndex, const QString &sTitle)
         return QStringLiteral("%1番目").arg(nIndex + 1);
     const QString sShown = sTitle.size() > 30 ? sTitle.left(27) + QLatin1String("...") : sTitle;
     return QStringLiteral("No.%1 (%2)").arg(nIndex + 1).arg(sShown);
+}
+
+void CompareKeyLoop(const QList<TCompareEntry> &lstFirst, const QList<TCompareEntry> &lstSecond, QStringList &ssKeys,
+    bool bOmitKeySelect, const std::function<void()> &fnAdvice,
+    const std::function<QString(TDataSet &, const QString &, const QString &, const QString &)> &fnSelect)
+{
+    if (lstSecond.size() < lstFirst.size())
+        throw EVelqError(QStringLiteral("比較する結果セットの数が一致しません。1回目: %1 件, 2回目: %2 件")
+                             .arg(lstFirst.size())
+                             .arg(lstSecond.size()));
+    while (ssKeys.size() < lstFirst.size())
+        ssKeys << QString();
+    bool bAdvised = false;
+    for (qsizetype i = 0; i < lstFirst.size(); ++i) {
+        const TCompareEntry &entry = lstFirst[i];
+        QString sKeys = KeyNormalization(ssKeys[i], *entry.pDataSet);
+        if (sKeys.isEmpty() && !bAdvised) {
+            bAdvised = true;
+            fnAdvice();
+        }
+        if (!bOmitKeySelect || sKeys.isEmpty())
+            sKeys = fnSelect(*entry.pDataSet, sKeys, CompareKeyCaption(int(i), lstSecond[i].sTitle), entry.sSql);
+        ssKeys[i] = sKeys;
+    }
 }

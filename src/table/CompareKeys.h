@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class TDataSet;
 
@@ -13,3 +17,27 @@ QString KeyNormalization(const QString &sKeys, const TDataSet &DataSet);
 // comparison: "No.<n> (<title>)" with a title over 30 characters cut to 27
 // and "...", or "<n>番目" without a title.
 QString CompareKeyCaption(int nIndex, const QString &sTitle);
+
+// One result set of a comparison side.
+struct TCompareEntry
+{
+    TDataSet *pDataSet = nullptr;
+    QString sSql;
+    QString sTitle;
+};
+
+// Settles the key line of every result set of the first side, in order: the
+// line is normalised against the set; an empty one brings the ORDER BY
+// advice (once); the key choice (fnSelect with the set, the line, the
+// caption and the SQL) is asked unless bOmitKeySelect holds and the line is
+// not empty. The second side must hold at least as many result sets as the
+// first: otherwise it raises naming both counts, before anything is asked.
+// ssKeys gets one line per result set of the first side.
+void CompareKeyLoop(const QList<TCompareEntry> &lstFirst, const QList<TCompareEntry> &lstSecond, QStringList &ssKeys,
+    bool bOmitKeySelect, const std::function<void()> &fnAdvice,
+    const std::function<QString(TDataSet &, const QString &, const QString &, const QString &)> &fnSelect);
+
+namespace CompareText {
+inline const QString OrderByAdvice
+    = QStringLiteral("SQLの比較実行機能を利用する時は SELECT 文に ORDER BY句をつけることを強く推奨します。１回目と２回目の実行結果で並び順が異なる場合、正しい比較結果を得ることが出来ません。");
+} // namespace CompareText

@@ -110,6 +110,36 @@ public:
     // The console window's lines.
     std::vector<QString> ConsoleLines;
     void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
+    // Result comparison windows: the run window calls the handler (none:
+    // Cancel); the key dialog keeps the keys unless a handler answers.
+    std::function<int(QWidget *, bool, bool &)> OnShowSqlCompareRun;
+    std::function<QString(TDataSet &, const QString &, const QString &, const QString &)> OnSelectCompareKeys;
+    struct TKeySelectCall
+    {
+        QString sKeys;
+        QString sCaption;
+        QString sSql;
+    };
+    std::vector<TKeySelectCall> KeySelectCalls;
+    // Called while the preview is shown, when set: the sets are alive then.
+    std::function<void(const QList<TDataSet *> &, const QList<TDataSet *> &, const QStringList &)> OnShowSqlComparePreview;
+    int nComparePreviewCount = 0;
+    int ShowSqlCompareRun(QWidget *pEditor, bool bDemand, bool &bOmitKeySelect) override
+    {
+        return OnShowSqlCompareRun ? OnShowSqlCompareRun(pEditor, bDemand, bOmitKeySelect) : 2;
+    }
+    QString SelectCompareKeys(TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql) override
+    {
+        KeySelectCalls.push_back({ sKeys, sCaption, sSql });
+        return OnSelectCompareKeys ? OnSelectCompareKeys(DataSet, sKeys, sCaption, sSql) : sKeys;
+    }
+    void ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
+        const QStringList &ssKeys, bool, int, const TEncoding *, bool) override
+    {
+        ++nComparePreviewCount;
+        if (OnShowSqlComparePreview)
+            OnShowSqlComparePreview(lstDataSets1, lstDataSets2, ssKeys);
+    }
     std::vector<QString> AiQuestions;
     void ShowAiAssistant(QWidget *, const QString &sQuestion) override { AiQuestions.push_back(sQuestion); }
     int nShowConsoleCount = 0;

@@ -1,5 +1,6 @@
 #include "core/FormatSettings.h"
 #include "core/MemDataSet.h"
+#include "core/VelqError.h"
 #include "table/CompareKeys.h"
 #include "table/ParsedExpression.h"
 #include "table/ResultFilter.h"
@@ -116,6 +117,49 @@ TEST_F(ResultFilterTest, KeyLinesAndCaptions)
     EXPECT_EQ(CompareKeyCaption(1, QString(30, u'a')), QStringLiteral("No.2 (") + QString(30, u'a') + u')');
     EXPECT_EQ(CompareKeyCaption(2, QString(27, u'b') + QStringLiteral("cdef")),
         QStringLiteral("No.3 (") + QString(27, u'b') + QStringLiteral("...)"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResultFilterTest, CompareKeyLoopAsksAdvisesAndChecksCounts)
+{
+    TMemDataSet other;
+    other.AddFieldDef(QStringLiteral("ID"), ftInteger);
+    other.CreateDataSet();
+    const QList<TCompareEntry> first { { &m_DataSet, QStringLiteral("select 1"), QString() },
+        { &other, QStringLiteral("select 2"), QString() }, { &other, QStringLiteral("select 3"), QString() } };
+    const QList<TCompareEntry> second { { &m_DataSet, QString(), QStringLiteral("t1") },
+        { &other, QString(), QString(31, u'x') }, { &other, QString(), QString() } };
+    int nAdvice = 0;
+    QStringList ssCaptions;
+    const auto select = [&](TDataSet &, const QString &sKeys, const QString &sCaption, const QString &) {
+        ssCaptions << sCaption;
+        return sKeys.isEmpty() ? QStringLiteral("ID") : sKeys;
+    };
+    QStringList ssKeys { QStringLiteral("y,x"), QString(), QStringLiteral("nope") };
+    CompareKeyLoop(first, second, ssKeys, true, [&] { ++nAdvice; }, select);
+    EXPECT_EQ(ssKeys, QStringList({ "X,Y", "ID", "ID" }));
+    EXPECT_EQ(nAdvice, 1);
+    EXPECT_EQ(ssCaptions, QStringList({ QStringLiteral("No.2 (") + QString(27, u'x') + QStringLiteral("...)"),
+                              QStringLiteral("3番目") }));
+
+    // Without omitting, every set is asked.
+    ssCaptions.clear();
+    CompareKeyLoop(first, second, ssKeys, false, [&] { ++nAdvice; }, select);
+    EXPECT_EQ(ssCaptions.size(), 3);
+    EXPECT_EQ(ssCaptions.front(), QStringLiteral("No.1 (t1)"));
+
+    // Fewer sets on the second side: an error naming both, nothing asked.
+    ssCaptions.clear();
+    try {
+        CompareKeyLoop(first, second.mid(0, 2), ssKeys, false, [] {}, select);
+        ADD_FAILURE() << "no error";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(e.Message().contains(u'3') && e.Message().contains(u'2')) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(ssCaptions.isEmpty());
 }
 
 } // namespace
