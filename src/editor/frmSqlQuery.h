@@ -367,7 +367,6 @@ public:
     void menuSqlSoftDeleteDisablerClick();
     void menuSqlSoftDeleteConditionClick();
     bool SoftDeleteGreying() const;
-    const TParsedExpression *SoftDeleteDisablerExpression() const { return m_SoftDeleteDisablerExpression.get(); }
 
     QMenu *menuEditConvert = nullptr;
     QAction *menuEditCommentout = nullptr;
