@@ -651,6 +651,8 @@ private:
     void memoFilterCodeListup(TCodeListupList &CodeList, const QString &Prefix);
     std::unique_ptr<TParsedExpression> m_FilterExpression;
     std::unique_ptr<TDBRuntime> m_FilterRuntime;
+    // The restore point a run leaves behind it (frmSqlQueryRestrePoint.cpp).
+    void AddRunRestrePoint();
     // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
     QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
     static QTabBar *CreateResultTabBar(QWidget *pParent);

@@ -548,6 +548,7 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
             nMilliSecond, nMilliSecondFetchAll);
         if (m_SqlList.empty() || m_bCancelRequest) {
             EndRun();
+            AddRunRestrePoint();
             if (pConnection && !pConnection->IsBusySql() && RunMode == rmNormalRun)
                 if (auto *pOracle = dynamic_cast<TDBVendorOp_Oracle *>(pConnection->VendorOp())) {
                     QString sLine;

@@ -113,4 +113,9 @@ TEST_F(SqlQueryFunctionHint, UndoWaitsWhileTheWindowsStatementRuns)
     WaitIdle(window);
     window.menuEditUndoClick();
     EXPECT_EQ(window.Sql(), QStringLiteral("select pg_sleep(2)"));
+    // The run left a restore point of the text it ran.
+    ASSERT_EQ(window.RestrePointList().Count(), 1);
+    EXPECT_EQ(window.RestrePointList().Items(0).Sql, QStringLiteral("  select pg_sleep(2)"));
+    EXPECT_TRUE(window.RestrePointList().Items(0).Title.contains(QStringLiteral("秒  結果セットタイトル : [")))
+        << window.RestrePointList().Items(0).Title.toStdString();
 }
