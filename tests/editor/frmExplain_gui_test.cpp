@@ -45,9 +45,11 @@ protected:
         EXPECT_TRUE(Form.isVisible());
         ASSERT_GT(Form.treeExplain->topLevelItemCount(), 0);
         EXPECT_EQ(Form.treeExplain->currentItem(), Form.treeExplain->topLevelItem(0));
-        for (QTreeWidgetItemIterator it(Form.treeExplain); *it; ++it)
-            if ((*it)->childCount() > 0)
+        for (QTreeWidgetItemIterator it(Form.treeExplain); *it; ++it) {
+            if ((*it)->childCount() > 0) {
                 EXPECT_TRUE((*it)->isExpanded()) << (*it)->text(0).toStdString();
+            }
+        }
     }
 
     static bool ShowIndexInfoStored()

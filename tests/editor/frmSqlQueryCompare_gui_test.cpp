@@ -29,6 +29,7 @@ protected:
 TEST_F(ResultCompare, TwoRunsWithARowUpdatedBetween)
 {
     VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    static_cast<void>(server);
     SetOption(GlobalOption().SqlRunOption, roAll);
     TKqExConnection &connection = OpenPg(QStringLiteral("xc1"));
     TfrmSqlQuery &window = Window(connection);
@@ -64,6 +65,7 @@ TEST_F(ResultCompare, TwoRunsWithARowUpdatedBetween)
 TEST_F(ResultCompare, ShownResultSetsStayAndFewerSetsFail)
 {
     VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    static_cast<void>(server);
     SetOption(GlobalOption().SqlRunOption, roAll);
     TKqExConnection &connection = OpenPg(QStringLiteral("xc2"));
     TfrmSqlQuery &window = Window(connection);
