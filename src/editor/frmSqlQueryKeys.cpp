@@ -337,8 +337,9 @@ bool TfrmSqlQuery::memoSqlKeyDown(int nKey, Qt::KeyboardModifiers Shift)
             cmbRunOption2Change();
             return true;
         case Qt::Key_Y:
-            // Redo is the Edit menu's; the editor's own Ctrl+Y stays unused.
-            return true;
+            // Redo is the window's Edit command, which takes the key next;
+            // the editor's own Ctrl+Y stays unused.
+            return false;
         case Qt::Key_Insert:
             memoSql->CommandProcessor(ecCopy);
             return true;

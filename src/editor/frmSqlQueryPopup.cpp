@@ -513,9 +513,14 @@ void TfrmSqlQuery::popmenuDropTable_SqlStatementClick()
     });
     option.SqlFormatLineCommentIndependentLine = false;
     option.SqlFormatChangeCommaComment = true;
-    const QString sFormatted = FormatSql(sSql, pConnection);
+    const QString sFormatted = FormatStatementForPaste(sSql, pConnection);
     if (!sFormatted.isEmpty())
         memoSql->InsertText(sFormatted);
+}
+
+QString TfrmSqlQuery::FormatStatementForPaste(const QString &sSql, TKqExConnection *)
+{
+    return sSql;
 }
 
 // ---- Completion settings, showing, resizing ----

@@ -325,15 +325,15 @@ TEST_F(MainWindowClose, TheWindowsBoundsComeBackUnlessItWasMinimised)
         TfrmSqlEx &Window = Start();
         GlobalOption().GenRestoreWindowRect = true;
         GlobalOption().SaveOption();
-        Window.setGeometry(60, 70, 810, 610);
+        Window.setGeometry(60, 70, 1210, 610);
         Window.close();
         m_Window.reset();
     }
     const auto Settings = CreateSettings(kDevRoot + QStringLiteral("SqlEx"));
-    EXPECT_EQ(Settings->ReadString(QStringLiteral("WindowRect")), QStringLiteral("60,70,810,610"));
+    EXPECT_EQ(Settings->ReadString(QStringLiteral("WindowRect")), QStringLiteral("60,70,1210,610"));
     {
         TfrmSqlEx &Window = Start(Args(), false);
-        EXPECT_EQ(Window.geometry(), QRect(60, 70, 810, 610));
+        EXPECT_EQ(Window.geometry(), QRect(60, 70, 1210, 610));
         Window.showMinimized();
         QApplication::processEvents();
         ASSERT_TRUE(Window.isMinimized());

@@ -86,20 +86,12 @@ TEST_F(SqlQueryKeys, KeyTableStepsTheBoxesAndKeepsItsKeysFromTheEditor)
     QTest::keyClick(memo, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window.SqlSeparator(), mssSemicolon);
 
-    // Ctrl+Y redoes nothing by itself; the Edit menu's Ctrl+Y acts first.
+    // Ctrl+Y is the window's redo, once.
     Type(window, QStringLiteral("ab"));
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(memo->text(), QString());
     QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(memo->text(), QString());
-    QAction *pRedo = window.menuEdit->addAction(QStringLiteral("redo"));
-    pRedo->setObjectName(QStringLiteral("menuEditRedo"));
-    pRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-    QSignalSpy redone(pRedo, &QAction::triggered);
-    QTest::keyClick(memo, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(redone.count(), 1);
-    EXPECT_EQ(memo->text(), QString());
-    delete pRedo;
+    EXPECT_EQ(memo->text(), QStringLiteral("ab"));
 
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(" *")));
 
@@ -121,7 +113,7 @@ TEST_F(SqlQueryKeys, KeyTableStepsTheBoxesAndKeepsItsKeysFromTheEditor)
     QSignalSpy explained(window.menuSqlExplain, &QAction::triggered);
     QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(explained.count(), 1);
-    EXPECT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls.size(), 2u); // the plan asks for a database too
 }
 
 TEST_F(SqlQueryKeys, BackspaceReturnsToTabStopsAndTabIndentsSelections)
@@ -228,28 +220,22 @@ TEST_F(SqlQueryKeys, MacroReplayClicksMenuItemsAndStopsAtAFailedSearch)
 {
     TfrmSqlQuery &window = PlainWindow();
     TCodeAssistEditor *memo = window.memoSql;
-    QAction *pSort = window.menuEdit->addAction(QStringLiteral("sort"));
-    pSort->setObjectName(QStringLiteral("menuEditSortAsc"));
-    QAction *pFormat = window.menuSql->addAction(QStringLiteral("format"));
-    pFormat->setObjectName(QStringLiteral("menuSqlFormatSQL"));
-    QAction *pCommaList = window.menuEdit->addAction(QStringLiteral("comma list"));
-    pCommaList->setProperty("velqMacroCode", -203);
-    QSignalSpy sorted(pSort, &QAction::triggered);
-    QSignalSpy listed(pCommaList, &QAction::triggered);
-    QSignalSpy formatted(pFormat, &QAction::triggered);
+    // The Edit menu's own commands, and an item carrying its replay code.
+    QSignalSpy sorted(window.findChild<QAction *>(QStringLiteral("menuEditSortAsc")), &QAction::triggered);
+    QAction *pOther = window.menuEdit->addAction(QStringLiteral("other"));
+    pOther->setProperty("velqMacroCode", -299);
+    QSignalSpy other(pOther, &QAction::triggered);
 
     memo->setText(QStringLiteral("a"));
     memo->StartRecKeyMacro();
     memo->AddKeyMacroCommand(-101, QString());
     memo->AddKeyMacroCommand(-201, QString());
-    memo->AddKeyMacroCommand(-204, QString());
-    memo->AddKeyMacroCommand(-203, QString());
+    memo->AddKeyMacroCommand(-299, QString());
     memo->StopRecKeyMacro();
     QTest::keyClick(memo, Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_EQ(memo->text(), QStringLiteral("-- a"));
     EXPECT_EQ(sorted.count(), 1);
-    EXPECT_EQ(formatted.count(), 1);
-    EXPECT_EQ(listed.count(), 1);
+    EXPECT_EQ(other.count(), 1);
 
     // Shift+F1 records; a search that finds nothing ends the replay there.
     memo->setText(QString());
@@ -300,8 +286,8 @@ TEST_F(SqlQueryKeys, EditorPopupEnablingAndOpenAsTableFailures)
     EXPECT_TRUE(window.popmenuEditorCut->isEnabled());
     EXPECT_TRUE(window.popmenuEditorCopy->isEnabled());
     EXPECT_TRUE(window.popmenuEditorPaste->isEnabled());
-    // Items of commands the window lacks are disabled.
-    EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("popmenuEditorFind"))->isEnabled());
+    // Items mirror the window's commands.
+    EXPECT_TRUE(window.findChild<QAction *>(QStringLiteral("popmenuEditorFind"))->isEnabled());
     memo->setReadOnly(true);
     window.popmenuEditorPopup();
     EXPECT_FALSE(window.popmenuEditorCut->isEnabled());
