@@ -619,7 +619,6 @@ private:
     TSqlExItem *DraggedItem(const QMimeData *pMime, QObject *pSource) const;
     // The dropped tree item while it exists.
     TSqlExItem *DropItem() const;
-    static QString FormatStatementForPaste(const QString &sSql, TKqExConnection *pConnection);
     bool m_bFirstShown = false;
     // The tree item the statement and CREATE drop entries stand for.
     TSqlExItem *m_DropItem = nullptr;

@@ -513,14 +513,9 @@ void TfrmSqlQuery::popmenuDropTable_SqlStatementClick()
     });
     option.SqlFormatLineCommentIndependentLine = false;
     option.SqlFormatChangeCommaComment = true;
-    const QString sFormatted = FormatStatementForPaste(sSql, pConnection);
+    const QString sFormatted = FormatSql(sSql, pConnection);
     if (!sFormatted.isEmpty())
         memoSql->InsertText(sFormatted);
-}
-
-QString TfrmSqlQuery::FormatStatementForPaste(const QString &sSql, TKqExConnection *)
-{
-    return sSql;
 }
 
 // ---- Completion settings, showing, resizing ----

@@ -128,7 +128,13 @@ TEST_F(SqlQueryDrop, TableDropPreparesItsPopupAndEachEntryPastes)
         sSql = QStringLiteral("select id, name from ") + sTable;
         return true;
     };
-    EXPECT_EQ(Paste(window, window.popmenuDropTable_SqlStatement), QStringLiteral("select id, name from public.emp"));
+    // Formatted with the program's default layout.
+    option.SqlFormatLineFeedPos = 100;
+    option.SqlFormatParenthesesLineFeedPos = 50;
+    option.SqlFormatIndentWidth = 4;
+    const QString sStatement = Paste(window, window.popmenuDropTable_SqlStatement);
+    EXPECT_TRUE(sStatement.startsWith(QStringLiteral("select\r\n    id\r\n    , name"))) << sStatement.toStdString();
+    EXPECT_EQ(sStatement.simplified(), QStringLiteral("select id , name from public.emp"));
     m_Shell.OnCreateSqlStatement = [](const QString &, QString &) -> bool { throw EVelqError(QStringLiteral("builder failed")); };
     EXPECT_EQ(Paste(window, window.popmenuDropTable_SqlStatement), QStringLiteral("XX"));
     EXPECT_TRUE(option.SqlFormatLineCommentIndependentLine);
