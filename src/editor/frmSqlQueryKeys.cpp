@@ -41,37 +41,6 @@ const QString kNoDatabase = QStringLiteral("SQL入力支援機能を使うには
 const QString kDatabaseNotFound = QStringLiteral("データベースが見つかりません。");
 const QString kSqlRunning = QStringLiteral("SQLが実行中のため、この処理を行うことができません。");
 
-// The menu item each custom key-macro code clicks on replay.
-struct TMacroMenuItem
-{
-    int nCode;
-    const char *pName;
-};
-
-const TMacroMenuItem kMacroMenuItems[] = {
-    { -101, "menuEditCommentout" },
-    { -102, "menuEditUncommentout" },
-    { -103, "menuEditUpperCase" },
-    { -104, "menuEditLowerCase" },
-    { -105, "menuEditToSpace" },
-    { -106, "menuEditToTab" },
-    { -107, "menuEditToFull" },
-    { -108, "menuEditToHalf" },
-    { -109, "menuEditToHiragana" },
-    { -110, "menuEditToKatakana" },
-    { -111, "menuEditToSimplifiedChinese" },
-    { -112, "menuEditToTraditionalChinese" },
-    { -201, "menuEditSortAsc" },
-    { -202, "menuEditSortDesc" },
-    { -203, "menuEditToCommaLiteral" },
-    { -204, "menuSqlFormatSQL" },
-    { -205, "menuSqlFormat1LineSQL" },
-    { -206, "menuEditCodeStripperC" },
-    { -207, "menuEditCodeStripperVB" },
-    { -208, "menuEditCodeStripperPascal" },
-    { -209, "menuEditCodeStripperXML" },
-};
-
 // Keys whose override the window takes so that they reach its key table
 // before any shortcut: (key, Ctrl, Shift).
 struct TPreviewKey
@@ -561,31 +530,13 @@ void TfrmSqlQuery::memoSqlUserKeyMacroCommand(int nCommand, bool &bHandled)
     {
         bHandled = true;
         // A search that finds nothing ends the replay there.
-        if (!NextSearch(false, nCommand == -3, memoSql))
+        if (!ReplayKeyMacroSearch(nCommand))
             throw EVelqAbort();
         return;
     }
     // The Edit and SQL menu commands carry their own replay codes.
     if (RunMacroCommand(nCommand))
-    {
         bHandled = true;
-        return;
-    }
-    for (const TMacroMenuItem &item : kMacroMenuItems)
-    {
-        if (item.nCode != nCommand)
-            continue;
-        if (ClickMenuItem(item.pName))
-            bHandled = true;
-        else if (nCommand == -101 || nCommand == -102)
-        {
-            // The window's own operations, while its menu lacks the items.
-            if (!memoSql->isReadOnly())
-                nCommand == -101 ? CommentSelection() : UncommentSelection();
-            bHandled = true;
-        }
-        return;
-    }
 }
 
 void TfrmSqlQuery::memoSqlVimCallback(TVimCallbackAction Action, const QString &sText)
