@@ -9,6 +9,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
+#include "db/connection/KqBusyReservation.h"
 #include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/KqOption.h"
@@ -34,9 +35,14 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 const QString kCloseQuery = QStringLiteral("TfrmSqlEx.FormCloseQuery() ");
+
+// How long the close waits for a keep-alive probe to give a connection back.
+constexpr int kProbeWaitMs = 2000;
 
 void LogCloseQuery(const QString &sWhat)
 {
@@ -111,16 +117,27 @@ bool TfrmSqlEx::FormCloseQuery()
         return true;
     const TAppState PreviousState = m_AppState;
 
-    // A connection running a statement cannot be asked without waiting for
-    // the statement: its window cancels it below, and its disconnect rolls
-    // back what is open.
-    const auto idleInTransaction = [this](const QString &sName) {
-        bool bInTransaction = false;
+    // A connection running a window's statement cannot be asked without
+    // waiting for it: its window cancels it below, and its disconnect rolls
+    // back what is open. The keep-alive probe holds a connection only for a
+    // moment, so it is waited for: a connection skipped for a probe would be
+    // asked again when its tree node closes.
+    const auto withIdleConnection = [this](const QString &sName, const std::function<void(TKqExConnection &)> &Fn) {
         IgnoringErrors(sName, [&] {
-            const TKqExConnection *pConnection = GetConnection(sName);
-            bInTransaction = pConnection && !pConnection->IsBusySql() && !pConnection->IsBusySqlThread()
-                             && pConnection->InTransaction();
+            TKqExConnection *pConnection = GetConnection(sName);
+            if (!pConnection || pConnection->IsBusySqlThread())
+                return;
+            TKqBusyState &State = pConnection->BusyState();
+            const TKqBusyReservation Reservation(State, State.Acquire(false, kProbeWaitMs));
+            if (!Reservation.IsHeld())
+                return;
+            const TKqRunScope Scope(State, Reservation.Token());
+            Fn(*pConnection);
         });
+    };
+    const auto idleInTransaction = [&](const QString &sName) {
+        bool bInTransaction = false;
+        withIdleConnection(sName, [&](TKqExConnection &Connection) { bInTransaction = Connection.InTransaction(); });
         return bInTransaction;
     };
     const QStringList ssConnections = m_Connections ? m_Connections->Names() : QStringList();
@@ -137,9 +154,12 @@ bool TfrmSqlEx::FormCloseQuery()
         }
         break;
     }
-    for (const QString &sName : ssConnections)
-        if (idleInTransaction(sName))
-            IgnoringErrors(sName, [&] { m_Connections->RollbackTrans(sName); });
+    for (const QString &sName : ssConnections) {
+        withIdleConnection(sName, [&](TKqExConnection &Connection) {
+            if (Connection.InTransaction())
+                m_Connections->RollbackTrans(sName);
+        });
+    }
 
     m_AppState = asFinalize;
     if (!m_sCreateProcessAndWait.isEmpty()) {

@@ -75,6 +75,20 @@ std::unique_ptr<TCommentDictionary> TDBVendorOp_MySQL::CreateTableCommentList(
 {
     auto dictionary = std::make_unique<TCommentDictionary>();
     try {
+        const bool bInformationSchema = GetRDBMSMajorVersionNo(Connection) >= 8;
+        // Every database at once: one statement however many databases the
+        // server holds.
+        if (bInformationSchema && m_bUsingSchema && sSchema.isEmpty()) {
+            const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(QStringLiteral(
+                "select TABLE_SCHEMA as SchemaName, TABLE_NAME as Name, TABLE_COMMENT as Comment"
+                " from information_schema.tables where TABLE_TYPE='BASE TABLE'"));
+            for (; !dataSet->Eof(); dataSet->Next()) {
+                dictionary->Put(Connection.SafedFullObjectName(MySqlFieldText(*dataSet, QStringLiteral("SchemaName")),
+                                    MySqlFieldText(*dataSet, QStringLiteral("Name"))),
+                    WithoutInnoDbFree(MySqlFieldText(*dataSet, QStringLiteral("Comment"))));
+            }
+            return dictionary;
+        }
         QStringList ssSchemas;
         if (!m_bUsingSchema)
             ssSchemas << QString();
@@ -82,7 +96,6 @@ std::unique_ptr<TCommentDictionary> TDBVendorOp_MySQL::CreateTableCommentList(
             ssSchemas << sSchema;
         else
             ssSchemas = CreateSchemaList(Connection);
-        const bool bInformationSchema = GetRDBMSMajorVersionNo(Connection) >= 8;
         for (const QString &sSchemaName : ssSchemas) {
             QString sSql;
             if (!bInformationSchema) {

@@ -42,17 +42,24 @@ TEST_F(MySqlVendorTest, TableCommentsByServerVersion)
     EXPECT_EQ(old->Get(QStringLiteral("items")), QString());
     EXPECT_EQ(old->Get(QStringLiteral("v")), QStringLiteral("VIEW"));
 
+    // From 8 on, all databases come from one information_schema query and
+    // one database from a query of its own.
     SetVersion(QStringLiteral("8.0.36"));
-    Server().AnswerQuery(QStringLiteral("show databases"), TextRows({ "Database" }, { { "db1" }, { "db2" } }));
-    Server().AnswerQuery(QStringLiteral("TABLE_SCHEMA='db1'"), TextRows({ "Name", "Comment" }, { { "My T", "c1" } }));
+    Server().AnswerQuery(QStringLiteral("TABLE_TYPE='BASE TABLE'"),
+        TextRows({ "SchemaName", "Name", "Comment" }, { { "db1", "My T", "c1" }, { "db2", "t", "c2" } }));
     Server().AnswerQuery(QStringLiteral("TABLE_SCHEMA='db2'"), TextRows({ "Name", "Comment" }, { { "t", "c2" } }));
+    const qsizetype nBefore = CatalogSqls(Server()).size();
     const auto all = m_SchemaOp.CreateTableCommentList(Conn(), QString());
+    EXPECT_EQ(CatalogSqls(Server()).size() - nBefore, 1);
     EXPECT_EQ(all->Count(), 2);
     EXPECT_EQ(all->Get(QStringLiteral("db1.`My T`")), QStringLiteral("c1"));
     EXPECT_EQ(all->Get(QStringLiteral("db2.t")), QStringLiteral("c2"));
+    const auto one = m_SchemaOp.CreateTableCommentList(Conn(), QStringLiteral("db2"));
+    EXPECT_EQ(one->Count(), 1);
+    EXPECT_EQ(one->Get(QStringLiteral("db2.t")), QStringLiteral("c2"));
 
-    Server().FailOn(QStringLiteral("TABLE_SCHEMA='db2'"), QStringLiteral("denied"));
-    EXPECT_EQ(m_SchemaOp.CreateTableCommentList(Conn(), QString())->Count(), 1);
+    Server().FailOn(QStringLiteral("TABLE_TYPE='BASE TABLE'"), QStringLiteral("denied"));
+    EXPECT_EQ(m_SchemaOp.CreateTableCommentList(Conn(), QString())->Count(), 0);
 }
 
 TEST_F(MySqlVendorTest, ColumnCommentsAndTableComments)

@@ -310,6 +310,7 @@ TEST_P(MySqlServerTest, CommentsSourcesAndPlans)
     EXPECT_EQ(comments->Get(QStringLiteral("id")), QStringLiteral("ident"));
     EXPECT_EQ(comments->Get(QStringLiteral("a")), QStringLiteral("plain"));
     EXPECT_EQ(vendor.CreateTableCommentList(Conn(), m_sDatabase)->Get(Full("t")), QStringLiteral("table's"));
+    EXPECT_EQ(vendor.CreateTableCommentList(Conn(), QString())->Get(Full("t")), QStringLiteral("table's"));
     const QString sSource = vendor.GetSource(Conn(), Full("t"), QStringLiteral("TABLE"), QString());
     for (const char *sPart : { "`name` varchar(20) CHARACTER SET latin1", "NOT NULL DEFAULT 'x, comment'",
              "`id` int(10) unsigned NOT NULL AUTO_INCREMENT" })
