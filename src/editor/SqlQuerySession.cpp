@@ -42,6 +42,9 @@ void TfrmSqlQuery::SetSessionRecord(const TDocumentSessionRecord &Record)
         if (!m_sFileName.isEmpty())
             SetFileCaption();
         memoSql->setModified(Record.bModified);
+        // Putting the text in marked the caption as changed.
+        if (!Record.bModified)
+            SetCaption(WithoutModifiedMark(Caption()));
         if (!Record.sEncodingName.isEmpty())
             m_Encoding = GetEncodingByName(Record.sEncodingName);
         UpdateEncodingLabel();

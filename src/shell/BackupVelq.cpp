@@ -236,13 +236,19 @@ void TBackupVelq::PrepareFolder()
     const QString sWorkspaceFolder = WorkspaceFolder(m_Place);
     MakePrivateDir(QFileInfo(sWorkspaceFolder).path());
     MakePrivateDir(sWorkspaceFolder);
-    const QString sPath = QDir(sWorkspaceFolder)
-                              .filePath(QStringLiteral("Velq-Backup-") + RandomHex() + RandomHex() + RandomHex()
-                                        + RandomHex());
-    MakePrivateDir(sPath);
-    m_ControlLock = TBackupFolderLock::TryLock(sPath);
-    if (!m_ControlLock)
+    const QString sName = QStringLiteral("Velq-Backup-") + RandomHex() + RandomHex() + RandomHex() + RandomHex();
+    const QString sPath = QDir(sWorkspaceFolder).filePath(sName);
+    // Made and locked under a hidden name, then renamed: a start-up never
+    // finds the folder before its lock is held.
+    const QString sNew = QDir(sWorkspaceFolder).filePath(QStringLiteral(".new-") + sName);
+    MakePrivateDir(sNew);
+    auto Lock = TBackupFolderLock::TryLock(sNew);
+    if (!Lock || !QDir().rename(sNew, sPath)) {
+        DeleteDir(sNew);
         throw EBackupError(QStringLiteral("cannot lock the backup folder: ") + sPath);
+    }
+    Lock->Moved(sPath);
+    m_ControlLock = std::move(Lock);
     m_sBackupPath = sPath;
 }
 
@@ -376,10 +382,14 @@ std::unique_ptr<TBackupFolderLock> TBackupVelq::FindRestoreSession(const TBackup
         if (sName.contains(kDamaged))
             continue;
         const QString sDir = Folder.filePath(sName);
-        if (!QFileInfo::exists(QDir(sDir).filePath(kControlFile)))
+        auto Lock = TBackupFolderLock::TryLock(sDir);
+        if (!Lock)
             continue;
-        if (auto Lock = TBackupFolderLock::TryLock(sDir))
+        if (QFileInfo::exists(QDir(sDir).filePath(kControlFile)))
             return Lock;
+        // Its instance ended before its first backup was whole: nothing to
+        // offer, and the copies it left would never go otherwise.
+        DeleteDir(sDir);
     }
     return nullptr;
 }

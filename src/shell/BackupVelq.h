@@ -45,6 +45,8 @@ public:
     TBackupFolderLock &operator=(const TBackupFolderLock &) = delete;
 
     const QString &Dir() const { return m_sDir; }
+    // The folder was renamed; the lock stays.
+    void Moved(const QString &sDir) { m_sDir = sDir; }
 
 private:
     TBackupFolderLock(const QString &sDir, int nFd) : m_sDir(sDir), m_nFd(nFd) { }
@@ -100,7 +102,8 @@ public:
     // "[user]/bk(R)_<SHA-1 of the workspace>" below the base folder.
     static QString WorkspaceFolder(const TBackupPlace &Place);
     // The locked folder of a crashed session of that workspace and mode, or
-    // none. Folders set aside as damaged are skipped.
+    // none. Folders set aside as damaged are skipped; a crashed session's
+    // folder without a control file is deleted.
     static std::unique_ptr<TBackupFolderLock> FindRestoreSession(const TBackupPlace &Place);
     // Reads a backup folder. Raises EBackupError when its control file is
     // missing, undecryptable or damaged; a document whose copy cannot be read

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ShellServices.h"
+#include "shell/BackupVelq.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/WorkWait.h"
 #include "shell/SqlExConnector.h"
@@ -33,7 +34,6 @@ class TDBTreeView;
 class TCodeAssistEditor;
 class TDBVendorOp;
 class TDBVendorOpList;
-class TBackupVelq;
 class TKeepAliveThread;
 class TKqExConnection;
 class TSqlExConnections;
@@ -353,6 +353,9 @@ public:
     void SetupNodeButtons(TDBTreeNode *pNode) override { SetupSpeedButton(pNode); }
     void RepaintTabs() override;
     void ReleaseConnectionWindows(TKqExConnection &Connection) override;
+    // What the session backup asks the main thread for: the number of tabs
+    // and the record of each tab's document.
+    TBackupVelq::TSource SessionBackupSource();
 
 protected:
     void closeEvent(QCloseEvent *pEvent) override;

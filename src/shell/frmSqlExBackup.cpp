@@ -64,6 +64,23 @@ void TfrmSqlEx::RestoreCrashedSession()
     AppMessageBox(QStringLiteral("前回異常終了したセッションのバックアップを復元しました。"), MB_OK | MB_ICONINFORMATION);
 }
 
+TBackupVelq::TSource TfrmSqlEx::SessionBackupSource()
+{
+    return { [this] { return TabWindowCount(); },
+             [this](int i) -> std::optional<TDocumentSessionRecord> {
+                 TfrmKqMdiClientBase *pWindow = nullptr;
+                 try {
+                     pWindow = TabWindow(i);
+                 } catch (const std::exception &) {
+                     return std::nullopt;
+                 }
+                 TDocumentSessionRecord Record;
+                 if (!pWindow || pWindow->Closing() || !pWindow->GetSessionRecord(Record))
+                     return std::nullopt;
+                 return Record;
+             } };
+}
+
 void TfrmSqlEx::StartSessionBackup()
 {
     const TKqOption &option = GlobalOption();
@@ -79,22 +96,8 @@ void TfrmSqlEx::StartSessionBackup()
     }
     TimerBackupSession->start();
     if (!m_BackupSession) {
-        TBackupVelq::TSource Source {
-            [this] { return TabWindowCount(); },
-            [this](int i) -> std::optional<TDocumentSessionRecord> {
-                TDocumentSessionRecord Record;
-                TfrmKqMdiClientBase *pWindow = nullptr;
-                try {
-                    pWindow = TabWindow(i);
-                } catch (const std::exception &) {
-                    return std::nullopt;
-                }
-                if (!pWindow || pWindow->Closing() || !pWindow->GetSessionRecord(Record))
-                    return std::nullopt;
-                return Record;
-            } };
         m_BackupSession = std::make_unique<TBackupVelq>(BackupPlaceOf(m_sAppDir, m_sWorkspace, m_bPortable), this,
-                                                        std::move(Source), [] { return StartupPassword(); });
+                                                        SessionBackupSource(), [] { return StartupPassword(); });
     }
     m_BackupSession->BackupSession();
 }

@@ -6,27 +6,55 @@
 #include "sql/editor/CodeAssistEditor.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
 const QString kAsk = QStringLiteral("前回異常終了したセッションのバックアップを復元しますか。");
 const QString kDone = QStringLiteral("前回異常終了したセッションのバックアップを復元しました。");
+const QString kDatabase = QStringLiteral("売上 DB");
+const QString kSavedText = QStringLiteral("select 'file';\n");
+
+// The folders the crashing child works in, handed over by its parent.
+const char *const kChildConfig = "VELQ_SESSION_CHILD_CONFIG";
+const char *const kChildData = "VELQ_SESSION_CHILD_DATA";
+const char *const kChildProgram = "VELQ_SESSION_CHILD_PROGRAM";
+
+void WriteFile(const QString &sPath, const QString &sText)
+{
+    QFile File(sPath);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << sPath.toStdString();
+    File.write(sText.toUtf8());
+}
+
+QPoint Caret(const TfrmSqlQuery &Editor)
+{
+    int nLine = -1;
+    int nIndex = -1;
+    Editor.memoSql->getCursorPosition(&nLine, &nIndex);
+    return { nIndex, nLine };
+}
 
 class SessionBackup : public ShellFixture
 {
 protected:
     QStringList Args() const { return { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }; }
+    QString SavedFile() const { return DataFolder() + QStringLiteral("/saved.sql"); }
 
-    // The instance folder holding a control file, empty when there is none.
-    QString BackupFolder() const
+    // The instance folder holding a control file, empty when there is none;
+    // the data folder is the child's too.
+    static QString BackupFolder()
     {
-        QDirIterator it(DataFolder(), { QStringLiteral("Control.dat") }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(qEnvironmentVariable("XDG_DATA_HOME"), { QStringLiteral("Control.dat") }, QDir::Files, QDirIterator::Subdirectories);
         return it.hasNext() ? QFileInfo(it.next()).path() : QString();
     }
 
@@ -54,17 +82,23 @@ protected:
         FAIL() << "no backup of " << nCount << " documents";
     }
 
-    // Ends the window while keeping its backup folder, as a crash would.
-    void Crash(std::unique_ptr<TfrmSqlEx> Window)
+    // Runs the child below over this test's folders: it opens four editors,
+    // backs them up and is killed. The crashed session's folder.
+    QString CrashChild()
     {
-        const QString sFolder = BackupFolder();
-        const QString sKeep = sFolder + QStringLiteral(".keep");
-        ASSERT_TRUE(QDir().mkpath(sKeep));
-        for (const QString &sName : QDir(sFolder).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(sFolder + QLatin1Char('/') + sName, sKeep + QLatin1Char('/') + sName));
-        Window.reset();
-        ASSERT_FALSE(QFileInfo::exists(sFolder));
-        ASSERT_TRUE(QDir().rename(sKeep, sFolder));
+        QProcess Child;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QString::fromLatin1(kChildConfig), ConfigFolder());
+        Env.insert(QString::fromLatin1(kChildData), DataFolder());
+        Env.insert(QString::fromLatin1(kChildProgram), ProgramFolder());
+        Child.setProcessEnvironment(Env);
+        Child.setProcessChannelMode(QProcess::MergedChannels);
+        Child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=SessionBackupChild.*") });
+        const bool bEnded = Child.waitForFinished(120000);
+        const std::string sOutput = Child.readAll().toStdString();
+        EXPECT_TRUE(bEnded) << sOutput;
+        EXPECT_EQ(Child.exitStatus(), QProcess::CrashExit) << sOutput;
+        return BackupFolder();
     }
 
     std::vector<TfrmSqlQuery *> Editors(TfrmSqlEx &Window) const
@@ -77,81 +111,59 @@ protected:
     }
 };
 
+class SessionBackupChild : public SessionBackup
+{
+};
+
 TEST_F(SessionBackup, ACrashedSessionComesBackAsItWasAndItsFolderGoes)
 {
-    QTemporaryDir Files;
-    const QString sFile = Files.filePath(QStringLiteral("saved.sql"));
-    {
-        QFile File(sFile);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write("select 'file';\n");
-    }
-    auto Window = std::make_unique<TfrmSqlEx>(Args(), false);
-    RegisterSqlQueryDocument(*Window);
-    Window->resize(1000, 700);
-    Window->show();
-    // The first showing opened an empty editor; it is backed up too.
-    ASSERT_EQ(Editors(*Window).size(), 1u);
-
-    auto *pFromFile = qobject_cast<TfrmSqlQuery *>(Window->OpenFile(sFile, nullptr));
-    auto *pFirst = qobject_cast<TfrmSqlQuery *>(Window->NewSqlEditor());
-    auto *pSecond = qobject_cast<TfrmSqlQuery *>(Window->NewSqlEditor());
-    ASSERT_TRUE(pFromFile && pFirst && pSecond);
-    pFirst->SetSql(QStringLiteral("select 1\r\nfrom a\r\n"));
-    pFirst->memoSql->setCursorPosition(1, 2);
-    pFirst->SetRunOption(roAll);
-    pFirst->SetSqlSeparator(mssSlash);
-    pFirst->SetSqlErrorStop(true);
-    pFirst->SetEnableMaxRecords(false);
-    pFirst->SetTitle(QStringLiteral("月次"));
-    pFirst->SetTitleColor(0x0000FF);
-    pSecond->SetSql(QStringLiteral("no break"));
-    pSecond->memoSql->setModified(false);
-    pSecond->memoSql->setCursorPosition(0, 4);
-    BackUp(*Window, 4);
-    Crash(std::move(Window));
-    const QString sCrashed = BackupFolder();
+    const QString sCrashed = CrashChild();
+    ASSERT_FALSE(sCrashed.isEmpty());
     // Saved after the backup: read from the file.
-    {
-        QFile File(sFile);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write("select 'saved later';\n");
-    }
+    WriteFile(SavedFile(), QStringLiteral("select 'saved later';\n"));
 
     m_Fake.Answers.push_back(IDYES);
     TfrmSqlEx Restored(Args(), false);
     RegisterSqlQueryDocument(Restored);
+    Restored.resize(1000, 700);
     Restored.show();
     ASSERT_GE(m_Fake.MessageBoxCalls.size(), 2u);
     EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, kAsk);
     EXPECT_EQ(m_Fake.MessageBoxCalls[1].sText, kDone);
-    const auto Restored4 = Editors(Restored);
-    ASSERT_EQ(Restored4.size(), 4u);
-    EXPECT_TRUE(Restored4[0]->Sql().isEmpty());
-    const std::vector<TfrmSqlQuery *> Docs(Restored4.begin() + 1, Restored4.end());
-    EXPECT_EQ(Docs[0]->Sql(), QStringLiteral("select 'saved later';\n"));
-    EXPECT_EQ(Docs[0]->FileName(), sFile);
+    const auto Docs = Editors(Restored);
+    ASSERT_EQ(Docs.size(), 4u);
+    // The empty editor of the crashed session's first showing.
+    EXPECT_TRUE(Docs[0]->Sql().isEmpty());
     EXPECT_FALSE(Docs[0]->GetModified());
 
-    EXPECT_EQ(Docs[1]->Sql(), QStringLiteral("select 1\r\nfrom a\r\n"));
-    EXPECT_TRUE(Docs[1]->Caption().startsWith(QStringLiteral("Query-")));
-    EXPECT_TRUE(Docs[1]->GetModified());
-    EXPECT_EQ(Docs[1]->RunOption(), roAll);
-    EXPECT_EQ(Docs[1]->SqlSeparator(), mssSlash);
-    EXPECT_TRUE(Docs[1]->SqlErrorStop());
-    EXPECT_FALSE(Docs[1]->EnableMaxRecords());
-    EXPECT_EQ(Docs[1]->Title(), QStringLiteral("月次"));
-    EXPECT_EQ(Docs[1]->TitleColor(), 0x0000FF);
-    int nLine = -1;
-    int nIndex = -1;
-    Docs[1]->memoSql->getCursorPosition(&nLine, &nIndex);
-    EXPECT_EQ(nLine, 1);
-    EXPECT_EQ(nIndex, 2);
+    EXPECT_EQ(Docs[1]->Sql(), QStringLiteral("select 'saved later';\n"));
+    EXPECT_EQ(Docs[1]->FileName(), SavedFile());
+    EXPECT_EQ(Docs[1]->Caption(), SavedFile());
+    EXPECT_FALSE(Docs[1]->GetModified());
+    EXPECT_EQ(Caret(*Docs[1]), QPoint(7, 0));
 
-    EXPECT_EQ(Docs[2]->Sql(), QStringLiteral("no break"));
-    EXPECT_FALSE(Docs[2]->GetModified());
-    Docs[2]->memoSql->getCursorPosition(&nLine, &nIndex);
-    EXPECT_EQ(nIndex, 4);
+    EXPECT_EQ(Docs[2]->Sql(), QStringLiteral("select 1\r\nfrom a\r\n"));
+    EXPECT_TRUE(Docs[2]->FileName().isEmpty());
+    EXPECT_TRUE(Docs[2]->Caption().startsWith(QStringLiteral("Query-")));
+    EXPECT_TRUE(Docs[2]->GetModified());
+    EXPECT_EQ(Docs[2]->cmbDatabase->currentText(), kDatabase);
+    EXPECT_EQ(Docs[2]->RunOption(), roAll);
+    EXPECT_EQ(Docs[2]->SqlSeparator(), mssSlash);
+    EXPECT_TRUE(Docs[2]->SqlErrorStop());
+    EXPECT_FALSE(Docs[2]->EnableMaxRecords());
+    EXPECT_EQ(Docs[2]->Title(), QStringLiteral("月次"));
+    EXPECT_EQ(Docs[2]->TitleColor(), 0x0000FF);
+    EXPECT_EQ(Caret(*Docs[2]), QPoint(2, 1));
+
+    EXPECT_EQ(Docs[3]->Sql(), QStringLiteral("no break"));
+    EXPECT_TRUE(Docs[3]->Caption().startsWith(QStringLiteral("Query-")));
+    EXPECT_NE(Docs[3]->Caption(), Docs[2]->Caption());
+    // The caption's change mark follows the flag.
+    EXPECT_TRUE(Docs[2]->Caption().endsWith(QStringLiteral(" *")));
+    EXPECT_FALSE(Docs[3]->Caption().endsWith(QStringLiteral(" *")));
+    EXPECT_FALSE(Docs[3]->GetModified());
+    EXPECT_TRUE(Docs[3]->cmbDatabase->currentText().isEmpty());
+    EXPECT_EQ(Caret(*Docs[3]), QPoint(4, 0));
     EXPECT_FALSE(QFileInfo::exists(sCrashed));
     const QString sScreens = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
     if (!sScreens.isEmpty()) {
@@ -161,19 +173,8 @@ TEST_F(SessionBackup, ACrashedSessionComesBackAsItWasAndItsFolderGoes)
 
 TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
 {
-    auto CrashWithOneDocument = [this] {
-        auto Window = std::make_unique<TfrmSqlEx>(Args(), false);
-        RegisterSqlQueryDocument(*Window);
-        Window->show();
-        // The empty editor of the first showing.
-        const auto Docs = Editors(*Window);
-        ASSERT_EQ(Docs.size(), 1u);
-        Docs[0]->SetSql(QStringLiteral("x"));
-        BackUp(*Window, 1);
-        Crash(std::move(Window));
-    };
-    CrashWithOneDocument();
-    const QString sCrashed = BackupFolder();
+    const QString sCrashed = CrashChild();
+    ASSERT_FALSE(sCrashed.isEmpty());
     m_Fake.Answers.push_back(IDNO);
     {
         TfrmSqlEx Window(Args(), false);
@@ -185,8 +186,8 @@ TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
         EXPECT_EQ(Window.TabWindowCount(), 1);
     }
 
-    CrashWithOneDocument();
-    const QString sDamaged = BackupFolder();
+    const QString sDamaged = CrashChild();
+    ASSERT_FALSE(sDamaged.isEmpty());
     QFile::resize(sDamaged + QStringLiteral("/Control.dat"), 5);
     m_Fake.MessageBoxCalls.clear();
     m_Fake.Answers.push_back(IDYES);
@@ -208,6 +209,49 @@ TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
         for (const auto &Call : m_Fake.MessageBoxCalls)
             EXPECT_NE(Call.sText, kAsk);
     }
+}
+
+// The crashing session of the tests above, run as a child over its parent's
+// folders: a saved file and two unsaved editors, backed up, then SIGKILL.
+TEST_F(SessionBackupChild, OpenBackUpAndDie)
+{
+    if (!qEnvironmentVariableIsSet(kChildConfig) || !qEnvironmentVariableIsSet(kChildData)
+        || !qEnvironmentVariableIsSet(kChildProgram))
+        GTEST_SKIP() << "runs only as the child of the crash tests";
+    qputenv("XDG_CONFIG_HOME", qgetenv(kChildConfig));
+    qputenv("XDG_DATA_HOME", qgetenv(kChildData));
+    SettingsHost().m_sProgramDir = qEnvironmentVariable(kChildProgram);
+    const QString sFile = qEnvironmentVariable(kChildData) + QStringLiteral("/saved.sql");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(sFile).path()));
+    WriteFile(sFile, kSavedText);
+
+    TfrmSqlEx Window(Args(), false);
+    RegisterSqlQueryDocument(Window);
+    Window.resize(1000, 700);
+    Window.show();
+    // The first showing opened an empty editor; it is backed up too.
+    ASSERT_EQ(Editors(Window).size(), 1u);
+    auto *pFromFile = qobject_cast<TfrmSqlQuery *>(Window.OpenFile(sFile, nullptr));
+    auto *pFirst = qobject_cast<TfrmSqlQuery *>(Window.NewSqlEditor());
+    auto *pSecond = qobject_cast<TfrmSqlQuery *>(Window.NewSqlEditor());
+    ASSERT_TRUE(pFromFile && pFirst && pSecond);
+    ASSERT_EQ(pFromFile->Sql(), kSavedText);
+    pFromFile->memoSql->setCursorPosition(0, 7);
+    pFirst->SetSql(QStringLiteral("select 1\r\nfrom a\r\n"));
+    pFirst->memoSql->setCursorPosition(1, 2);
+    pFirst->cmbDatabase->addItem(kDatabase);
+    pFirst->cmbDatabase->setCurrentText(kDatabase);
+    pFirst->SetRunOption(roAll);
+    pFirst->SetSqlSeparator(mssSlash);
+    pFirst->SetSqlErrorStop(true);
+    pFirst->SetEnableMaxRecords(false);
+    pFirst->SetTitle(QStringLiteral("月次"));
+    pFirst->SetTitleColor(0x0000FF);
+    pSecond->SetSql(QStringLiteral("no break"));
+    pSecond->memoSql->setModified(false);
+    pSecond->memoSql->setCursorPosition(0, 4);
+    ASSERT_NO_FATAL_FAILURE(BackUp(Window, 4));
+    std::raise(SIGKILL);
 }
 
 } // namespace

@@ -214,6 +214,18 @@ TEST(BackupVelqTest, ACrashedSessionIsFoundReadAndDeleted)
     EXPECT_FALSE(QFileInfo::exists(sDir));
 }
 
+TEST(BackupVelqTest, ACrashBeforeTheFirstBackupLeavesNothingToOfferAndNoFolder)
+{
+    QTemporaryDir Base;
+    const QString sDir = TBackupVelq::WorkspaceFolder(PlaceIn(Base.path())) + QStringLiteral("/Velq-Backup-00000000000000AB");
+    ASSERT_TRUE(QDir().mkpath(sDir));
+    QFile Copy(sDir + QStringLiteral("/bkfile_0000010001"));
+    ASSERT_TRUE(Copy.open(QIODevice::WriteOnly));
+    Copy.close();
+    EXPECT_EQ(TBackupVelq::FindRestoreSession(PlaceIn(Base.path())), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(sDir));
+}
+
 TEST(BackupVelqTest, ADamagedControlFileIsRefusedAndSetAside)
 {
     QTemporaryDir Base;
@@ -230,19 +242,38 @@ TEST(BackupVelqTest, ADamagedControlFileIsRefusedAndSetAside)
     EXPECT_EQ(TBackupVelq::FindRestoreSession(PlaceIn(Base.path())), nullptr);
 }
 
-TEST(BackupVelqTest, ARunFailingPartWayKeepsThePreviousBackupWhole)
+// A second run fails part-way, either at a copy larger than the file size
+// limit ("fsize") or in a folder that has become read-only ("readonly").
+class BackupVelqFailedRun : public ::testing::TestWithParam<const char *>
 {
+};
+
+TEST_P(BackupVelqFailedRun, KeepsThePreviousBackupWhole)
+{
+    const QString sMode = QString::fromLatin1(GetParam());
+    if (sMode == QLatin1String("readonly") && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     QTemporaryDir Base;
-    RunChild(QStringLiteral("fsize"), Base.path());
+    RunChild(sMode, Base.path());
     auto Lock = TBackupVelq::FindRestoreSession(PlaceIn(Base.path()));
     ASSERT_NE(Lock, nullptr);
+    // Writable again afterwards, so the temporary folder can go.
+    struct TWritableAgain
+    {
+        QString sDir;
+        ~TWritableAgain() { QFile::setPermissions(sDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); }
+    } const Writable { Lock->Dir() };
     const TRestoredSession Session = TBackupVelq::ReadSession(Lock->Dir(), kPassword);
     ASSERT_EQ(Session.Documents.size(), 3u);
     EXPECT_EQ(Session.Documents[0].sText, QStringLiteral("select 1\r\nfrom t\n"));
+    EXPECT_EQ(Session.Documents[1].sText, QStringLiteral("no final break"));
     EXPECT_TRUE(Session.ssErrors.isEmpty());
     // Nothing of the failed run is left: three copies, the control and lock.
     EXPECT_EQ(QDir(Lock->Dir()).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, BackupVelqFailedRun, ::testing::Values("fsize", "readonly"),
+                         [](const ::testing::TestParamInfo<const char *> &Info) { return std::string(Info.param); });
 
 // The child side of the tests above: backs up, then dies without clean-up.
 TEST(BackupVelqChild, BackUpAndDie)
@@ -262,6 +293,10 @@ TEST(BackupVelqChild, BackUpAndDie)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit Limit { 100000, 100000 };
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Limit), 0);
+        ASSERT_NE(Rig.Run(), QString());
+    } else if (sMode == QLatin1String("readonly")) {
+        Rig.m_Documents[1].sText = QStringLiteral("changed");
+        ASSERT_TRUE(QFile::setPermissions(Rig.m_Backup.BackupPath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         ASSERT_NE(Rig.Run(), QString());
     }
     std::raise(SIGKILL);

@@ -20,8 +20,8 @@ protected:
     {
         Keep("XDG_CONFIG_HOME", m_Config);
         Keep("XDG_DATA_HOME", m_Data);
-        qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_Dir.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", ConfigFolder().toUtf8());
+        qputenv("XDG_DATA_HOME", DataFolder().toUtf8());
         QDir().mkpath(ProgramFolder());
         SettingsHost().m_sProgramDir = ProgramFolder();
     }
@@ -35,6 +35,7 @@ protected:
         SettingsHost().m_sSettingsRoot.clear();
         SettingsHost().m_sProgramDir.clear();
     }
+    QString ConfigFolder() const { return m_Dir.filePath(QStringLiteral("config")); }
     QString DataFolder() const { return m_Dir.filePath(QStringLiteral("data")); }
     // The folder the program counts as its own: the workspace list and the
     // portable folders lie there.
