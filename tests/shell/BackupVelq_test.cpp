@@ -166,6 +166,34 @@ TEST(BackupVelqTest, ANewRunReplacesTheCopiesAndTwoLiveInstancesAreNotOffered)
     EXPECT_TRUE(QFileInfo::exists(First.m_Backup.BackupPath()));
 }
 
+TEST(BackupVelqTest, DestructionStopsARunWaitingForTheMainThread)
+{
+    QTemporaryDir Base;
+    QObject Context;
+    int nCalls = 0;
+    QString sPath;
+    {
+        TBackupVelq Backup(PlaceIn(Base.path()), &Context,
+                           { [&nCalls] {
+                                ++nCalls;
+                                return 2;
+                            },
+                             [&nCalls](int) {
+                                 ++nCalls;
+                                 return std::optional(SqlRecord(QStringLiteral("x")));
+                             } },
+                           [] { return kPassword; });
+        ASSERT_TRUE(Backup.BackupSession());
+        sPath = Backup.BackupPath();
+        // The worker now waits for its first call on this thread.
+        QThread::msleep(50);
+    }
+    // The call queued before the end runs now and does nothing.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nCalls, 0);
+    EXPECT_FALSE(QFileInfo::exists(sPath));
+}
+
 TEST(BackupVelqTest, ACrashedSessionIsFoundReadAndDeleted)
 {
     QTemporaryDir Base;
