@@ -296,6 +296,8 @@ int TCodeAssistEditor::Col() const
 void TCodeAssistEditor::SetCaret(int nRow, int nCol)
 {
     SendScintilla(SCI_GOTOPOS, SciPosFromRowCol(nRow, nCol));
+    // Up and down keep the column the caret was put at.
+    SendScintilla(SCI_CHOOSECARETX);
 }
 
 void TCodeAssistEditor::SetRow(int nRow)
@@ -844,6 +846,10 @@ void TCodeAssistEditor::DoExecute(int nCommand, QChar ch, const QVariant &data)
         setOverwriteMode(true);
         break;
     default:
+        if (nCommand >= ecGotoMarker0 && nCommand <= ecGotoMarker9)
+            GotoBookMark(nCommand - ecGotoMarker0);
+        else if (nCommand >= ecSetMarker0 && nCommand <= ecSetMarker9)
+            SetBookMark(nCommand - ecSetMarker0);
         break;
     }
 }
@@ -867,8 +873,8 @@ bool TCodeAssistEditor::event(QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = keyEvent->modifiers() & ~Qt::KeypadModifier;
         const bool bCtrlSpace = keyEvent->key() == Qt::Key_Space && (mods & Qt::ControlModifier);
-        if (bCtrlSpace || KeyToCommand(keyEvent->key(), mods) != ecNone
-            || (IsPulldown() && keyEvent->key() == Qt::Key_Escape)) {
+        const bool bEscape = keyEvent->key() == Qt::Key_Escape && (IsPulldown() || m_bVimKeyEnable);
+        if (bCtrlSpace || KeyToCommand(keyEvent->key(), mods) != ecNone || bEscape) {
             event->accept();
             return true;
         }
@@ -923,7 +929,11 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
         = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 
     bool bConsumed = false;
-    if (IsPulldown()) {
+    if (m_bVimKeyEnable) {
+        // The pulldown's keys are plain keys here; Esc leaves the mode.
+        if (nKey == Qt::Key_Escape && mods == kNone)
+            VimEscape();
+    } else if (IsPulldown()) {
         bConsumed = PulldownKey(nKey, mods);
     } else if (nKey == Qt::Key_Space && mods == kCtrl) {
         bConsumed = true;
@@ -947,9 +957,13 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
     }
 
     if (const int nCommand = KeyToCommand(nKey, mods); nCommand != ecNone) {
+        VimBeforeKeyCommand(nCommand);
         CommandProcessor(nCommand);
+        VimKeyDownSelection();
         return;
     }
+    // A visual-mode operator typed next finds the selection ready.
+    VimKeyDownSelection();
 
     const QString sText = event->text();
     if (!sText.isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -958,9 +972,10 @@ void TCodeAssistEditor::KeyDown(QKeyEvent *event)
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 continue;
             if (c.isHighSurrogate() && i + 1 < sText.size()) {
-                CharInput(sText.mid(i, 2));
+                if (!VimCharInput(sText.mid(i, 2)))
+                    CharInput(sText.mid(i, 2));
                 ++i;
-            } else {
+            } else if (!VimCharInput(QString(c))) {
                 QChar key = c;
                 if (m_OnKeyPress)
                     m_OnKeyPress(this, key);

@@ -3,6 +3,7 @@
 #include "sql/CodeListupList.h"
 #include "sql/editor/CodeAssistImageList.h"
 #include "sql/editor/EditorCommands.h"
+#include "sql/editor/VimCallback.h"
 
 #include <QColor>
 #include <QPointer>
@@ -133,6 +134,20 @@ public:
     void AddKeyMacroCommand(int nCommand, const QString &sText);
     void PlayKeyMacro();
 
+    // vi emulation: with VimKeyEnable on, characters typed in normal and
+    // visual modes are commands. Switching it on sets vmNormal.
+    bool VimKeyEnable() const { return m_bVimKeyEnable; }
+    void SetVimKeyEnable(bool bEnable);
+    TVimMode VimMode() const { return m_VimMode; }
+    // Stores the mode, makes the pending command the remembered one and
+    // tells the owner the mode's status text.
+    void SetVimMode(TVimMode mode);
+    void SetOnVimCallback(TVimCallbackEvent fn) { m_VimCallbackEvent = std::move(fn); }
+
+    // Bookmarks 0 to 9: a marker on the line and the column it was set at.
+    void SetBookMark(int nIndex);
+    void GotoBookMark(int nIndex);
+
     // The command layer: every editing action goes through ExecuteCommand;
     // keys reach it through CommandProcessor. Data: the target (1-based
     // character, line) of ecGotoXY, the text of ecString and ecImeStr.
@@ -260,6 +275,33 @@ private:
     void SendKeyCommand(unsigned nMessage);
     void InsertChar(QChar ch);
 
+    // vi emulation.
+    bool VimCharInput(const QString &sChar);
+    void VimCommandChar(const QString &sChar);
+    void VimAppendCount(QChar ch);
+    void VimPass1();
+    void VimPass2();
+    void VimPass3();
+    int VimCount() const;
+    void VimClear();
+    void VimRemember();
+    void VimStatus(const QString &sText);
+    void VimRaise(TVimCallbackAction action);
+    bool IsVimVisual() const;
+    void VimEscape();
+    void VimMotion(int nCommand, int nCount);
+    void VimGotoIndex(int nIndex);
+    void VimGotoLine(int nRow);
+    int VimRealCaret() const;
+    void VimCollapseSelection();
+    void VimApplyVisual(int nCaretPos);
+    void VimBeforeKeyCommand(int nCommand);
+    void VimKeyDownSelection();
+    int VimSelectLines(int nRow, int nCount);
+    void VimShift(bool bIndent);
+    void VimJoin();
+    void VimSetTopLine(int nTopLine);
+
     TCodeAssistListWindow *m_ListWin;
     QTimer *m_ListTimer;
     std::unique_ptr<TCodeListupList> m_CodeList;
@@ -293,4 +335,20 @@ private:
     int m_nCaptureKey = 0;
     TUserKeyMacroCommandEvent m_OnUserKeyMacroCommand;
     int m_nUpdateCount = 0;
+    bool m_bVimKeyEnable = false;
+    TVimMode m_VimMode = vmNormal;
+    QString m_sVimCommand;
+    QString m_sVimCommandTimes;
+    QString m_sVimCommandLast;
+    QString m_sVimCommandTimesLast;
+    int m_nVimVisualSelStart = 0;
+    int m_nVimVisualRow = 0;
+    TVimCallbackEvent m_VimCallbackEvent;
+    // Visual-line selections end at line boundaries: the caret the user moves
+    // is kept here, with the selection that was set for it.
+    int m_nVimLineCaretPos = 0;
+    int m_nVimLineSelCaretPos = -1;
+    int m_nVimLineSelAnchorPos = -1;
+    int m_nBookMarkHandle[10] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    int m_nBookMarkCol[10] = {};
 };

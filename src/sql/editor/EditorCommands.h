@@ -35,6 +35,11 @@ enum TEditorCommand : int
     ecSelEditorBottom = ecEditorBottom + ecSelection,
     ecSelectAll = 199,
     ecCopy = 201,
+    // Bookmarks 0 to 9: go to, and set at the caret.
+    ecGotoMarker0 = 301,
+    ecGotoMarker9 = 310,
+    ecSetMarker0 = 351,
+    ecSetMarker9 = 360,
     ecScrollUp = 211,
     ecScrollDown = 212,
     ecInsertMode = 221,

@@ -160,3 +160,54 @@ QChar EnclosePartner(QChar ch)
         return ch;
     }
 }
+
+int MatchBracketIndex(const QString &sText, int nIndex)
+{
+    static const QString kOpen = QStringLiteral("([{");
+    static const QString kClose = QStringLiteral(")]}");
+    const int nLength = int(sText.size());
+    const QChar ch = nIndex >= 0 && nIndex < nLength ? sText[nIndex] : QChar();
+    if (const qsizetype k = kOpen.indexOf(ch); !ch.isNull() && k >= 0) {
+        int nDepth = 0;
+        for (int i = nIndex + 1; i < nLength; ++i) {
+            if (sText[i] == ch)
+                ++nDepth;
+            else if (sText[i] == kClose[k] && nDepth-- == 0)
+                return i;
+        }
+        return nLength;
+    }
+    if (const qsizetype k = kClose.indexOf(ch); !ch.isNull() && k >= 0) {
+        int nDepth = 0;
+        for (int i = nIndex - 1; i >= 0; --i) {
+            if (sText[i] == ch)
+                ++nDepth;
+            else if (sText[i] == kOpen[k] && nDepth-- == 0)
+                return i;
+        }
+        return 0;
+    }
+    if (ch == u'\'' || ch == u'"') {
+        const qsizetype i = sText.indexOf(ch, nIndex + 1);
+        return i < 0 ? nLength : int(i);
+    }
+    for (int i = qMin(nIndex, nLength) - 1; i >= 0; --i) {
+        if (kOpen.contains(sText[i]))
+            return i;
+    }
+    return 0;
+}
+
+QString JoinLineBreaks(const QString &sText)
+{
+    QString s = sText;
+    return s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+int TextLineCount(const QString &sText)
+{
+    if (sText.isEmpty())
+        return 0;
+    bool bEndsWithBreak = false;
+    return int(SplitBlockLines(sText, bEndsWithBreak).size());
+}

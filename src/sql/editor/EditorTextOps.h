@@ -26,3 +26,15 @@ bool InEncloseCaret(const QString &sLine, int nCol);
 // The closing partner of an opening character: ( [ { < close with ) ] } >,
 // anything else with itself.
 QChar EnclosePartner(QChar ch);
+
+// The partner of the bracket or quote at 0-based index nIndex of sText, for
+// the vi "%" command: an opening bracket finds its closing one forward
+// (nested brackets of the same kind skipped), a closing one its opening one
+// backward, a quote the next same quote; any other character the nearest
+// opening bracket to its left. Strings and comments are not skipped. Not
+// found: the text's length going forward, 0 going backward.
+int MatchBracketIndex(const QString &sText, int nIndex);
+// Every line break (CR LF, CR or LF) replaced by one blank.
+QString JoinLineBreaks(const QString &sText);
+// The lines of a text; a final line break opens no line.
+int TextLineCount(const QString &sText);

@@ -1,6 +1,7 @@
 #include "core/VelqError.h"
 #include "sql/editor/EditorCommands.h"
 #include "sql/editor/EditorLineData.h"
+#include "sql/editor/EditorTextOps.h"
 #include "sql/editor/KeyMacro.h"
 #include "sql/editor/TextConvert.h"
 
@@ -72,4 +73,43 @@ TEST(TextConvert, EachMappingFlag)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MapEditorText(c.in, c.map), c.out) << std::hex << c.map;
+}
+
+TEST(EditorTextOps, BracketMatchOfTheViPercentCommand)
+{
+    struct Case
+    {
+        const char *text;
+        int index;
+        int match;
+    };
+    const Case cases[] = {
+        { "(a(b)c)", 0, 6 },
+        { "(a(b)c)", 6, 0 },
+        { "(a(b)c)", 2, 4 },
+        { "(a(b)c)", 1, 0 },
+        { "f(x[1], {y})", 3, 5 },
+        { "f(x[1], {y})", 1, 11 },
+        { "f(x[1], {y})", 11, 1 },
+        { "([)]", 0, 2 },
+        { "'a(b' c'", 0, 4 },
+        { "\"x\" \"y\"", 4, 6 },
+        { "(ab", 0, 3 },
+        { "ab)", 2, 0 },
+        { "'ab", 0, 3 },
+        { "a b", 2, 0 },
+        { "(ab", 3, 0 },
+        { "", 0, 0 },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MatchBracketIndex(QString::fromUtf8(c.text), c.index), c.match) << c.text << " at " << c.index;
+}
+
+TEST(EditorTextOps, JoinedLinesAndLineCounts)
+{
+    EXPECT_EQ(JoinLineBreaks("a\r\nb\nc\rd\n"), "a b c d ");
+    EXPECT_EQ(TextLineCount(""), 0);
+    EXPECT_EQ(TextLineCount("a"), 1);
+    EXPECT_EQ(TextLineCount("a\r\nb\r\n"), 2);
+    EXPECT_EQ(TextLineCount("a\nb\nc"), 3);
 }
