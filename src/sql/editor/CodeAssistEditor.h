@@ -290,6 +290,7 @@ private:
     bool IsVimVisual() const;
     void VimEscape();
     void VimMotion(int nCommand, int nCount);
+    void VimLineMotion(int nCommand, int nCount);
     void VimGotoIndex(int nIndex);
     void VimGotoLine(int nRow);
     int VimRealCaret() const;

@@ -193,6 +193,9 @@ void TCodeAssistEditor::VimCommandChar(const QString &sChar)
 
 void TCodeAssistEditor::VimEscape()
 {
+    // The pulldown's keys do not reach it under vi, and normal mode types
+    // nothing it could narrow: it closes with input mode.
+    PulldownClose();
     if (m_VimMode == vmInput && Col() > 0)
         CommandProcessor(ecLeft);
     if (IsVimVisual())
@@ -264,6 +267,11 @@ void TCodeAssistEditor::VimApplyVisual(int nCaretPos)
 void TCodeAssistEditor::VimMotion(int nCommand, int nCount)
 {
     VimCollapseSelection();
+    if ((nCommand == ecDown || nCommand == ecUp) && nCount > 1 && wrapMode() == WrapNone
+        && SendScintilla(SCI_GETALLLINESVISIBLE)) {
+        VimLineMotion(nCommand, nCount);
+        return;
+    }
     for (int i = 0; i < nCount; ++i) {
         // Scintilla would go on to the end or start of the text.
         if ((nCommand == ecDown && Row() >= LineCount() - 1) || (nCommand == ecUp && Row() == 0))
@@ -274,6 +282,23 @@ void TCodeAssistEditor::VimMotion(int nCommand, int nCount)
         if (SendScintilla(SCI_GETCURRENTPOS) == nBefore)
             break;
     }
+}
+
+// Counted up and down moves over unwrapped, unfolded lines: the key macro
+// still gets one entry per line, but only the last step is a real move, so
+// only the line it reaches is laid out (the caret keeps its column as a
+// pixel position, which takes the layout of each line it passes).
+void TCodeAssistEditor::VimLineMotion(int nCommand, int nCount)
+{
+    const int nRow = Row();
+    const int nSteps = nCommand == ecDown ? qMin(nCount, LineCount() - 1 - nRow) : qMin(nCount, nRow);
+    if (nSteps <= 0)
+        return;
+    for (int i = 1; i < nSteps; ++i)
+        RecordCommand(nCommand, QChar(), QVariant());
+    const int nBefore = nCommand == ecDown ? nRow + nSteps - 1 : nRow - nSteps + 1;
+    SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMLINE, nBefore));
+    CommandProcessor(nCommand);
 }
 
 void TCodeAssistEditor::VimGotoIndex(int nIndex)

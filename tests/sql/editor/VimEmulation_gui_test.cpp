@@ -234,6 +234,14 @@ TEST_F(VimEmulationTest, MotionsReachTheKeyMacroAndSwitchingOffRestoresPlainKeys
     QTest::keyClick(ed.get(), Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(nListups, 0) << "the pulldown keys are plain keys under vi";
     EXPECT_FALSE(ed->IsPulldown());
+    // A pulldown the owner opened in input mode closes with it.
+    Keys(*ed, "i");
+    ed->PulldownList();
+    ASSERT_TRUE(ed->IsPulldown());
+    Keys(*ed, "<Esc>");
+    EXPECT_FALSE(ed->IsPulldown());
+    EXPECT_EQ(ed->VimMode(), vmNormal);
+    nListups = 0;
 
     ed->SetVimKeyEnable(false);
     Keys(*ed, "x");
