@@ -101,6 +101,9 @@ void TfrmSqlQuery::CreateInputHandlers()
     memoSql->SetOnKeyPress([this](TCodeAssistEditor *, QChar &Key) { memoSqlKeyPress(Key); });
     memoSql->SetOnCodeListup([this](TCodeAssistEditor *, TCodeListupList &CodeList, int, int, const QString &Prefix,
                                  const QStringList &Prefixes) { memoSqlCodeListup(CodeList, Prefix, Prefixes); });
+    memoSql->SetOnVimCallback([this](TCodeAssistEditor *, TVimCallbackAction Action, const QString &sText) {
+        memoSqlVimCallback(Action, sText);
+    });
     memoSql->SetOnProcessCommand(
         [this](TCodeAssistEditor *, int &nCommand, QChar &, const QVariant &) { memoSqlProcessCommand(nCommand); });
     connect(memoSql, &QsciScintilla::textChanged, this, [this] { Guarded([this] { memoSqlChange(); }); });

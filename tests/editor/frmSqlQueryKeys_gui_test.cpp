@@ -257,13 +257,16 @@ TEST_F(SqlQueryKeys, ViSaveWritesTheFileAndStatusTextsShow)
     const QString sFile = m_Dir.filePath(QStringLiteral("vi.sql"));
     window.SetFileName(sFile);
     window.memoSql->setText(QStringLiteral("select 1"));
-    window.memoSqlVimCallback(vcaSave, QString());
+    window.memoSql->SetVimKeyEnable(true);
+    QTest::keyClicks(window.memoSql, QStringLiteral("ZZ"));
     QFile file(sFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("select 1"));
     EXPECT_FALSE(window.GetModified());
-    window.memoSqlVimCallback(vcaStatusText, QStringLiteral("-- INSERT --"));
+    EXPECT_EQ(window.pnlVimStatus->text(), QStringLiteral(" <<< SAVE ONLY >>>"));
+    QTest::keyClicks(window.memoSql, QStringLiteral("i"));
     EXPECT_EQ(window.pnlVimStatus->text(), QStringLiteral(" -- INSERT --"));
+    EXPECT_EQ(window.memoSql->text(), QStringLiteral("select 1"));
 }
 
 TEST_F(SqlQueryKeys, EditorPopupEnablingAndOpenAsTableFailures)

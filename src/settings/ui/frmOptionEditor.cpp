@@ -254,6 +254,7 @@ void TfrmOption::ApplyEditor(TCodeAssistEditor *Editor, const TEditorConfig *Edi
     }
 
     Editor->SetWineMode(ShellServices().MainWindow().IsWine());
+    Editor->SetVimKeyEnable(o.GenVimMode);
     Editor->SetUseAutoBrackets(o.SqlEditorUseAutoBrackets);
 }
 
