@@ -54,7 +54,8 @@ private:
 };
 
 // The glyph of a button drawn from an image list: the normal, disabled,
-// pressed (the icon's active mode) and selected images; -1 is none.
+// pressed (the icon's active mode) and selected images, and the one the dark
+// painter shows under the mouse; -1 is none.
 class TButtonImages
 {
 public:
@@ -67,6 +68,7 @@ public:
     int DisabledImageIndex = -1;
     int PressedImageIndex = -1;
     int SelectedImageIndex = -1;
+    int HotImageIndex = -1;
 
     QIcon MakeIcon() const;
 
