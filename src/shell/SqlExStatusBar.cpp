@@ -1,5 +1,7 @@
 #include "shell/SqlExStatusBar.h"
 
+#include "ui/components/DarkPainters.h"
+
 #include <QPainter>
 
 TSqlExStatusBar::TSqlExStatusBar(QWidget *pParent)
@@ -33,6 +35,19 @@ QRect TSqlExStatusBar::PanelRect(int nIdx) const
 void TSqlExStatusBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (IsDarkMarked(this)) {
+        QList<QRect> panels;
+        for (int i = 0; i < PanelCount(); ++i)
+            panels << PanelRect(i);
+        DrawDarkStatusBar(painter, rect(), panels, [&](int i, const QRect &panel) {
+            if (OnPanelTextColor)
+                painter.setPen(OnPanelTextColor(i));
+            painter.setClipRect(panel);
+            painter.drawText(panel.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, m_ssTexts[i]);
+            painter.setClipping(false);
+        });
+        return;
+    }
     for (int i = 0; i < PanelCount(); ++i) {
         const QRect rect = PanelRect(i);
         painter.fillRect(rect, OnPanelBackground ? OnPanelBackground(i) : palette().button().color());

@@ -7,7 +7,9 @@
 #include "ui/components/GradationBox.h"
 #include "ui/components/PlatformMessageBox.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -41,8 +43,41 @@ void Walk(QObject *Root, F &&f)
 void RecordOriginalState(QObject *Component)
 {
     auto *widget = qobject_cast<QWidget *>(Component);
-    if (widget && !FindOriginalState(widget))
+    if (!widget)
+        return;
+    // Qt makes a combo box's list on first use; made now, the walk takes it.
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        combo->view();
+    if (!FindOriginalState(widget))
         new TDarkModeOriginalState(widget);
+}
+
+// Date edits and calendars show their selected section or day in the
+// sub-background with the text colour, and a calendar's title bar (drawn in
+// the highlight role) in the sub-background too.
+bool SelectsInSubBackground(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QDateTimeEdit *>(w) || qobject_cast<const QCalendarWidget *>(w))
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
+}
+
+constexpr Qt::DayOfWeek Weekdays[] = { Qt::Monday, Qt::Tuesday,  Qt::Wednesday, Qt::Thursday,
+                                       Qt::Friday, Qt::Saturday, Qt::Sunday };
+
+// Every weekday and the header in the palette's text colour (gray text while
+// disabled), the header on the background.
+void ApplyDarkCalendarFormats(QCalendarWidget &calendar, const TDarkModeColors &colors)
+{
+    for (Qt::DayOfWeek day : Weekdays)
+        calendar.setWeekdayTextFormat(day, QTextCharFormat());
+    QTextCharFormat header;
+    header.setBackground(Q(colors.Background));
+    calendar.setHeaderTextFormat(header);
 }
 
 void ApplyDarkColors(QObject *Component)
@@ -55,7 +90,14 @@ void ApplyDarkColors(QObject *Component)
         box->SetColor1(colors.SubBackground);
         box->SetColor2(colors.Background);
     }
-    widget->setPalette(DarkModePalette(colors));
+    QPalette palette = DarkModePalette(colors);
+    if (SelectsInSubBackground(widget)) {
+        palette.setColor(QPalette::Highlight, Q(colors.SubBackground));
+        palette.setColor(QPalette::HighlightedText, Q(colors.Text));
+    }
+    widget->setPalette(palette);
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(widget))
+        ApplyDarkCalendarFormats(*calendar, colors);
     if (auto *button = qobject_cast<QToolButton *>(widget))
         button->setAutoRaise(true);
     if (auto *grid = qobject_cast<TCustomGrid *>(widget)) {
@@ -86,6 +128,11 @@ void RestoreOriginalState(QObject *Component)
     if (auto *check = qobject_cast<TCheckBoxCell *>(widget)) {
         check->SetColor(state->m_clColor);
         check->SetCheckColor(state->m_clCheckColor);
+    }
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(widget)) {
+        calendar->setHeaderTextFormat(state->m_CalHeaderFormat);
+        for (auto it = state->m_CalWeekdayFormats.cbegin(); it != state->m_CalWeekdayFormats.cend(); ++it)
+            calendar->setWeekdayTextFormat(it.key(), it.value());
     }
     // An inherited palette is inherited again, from the parent as it is now.
     widget->setPalette(state->m_bParentColor ? QPalette() : state->m_Palette);
@@ -253,6 +300,11 @@ TDarkModeOriginalState::TDarkModeOriginalState(QWidget *control)
         m_clColor = check->Color();
         m_clCheckColor = check->CheckColor();
     }
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(control)) {
+        m_CalHeaderFormat = calendar->headerTextFormat();
+        for (Qt::DayOfWeek day : Weekdays)
+            m_CalWeekdayFormats.insert(day, calendar->weekdayTextFormat(day));
+    }
 }
 
 TDarkModeOriginalState *FindOriginalState(const QObject *Component)
@@ -294,5 +346,9 @@ int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags
 }
 
 void InstallDarkMenuHook() { }
+
+void DarkModeMenuDrawHook(QPainter *) { }
+
+void ClearMdiWindowItemsOwnerDraw(QWidget *) { }
 
 void SetupCommonDialogDarkMode(QWidget *) { }

@@ -2,11 +2,14 @@
 
 #include "core/Colors.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <QTextCharFormat>
 
 class QComboBox;
+class QPainter;
 class QDBusConnection;
 class QWidget;
 
@@ -66,6 +69,9 @@ public:
     QColor m_clColor; // a grid's or check-box cell's own fill
     QColor m_clFixedColor; // a grid's fixed cells
     QColor m_clCheckColor; // a check-box cell's mark
+    // A calendar's header and weekday formats (weekends are red in light).
+    QTextCharFormat m_CalHeaderFormat;
+    QMap<Qt::DayOfWeek, QTextCharFormat> m_CalWeekdayFormats;
 };
 
 // The recorded state of a widget, or none.
@@ -90,7 +96,11 @@ extern TDwmSetWindowAttributeProc DwmSetWindowAttributeProc;
 // state) while the own dark scheme is on; the result as the box gives it.
 int DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags);
 
-// Kept for the callers' sake: menus are painted by the style, and file
-// dialogs are drawn by Qt on the application palette.
+// Kept for the callers' sake: menus, their submenu arrows and a maximised
+// document window's buttons are painted by the style, the window list of the
+// main window's Window menu holds plain items, and file dialogs are drawn by
+// Qt on the application palette.
 void InstallDarkMenuHook();
+void DarkModeMenuDrawHook(QPainter *Painter);
+void ClearMdiWindowItemsOwnerDraw(QWidget *Form);
 void SetupCommonDialogDarkMode(QWidget *Form);

@@ -1,5 +1,10 @@
 #include "ui/components/TabControl.h"
 
+#include "ui/components/DarkMode.h"
+#include "ui/components/DarkPaintGeometry.h"
+#include "ui/components/DarkPainters.h"
+#include "ui/components/GDIPlusHelper.h"
+
 #include <QPainter>
 
 TTabControl::TTabControl(QWidget *pParent)
@@ -80,6 +85,19 @@ void TTabControl::paintEvent(QPaintEvent *pEvent)
         return;
     }
     QPainter painter(this);
-    for (int i = 0; i < count(); ++i)
-        OnDrawTab(painter, i, tabRect(i), i == currentIndex());
+    const bool bDark = IsDarkMarked(this);
+    for (int i = 0; i < count(); ++i) {
+        const bool bActive = i == currentIndex();
+        QRect rect = tabRect(i);
+        if (bDark) {
+            // The dark face first; the owner draws on it with its fill colour.
+            TColor fill = clNone;
+            rect = DrawDarkTabShape(painter, this, rect, bActive, &fill);
+            painter.setBrush(ColorToQColor(fill));
+            painter.setPen(ColorToQColor(DarkTabTextColor(GetDarkModeColors(), bActive)));
+        }
+        painter.save();
+        OnDrawTab(painter, i, rect, bActive);
+        painter.restore();
+    }
 }
