@@ -48,6 +48,18 @@ bool IsLastStatusItem(const QWidget *item, const QRect &frame)
     return frame.right() >= nRight;
 }
 
+// Fusion outlines check boxes and radio buttons in the window colour made
+// darker, which vanishes on a dark window: the indicator's window colour is
+// chosen so that the outline comes out in the border colour.
+template<typename T>
+void DrawIndicator(const QStyle &base, QStyle::PrimitiveElement element, const T &option, QPainter *painter,
+                   const QWidget *widget)
+{
+    T copy(option);
+    copy.palette.setColor(QPalette::Window, ColorToQColor(DarkModeBorderColor()).lighter(140));
+    base.drawPrimitive(element, &copy, painter, widget);
+}
+
 bool IsFramedShape(int nShape)
 {
     return nShape == QFrame::Box || nShape == QFrame::Panel || nShape == QFrame::StyledPanel
@@ -82,6 +94,13 @@ bool TVelqStyle::DrawDarkPrimitive(PrimitiveElement element, const QStyleOption 
                                    const QWidget *widget) const
 {
     switch (element) {
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton:
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+            DrawIndicator(*baseStyle(), element, *button, painter, widget);
+        else
+            DrawIndicator(*baseStyle(), element, *option, painter, widget);
+        return true;
     case PE_PanelLineEdit:
         DrawDarkFieldFrame(*painter, option->rect, true);
         return true;
