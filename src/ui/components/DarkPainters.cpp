@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyleOption>
 #include <QTabBar>
 
@@ -85,6 +86,19 @@ TImageList IconList(const QIcon &icon, const QSize &size, qreal dRatio)
     list.SetDevicePixelRatio(pixmap.devicePixelRatio());
     list.Add(pixmap.toImage());
     return list;
+}
+
+// A push button has the default look when it has the focus, or when no push
+// button has it and it is the form's default button.
+bool HasDefaultLook(const QStyleOptionButton &option, const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QPushButton *>(widget);
+    if (!button)
+        return option.features & QStyleOptionButton::DefaultButton;
+    const QWidget *focus = button->window()->focusWidget();
+    if (qobject_cast<const QPushButton *>(focus))
+        return focus == button;
+    return button->isDefault();
 }
 
 } // namespace
@@ -291,7 +305,7 @@ void DrawDarkPushButton(QPainter &painter, const QStyleOptionButton &option, con
         face = DarkModeHotColor();
     painter.save();
     FillDarkRoundOnParent(painter, widget, option.rect, face);
-    if (option.features & QStyleOptionButton::DefaultButton)
+    if (HasDefaultLook(option, widget))
         FrameDarkRound(painter, option.rect, c.Highlight);
     const QRect rect = bPressed ? option.rect.translated(1, 1) : option.rect;
     painter.setPen(Q(bEnabled ? c.Text : c.GrayText));

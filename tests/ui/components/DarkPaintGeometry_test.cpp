@@ -153,3 +153,17 @@ TEST(DarkPaintGeometryTest, ButtonsPickTheirImageByState)
             << c.name;
     }
 }
+
+TEST(DarkPaintGeometryTest, DegenerateRectanglesStillGiveArrowsOfTheMinimumSize)
+{
+    for (const QRect &rect : { QRect(0, 0, 0, 0), QRect(10, 10, -6, -4), QRect(0, 0, 3, 40) }) {
+        for (const QPolygon &polygon : { SideArrowPolygon(rect, true), SideArrowPolygon(rect, false),
+                                         VerticalArrowPolygon(rect, true), VerticalArrowPolygon(rect, false),
+                                         DropArrowPolygon(rect) }) {
+            const QRect box = polygon.boundingRect();
+            EXPECT_GT(box.width(), 1) << rect.x() << ',' << rect.width() << ',' << rect.height();
+            EXPECT_GT(box.height(), 1) << rect.x() << ',' << rect.width() << ',' << rect.height();
+        }
+        EXPECT_GE(MenuBarGlyphSquare(rect).width(), 6);
+    }
+}

@@ -3,16 +3,19 @@
 #include "ui/components/DarkPaintGeometry.h"
 #include "ui/components/DarkPainters.h"
 #include "ui/components/GDIPlusHelper.h"
+#include "ui/components/ImageControls.h"
 #include "ui/components/TabControl.h"
 #include "ui/components/VelqStyle.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,48 @@ TEST_F(DarkPaintersTest, SelectedTabIsFilledInTheSubBackgroundAndStandsHigher)
     EXPECT_EQ(drawn[1].second, C(Standard.Background));
 }
 
+TEST_F(DarkPaintersTest, TabScrollArrowsGreyOutAtTheEndsOfTheRange)
+{
+    QWidget form;
+    auto *tabs = new TTabControl(&form);
+    tabs->setUsesScrollButtons(true);
+    tabs->SetTabWidth(80);
+    for (int i = 0; i < 8; ++i)
+        tabs->AddTab(QStringLiteral("SQL%1").arg(i + 1));
+    tabs->SetTabIndex(0);
+    tabs->resize(200, tabs->sizeHint().height());
+    ApplyDarkMode(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QToolButton *left = nullptr;
+    QToolButton *right = nullptr;
+    for (QToolButton *button : tabs->findChildren<QToolButton *>())
+        (button->arrowType() == Qt::LeftArrow ? left : right) = button;
+    ASSERT_TRUE(left && right);
+    // The arrow's base column at the button's centre row.
+    const auto arrowColour = [&](QToolButton *button) {
+        const QPolygon arrow = SideArrowPolygon(button->rect(), button == left);
+        return Render(*button).pixelColor(arrow.point(0).x(), button->height() / 2);
+    };
+    EXPECT_EQ(arrowColour(left), C(Standard.GrayText));
+    EXPECT_EQ(arrowColour(right), C(Standard.Text));
+    tabs->SetTabIndex(7);
+    EXPECT_EQ(arrowColour(left), C(Standard.Text));
+    EXPECT_EQ(arrowColour(right), C(Standard.GrayText));
+}
+
+TEST_F(DarkPaintersTest, SpeedButtonIsFlatUntilDown)
+{
+    QWidget form;
+    auto *button = new TSpeedButton(&form);
+    button->setCheckable(true);
+    button->resize(24, 24);
+    ApplyDarkMode(&form);
+    EXPECT_EQ(Render(*button).pixelColor(12, 3), C(Standard.Background));
+    button->setChecked(true);
+    EXPECT_EQ(Render(*button).pixelColor(12, 3), C(Standard.SubBackground));
+}
+
 TEST_F(DarkPaintersTest, StatusBarSeparatesItsSectionsUnderATopLine)
 {
     QWidget form;
@@ -319,4 +365,18 @@ TEST_F(DarkPaintersTest, CalendarWeekdayNamesTakeTextOrGrayText)
 
     RestoreLightMode(&calendar);
     EXPECT_EQ(calendar.weekdayTextFormat(Qt::Sunday), lightSunday);
+}
+
+TEST_F(DarkPaintersTest, DateEditSelectsItsSectionInTheSubBackground)
+{
+    QWidget form;
+    auto *date = new QDateEdit(QDate(2026, 12, 17), &form);
+    auto *edit = new QLineEdit(&form);
+    ApplyDarkMode(&form);
+    for (const QWidget *w : date->findChildren<QWidget *>() << date) {
+        EXPECT_EQ(w->palette().color(QPalette::Highlight), C(Standard.SubBackground)) << w->metaObject()->className();
+        EXPECT_EQ(w->palette().color(QPalette::HighlightedText), C(Standard.Text)) << w->metaObject()->className();
+    }
+    // Other edits select in the highlight colour.
+    EXPECT_EQ(edit->palette().color(QPalette::Highlight), C(Standard.Highlight));
 }
