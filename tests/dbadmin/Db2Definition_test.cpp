@@ -1,7 +1,5 @@
 #include "core/VelqError.h"
-#include "db/connection/KqExConnection.h"
 #include "dbadmin/dialogs/Db2Definition.h"
-#include "support/FakeConnectionProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -63,23 +61,6 @@ TEST(Db2Definition, ListTriggers)
     EXPECT_TRUE(d.cmbDatabase.ssItems.isEmpty());
     d.txDatabaseChange();
     EXPECT_TRUE(d.cmbInitialSchemaName.ssItems.isEmpty());
-}
-
-TEST(Db2Definition, SchemaStepQuotesTheName)
-{
-    const TFakeProviderRegistration fakes;
-    TFakeDriver::Instance().Reset();
-    TDb2Definition d;
-    d.Load();
-    EXPECT_FALSE(d.TestWork()) << "no schema, no step";
-    d.cmbInitialSchemaName.sText = QStringLiteral("a\"b");
-    TKqExConnection conn;
-    conn.SetConnectionString(d.MakeConnectionString(true));
-    conn.Connect();
-    TProbeResult result;
-    d.TestWork()(conn, result);
-    EXPECT_TRUE(TFakeDriver::Instance().Log().join(u'\n').contains(QStringLiteral("SET CURRENT SCHEMA \"a\"\"b\"")))
-        << TFakeDriver::Instance().Log().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "support/FakeConnectionProvider.h"
-#include "support/FakeShellServices.h"
 #include "db/connection/KqConnectionProvider.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "dbadmin/dialogs/DefinitionProbes.h"
 #include "dbadmin/dialogs/frmDBAddDelProperty.h"
+#include "support/FakeConnectionProvider.h"
+#include "support/FakeShellServices.h"
 #include "ui/components/ImageControls.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -32,8 +34,21 @@ protected:
     {
         const size_t nBefore = m_Shell.MessageBoxCalls.size() + m_Shell.SqlErrorCalls.size();
         QTest::mouseClick(Dialog.btTestConnect, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil(
-            [&] { return m_Shell.MessageBoxCalls.size() + m_Shell.SqlErrorCalls.size() > nBefore; }, 30000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return m_Shell.MessageBoxCalls.size() + m_Shell.SqlErrorCalls.size() > nBefore; }, 30000));
+    }
+    // Enters a box as the focus would.
+    static void Enter(QWidget *pBox)
+    {
+        QFocusEvent event(QEvent::FocusIn);
+        QApplication::sendEvent(pBox, &event);
+    }
+    static QStringList Items(QComboBox *pBox)
+    {
+        QStringList items;
+        for (int i = 0; i < pBox->count(); ++i)
+            items << pBox->itemText(i);
+        return items;
     }
     static void SetText(QLineEdit *pEdit, const QString &sText)
     {

@@ -26,18 +26,6 @@ protected:
         DefinitionDialogTest::TearDown();
         m_VendorOps.reset();
     }
-    static void Enter(QWidget *pBox)
-    {
-        QFocusEvent event(QEvent::FocusIn);
-        QApplication::sendEvent(pBox, &event);
-    }
-    static QStringList Items(QComboBox *pBox)
-    {
-        QStringList items;
-        for (int i = 0; i < pBox->count(); ++i)
-            items << pBox->itemText(i);
-        return items;
-    }
 
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
 };

@@ -4,6 +4,8 @@
 #include "dbadmin/dialogs/DefinitionDialogs.h"
 #include "dbadmin/dialogs/frmDBAddDel_FileProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_OdbcAdoProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_OracleProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_SQLServerProperty.h"
 #include "dbadmin/list/frmDBAddDel.h"
 #include "dbadmin/list/frmDBAddDel_SelectType.h"
 #include "settings/KqOption.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <deque>
@@ -177,6 +180,55 @@ TEST_F(frmDBAddDelTest, EditDeleteAndRenameFromTheList)
     EXPECT_EQ(window->lstDatabase->count(), 1);
 }
 
+TEST_F(frmDBAddDelTest, OracleIsAddedAndSQLServerEditedFromTheList)
+{
+    const QString sLegacy = QStringLiteral("__ConnectionType=dbExpress;__DriverName=DevartSQLServer;HostName=srv;"
+                                           "Authentication=auServer;User_Name=u;Database=sales");
+    WriteDataSource(QStringLiteral("mssql"), sLegacy);
+    auto window = Open();
+    m_Steps = {
+        [](QDialog &Dialog) {
+            auto &chooser = dynamic_cast<TfrmDBAddDel_SelectType &>(Dialog);
+            chooser.show();
+            QTest::mouseClick(chooser.btOracleDirect, Qt::LeftButton);
+            return chooser.result();
+        },
+        [](QDialog &Dialog) {
+            auto &oracle = dynamic_cast<TfrmDBAddDel_OracleProperty &>(Dialog);
+            oracle.Definition().OnDetectOCIFileName = [] { return QString(); };
+            oracle.show();
+            oracle.txHostname->setText(QStringLiteral("dbhost"));
+            QTest::mouseClick(oracle.btOk, Qt::LeftButton);
+            return oracle.result();
+        },
+        [](QDialog &Dialog) {
+            auto &box = dynamic_cast<TfrmInputBox &>(Dialog);
+            EXPECT_EQ(box.Text(), QStringLiteral("dbhost/ORCL(Direct)"));
+            return int(mrOk);
+        },
+    };
+    QTest::mouseClick(window->btAdd, Qt::LeftButton);
+    EXPECT_TRUE(m_Steps.empty());
+    EXPECT_EQ(ReadDataSource(QStringLiteral("dbhost/ORCL(Direct)"), false, false),
+        QStringLiteral("__ConnectionType=Internal;ProviderName=Oracle;Direct=True;ServerName=dbhost;Port=1521;"
+                       "Database=SN=ORCL;SavePassword=False;UserName=system"));
+
+    Select(*window, QStringLiteral("mssql"));
+    m_Steps = { [](QDialog &Dialog) {
+        auto &sqlServer = dynamic_cast<TfrmDBAddDel_SQLServerProperty &>(Dialog);
+        sqlServer.show();
+        EXPECT_TRUE(sqlServer.rbSQLServerAuth->isChecked());
+        QTest::mouseClick(sqlServer.btOk, Qt::LeftButton);
+        return sqlServer.result();
+    } };
+    QTest::mouseClick(window->btEdit, Qt::LeftButton);
+    EXPECT_TRUE(m_Steps.empty());
+    EXPECT_EQ(ReadDataSource(QStringLiteral("mssql"), false, false),
+        QStringLiteral("__ConnectionType=Internal;ProviderName=SQL Server;ServerName=srv;Database=sales;"
+                       "Authentication=Server;UserName=u;SavePassword=False;MaxDatabaseSize=128;MaxBufferSize=640;"
+                       "PacketSize=4096"));
+}
+
 TEST_F(frmDBAddDelTest, TreeSettingsAreSavedOnClosing)
 {
     auto window = Open();
@@ -228,6 +280,10 @@ TEST(DefinitionDialogFactory, EveryProductOpensItsDialogToAddAndEdit)
         const char *pStored;
         const char *pForm;
     } cases[] = {
+        { ctInternal, iptOracle, "__ConnectionType=dbExpress;__DriverName=DevartOracleDirect",
+            "frmDBAddDel_OracleProperty" },
+        { ctInternal, iptSQLServer, "__ConnectionType=dbExpress;__DriverName=DevartSQLServerCompact",
+            "frmDBAddDel_SQLServerProperty" },
         { ctInternal, iptDB2, "__ConnectionType=Internal;ProviderName=DB2", "frmDBAddDel_DB2Property" },
         { ctInternal, iptMongoDB, "__ConnectionType=Internal;ProviderName=MongoDB", "frmDBAddDel_MongoDBProperty" },
         { ctInternal, iptInterbase, "__ConnectionType=Internal;ProviderName=Interbase",

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 namespace {
 
@@ -148,6 +149,19 @@ void TControlBinder::EditableList(QComboBox *pBox, TListState &State, THandler H
         SetItems(pBox, State.ssItems);
         if (pBox->currentText() != State.sText)
             pBox->setEditText(State.sText);
+        ApplyState(pBox, State);
+    });
+}
+
+void TControlBinder::Spin(QSpinBox *pBox, TSpinState &State)
+{
+    QObject::connect(
+        pBox, &QSpinBox::valueChanged, pBox, [this, &State](int nValue) { Changed([&] { State.nValue = nValue; }); });
+    // A stored value outside the box's range stays as it was read until the
+    // user changes it.
+    m_lstPushes.push_back([pBox, &State] {
+        if (pBox->value() != State.nValue)
+            pBox->setValue(State.nValue);
         ApplyState(pBox, State);
     });
 }

@@ -9,6 +9,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 class TProtectedPasswordEdit;
 
@@ -32,6 +33,7 @@ public:
     void List(QComboBox *pBox, TListState &State, std::function<void(int)> Setter = {});
     // An editable combo box: the items and its text.
     void EditableList(QComboBox *pBox, TListState &State, THandler Handler = {});
+    void Spin(QSpinBox *pBox, TSpinState &State);
     void Label(QLabel *pLabel, TLabelState &State);
     void State(QWidget *pWidget, TControlState &State);
     // Anything else the form shows from the state.

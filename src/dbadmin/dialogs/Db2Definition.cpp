@@ -1,8 +1,6 @@
 #include "dbadmin/dialogs/Db2Definition.h"
 
 #include "db/connection/ConnectionString.h"
-#include "db/connection/KqExConnection.h"
-#include "db/connection/native/NativeSupport.h"
 
 TDb2Definition::TDb2Definition()
     : TDefinitionFrame({ true, true, true, false, QStringLiteral("50000") })
@@ -60,17 +58,10 @@ QString TDb2Definition::DatabaseName() const
 
 TProbeWork TDb2Definition::TestWork() const
 {
-    const QString sSchema = cmbInitialSchemaName.sText;
-    if (sSchema.isEmpty())
-        return {};
-    return [sSchema](TKqExConnection &Connection, TProbeResult &) {
-        Connection.ExecuteSQL(QStringLiteral("SET CURRENT SCHEMA ") + DoubleQuotedName(sSchema));
-    };
+    return SchemaStep(QStringLiteral("SET CURRENT SCHEMA "));
 }
 
 TProbeWork TDb2Definition::InitialSchemaListWork() const
 {
-    return [](TKqExConnection &Connection, TProbeResult &Result) {
-        Result.ssValues = Connection.CreateSchemaList();
-    };
+    return SchemaListWork();
 }

@@ -28,6 +28,11 @@ struct TLabelState : TControlState
     QString sCaption;
 };
 
+struct TSpinState : TControlState
+{
+    int nValue = 0;
+};
+
 // A combo box: its items and the chosen one (-1: none); an editable one
 // also has its own text.
 struct TListState : TControlState

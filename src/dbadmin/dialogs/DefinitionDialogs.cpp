@@ -7,7 +7,9 @@
 #include "dbadmin/dialogs/frmDBAddDel_MongoInterbaseProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_OdbcAdoProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_OracleProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
+#include "dbadmin/dialogs/frmDBAddDel_SQLServerProperty.h"
 
 #include <functional>
 #include <vector>
@@ -30,6 +32,8 @@ template<typename TForm> std::unique_ptr<TfrmDBAddDelProperty> Make(QWidget *pPa
 const std::vector<TDialogKind> &DialogKinds()
 {
     static const std::vector<TDialogKind> kinds = {
+        { u"Oracle", { u"DevartOracle", u"DevartOracleDirect" }, Make<TfrmDBAddDel_OracleProperty> },
+        { u"SQL Server", { u"DevartSQLServer", u"DevartSQLServerCompact" }, Make<TfrmDBAddDel_SQLServerProperty> },
         { u"PostgreSQL", { u"DevartPostgreSQL" }, Make<TfrmDBAddDel_PostgreSQLProperty> },
         { u"MySQL", { u"DevartMySQLDirect", u"DevartMySQLEmbedded" }, Make<TfrmDBAddDel_MySqlProperty> },
         { u"SQLite", {}, Make<TfrmDBAddDel_SQLiteProperty> },

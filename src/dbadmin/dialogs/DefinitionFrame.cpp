@@ -5,6 +5,8 @@
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/NativeSupport.h"
 
 namespace {
 
@@ -426,4 +428,21 @@ QString TDefinitionFrame::SSHNamePrefix() const
     if (ckUseSSH.bChecked && !txSSHHostName.sText.isEmpty())
         return txSSHHostName.sText + QStringLiteral("(SSH)/");
     return QString();
+}
+
+TProbeWork TDefinitionFrame::SchemaStep(const QString &sStatement) const
+{
+    const QString sSchema = cmbInitialSchemaName.sText;
+    if (sSchema.isEmpty())
+        return {};
+    return [sSql = sStatement + DoubleQuotedName(sSchema)](TKqExConnection &Connection, TProbeResult &) {
+        Connection.ExecuteSQL(sSql);
+    };
+}
+
+TProbeWork TDefinitionFrame::SchemaListWork()
+{
+    return [](TKqExConnection &Connection, TProbeResult &Result) {
+        Result.ssValues = Connection.CreateSchemaList();
+    };
 }

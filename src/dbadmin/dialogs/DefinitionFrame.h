@@ -232,6 +232,11 @@ protected:
     void LoadServerLogin(const QStringList &List, TEditState &Server, TEditState &Port, TEditState &User);
     // "Host(SSH)/" before the name when the tunnel is on and has a host.
     QString SSHNamePrefix() const;
+    // The test's step that makes the initial schema current: sStatement
+    // followed by the quoted name; none without a schema.
+    TProbeWork SchemaStep(const QString &sStatement) const;
+    // The server's schemas, for the initial-schema list.
+    static TProbeWork SchemaListWork();
 
     QString m_sConnectionString;
 

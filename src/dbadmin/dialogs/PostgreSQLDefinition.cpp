@@ -1,8 +1,6 @@
 #include "dbadmin/dialogs/PostgreSQLDefinition.h"
 
 #include "db/connection/ConnectionString.h"
-#include "db/connection/KqExConnection.h"
-#include "db/connection/native/NativeSupport.h"
 
 namespace {
 
@@ -228,17 +226,10 @@ QString TPostgreSQLDefinition::DatabaseName() const
 
 TProbeWork TPostgreSQLDefinition::TestWork() const
 {
-    const QString sSchema = cmbInitialSchemaName.sText;
-    if (sSchema.isEmpty())
-        return {};
-    return [sSchema](TKqExConnection &Connection, TProbeResult &) {
-        Connection.ExecuteSQL(QStringLiteral("SET search_path TO ") + DoubleQuotedName(sSchema));
-    };
+    return SchemaStep(QStringLiteral("SET search_path TO "));
 }
 
 TProbeWork TPostgreSQLDefinition::InitialSchemaListWork() const
 {
-    return [](TKqExConnection &Connection, TProbeResult &Result) {
-        Result.ssValues = Connection.CreateSchemaList();
-    };
+    return SchemaListWork();
 }

@@ -359,6 +359,7 @@ QVBoxLayout *TfrmDBAddDelProperty::AddOtherPage()
     auto *pGrid = new QGridLayout;
     pGrid->setColumnStretch(1, 1);
     pLayout->addLayout(pGrid);
+    m_pOtherGrid = pGrid;
 
     if (d.Groups().bInitialSchema) {
         cmbInitialSchemaName = new TDropDownComboBox(pPage);

@@ -127,6 +127,8 @@ protected:
     // The page "その他" with the command and, when the dialog has one, the
     // initial schema; the product adds below.
     QVBoxLayout *AddOtherPage();
+    // The rows of the page "その他", for the product's labelled rows.
+    QGridLayout *OtherGrid() const { return m_pOtherGrid; }
     // A file button beside a box: the chosen path goes into the box.
     TBitBtn *AddFileButton(QLineEdit *pBox, const QString &sTitle, const QString &sFilter, const QString &sDefaultExt);
     // A "..." button with the "folder" picture.
@@ -150,6 +152,7 @@ protected:
 private:
     std::unique_ptr<TDefinitionFrame> m_Definition;
     TDefinitionProbes *m_Probes = nullptr;
+    QGridLayout *m_pOtherGrid = nullptr;
     quint64 m_nTestId = 0;
     bool m_bLoaded = false;
 };
