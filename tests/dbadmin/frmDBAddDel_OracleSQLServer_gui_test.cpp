@@ -228,6 +228,17 @@ TEST_F(OracleSQLServerDialogTest, PagesOfTheDialogs)
     }
     EXPECT_EQ(oracle.PageControl->tabText(1), QStringLiteral("SSH2トンネル"));
     EXPECT_EQ(sqlServer.PageControl->tabText(1), QStringLiteral("Compact Edition"));
+
+    // The other mode of the first page: the client connection, the compact file.
+    oracle.rbOCIConnect->click();
+    sqlServer.cmbProvider->setCurrentIndex(1);
+    for (TfrmDBAddDelProperty *pDialog : std::initializer_list<TfrmDBAddDelProperty *> { &oracle, &sqlServer }) {
+        pDialog->PageControl->setCurrentIndex(0);
+        QTest::qWait(50);
+        if (!sDir.isEmpty()) {
+            EXPECT_TRUE(pDialog->grab().save(QStringLiteral("%1/%2-0-other.png").arg(sDir, pDialog->objectName())));
+        }
+    }
 }
 
 } // namespace
