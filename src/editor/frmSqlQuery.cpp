@@ -25,6 +25,7 @@
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/KVDBGridRules.h"
 #include "settings/ui/AppearanceRules.h"
+#include "table/CompareKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +87,8 @@ TfrmSqlQuery::TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost, IDocumentHost *
 TfrmSqlQuery::~TfrmSqlQuery()
 {
     GlobalLogger().WriteDebug(QStringLiteral("TfrmSqlQuery.FormDestroy"));
+    disconnect(&TCrossCompare::Instance(), nullptr, this, nullptr);
+    TCrossCompare::Instance().ReleaseWindow(this);
     StopBackgroundFetch();
     // The grid lets go of the result sets before they are freed.
     dsTarget->SetDataSet(nullptr);
@@ -712,6 +715,8 @@ void TfrmSqlQuery::CloseDataSets()
         while (tabDataSetList->count() > 0)
             tabDataSetList->removeTab(0);
     }
+    for (const auto &pData : m_DataSetList)
+        TCrossCompare::Instance().ReleaseDataSet(pData->DataSet.get());
     m_DataSetList.clear();
     m_nDataSetIndex = -1;
     m_Connection = nullptr;
@@ -763,5 +768,6 @@ void TfrmSqlQuery::SetDataSet(TDataSet *pValue)
             pValue->SetRecNo(pData->LastRecNo);
     }
     UpdateDataSetRecordCount();
+    UpdateCompareButton();
     m_sDataTitle = pData ? pData->Title : QString();
 }

@@ -236,6 +236,15 @@ public:
     void menuSqlCompareClick();
     void menuSqlCompare2Click();
     bool RunCompareShown();
+    // The comparison across windows: arming it with the shown result set,
+    // and the compare button, which compares the shown result set with the
+    // armed one or, on the arming window's own set, cancels.
+    void menuSqlCompare3Click();
+    void btCompareClick();
+    void UpdateCompareButton();
+    // The plan of the selected result tab's statement, in a plan window
+    // without the AI hand-over.
+    void popmenuDBGridExplainClick();
     // True while an export writes in the background; closing the window or
     // its result sets cancels it first.
     bool ExportRunning() const { return m_pRunningExport != nullptr; }
@@ -555,6 +564,9 @@ public:
     QToolButton *btStopBackgroundFetch = nullptr;
     QToolButton *btApplyUpdates = nullptr;
     QToolButton *btCancelUpdates = nullptr;
+    QToolButton *btCompare = nullptr;
+    QToolButton *btSqlCompare2 = nullptr;
+    QToolButton *btResultSetExplain = nullptr;
     // The window's own menu bar, shown while it is a window of its own; in
     // the main window its menus join the main menu bar.
     QMenuBar *MainMenu = nullptr;
@@ -781,6 +793,8 @@ private:
     // or the second side's.
     void TakeCompareResult(std::unique_ptr<TDataSetData> Data, TQueryRunMode RunMode, TKqExConnection *pConnection);
     void CompareAndPreview(bool bOmitKeySelect);
+    void ShowComparePreview(
+        const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2, const QStringList &ssKeys);
     TViewTextEventMode m_ViewTextEventMode = vtemShort;
     QString m_sColorChiceFields;
     // Result tabs, background fetch, row editing.

@@ -1,11 +1,13 @@
 // The result comparison commands of the SQL editor window: run the script
-// twice and compare the runs, or re-run the shown result sets and compare
-// them with the new results. The run window, the key dialog and the preview
-// are the table data editor's, reached through the shell services.
+// twice and compare the runs, re-run the shown result sets and compare them
+// with the new results, or compare one shown result set with one of another
+// tab or window. The run window, the key dialog and the preview are the
+// table data editor's, reached through the shell services.
 
 #include "editor/frmSqlQuery.h"
 
 #include "core/AppMessageBox.h"
+#include "core/DataSet.h"
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "db/connection/ConnectionSqlDialect.h"
@@ -17,6 +19,8 @@
 #include "ui/components/KVDBGrid.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolButton>
@@ -37,6 +41,11 @@ QList<TDataSet *> DataSetsOf(const TDataSetDataList &List)
     for (const auto &pData : List)
         lst << pData->DataSet.get();
     return lst;
+}
+
+bool BackSlashEscape(TKqExConnection *pConnection)
+{
+    return pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
 }
 
 // The main window is minimised for the comparison unless a custom visual
@@ -89,16 +98,39 @@ void TfrmSqlQuery::CreateCompareActions()
         [this] { menuSqlCompareClick(); });
     add("menuSqlCompare2", QStringLiteral("表示中の結果セット(群)と比較実行(&C) ..."), QKeySequence(Qt::SHIFT | Qt::Key_F5),
         [this] { menuSqlCompare2Click(); });
+    add("menuSqlCompare3", QStringLiteral("表示中の結果セットと別の結果セットを比較"), QKeySequence(),
+        [this] { menuSqlCompare3Click(); });
     btSqlRunCompare->setToolTip(QStringLiteral("SQLを２回実行し、結果セットを比較 (Ctrl+F5)"));
     connect(btSqlRunCompare, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCompareClick(); }); });
+
+    // The result panel's buttons sit in the row of the record count.
+    auto button = [this](const char *pName, const QString &sText, const QString &sHint, std::function<void()> fnClick) {
+        auto *pButton = new QToolButton(pnlDataSetInfo);
+        pButton->setObjectName(QLatin1String(pName));
+        pButton->setText(sText);
+        pButton->setToolTip(sHint);
+        pButton->setAutoRaise(true);
+        connect(pButton, &QToolButton::clicked, this, [this, fnClick] { Guarded(fnClick); });
+        for (QObject *pChild : pnlDataSetInfo->layout()->children())
+            if (auto *pRow = qobject_cast<QBoxLayout *>(pChild); pRow && pRow->indexOf(lbRecordCount) >= 0)
+                pRow->insertWidget(pRow->indexOf(lbExecuteStatus), pButton);
+        return pButton;
+    };
+    btSqlCompare2 = button("btSqlCompare2", QStringLiteral("比較実行"),
+        QStringLiteral("SQLを再実行し、現在表示中の結果セット(群)と比較実行します"), [this] { menuSqlCompare2Click(); });
+    btResultSetExplain = button("btResultSetExplain", QStringLiteral("実行計画"),
+        QStringLiteral("この結果セットの実行計画の表示"), [this] { popmenuDBGridExplainClick(); });
+    btCompare = button("btCompare", CompareText::CancelCaption, QString(), [this] { btCompareClick(); });
+    btCompare->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(&TCrossCompare::Instance(), &TCrossCompare::Changed, this, [this] { UpdateCompareButton(); });
+    UpdateCompareButton();
 }
 
 void TfrmSqlQuery::TakeCompareResult(
     std::unique_ptr<TDataSetData> Data, TQueryRunMode RunMode, TKqExConnection *pConnection)
 {
     if (RunMode == rmCompare1) {
-        const bool bBackSlash = pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
-        m_ssCompareDataSetKeys << OrderByKeyColumns(Data->Sql, *Data->DataSet, bBackSlash);
+        m_ssCompareDataSetKeys << OrderByKeyColumns(Data->Sql, *Data->DataSet, BackSlashEscape(pConnection));
         m_DataSetList.push_back(std::move(Data));
     } else
         m_CompareDataSetList.push_back(std::move(Data));
@@ -106,19 +138,23 @@ void TfrmSqlQuery::TakeCompareResult(
 
 void TfrmSqlQuery::CompareAndPreview(bool bOmitKeySelect)
 {
-    TKqExConnection *pConnection = Connection();
-    const bool bBackSlash = pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
     IMainWindowService &mainWindow = ShellServices().MainWindow();
     CompareKeyLoop(CompareEntries(m_DataSetList), CompareEntries(m_CompareDataSetList), m_ssCompareDataSetKeys,
         bOmitKeySelect, [] { AppMessageBox(CompareText::OrderByAdvice, MB_OK | MB_ICONWARNING); },
         [&mainWindow](TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql) {
             return mainWindow.SelectCompareKeys(DataSet, sKeys, sCaption, sSql);
         });
+    ShowComparePreview(DataSetsOf(m_DataSetList), DataSetsOf(m_CompareDataSetList), m_ssCompareDataSetKeys);
+}
+
+void TfrmSqlQuery::ShowComparePreview(
+    const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2, const QStringList &ssKeys)
+{
+    TKqExConnection *pConnection = Connection();
     const bool bZeroDate = GlobalOption().MySQLUsingZeroDate && pConnection
         && dynamic_cast<TDBVendorOp_MySQL *>(pConnection->VendorOp());
-    mainWindow.ShowSqlComparePreview(DataSetsOf(m_DataSetList), DataSetsOf(m_CompareDataSetList),
-        m_ssCompareDataSetKeys, bZeroDate, int(gridData->BinaryExpressionMode()), gridData->BinaryEncoding(),
-        bBackSlash);
+    ShellServices().MainWindow().ShowSqlComparePreview(lstDataSets1, lstDataSets2, ssKeys, bZeroDate,
+        int(gridData->BinaryExpressionMode()), gridData->BinaryEncoding(), BackSlashEscape(pConnection));
 }
 
 void TfrmSqlQuery::menuSqlCompareClick()
@@ -161,8 +197,7 @@ void TfrmSqlQuery::menuSqlCompare2Click()
     TDataSet *pShown = m_DataSet;
     const int nShownTab = tabDataSetList->currentIndex();
     SetDataSet(nullptr);
-    TKqExConnection *pConnection = Connection();
-    const bool bBackSlash = pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
+    const bool bBackSlash = BackSlashEscape(Connection());
     m_ssCompareDataSetKeys.clear();
     for (const auto &pData : m_DataSetList) {
         pData->DataSet->DisableControls();
@@ -190,4 +225,57 @@ void TfrmSqlQuery::menuSqlCompare2Click()
         return;
     mainState.Restore();
     CompareAndPreview(bOmitKeySelect);
+}
+
+void TfrmSqlQuery::UpdateCompareButton()
+{
+    if (!btCompare)
+        return;
+    const QString sCaption = TCrossCompare::Instance().ButtonCaption(m_DataSet);
+    btCompare->setText(sCaption);
+    btCompare->setVisible(!sCaption.isEmpty());
+}
+
+void TfrmSqlQuery::menuSqlCompare3Click()
+{
+    if (m_DataSet)
+        TCrossCompare::Instance().Arm(this, m_DataSet);
+}
+
+void TfrmSqlQuery::btCompareClick()
+{
+    TCrossCompare &cross = TCrossCompare::Instance();
+    if (m_bBusyAsyncSql || !cross.Armed() || !m_DataSet)
+        return;
+    TDataSet &first = *cross.DataSet();
+    if (&first == m_DataSet) {
+        cross.Disarm();
+        return;
+    }
+    if (!SameFieldLayout(first, *m_DataSet)) {
+        AppMessageBox(CompareText::ShapeMismatch, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    cross.Disarm();
+    TDataSet &second = *m_DataSet;
+    const TDataSetData *pData = DataOf(&second);
+    const QString sSql = pData ? pData->Sql : QString();
+    const QString sKeys = ShellServices().MainWindow().SelectCompareKeys(second,
+        KeyNormalization(OrderByKeyColumns(sSql, second, BackSlashEscape(Connection())), first),
+        CompareKeyCaption(0, QString()), sSql);
+    first.DisableControls();
+    second.DisableControls();
+    struct TCleanUp
+    {
+        TfrmSqlQuery &Window;
+        TDataSet &First;
+        TDataSet &Second;
+        ~TCleanUp()
+        {
+            First.EnableControls();
+            Second.EnableControls();
+            Window.m_sDataTitle.clear();
+        }
+    } cleanUp { *this, first, second };
+    ShowComparePreview({ &first }, { &second }, { sKeys });
 }

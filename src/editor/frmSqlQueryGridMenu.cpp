@@ -143,6 +143,8 @@ void TfrmSqlQuery::CreateGridPopupMenu()
     keyed << add(popmenuDBGrid, "popmenuDBGridAdjustWidth", QStringLiteral("カラムの幅を実データ幅に合わせて調整(&J)"),
         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { popmenuDBGridAdjustWidthClick(); });
     add(popmenuDBGrid, "popmenuDBGridShowSql", QStringLiteral("SQL表示..."), {}, [this] { ShowDataSetSql(); });
+    add(popmenuDBGrid, "popmenuDBGridExplain", QStringLiteral("SQLの実行計画(&E)  ..."), {},
+        [this] { popmenuDBGridExplainClick(); });
     popmenuDBGrid->addSeparator();
 
     popmenuDBGridExport = popmenuDBGrid->addMenu(QStringLiteral("エクスポート"));

@@ -80,6 +80,7 @@ void TfrmSqlQuery::WatchMdiActivation()
 
 void TfrmSqlQuery::FormActivate()
 {
+    UpdateCompareButton();
     if (m_pHost->IsPreviewMode() || m_pHost->IsTempLoadMode())
         return;
     FillDatabaseBox();

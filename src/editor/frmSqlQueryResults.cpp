@@ -4,6 +4,8 @@
 
 #include "editor/frmSqlQuery.h"
 
+#include "editor/frmExplain.h"
+
 #include "core/AppMessageBox.h"
 #include "core/DataSet.h"
 #include "core/Field.h"
@@ -20,6 +22,7 @@
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "editor/SqlBackgroundFetch.h"
 #include "editor/SqlRunChecks.h"
+#include "editor/frmExplain.h"
 #include "editor/frmShowSql.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -263,6 +266,16 @@ TfrmShowSql *TfrmSqlQuery::ShowDataSetSql()
     pShowSql->AddSql(m_DataSetList[nIndex]->Sql);
     pShowSql->show();
     return pShowSql;
+}
+
+void TfrmSqlQuery::popmenuDBGridExplainClick()
+{
+    const int nIndex = tabDataSetList->currentIndex();
+    TKqExConnection *pConnection = Connection();
+    if (nIndex < 0 || nIndex >= int(m_DataSetList.size()) || !pConnection)
+        return;
+    // No calling editor: the plan of a shown result has no AI hand-over.
+    (new TfrmExplain(this))->ShowEx(pConnection, m_DataSetList[nIndex]->Sql, nullptr);
 }
 
 void TfrmSqlQuery::SetColorChoiceFields(const QString &sFields)

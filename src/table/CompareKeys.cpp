@@ -53,3 +53,56 @@ void CompareKeyLoop(const QList<TCompareEntry> &lstFirst, const QList<TCompareEn
         ssKeys[i] = sKeys;
     }
 }
+
+bool SameFieldLayout(const TDataSet &DataSet1, const TDataSet &DataSet2)
+{
+    if (DataSet1.FieldCount() != DataSet2.FieldCount())
+        return false;
+    for (int i = 0; i < DataSet1.FieldCount(); ++i)
+        if (DataSet1.Fields(i)->FieldName() != DataSet2.Fields(i)->FieldName())
+            return false;
+    return true;
+}
+
+TCrossCompare &TCrossCompare::Instance()
+{
+    static TCrossCompare instance;
+    return instance;
+}
+
+void TCrossCompare::Arm(const QObject *pWindow, TDataSet *pDataSet)
+{
+    if (!pDataSet)
+        throw EVelqError(QStringLiteral("比較する結果セットがありません。"));
+    m_pWindow = pWindow;
+    m_pDataSet = pDataSet;
+    emit Changed();
+}
+
+void TCrossCompare::Disarm()
+{
+    if (!Armed())
+        return;
+    m_pWindow = nullptr;
+    m_pDataSet = nullptr;
+    emit Changed();
+}
+
+void TCrossCompare::ReleaseWindow(const QObject *pWindow)
+{
+    if (Armed() && m_pWindow == pWindow)
+        Disarm();
+}
+
+void TCrossCompare::ReleaseDataSet(const TDataSet *pDataSet)
+{
+    if (Armed() && m_pDataSet == pDataSet)
+        Disarm();
+}
+
+QString TCrossCompare::ButtonCaption(const TDataSet *pCurrent) const
+{
+    if (!Armed())
+        return QString();
+    return pCurrent == m_pDataSet ? CompareText::CancelCaption : CompareText::CompareCaption;
+}

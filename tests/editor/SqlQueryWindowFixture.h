@@ -90,6 +90,15 @@ protected:
         Menu.hide();
     }
 
+    // With VELQ_SHOT_DIR set: the window as drawn, saved as that file.
+    static void SaveShot(QWidget &Window, const QString &sFileName)
+    {
+        if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+            return;
+        QTest::qWait(200);
+        Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+    }
+
     TFakeShellServices m_Shell;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
     std::shared_ptr<TFakeSqlQueryHost::TState> m_State;

@@ -5,17 +5,23 @@
 #include "editor/frmExplain.h"
 #include "settings/Settings.h"
 #include "sql/ParamManager.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "support/TestServers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -87,6 +93,7 @@ TEST_F(ExplainWindow, PostgreSqlHashJoinMarkedAndMarkerPatterns)
 
     form.txMarker->setText(QStringLiteral("/join/"));
     EXPECT_EQ(form.NodeMarkerSpan(joins.front()), std::make_pair(qsizetype(5), qsizetype(4)));
+    SaveShot(form, QStringLiteral("explain.png"));
     const QColor normal = form.txMarker->palette().color(QPalette::Base);
     form.txMarker->setText(QStringLiteral("/(/"));
     EXPECT_EQ(form.txMarker->palette().color(QPalette::Base), QColor(255, 153, 160));
@@ -155,6 +162,31 @@ TEST_F(ExplainWindow, MariaDbAndSqlitePlans)
     forms = Explain(myWindow, QStringLiteral("select * from xm where v = 'x'"));
     ASSERT_EQ(forms.size(), 1);
     ExpectShownExpandedFirstSelected(*forms.front());
+}
+
+// The plan of a shown result set, from the grid's pop-up and from the result
+// panel's button, has no AI hand-over.
+TEST_F(ExplainWindow, PlanOfAResultTabHasNoAiButton)
+{
+    TKqExConnection &lite = Open(QStringLiteral("lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("tab.db")));
+    Exec(lite, { QStringLiteral("create table t (id integer primary key, v text)") });
+    TfrmSqlQuery &window = Window(lite);
+    window.SetSql(QStringLiteral("select * from t where v = 'x';\nselect id from t where id = 1;"));
+    ASSERT_TRUE(window.RunQuery(rmNormalRun, false));
+    window.SetSql(QString());
+    ASSERT_EQ(window.tabDataSetList->count(), 1);
+    for (const auto &click : std::vector<std::function<void()>> {
+             [&] { window.findChild<QAction *>(QStringLiteral("popmenuDBGridExplain"))->trigger(); },
+             [&] { window.btResultSetExplain->click(); } }) {
+        click();
+        const QList<TfrmExplain *> forms = window.findChildren<TfrmExplain *>();
+        ASSERT_EQ(forms.size(), 1);
+        ExpectShownExpandedFirstSelected(*forms.front());
+        EXPECT_TRUE(forms.front()->btAiAssistant->isHidden());
+        EXPECT_EQ(forms.front()->memoSql->text(), QStringLiteral("select * from t where v = 'x'"));
+        delete forms.front();
+    }
 }
 
 TEST_F(ExplainWindow, FirebirdHasNoPlans)

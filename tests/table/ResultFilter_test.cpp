@@ -7,6 +7,9 @@
 #include "table/Runtime.h"
 
 #include <QLocale>
+#include <QObject>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,63 @@ TEST_F(ResultFilterTest, CompareKeyLoopAsksAdvisesAndChecksCounts)
         EXPECT_TRUE(e.Message().contains(u'3') && e.Message().contains(u'2')) << e.Message().toStdString();
     }
     EXPECT_TRUE(ssCaptions.isEmpty());
+}
+
+// Two result sets compare across windows only with the same field names in
+// the same order, names compared exactly.
+TEST(CrossCompareShape, SameNamesInTheSameOrder)
+{
+    const auto dataSet = [](const QStringList &ssNames) {
+        auto pDataSet = std::make_unique<TMemDataSet>();
+        for (const QString &sName : ssNames)
+            pDataSet->AddFieldDef(sName, ftInteger);
+        pDataSet->CreateDataSet();
+        return pDataSet;
+    };
+    const auto pBase = dataSet({ QStringLiteral("id"), QStringLiteral("v") });
+    struct TCase
+    {
+        QStringList ssNames;
+        bool bSame;
+    };
+    const TCase cases[] = {
+        { { QStringLiteral("id"), QStringLiteral("v") }, true },
+        { { QStringLiteral("v"), QStringLiteral("id") }, false },
+        { { QStringLiteral("ID"), QStringLiteral("v") }, false },
+        { { QStringLiteral("id") }, false },
+        { { QStringLiteral("id"), QStringLiteral("v"), QStringLiteral("w") }, false },
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(SameFieldLayout(*pBase, *dataSet(c.ssNames)), c.bSame) << c.ssNames.join(u',').toStdString();
+}
+
+// The armed first side names the caption of every window's button and goes
+// away with its window or result set.
+TEST(CrossCompareState, CaptionsAndRelease)
+{
+    TMemDataSet first;
+    TMemDataSet other;
+    QObject window;
+    QObject otherWindow;
+    TCrossCompare &cross = TCrossCompare::Instance();
+    int nChanged = 0;
+    const QMetaObject::Connection connection = QObject::connect(&cross, &TCrossCompare::Changed, [&] { ++nChanged; });
+    EXPECT_EQ(cross.ButtonCaption(&first), QString());
+    cross.Arm(&window, &first);
+    EXPECT_EQ(cross.ButtonCaption(&first), CompareText::CancelCaption);
+    EXPECT_EQ(cross.ButtonCaption(&other), CompareText::CompareCaption);
+    EXPECT_EQ(cross.ButtonCaption(nullptr), CompareText::CompareCaption);
+    cross.ReleaseDataSet(&other);
+    cross.ReleaseWindow(&otherWindow);
+    EXPECT_TRUE(cross.Armed());
+    cross.ReleaseDataSet(&first);
+    EXPECT_FALSE(cross.Armed());
+    cross.Arm(&window, &first);
+    cross.ReleaseWindow(&window);
+    EXPECT_FALSE(cross.Armed());
+    EXPECT_EQ(nChanged, 4);
+    EXPECT_THROW(cross.Arm(&window, nullptr), EVelqError);
+    QObject::disconnect(connection);
 }
 
 } // namespace
