@@ -90,11 +90,12 @@ protected:
         Menu.hide();
     }
 
-    // With VELQ_SHOT_DIR set: the window as drawn, saved as that file.
+    // With VELQ_SHOT_DIR set: the window shown and drawn, saved as that file.
     static void SaveShot(QWidget &Window, const QString &sFileName)
     {
         if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
             return;
+        Window.show();
         QTest::qWait(200);
         Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
     }

@@ -147,6 +147,7 @@ protected:
         Run(*m_pFirst, QStringLiteral("select id, v from t order by id;\nselect v from t;"), false);
         Exec(connection, { QStringLiteral("update t set v = 'B' where id = 2") });
         m_Second = std::make_unique<TfrmSqlQuery>(std::make_unique<TFakeSqlQueryHost>(m_State));
+        m_Second->resize(900, 600);
         m_Second->ShowEx(&connection);
         Run(*m_Second, QStringLiteral("select id, v from t order by id, v"), false);
     }
@@ -186,6 +187,7 @@ TEST_F(CrossCompare, ArmedCaptionsFollowWindowAndTab)
     EXPECT_EQ(m_Shell.nComparePreviewCount, 0);
     m_pFirst->tabDataSetList->setCurrentIndex(0);
     EXPECT_EQ(Captions(), P(CompareText::CancelCaption, CompareText::CompareCaption));
+    SaveShot(*m_Second, QStringLiteral("compare-armed.png"));
 
     // The other window compares: keys from its ORDER BY that the first side
     // has, the first side before, its own set after.
