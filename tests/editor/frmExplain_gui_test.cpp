@@ -214,7 +214,7 @@ TEST_F(ExplainWindow, IndexLinesOnPostgreSql)
     connection.ClearTableListCache();
     TExplainInfo info;
     auto used = std::make_shared<TExplainTableAccess>();
-    used->TableName = QStringLiteral("xi");
+    used->TableName = QStringLiteral("public.xi");
     used->TableAlias = QStringLiteral("t");
     used->IndexNames = { QStringLiteral("public.xi_v") };
     auto bare = std::make_shared<TExplainTableAccess>();
@@ -222,7 +222,7 @@ TEST_F(ExplainWindow, IndexLinesOnPostgreSql)
     info.TableAccessList() << used << bare;
     const QStringList ssLines = ExplainIndexInfoLines(connection, info);
     ASSERT_EQ(ssLines.size(), 6) << ssLines.join(u'|').toStdString();
-    EXPECT_TRUE(ssLines[0].startsWith(QStringLiteral("xi  (t)"))) << ssLines[0].toStdString();
+    EXPECT_EQ(ssLines[0], QStringLiteral("public.xi  (t)  索引表"));
     EXPECT_EQ(ssLines[1], QStringLiteral("    xi_v (v)  ← 利用したインデックス"));
     EXPECT_EQ(ssLines[2], QStringLiteral("    xi_pk (id)"));
     EXPECT_EQ(ssLines[3], QString());
