@@ -27,6 +27,7 @@ void TfrmDocumentStub::OpenAndShow(TKqExConnection *pConnection, const QString &
     QFile file(sFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("The file cannot be read: ") + sFileName + QStringLiteral(": ") + file.errorString());
+    m_sText = QString::fromUtf8(file.readAll());
     m_sFileName = sFileName;
     m_ssCalls.append(QStringLiteral("OpenAndShow %1 %2 %3")
                          .arg(pConnection ? QStringLiteral("connection") : QStringLiteral("none"), sFileName,
@@ -41,6 +42,16 @@ void TfrmDocumentStub::ShowTable(TKqExConnection *pConnection, const QString &sF
     m_pConnection = pConnection;
     m_sTableName = sFullTableName;
     show();
+}
+
+QString TfrmDocumentStub::FullTableName() const
+{
+    return m_sWindowType == QLatin1String("table editor") ? m_sTableName : QString();
+}
+
+QString TfrmDocumentStub::FullStoredProcName() const
+{
+    return m_sWindowType == QLatin1String("stored procedure launcher") ? m_sTableName : QString();
 }
 
 namespace {

@@ -17,8 +17,8 @@ public:
     QString GetWindowType() const override { return m_sWindowType; }
     QString GetFileName() const override { return m_sFileName; }
     void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
-    // Reads the file as a check that it can be loaded; raises EFileError
-    // naming it when it cannot.
+    // Keeps the file's text (read as UTF-8); raises EFileError naming the
+    // file when it cannot be read.
     void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
     void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType) override;
     bool ShowsTable(TKqExConnection *pConnection, const QString &sFullTableName) const override
@@ -27,6 +27,8 @@ public:
     }
 
     TKqExConnection *TabConnection() const override { return m_pConnection; }
+    QString FullTableName() const override;
+    QString FullStoredProcName() const override;
 
     // ER and script stubs keep a text and a modified flag, so the session
     // backup carries them till their windows exist.
@@ -47,5 +49,6 @@ private:
     bool m_bModified = false;
     QStringList m_ssCalls;
     TKqExConnection *m_pConnection = nullptr;
+    // The full name of the table or procedure shown.
     QString m_sTableName;
 };

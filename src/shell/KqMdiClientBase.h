@@ -66,6 +66,10 @@ public:
     // and the database its database box names.
     virtual TKqExConnection *TabConnection() const { return nullptr; }
     virtual QString TabDatabaseName() const { return QString(); }
+    // The object a table or procedure window shows, as its full name (empty
+    // for other windows): what the tab's favourites command stores.
+    virtual QString FullTableName() const { return QString(); }
+    virtual QString FullStoredProcName() const { return QString(); }
 
     // What the main window asks of a new document it made; each kind
     // overrides what applies to it. A new empty document with a connection

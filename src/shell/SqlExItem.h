@@ -165,6 +165,9 @@ public:
     void CancelConnect();
     TDBTreeNode *FavoritesNode() const { return m_nodeFavorites; }
     TDBTreeNode *TableHistoryNode() const { return m_nodeTableHistory; }
+    // Rebuilds the favourites folder from the stored favourites, sorted by
+    // name; nothing while the node has no such folder.
+    void SetupFavoritesList();
 
     // ISqlExDatabaseNode
     TKqExConnection *NodeConnection() const override { return m_Connection; }

@@ -213,6 +213,7 @@ void TSqlExItemDB::SetupDBContents()
         std::make_unique<TSqlExItem>(nullptr, m_frmSqlEx, sName, connection, QString()));
     m_nodeTableHistory = pNode->AddChild(QStringLiteral("最近開いたテーブル"), kImgTableHistoryFolder,
         std::make_unique<TSqlExItem>(nullptr, m_frmSqlEx, sName, connection, QString()));
+    SetupFavoritesList();
     pNode->AddChild(
         QStringLiteral("ER図"), kImgERDiagram, std::make_unique<TSqlExItemERD>(nullptr, m_frmSqlEx, sName, connection));
     pNode->AddChild(QStringLiteral("管理オブジェクト"), kImgObjectFolder,
@@ -236,6 +237,43 @@ void TSqlExItemDB::SetupDBContents()
         m_nodeCurrentSchema = pNode->AddChild(QStringLiteral("<default>"), kImgSchema,
             std::make_unique<TSqlExItemSC>(nullptr, m_frmSqlEx, sName, connection, QString()));
         m_nodeCurrentSchema->AddChild(kPlaceholder);
+    }
+}
+
+void TSqlExItemDB::SetupFavoritesList()
+{
+    if (!m_nodeFavorites || !m_Connection)
+        return;
+    TFavoritesList favorites = m_Connection->CreateFavoditesList();
+    std::stable_sort(favorites.begin(), favorites.end(), [](const TFavoritesInfo &a, const TFavoritesInfo &b) {
+        return a.FavoritesName.compare(b.FavoritesName, Qt::CaseInsensitive) < 0;
+    });
+    m_frmSqlEx->ForgetSpeedButtonTarget();
+    m_nodeFavorites->DeleteChildren();
+    for (const TFavoritesInfo &info : std::as_const(favorites)) {
+        const QString &sType = info.FavoritesType;
+        const QString &sTarget = info.FavoritesTarget;
+        std::unique_ptr<TSqlExSubItem> item;
+        int nImage = -1;
+        if (sType == QLatin1String("TABLE")) {
+            item = std::make_unique<TSqlExItemTB>(nullptr, m_frmSqlEx, m_sDatabaseName, m_Connection, sTarget);
+            nImage = kImgTable;
+        } else if (sType == QLatin1String("SP")) {
+            item = std::make_unique<TSqlExItemSP>(nullptr, m_frmSqlEx, m_sDatabaseName, m_Connection, sTarget);
+            nImage = kImgProcValid;
+        } else if (sType == QLatin1String("SC")) {
+            item = std::make_unique<TSqlExItemSC>(nullptr, m_frmSqlEx, m_sDatabaseName, m_Connection, sTarget);
+            nImage = kImgSchema;
+        } else if (sType == QLatin1String("FILE")) {
+            item = std::make_unique<TSqlExItemFile>(nullptr, m_frmSqlEx, m_sDatabaseName, m_Connection, sTarget);
+            nImage = kImgFileFavorite;
+        } else {
+            continue;
+        }
+        item->SetIsFavorites(true);
+        TDBTreeNode *pChild = m_nodeFavorites->AddChild(info.FavoritesName, nImage, std::move(item));
+        if (sType == QLatin1String("SC"))
+            pChild->AddChild(kPlaceholder);
     }
 }
 

@@ -245,6 +245,15 @@ public:
     void CloseOtherTabs();
     void CloseRightTabs();
     void CloseAllTabs();
+    // The tab pop-up's favourites command: the table or procedure of the
+    // selected tab's window goes into its database's favourites under a name
+    // the user gives (proposed: logical name and full name).
+    void popmenuTabAddFavoritesClick();
+    // Stores a favourite of the connection's database (asking for the name
+    // when bEntry is set or the name is taken) and rebuilds that database's
+    // favourites folder; nothing when the user cancels.
+    void AddFavorites(TKqExConnection *Connection, const QString &sFavoritesName, const QString &sType,
+                      const QString &sContent, bool bEntry);
     // Switches between tab mode and MDI mode and keeps the choice at once.
     void SetUseMDI(bool bUseMDI);
     void TileDocuments(bool bRows);

@@ -11,6 +11,7 @@
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "shell/DBTreeView.h"
+#include "shell/FavoritesStore.h"
 #include "shell/TabArrangement.h"
 #include "shell/frmTabTitleInputBox.h"
 #include "ui/components/GradationBox.h"
@@ -100,6 +101,24 @@ public:
 private:
     const int &m_nBoldRow;
 };
+
+// What the favourites command stores for a tab's window: the type word and
+// the full name of a table or procedure window; empty for other windows.
+struct TTabFavorite
+{
+    QString sType;
+    QString sFullName;
+};
+
+TTabFavorite FavoriteOf(const TfrmKqMdiClientBase &Window)
+{
+    const QString sWindowType = Window.GetWindowType();
+    if (sWindowType == QLatin1String("table editor"))
+        return { QStringLiteral("TABLE"), Window.FullTableName() };
+    if (sWindowType == QLatin1String("stored procedure launcher"))
+        return { QStringLiteral("SP"), Window.FullStoredProcName() };
+    return {};
+}
 
 } // namespace
 
@@ -476,7 +495,10 @@ void TfrmSqlEx::btTabListClick()
 bool TfrmSqlEx::TabListEvent(QObject *pObject, QEvent *pEvent)
 {
     if (pObject == lstTabList && pEvent->type() == QEvent::FocusOut) {
-        lstTabList->hide();
+        // A preview's activation takes the focus into the previewed window;
+        // the list stays open and gets the focus back.
+        if (!m_bPreviewMode)
+            lstTabList->hide();
         return false;
     }
     if (pObject != lstTabList->viewport())
@@ -490,6 +512,8 @@ bool TfrmSqlEx::TabListEvent(QObject *pObject, QEvent *pEvent)
             lstTabList->setCurrentRow(nRow);
             try {
                 ActiveTabIndex(nRow, true);
+                if (lstTabList->isVisible())
+                    lstTabList->setFocus();
             } catch (const std::exception &e) {
                 lstTabList->hide();
                 Show_AppException(e);
@@ -558,18 +582,62 @@ void TfrmSqlEx::CreateTabMenu()
     addItem("popmenuTabOtherClose", QStringLiteral("他のタブをすべて閉じる(&O)"), [this] { CloseOtherTabs(); });
     addItem("popmenuTabRightClose", QStringLiteral("右側のタブを閉じる"), [this] { CloseRightTabs(); });
     addItem("popmenuTabAllClose", QStringLiteral("すべて閉じる(&A)"), [this] { CloseAllTabs(); });
+    QAction *pAddFavorites = addItem("popmenuTabAddFavorites", QStringLiteral("お気に入りに追加する(&F)"),
+                                     [this] { popmenuTabAddFavoritesClick(); });
     QAction *pUseIndex = addItem("popmenuTabTabUseIndex",
                                  QStringLiteral("タブのマウスオーバーで最近使ったタブにマーカーを表示する(&I)"), [this] {
                                      GlobalOption().GenTabUseIndex = !GlobalOption().GenTabUseIndex;
                                      GlobalOption().SaveOption();
                                  });
     pUseIndex->setCheckable(true);
-    connect(popmenuTab, &QMenu::aboutToShow, this, [this, pUseIndex] {
+    connect(popmenuTab, &QMenu::aboutToShow, this, [this, pUseIndex, pAddFavorites] {
         const bool bMDI = !TabMode();
         for (const char *pName : { "popmenuTabNormalSize", "popmenuTabMinimize", "popmenuTabMaximize" })
             popmenuTab->findChild<QAction *>(QLatin1String(pName))->setVisible(bMDI);
         pUseIndex->setChecked(GlobalOption().GenTabUseIndex);
+        pAddFavorites->setVisible(false);
+        Guarded([this, pAddFavorites] {
+            const int nTab = tabMDI->TabIndex();
+            if (nTab < 0)
+                return;
+            const TfrmKqMdiClientBase *pWindow = TabWindow(nTab);
+            const TTabFavorite favorite = FavoriteOf(*pWindow);
+            if (favorite.sType.isEmpty())
+                return;
+            pAddFavorites->setVisible(true);
+            TKqExConnection *pConnection = pWindow->TabConnection();
+            pAddFavorites->setEnabled(pConnection && !favorite.sFullName.isEmpty()
+                                      && !pConnection->ExistFavorites(favorite.sFullName));
+        });
     });
+}
+
+void TfrmSqlEx::popmenuTabAddFavoritesClick()
+{
+    const int nTab = tabMDI->TabIndex();
+    if (nTab < 0)
+        return;
+    const TfrmKqMdiClientBase *pWindow = TabWindow(nTab);
+    const TTabFavorite favorite = FavoriteOf(*pWindow);
+    TKqExConnection *pConnection = pWindow->TabConnection();
+    if (favorite.sType.isEmpty() || favorite.sFullName.isEmpty() || !pConnection)
+        return;
+    QString sLogicalName;
+    RunCatalogWork(*pConnection, [&] { sLogicalName = pConnection->GetTableLName(favorite.sFullName); });
+    AddFavorites(pConnection, TFavoritesStore::ProposedName(sLogicalName, favorite.sFullName), favorite.sType,
+                 favorite.sFullName, true);
+}
+
+void TfrmSqlEx::AddFavorites(TKqExConnection *Connection, const QString &sFavoritesName, const QString &sType,
+                             const QString &sContent, bool bEntry)
+{
+    if (!Connection || !TFavoritesStore(Connection->DatabaseName()).Add(sFavoritesName, sType, sContent, bEntry))
+        return;
+    // The folder of the favourite's own database, whichever node the tree
+    // has selected.
+    const auto it = m_ConnectionDictionay.find(Connection);
+    if (it != m_ConnectionDictionay.end())
+        it->second->SetupFavoritesList();
 }
 
 void TfrmSqlEx::RenameActiveTab()

@@ -66,6 +66,8 @@ TEST_F(frmSqlExCommandLine, FilesOfTheCommandLineOpenInsteadOfAnEmptyEditor)
     EXPECT_EQ(window->TabWindow(0)->GetWindowType(), QStringLiteral("sql editor"));
     EXPECT_EQ(window->TabWindow(0)->GetFileName(), a);
     EXPECT_EQ(window->TabWindow(1)->GetFileName(), b);
+    for (int i : { 0, 1 })
+        EXPECT_EQ(window->TabWindow(i)->GetEditorText(), QStringLiteral("select 1"));
     EXPECT_EQ(window->TabWindow(2)->GetWindowType(), QStringLiteral("er editor"));
     EXPECT_EQ(Calls(*window, 2), QStringList { QStringLiteral("OpenAndShow none ") + c + QStringLiteral(" detect") });
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());

@@ -1,7 +1,13 @@
 #include "shell/frmSqlEx.h"
 
+#include "db/connection/DataSourceStore.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
+#include "settings/SettingsHost.h"
+#include "shell/DBTreeModel.h"
+#include "shell/DatabaseTree.h"
 #include "shell/DocumentStub.h"
 #include "shell/frmTabTitleInputBox.h"
 #include "ui/components/ModalResult.h"
@@ -18,9 +24,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -150,12 +159,20 @@ TEST_F(frmSqlExTabs, TheTabListPreviewsWithoutRankingAndLeavingReturns)
     ASSERT_EQ(pList->count(), 3);
     EXPECT_TRUE(m_Window->IsPreviewTabChangeMode());
 
-    QTest::mouseMove(pList->viewport(), pList->visualItemRect(pList->item(2)).center());
-    EXPECT_EQ(m_Window->ActiveTabIndex(), 2);
+    // Each hovered window comes forward, the list stays open and no rank moves.
+    for (int nRow : { 2, 1 }) {
+        QTest::mouseMove(pList->viewport(), pList->visualItemRect(pList->item(nRow)).center());
+        QApplication::processEvents();
+        EXPECT_EQ(m_Window->ActiveTabIndex(), nRow);
+        EXPECT_TRUE(pList->isVisible());
+        EXPECT_EQ(UseIndexes(), ranks);
+    }
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(pList->viewport(), &leave);
+    QApplication::processEvents();
     EXPECT_FALSE(pList->isVisible());
     EXPECT_EQ(m_Window->ActiveTabIndex(), 0);
+    EXPECT_EQ(UseIndexes(), ranks);
 
     m_Window->btTabListClick();
     QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, pList->visualItemRect(pList->item(1)).center());
@@ -228,4 +245,120 @@ TEST_F(frmSqlExTabs, MDIModeCascadesTilesAndIsKeptAtOnce)
     EXPECT_FALSE(CreateSettings(kDevRoot + QStringLiteral("Option"), true)->ReadBool(QStringLiteral("GenUseMDI"), true));
     for (QMdiSubWindow *pSub : subs)
         EXPECT_TRUE(pSub->isMaximized());
+}
+
+namespace {
+
+// A shown main window with two connected SQLite databases: "Tabs" holds the
+// table and procedure the tabs show, "Other" is the database selected in
+// the tree.
+class frmSqlExTabFavorites : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        m_PreviousNative = TKqNativeConnectionProvider::Register();
+        SettingsHost().m_sSettingsRoot = kDevRoot;
+        for (const QString &sName : { QStringLiteral("Tabs"), QStringLiteral("Other") })
+            WriteDataSource(sName, QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
+                                       + m_Files.filePath(sName + QStringLiteral(".db")));
+        m_Window = std::make_unique<TfrmSqlEx>(
+            QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
+        m_Window->show();
+        for (const QString &sName : { QStringLiteral("Tabs"), QStringLiteral("Other") }) {
+            ASSERT_TRUE(m_Window->OpenDatabase(sName, false, true));
+            ASSERT_TRUE(m_Window->ExpandNode(m_Window->DatabaseTree().FindItemDB(sName)->GetTreeNode()));
+        }
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_Window.reset();
+        QApplication::processEvents();
+        RegisterConnectionProvider(cpkInternal, m_PreviousNative);
+        ShellFixture::TearDown();
+    }
+    QStringList FavoriteNodes(const QString &sDatabase) const
+    {
+        QStringList ss;
+        const TDBTreeNode *pFolder = m_Window->DatabaseTree().FindItemDB(sDatabase)->FavoritesNode();
+        for (int i = 0; pFolder && i < pFolder->Count(); ++i)
+            ss << pFolder->Item(i)->Text();
+        return ss;
+    }
+    // The favourites as the connection reads them: "name=type,target".
+    QStringList StoredFavorites(const QString &sDatabase) const
+    {
+        QStringList ss;
+        for (const TFavoritesInfo &info : m_Window->GetConnection(sDatabase)->CreateFavoditesList())
+            ss << info.FavoritesName + QLatin1Char('=') + info.FavoritesType + QLatin1Char(',') + info.FavoritesTarget;
+        ss.sort();
+        return ss;
+    }
+    QAction *FavoritesItem() const
+    {
+        QMenu *pMenu = m_Window->TabMenu();
+        emit pMenu->aboutToShow();
+        return pMenu->findChild<QAction *>(QStringLiteral("popmenuTabAddFavorites"));
+    }
+
+    QTemporaryDir m_Files;
+    std::unique_ptr<TfrmSqlEx> m_Window;
+    TKqConnectionProviderFactory m_PreviousNative;
+};
+
+} // namespace
+
+TEST_F(frmSqlExTabFavorites, AFavouriteFromATabGoesToTheWindowsDatabaseAndAsksAgainForATakenName)
+{
+    TKqExConnection *pTabs = m_Window->GetConnection(QStringLiteral("Tabs"));
+    ASSERT_NE(pTabs, nullptr);
+    ASSERT_EQ(m_Window->SelectedDatabaseName(), QStringLiteral("Other"));
+    CreateSettings(DataSourceParamsKeyPath(QStringLiteral("Tabs")) + QStringLiteral("\\Favorites"), true)
+        ->WriteString(QStringLiteral("Taken"), QStringLiteral("SC,main"));
+
+    // Only table and procedure windows offer the command.
+    m_Window->NewSqlEditor();
+    EXPECT_FALSE(FavoritesItem()->isVisible());
+
+    pTabs->ExecuteSQL(QStringLiteral("create table ORDERS (ID integer)"));
+    struct TCase
+    {
+        std::function<void()> Open;
+        const char *pFullName;
+        const char *pName;
+        const char *pStored;
+    };
+    for (const TCase &c :
+         { TCase { [&] { m_Window->OpenTable(pTabs, QStringLiteral("ORDERS")); }, "ORDERS", "Mine", "Mine=TABLE,ORDERS" },
+           TCase { [&] { m_Window->OpenStoredProcWindow(pTabs, QStringLiteral("CALC"), QString()); }, "CALC", "Proc",
+                   "Proc=SP,CALC" } }) {
+        c.Open();
+        QAction *pItem = FavoritesItem();
+        ASSERT_TRUE(pItem->isVisible());
+        EXPECT_TRUE(pItem->isEnabled());
+
+        // A taken name asks again; Cancel then writes nothing.
+        const QStringList before = StoredFavorites(QStringLiteral("Tabs"));
+        m_Fake.InputBoxCalls.clear();
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.InputAnswers = { QStringLiteral("Taken"), std::nullopt };
+        pItem->trigger();
+        ASSERT_EQ(m_Fake.InputBoxCalls.size(), 2u);
+        // Without a logical name the full name is proposed.
+        EXPECT_EQ(m_Fake.InputBoxCalls[0].sText, QString::fromUtf8(c.pFullName));
+        EXPECT_EQ(m_Fake.InputBoxCalls[0].sMessage, QStringLiteral("お気に入りに登録する名前を入力してください。"));
+        EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("すでにその名前のお気に入りが存在します。") });
+        EXPECT_EQ(StoredFavorites(QStringLiteral("Tabs")), before);
+
+        m_Fake.InputAnswers = { QString::fromUtf8(c.pName) };
+        pItem->trigger();
+        EXPECT_TRUE(StoredFavorites(QStringLiteral("Tabs")).contains(QString::fromUtf8(c.pStored)));
+        EXPECT_FALSE(FavoritesItem()->isEnabled());
+    }
+    EXPECT_EQ(FavoriteNodes(QStringLiteral("Tabs")), (QStringList { "Mine", "Proc", "Taken" }));
+    EXPECT_TRUE(FavoriteNodes(QStringLiteral("Other")).isEmpty());
+    EXPECT_TRUE(StoredFavorites(QStringLiteral("Other")).isEmpty());
+    EXPECT_EQ(m_Window->SelectedDatabaseName(), QStringLiteral("Other"));
 }
