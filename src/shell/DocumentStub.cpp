@@ -41,6 +41,9 @@ void TfrmDocumentStub::ShowTable(TKqExConnection *pConnection, const QString &sF
                          .arg(pConnection ? QStringLiteral("connection") : QStringLiteral("none"), sFullTableName, sObjectType));
     m_pConnection = pConnection;
     m_sTableName = sFullTableName;
+    // Table and procedure windows are captioned with their object.
+    if (!FullTableName().isEmpty() || !FullStoredProcName().isEmpty())
+        SetCaption(sFullTableName);
     show();
 }
 

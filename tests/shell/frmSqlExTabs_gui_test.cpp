@@ -335,6 +335,7 @@ TEST_F(frmSqlExTabFavorites, AFavouriteFromATabGoesToTheWindowsDatabaseAndAsksAg
            TCase { [&] { m_Window->OpenStoredProcWindow(pTabs, QStringLiteral("CALC"), QString()); }, "CALC", "Proc",
                    "Proc=SP,CALC" } }) {
         c.Open();
+        EXPECT_EQ(m_Window->TabStrip()->TabText(m_Window->ActiveTabIndex()), QString::fromUtf8(c.pFullName));
         QAction *pItem = FavoritesItem();
         ASSERT_TRUE(pItem->isVisible());
         EXPECT_TRUE(pItem->isEnabled());
