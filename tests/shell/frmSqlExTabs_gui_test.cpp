@@ -249,10 +249,10 @@ TEST_F(frmSqlExTabs, MDIModeCascadesTilesAndIsKeptAtOnce)
 
 namespace {
 
-// A shown main window with two connected SQLite databases: "Tabs" holds the
-// table and procedure the tabs show, "Other" is the database selected in
-// the tree.
-class frmSqlExTabFavorites : public ShellFixture
+// A shown main window with two connected SQLite databases: "Tabs" (coloured
+// 255) holds the table and procedure the tabs show, "Other" is the database
+// selected in the tree.
+class frmSqlExTabsOverDatabases : public ShellFixture
 {
 protected:
     void SetUp() override
@@ -261,8 +261,9 @@ protected:
         m_PreviousNative = TKqNativeConnectionProvider::Register();
         SettingsHost().m_sSettingsRoot = kDevRoot;
         for (const QString &sName : { QStringLiteral("Tabs"), QStringLiteral("Other") })
-            WriteDataSource(sName, QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
-                                       + m_Files.filePath(sName + QStringLiteral(".db")));
+            WriteDataSource(sName, QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;")
+                                       + (sName == QLatin1String("Tabs") ? QStringLiteral("__Color=255;") : QString())
+                                       + QStringLiteral("Database=") + m_Files.filePath(sName + QStringLiteral(".db")));
         m_Window = std::make_unique<TfrmSqlEx>(
             QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
         m_Window->show();
@@ -310,7 +311,7 @@ protected:
 
 } // namespace
 
-TEST_F(frmSqlExTabFavorites, AFavouriteFromATabGoesToTheWindowsDatabaseAndAsksAgainForATakenName)
+TEST_F(frmSqlExTabsOverDatabases, AFavouriteFromATabGoesToTheWindowsDatabaseAndAsksAgainForATakenName)
 {
     TKqExConnection *pTabs = m_Window->GetConnection(QStringLiteral("Tabs"));
     ASSERT_NE(pTabs, nullptr);
@@ -362,4 +363,42 @@ TEST_F(frmSqlExTabFavorites, AFavouriteFromATabGoesToTheWindowsDatabaseAndAsksAg
     EXPECT_TRUE(FavoriteNodes(QStringLiteral("Other")).isEmpty());
     EXPECT_TRUE(StoredFavorites(QStringLiteral("Other")).isEmpty());
     EXPECT_EQ(m_Window->SelectedDatabaseName(), QStringLiteral("Other"));
+}
+
+namespace {
+
+// A SQL editor whose database box names a database it is not connected to.
+class TUnconnectedEditor : public TfrmDocumentStub
+{
+public:
+    using TfrmDocumentStub::TfrmDocumentStub;
+    QString TabDatabaseName() const override { return sDatabase; }
+    QString sDatabase;
+};
+
+} // namespace
+
+TEST_F(frmSqlExTabsOverDatabases, TabColoursComeFromTheConnectionOrTheStoredDefinition)
+{
+    TKqExConnection *pTabs = m_Window->GetConnection(QStringLiteral("Tabs"));
+    ASSERT_NE(pTabs, nullptr);
+    m_Window->OpenTable(pTabs, QStringLiteral("ORDERS"));
+    EXPECT_EQ(m_Window->GetTabColor(m_Window->ActiveTabIndex()), 255);
+    m_Window->OpenTable(m_Window->GetConnection(QStringLiteral("Other")), QStringLiteral("ORDERS"));
+    EXPECT_EQ(m_Window->GetTabColor(m_Window->ActiveTabIndex()), clNone);
+
+    WriteDataSource(QStringLiteral("Odd"), QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;__Color=abc"));
+    m_Window->RegisterDocumentFactory(QStringLiteral("sql editor"),
+                                      [this] { return new TUnconnectedEditor(QStringLiteral("sql editor"), m_Window.get()); });
+    struct TCase
+    {
+        const char *pDatabase;
+        TColor Expected;
+    };
+    for (const TCase &c : { TCase { "Tabs", 255 }, TCase { "Other", clNone }, TCase { "Odd", clNone },
+                            TCase { "", clNone }, TCase { "Gone", clNone } }) {
+        auto &editor = dynamic_cast<TUnconnectedEditor &>(*m_Window->NewSqlEditor());
+        editor.sDatabase = QString::fromUtf8(c.pDatabase);
+        EXPECT_EQ(m_Window->GetTabColor(editor.GetTabIndex()), c.Expected) << c.pDatabase;
+    }
 }
