@@ -3,6 +3,7 @@
 #include "core/SecureRandom.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 #include <cryptopp/aes.h>
@@ -10,6 +11,7 @@
 #include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <memory>
 
 // A 100 MB stream through the version-2 format, beside the same cipher and
@@ -58,19 +60,22 @@ void BM_StreamDecryptV2(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
-// AES-256-CTR and HMAC-SHA-256 called directly over the same bytes. With
-// Fresh, the output goes to a newly allocated buffer each time, as it must
-// when a file is encrypted or decrypted; without, one buffer is reused (the
-// cipher's and MAC's raw speed).
-void BM_DirectCtrHmac(benchmark::State &state)
+// AES-256-CTR and HMAC-SHA-256 called directly over the same bytes, into one
+// output buffer that every run reuses, as the stream's output buffer is: the
+// cipher's and MAC's raw speed.
+class TDirectCtrHmac
 {
-    const bool fresh = state.range(0) != 0;
-    const CryptoPP::byte key[32] = { 1 }, macKey[32] = { 2 }, nonce[16] = { 3 };
-    const auto *in = reinterpret_cast<const CryptoPP::byte *>(Plain().constData());
-    std::unique_ptr<CryptoPP::byte[]> reused(new CryptoPP::byte[kSize]);
-    for (auto _ : state) {
-        std::unique_ptr<CryptoPP::byte[]> out(fresh ? new CryptoPP::byte[kSize] : nullptr);
-        CryptoPP::byte *dst = fresh ? out.get() : reused.get();
+public:
+    TDirectCtrHmac()
+        : m_Out(new CryptoPP::byte[kSize])
+    {
+    }
+
+    void Run()
+    {
+        const CryptoPP::byte key[32] = { 1 }, macKey[32] = { 2 }, nonce[16] = { 3 };
+        const auto *in = reinterpret_cast<const CryptoPP::byte *>(Plain().constData());
+        CryptoPP::byte *dst = m_Out.get();
         CryptoPP::CTR_Mode<CryptoPP::AES>::Encryption ctr(key, sizeof key, nonce);
         CryptoPP::HMAC<CryptoPP::SHA256> mac(macKey, sizeof macKey);
         for (qsizetype done = 0; done < kSize; done += 65536) {
@@ -83,11 +88,47 @@ void BM_DirectCtrHmac(benchmark::State &state)
         benchmark::DoNotOptimize(tag);
         benchmark::DoNotOptimize(dst);
     }
+
+private:
+    std::unique_ptr<CryptoPP::byte[]> m_Out;
+};
+
+void BM_DirectCtrHmac(benchmark::State &state)
+{
+    TDirectCtrHmac direct;
+    direct.Run();
+    for (auto _ : state)
+        direct.Run();
     state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+// The stream and the direct calls in turns, so that both see the same load;
+// "x direct" is the stream's speed as a fraction of the direct calls' (the
+// goal is at least 0.8).
+void BM_StreamVersusDirect(benchmark::State &state)
+{
+    QByteArray file;
+    EncryptInto(file);
+    TDirectCtrHmac direct;
+    direct.Run();
+    qint64 nStreamNs = 0;
+    qint64 nDirectNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        EncryptInto(file);
+        nStreamNs += timer.nsecsElapsed();
+        timer.restart();
+        direct.Run();
+        nDirectNs += timer.nsecsElapsed();
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+    state.counters["x direct"] = double(nDirectNs) / double(std::max<qint64>(1, nStreamNs));
 }
 
 } // namespace
 
 BENCHMARK(BM_StreamEncryptV2)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_StreamDecryptV2)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_DirectCtrHmac)->ArgName("fresh")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DirectCtrHmac)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_StreamVersusDirect)->Unit(benchmark::kMillisecond)->MinTime(4);

@@ -2,8 +2,6 @@
 
 #include <QIODevice>
 
-#include <cryptopp/secblock.h>
-
 // A random-access memory device whose storage is wiped whenever it is
 // released or moved, for plain data that must not linger in freed memory.
 // It is open for reading and writing from construction, without Qt's read
@@ -18,8 +16,8 @@ public:
     bool isSequential() const override { return false; }
 
     // The content, valid until the next write or resize.
-    const char *Memory() const { return reinterpret_cast<const char *>(m_Buffer.data()); }
-    char *Memory() { return reinterpret_cast<char *>(m_Buffer.data()); }
+    const char *Memory() const { return m_Block.Data; }
+    char *Memory() { return m_Block.Data; }
 
     // Sets the content length; new bytes are zero, dropped bytes are wiped.
     void SetSize(qint64 nSize);
@@ -35,8 +33,21 @@ protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
+    // Heap memory for small contents; whole, aligned huge pages for large ones,
+    // which the system fills page by page far more slowly.
+    struct TBlock
+    {
+        char *Data = nullptr;
+        qint64 Capacity = 0;
+        bool bMapped = false;
+    };
+    static TBlock Allocate(qint64 nCapacity);
+    // Wipes the first nUsed bytes (every byte beyond the content is either
+    // untouched or wiped already) and frees the block.
+    static void Release(TBlock &Block, qint64 nUsed);
+
     void Reserve(qint64 nCapacity);
 
-    CryptoPP::SecByteBlock m_Buffer;
+    TBlock m_Block;
     qint64 m_nSize = 0;
 };
