@@ -1,14 +1,19 @@
 #include "sql/SqlScanner.h"
 #include "sql/SqlSplitter.h"
 
+#include <QElapsedTimer>
+
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
 // Splitting a whole editor script is what every run of the SQL editor and
 // every query an agent sends does first. The goal is at least 50 MB/s on one
-// core, growing linearly: compare the time of the 20 MB and 40 MB runs.
+// core, growing linearly: BM_SplitGrowth compares the 20 MB and 40 MB runs.
 namespace {
 
 struct TScript
@@ -65,12 +70,42 @@ void BM_SplitSqlStatements(benchmark::State &state)
         benchmark::DoNotOptimize(list.data());
         state.PauseTiming(); // freeing the records is the caller's cost
         list.clear();
+        malloc_trim(0); // each split gets its memory from the system (see BM_SplitGrowth)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * script.utf8Bytes);
     state.counters["statements"] = double(records);
 }
 BENCHMARK(BM_SplitSqlStatements)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The 20 MB and 40 MB scripts in turns, so that both see the same load;
+// "x 20 MB" is the 40 MB split's time over the 20 MB one's (the goal is at
+// most 2.2). The records' memory goes back to the system after each split:
+// otherwise the smaller split runs in the heap the larger one left behind
+// while the larger one has the system fill fresh pages, and the ratio shows
+// the allocator's luck instead of the splitter.
+void BM_SplitGrowth(benchmark::State &state)
+{
+    const TSqlDialect dialect = TSqlDialect::ForFamily(spfPostgreSQL);
+    const TScript *scripts[] = { &Script(20), &Script(40) };
+    qint64 nanoseconds[2] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const QString &text = scripts[i]->text;
+            TSqlDataList list;
+            QElapsedTimer timer;
+            timer.start();
+            SplitSqlStatements(text, list, dialect, 1, int(text.size()), 1, rmNormalRun, roAll, mssSemicolon, false);
+            nanoseconds[i] += timer.nsecsElapsed();
+            benchmark::DoNotOptimize(list.data());
+            list.clear();
+            malloc_trim(0);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (scripts[0]->utf8Bytes + scripts[1]->utf8Bytes));
+    state.counters["x 20 MB"] = double(nanoseconds[1]) / double(std::max<qint64>(1, nanoseconds[0]));
+}
+BENCHMARK(BM_SplitGrowth)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 // Selecting the statement at the caret splits the whole text too but keeps one
 // record: the scanning alone, without the memory of 300,000 records.

@@ -43,6 +43,11 @@ class TSqlData
 {
 public:
     TSqlData() = default;
+    TSqlData(const TSqlData &Other);
+    TSqlData &operator=(const TSqlData &Other);
+    TSqlData(TSqlData &&) noexcept = default;
+    TSqlData &operator=(TSqlData &&) noexcept = default;
+    ~TSqlData();
 
     const QString &Sql() const { return m_sSql; }
     void SetSql(const QString &s) { m_sSql = s; }
@@ -62,12 +67,12 @@ public:
     // a line break.
     const QString &Directives() const { return m_sDirectives; }
     void SetDirectives(const QString &s) { m_sDirectives = s; }
-    const QString &Title() const { return m_sTitle; }
-    void SetTitle(const QString &s) { m_sTitle = s; }
-    const QString &Captions() const { return m_sCaptions; }
-    void SetCaptions(const QString &s) { m_sCaptions = s; }
-    const QString &CaptionList() const { return m_sCaptionList; }
-    void SetCaptionList(const QString &s) { m_sCaptionList = s; }
+    const QString &Title() const { return Rare().sTitle; }
+    void SetTitle(const QString &s) { Rare().sTitle = s; }
+    const QString &Captions() const { return Rare().sCaptions; }
+    void SetCaptions(const QString &s) { Rare().sCaptions = s; }
+    const QString &CaptionList() const { return Rare().sCaptionList; }
+    void SetCaptionList(const QString &s) { Rare().sCaptionList = s; }
     TQueryRunMode RunMode() const { return m_RunMode; }
     void SetRunMode(TQueryRunMode m) { m_RunMode = m; }
     bool SqlRewrite() const { return m_bSqlRewrite; }
@@ -79,15 +84,15 @@ public:
     // Every common table expression name of the statement, in order.
     const QStringList &WithSubqueryAliasList() const { return m_ssWithSubqueryAliasList; }
     QStringList &WithSubqueryAliasList() { return m_ssWithSubqueryAliasList; }
-    bool RestoreFromTempTable() const { return m_bRestoreFromTempTable; }
-    void SetRestoreFromTempTable(bool b) { m_bRestoreFromTempTable = b; }
-    const QString &RestoreFromTempDestTable() const { return m_sRestoreFromTempDestTable; }
-    void SetRestoreFromTempDestTable(const QString &s) { m_sRestoreFromTempDestTable = s; }
-    const QString &RestoreFromTempSrcTable() const { return m_sRestoreFromTempSrcTable; }
-    void SetRestoreFromTempSrcTable(const QString &s) { m_sRestoreFromTempSrcTable = s; }
+    bool RestoreFromTempTable() const { return Rare().bRestoreFromTempTable; }
+    void SetRestoreFromTempTable(bool b) { Rare().bRestoreFromTempTable = b; }
+    const QString &RestoreFromTempDestTable() const { return Rare().sRestoreFromTempDestTable; }
+    void SetRestoreFromTempDestTable(const QString &s) { Rare().sRestoreFromTempDestTable = s; }
+    const QString &RestoreFromTempSrcTable() const { return Rare().sRestoreFromTempSrcTable; }
+    void SetRestoreFromTempSrcTable(const QString &s) { Rare().sRestoreFromTempSrcTable = s; }
     // Position maps, one per rewriting step, in the order of the steps.
-    const QList<TPositionMap> &SourcePositionList() const { return m_SourcePositionList; }
-    QList<TPositionMap> &SourcePositionList() { return m_SourcePositionList; }
+    const QList<TPositionMap> &SourcePositionList() const { return Rare().SourcePositionList; }
+    QList<TPositionMap> &SourcePositionList() { return Rare().SourcePositionList; }
 
     // Maps a position in the SQL as sent back to the statement as cut from the
     // editor, through the maps from the last step to the first. A map too
@@ -96,23 +101,32 @@ public:
     int ConvertSourcePosition(int nPosition) const;
 
 private:
+    // What only directives and rewriting steps set, apart: a script split into
+    // hundreds of thousands of statements then needs a third less memory.
+    struct TRare
+    {
+        QString sTitle;
+        QString sCaptions;
+        QString sCaptionList;
+        bool bRestoreFromTempTable = false;
+        QString sRestoreFromTempDestTable;
+        QString sRestoreFromTempSrcTable;
+        QList<TPositionMap> SourcePositionList;
+    };
+    const TRare &Rare() const;
+    TRare &Rare();
+
     QString m_sSql;
     QString m_sStatement;
     TSqlType m_SqlType = stUnknown;
     int m_nStartPos = 0;
     int m_nLength = 0;
-    QString m_sDirectives;
-    QString m_sTitle;
-    QString m_sCaptions;
-    QString m_sCaptionList;
     TQueryRunMode m_RunMode = rmNormalRun;
     bool m_bSqlRewrite = false;
+    QString m_sDirectives;
     QString m_sWithSubqueryAlias;
     QStringList m_ssWithSubqueryAliasList;
-    bool m_bRestoreFromTempTable = false;
-    QString m_sRestoreFromTempDestTable;
-    QString m_sRestoreFromTempSrcTable;
-    QList<TPositionMap> m_SourcePositionList;
+    std::unique_ptr<TRare> m_pRare; // created by the first write
 };
 
 // The records of one split, owned by the caller, in text order.

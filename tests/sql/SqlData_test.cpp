@@ -33,3 +33,42 @@ TEST(SqlData, ConvertSourcePositionAppliesTheLaterMapFirst)
     EXPECT_EQ(d.ConvertSourcePosition(-1), -1);
     EXPECT_EQ(TSqlData().ConvertSourcePosition(12), 12);
 }
+
+// The fields that directives and rewriting set are kept apart from the rest;
+// a copy must still carry all of them and stay independent of the original.
+TEST(SqlData, CopiesCarryEveryFieldAndStayIndependent)
+{
+    TSqlData original;
+    original.SetSql(QStringLiteral("select 1"));
+    original.SetStatement(QStringLiteral("SELECT"));
+    original.SetDirectives(QStringLiteral("DATATITLE t\r\n"));
+    original.WithSubqueryAliasList().append(QStringLiteral("m"));
+    const TSqlData plain = original; // nothing of the rarely set part yet
+
+    original.SetTitle(QStringLiteral("t"));
+    original.SetCaptions(QStringLiteral("a=b"));
+    original.SetRestoreFromTempTable(true);
+    original.SetRestoreFromTempSrcTable(QStringLiteral("tmp"));
+    original.SourcePositionList().append(TPositionMap { 1, 1 });
+    TSqlData assigned;
+    assigned = original;
+    const TSqlData copied(original);
+    original.SetTitle(QStringLiteral("changed"));
+    original.SourcePositionList().clear();
+
+    const TSqlData *copies[] = { &assigned, &copied };
+    for (const TSqlData *copy : copies) {
+        EXPECT_EQ(copy->Sql(), QStringLiteral("select 1"));
+        EXPECT_EQ(copy->Statement(), QStringLiteral("SELECT"));
+        EXPECT_EQ(copy->Directives(), QStringLiteral("DATATITLE t\r\n"));
+        EXPECT_EQ(copy->WithSubqueryAliasList(), QStringList { QStringLiteral("m") });
+        EXPECT_EQ(copy->Title(), QStringLiteral("t"));
+        EXPECT_EQ(copy->Captions(), QStringLiteral("a=b"));
+        EXPECT_TRUE(copy->RestoreFromTempTable());
+        EXPECT_EQ(copy->RestoreFromTempSrcTable(), QStringLiteral("tmp"));
+        EXPECT_EQ(copy->SourcePositionList().size(), 1);
+    }
+    EXPECT_TRUE(plain.Title().isEmpty());
+    EXPECT_FALSE(plain.RestoreFromTempTable());
+    EXPECT_TRUE(plain.SourcePositionList().isEmpty());
+}
