@@ -788,6 +788,9 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info)
             m_bStateChangedWhileDisabled = true;
         return;
     }
+    if (m_sources.empty())
+        return;
+    // A copy: a source may detach itself while it is told.
     for (TDataSource *source : std::vector<TDataSource *>(m_sources))
         source->NotifyDataEvent(event, info);
 }

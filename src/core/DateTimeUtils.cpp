@@ -75,7 +75,16 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &result)
 {
     if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, month))
         return false;
-    result = static_cast<double>(QDate(year, month, day).toJulianDay() - kJulianDayOfZero);
+    // The proleptic Gregorian day count by arithmetic: drivers encode a date
+    // per fetched value, where a calendar object showed in profiles. Years
+    // start in March so that the leap day ends them.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    // Day 0 of the count is 0000-03-01, 693899 days before 1899-12-30.
+    result = static_cast<double>(era * 146097 + dayOfEra - 693899);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr qsizetype kPageSize = 1 << 20;
@@ -19,7 +20,7 @@ quint32 TRecordStore::IdOf(const char *row)
     return id;
 }
 
-char *TRecordStore::Allocate(qsizetype size)
+char *TRecordStore::Reserve(qsizetype size)
 {
     if (m_pages.empty() || m_pages.back().nSize - m_pages.back().nUsed < size) {
         // A record larger than a page (a big blob) gets a page of its own.
@@ -31,9 +32,47 @@ char *TRecordStore::Allocate(qsizetype size)
         m_pages.push_back(std::move(page));
     }
     TPage &page = m_pages.back();
-    char *at = page.data.get() + page.nUsed;
-    page.nUsed += size;
+    return page.data.get() + page.nUsed;
+}
+
+char *TRecordStore::Allocate(qsizetype size)
+{
+    char *at = Reserve(size);
+    m_pages.back().nUsed += size;
     return at;
+}
+
+char *TRecordStore::OpenRecord(qsizetype nSize, qsizetype &nRoom)
+{
+    m_pOpen = Reserve(nSize);
+    nRoom = m_pages.back().nSize - m_pages.back().nUsed;
+    return m_pOpen;
+}
+
+char *TRecordStore::GrowRecord(qsizetype nUsed, qsizetype nSize, qsizetype &nRoom)
+{
+    const TPage &last = m_pages.back();
+    nRoom = last.data.get() + last.nSize - m_pOpen;
+    if (nRoom >= nSize)
+        return m_pOpen;
+    // Too long for what is left of the page: move the record to a page
+    // with room for twice its size, so a long value grows in few steps.
+    const char *from = m_pOpen;
+    m_pOpen = Reserve(std::max(nSize, 2 * nUsed));
+    std::memcpy(m_pOpen, from, static_cast<size_t>(nUsed));
+    nRoom = m_pages.back().nSize - m_pages.back().nUsed;
+    return m_pOpen;
+}
+
+qsizetype TRecordStore::CloseRecord(qsizetype nSize)
+{
+    const quint32 id = m_nNextId++;
+    std::memcpy(m_pOpen, &id, sizeof id);
+    m_pages.back().nUsed = m_pOpen - m_pages.back().data.get() + nSize;
+    m_rows.push_back(std::exchange(m_pOpen, nullptr));
+    if (m_bMapValid)
+        m_idMap.emplace(id, Count() - 1);
+    return Count() - 1;
 }
 
 const char *TRecordStore::Pack(const TRecordBuffer &record, quint32 id)
@@ -112,6 +151,7 @@ void TRecordStore::Clear()
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_pages.clear();
+    m_pOpen = nullptr;
     m_idMap.clear();
     m_bMapValid = false;
     m_bIdsSorted = true;

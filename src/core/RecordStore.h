@@ -35,12 +35,23 @@ public:
     qsizetype IndexOfId(quint32 id) const;
     void Clear();
 
+    // A record written in place at the end of the pages, one at a time:
+    // OpenRecord gives room for at least nSize bytes (nRoom: how many),
+    // GrowRecord as much keeping the nUsed bytes written (the record may
+    // move: use the pointer it returns), and CloseRecord appends the first
+    // nSize bytes under a new id.
+    char *OpenRecord(qsizetype nSize, qsizetype &nRoom);
+    char *GrowRecord(qsizetype nUsed, qsizetype nSize, qsizetype &nRoom);
+    qsizetype CloseRecord(qsizetype nSize);
+
     // Bytes held: pages and the order vector.
     qsizetype MemoryBytes() const;
 
 private:
     const char *Pack(const TRecordBuffer &record, quint32 id);
     char *Allocate(qsizetype size);
+    // The free tail of the last page, at least size bytes long.
+    char *Reserve(qsizetype size);
     void PositionsMoved() { m_bMapValid = false; }
 
     struct TPage
@@ -53,6 +64,7 @@ private:
     const TRecordLayout *m_pLayout;
     std::vector<TPage> m_pages;
     std::vector<const char *> m_rows;
+    char *m_pOpen = nullptr;
     quint32 m_nNextId = 1;
     // Ids grow along the order while records are only appended; after an
     // insert in the middle, lookups go through a map rebuilt on demand.

@@ -30,6 +30,24 @@ TEST(DateTimeUtils, DayNumbersMapToCalendarDatesBothWays)
     }
 }
 
+// Every calendar day from year 1 to 9999 is the day after the one before it
+// and agrees with Qt's own calendar.
+TEST(DateTimeUtils, EveryCalendarDayFollowsTheOneBefore)
+{
+    double previous = EncodeDate(1, 1, 1) - 1;
+    for (int y = 1; y <= 9999; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= DaysInMonth(y, m); ++d) {
+                TDateTime day = 0;
+                ASSERT_TRUE(TryEncodeDate(y, m, d, day)) << y << '-' << m << '-' << d;
+                ASSERT_EQ(day, previous + 1) << y << '-' << m << '-' << d;
+                previous = day;
+            }
+        }
+        ASSERT_EQ(DateTimeToQDate(previous), QDate(y, 12, 31));
+    }
+}
+
 TEST(DateTimeUtils, TimeOfDayRoundsToMillisecondsAndCarries)
 {
     const TDateTime t = EncodeDateTime(2024, 3, 5, 13, 45, 30, 250);

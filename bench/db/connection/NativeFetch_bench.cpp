@@ -11,13 +11,17 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
 // Reading a large result from PostgreSQL: the native provider into a
-// unidirectional data set, beside a plain libpq loop over the same rows. The
-// server comes from VELQ_TEST_PG ("host=... port=... user=... password=...
-// database=..."); without it the benchmarks are skipped.
+// unidirectional data set, beside a plain libpq loop over the same rows, in
+// wall-clock time (the server works in both). The server comes from
+// VELQ_TEST_PG ("host=... port=... user=... password=... database=...");
+// without it the benchmarks are skipped.
 
 namespace {
 
@@ -31,6 +35,28 @@ QByteArray Query(benchmark::State &State)
     return QByteArray("SELECT i, t, n, ts, b FROM bench_fetch LIMIT ") + QByteArray::number(State.range(0));
 }
 
+// The plain loop: every row through libpq into one result, each value's
+// length and first byte read. Its wall-clock time in milliseconds.
+double RawLibpqMs(PGconn *conn, const QByteArray &sql)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PGresult *result = PQexec(conn, sql.constData());
+    const int nRows = PQntuples(result);
+    const int nFields = PQnfields(result);
+    qint64 nBytes = 0;
+    for (int r = 0; r < nRows; ++r) {
+        for (int f = 0; f < nFields; ++f)
+            nBytes += PQgetlength(result, r, f) + (PQgetvalue(result, r, f)[0] != 0);
+    }
+    benchmark::DoNotOptimize(nBytes);
+    PQclear(result);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The provider's read into a unidirectional data set, timed by the
+// benchmark; before each one, untimed, the plain loop over the same rows, so
+// that both meet the same load. vs_libpq: the plain loop's time over the
+// provider's (1 is as fast, above 1 faster).
 void BM_ProviderFetch(benchmark::State &State)
 {
     const QMap<QString, QString> facts = velqbench::PgServerFacts();
@@ -40,26 +66,42 @@ void BM_ProviderFetch(benchmark::State &State)
     }
     const TKqConnectionProviderFactory previous = TKqNativeConnectionProvider::Register();
     GlobalOption().DBFetchSize = 1000;
+    PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
     {
         TKqExConnection connection;
         connection.SetConnectionString(velqbench::PgDefinition(facts));
         connection.Connect();
-        const QString sSql = QString::fromLatin1(Query(State));
+        const QByteArray sql = Query(State);
+        const QString sSql = QString::fromLatin1(sql);
         qint64 nPeakGrowth = 0;
+        double dRawMs = 0;
+        double dProviderMs = 0;
         for (auto _ : State) {
+            State.PauseTiming();
+            dRawMs += RawLibpqMs(conn, sql);
+            // The plain loop's result freed back to the system, so that the
+            // provider's peak counts pages of its own.
+            malloc_trim(0);
             ResetPeakRss();
             const qint64 nBefore = PeakRss();
+            State.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
             std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(sSql, nullptr, false);
             qint64 nBytes = 0;
             for (; !dataSet->Eof(); dataSet->Next())
                 nBytes += dataSet->Fields(1)->BlobSize() + dataSet->Fields(4)->BlobSize();
             benchmark::DoNotOptimize(nBytes);
+            dataSet.reset();
+            dProviderMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             nPeakGrowth = std::max(nPeakGrowth, PeakRss() - nBefore);
         }
         State.counters["rows/s"]
             = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
         State.counters["peak_growth_MiB"] = static_cast<double>(nPeakGrowth) / (1024 * 1024);
+        State.counters["libpq_ms"] = dRawMs / static_cast<double>(State.iterations());
+        State.counters["vs_libpq"] = dProviderMs > 0 ? dRawMs / dProviderMs : 0;
     }
+    PQfinish(conn);
     RegisterConnectionProvider(cpkInternal, previous);
 }
 
@@ -72,18 +114,8 @@ void BM_RawLibpq(benchmark::State &State)
     }
     PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
     const QByteArray sql = Query(State);
-    for (auto _ : State) {
-        PGresult *result = PQexec(conn, sql.constData());
-        const int nRows = PQntuples(result);
-        const int nFields = PQnfields(result);
-        qint64 nBytes = 0;
-        for (int r = 0; r < nRows; ++r) {
-            for (int f = 0; f < nFields; ++f)
-                nBytes += PQgetlength(result, r, f) + (PQgetvalue(result, r, f)[0] != 0);
-        }
-        benchmark::DoNotOptimize(nBytes);
-        PQclear(result);
-    }
+    for (auto _ : State)
+        RawLibpqMs(conn, sql);
     PQfinish(conn);
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);

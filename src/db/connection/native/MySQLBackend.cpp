@@ -276,19 +276,19 @@ public:
         for (int n = 0; n < nMaxRows; ++n) {
             if (!NextRow())
                 return false;
-            TRecordBuffer &record = Sink.BeginRow();
+            Sink.StartRow();
             for (size_t i = 0; i < m_columns.size(); ++i) {
                 const std::optional<QByteArrayView> value = Value(i);
                 if (!value)
                     continue;
                 const TMySqlColumn &column = m_columns[i];
                 if (column.Conversion == TMySqlConversion::Text && pEncoding)
-                    StoreMySqlValue(record, static_cast<int>(i), column,
+                    StoreMySqlValue(Sink, static_cast<int>(i), column,
                         pEncoding->GetString(value->data(), value->size()).toUtf8());
                 else
-                    StoreMySqlValue(record, static_cast<int>(i), column, *value);
+                    StoreMySqlValue(Sink, static_cast<int>(i), column, *value);
             }
-            Sink.EndRow();
+            Sink.FinishRow();
         }
         return m_res || !m_buffered.empty() || m_pendingError;
     }

@@ -176,7 +176,7 @@ QString MySqlTypeName(const MYSQL_FIELD &field)
     }
 }
 
-void StoreMySqlValue(TRecordBuffer &Record, int nField, const TMySqlColumn &Column, QByteArrayView Value)
+void StoreMySqlValue(TRowSink &Record, int nField, const TMySqlColumn &Column, QByteArrayView Value)
 {
     switch (Column.Conversion) {
     case TMySqlConversion::Integer:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldDef.h"
+#include "core/ProviderCursor.h"
 #include "core/RecordLayout.h"
 
 #include <mysql.h>
@@ -41,8 +42,8 @@ TMySqlColumn MySqlColumn(const MYSQL_FIELD &field, bool bUnicode, bool bTextAsSt
 // "varchar", "text", "blob", "geometry"), for the provider's type hook.
 QString MySqlTypeName(const MYSQL_FIELD &field);
 
-// Stores one non-NULL value of the column into the record; text must already
-// be UTF-8. A zero date ("0000-00-00", or a month or day of 0) becomes
+// Stores one non-NULL value of the column into the row being written
+// (fields in order); text must already be UTF-8. A zero date ("0000-00-00", or a month or day of 0) becomes
 // 0001-01-01, the zero date of the data layer. Raises EConvertError for a
 // value that does not read as the column's type.
-void StoreMySqlValue(TRecordBuffer &Record, int nField, const TMySqlColumn &Column, QByteArrayView Value);
+void StoreMySqlValue(TRowSink &Record, int nField, const TMySqlColumn &Column, QByteArrayView Value);

@@ -733,14 +733,14 @@ bool TPgCursor::FetchBlock(TRowSink &Sink, int nMaxRows)
         TPgResultPtr result = NextRow();
         if (!result)
             return false;
-        TRecordBuffer &buffer = Sink.BeginRow();
+        Sink.StartRow();
         for (int i = 0; i < static_cast<int>(m_Readers.size()); ++i) {
             if (PQgetisnull(result.get(), 0, i))
                 continue;
             m_Readers[static_cast<size_t>(i)](
-                PQgetvalue(result.get(), 0, i), PQgetlength(result.get(), 0, i), i, buffer, convert);
+                PQgetvalue(result.get(), 0, i), PQgetlength(result.get(), 0, i), i, Sink, convert);
         }
-        Sink.EndRow();
+        Sink.FinishRow();
     }
     return m_Pending || !m_Buffered.empty() || m_bStreaming;
 }

@@ -3,12 +3,14 @@
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
 #include "core/Geometry.h"
+#include "core/ProviderCursor.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <libpq-fe.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -42,17 +44,6 @@ enum : Oid {
     kUuidOid = 2950,
     kJsonbOid = 3802,
 };
-
-// Days from 1899-12-30 to the civil date (proleptic Gregorian).
-qint64 DaysOf(qint64 y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<qint64>(doe) - 719468 + 25569;
-}
 
 int Digits(const char *p, int n)
 {
@@ -106,13 +97,10 @@ bool ParseDate(const char *p, int n, double &dDays, int &nUsed)
     const int nDay = Digits(p + nYearDigits + 4, 2);
     nUsed = nYearDigits + 6;
     const bool bBc = n >= nUsed + 3 && std::string_view(p + n - 3, 3) == " BC";
-    if (bBc || nYear < 1 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > DaysInMonth(nYear, nMonth))
-        return false;
-    dDays = static_cast<double>(DaysOf(nYear, static_cast<unsigned>(nMonth), static_cast<unsigned>(nDay)));
-    return true;
+    return !bBc && TryEncodeDate(nYear, nMonth, nDay, dDays);
 }
 
-bool ReadInfinity(const char *p, int n, int nField, TRecordBuffer &Buffer)
+bool ReadInfinity(const char *p, int n, int nField, TRowSink &Buffer)
 {
     const std::string_view text(p, static_cast<size_t>(n));
     if (text == "infinity") {
@@ -126,26 +114,26 @@ bool ReadInfinity(const char *p, int n, int nField, TRecordBuffer &Buffer)
     return false;
 }
 
-void ReadBool(const char *p, int, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadBool(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     Buffer.SetBool(nField, *p == 't');
 }
 
-void ReadInt32(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadInt32(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     qint32 value = 0;
     std::from_chars(p, p + n, value);
     Buffer.SetInt32(nField, value);
 }
 
-void ReadInt64(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadInt64(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     qint64 value = 0;
     std::from_chars(p, p + n, value);
     Buffer.SetInt64(nField, value);
 }
 
-void ReadDouble(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadDouble(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     double value = 0;
     const std::string_view text(p, static_cast<size_t>(n));
@@ -162,7 +150,7 @@ void ReadDouble(const char *p, int n, int nField, TRecordBuffer &Buffer, const T
 
 // Money as text in the server's monetary format ("-$1,234.56"): its digits
 // are the stored integer, which the connection's scale turns into units.
-void ReadMoney(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &Convert)
+void ReadMoney(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &Convert)
 {
     qint64 raw = 0;
     bool bNegative = false;
@@ -175,7 +163,7 @@ void ReadMoney(const char *p, int n, int nField, TRecordBuffer &Buffer, const TP
     Buffer.SetDouble(nField, (bNegative ? -raw : raw) / static_cast<double>(Convert.nMoneyScale));
 }
 
-void ReadNumeric(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadNumeric(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     // NaN and the infinities have no decimal form.
     if (n > 0 && (p[n - 1] < '0' || p[n - 1] > '9'))
@@ -183,7 +171,7 @@ void ReadNumeric(const char *p, int n, int nField, TRecordBuffer &Buffer, const 
     Buffer.SetVar(nField, QByteArrayView(p, n));
 }
 
-void ReadDate(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadDate(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     if (ReadInfinity(p, n, nField, Buffer))
         return;
@@ -193,7 +181,7 @@ void ReadDate(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPg
         Buffer.SetDouble(nField, dDays);
 }
 
-void ReadTime(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadTime(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     const double dTime = ParseTime(p, n);
     if (dTime >= 0)
@@ -201,7 +189,7 @@ void ReadTime(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPg
 }
 
 // A time stamp in the session's time zone; a zone suffix is dropped.
-void ReadTimestamp(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadTimestamp(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     if (ReadInfinity(p, n, nField, Buffer))
         return;
@@ -218,10 +206,45 @@ void ReadTimestamp(const char *p, int n, int nField, TRecordBuffer &Buffer, cons
     Buffer.SetDouble(nField, dDays + dTime);
 }
 
-void ReadBytea(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+// The value of each hexadecimal digit; -1 for every other byte.
+constexpr std::array<signed char, 256> kHexDigits = [] {
+    std::array<signed char, 256> table {};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = static_cast<signed char>(10 + i);
+        table['A' + i] = static_cast<signed char>(10 + i);
+    }
+    return table;
+}();
+
+int HexDigit(char c)
+{
+    return kHexDigits[static_cast<unsigned char>(c)];
+}
+
+// Hexadecimal text decoded straight into the record; a pair that is no
+// hexadecimal number ends the value there.
+void ReadHex(const char *p, int n, int nField, TRowSink &Buffer)
+{
+    const int nBytes = n / 2;
+    char *out = Buffer.VarSpace(nField, nBytes);
+    int i = 0;
+    for (; i < nBytes; ++i) {
+        const int hi = HexDigit(p[2 * i]);
+        const int lo = HexDigit(p[2 * i + 1]);
+        if ((hi | lo) < 0)
+            break;
+        out[i] = static_cast<char>(hi << 4 | lo);
+    }
+    Buffer.CommitVar(nField, i);
+}
+
+void ReadBytea(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
     if (n >= 2 && p[0] == '\\' && p[1] == 'x') {
-        Buffer.SetVar(nField, QByteArray::fromHex(QByteArray::fromRawData(p + 2, n - 2)));
+        ReadHex(p + 2, n - 2, nField, Buffer);
         return;
     }
     size_t nBytes = 0;
@@ -231,12 +254,12 @@ void ReadBytea(const char *p, int n, int nField, TRecordBuffer &Buffer, const TP
 }
 
 // PostGIS sends geometries as hexadecimal EWKB.
-void ReadGeometry(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &)
+void ReadGeometry(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
-    Buffer.SetVar(nField, QByteArray::fromHex(QByteArray::fromRawData(p, n)));
+    ReadHex(p, n, nField, Buffer);
 }
 
-void ReadText(const char *p, int n, int nField, TRecordBuffer &Buffer, const TPgConvert &Convert)
+void ReadText(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &Convert)
 {
     if (!Convert.pEncoding) {
         Buffer.SetVar(nField, QByteArrayView(p, n));

@@ -12,6 +12,7 @@
 #include <functional>
 
 class TEncoding;
+class TRowSink;
 
 // The type map of the PostgreSQL backend and its conversions between the
 // server's text forms and record values.
@@ -33,9 +34,9 @@ TFieldDef PgColumnDef(Oid nType, int nTypeMod, int nGeometrySubType);
 QString PgTypeName(Oid nType, int nGeometrySubType);
 
 // Stores one non-null value (the server's text form, nLength bytes) into
-// field nField of the buffer. Values that have no place in the field's kind
+// field nField of the row being written (fields in order). Values that have no place in the field's kind
 // (a NaN numeric, a date before year 1) are left NULL.
-using TPgColumnReader = void (*)(const char *pText, int nLength, int nField, TRecordBuffer &Buffer,
+using TPgColumnReader = void (*)(const char *pText, int nLength, int nField, TRowSink &Buffer,
     const TPgConvert &Convert);
 TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry);
 

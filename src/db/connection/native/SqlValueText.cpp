@@ -82,6 +82,70 @@ bool ReadTime(QByteArrayView text, qsizetype &pos, double &days)
     return true;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Two digits at p.
+int Digits2(const char *p)
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// The form servers send ("yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss[.ffffff]") read
+// at fixed places, as ReadDate and ReadTime would read it; false leaves every
+// other text (zero dates, long hours, errors) to them.
+bool ReadFixedDateTime(QByteArrayView text, TSqlTemporalKind kind, TDateTime &result)
+{
+    const char *p = text.data();
+    const qsizetype n = text.size();
+    const bool bTime = kind == TSqlTemporalKind::DateTime && n >= 19;
+    if ((n != 10 && !bTime) || p[4] != '-' || p[7] != '-')
+        return false;
+    for (const int i : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        if (!IsDigit(p[i]))
+            return false;
+    }
+    TDateTime day = 0;
+    if (!TryEncodeDate(Digits2(p) * 100 + Digits2(p + 2), Digits2(p + 5), Digits2(p + 8), day))
+        return false;
+    if (!bTime) {
+        result = day;
+        return true;
+    }
+    if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':')
+        return false;
+    for (const int i : { 11, 12, 14, 15, 17, 18 }) {
+        if (!IsDigit(p[i]))
+            return false;
+    }
+    const int h = Digits2(p + 11);
+    const int mi = Digits2(p + 14);
+    const int s = Digits2(p + 17);
+    if (h > 23 || mi > 59 || s > 59)
+        return false;
+    int ms = 0;
+    if (n > 19) {
+        if (p[19] != '.')
+            return false;
+        int digits = 0;
+        for (qsizetype i = 20; i < n; ++i) {
+            if (!IsDigit(p[i]))
+                return false;
+            if (digits < 3) {
+                ms = ms * 10 + (p[i] - '0');
+                ++digits;
+            }
+        }
+        while (digits++ < 3)
+            ms *= 10;
+    }
+    const double time = ((static_cast<double>(h) * 60 + mi) * 60 + s + ms / 1000.0) * 1000.0 / kMSecsPerDay;
+    result = day < 0 ? day - time : day + time;
+    return true;
+}
+
 } // namespace
 
 std::int64_t SqlTextToInt64(QByteArrayView text)
@@ -112,9 +176,11 @@ double SqlTextToDouble(QByteArrayView text)
 
 TDateTime SqlTextToDateTime(QByteArrayView text, TSqlTemporalKind kind)
 {
+    TDateTime result = 0;
+    if (kind != TSqlTemporalKind::Time && ReadFixedDateTime(text, kind, result))
+        return result;
     qsizetype pos = 0;
     bool ok = true;
-    TDateTime result = 0;
     if (kind == TSqlTemporalKind::Time) {
         const bool bNegative = Expect(text, pos, '-');
         double days = 0;

@@ -146,6 +146,65 @@ TEST_F(NativePostgreSQLTest, AnErrorBehindRowsTakenIntoMemoryIsRaised)
         "division by zero", 1499);
 }
 
+// A result read in many blocks straight off the wire: its rows keep their
+// order and values, an error behind them comes after the good rows, notices
+// raised between rows reach the connection in order, and a result closed
+// half-read frees the connection at once.
+TEST_F(NativePostgreSQLTest, ResultsInManyBlocksKeepOrderErrorsNoticesAndClose)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    GlobalOption().DBFetchSize = 100;
+
+    std::unique_ptr<TDataSet> series = connection.CreateResultSet(
+        QStringLiteral("SELECT x, repeat('v', x % 50) AS t FROM generate_series(1, 20000) x"), nullptr, false);
+    int nExpected = 1;
+    for (; !series->Eof(); series->Next(), ++nExpected) {
+        ASSERT_EQ(series->Fields(0)->AsInteger(), nExpected);
+        ASSERT_EQ(series->Fields(1)->AsString().size(), nExpected % 50);
+    }
+    EXPECT_EQ(nExpected, 20001);
+
+    std::unique_ptr<TDataSet> failing = connection.CreateResultSet(
+        QStringLiteral("SELECT 1/(x-5000) AS v FROM generate_series(1, 9000) x"), nullptr, false);
+    int nRows = 0;
+    try {
+        for (; !failing->Eof(); failing->Next())
+            ++nRows;
+        ADD_FAILURE() << "the failure was lost after " << nRows << " rows";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("division by zero"))) << e.what();
+    }
+    EXPECT_EQ(nRows, 4999);
+    failing.reset();
+
+    connection.ExecuteSQL(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION pg_temp.velq_note(n int) RETURNS int LANGUAGE plpgsql AS "
+        "$$ BEGIN IF n % 1000 = 0 THEN RAISE NOTICE 'velq row %', n; END IF; RETURN n; END $$"));
+    QStringList notices;
+    connection.SetOnInfoMessage([&notices](TKqExConnection &, const TKqInfoMessage &Message, TKqEventStatus &) {
+        notices << Message.Description;
+    });
+    std::unique_ptr<TDataSet> noted = connection.CreateResultSet(
+        QStringLiteral("SELECT pg_temp.velq_note(x) FROM generate_series(1, 5000) x"), nullptr, false);
+    for (; !noted->Eof(); noted->Next()) {
+    }
+    EXPECT_EQ(notices,
+        (QStringList { "velq row 1000", "velq row 2000", "velq row 3000", "velq row 4000", "velq row 5000" }));
+    connection.SetOnInfoMessage(nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<TDataSet> endless = connection.CreateResultSet(
+        QStringLiteral("SELECT generate_series(1, 100000000) AS x"), nullptr, false);
+    for (int i = 0; i < 500; ++i)
+        endless->Next();
+    EXPECT_EQ(endless->Fields(0)->AsInteger(), 501);
+    endless.reset();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
+}
+
 TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);

@@ -4,6 +4,7 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
+#include "core/RecordStore.h"
 #include "core/VelqError.h"
 
 #include <gtest/gtest.h>
@@ -84,13 +85,16 @@ TEST(MySqlTypes, StoredValues)
     const TMySqlColumn date = MySqlColumn(MyField(MYSQL_TYPE_DATE), true, false);
     const TMySqlColumn small = MySqlColumn(MyField(MYSQL_TYPE_SHORT), true, false);
     const TRecordLayout layout({ bigUnsigned.Def, bit.Def, datetime.Def, date.Def, small.Def });
-    TRecordBuffer record(&layout);
+    TRecordStore store(&layout);
+    TRowSink record(store, layout);
+    record.StartRow();
     StoreMySqlValue(record, 0, bigUnsigned, "18446744073709551615");
     StoreMySqlValue(record, 1, bit, QByteArrayView("\x01\x02", 2));
     StoreMySqlValue(record, 2, datetime, "0000-00-00 00:00:00");
     StoreMySqlValue(record, 3, date, "2024-02-29");
     StoreMySqlValue(record, 4, small, "-32768");
-    const TRecordRef ref(&record);
+    record.FinishRow();
+    const TRecordRef ref = store.Ref(0);
     EXPECT_EQ(ref.Var(0), QByteArrayView("18446744073709551615"));
     EXPECT_EQ(ref.Int64(1), 258);
     EXPECT_EQ(ref.Double(2), -693593.0);

@@ -2,6 +2,8 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
+#include "core/ProviderCursor.h"
+#include "core/RecordStore.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +23,13 @@ TReadValue ReadOne(Oid nType, const char *pText, int nMoneyScale = 100)
 {
     const TFieldDef def = PgColumnDef(nType, -1, 0);
     const TRecordLayout layout(std::vector<TFieldDef> { def });
-    TRecordBuffer buffer(&layout);
+    TRecordStore store(&layout);
+    TRowSink sink(store, layout);
+    sink.StartRow();
     PgColumnReader(nType, def, false)(
-        pText, static_cast<int>(std::strlen(pText)), 0, buffer, TPgConvert { nullptr, nMoneyScale });
-    const TRecordRef record(&buffer);
+        pText, static_cast<int>(std::strlen(pText)), 0, sink, TPgConvert { nullptr, nMoneyScale });
+    sink.FinishRow();
+    const TRecordRef record = store.Ref(0);
     TReadValue value;
     value.bNull = record.IsNull(0);
     if (value.bNull)
@@ -59,6 +64,11 @@ TEST(PostgreSQLTypes, ReadsServerTexts)
     EXPECT_DOUBLE_EQ(ReadOne(790, "-$1,234.56").dValue, -1234.56);
     EXPECT_DOUBLE_EQ(ReadOne(790, "$1,234.56", 1).dValue, 123456);
     EXPECT_EQ(ReadOne(17, "\\x00ff41").Bytes, QByteArray("\x00\xff" "A", 3));
+    EXPECT_EQ(ReadOne(17, "\\x00FF41").Bytes, QByteArray("\x00\xff" "A", 3));
+    EXPECT_EQ(ReadOne(17, "\\x").Bytes, QByteArray(""));
+    EXPECT_FALSE(ReadOne(17, "\\x").bNull);
+    // The escape form older servers send.
+    EXPECT_EQ(ReadOne(17, "\\000\\377A").Bytes, QByteArray("\x00\xff" "A", 3));
     EXPECT_EQ(ReadOne(1700, "-0.50").Bytes, QByteArray("-0.50"));
 }
 
