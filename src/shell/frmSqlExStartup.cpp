@@ -23,6 +23,7 @@
 #include "shell/StartupFlags.h"
 #include "shell/StartupSequence.h"
 #include "sql/Snipet.h"
+#include "ui/components/DarkMode.h"
 #include "ui/components/PictureLoader.h"
 #include "ui/components/TabInterface.h"
 #include "ui/components/TransparentWinImage.h"
@@ -222,8 +223,10 @@ void TfrmSqlEx::Startup_ApplyStyle()
     m_bTempLoad = option.GenTempSaveLoadSession;
     if (m_ssArguments.value(1).compare(QLatin1String("/SaveStyleImageOnly"), Qt::CaseInsensitive) == 0)
         InstallVelqStyle(m_ssArguments.value(2));
-    else if (!m_bIsWine && option.GenThemeName != QLatin1String("Windows"))
-        InstallVelqStyle(option.GenThemeName);
+    else if (!m_bIsWine)
+        // The system style is the program style over Fusion, which also
+        // draws the own dark scheme; another name brings a style of its own.
+        InstallVelqStyle(IsSystemStyleActive() ? QString() : option.GenThemeName);
 }
 
 void TfrmSqlEx::Startup_VendorOps()
