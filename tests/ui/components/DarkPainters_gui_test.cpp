@@ -373,7 +373,9 @@ TEST_F(DarkPaintersTest, DateEditSelectsItsSectionInTheSubBackground)
     auto *date = new QDateEdit(QDate(2026, 12, 17), &form);
     auto *edit = new QLineEdit(&form);
     ApplyDarkMode(&form);
-    for (const QWidget *w : date->findChildren<QWidget *>() << date) {
+    QList<QWidget *> parts = date->findChildren<QWidget *>();
+    parts.append(date);
+    for (const QWidget *w : parts) {
         EXPECT_EQ(w->palette().color(QPalette::Highlight), C(Standard.SubBackground)) << w->metaObject()->className();
         EXPECT_EQ(w->palette().color(QPalette::HighlightedText), C(Standard.Text)) << w->metaObject()->className();
     }
