@@ -4,8 +4,6 @@
 
 #include "editor/frmSqlQuery.h"
 
-#include "editor/frmExplain.h"
-
 #include "core/AppMessageBox.h"
 #include "core/DataSet.h"
 #include "core/Field.h"
