@@ -70,7 +70,6 @@ void BM_SplitSqlStatements(benchmark::State &state)
         benchmark::DoNotOptimize(list.data());
         state.PauseTiming(); // freeing the records is the caller's cost
         list.clear();
-        malloc_trim(0); // each split gets its memory from the system (see BM_SplitGrowth)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * script.utf8Bytes);
