@@ -110,11 +110,15 @@ TEST(SqlValueText, DateTimes)
     EXPECT_EQ(SqlTextToDateTime("2024-01-05T00:00:00", K::DateTime), EncodeDate(2024, 1, 5));
     EXPECT_EQ(SqlTextToDateTime("2024-01-05", K::DateTime), EncodeDate(2024, 1, 5));
     EXPECT_EQ(SqlTextToDateTime("1800-01-01 06:00:00", K::DateTime), EncodeDateTime(1800, 1, 1, 6, 0, 0, 0));
+    EXPECT_EQ(SqlTextToDateTime("2024-01-05 12:34:56.1", K::DateTime), EncodeDateTime(2024, 1, 5, 12, 34, 56, 100));
+    EXPECT_EQ(SqlTextToDateTime("2024-01-05 12:34:56.", K::DateTime), EncodeDateTime(2024, 1, 5, 12, 34, 56, 0));
+    EXPECT_EQ(SqlTextToDateTime("0000-00-00 00:00:00", K::DateTime), kMinDateTime);
     EXPECT_EQ(SqlTextToDateTime("0000-00-00", K::Date), kMinDateTime);
     EXPECT_EQ(SqlTextToDateTime("2024-00-10", K::Date), kMinDateTime);
     EXPECT_DOUBLE_EQ(SqlTextToDateTime("12:00:00.5", K::Time), 0.5 + 0.5 / 86400);
     EXPECT_DOUBLE_EQ(SqlTextToDateTime("-36:00:00", K::Time), -1.5);
-    for (const char *bad : { "2024-13-01", "2024-01-05 25:00:00", "2024/01/05", "12:60:00", "", "2024-01-05x" })
+    for (const char *bad : { "2024-13-01", "2024-01-05 25:00:00", "2024/01/05", "12:60:00", "", "2024-01-05x",
+             "2024-02-30 00:00:00", "2024-01-05 12:34:56 ", "2024-01-05 12:34:5x", "2024-01-05 12:34:56.5x" })
         EXPECT_THROW(SqlTextToDateTime(bad, std::strchr(bad, '-') ? K::DateTime : K::Time), EConvertError) << bad;
     EXPECT_EQ(SqlTextToInt64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
     EXPECT_THROW(SqlTextToInt64("9223372036854775808"), EConvertError);
