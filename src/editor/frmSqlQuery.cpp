@@ -280,6 +280,7 @@ void TfrmSqlQuery::CreateSqlPanel()
     pInfoColumn->setContentsMargins(4, 1, 4, 1);
     pInfoColumn->setSpacing(1);
     auto *pInfoLayout = new QHBoxLayout;
+    m_pDataSetInfoRow = pInfoLayout;
     pInfoColumn->addLayout(pInfoLayout);
     lbRecordCount = new QLabel(pnlDataSetInfo);
     lbRecordCount->setObjectName(QStringLiteral("lbRecordCount"));

@@ -548,6 +548,8 @@ public:
     QWidget *pnlTask = nullptr;
     QWidget *pnlResult = nullptr;
     QWidget *pnlDataSetInfo = nullptr;
+    // The row of the record count, the fetch panel and the execute status inside pnlDataSetInfo's column.
+    QBoxLayout *m_pDataSetInfoRow = nullptr;
     QLabel *lbRecordCount = nullptr;
     QCheckBox *cbUseFilter = nullptr;
     QWidget *pnlFilter = nullptr;

@@ -111,9 +111,7 @@ void TfrmSqlQuery::CreateCompareActions()
         pButton->setToolTip(sHint);
         pButton->setAutoRaise(true);
         connect(pButton, &QToolButton::clicked, this, [this, fnClick] { Guarded(fnClick); });
-        for (QObject *pChild : pnlDataSetInfo->layout()->children())
-            if (auto *pRow = qobject_cast<QBoxLayout *>(pChild); pRow && pRow->indexOf(lbRecordCount) >= 0)
-                pRow->insertWidget(pRow->indexOf(lbExecuteStatus), pButton);
+        m_pDataSetInfoRow->insertWidget(m_pDataSetInfoRow->indexOf(lbExecuteStatus), pButton);
         return pButton;
     };
     btSqlCompare2 = button("btSqlCompare2", QStringLiteral("比較実行"),

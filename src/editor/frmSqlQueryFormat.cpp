@@ -52,11 +52,10 @@ void TfrmSqlQuery::CreateFormatCommands()
     btSoftDeleteCondition->setObjectName(QStringLiteral("btSoftDeleteCondition"));
     btSoftDeleteCondition->setText(QStringLiteral("条件式"));
     btSoftDeleteCondition->setAutoRaise(true);
-    auto *pLayout = static_cast<QHBoxLayout *>(pnlDataSetInfo->layout());
-    // Before the execute status, the filter box and its check box.
-    const int nAt = pLayout->indexOf(lbExecuteStatus);
-    pLayout->insertWidget(nAt, btSoftDeleteCondition);
-    pLayout->insertWidget(nAt, ckSoftDeleteDisabler);
+    // Before the execute status, in the record count's row.
+    const int nAt = m_pDataSetInfoRow->indexOf(lbExecuteStatus);
+    m_pDataSetInfoRow->insertWidget(nAt, btSoftDeleteCondition);
+    m_pDataSetInfoRow->insertWidget(nAt, ckSoftDeleteDisabler);
     connect(ckSoftDeleteDisabler, &QCheckBox::clicked, this, [this] { menuSqlSoftDeleteDisablerClick(); });
     connect(btSoftDeleteCondition, &QToolButton::clicked, this,
         [this] { Guarded([this] { menuSqlSoftDeleteConditionClick(); }); });

@@ -150,11 +150,9 @@ void TfrmSqlQuery::CreateResultActions()
     btCancelUpdates = ResultButton(pnlDataSetInfo, "btCancelUpdates", QStringLiteral("ローカルの変更を破棄"), QString());
     btApplyUpdates->hide();
     btCancelUpdates->hide();
-    if (auto *pLayout = qobject_cast<QBoxLayout *>(pnlDataSetInfo->layout())) {
-        const int nAt = pLayout->indexOf(pnlBackgroundFetch) + 1;
-        pLayout->insertWidget(nAt, btCancelUpdates);
-        pLayout->insertWidget(nAt, btApplyUpdates);
-    }
+    const int nAt = m_pDataSetInfoRow->indexOf(pnlBackgroundFetch) + 1;
+    m_pDataSetInfoRow->insertWidget(nAt, btCancelUpdates);
+    m_pDataSetInfoRow->insertWidget(nAt, btApplyUpdates);
     connect(btApplyUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlApplyUpdatesClick(); }); });
     connect(btCancelUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCancelUpdatesClick(); }); });
 

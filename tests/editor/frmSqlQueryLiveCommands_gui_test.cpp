@@ -16,7 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,14 @@ TEST_F(SqlQueryLiveCommands, SoftDeletedRowsAreGreyedByTheDatabasesCondition)
                        "insert into t(id, deleted) values (1, 0), (2, 1), (3, 1), (4, 0);"
                        "select id, deleted, note from t order by id"));
     ASSERT_NE(window.DataSet(), nullptr);
+
+    // The box and its button sit in the record count's row, not on rows of their own.
+    for (const QWidget *pWidget : { static_cast<QWidget *>(window.ckSoftDeleteDisabler),
+             static_cast<QWidget *>(window.btSoftDeleteCondition) }) {
+        ASSERT_TRUE(pWidget->isVisible()) << pWidget->objectName().toStdString();
+        EXPECT_NEAR(pWidget->geometry().center().y(), window.lbRecordCount->geometry().center().y(), 4)
+            << pWidget->objectName().toStdString();
+    }
 
     // No stored condition: the dialog opens; cancelled, greying is on but
     // greys nothing.

@@ -207,8 +207,9 @@ TEST_F(TestDataTest, NamesAndEmailsFollowTheirTables)
         const QString sMale = TTestDataGenerator::RandomMaleGivenName();
         ASSERT_TRUE(sMale.size() == 1 || sMale.size() == 2) << sMale.toStdString();
         EXPECT_TRUE(sM1.contains(sMale.at(0)));
-        if (sMale.size() == 2)
+        if (sMale.size() == 2) {
             EXPECT_TRUE(sM2.contains(sMale.at(1)));
+        }
         nOneCharacter += sMale.size() == 1 ? 1 : 0;
         const QString sFemale = TTestDataGenerator::RandomFemaleGivenName();
         ASSERT_EQ(sFemale.size(), 2);
