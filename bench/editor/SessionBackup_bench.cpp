@@ -33,21 +33,32 @@ QString EditorText(int n)
 }
 
 // The main window's own source of records, each call timed: what the run
-// costs the main thread.
-TBackupVelq::TSource Timed(TBackupVelq::TSource Source, qint64 &nMainNs)
+// costs the main thread, in all and at most in one call.
+struct TMainCost
 {
-    return { [Count = std::move(Source.TabCount), &nMainNs] {
+    qint64 nNs = 0;
+    qint64 nMaxNs = 0;
+    void Add(qint64 n)
+    {
+        nNs += n;
+        nMaxNs = std::max(nMaxNs, n);
+    }
+};
+
+TBackupVelq::TSource Timed(TBackupVelq::TSource Source, TMainCost &Cost)
+{
+    return { [Count = std::move(Source.TabCount), &Cost] {
                 QElapsedTimer Timer;
                 Timer.start();
                 const int n = Count();
-                nMainNs += Timer.nsecsElapsed();
+                Cost.Add(Timer.nsecsElapsed());
                 return n;
             },
-             [Record = std::move(Source.Record), &nMainNs](int i) {
+             [Record = std::move(Source.Record), &Cost](int i) {
                  QElapsedTimer Timer;
                  Timer.start();
                  auto Result = Record(i);
-                 nMainNs += Timer.nsecsElapsed();
+                 Cost.Add(Timer.nsecsElapsed());
                  return Result;
              } };
 }
@@ -71,11 +82,11 @@ static void BM_SessionBackup_20x1MB(benchmark::State &state)
         qobject_cast<TfrmSqlQuery *>(Window.TabWindow(i))->SetSql(EditorText(i));
     QApplication::processEvents();
 
-    qint64 nMainNs = 0;
+    TMainCost Main;
     qint64 nRunNs = 0;
     qint64 nLateMs = 0;
     TBackupVelq Backup({ Dir.filePath(QStringLiteral("backup")), QStringLiteral("bench"), QString(), false }, &Window,
-                       Timed(Window.SessionBackupSource(), nMainNs), [] { return QString(); });
+                       Timed(Window.SessionBackupSource(), Main), [] { return QString(); });
     QString sError;
     Backup.OnRunEnded = [&](const QString &sRunError) { sError = sRunError; };
     QTimer UiTimer;
@@ -97,13 +108,14 @@ static void BM_SessionBackup_20x1MB(benchmark::State &state)
         UiTimer.stop();
         nRunNs += Run.nsecsElapsed();
         if (!sError.isEmpty()) {
-            state.SkipWithError(sError.toStdString());
+            state.SkipWithError(sError.toStdString().c_str());
             break;
         }
     }
     const double dRuns = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["run ms"] = double(nRunNs) / dRuns / 1e6;
-    state.counters["main ms/editor"] = double(nMainNs) / dRuns / kEditors / 1e6;
+    state.counters["main ms/editor"] = double(Main.nNs) / dRuns / kEditors / 1e6;
+    state.counters["main ms (max call)"] = double(Main.nMaxNs) / 1e6;
     state.counters["timer late ms (max)"] = double(nLateMs);
     state.counters["MB"] = double(kEditors * kEditorBytes) / (1024.0 * 1024.0);
 }
