@@ -16,14 +16,18 @@ TEST(SqlExStatusBar, DarkPanelsSitOnTheBackgroundWithSeparatorsAndATopLine)
     bar.resize(600, 24);
     for (int i = 0; i < bar.PanelCount(); ++i)
         bar.SetPanelText(i, QString());
-    bar.OnPanelTextColor = [](int) { return QColor(Qt::red); };
+    bar.OnPanelTextColor = [](int) {
+        return QColor(Qt::red);
+    };
     bar.SetPanelText(1, QStringLiteral("HHHH"));
     ApplyDarkMode(&bar);
 
     QImage image(bar.size(), QImage::Format_RGB32);
     bar.render(&image);
     const int y = bar.height() / 2;
-    const auto at = [&](int x) { return image.pixelColor(x, y); };
+    const auto at = [&](int x) {
+        return image.pixelColor(x, y);
+    };
     EXPECT_EQ(image.pixelColor(300, 0), ColorToQColor(colors.Border));
     for (int i = 0; i + 1 < bar.PanelCount(); ++i)
         EXPECT_EQ(at(bar.PanelRect(i).right()), ColorToQColor(colors.Border)) << i;

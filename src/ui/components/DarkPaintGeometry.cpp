@@ -124,9 +124,11 @@ TColor DarkTabTextColor(const TDarkModeColors &colors, bool bSelected)
         return colors.Text;
     const TColor text = ColorToRGB(colors.Text);
     const TColor background = ColorToRGB(colors.Background);
-    const auto mix = [](int x, int y) { return x * 67 / 100 + y * 33 / 100; };
+    const auto mix = [](int x, int y) {
+        return x * 67 / 100 + y * 33 / 100;
+    };
     return RGBColor(mix(GetRValue(text), GetRValue(background)), mix(GetGValue(text), GetGValue(background)),
-                    mix(GetBValue(text), GetBValue(background)));
+        mix(GetBValue(text), GetBValue(background)));
 }
 
 QImage RecolorGlyph(const QImage &bitmap, TColor textColor, std::optional<QRgb> transparent)
@@ -202,8 +204,7 @@ int BitBtnImageIndex(const TGlyphIndexes &indexes, int nCount, bool bEnabled, bo
     return InList(nIndex, nCount);
 }
 
-int SpeedButtonImageIndex(const TGlyphIndexes &indexes, int nCount, bool bEnabled, bool bDown, bool bPressed,
-                          bool bHot)
+int SpeedButtonImageIndex(const TGlyphIndexes &indexes, int nCount, bool bEnabled, bool bDown, bool bPressed, bool bHot)
 {
     int nIndex = indexes.nImage;
     if (!bEnabled && indexes.nDisabled != -1)

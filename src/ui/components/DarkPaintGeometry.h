@@ -84,5 +84,5 @@ int BitBtnImageIndex(const TGlyphIndexes &indexes, int nCount, bool bEnabled, bo
 // The image a flat tool button shows: the disabled one while disabled, else
 // the selected one while down, else the pressed one while the mouse holds
 // it, else the normal one, which the hot one replaces under the mouse.
-int SpeedButtonImageIndex(const TGlyphIndexes &indexes, int nCount, bool bEnabled, bool bDown, bool bPressed,
-                          bool bHot);
+int SpeedButtonImageIndex(
+    const TGlyphIndexes &indexes, int nCount, bool bEnabled, bool bDown, bool bPressed, bool bHot);

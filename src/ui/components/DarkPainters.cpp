@@ -227,8 +227,7 @@ void DrawDropArrow(QPainter &painter, const QRect &rect, bool bEnabled)
 }
 
 void DrawGlyphAndCaption(QPainter &painter, const QRect &rect, const QString &sCaption, const TImageList *pImages,
-                         int nImageIndex, bool bDrawImageEnabled, const QImage &glyph, int nNumGlyphs, bool bDisabled,
-                         bool bPressed)
+    int nImageIndex, bool bDrawImageEnabled, const QImage &glyph, int nNumGlyphs, bool bDisabled, bool bPressed)
 {
     QPixmap pixmap;
     QSize size;
@@ -311,10 +310,10 @@ void DrawDarkPushButton(QPainter &painter, const QStyleOptionButton &option, con
     painter.setPen(Q(bEnabled ? c.Text : c.GrayText));
     if (auto *bitBtn = qobject_cast<const TBitBtn *>(widget); bitBtn && bitBtn->Images) {
         const TGlyphIndexes indexes { bitBtn->ImageIndex, bitBtn->DisabledImageIndex, bitBtn->PressedImageIndex, -1,
-                                      -1 };
+            -1 };
         const int nIndex = BitBtnImageIndex(indexes, bitBtn->Images->Count(), bEnabled, bPressed);
         DrawGlyphAndCaption(painter, rect, option.text, nIndex < 0 ? nullptr : bitBtn->Images, nIndex,
-                            bEnabled || bitBtn->DisabledImageIndex != -1, QImage(), 1, !bEnabled, bPressed);
+            bEnabled || bitBtn->DisabledImageIndex != -1, QImage(), 1, !bEnabled, bPressed);
     } else if (!option.icon.isNull()) {
         const TImageList icon = IconList(option.icon, option.iconSize, painter.device()->devicePixelRatioF());
         DrawGlyphAndCaption(painter, rect, option.text, &icon, 0, bEnabled, QImage(), 1, !bEnabled, bPressed);
@@ -324,8 +323,8 @@ void DrawDarkPushButton(QPainter &painter, const QStyleOptionButton &option, con
     painter.restore();
 }
 
-void DrawDarkToolButton(QPainter &painter, const QStyleOptionToolButton &option, const QWidget *widget,
-                        const QStyle &base)
+void DrawDarkToolButton(
+    QPainter &painter, const QStyleOptionToolButton &option, const QWidget *widget, const QStyle &base)
 {
     const TDarkModeColors c = GetDarkModeColors();
     const bool bEnabled = option.state & QStyle::State_Enabled;
@@ -339,8 +338,8 @@ void DrawDarkToolButton(QPainter &painter, const QStyleOptionToolButton &option,
     const QString sName = widget ? widget->objectName() : QString();
     if (sName == QLatin1String("qt_calendar_prevmonth") || sName == QLatin1String("qt_calendar_nextmonth")) {
         painter.fillRect(option.rect, Q(c.SubBackground));
-        DrawDarkSideArrow(painter, option.rect, sName == QLatin1String("qt_calendar_prevmonth"),
-                          bEnabled ? c.Text : c.GrayText);
+        DrawDarkSideArrow(
+            painter, option.rect, sName == QLatin1String("qt_calendar_prevmonth"), bEnabled ? c.Text : c.GrayText);
         return;
     }
 
@@ -354,16 +353,16 @@ void DrawDarkToolButton(QPainter &painter, const QStyleOptionToolButton &option,
     // The base style draws the label alone: no face of its own, no focus.
     QStyleOptionToolButton label(option);
     label.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver | QStyle::State_Raised
-                     | QStyle::State_HasFocus);
+        | QStyle::State_HasFocus);
     label.palette = DarkModePalette(c);
     label.palette.setCurrentColorGroup(bEnabled ? QPalette::Active : QPalette::Disabled);
     if (bPressed)
         label.rect.translate(1, 1);
     if (auto *speed = qobject_cast<const TSpeedButton *>(widget); speed && speed->Images) {
         const TGlyphIndexes indexes { speed->ImageIndex, speed->DisabledImageIndex, speed->PressedImageIndex,
-                                      speed->SelectedImageIndex, speed->HotImageIndex };
-        const int nIndex = SpeedButtonImageIndex(indexes, speed->Images->Count(), bEnabled, speed->isChecked(),
-                                                 speed->isDown(), bHot);
+            speed->SelectedImageIndex, speed->HotImageIndex };
+        const int nIndex = SpeedButtonImageIndex(
+            indexes, speed->Images->Count(), bEnabled, speed->isChecked(), speed->isDown(), bHot);
         label.icon = QIcon();
         if (nIndex >= 0) {
             const QPixmap pixmap = speed->Images->Pixmap(nIndex);
@@ -409,14 +408,13 @@ void DrawDarkTabLabel(QPainter &painter, const QStyleOptionTab &option, const QW
         painter.setFont(tabBar->font());
     const bool bEnabled = option.state & QStyle::State_Enabled;
     painter.setPen(Q(bEnabled ? DarkTabTextColor(c, bSelected) : c.GrayText));
-    const QString sText = painter.fontMetrics().elidedText(option.text, Qt::ElideRight, std::max(r.width() - 4, 0),
-                                                           Qt::TextShowMnemonic);
+    const QString sText = painter.fontMetrics().elidedText(
+        option.text, Qt::ElideRight, std::max(r.width() - 4, 0), Qt::TextShowMnemonic);
     painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, sText);
     painter.restore();
 }
 
-void DrawDarkComboBox(QPainter &painter, const QStyleOptionComboBox &option, const QWidget *widget,
-                      const QStyle &style)
+void DrawDarkComboBox(QPainter &painter, const QStyleOptionComboBox &option, const QWidget *widget, const QStyle &style)
 {
     const TDarkModeColors c = GetDarkModeColors();
     const bool bEnabled = option.state & QStyle::State_Enabled;
@@ -433,8 +431,7 @@ void DrawDarkComboBox(QPainter &painter, const QStyleOptionComboBox &option, con
     FrameDarkRect(painter, option.rect, c.Border);
 }
 
-void DrawDarkSpinBox(QPainter &painter, const QStyleOptionSpinBox &option, const QWidget *widget,
-                     const QStyle &style)
+void DrawDarkSpinBox(QPainter &painter, const QStyleOptionSpinBox &option, const QWidget *widget, const QStyle &style)
 {
     const TDarkModeColors c = GetDarkModeColors();
     DrawDarkFieldFrame(painter, option.rect, true);
@@ -448,10 +445,10 @@ void DrawDarkSpinBox(QPainter &painter, const QStyleOptionSpinBox &option, const
     if (buttons.isEmpty())
         return;
     DrawDarkVerticalArrowButton(painter, up, true, bEnabled && (option.stepEnabled & QAbstractSpinBox::StepUpEnabled),
-                                bSunken && (option.activeSubControls & QStyle::SC_SpinBoxUp));
+        bSunken && (option.activeSubControls & QStyle::SC_SpinBoxUp));
     DrawDarkVerticalArrowButton(painter, down, false,
-                                bEnabled && (option.stepEnabled & QAbstractSpinBox::StepDownEnabled),
-                                bSunken && (option.activeSubControls & QStyle::SC_SpinBoxDown));
+        bEnabled && (option.stepEnabled & QAbstractSpinBox::StepDownEnabled),
+        bSunken && (option.activeSubControls & QStyle::SC_SpinBoxDown));
     FrameDarkRect(painter, buttons, c.Border);
     const int cy = (buttons.top() + buttons.bottom() + 1) / 2;
     painter.fillRect(QRect(buttons.left(), cy, buttons.width(), 1), Q(c.Border));
@@ -465,7 +462,7 @@ void DrawDarkFieldFrame(QPainter &painter, const QRect &rect, bool bFill)
 }
 
 void DrawDarkStatusBar(QPainter &painter, const QRect &bar, const QList<QRect> &sections,
-                       const std::function<void(int nIndex, const QRect &rect)> &drawSection)
+    const std::function<void(int nIndex, const QRect &rect)> &drawSection)
 {
     painter.save();
     painter.fillRect(bar, Q(DarkModeBackgroundColor()));
@@ -495,8 +492,8 @@ void DrawDarkSubmenuArrow(QPainter &painter, const QStyleOptionMenuItem &option)
     FillPolygon(painter, SubmenuArrowPolygon(square), SubmenuArrowColor(c, bHighlighted, bDisabled));
 }
 
-void DrawDarkMdiControls(QPainter &painter, const QStyleOptionComplex &option, const QWidget *widget,
-                         const QStyle &style)
+void DrawDarkMdiControls(
+    QPainter &painter, const QStyleOptionComplex &option, const QWidget *widget, const QStyle &style)
 {
     struct Button
     {
@@ -506,8 +503,7 @@ void DrawDarkMdiControls(QPainter &painter, const QStyleOptionComplex &option, c
     painter.fillRect(option.rect, Q(DarkModeBackgroundColor()));
     const bool bDisabled = !(option.state & QStyle::State_Enabled);
     for (const Button &b : { Button { QStyle::SC_MdiMinButton, mbkMinimize },
-                             Button { QStyle::SC_MdiNormalButton, mbkRestore },
-                             Button { QStyle::SC_MdiCloseButton, mbkClose } }) {
+             Button { QStyle::SC_MdiNormalButton, mbkRestore }, Button { QStyle::SC_MdiCloseButton, mbkClose } }) {
         if (!(option.subControls & b.control))
             continue;
         const QRect rect = style.subControlRect(QStyle::CC_MdiControls, &option, b.control, widget);

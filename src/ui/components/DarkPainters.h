@@ -58,8 +58,7 @@ void DrawDropArrow(QPainter &painter, const QRect &rect, bool bEnabled);
 // A glyph (from the image list, else a cell of the bitmap) and a caption,
 // centred together; the caller has set the font and the pen.
 void DrawGlyphAndCaption(QPainter &painter, const QRect &rect, const QString &sCaption, const TImageList *pImages,
-                         int nImageIndex, bool bDrawImageEnabled, const QImage &glyph, int nNumGlyphs, bool bDisabled,
-                         bool bPressed);
+    int nImageIndex, bool bDrawImageEnabled, const QImage &glyph, int nNumGlyphs, bool bDisabled, bool bPressed);
 
 enum TMenuBarButtonKind
 {
@@ -74,24 +73,23 @@ void DrawDarkPushButton(QPainter &painter, const QStyleOptionButton &option, con
 // Flat, with hot and pressed faces; the scroll buttons of a tab bar and the
 // month buttons of a calendar as side-arrow buttons. The label of a plain
 // tool button is left to the base style.
-void DrawDarkToolButton(QPainter &painter, const QStyleOptionToolButton &option, const QWidget *widget,
-                        const QStyle &base);
+void DrawDarkToolButton(
+    QPainter &painter, const QStyleOptionToolButton &option, const QWidget *widget, const QStyle &base);
 // A tab's face: the selected one in the sub-background standing higher, the
 // others in the background; answers the tab's rectangle and fill colour.
-QRect DrawDarkTabShape(QPainter &painter, const QWidget *tabBar, const QRect &rect, bool bSelected,
-                       TColor *pFill = nullptr);
+QRect DrawDarkTabShape(
+    QPainter &painter, const QWidget *tabBar, const QRect &rect, bool bSelected, TColor *pFill = nullptr);
 void DrawDarkTabLabel(QPainter &painter, const QStyleOptionTab &option, const QWidget *tabBar);
-void DrawDarkComboBox(QPainter &painter, const QStyleOptionComboBox &option, const QWidget *widget,
-                      const QStyle &style);
-void DrawDarkSpinBox(QPainter &painter, const QStyleOptionSpinBox &option, const QWidget *widget,
-                     const QStyle &style);
+void DrawDarkComboBox(
+    QPainter &painter, const QStyleOptionComboBox &option, const QWidget *widget, const QStyle &style);
+void DrawDarkSpinBox(QPainter &painter, const QStyleOptionSpinBox &option, const QWidget *widget, const QStyle &style);
 // A field's background with a 1-pixel border.
 void DrawDarkFieldFrame(QPainter &painter, const QRect &rect, bool bFill);
 // A status bar: background, sections drawn by the caller (nothing drawn
 // here when it has none), a separator after each but the last, a top line.
 void DrawDarkStatusBar(QPainter &painter, const QRect &bar, const QList<QRect> &sections,
-                       const std::function<void(int nIndex, const QRect &rect)> &drawSection);
+    const std::function<void(int nIndex, const QRect &rect)> &drawSection);
 // The submenu arrow of a menu item, over what the base style drew.
 void DrawDarkSubmenuArrow(QPainter &painter, const QStyleOptionMenuItem &option);
-void DrawDarkMdiControls(QPainter &painter, const QStyleOptionComplex &option, const QWidget *widget,
-                         const QStyle &style);
+void DrawDarkMdiControls(
+    QPainter &painter, const QStyleOptionComplex &option, const QWidget *widget, const QStyle &style);

@@ -261,12 +261,11 @@ TEST_P(DarkGalleryTest, FormAndItsPopupsTakeTheScheme)
     gallery.FileMenu->hide();
 
     const QImage form = gallery.Window.grab().toImage();
-    expectScheme(form.pixelColor(gallery.Central->mapTo(&gallery.Window, QPoint(gallery.Central->width() - 2, 2))),
-                 "form");
+    expectScheme(
+        form.pixelColor(gallery.Central->mapTo(&gallery.Window, QPoint(gallery.Central->width() - 2, 2))), "form");
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, DarkGalleryTest, ::testing::Values(0, 1, 2, 3),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return info.param == 0 ? std::string("Light")
-                                                    : "Palette" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, DarkGalleryTest, ::testing::Values(0, 1, 2, 3), [](const ::testing::TestParamInfo<int> &info) {
+        return info.param == 0 ? std::string("Light") : "Palette" + std::to_string(info.param);
+    });

@@ -21,17 +21,15 @@ TEST(DarkPaintGeometryTest, ArrowsSitWhereTheDrawingRulesPutThem)
         QPolygon expected;
     };
     const Case cases[] = {
-        { "left side arrow", SideArrowPolygon(QRect(0, 0, 20, 12), true),
-          Points({ { 11, 4 }, { 11, 9 }, { 8, 6 } }) },
-        { "right side arrow", SideArrowPolygon(QRect(0, 0, 20, 12), false),
-          Points({ { 9, 4 }, { 9, 9 }, { 12, 6 } }) },
+        { "left side arrow", SideArrowPolygon(QRect(0, 0, 20, 12), true), Points({ { 11, 4 }, { 11, 9 }, { 8, 6 } }) },
+        { "right side arrow", SideArrowPolygon(QRect(0, 0, 20, 12), false), Points({ { 9, 4 }, { 9, 9 }, { 12, 6 } }) },
         { "drop arrow", DropArrowPolygon(QRect(0, 0, 17, 20)), Points({ { 6, 9 }, { 11, 9 }, { 8, 12 } }) },
         // A tiny drop button still gets the smallest arrow, 3 wide.
         { "tiny drop arrow", DropArrowPolygon(QRect(0, 0, 4, 4)), Points({ { 1, 1 }, { 4, 1 }, { 2, 3 } }) },
         // s = min(20 / 4, 8 x 2) = 5; t = 6: base 1 below the centre, tip 1 above.
         { "up arrow", VerticalArrowPolygon(QRect(0, 0, 20, 10), true), Points({ { 8, 6 }, { 12, 6 }, { 10, 4 } }) },
         { "down arrow", VerticalArrowPolygon(QRect(0, 10, 20, 10), false),
-          Points({ { 8, 14 }, { 12, 14 }, { 10, 16 } }) },
+            Points({ { 8, 14 }, { 12, 14 }, { 10, 16 } }) },
         { "submenu arrow", SubmenuArrowPolygon(QRect(80, 1, 18, 18)), Points({ { 87, 6 }, { 87, 15 }, { 91, 10 } }) },
     };
     for (const Case &c : cases)
@@ -158,8 +156,7 @@ TEST(DarkPaintGeometryTest, DegenerateRectanglesStillGiveArrowsOfTheMinimumSize)
 {
     for (const QRect &rect : { QRect(0, 0, 0, 0), QRect(10, 10, -6, -4), QRect(0, 0, 3, 40) }) {
         for (const QPolygon &polygon : { SideArrowPolygon(rect, true), SideArrowPolygon(rect, false),
-                                         VerticalArrowPolygon(rect, true), VerticalArrowPolygon(rect, false),
-                                         DropArrowPolygon(rect) }) {
+                 VerticalArrowPolygon(rect, true), VerticalArrowPolygon(rect, false), DropArrowPolygon(rect) }) {
             const QRect box = polygon.boundingRect();
             EXPECT_GT(box.width(), 1) << rect.x() << ',' << rect.width() << ',' << rect.height();
             EXPECT_GT(box.height(), 1) << rect.x() << ',' << rect.width() << ',' << rect.height();

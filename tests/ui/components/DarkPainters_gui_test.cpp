@@ -96,8 +96,12 @@ TEST_F(DarkPaintersTest, PushButtonFacesFollowStateAndTheDefaultOutlineFollowsFo
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
 
     // Beside the caption, clear of the rounded corners.
-    const auto face = [&](QPushButton &button) { return Render(button).pixelColor(4, button.height() / 2); };
-    const auto outline = [&](QPushButton &button) { return Render(button).pixelColor(button.width() / 2, 0); };
+    const auto face = [&](QPushButton &button) {
+        return Render(button).pixelColor(4, button.height() / 2);
+    };
+    const auto outline = [&](QPushButton &button) {
+        return Render(button).pixelColor(button.width() / 2, 0);
+    };
 
     second->setDown(true);
     EXPECT_EQ(face(*second), C(Standard.SubBackground));
