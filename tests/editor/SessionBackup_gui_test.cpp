@@ -251,6 +251,8 @@ TEST_F(SessionBackupChild, OpenBackUpAndDie)
     pSecond->memoSql->setModified(false);
     pSecond->memoSql->setCursorPosition(0, 4);
     ASSERT_NO_FATAL_FAILURE(BackUp(Window, 4));
+    // The fixture's own folders go by hand: nothing cleans up after a kill.
+    QDir(QFileInfo(ProgramFolder()).path()).removeRecursively();
     std::raise(SIGKILL);
 }
 
