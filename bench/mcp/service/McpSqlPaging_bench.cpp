@@ -2,7 +2,7 @@
 // Goals: paging 200 rows a call over the pipe at 50,000 rows/s or more
 // (counter rows_per_s); the runner's fetch (BM_RunnerFetch) at most twice the
 // time of reading the same rows as text from CreateResultSet
-// (BM_CreateResultSetText); while a 200,000-row result is fetched, a 20 ms
+// (BM_CreateResultSetText; counter ratio_to_text of BM_RunnerFetch); while a 200,000-row result is fetched, a 20 ms
 // timer of the main thread's event loop is never 100 ms late
 // (BM_TimerLagDuringFetch, counter worst_lag_ms).
 
@@ -130,27 +130,43 @@ void BM_FetchRowsOverThePipe(benchmark::State &state)
 }
 BENCHMARK(BM_FetchRowsOverThePipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reads every row of the query as text through CreateResultSet, as the
+// runner's yardstick.
+void ReadAsText(TMcpSqlBench &bench)
+{
+    std::unique_ptr<TDataSet> data = bench.Connection.CreateResultSet(kSql, nullptr, false);
+    qint64 nChars = 0;
+    for (; !data->Eof(); data->Next())
+        for (int i = 0; i < data->FieldCount(); ++i)
+            nChars += data->Fields(i)->AsString().size();
+    benchmark::DoNotOptimize(nChars);
+}
+
+// Counter ratio_to_text: the runner's time per fetch over the time of as many
+// text reads, measured after the timed loop.
 void BM_RunnerFetch(benchmark::State &state)
 {
     TMcpSqlBench &bench = Bench();
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         if (!bench.Execute().contains(QLatin1String("\"rowCount\":10000")))
             state.SkipWithError("unexpected answer");
     }
+    const qint64 nRunnerNs = timer.nsecsElapsed();
+    timer.restart();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+        ReadAsText(bench);
+    const qint64 nTextNs = timer.nsecsElapsed();
+    state.counters["ratio_to_text"] = nTextNs > 0 ? double(nRunnerNs) / double(nTextNs) : 0.0;
 }
 BENCHMARK(BM_RunnerFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CreateResultSetText(benchmark::State &state)
 {
     TMcpSqlBench &bench = Bench();
-    for (auto _ : state) {
-        std::unique_ptr<TDataSet> data = bench.Connection.CreateResultSet(kSql, nullptr, false);
-        qint64 nChars = 0;
-        for (; !data->Eof(); data->Next())
-            for (int i = 0; i < data->FieldCount(); ++i)
-                nChars += data->Fields(i)->AsString().size();
-        benchmark::DoNotOptimize(nChars);
-    }
+    for (auto _ : state)
+        ReadAsText(bench);
 }
 BENCHMARK(BM_CreateResultSetText)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -130,11 +130,45 @@ QString McpCsvQuote(const QString &sText)
 
 // ---- Result set
 
-void TVelqMcpResultSet::AddRow(TVelqMcpRow Row)
+void TVelqMcpResultSet::AddCell(QStringView sText, bool bNull, qint32 nLength)
 {
+    // Characters a text chunk is made for, unless one value needs more.
+    constexpr qsizetype kChunkChars = 64 * 1024;
+    if (m_lstText.empty() || m_lstText.back().capacity() - m_lstText.back().size() < sText.size()) {
+        m_lstText.emplace_back();
+        m_lstText.back().reserve(std::max(kChunkChars, sText.size()));
+    }
+    QString &sChunk = m_lstText.back();
+    m_lstCells.push_back({ static_cast<qint32>(m_lstText.size() - 1), static_cast<qint32>(sChunk.size()),
+        static_cast<qint32>(sText.size()), nLength, bNull });
+    sChunk += sText;
+    m_nTextBytes += sText.size() * qint64(sizeof(QChar));
+}
+
+void TVelqMcpResultSet::AddRow(const TVelqMcpRow &Row)
+{
+    m_lstRowStarts.push_back(static_cast<qsizetype>(m_lstCells.size()));
     for (const TVelqMcpCell &cell : Row)
-        m_nTextBytes += cell.Value.size() * qint64(sizeof(QChar));
-    m_lstRows.push_back(std::move(Row));
+        AddCell(cell.Value, cell.IsNull, cell.Length);
+}
+
+void TVelqMcpResultSet::AddFieldsRow(const std::vector<TField *> &Fields, int nCellLimit)
+{
+    m_lstRowStarts.push_back(static_cast<qsizetype>(m_lstCells.size()));
+    for (const TField *field : Fields) {
+        bool bNull = false;
+        const QString sText = McpFieldText(*field, false, bNull);
+        AddCell(QStringView(sText).left(nCellLimit), bNull, static_cast<qint32>(sText.size()));
+    }
+}
+
+const TVelqMcpResultSet::TStoredCell *TVelqMcpResultSet::RowCells(qsizetype nRow, qsizetype &nCount) const
+{
+    const qsizetype nStart = m_lstRowStarts[nRow];
+    const qsizetype nEnd
+        = nRow + 1 < CachedRowCount() ? m_lstRowStarts[nRow + 1] : static_cast<qsizetype>(m_lstCells.size());
+    nCount = nEnd - nStart;
+    return m_lstCells.data() + nStart;
 }
 
 std::vector<int> TVelqMcpResultSet::GetColumnIndexes(const QString &sColumns) const
@@ -159,13 +193,14 @@ std::vector<int> TVelqMcpResultSet::GetColumnIndexes(const QString &sColumns) co
     return positions;
 }
 
-QString TVelqMcpResultSet::CellText(const TVelqMcpCell &Cell, int nCellLimit) const
+QString TVelqMcpResultSet::CellText(const TStoredCell &Cell, int nCellLimit) const
 {
     if (Cell.IsNull)
         return QString();
-    if (Cell.Length > nCellLimit || Cell.Value.size() > nCellLimit)
-        return McpCsvQuote(Cell.Value.left(nCellLimit) + QStringLiteral("…(%1 chars)").arg(Cell.Length));
-    return McpCsvQuote(Cell.Value);
+    const QString sValue = m_lstText[Cell.Chunk].mid(Cell.Offset, Cell.Size);
+    if (Cell.Length > nCellLimit || Cell.Size > nCellLimit)
+        return McpCsvQuote(sValue.left(nCellLimit) + QStringLiteral("…(%1 chars)").arg(Cell.Length));
+    return McpCsvQuote(sValue);
 }
 
 QString TVelqMcpResultSet::GetColumnNames() const
@@ -185,11 +220,13 @@ QString TVelqMcpResultSet::GetCsvText(
     QString sCsv = header.join(QLatin1Char(',')) + QLatin1Char('\n');
     const qsizetype nEnd = std::min(nOffset + nLimit, CachedRowCount());
     for (qsizetype r = std::max<qsizetype>(nOffset, 0); r < nEnd; ++r) {
-        const TVelqMcpRow &row = m_lstRows[r];
+        qsizetype nCount = 0;
+        const TStoredCell *row = RowCells(r, nCount);
         for (std::size_t c = 0; c < Columns.size(); ++c) {
             if (c > 0)
                 sCsv += QLatin1Char(',');
-            sCsv += CellText(row[Columns[c]], nCellLimit);
+            if (Columns[c] < nCount)
+                sCsv += CellText(row[Columns[c]], nCellLimit);
         }
         sCsv += QLatin1Char('\n');
     }
@@ -202,8 +239,9 @@ QString TVelqMcpResultSet::GetCsvTextOfRows(const std::vector<qint32> &RowNos, i
     for (qint32 nRow : RowNos) {
         if (nRow < 0 || nRow >= CachedRowCount())
             continue;
-        const TVelqMcpRow &row = m_lstRows[nRow];
-        for (std::size_t c = 0; c < row.size(); ++c) {
+        qsizetype nCount = 0;
+        const TStoredCell *row = RowCells(nRow, nCount);
+        for (qsizetype c = 0; c < nCount; ++c) {
             if (c > 0)
                 sCsv += QLatin1Char(',');
             sCsv += CellText(row[c], nCellLimit);

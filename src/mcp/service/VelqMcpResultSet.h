@@ -59,11 +59,13 @@ public:
     void SetResultId(const QString &s) { m_sResultId = s; }
     std::vector<TVelqMcpColumn> &Columns() { return m_lstColumns; }
     const std::vector<TVelqMcpColumn> &Columns() const { return m_lstColumns; }
-    const std::vector<TVelqMcpRow> &Rows() const { return m_lstRows; }
-    qsizetype CachedRowCount() const { return static_cast<qsizetype>(m_lstRows.size()); }
+    qsizetype CachedRowCount() const { return static_cast<qsizetype>(m_lstRowStarts.size()); }
     qint32 RowCount() const { return m_nRowCount; }
     void SetRowCount(qint32 n) { m_nRowCount = n; }
-    void AddRow(TVelqMcpRow Row);
+    void AddRow(const TVelqMcpRow &Row);
+    // Appends the data set's current row, each value cut to nCellLimit
+    // characters (as McpRowCells).
+    void AddFieldsRow(const std::vector<TField *> &Fields, int nCellLimit);
     // Bytes of cell text held (UTF-16).
     qint64 TextBytes() const { return m_nTextBytes; }
 
@@ -78,11 +80,30 @@ public:
     QString GetColumnNames() const;
 
 private:
-    QString CellText(const TVelqMcpCell &Cell, int nCellLimit) const;
+    // A cached value: where its (cut) text lies in m_lstText, the null flag and
+    // the length of the whole text before cutting.
+    struct TStoredCell
+    {
+        qint32 Chunk = 0;
+        qint32 Offset = 0;
+        qint32 Size = 0;
+        qint32 Length = 0;
+        bool IsNull = false;
+    };
+
+    void AddCell(QStringView sText, bool bNull, qint32 nLength);
+    QString CellText(const TStoredCell &Cell, int nCellLimit) const;
+    // The cells of cached row nRow.
+    const TStoredCell *RowCells(qsizetype nRow, qsizetype &nCount) const;
 
     QString m_sResultId;
     std::vector<TVelqMcpColumn> m_lstColumns;
-    std::vector<TVelqMcpRow> m_lstRows;
+    // Every cached value's text back to back in chunks that never move, so
+    // that a row costs no allocation of its own and growing copies nothing;
+    // m_lstRowStarts holds each row's first cell.
+    std::vector<QString> m_lstText;
+    std::vector<TStoredCell> m_lstCells;
+    std::vector<qsizetype> m_lstRowStarts;
     qint32 m_nRowCount = 0;
     qint64 m_nTextBytes = 0;
 };

@@ -446,7 +446,7 @@ void TVelqMcpSqlRunner::StoreRow()
     switch (m_Execution.Mode) {
     case msmExecute:
         if (m_nRowCount < m_nMaxCachedRows && result.TextBytes() < TVelqMcpResultCache::kMaxTextBytes)
-            result.AddRow(McpRowCells(m_lstFields, kExecuteCellLimit));
+            result.AddFieldsRow(m_lstFields, kExecuteCellLimit);
         break;
     case msmBenchmark:
         break;
@@ -457,7 +457,7 @@ void TVelqMcpSqlRunner::StoreRow()
                                  .arg(kMaxHashRows));
         m_Execution.RowHashes().push_back({ McpRowDigest(m_lstFields), m_nRowCount });
         if (m_nRowCount < kHashCachedRows)
-            result.AddRow(McpRowCells(m_lstFields, kHashCellLimit));
+            result.AddFieldsRow(m_lstFields, kHashCellLimit);
         break;
     }
 }

@@ -125,6 +125,38 @@ TEST(McpResultSet, FieldTextIsLocaleFreeAndDigestsSeparateColumns)
     EXPECT_NE(McpRowDigest(FieldsOf(digest)), sFirst);
 }
 
+TEST(McpResultSet, LongResultsReadBackEveryValueWhole)
+{
+    // Enough text for the cache to spread the values over several blocks.
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("id"), ftInteger);
+    data.AddFieldDef(QStringLiteral("text"), ftString, 8000);
+    data.CreateDataSet();
+    auto result = std::make_unique<TVelqMcpResultSet>();
+    for (const TField *field : FieldsOf(data))
+        result->Columns().push_back({ field->FieldName(), QStringLiteral("String") });
+    QString sExpected = QStringLiteral("id,text\n");
+    for (int i = 0; i < 100; ++i) {
+        const QString sText = QString(3000 + i * 20, QChar(u'a' + i % 26));
+        data.AppendRecord({ i, i % 7 == 3 ? QVariant() : QVariant(sText) });
+        result->AddFieldsRow(FieldsOf(data), 4000);
+        sExpected += QString::number(i) + QLatin1Char(',') + (i % 7 == 3 ? QString() : sText.left(3500));
+        if (i % 7 != 3 && sText.size() > 3500)
+            sExpected += QStringLiteral("…(%1 chars)").arg(sText.size());
+        sExpected += QLatin1Char('\n');
+    }
+    result->SetRowCount(100);
+    TVelqMcpResultCache cache;
+    const QString sId = cache.Add(std::move(result));
+    QString sCsv;
+    for (int nOffset = 0; nOffset < 100; nOffset += 30) {
+        const QString sPage
+            = cache.CreateFetchJson(sId, nOffset, 30, QString(), 3500)[QStringLiteral("csv")].ToString();
+        sCsv += nOffset == 0 ? sPage : sPage.mid(sPage.indexOf(QLatin1Char('\n')) + 1);
+    }
+    EXPECT_EQ(sCsv, sExpected);
+}
+
 TEST(McpResultSet, CacheServesTheLastResultsAndRefusesBadPages)
 {
     TVelqMcpResultCache cache;
