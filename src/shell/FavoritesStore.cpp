@@ -11,7 +11,7 @@ bool TFavoritesStore::Add(const QString &sFavoritesName, const QString &sType, c
                           bool bEntry) const
 {
     const std::unique_ptr<TSettings> settings
-        = CreateSettings(DataSourceParamsKeyPath(m_sDatabaseName) + QStringLiteral("\\Favorites"), true);
+        = CreateSettings(DataSourceFavoritesKeyPath(m_sDatabaseName), true);
     QString sName = sFavoritesName;
     if (bEntry || settings->ValueExists(sName)) {
         IMessageBoxService &boxes = ShellServices().MessageBoxes();

@@ -227,6 +227,11 @@ QString DataSourceParamsKeyPath(const QString &sName)
     return DataSourcesKeyPath() + u'\\' + sName + kParamsSuffix;
 }
 
+QString DataSourceFavoritesKeyPath(const QString &sName)
+{
+    return DataSourceParamsKeyPath(sName) + QStringLiteral("\\Favorites");
+}
+
 QString ReadDataSource(const QString &sName, bool bShowError, bool bWithPassword)
 {
     if (!bWithPassword) {

@@ -32,10 +32,11 @@ public:
 // The mask that stands in the stored text for a saved password.
 inline constexpr char16_t kMaskedPassword[] = u"********";
 
-// Full settings key paths of the definitions and of one definition's
-// companion key.
+// Full settings key paths of the definitions, of one definition's
+// companion key and of its favourites below that.
 QString DataSourcesKeyPath();
 QString DataSourceParamsKeyPath(const QString &sName);
+QString DataSourceFavoritesKeyPath(const QString &sName);
 
 // The definition text of a registered database, or "" when none. Without
 // passwords the saved ones stay masked; with them the companion values are

@@ -81,7 +81,7 @@ void TKqExConnection::RemoveTableHistoryAll()
 TFavoritesList TKqExConnection::CreateFavoditesList()
 {
     const std::unique_ptr<TSettings> settings
-        = CreateSettings(DatabaseSettingsKey() + QLatin1String("\\favorites"), true);
+        = CreateSettings(DataSourceFavoritesKeyPath(m_sDatabaseName), true);
     QStringList ssNames;
     settings->GetValueNames(ssNames);
     TFavoritesList list;
