@@ -670,6 +670,8 @@ private:
     // Result tabs, grid and data-set events (frmSqlQueryResults.cpp).
     QWidget *CreateBackgroundFetchPanel(QWidget *pParent);
     static QTabBar *CreateResultTabBar(QWidget *pParent);
+    // A flat text button of the result panel.
+    static QToolButton *ResultButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint);
     void CreateSqlMenu();
     void CreateResultActions();
     void BindDataSetEvents(TDataSet *pOld, TDataSet *pNew);

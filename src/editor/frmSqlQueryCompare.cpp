@@ -105,11 +105,7 @@ void TfrmSqlQuery::CreateCompareActions()
 
     // The result panel's buttons sit in the row of the record count.
     auto button = [this](const char *pName, const QString &sText, const QString &sHint, std::function<void()> fnClick) {
-        auto *pButton = new QToolButton(pnlDataSetInfo);
-        pButton->setObjectName(QLatin1String(pName));
-        pButton->setText(sText);
-        pButton->setToolTip(sHint);
-        pButton->setAutoRaise(true);
+        QToolButton *pButton = ResultButton(pnlDataSetInfo, pName, sText, sHint);
         connect(pButton, &QToolButton::clicked, this, [this, fnClick] { Guarded(fnClick); });
         m_pDataSetInfoRow->insertWidget(m_pDataSetInfoRow->indexOf(lbExecuteStatus), pButton);
         return pButton;

@@ -76,16 +76,6 @@ protected:
     }
 };
 
-QToolButton *ResultButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint)
-{
-    auto *pButton = new QToolButton(pParent);
-    pButton->setObjectName(QLatin1String(pName));
-    pButton->setText(sText);
-    pButton->setToolTip(sHint);
-    pButton->setAutoRaise(true);
-    return pButton;
-}
-
 bool IsPostgreSql(const TKqExConnection &Connection)
 {
     return dynamic_cast<TDBVendorOp_PostgreSQL *>(Connection.VendorOp()) != nullptr;
@@ -109,6 +99,16 @@ void SetLongTimeFormat(const QString &sFormat)
 }
 
 } // namespace
+
+QToolButton *TfrmSqlQuery::ResultButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint)
+{
+    auto *pButton = new QToolButton(pParent);
+    pButton->setObjectName(QLatin1String(pName));
+    pButton->setText(sText);
+    pButton->setToolTip(sHint);
+    pButton->setAutoRaise(true);
+    return pButton;
+}
 
 QTabBar *TfrmSqlQuery::CreateResultTabBar(QWidget *pParent)
 {
