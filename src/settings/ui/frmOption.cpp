@@ -1,9 +1,11 @@
 #include "settings/ui/frmOption.h"
 
+#include "core/FormatSettings.h"
 #include "settings/KqOption.h"
 #include "settings/SettingsHost.h"
 #include "settings/ui/FontSubstitutions.h"
 #include "settings/ui/KqSQLHighlighter.h"
+#include "settings/ui/OptionDialogRules.h"
 #include "ui/components/DarkMode.h"
 #include "ui/components/FontNameComboBox.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -129,8 +132,8 @@ void ApplyClassRule(const TfrmOption &Option, QObject *pObject, const TWalkConte
     } else if (auto *splitter = qobject_cast<QSplitter *>(pWidget)) {
         splitter->setOpaqueResize(true);
     } else if (auto *tabs = qobject_cast<TTabInterface *>(pWidget)) {
-        tabs->SetCloseButtonColor(TabCloseButtonColor(
-            !IsSystemStyleActive(), Option.GetSystemColor(clWindow), Option.GenDarkmode()));
+        tabs->SetCloseButtonColor(
+            TabCloseButtonColor(!IsSystemStyleActive(), Option.GetSystemColor(clWindow), Option.GenDarkmode()));
     } else if (IsPlainPanel(pWidget)) {
         QPalette palette = pWidget->palette();
         palette.setColor(QPalette::Window, ColorToQColor(Option.GetThemeColor()));
@@ -175,10 +178,14 @@ TfrmOption::TfrmOption(QWidget *pParent)
     for (int i = 0; i < ThemeColorCountBasic; ++i)
         cbGenThemeColorIndex->addItem(ThemeColorCaption(i));
     cbGenThemeColorIndex->setProperty(OwnerDrawProperty, true);
-    cmbGenThemes->addItem(QStringLiteral("Windows"));
-    for (const QString &sStyle : QStyleFactory::keys())
-        if (sStyle.compare(QLatin1String("Windows"), Qt::CaseInsensitive) != 0)
-            cmbGenThemes->addItem(sStyle);
+    cmbGenThemes->addItems(StyleBoxNames(QStyleFactory::keys()));
+    cmbGenThemes->setProperty(OwnerDrawProperty, true);
+    OpenUrl = [](const QUrl &Url) {
+        return QDesktopServices::openUrl(Url);
+    };
+    const TFormatSettings &Format = DefaultFormatSettings();
+    GlobalOption().DefaultDateFormat = Format.ShortDateFormat;
+    GlobalOption().DefaultTimeFormat = Format.LongTimeFormat;
 
     BuildPages();
 }

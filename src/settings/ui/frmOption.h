@@ -17,6 +17,7 @@ class QListView;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QUrl;
 class QsciLexer;
 class TCodeAssistEditor;
 class TDataSet;
@@ -24,17 +25,35 @@ class TEditorConfig;
 class TFontNameComboBox;
 class TKqSQLHighlighter;
 class TAiPersonaListModel;
+class TKqOption;
+class QGroupBox;
 struct TOptionKey;
 
-// One control of a page (several for a group of option buttons) and the
-// option key whose field it shows and sets.
+// How a bound control shows and stores its field.
+enum TBinderKind
+{
+    bkValue, // by the control's kind: check, number, list index or text, colour, font
+    bkEncoding, // a list of encoding display names over an encoding name
+    bkBits, // check boxes adding up to one set of bits
+    bkFlag, // a check box of a setting without key
+    bkThemeColor, // the theme colour index: a value the box lacks becomes 0 at once
+    bkThemeName, // the style name: an unknown one shows the first entry
+};
+
+// One control of a page (several for a group of option buttons or bits) and
+// the option key whose field it shows and sets.
 struct TControlBinding
 {
     std::vector<QWidget *> Controls;
-    const TOptionKey *pKey = nullptr;
+    const TOptionKey *pKey = nullptr; // none for bkFlag
     // Option buttons: the value stored when none is checked; -1 keeps the
     // field.
     int nNoneChecked = -1;
+    TBinderKind Kind = bkValue;
+    // bkEncoding: the name shown for an empty field; empty: the first entry.
+    QString sEmptyName;
+    // bkFlag: the field.
+    bool TKqOption::*pFlag = nullptr;
 };
 
 // The options dialog. Its one instance lives for the program's life and is
@@ -107,9 +126,25 @@ public:
     void btOkClick();
     void btSshFingerPrintAllDeleteClick();
     void seDBMaxRecordsExit();
+    // The theme colour box: a choice queues TempApply unless a custom style
+    // is in force. The style box: any style but the first disables the theme
+    // colour box.
+    void cbGenThemeColorIndexChange();
+    void cmbGenThemesChange();
+    // The binary encoding box is enabled only for the encoded-text mode.
+    void cmbDBBinaryExpressionModeChange();
+    // The check boxes that enable other controls, as a table; run on each
+    // click and after the pages were filled.
+    void RunEnablingRules();
+    // The keyword editor; after OK both highlighters read the list again.
+    void btCreateKeywordsTxtClick();
+    // Shows the theme colour palette page.
+    void btStylePreviewClick();
+    // How the palette page is opened: true when it could be.
+    std::function<bool(const QUrl &)> OpenUrl;
 
     QTabWidget *PageControl() const { return pcOption; }
-    // The controls of the pages from import/export on, with their keys.
+    // The controls of every page, with their keys.
     const std::vector<TControlBinding> &Bindings() const { return m_Bindings; }
     QWidget *Sheet(TOptionPage Page) const;
     QPushButton *ResetButton(TOptionPage Page) const;
@@ -133,6 +168,11 @@ protected:
 
 private:
     void BuildPages();
+    // The pages from the General page to the SQL formatter.
+    void BuildFirstPages();
+    void BuildGeneralPage();
+    void BuildResultSetPages();
+    void BuildSqlPages();
     QFormLayout *PageForm(TOptionPage Page) const;
     // The pages from import/export on: their controls, bound through
     // m_Bindings, and the AI page's lists and buttons.
@@ -149,6 +189,8 @@ private:
     void BrowseFile(QLineEdit *edit, const QString &sTitle, const QString &sFilter);
 
     std::vector<TControlBinding> m_Bindings;
+    // Set while the pages are filled: the previews wait for the user.
+    bool m_bFilling = false;
     TAiPersonaListModel *m_AiPersonaList = nullptr;
     TAiPersonaListModel *m_AiEmbeddingList = nullptr;
     QCheckBox *ckAiEnabled = nullptr;

@@ -5,9 +5,11 @@
 #include "settings/OptionKeys.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "settings/ui/AppearanceRules.h"
 #include "settings/ui/OptionDialogRules.h"
 #include "settings/ui/frmOption.h"
 #include "ui/components/FontNameComboBox.h"
+#include "ui/components/GDIPlusHelper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,36 +58,14 @@ constexpr std::array<TPageInfo, 22> Pages { {
     { opGeometry, "sheetGeometry", "ジオメトリ" },
 } };
 
-// The pages whose controls are bound to their keys so far.
-constexpr TOptionPage LastBoundPage = opSqlFormat;
-
-// The General page's four appearance options have controls of their own.
-bool HasOwnControl(const TOptionKey &Key)
+// Each theme colour entry is drawn on its own colour, in black or white.
+void PaintThemeEntries(QComboBox &Box)
 {
-    static const char *const own[] = { "GenFormFontName", "GenFormFontSize", "GenThemeName", "GenThemeColorIndex3" };
-    for (const char *sName : own)
-        if (qstrcmp(Key.sName, sName) == 0)
-            return true;
-    return false;
-}
-
-bool IsBound(const TOptionKey &Key)
-{
-    return Key.Use == ouStored && Key.Page >= opGeneral && Key.Page <= LastBoundPage && !HasOwnControl(Key);
-}
-
-QString ControlName(const TOptionKey &Key)
-{
-    switch (Key.Type) {
-    case otBool:
-        return QStringLiteral("ck") + Key.Name();
-    case otInteger:
-        return QStringLiteral("se") + Key.Name();
-    case otString:
-    case otCryptString:
-        break;
+    for (int i = 0; i < Box.count(); ++i) {
+        const TColor Fill = ColorToRGB(GetThemeColor(i));
+        Box.setItemData(i, ColorToQColor(Fill), Qt::BackgroundRole);
+        Box.setItemData(i, ColorToQColor(ContrastTextColor(Fill)), Qt::ForegroundRole);
     }
-    return QStringLiteral("ed") + Key.Name();
 }
 
 const QStringList &ExtraThemeCaptions()
@@ -120,6 +100,7 @@ QString FirstInstalled(const QStringList &Installed, const char *const (&Candida
 void TfrmOption::BuildPages()
 {
     setFixedSize(992, 722);
+    PaintThemeEntries(*cbGenThemeColorIndex);
     seGenFormFontSize->setObjectName(QStringLiteral("seGenFormFontSize"));
     cmbGenFormFontName->setObjectName(QStringLiteral("cmbGenFormFontName"));
     cbGenThemeColorIndex->setObjectName(QStringLiteral("cbGenThemeColorIndex"));
@@ -134,15 +115,9 @@ void TfrmOption::BuildPages()
         scroll->setFrameShape(QFrame::NoFrame);
         auto *body = new QWidget(scroll);
         body->setObjectName(QString::fromLatin1(Info.sObjectName) + QStringLiteral("Body"));
-        auto *form = new QFormLayout(body);
+        new QFormLayout(body);
         scroll->setWidget(body);
         layout->addWidget(scroll);
-        if (Info.Page == opGeneral) {
-            form->addRow(QStringLiteral("フォント"), cmbGenFormFontName);
-            form->addRow(QStringLiteral("pt."), seGenFormFontSize);
-            form->addRow(QStringLiteral("テーマカラー"), cbGenThemeColorIndex);
-            form->addRow(QStringLiteral("テーマ"), cmbGenThemes);
-        }
         if (Info.Page != opMcp) {
             auto *btReset = new QPushButton(QStringLiteral("デフォルトに戻す(&D)"), sheet);
             btReset->setObjectName(QStringLiteral("btResetDefault_") + QString::fromLatin1(Info.sObjectName));
@@ -157,40 +132,8 @@ void TfrmOption::BuildPages()
         pcOption->addTab(sheet, QString::fromUtf8(Info.sCaption));
     }
 
-    for (const TOptionKey &Key : OptionKeys()) {
-        if (!IsBound(Key))
-            continue;
-        QFormLayout *form = PageForm(Key.Page);
-        QWidget *body = form->parentWidget();
-        QWidget *control = nullptr;
-        if (Key.Type == otBool) {
-            control = new QCheckBox(Key.Name(), body);
-            form->addRow(control);
-        } else {
-            if (Key.Type == otInteger) {
-                auto *spin = new QSpinBox(body);
-                spin->setRange(Key.nMin, Key.nMax);
-                control = spin;
-            } else {
-                auto *edit = new QLineEdit(body);
-                if (Key.Type == otCryptString)
-                    edit->setEchoMode(QLineEdit::Password);
-                control = edit;
-            }
-            form->addRow(Key.Name(), control);
-        }
-        control->setObjectName(ControlName(Key));
-    }
-
+    BuildFirstPages();
     BuildLaterPages();
-
-    if (auto *maxRecords = findChild<QSpinBox *>(QStringLiteral("seDBMaxRecords"))) {
-        auto *fetchSize = findChild<QSpinBox *>(QStringLiteral("seDBFetchSize"));
-        connect(maxRecords, &QSpinBox::valueChanged, this,
-            [fetchSize](int nValue) { fetchSize->setValue(FetchSizeForMaxRecords(nValue)); });
-        for (QSpinBox *spin : { maxRecords, fetchSize })
-            connect(spin, &QSpinBox::editingFinished, this, [this] { GuardHandler([this] { seDBMaxRecordsExit(); }); });
-    }
 
     auto *btResetDefault = new QPushButton(QStringLiteral("全てデフォルトに戻す"), this);
     btResetDefault->setObjectName(QStringLiteral("btResetDefault"));
@@ -243,8 +186,10 @@ void TfrmOption::LoadOption()
     // A value the store cannot convert is reported; the pages then show
     // what did load.
     GuardHandler([] { GlobalOption().LoadOption(); });
-    if (GlobalOption().ExtraOption && cbGenThemeColorIndex->count() < ThemeColorCountBasic + 1)
+    if (GlobalOption().ExtraOption && cbGenThemeColorIndex->count() < ThemeColorCountBasic + 1) {
         cbGenThemeColorIndex->addItems(ExtraThemeCaptions());
+        PaintThemeEntries(*cbGenThemeColorIndex);
+    }
 }
 
 void TfrmOption::SaveOption()
@@ -254,53 +199,17 @@ void TfrmOption::SaveOption()
 
 void TfrmOption::PropertyToForm()
 {
-    TKqOption &o = GlobalOption();
-    cmbGenFormFontName->SetValue(o.GenFormFontName);
-    seGenFormFontSize->setValue(o.GenFormFontSize);
-    // A stored index the box does not hold shows, and becomes, the first.
-    if (o.GenThemeColorIndex3 < 0 || o.GenThemeColorIndex3 >= cbGenThemeColorIndex->count())
-        o.GenThemeColorIndex3 = 0;
-    cbGenThemeColorIndex->setCurrentIndex(o.GenThemeColorIndex3);
-    const int nTheme = cmbGenThemes->findText(o.GenThemeName);
-    cmbGenThemes->setCurrentIndex(nTheme < 0 ? 0 : nTheme);
-    cbGenThemeColorIndex->setEnabled(cmbGenThemes->currentIndex() == 0);
-
-    for (const TOptionKey &Key : OptionKeys()) {
-        if (!IsBound(Key))
-            continue;
-        QWidget *control = findChild<QWidget *>(ControlName(Key));
-        if (auto *check = qobject_cast<QCheckBox *>(control))
-            check->setChecked(Key.GetInt(o) != 0);
-        else if (auto *spin = qobject_cast<QSpinBox *>(control))
-            spin->setValue(Key.GetInt(o));
-        else if (auto *edit = qobject_cast<QLineEdit *>(control))
-            edit->setText(o.*Key.pString);
-    }
-    // The fetch size shown is the stored one, not the one the maximum implies.
-    if (auto *fetchSize = findChild<QSpinBox *>(QStringLiteral("seDBFetchSize")))
-        fetchSize->setValue(o.DBFetchSize);
+    m_bFilling = true;
     BindingsToForm();
+    m_bFilling = false;
+    cmbGenThemesChange();
+    cmbDBBinaryExpressionModeChange();
+    RunEnablingRules();
     AiListsToForm();
 }
 
 void TfrmOption::FormToProperty()
 {
-    TKqOption &o = GlobalOption();
-    o.GenFormFontName = cmbGenFormFontName->Value();
-    o.GenFormFontSize = seGenFormFontSize->value();
-    o.GenThemeColorIndex3 = cbGenThemeColorIndex->currentIndex();
-    o.GenThemeName = cmbGenThemes->currentText();
-    for (const TOptionKey &Key : OptionKeys()) {
-        if (!IsBound(Key))
-            continue;
-        QWidget *control = findChild<QWidget *>(ControlName(Key));
-        if (auto *check = qobject_cast<QCheckBox *>(control))
-            Key.SetInt(o, check->isChecked() ? 1 : 0);
-        else if (auto *spin = qobject_cast<QSpinBox *>(control))
-            Key.SetInt(o, spin->value());
-        else if (auto *edit = qobject_cast<QLineEdit *>(control))
-            o.*Key.pString = edit->text();
-    }
     FormToBindings();
 }
 

@@ -4,6 +4,7 @@
 #include "settings/OptionKeys.h"
 #include "settings/ui/frmOption.h"
 #include "support/FakeShellServices.h"
+#include "ui/components/ColorBox.h"
 #include "ui/components/FontNameComboBox.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -48,37 +51,68 @@ protected:
     std::unique_ptr<TfrmOption> m_frm;
 };
 
+// The keys of the first eight pages, and the hidden ones shown there.
 bool OnFirstPages(const TOptionKey &Key)
 {
-    return Key.Use == ouStored && Key.Page >= opGeneral && Key.Page <= opSqlFormat;
+    static const QSet<QString> hidden { QStringLiteral("GenEnableBCD"), QStringLiteral("SqlEditorLineState"),
+        QStringLiteral("SqlEditorDefaultShowStructuredTree") };
+    return Key.Use == ouStored && ((Key.Page >= opGeneral && Key.Page <= opSqlFormat) || hidden.contains(Key.Name()));
 }
 
-// A value other than the key's default and within its range.
-qint32 OtherInt(const TOptionKey &Key)
+// A value other than the key's default that its control can show.
+QVariant OtherValue(const TControlBinding &Binding)
 {
+    const TOptionKey &Key = *Binding.pKey;
+    if (Binding.Kind == bkEncoding)
+        return QStringLiteral("EUC-JP");
+    if (Binding.Kind == bkBits)
+        return qint32(0xF0000009u);
+    if (Key.Type == otString)
+        return QStringLiteral("v_") + Key.Name();
     if (Key.Type == otBool)
         return Key.nDefault ? 0 : 1;
-    return Key.nDefault < Key.nMax ? Key.nDefault + 1 : Key.nDefault - 1;
+    qint32 nMin = Key.nMin;
+    qint32 nMax = Key.nMax;
+    if (const auto *spin = qobject_cast<const QSpinBox *>(Binding.Controls.front())) {
+        nMin = spin->minimum();
+        nMax = spin->maximum();
+    } else if (const auto *list = qobject_cast<const QComboBox *>(Binding.Controls.front());
+               list && !qobject_cast<const TColorBox *>(list)) {
+        nMax = list->count() - 1;
+    } else if (Binding.Controls.size() > 1) {
+        nMax = int(Binding.Controls.size()) - 1;
+    }
+    return Key.nDefault < nMax ? std::max(Key.nDefault + 1, nMin) : Key.nDefault - 1;
 }
 
 } // namespace
 
-TEST_F(frmOptionDialogTest, EveryControlOfTheBoundPagesRoundTripsItsFieldThroughOk)
+TEST_F(frmOptionDialogTest, EveryKeyOfTheFirstPagesHasOneControlThatRoundTripsItsFieldThroughOk)
 {
     TKqOption &o = GlobalOption();
+    std::map<const TOptionKey *, const TControlBinding *> bindings;
+    for (const TControlBinding &Binding : m_frm->Bindings())
+        if (Binding.pKey) {
+            EXPECT_TRUE(bindings.emplace(Binding.pKey, &Binding).second) << Binding.pKey->sName;
+        }
     std::vector<std::pair<const TOptionKey *, QVariant>> expected;
     for (const TOptionKey &Key : OptionKeys()) {
-        if (!OnFirstPages(Key) || Key.sName == QLatin1String("GenThemeName"))
+        if (!OnFirstPages(Key))
             continue;
-        if (Key.Type == otString || Key.Type == otCryptString) {
-            if (Key.sName == QLatin1String("GenFormFontName"))
-                continue; // the font box only holds installed fonts
-            o.*Key.pString = QStringLiteral("v_") + Key.Name();
-            expected.emplace_back(&Key, o.*Key.pString);
-        } else if (Key.sName != QLatin1String("DBFetchSize") && Key.sName != QLatin1String("DBMaxRecords")) {
-            Key.SetInt(o, OtherInt(Key));
-            expected.emplace_back(&Key, Key.GetInt(o));
+        const auto found = bindings.find(&Key);
+        if (found == bindings.end()) {
+            ADD_FAILURE() << "no control for " << Key.sName;
+            continue;
         }
+        if (found->second->Kind == bkThemeColor || found->second->Kind == bkThemeName
+            || &Key == &FindOptionKey("DBMaxRecords") || &Key == &FindOptionKey("DBFetchSize"))
+            continue; // their own tests and values
+        const QVariant value = OtherValue(*found->second);
+        if (Key.Type == otString)
+            o.*Key.pString = value.toString();
+        else
+            Key.SetInt(o, value.toInt());
+        expected.emplace_back(&Key, Key.Type == otString ? QVariant(o.*Key.pString) : QVariant(Key.GetInt(o)));
     }
     o.DBMaxRecords = 500;
     o.DBFetchSize = 200;
@@ -91,7 +125,7 @@ TEST_F(frmOptionDialogTest, EveryControlOfTheBoundPagesRoundTripsItsFieldThrough
     o.LoadOption();
     for (const auto &[pKey, value] : expected) {
         const QVariant actual = pKey->Type == otString || pKey->Type == otCryptString ? QVariant(o.*pKey->pString)
-                                                                                       : QVariant(pKey->GetInt(o));
+                                                                                      : QVariant(pKey->GetInt(o));
         EXPECT_EQ(actual, value) << pKey->sName;
     }
     EXPECT_EQ(o.DBMaxRecords, 500);
@@ -228,7 +262,9 @@ TEST_F(frmOptionDialogTest, UnderWineAResetForcesThemeZeroAndTheFormFontOnTheGri
 TEST_F(frmOptionDialogTest, DeletingAllHostKeysRemovesTheSshKeyAfterConfirmation)
 {
     CreateSettings(Root() + QStringLiteral("ssh"), true)->WriteString(QStringLiteral("host:22"), QStringLiteral("fp"));
-    const auto root = [] { return CreateSettings(Root(), true); };
+    const auto root = [] {
+        return CreateSettings(Root(), true);
+    };
     m_Shell.Answers = { IDCANCEL, IDOK };
     Click(QStringLiteral("btSshFingerPrintAllDelete"));
     EXPECT_TRUE(root()->KeyExists(QStringLiteral("ssh")));

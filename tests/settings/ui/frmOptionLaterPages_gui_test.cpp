@@ -4,6 +4,7 @@
 #include "settings/KqOption.h"
 #include "settings/OptionKeys.h"
 #include "settings/ui/AiPersonaListModel.h"
+#include "settings/ui/OptionBindingEdits.h"
 #include "settings/ui/frmOption.h"
 #include "support/FakeShellServices.h"
 #include "ui/components/ColorBox.h"
@@ -93,88 +94,40 @@ protected:
     std::unique_ptr<TfrmOption> m_frm;
 };
 
-// Sets a control to a value other than what it shows, and answers what its
-// field must hold after OK.
-QVariant ChangeControl(const TControlBinding &Binding)
-{
-    QWidget *control = Binding.Controls.front();
-    if (Binding.Controls.size() > 1) {
-        int nChecked = 0;
-        for (size_t i = 0; i < Binding.Controls.size(); ++i)
-            if (qobject_cast<QRadioButton *>(Binding.Controls[i])->isChecked())
-                nChecked = int(i);
-        const int nNew = (nChecked + 1) % int(Binding.Controls.size());
-        qobject_cast<QRadioButton *>(Binding.Controls[size_t(nNew)])->click();
-        return nNew;
-    }
-    if (auto *check = qobject_cast<QCheckBox *>(control)) {
-        check->setChecked(!check->isChecked());
-        return check->isChecked() ? 1 : 0;
-    }
-    if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-        spin->setValue(spin->value() < spin->maximum() ? spin->value() + 1 : spin->minimum());
-        return spin->value();
-    }
-    if (auto *color = qobject_cast<TColorBox *>(control)) {
-        color->SetSelected(0x00123456);
-        return 0x00123456;
-    }
-    if (auto *font = qobject_cast<TFontNameComboBox *>(control)) {
-        font->SetValue(QStringLiteral("NoSuchFont"));
-        return QStringLiteral("NoSuchFont");
-    }
-    if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        if (combo->isEditable()) {
-            const QString sText = QStringLiteral("v_") + control->objectName();
-            combo->setEditText(sText);
-            return combo->currentText();
-        }
-        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
-        if (Binding.pKey->Type == otString)
-            return combo->currentText();
-        return combo->currentIndex();
-    }
-    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-        edit->setText(QStringLiteral("v_") + control->objectName());
-        return edit->text();
-    }
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
-        memo->setPlainText(QStringLiteral("NLS_DATE_FORMAT=YYYY\nNLS_TIME_FORMAT="));
-        return QStringLiteral("NLS_DATE_FORMAT=YYYY\r\nNLS_TIME_FORMAT=");
-    }
-    ADD_FAILURE() << control->objectName().toStdString();
-    return {};
-}
-
-QVariant FieldValue(const TOptionKey &Key)
-{
-    const TKqOption &o = GlobalOption();
-    return Key.Type == otString || Key.Type == otCryptString ? QVariant(o.*Key.pString) : QVariant(Key.GetInt(o));
-}
-
 } // namespace
 
 TEST_F(frmOptionLaterPagesTest, EveryControlRoundTripsItsFieldThroughOkAndTheStore)
 {
     ASSERT_FALSE(m_frm->Bindings().empty());
-    std::vector<std::pair<const TOptionKey *, QVariant>> expected;
+    std::vector<std::pair<const TControlBinding *, QVariant>> expected;
     for (const TControlBinding &Binding : m_frm->Bindings())
-        expected.emplace_back(Binding.pKey, ChangeControl(Binding));
+        expected.emplace_back(&Binding, ChangeControl(Binding));
     Click("btOk");
     EXPECT_EQ(m_frm->result(), QDialog::Accepted);
+    for (const auto &[pBinding, value] : expected)
+        EXPECT_EQ(FieldValue(*pBinding), value) << ControlName(*pBinding);
 
     GlobalOption().LoadOption();
-    for (const auto &[pKey, value] : expected)
-        EXPECT_EQ(FieldValue(*pKey), value) << pKey->sName;
+    for (const auto &[pBinding, value] : expected)
+        if (pBinding->pKey) { // a setting without key is never stored
+            EXPECT_EQ(FieldValue(*pBinding), value) << ControlName(*pBinding);
+        }
     // The field shows again from the store, through the same controls.
     m_frm->PropertyToForm();
     EXPECT_EQ(Find<QComboBox>("cmbIEDateFormat")->currentText(), QStringLiteral("v_cmbIEDateFormat"));
     EXPECT_EQ(Find<QPlainTextEdit>("memoOracleSessionParams")->toPlainText(),
         QStringLiteral("NLS_DATE_FORMAT=YYYY\nNLS_TIME_FORMAT="));
+    for (const char *sBox :
+        { "ckTableCommentSeparatorTab", "ckTableCommentSeparatorComma", "ckTableCommentSeparatorRegEx" })
+        EXPECT_TRUE(Find<QCheckBox>(sBox)->isChecked()) << sBox;
+    for (const char *sBox :
+        { "ckTableCommentSeparatorCRLF", "ckTableCommentSeparatorColon", "ckTableCommentSeparatorSemicolon" })
+        EXPECT_FALSE(Find<QCheckBox>(sBox)->isChecked()) << sBox;
 
     const auto Option = CreateSettings(Root() + QStringLiteral("Option"), false);
     EXPECT_TRUE(Option->ValueExists(QStringLiteral("LoadTimeValidation")));
     EXPECT_FALSE(Option->ValueExists(QStringLiteral("ERLoadTimeValidation")));
+    EXPECT_EQ(Option->ReadInteger(QStringLiteral("TableCommentSeparator"), 0), qint32(0xF0000009u));
 }
 
 TEST_F(frmOptionLaterPagesTest, TheHtmlFontSizeIsTextOfAtMostFourCharacters)
