@@ -100,7 +100,6 @@ QString FirstInstalled(const QStringList &Installed, const char *const (&Candida
 void TfrmOption::BuildPages()
 {
     setFixedSize(992, 722);
-    PaintThemeEntries(*cbGenThemeColorIndex);
     seGenFormFontSize->setObjectName(QStringLiteral("seGenFormFontSize"));
     cmbGenFormFontName->setObjectName(QStringLiteral("cmbGenFormFontName"));
     cbGenThemeColorIndex->setObjectName(QStringLiteral("cbGenThemeColorIndex"));
@@ -186,10 +185,10 @@ void TfrmOption::LoadOption()
     // A value the store cannot convert is reported; the pages then show
     // what did load.
     GuardHandler([] { GlobalOption().LoadOption(); });
-    if (GlobalOption().ExtraOption && cbGenThemeColorIndex->count() < ThemeColorCountBasic + 1) {
+    if (GlobalOption().ExtraOption && cbGenThemeColorIndex->count() < ThemeColorCountBasic + 1)
         cbGenThemeColorIndex->addItems(ExtraThemeCaptions());
-        PaintThemeEntries(*cbGenThemeColorIndex);
-    }
+    // The entries' colours follow the scheme in force.
+    PaintThemeEntries(*cbGenThemeColorIndex);
 }
 
 void TfrmOption::SaveOption()

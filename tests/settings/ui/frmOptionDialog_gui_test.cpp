@@ -271,3 +271,30 @@ TEST_F(frmOptionDialogTest, DeletingAllHostKeysRemovesTheSshKeyAfterConfirmation
     Click(QStringLiteral("btSshFingerPrintAllDelete"));
     EXPECT_FALSE(root()->KeyExists(QStringLiteral("ssh")));
 }
+
+TEST_F(frmOptionDialogTest, CancelAfterAResetKeepsTheResetInTheStore)
+{
+    GlobalOption().SqlTimeout = 99;
+    GlobalOption().SaveOption();
+    m_frm->PropertyToForm();
+    m_Shell.Answers = { IDOK };
+    Click(QStringLiteral("btResetDefault_sheetSql"));
+    EXPECT_EQ(m_frm->findChild<QSpinBox *>(QStringLiteral("seSqlTimeout"))->value(), 30);
+    Click(QStringLiteral("btCancel"));
+    EXPECT_EQ(m_frm->result(), QDialog::Rejected);
+    EXPECT_FALSE(OptionKey()->ValueExists(QStringLiteral("SqlTimeout")));
+}
+
+TEST_F(frmOptionDialogTest, AMistypedStoredValueIsReportedAndThePagesShowWhatLoaded)
+{
+    {
+        const auto key = OptionKey();
+        key->WriteInteger(QStringLiteral("GenOpningSplash"), 0);
+        key->WriteString(QStringLiteral("GenTabUseIndexCount"), QStringLiteral("ten"));
+    }
+    m_frm->LoadOption();
+    m_frm->PropertyToForm();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Shell.MessageBoxCalls[0].sText.contains(QLatin1String("GenTabUseIndexCount")));
+    EXPECT_FALSE(m_frm->findChild<QCheckBox *>(QStringLiteral("ckGenOpningSplash"))->isChecked());
+}
