@@ -26,7 +26,6 @@ class TFontNameComboBox;
 class TKqSQLHighlighter;
 class TAiPersonaListModel;
 class TKqOption;
-class QGroupBox;
 struct TOptionKey;
 
 // How a bound control shows and stores its field.
