@@ -2,11 +2,13 @@
 #include "core/EncodingList.h"
 #include "core/FormatSettings.h"
 #include "settings/KqOption.h"
+#include "settings/OptionKeys.h"
 #include "settings/ui/AppearanceRules.h"
 #include "settings/ui/frmEditKeywords.h"
 #include "settings/ui/frmOption.h"
 #include "support/FakeShellServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,5 +216,32 @@ TEST_F(frmOptionFirstPagesTest, TheFirstEightPagesFitTheDialogWithoutScrolling)
         ASSERT_TRUE(scroll) << i;
         EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << m_frm->PageControl()->tabText(i).toStdString();
         EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << m_frm->PageControl()->tabText(i).toStdString();
+    }
+}
+
+TEST_F(frmOptionFirstPagesTest, OptionGroupsWithNoButtonCheckedStoreTheirOwnValue)
+{
+    const struct
+    {
+        std::initializer_list<const char *> Buttons;
+        const char *sKey;
+        qint32 nField;
+        qint32 nStored;
+    } cases[] = {
+        { { "rbSqlEditorTabFocus", "rbSqlEditorTabChar" }, "SqlEditorTabAction", setaFocus, setaChar },
+        { { "rbSqlFormatSelectIndentSingle", "rbSqlFormatSelectIndentDouble" }, "SqlFormatSelectDoubleIndent", 1, 0 },
+        { { "rbSqlCaseKeywordNoProc", "rbSqlCaseKeywordUpperCase", "rbSqlCaseKeywordLowerCase" },
+            "SqlFormatCaseKeyword", sfcLowerCase, sfcLowerCase }, // the field stays
+    };
+    for (const auto &c : cases) {
+        for (const char *sName : c.Buttons) {
+            auto *button = Find<QAbstractButton>(sName);
+            button->setAutoExclusive(false);
+            button->setChecked(false);
+            button->setAutoExclusive(true);
+        }
+        FindOptionKey(c.sKey).SetInt(GlobalOption(), c.nField);
+        m_frm->btOkClick();
+        EXPECT_EQ(FindOptionKey(c.sKey).GetInt(GlobalOption()), c.nStored) << c.sKey;
     }
 }
