@@ -106,18 +106,20 @@ void TfrmSqlEx::DestroyConnectionServices()
     StopKeepAliveThread();
     if (!m_Connections)
         return;
-    for (const auto &connection : m_Connections->Snapshot()) {
+    TSqlExConnections::TSnapshot connections = m_Connections->Snapshot();
+    const TSqlExConnections::TSnapshot &disposing = m_Connections->DisposingConnections();
+    connections.insert(connections.end(), disposing.begin(), disposing.end());
+    for (const auto &connection : connections) {
         try {
-            // The close has disconnected them already, as a rule.
-            if (connection->Connected())
+            // A statement still running (an MCP run holds its own reference)
+            // is stopped, and its connection disconnects when it is let go.
+            if (connection->IsBusySql() || connection->IsBusySqlThread()) {
+                connection->CancelAsyncSql();
+                connection->SetDisposing(true);
+            } else if (connection->Connected()) {
+                // The close has disconnected them already, as a rule.
                 connection->Disconnect();
-        } catch (const std::exception &e) {
-            GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
-        }
-    }
-    for (const auto &connection : m_Connections->DisposingConnections()) {
-        try {
-            connection->Disconnect();
+            }
         } catch (const std::exception &e) {
             GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
         }

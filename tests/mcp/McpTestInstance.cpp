@@ -195,14 +195,14 @@ TVelqMcpHandlers CannedHandlers()
 struct TSqlConnection
 {
     QString sName;
-    std::unique_ptr<TKqExConnection> Connection;
+    std::shared_ptr<TKqExConnection> Connection;
 };
 
 void ConnectForSql(TSqlConnection &Sql, const QString &sArg)
 {
     const qsizetype nColon = sArg.indexOf(QLatin1Char(':'));
     Sql.sName = sArg.left(nColon);
-    Sql.Connection = std::make_unique<TKqExConnection>();
+    Sql.Connection = std::make_shared<TKqExConnection>();
     Sql.Connection->SetDatabaseName(Sql.sName);
     Sql.Connection->SetConnectionString(sArg.mid(nColon + 1));
     Sql.Connection->Connect();
@@ -252,7 +252,7 @@ int main(int argc, char *argv[])
     handlers.OnStartSql = [&sql](TVelqMcpSqlExecution &Execution) {
         if (!sql.Connection || Execution.Connection != sql.sName)
             throw EVelqMcpConnectionError(QStringLiteral("接続 \"%1\" は接続されていません。").arg(Execution.Connection));
-        TVelqMcpSqlRunner::Start(*sql.Connection, Execution);
+        TVelqMcpSqlRunner::Start(sql.Connection, Execution);
     };
     service.SetHandlers(handlers);
     try {

@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -49,12 +50,14 @@ struct TMcpSqlBench
         GlobalOption().McpSqlPermission = mspAll;
         // The stored default of the option, as the program runs with it.
         GlobalOption().DBFetchSize = 1000;
-        Connection.SetDatabaseName(QStringLiteral("lite"));
-        Connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
-            + Dir.path() + QStringLiteral("/b.db"));
-        Connection.Connect();
-        Connection.ExecuteSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL, created TEXT, note TEXT)"));
-        Connection.ExecuteSQL(QStringLiteral(
+        Connection->SetDatabaseName(QStringLiteral("lite"));
+        Connection->SetConnectionString(
+            QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=") + Dir.path()
+            + QStringLiteral("/b.db"));
+        Connection->Connect();
+        Connection->ExecuteSQL(
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL, created TEXT, note TEXT)"));
+        Connection->ExecuteSQL(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
             "INSERT INTO t SELECT i, 'name ' || i, i * 1.25, '2024-01-01 10:00:00', 'a note of row ' || i FROM n"));
         TVelqMcpHandlers handlers;
@@ -87,7 +90,7 @@ struct TMcpSqlBench
 
     QTemporaryDir Dir { QStringLiteral("/tmp/vmcps-XXXXXX") };
     std::unique_ptr<TDBVendorOpList> Vendors = TDBVendorOpList::CreateDefault();
-    TKqExConnection Connection;
+    const std::shared_ptr<TKqExConnection> Connection = std::make_shared<TKqExConnection>();
     TVelqMcpService Service;
 };
 
@@ -134,7 +137,7 @@ BENCHMARK(BM_FetchRowsOverThePipe)->Unit(benchmark::kMillisecond)->UseRealTime()
 // runner's yardstick.
 void ReadAsText(TMcpSqlBench &bench)
 {
-    std::unique_ptr<TDataSet> data = bench.Connection.CreateResultSet(kSql, nullptr, false);
+    std::unique_ptr<TDataSet> data = bench.Connection->CreateResultSet(kSql, nullptr, false);
     qint64 nChars = 0;
     for (; !data->Eof(); data->Next())
         for (int i = 0; i < data->FieldCount(); ++i)

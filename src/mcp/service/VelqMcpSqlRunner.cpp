@@ -249,8 +249,9 @@ int TVelqMcpSqlRunner::ActiveCount()
     return static_cast<int>(LiveRunners().size());
 }
 
-TVelqMcpSqlRunner::TVelqMcpSqlRunner(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution)
-    : m_Connection(Connection)
+TVelqMcpSqlRunner::TVelqMcpSqlRunner(std::shared_ptr<TKqExConnection> Connection, TVelqMcpSqlExecution &Execution)
+    : m_ConnectionRef(std::move(Connection))
+    , m_Connection(*m_ConnectionRef)
     , m_Execution(Execution)
     , m_ExecutionRef(Execution.shared_from_this())
 {
@@ -260,8 +261,9 @@ TVelqMcpSqlRunner::TVelqMcpSqlRunner(TKqExConnection &Connection, TVelqMcpSqlExe
 
 TVelqMcpSqlRunner::~TVelqMcpSqlRunner() = default;
 
-void TVelqMcpSqlRunner::Start(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution)
+void TVelqMcpSqlRunner::Start(std::shared_ptr<TKqExConnection> ConnectionRef, TVelqMcpSqlExecution &Execution)
 {
+    TKqExConnection &Connection = *ConnectionRef;
     const TKqOption &option = GlobalOption();
     if (option.McpSqlPermission == mspNone)
         throw EVelqError(QStringLiteral("Kq:SQL Dv-4 のオプションで、MCP サーバー機能からの SQL の実行が許可されていません。\r\n"
@@ -305,7 +307,7 @@ void TVelqMcpSqlRunner::Start(TKqExConnection &Connection, TVelqMcpSqlExecution 
         bAutoBegin = Connection.InTransaction();
     }
 
-    LiveRunners().push_back(std::unique_ptr<TVelqMcpSqlRunner>(new TVelqMcpSqlRunner(Connection, Execution)));
+    LiveRunners().push_back(std::unique_ptr<TVelqMcpSqlRunner>(new TVelqMcpSqlRunner(ConnectionRef, Execution)));
     TVelqMcpSqlRunner *runner = LiveRunners().back().get();
     try {
         // The word test cannot see what a function does, so a run limited to

@@ -44,8 +44,9 @@ class TVelqMcpSqlRunner
 {
 public:
     // Raises every refusal; otherwise returns as soon as the statement is on
-    // its way.
-    static void Start(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution);
+    // its way. The run keeps the connection alive until it ends, so the
+    // connection's owner may close or free it meanwhile.
+    static void Start(std::shared_ptr<TKqExConnection> Connection, TVelqMcpSqlExecution &Execution);
 
     // "Velq_SP_", the local clock's seconds since 1970 (read as if UTC) and two
     // secure random numbers, in upper-case hexadecimal.
@@ -67,7 +68,7 @@ private:
         rgQueryOnly, // SQLite's query_only switch, switched off after
     };
 
-    TVelqMcpSqlRunner(TKqExConnection &Connection, TVelqMcpSqlExecution &Execution);
+    TVelqMcpSqlRunner(std::shared_ptr<TKqExConnection> Connection, TVelqMcpSqlExecution &Execution);
 
     void Begin(const QString &sSql, bool bUseGuard);
     void SqlTerminate(std::int32_t nRowsAffected, const QString &sError, std::unique_ptr<TDataSet> DataSet,
@@ -84,6 +85,8 @@ private:
     // every path that ends the run.
     void Release();
 
+    // Declared first: what the run holds of the connection goes before it.
+    const std::shared_ptr<TKqExConnection> m_ConnectionRef;
     TKqExConnection &m_Connection;
     TVelqMcpSqlExecution &m_Execution;
     std::shared_ptr<TVelqMcpSqlExecution> m_ExecutionRef;

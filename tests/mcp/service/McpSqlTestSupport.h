@@ -39,7 +39,7 @@ protected:
             const auto found = m_Connections.find(Execution.Connection);
             if (found == m_Connections.end())
                 throw EVelqMcpConnectionError(QStringLiteral("not connected: ") + Execution.Connection);
-            TVelqMcpSqlRunner::Start(*found->second, Execution);
+            TVelqMcpSqlRunner::Start(found->second, Execution);
         };
         m_Service.SetHandlers(h);
         m_Service.Start();
@@ -61,7 +61,7 @@ protected:
 
     TKqExConnection &Connect(const QString &sName, const QString &sDefinition, bool bReadOnly = false)
     {
-        auto connection = std::make_unique<TKqExConnection>();
+        auto connection = std::make_shared<TKqExConnection>();
         connection->SetLogger(&m_Logger);
         connection->SetDatabaseName(sName);
         connection->SetConnectionString(sDefinition);
@@ -132,5 +132,5 @@ private:
     TLogger m_Logger;
     TKqConnectionProviderFactory m_PreviousFactory;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
-    std::map<QString, std::unique_ptr<TKqExConnection>> m_Connections;
+    std::map<QString, std::shared_ptr<TKqExConnection>> m_Connections;
 };

@@ -12,12 +12,13 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -284,6 +285,7 @@ public:
             m_pConn = conn;
             m_pCancel = PQgetCancel(conn);
         }
+        m_bOpen.store(true);
         PQsetNoticeReceiver(
             conn,
             [](void *pBackend, const PGresult *Result) {
@@ -336,11 +338,17 @@ public:
             PQfinish(m_pConn);
             m_pConn = nullptr;
         }
+        m_bOpen.store(false);
     }
 
+    // The main thread asks these while a worker's statement may hold the
+    // connection for minutes: they never wait for it, but answer the state
+    // the statement began in (the statement itself reports a lost server).
     bool IsConnected() const override
     {
-        const std::lock_guard lock(m_Mutex);
+        const std::unique_lock lock(m_Mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return m_bOpen.load();
         return m_pConn && PQstatus(m_pConn) == CONNECTION_OK;
     }
 
@@ -431,7 +439,9 @@ public:
     void Rollback() override { ExecuteDirect(QStringLiteral("ROLLBACK")); }
     bool InTransaction() const override
     {
-        const std::lock_guard lock(m_Mutex);
+        const std::unique_lock lock(m_Mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return m_bInTransactionBeforeCommand.load();
         if (!m_pConn)
             return false;
         const PGTransactionStatusType status = PQtransactionStatus(m_pConn);
@@ -596,7 +606,9 @@ private:
     PGconn *m_pConn = nullptr;
     PGcancel *m_pCancel = nullptr;
     TPgCursor *m_pActive = nullptr;
-    bool m_bInTransactionBeforeCommand = false;
+    std::atomic<bool> m_bInTransactionBeforeCommand { false };
+    // Mirrors an open m_pConn, for questions asked while a statement runs.
+    std::atomic<bool> m_bOpen { false };
     // Copies sent and not yet waited for (SendCopyIn, FinishCopyIn).
     bool m_bCopyPending = false;
     std::int64_t m_nCopyRows = 0;

@@ -380,6 +380,38 @@ TEST_F(NativePostgreSQLTest, CancelReachesAStatementOnTheWorker)
     EXPECT_EQ(connection.Query1(QStringLiteral("SELECT 6 * 7")), QStringLiteral("42"));
 }
 
+TEST_F(NativePostgreSQLTest, StateQuestionsDoNotWaitForAStatementOnTheWorker)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &observer = Open(pg);
+    for (const bool bInTransaction : { false, true }) {
+        SCOPED_TRACE(bInTransaction);
+        TKqExConnection &connection = Open(pg);
+        const QString sPid = connection.Query1(QStringLiteral("SELECT pg_backend_pid()"));
+        const auto running = [&] {
+            return observer.Query1(
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid = ") + sPid)
+                == QLatin1String("1");
+        };
+        if (bInTransaction)
+            connection.BeginTrans();
+        bool bDone = false;
+        connection.ExecuteSQLAsync(QStringLiteral("SELECT pg_sleep(30)"), nullptr,
+            [&bDone](TKqExConnection &, std::int32_t, const QString &, std::unique_ptr<TDataSet>, quint32, quint32) {
+                bDone = true;
+            });
+        ASSERT_TRUE(WaitUntil(running));
+        // The main thread's questions are answered while the statement still
+        // runs, with the state it began in.
+        EXPECT_TRUE(connection.Connected());
+        EXPECT_EQ(connection.InTransaction(), bInTransaction);
+        EXPECT_TRUE(running());
+        connection.CancelAsyncSql();
+        ASSERT_TRUE(WaitUntil([&] { return bDone && !connection.IsBusySqlThread(); }, 10000));
+        EXPECT_EQ(connection.InTransaction(), bInTransaction);
+    }
+}
+
 TEST_F(NativePostgreSQLTest, BadInputFailsClearly)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
