@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,6 +159,10 @@ TKqInfoMessageEvent ConsoleInfoMessageHandler(std::function<bool()> fnCancelled)
         const QString sLine = QLatin1String(kPrefixes[std::clamp(int(Status), 0, 4)]) + QLatin1Char('[')
             + Connection.DatabaseName() + QStringLiteral("]: ") + Message.Description;
         const bool bError = Status == esErrorsOccured;
+        // A message of a statement the main thread runs itself arrives while
+        // that statement runs: the cancel is asked then, not after it.
+        if (fnCancelled && QThread::currentThread() == qApp->thread() && fnCancelled())
+            return;
         QMetaObject::invokeMethod(
             qApp,
             [sLine, bError, fnCancelled] {

@@ -1,7 +1,5 @@
 // The main window's database tree: building it, its events, the filter box
 // of a schema and the node buttons.
-#include "shell/frmSqlEx.h"
-
 #include "core/AppMessageBox.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
@@ -15,6 +13,7 @@
 #include "shell/DBTreeView.h"
 #include "shell/DatabaseTree.h"
 #include "shell/SampleDatabase.h"
+#include "shell/frmSqlEx.h"
 #include "sql/assist/SQLCodeAssistDB.h"
 
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
@@ -663,6 +663,8 @@ void TfrmSqlEx::NodeButtonChangeSchema()
     if (!pSchema || !pSchema->Connection())
         return;
     m_TreeModel->Select(pNode);
+    // What the server says while the schema changes is not for the console.
+    const QScopedValueRollback<bool> quiet(m_bConsoleMessageCancel, true);
     try {
         pSchema->Connection()->SetCurrentSchema(pSchema->ItemName());
         auto *pDB = pNode->Parent() ? dynamic_cast<TSqlExItemDB *>(pNode->Parent()->Data()) : nullptr;
@@ -690,18 +692,17 @@ void TfrmSqlEx::NodeButtonTransaction(int nKind)
         return;
     m_TreeModel->Select(pNode);
     try {
+        // The main window's transaction services check and mark the node.
+        const QString &sDatabase = pDB->DatabaseName();
         if (nKind == 0) {
-            if (pConnection->IsReadOnly())
-                throw EVelqError(QStringLiteral("読み取り専用の接続ではトランザクションは開始できません"));
-            if (!pConnection->InTransaction())
-                pConnection->BeginTrans();
-            pNode->SetImageIndex(kImgDatabaseInTransaction);
-        } else {
+            BeginTrans(sDatabase);
+        } else if (pConnection->InTransaction()) {
+            GlobalLogger().WriteDebug(nKind == 1 ? QStringLiteral("TfrmSqlEx.btTransCommitClick()")
+                                                 : QStringLiteral("TfrmSqlEx.btTransRollbackClick()"));
             if (nKind == 1)
-                pConnection->CommitTrans();
+                CommitTrans(sDatabase);
             else
-                pConnection->RollbackTrans();
-            pNode->SetImageIndex(kImgDatabaseConnected);
+                RollbackTrans(sDatabase);
         }
         SetupSpeedButton(pNode);
     } catch (const std::exception &e) {

@@ -1,33 +1,33 @@
-#include "shell/frmSqlEx.h"
-
+#include "ShellFixture.h"
 #include "core/DataSet.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOp_PostgreSQL.h"
 #include "settings/SettingsHost.h"
 #include "shell/DBTreeImages.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
 #include "shell/SqlExConnections.h"
+#include "shell/frmConsole.h"
 #include "shell/frmLogin.h"
-#include "ui/components/ModalResult.h"
-#include "ui/components/ProtectedPasswordEdit.h"
-
-#include "ShellFixture.h"
-#include "db/connection/native/FirebirdTestSupport.h"
+#include "shell/frmSqlEx.h"
 #include "support/FakeConnectionProvider.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
-
 #include "ui/components/ImageControls.h"
+#include "ui/components/ModalResult.h"
+#include "ui/components/ProtectedPasswordEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +201,54 @@ TEST_F(SqlExItemDBFakeTest, TransactionsOnTheNodeAndReadOnlyRefusal)
     } catch (const EVelqError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("読み取り専用の接続ではトランザクションは開始できません"));
     }
+}
+
+TEST_F(SqlExItemDBFakeTest, ServerMessagesReachTheConsoleButNotDuringASchemaChange)
+{
+    TfrmSqlEx &window = Start({ { QStringLiteral("Fake"), kFake } });
+    window.OnShowLoginForm = [](TfrmLogin &) {
+        return int(mrOk);
+    };
+    ASSERT_TRUE(window.ExpandNode(&Node(QStringLiteral("Fake"))));
+    auto *provider
+        = dynamic_cast<TFakeConnectionProvider *>(window.GetConnection(QStringLiteral("Fake"))->ConnectionProvider());
+    ASSERT_NE(provider, nullptr);
+    const auto lines = [] {
+        QApplication::processEvents();
+        return TfrmConsole::Instance() ? TfrmConsole::Instance()->InfoMessages() : QStringList();
+    };
+    provider->SendInfoMessage(QStringLiteral("before"));
+    EXPECT_EQ(lines().last(), QStringLiteral("OK    : [Fake]: before"));
+
+    // The server speaks while the schema node's button changes the schema
+    // (the fake database lends the product's schema statement).
+    TKqExConnection *connection = window.GetConnection(QStringLiteral("Fake"));
+    TDBVendorOp_PostgreSQL postgres;
+    TDBVendorOp *pFakeVendor = connection->VendorOp();
+    connection->SetVendorOp(&postgres);
+    bool bSpoke = false;
+    TFakeDriver::Instance().BeforeStatement = [provider, &bSpoke](const QString &sSql) {
+        if (sSql.contains(QLatin1String("search_path"))) {
+            bSpoke = true;
+            provider->SendInfoMessage(QStringLiteral("during"));
+        }
+    };
+    TDBTreeNode *pOther = Node(QStringLiteral("Fake"))
+                              .AddChild(QStringLiteral("other"), kImgSchema,
+                                  std::make_unique<TSqlExItemSC>(
+                                      nullptr, &window, QStringLiteral("Fake"), connection, QStringLiteral("other")));
+    const qsizetype nBefore = lines().size();
+    window.SetupSpeedButton(pOther);
+    window.findChild<QToolButton *>(QStringLiteral("btChangeSchema"))->click();
+    TFakeDriver::Instance().BeforeStatement = nullptr;
+    connection->SetVendorOp(pFakeVendor);
+    EXPECT_TRUE(bSpoke);
+    EXPECT_EQ(pOther->ImageIndex(), kImgCurrentSchema);
+    EXPECT_EQ(lines().size(), nBefore);
+
+    provider->SendInfoMessage(QStringLiteral("after"));
+    EXPECT_EQ(lines().last(), QStringLiteral("OK    : [Fake]: after"));
+    TfrmConsole::Destroy();
 }
 
 TEST_F(SqlExItemDBFakeTest, ProductionDatabaseAsksBeforeWork)

@@ -211,6 +211,48 @@ TEST_F(frmSqlExTree, NodeButtonsFollowTheConnectionAndHideOutOfView)
     EXPECT_FALSE(Visible("btReload"));
 }
 
+TEST_F(frmSqlExTree, TransactionButtonsStartCommitAndRollBack)
+{
+    TfrmSqlEx &window = Start({ QStringLiteral("db") });
+    TDBTreeNode *pNode = Connect(QStringLiteral("db"));
+    TKqExConnection &connection = m_pDb->Connection();
+    const auto click = [&](const char *pButton) {
+        window.SetupSpeedButton(pNode);
+        m_Window->findChild<QToolButton *>(QString::fromLatin1(pButton))->click();
+    };
+    const struct
+    {
+        const char *pButton;
+        bool bInTransaction;
+        int nImage;
+        int nCommits;
+    } steps[] = {
+        { "btTransStart", true, kImgDatabaseInTransaction, 0 },
+        { "btTransCommit", false, kImgDatabaseConnected, 1 },
+        { "btTransStart", true, kImgDatabaseInTransaction, 1 },
+        { "btTransRollback", false, kImgDatabaseConnected, 1 },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.pButton);
+        click(step.pButton);
+        EXPECT_EQ(connection.InTransaction(), step.bInTransaction);
+        EXPECT_EQ(pNode->ImageIndex(), step.nImage);
+        EXPECT_EQ(m_pDb->Server().nCommits, step.nCommits);
+        EXPECT_EQ(Visible("btTransCommit"), step.bInTransaction);
+        EXPECT_EQ(Visible("btTransStart"), !step.bInTransaction);
+    }
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+
+    // A read-only connection refuses to start one.
+    connection.SetIsReadOnly(true);
+    click("btTransStart");
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_EQ(pNode->ImageIndex(), kImgDatabaseConnected);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.startsWith(
+        QStringLiteral("読み取り専用の接続ではトランザクションは開始できません")));
+}
+
 TEST_F(frmSqlExTree, TableNodeOpensItsWindowOnceAndRefusesABusyConnection)
 {
     TfrmSqlEx &window = Start({ QStringLiteral("db") });
