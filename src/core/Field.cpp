@@ -806,7 +806,9 @@ void TField::StoreVariant(TRecordBuffer &b, const QVariant &value) const
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        StoreDateTime(b, QDateTimeToDateTime(dt), dt.offsetFromUtc() / 60);
+        // Only zoned time stamps keep the offset, and finding a local time's
+        // offset reads the system's zone: the others skip it.
+        StoreDateTime(b, QDateTimeToDateTime(dt), m_nKind == TValueKind::DateTimeOffset ? dt.offsetFromUtc() / 60 : 0);
         return;
     }
     case QMetaType::QDate:

@@ -1,5 +1,6 @@
 #include "core/FieldText.h"
 
+#include "core/DataSet.h"
 #include "core/Encoding.h"
 #include "core/Field.h"
 #include "core/FloatText.h"
@@ -7,6 +8,7 @@
 #include "core/VelqError.h"
 
 #include <cctype>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -473,4 +475,348 @@ QString GeometryFieldToText(const TField &field)
     default:
         return wkbToWkt(field.AsBytes());
     }
+}
+
+// ---- One column of many records
+
+enum class TFieldTextFormatter::TWay : std::uint8_t
+{
+    Slow, // FieldValueToText itself
+    Utf8,
+    Int32,
+    Int64,
+    UInt64,
+    BoolText,
+    BoolTF,
+    Double15,
+    Float,
+    StoredDecimal,
+    Decimal,
+    DateTime,
+    Time,
+    Date,
+    Hex
+};
+
+// The patterns of a date or time column, with the settings they were made of.
+struct TFieldTextFormatter::TDates
+{
+    TDates(const TFormatSettings &fs, const QString &sMain)
+        : main(sMain, fs)
+        , time(QStringLiteral("tt"), fs)
+        , timeSeparator(fs.TimeSeparator)
+    {
+    }
+    TDateTimeFormatter main;
+    TDateTimeFormatter time;
+    QChar timeSeparator;
+};
+
+namespace {
+
+void AppendInteger(QString &out, auto value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out += QLatin1StringView(digits, end.ptr - digits);
+}
+
+void AppendUtf8(QString &out, QByteArrayView bytes)
+{
+    const bool bAscii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+    if (bAscii)
+        out += QLatin1StringView(bytes.data(), bytes.size());
+    else
+        out += QString::fromUtf8(bytes);
+}
+
+void AppendHex(QString &out, QByteArrayView bytes)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const qsizetype start = out.size();
+    out.resize(start + bytes.size() * 2);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + start;
+    for (const char b : bytes) {
+        const auto v = static_cast<uchar>(b);
+        *p++ = kDigits[v >> 4];
+        *p++ = kDigits[v & 0x0F];
+    }
+}
+
+void DropZeroMillisecondsFrom(QString &out, qsizetype start)
+{
+    if (out.size() - start >= 4 && QStringView(out).sliced(out.size() - 4) == QLatin1StringView(".000"))
+        out.chop(4);
+}
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+TFieldTextFormatter::TFieldTextFormatter(
+    const TField &field, const TFieldTextOptions &options, const TFormatSettings &settings)
+    : m_pField(&field)
+    , m_options(options)
+    , m_settings(settings)
+    , m_nWay(TWay::Slow)
+{
+    const TFieldType type = field.DataType();
+    const TValueKind kind = field.Kind();
+    // The field's own text, by how the value is held.
+    const auto byKind = [&] {
+        switch (kind) {
+        case TValueKind::Bool:
+            return TWay::BoolText;
+        case TValueKind::Int32:
+            return TWay::Int32;
+        case TValueKind::Int64:
+            return type == ftLargeUint ? TWay::UInt64 : TWay::Int64;
+        case TValueKind::Double:
+            return type == ftSingle ? TWay::Slow : TWay::Double15;
+        case TValueKind::Decimal:
+            return TWay::StoredDecimal;
+        case TValueKind::Text:
+        case TValueKind::Bytes:
+            return TWay::Utf8;
+        default:
+            return TWay::Slow;
+        }
+    };
+    if (IsGeometryField(field))
+        return;
+    switch (type) {
+    case ftBoolean:
+        if (options.BooleanStyle != bsTF)
+            m_nWay = byKind();
+        else if (kind == TValueKind::Bool)
+            m_nWay = TWay::BoolTF;
+        return;
+    case ftBCD:
+    case ftFMTBcd: {
+        const int p = field.Precision();
+        const int s = field.Scale();
+        // Columns without precision, and the unconstrained ones, have rules
+        // of their own that only the full conversion knows.
+        if (kind == TValueKind::Decimal && p > 0 && s >= 0 && !(p == 32 && (s == 32 || s == 0)))
+            m_nWay = TWay::Decimal;
+        return;
+    }
+    case ftTimeStampOffset:
+        return;
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftDate: {
+        if (kind != TValueKind::DateTime)
+            return;
+        const bool bDate = type == ftDate;
+        const TFormatSettings fs = DateTimeSettings(settings, options.sDateFormat, bDate ? QString() : options.sTimeFormat);
+        const QString main = type == ftTime ? QStringLiteral("tt") : bDate ? QStringLiteral("ddddd") : QStringLiteral("c");
+        m_dates = std::make_unique<TDates>(fs, main);
+        m_nWay = type == ftTime ? TWay::Time : bDate ? TWay::Date : TWay::DateTime;
+        return;
+    }
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob:
+    case ftWideMemo:
+        m_nWay = byKind();
+        return;
+    case ftSingle:
+    case ftFloat:
+    case ftExtended:
+        if (kind == TValueKind::Double)
+            m_nWay = TWay::Float;
+        return;
+    default:
+        break;
+    }
+    if (!field.IsBlob() && type != ftBytes && type != ftVarBytes)
+        m_nWay = byKind();
+    else if (options.BinaryMode == bemHex && IsVariableKind(kind)
+        && (options.ViewMode == vtemAll || type == ftBytes || type == ftVarBytes))
+        m_nWay = TWay::Hex;
+}
+
+TFieldTextFormatter::~TFieldTextFormatter() = default;
+TFieldTextFormatter::TFieldTextFormatter(TFieldTextFormatter &&) noexcept = default;
+TFieldTextFormatter &TFieldTextFormatter::operator=(TFieldTextFormatter &&) noexcept = default;
+
+bool TFieldTextFormatter::IsNull() const
+{
+    const TRecordRef r = m_pField->DataSet()->CurrentRecordRef();
+    return !r.IsValid() || r.IsNull(m_pField->Index());
+}
+
+QString TFieldTextFormatter::Text() const
+{
+    QString text;
+    Append(text);
+    return text;
+}
+
+void TFieldTextFormatter::AppendSlow(QString &out) const
+{
+    out += FieldValueToText(*m_pField, m_options.ViewMode, m_options.BinaryMode, m_options.BinaryEncoding,
+        m_options.bNumericScale, m_options.bUsingZeroDate, m_options.BooleanStyle, m_options.sDateFormat,
+        m_options.sTimeFormat, m_settings);
+}
+
+// A stored decimal already in the form the column writes (sign only when not
+// zero, no leading zeros, exactly the column's decimals, within its
+// precision) is that text; anything else takes the full conversion.
+bool TFieldTextFormatter::AppendDecimal(QString &out, QByteArrayView stored) const
+{
+    const qsizetype n = stored.size();
+    qsizetype i = n > 0 && stored[0] == '-' ? 1 : 0;
+    const qsizetype intStart = i;
+    bool bNonZero = false;
+    while (i < n && IsAsciiDigit(stored[i]))
+        bNonZero |= stored[i++] != '0';
+    const qsizetype intLen = i - intStart;
+    if (intLen == 0 || (intLen > 1 && stored[intStart] == '0'))
+        return false;
+    qsizetype point = -1;
+    if (i < n) {
+        if (stored[i] != '.')
+            return false;
+        point = i++;
+        while (i < n && IsAsciiDigit(stored[i]))
+            bNonZero |= stored[i++] != '0';
+        if (i != n || i == point + 1)
+            return false;
+    }
+    const qsizetype decimals = point < 0 ? 0 : n - point - 1;
+    const qsizetype intDigits = stored[intStart] == '0' ? 0 : intLen;
+    if (decimals != m_pField->Scale() || intDigits + decimals > m_pField->Precision() || (intStart == 1 && !bNonZero))
+        return false;
+    const qsizetype start = out.size();
+    out += QLatin1StringView(stored.data(), n);
+    if (point >= 0)
+        out[start + point] = m_settings.DecimalSeparator;
+    return true;
+}
+
+void TFieldTextFormatter::AppendDateTime(QString &out, TDateTime value) const
+{
+    const qsizetype start = out.size();
+    try {
+        switch (m_nWay) {
+        case TWay::Time:
+            m_dates->main.Append(out, value);
+            break;
+        case TWay::Date:
+            if (m_options.bUsingZeroDate && value == kMinDateTime) {
+                out += QLatin1StringView("0000-00-00");
+                return;
+            }
+            if (const int sign = DateTimeInfinitySign(value)) {
+                out += sign > 0 ? QLatin1StringView("infinity") : QLatin1StringView("-infinity");
+                return;
+            }
+            m_dates->main.Append(out, value);
+            break;
+        default: {
+            if (m_options.bUsingZeroDate && value == kMinDateTime) {
+                out += QLatin1StringView("0000-00-00 00:00:00");
+                return;
+            }
+            m_dates->main.Append(out, value);
+            // At midnight the date alone comes back; the time is still
+            // wanted, unless the date format writes one itself.
+            const QStringView text = QStringView(out).sliced(start);
+            if (DateTimeInfinitySign(value) == 0 && !text.contains(m_dates->timeSeparator) && !text.contains(u':')) {
+                out += u' ';
+                m_dates->time.Append(out, value);
+            }
+            break;
+        }
+        }
+    } catch (const EVelqError &) {
+        out.truncate(start);
+        AppendSlow(out);
+        return;
+    }
+    DropZeroMillisecondsFrom(out, start);
+}
+
+void TFieldTextFormatter::Append(QString &out) const
+{
+    if (m_nWay == TWay::Slow) {
+        AppendSlow(out);
+        return;
+    }
+    const TRecordRef r = m_pField->DataSet()->CurrentRecordRef();
+    const int index = m_pField->Index();
+    if (!r.IsValid() || r.IsNull(index))
+        return;
+    switch (m_nWay) {
+    case TWay::Utf8:
+        AppendUtf8(out, r.Var(index));
+        return;
+    case TWay::Int32:
+        AppendInteger(out, r.Int32(index));
+        return;
+    case TWay::Int64:
+        AppendInteger(out, r.Int64(index));
+        return;
+    case TWay::UInt64:
+        AppendInteger(out, static_cast<quint64>(r.Int64(index)));
+        return;
+    case TWay::BoolText:
+        out += r.Bool(index) ? QLatin1StringView("True") : QLatin1StringView("False");
+        return;
+    case TWay::BoolTF:
+        out += r.Bool(index) ? u'T' : u'F';
+        return;
+    case TWay::Double15:
+        AppendFloatGeneralText(out, r.Double(index), 15, m_settings.DecimalSeparator);
+        return;
+    case TWay::Float: {
+        const bool bWhole = m_options.ViewMode == vtemAll;
+        const double value = r.Double(index);
+        switch (m_pField->DataType()) {
+        case ftSingle:
+            AppendFloatGeneralText(
+                out, static_cast<float>(value), bWhole ? kRoundTripDigitsSingle : 7, m_settings.DecimalSeparator);
+            return;
+        case ftExtended:
+            AppendFloatGeneralText(out, value, 18, m_settings.DecimalSeparator);
+            return;
+        default:
+            AppendFloatGeneralText(out, value, bWhole ? kRoundTripDigitsDouble : 15, m_settings.DecimalSeparator);
+            return;
+        }
+    }
+    case TWay::StoredDecimal: {
+        const qsizetype start = out.size();
+        const QByteArrayView stored = r.Var(index);
+        out += QLatin1StringView(stored.data(), stored.size());
+        if (m_settings.DecimalSeparator != u'.') {
+            for (qsizetype i = start; i < out.size(); ++i) {
+                if (out[i] == u'.')
+                    out[i] = m_settings.DecimalSeparator;
+            }
+        }
+        return;
+    }
+    case TWay::Decimal:
+        if (!AppendDecimal(out, r.Var(index)))
+            AppendSlow(out);
+        return;
+    case TWay::DateTime:
+    case TWay::Time:
+    case TWay::Date:
+        AppendDateTime(out, r.Double(index));
+        return;
+    case TWay::Hex:
+        AppendHex(out, r.Var(index));
+        return;
+    case TWay::Slow:
+        break;
+    }
+    AppendSlow(out);
 }

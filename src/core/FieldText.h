@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class TEncoding;
 class TField;
@@ -97,6 +98,54 @@ QString FieldValueToText(const TField &field, TViewTextEventMode viewMode, TBina
     const TEncoding *binaryEncoding, bool bNumericScale, bool bUsingZeroDate, TBooleanStyle booleanStyle,
     const QString &sDateFormat = QString(), const QString &sTimeFormat = QString(),
     const TFormatSettings &settings = DefaultFormatSettings());
+
+// The choices of FieldValueToText beside the field itself.
+struct TFieldTextOptions
+{
+    TViewTextEventMode ViewMode = vtemAll;
+    TBinaryExpressionMode BinaryMode = bemHex;
+    const TEncoding *BinaryEncoding = nullptr;
+    bool bNumericScale = false;
+    bool bUsingZeroDate = false;
+    TBooleanStyle BooleanStyle = bsTrueFalse;
+    QString sDateFormat;
+    QString sTimeFormat;
+};
+
+// FieldValueToText for one column of many records (writers, the clipboard):
+// the way of writing the column is chosen once, patterns are read once, and
+// the text is appended to the caller's buffer, so the common kinds (numbers,
+// text, dates, decimals, hexadecimal bytes) cost no allocation per value.
+// The text is always the one FieldValueToText gives.
+class TFieldTextFormatter
+{
+public:
+    TFieldTextFormatter(const TField &field, const TFieldTextOptions &options,
+        const TFormatSettings &settings = DefaultFormatSettings());
+    ~TFieldTextFormatter();
+    TFieldTextFormatter(TFieldTextFormatter &&) noexcept;
+    TFieldTextFormatter &operator=(TFieldTextFormatter &&) noexcept;
+
+    const TField &Field() const { return *m_pField; }
+    // The value of the data set's current record.
+    bool IsNull() const;
+    void Append(QString &out) const;
+    QString Text() const;
+
+private:
+    enum class TWay : std::uint8_t;
+    struct TDates;
+
+    void AppendDateTime(QString &out, TDateTime value) const;
+    bool AppendDecimal(QString &out, QByteArrayView stored) const;
+    void AppendSlow(QString &out) const;
+
+    const TField *m_pField;
+    TFieldTextOptions m_options;
+    TFormatSettings m_settings;
+    TWay m_nWay;
+    std::unique_ptr<TDates> m_dates;
+};
 
 // Geometry columns are marked by their sub-type (kGeometrySubType*).
 bool IsGeometryField(const TField &field);

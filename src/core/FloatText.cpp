@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <system_error>
 
 namespace {
@@ -14,7 +13,8 @@ namespace {
 struct TDigits
 {
     bool bNegative = false;
-    std::string sDigits;
+    char digits[64] = {};
+    int nDigits = 0;
     int nExponent = 0;
 };
 
@@ -28,13 +28,13 @@ TDigits ParseScientific(const char *first, const char *last)
         ++p;
     }
     for (; p < last && *p != 'e' && *p != 'E'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            d.sDigits.push_back(*p);
+        if (*p >= '0' && *p <= '9' && d.nDigits < static_cast<int>(sizeof d.digits))
+            d.digits[d.nDigits++] = *p;
     }
     if (p < last)
         std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), last, d.nExponent);
-    while (d.sDigits.size() > 1 && d.sDigits.back() == '0')
-        d.sDigits.pop_back();
+    while (d.nDigits > 1 && d.digits[d.nDigits - 1] == '0')
+        --d.nDigits;
     return d;
 }
 
@@ -43,65 +43,85 @@ template<typename T> TDigits SignificantDigits(T value, int nMaxDigits)
     char buf[64];
     const std::to_chars_result shortest = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     TDigits d = ParseScientific(buf, shortest.ptr);
-    if (static_cast<int>(d.sDigits.size()) <= nMaxDigits)
+    if (d.nDigits <= nMaxDigits)
         return d;
     const int n = std::snprintf(buf, sizeof buf, "%.*e", nMaxDigits - 1, static_cast<double>(value));
     return ParseScientific(buf, buf + n);
 }
 
-QString Layout(const TDigits &d, int nMaxDigits, QChar decimalSeparator)
+void AppendZeros(QString &out, int count)
 {
-    QString text;
+    for (int k = 0; k < count; ++k)
+        out += u'0';
+}
+
+void Layout(QString &out, const TDigits &d, int nMaxDigits, QChar decimalSeparator)
+{
     if (d.bNegative)
-        text += u'-';
-    const QString digits = QString::fromLatin1(d.sDigits.data(), static_cast<qsizetype>(d.sDigits.size()));
+        out += u'-';
+    const QLatin1StringView digits(d.digits, d.nDigits);
     const int e = d.nExponent;
     if (e + 1 <= nMaxDigits && e >= -5) {
         if (e < 0) {
-            text += u'0';
-            text += decimalSeparator;
-            text += QString(-e - 1, u'0');
-            text += digits;
-        } else if (digits.size() <= e + 1) {
-            text += digits;
-            text += QString(e + 1 - digits.size(), u'0');
+            out += u'0';
+            out += decimalSeparator;
+            AppendZeros(out, -e - 1);
+            out += digits;
+        } else if (d.nDigits <= e + 1) {
+            out += digits;
+            AppendZeros(out, e + 1 - d.nDigits);
         } else {
-            text += digits.left(e + 1);
-            text += decimalSeparator;
-            text += digits.mid(e + 1);
+            out += digits.left(e + 1);
+            out += decimalSeparator;
+            out += digits.mid(e + 1);
         }
-        return text;
+        return;
     }
-    text += digits.left(1);
-    if (digits.size() > 1) {
-        text += decimalSeparator;
-        text += digits.mid(1);
+    out += digits.left(1);
+    if (d.nDigits > 1) {
+        out += decimalSeparator;
+        out += digits.mid(1);
     }
-    text += u'E';
-    text += QString::number(e);
-    return text;
+    out += u'E';
+    char exponent[16];
+    const std::to_chars_result end = std::to_chars(exponent, exponent + sizeof exponent, e);
+    out += QLatin1StringView(exponent, end.ptr - exponent);
 }
 
-template<typename T> QString GeneralText(T value, int nMaxDigits, QChar decimalSeparator)
+template<typename T> void AppendGeneralText(QString &out, T value, int nMaxDigits, QChar decimalSeparator)
 {
     if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0)
-        return QStringLiteral("0");
-    nMaxDigits = std::max(1, nMaxDigits);
-    return Layout(SignificantDigits(value, nMaxDigits), nMaxDigits, decimalSeparator);
+        out += QLatin1StringView("NaN");
+    else if (std::isinf(value))
+        out += value > 0 ? QLatin1StringView("Infinity") : QLatin1StringView("-Infinity");
+    else if (value == 0)
+        out += u'0';
+    else
+        Layout(out, SignificantDigits(value, std::max(1, nMaxDigits)), std::max(1, nMaxDigits), decimalSeparator);
 }
 
 } // namespace
 
 QString FloatToGeneralText(double value, int nMaxDigits, QChar decimalSeparator)
 {
-    return GeneralText(value, nMaxDigits, decimalSeparator);
+    QString text;
+    AppendGeneralText(text, value, nMaxDigits, decimalSeparator);
+    return text;
 }
 
 QString FloatToGeneralText(float value, int nMaxDigits, QChar decimalSeparator)
 {
-    return GeneralText(value, nMaxDigits, decimalSeparator);
+    QString text;
+    AppendGeneralText(text, value, nMaxDigits, decimalSeparator);
+    return text;
+}
+
+void AppendFloatGeneralText(QString &out, double value, int nMaxDigits, QChar decimalSeparator)
+{
+    AppendGeneralText(out, value, nMaxDigits, decimalSeparator);
+}
+
+void AppendFloatGeneralText(QString &out, float value, int nMaxDigits, QChar decimalSeparator)
+{
+    AppendGeneralText(out, value, nMaxDigits, decimalSeparator);
 }

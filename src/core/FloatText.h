@@ -16,6 +16,10 @@ QString FloatToGeneralText(double value, int nMaxDigits, QChar decimalSeparator 
 // taken from the float itself (0.1f gives "0.1", not its double expansion).
 QString FloatToGeneralText(float value, int nMaxDigits, QChar decimalSeparator = u'.');
 
+// The same texts appended to out, for writers of many values.
+void AppendFloatGeneralText(QString &out, double value, int nMaxDigits, QChar decimalSeparator = u'.');
+void AppendFloatGeneralText(QString &out, float value, int nMaxDigits, QChar decimalSeparator = u'.');
+
 // Digit limits: enough for every value of the type to read back unchanged.
 inline constexpr int kRoundTripDigitsDouble = 17;
 inline constexpr int kRoundTripDigitsSingle = 9;

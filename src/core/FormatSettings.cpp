@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -177,7 +178,74 @@ bool UsesTwelveHourClock(QStringView format)
     return false;
 }
 
-void AppendFormatted(QString &out, QStringView format, const TValueParts &p, const TFormatSettings &s, int depth)
+// The numbers a pattern writes; names and markers are chosen by the parts too.
+enum class TDatePart : std::uint8_t
+{
+    Year2,
+    Year4,
+    Month,
+    Day,
+    Hour,
+    Hour12,
+    Minute,
+    Second,
+    MilliSecond,
+    ShortMonthName,
+    LongMonthName,
+    ShortDayName,
+    LongDayName
+};
+
+int PartNumber(TDatePart part, const TValueParts &p)
+{
+    switch (part) {
+    case TDatePart::Year2:
+        return p.date.nYear % 100;
+    case TDatePart::Year4:
+        return p.date.nYear;
+    case TDatePart::Month:
+        return p.date.nMonth;
+    case TDatePart::Day:
+        return p.date.nDay;
+    case TDatePart::Hour:
+        return p.time.nHour;
+    case TDatePart::Hour12: {
+        const int hour = p.time.nHour % 12;
+        return hour == 0 ? 12 : hour;
+    }
+    case TDatePart::Minute:
+        return p.time.nMinute;
+    case TDatePart::Second:
+        return p.time.nSecond;
+    case TDatePart::MilliSecond:
+        return p.time.nMilliSecond;
+    default:
+        return 0;
+    }
+}
+
+// A month or day name of the parts; empty outside the lists.
+QString PartName(TDatePart part, const TValueParts &p, const TFormatSettings &s)
+{
+    switch (part) {
+    case TDatePart::ShortMonthName:
+        return s.ShortMonthNames.value(p.date.nMonth - 1);
+    case TDatePart::LongMonthName:
+        return s.LongMonthNames.value(p.date.nMonth - 1);
+    case TDatePart::ShortDayName:
+        return s.ShortDayNames.value(p.nDayOfWeek - 1);
+    case TDatePart::LongDayName:
+        return s.LongDayNames.value(p.nDayOfWeek - 1);
+    default:
+        return {};
+    }
+}
+
+// Reads a pattern once and tells the sink what it writes: literal text,
+// numbers of the value with a minimum width, names, and AM/PM markers. Only
+// "c" depends on the value (whether it is midnight), so the caller says.
+template<typename TSink>
+void WalkPattern(TSink &sink, QStringView format, const TFormatSettings &s, bool bMidnight, int depth)
 {
     // Nested patterns ("c", "t", "ddddd") that name themselves stop here.
     if (depth > 3)
@@ -190,39 +258,38 @@ void AppendFormatted(QString &out, QStringView format, const TValueParts &p, con
         if (c == u'"' || c == u'\'') {
             const qsizetype end = format.indexOf(c, i + 1);
             const qsizetype stop = end < 0 ? n : end;
-            out += format.mid(i + 1, stop - i - 1);
+            sink.Text(format.mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
         if (c == u'/') {
-            out += s.DateSeparator;
+            sink.Text(QStringView(&s.DateSeparator, 1));
             ++i;
             continue;
         }
         if (c == u':') {
-            out += s.TimeSeparator;
+            sink.Text(QStringView(&s.TimeSeparator, 1));
             ++i;
             continue;
         }
         if (!IsAsciiLetter(c)) {
-            out += c;
+            sink.Text(format.mid(i, 1));
             ++i;
             continue;
         }
         const QChar lc(AsciiLower(c));
         if (lc == u'a') {
-            const bool am = p.time.nHour < 12;
             if (StartsWithCi(format, i, u"am/pm")) {
-                out += format.mid(am ? i : i + 3, 2);
+                sink.AmPm(format.mid(i, 2), format.mid(i + 3, 2));
                 i += 5;
             } else if (StartsWithCi(format, i, u"a/p")) {
-                out += format.mid(am ? i : i + 2, 1);
+                sink.AmPm(format.mid(i, 1), format.mid(i + 2, 1));
                 i += 3;
             } else if (StartsWithCi(format, i, u"ampm")) {
-                out += am ? s.TimeAMString : s.TimePMString;
+                sink.AmPm(s.TimeAMString, s.TimePMString);
                 i += 4;
             } else {
-                out += c;
+                sink.Text(format.mid(i, 1));
                 ++i;
             }
             last = lc;
@@ -231,67 +298,92 @@ void AppendFormatted(QString &out, QStringView format, const TValueParts &p, con
         qsizetype count = 1;
         while (i + count < n && AsciiLower(format[i + count]) == lc.unicode())
             ++count;
+        const int width = static_cast<int>(count);
         switch (lc.unicode()) {
         case 'y':
             if (count <= 2)
-                AppendPadded(out, p.date.nYear % 100, 2);
+                sink.Number(TDatePart::Year2, 2);
             else
-                AppendPadded(out, p.date.nYear, 4);
+                sink.Number(TDatePart::Year4, 4);
             break;
         case 'm':
             if (last == u'h' && count <= 2)
-                AppendPadded(out, p.time.nMinute, static_cast<int>(count));
+                sink.Number(TDatePart::Minute, width);
             else if (count <= 2)
-                AppendPadded(out, p.date.nMonth, static_cast<int>(count));
+                sink.Number(TDatePart::Month, width);
             else
-                out += (count == 3 ? s.ShortMonthNames : s.LongMonthNames).value(p.date.nMonth - 1);
+                sink.Name(count == 3 ? TDatePart::ShortMonthName : TDatePart::LongMonthName);
             break;
         case 'd':
             if (count <= 2)
-                AppendPadded(out, p.date.nDay, static_cast<int>(count));
+                sink.Number(TDatePart::Day, width);
             else if (count == 3)
-                out += s.ShortDayNames.value(p.nDayOfWeek - 1);
+                sink.Name(TDatePart::ShortDayName);
             else if (count == 4)
-                out += s.LongDayNames.value(p.nDayOfWeek - 1);
+                sink.Name(TDatePart::LongDayName);
             else
-                AppendFormatted(out, count == 5 ? s.ShortDateFormat : s.LongDateFormat, p, s, depth + 1);
+                WalkPattern(sink, count == 5 ? s.ShortDateFormat : s.LongDateFormat, s, bMidnight, depth + 1);
             break;
-        case 'h': {
-            int hour = p.time.nHour;
-            if (twelveHour) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            AppendPadded(out, hour, count >= 2 ? 2 : 1);
+        case 'h':
+            sink.Number(twelveHour ? TDatePart::Hour12 : TDatePart::Hour, count >= 2 ? 2 : 1);
             break;
-        }
         case 'n':
-            AppendPadded(out, p.time.nMinute, count >= 2 ? 2 : 1);
+            sink.Number(TDatePart::Minute, count >= 2 ? 2 : 1);
             break;
         case 's':
-            AppendPadded(out, p.time.nSecond, count >= 2 ? 2 : 1);
+            sink.Number(TDatePart::Second, count >= 2 ? 2 : 1);
             break;
         case 'z':
-            AppendPadded(out, p.time.nMilliSecond, count >= 2 ? 3 : 1);
+            sink.Number(TDatePart::MilliSecond, count >= 2 ? 3 : 1);
             break;
         case 't':
-            AppendFormatted(out, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, p, s, depth + 1);
+            WalkPattern(sink, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, s, bMidnight, depth + 1);
             break;
         case 'c':
             count = 1;
-            AppendFormatted(out, s.ShortDateFormat, p, s, depth + 1);
-            if (!p.bMidnight) {
-                out += u' ';
-                AppendFormatted(out, s.LongTimeFormat, p, s, depth + 1);
+            WalkPattern(sink, s.ShortDateFormat, s, bMidnight, depth + 1);
+            if (!bMidnight) {
+                sink.Text(u" ");
+                WalkPattern(sink, s.LongTimeFormat, s, bMidnight, depth + 1);
             }
             break;
         default:
-            out += format.mid(i, count);
+            sink.Text(format.mid(i, count));
         }
         last = lc;
         i += count;
     }
+}
+
+// Writes a value's text as the pattern is read.
+class TDirectSink
+{
+public:
+    TDirectSink(QString &out, const TValueParts &parts, const TFormatSettings &settings)
+        : m_out(out)
+        , m_parts(parts)
+        , m_settings(settings)
+    {
+    }
+    void Text(QStringView text) { m_out += text; }
+    void Number(TDatePart part, int width) { AppendPadded(m_out, PartNumber(part, m_parts), width); }
+    void Name(TDatePart part) { m_out += PartName(part, m_parts, m_settings); }
+    void AmPm(QStringView am, QStringView pm) { m_out += m_parts.time.nHour < 12 ? am : pm; }
+
+private:
+    QString &m_out;
+    const TValueParts &m_parts;
+    const TFormatSettings &m_settings;
+};
+
+TValueParts PartsOf(TDateTime value, bool bDayOfWeek)
+{
+    TValueParts parts;
+    DecodeDateTime(value, parts.date, parts.time);
+    if (bDayOfWeek)
+        parts.nDayOfWeek = DayOfWeek(value);
+    parts.bMidnight = MilliSecondOfTheDay(value) == 0;
+    return parts;
 }
 
 // ---- Reading ----
@@ -598,12 +690,125 @@ QString FormatDateTime(const QString &format, TDateTime value, const TFormatSett
     default:
         break;
     }
-    TValueParts parts;
-    DecodeDateTime(value, parts.date, parts.time);
-    parts.nDayOfWeek = DayOfWeek(value);
-    parts.bMidnight = MilliSecondOfTheDay(value) == 0;
+    const TValueParts parts = PartsOf(value, true);
     QString out;
-    AppendFormatted(out, format.isEmpty() ? QStringView(u"c") : QStringView(format), parts, settings, 0);
+    TDirectSink sink(out, parts, settings);
+    WalkPattern(sink, format.isEmpty() ? QStringView(u"c") : QStringView(format), settings, parts.bMidnight, 0);
+    return out;
+}
+
+// The pattern's pieces, kept for the values to come.
+struct TDateTimeFormatter::TPiece
+{
+    QString sText;
+    QString sPm;
+    TDatePart nPart = TDatePart::Year4;
+    std::uint8_t nWidth = 0;
+    enum : std::uint8_t
+    {
+        Text,
+        Number,
+        Name,
+        AmPm
+    } nKind = Text;
+};
+
+namespace {
+
+// Keeps what the pattern writes as pieces; neighbouring texts are joined.
+class TPieceSink
+{
+public:
+    TPieceSink(std::vector<TDateTimeFormatter::TPiece> &pieces, bool &bDayOfWeek)
+        : m_pieces(pieces)
+        , m_bDayOfWeek(bDayOfWeek)
+    {
+    }
+    void Text(QStringView text)
+    {
+        if (m_pieces.empty() || m_pieces.back().nKind != TDateTimeFormatter::TPiece::Text)
+            m_pieces.emplace_back();
+        m_pieces.back().sText += text;
+    }
+    void Number(TDatePart part, int width)
+    {
+        TDateTimeFormatter::TPiece &piece = m_pieces.emplace_back();
+        piece.nKind = TDateTimeFormatter::TPiece::Number;
+        piece.nPart = part;
+        piece.nWidth = static_cast<std::uint8_t>(width);
+    }
+    void Name(TDatePart part)
+    {
+        TDateTimeFormatter::TPiece &piece = m_pieces.emplace_back();
+        piece.nKind = TDateTimeFormatter::TPiece::Name;
+        piece.nPart = part;
+        if (part == TDatePart::ShortDayName || part == TDatePart::LongDayName)
+            m_bDayOfWeek = true;
+    }
+    void AmPm(QStringView am, QStringView pm)
+    {
+        TDateTimeFormatter::TPiece &piece = m_pieces.emplace_back();
+        piece.nKind = TDateTimeFormatter::TPiece::AmPm;
+        piece.sText = am.toString();
+        piece.sPm = pm.toString();
+    }
+
+private:
+    std::vector<TDateTimeFormatter::TPiece> &m_pieces;
+    bool &m_bDayOfWeek;
+};
+
+} // namespace
+
+TDateTimeFormatter::TDateTimeFormatter(const QString &format, const TFormatSettings &settings)
+    : m_settings(std::make_shared<const TFormatSettings>(settings))
+{
+    const QStringView pattern = format.isEmpty() ? QStringView(u"c") : QStringView(format);
+    for (const bool bMidnight : { false, true }) {
+        TPieceSink sink(m_pieces[bMidnight ? 1 : 0], m_bDayOfWeek);
+        WalkPattern(sink, pattern, *m_settings, bMidnight, 0);
+    }
+}
+
+TDateTimeFormatter::~TDateTimeFormatter() = default;
+TDateTimeFormatter::TDateTimeFormatter(const TDateTimeFormatter &) = default;
+TDateTimeFormatter &TDateTimeFormatter::operator=(const TDateTimeFormatter &) = default;
+
+void TDateTimeFormatter::Append(QString &out, TDateTime value) const
+{
+    switch (DateTimeInfinitySign(value)) {
+    case 1:
+        out += QLatin1String("Infinity");
+        return;
+    case -1:
+        out += QLatin1String("-Infinity");
+        return;
+    default:
+        break;
+    }
+    const TValueParts parts = PartsOf(value, m_bDayOfWeek);
+    for (const TPiece &piece : m_pieces[parts.bMidnight ? 1 : 0]) {
+        switch (piece.nKind) {
+        case TPiece::Text:
+            out += piece.sText;
+            break;
+        case TPiece::Number:
+            AppendPadded(out, PartNumber(piece.nPart, parts), piece.nWidth);
+            break;
+        case TPiece::Name:
+            out += PartName(piece.nPart, parts, *m_settings);
+            break;
+        case TPiece::AmPm:
+            out += parts.time.nHour < 12 ? piece.sText : piece.sPm;
+            break;
+        }
+    }
+}
+
+QString TDateTimeFormatter::Format(TDateTime value) const
+{
+    QString out;
+    Append(out, value);
     return out;
 }
 

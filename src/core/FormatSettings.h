@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 // Separators, date-time patterns and names used to turn numbers and dates into
 // text and back. Display code uses the user's locale (FromLocale, and the
 // process-wide default); machine-readable text (SQL literals, logs, files)
@@ -65,6 +68,29 @@ void SetDefaultFormatSettings(const TFormatSettings &settings);
 // pattern; other values outside the calendar range raise EConvertError.
 QString FormatDateTime(
     const QString &format, TDateTime value, const TFormatSettings &settings = DefaultFormatSettings());
+// A pattern read once and applied to many values (an export's column): the
+// same text as FormatDateTime with the same pattern and settings, appended
+// without reading the pattern again.
+class TDateTimeFormatter
+{
+public:
+    struct TPiece;
+
+    TDateTimeFormatter(const QString &format, const TFormatSettings &settings);
+    ~TDateTimeFormatter();
+    TDateTimeFormatter(const TDateTimeFormatter &);
+    TDateTimeFormatter &operator=(const TDateTimeFormatter &);
+
+    void Append(QString &out, TDateTime value) const;
+    QString Format(TDateTime value) const;
+
+private:
+    std::shared_ptr<const TFormatSettings> m_settings;
+    // Before and at midnight ("c" leaves the time out there).
+    std::vector<TPiece> m_pieces[2];
+    bool m_bDayOfWeek = false;
+};
+
 // Pattern "c", "ddddd" (short date) and "tt" (long time).
 QString DateTimeToStr(TDateTime value, const TFormatSettings &settings = DefaultFormatSettings());
 QString DateToStr(TDateTime value, const TFormatSettings &settings = DefaultFormatSettings());

@@ -68,10 +68,21 @@ struct TTextArgs
     TFormatSettings settings = PinnedSettings();
 };
 
+// The text of one value; the formatter of a whole column must append the
+// very same text, whichever way it takes for the column.
 QString Text(const TField &field, const TTextArgs &a = {})
 {
-    return FieldValueToText(field, a.viewMode, a.binaryMode, a.encoding, a.bNumericScale, a.bZeroDate, a.booleanStyle,
-        a.sDateFormat, a.sTimeFormat, a.settings);
+    const QString text = FieldValueToText(field, a.viewMode, a.binaryMode, a.encoding, a.bNumericScale, a.bZeroDate,
+        a.booleanStyle, a.sDateFormat, a.sTimeFormat, a.settings);
+    const TFieldTextFormatter formatter(field,
+        { a.viewMode, a.binaryMode, a.encoding, a.bNumericScale, a.bZeroDate, a.booleanStyle, a.sDateFormat,
+            a.sTimeFormat },
+        a.settings);
+    QString appended = QStringLiteral("> ");
+    formatter.Append(appended);
+    EXPECT_EQ(appended, QStringLiteral("> ") + text) << "formatter of the column";
+    EXPECT_EQ(formatter.IsNull(), field.IsNull());
+    return text;
 }
 
 } // namespace
@@ -90,6 +101,14 @@ TEST(FieldValueText, NullBooleanAndPlainValues)
     EXPECT_EQ(
         Text(i.Holding([](TField &f) { f.SetAsLargeInt(-9007199254740993LL); })), QStringLiteral("-9007199254740993"));
 
+    TOneValue unsignedInt(ftLargeUint);
+    EXPECT_EQ(Text(unsignedInt.Holding([](TField &f) { f.SetAsVariant(QVariant(~0ULL)); })),
+        QStringLiteral("18446744073709551615"));
+
+    TOneValue wide(ftWideString, 20);
+    EXPECT_EQ(Text(wide.Holding([](TField &f) { f.SetAsString(QStringLiteral("日本語 \"x\"")); })),
+        QStringLiteral("日本語 \"x\""));
+
     TOneValue memo(ftWideMemo);
     const QString longText = QString(5000, u'x') + QStringLiteral("\r\nend");
     EXPECT_EQ(Text(memo.Holding([&](TField &f) { f.SetAsString(longText); })), longText);
@@ -103,6 +122,38 @@ TEST(FieldValueText, DecimalsUseTheColumnsPrecisionAndScale)
     comma.DecimalSeparator = u',';
     EXPECT_EQ(Text(d.Holding([](TField &f) { f.SetAsBCD(TBcd::FromString(u"-12.345")); }), { .settings = comma }),
         QStringLiteral("-12,35"));
+
+    // Values already in the column's form are written as stored; the rest
+    // (too many digits, other scales, the unconstrained columns) are
+    // converted, and both ways agree (Text checks the column's formatter).
+    struct Case
+    {
+        int precision;
+        int scale;
+        const char16_t *value;
+        bool bNumericScale;
+        const char *text;
+    };
+    const Case cases[] = {
+        { 10, 2, u"12345678.90", false, "12345678.90" },
+        { 10, 2, u"-0.05", false, "-0.05" },
+        { 10, 2, u"0.00", false, "0.00" },
+        { 10, 2, u"-0.001", false, "0.00" },
+        { 10, 2, u"7", true, "7.00" },
+        { 10, 2, u"7.5", false, "7.50" },
+        { 10, 2, u"123456789.00", false, "123456789.00" },
+        { 3, 2, u"12.34", false, "12.30" },
+        { 5, 0, u"-42", false, "-42" },
+        { 5, 0, u"123456", false, "123456" },
+        { 0, 0, u"3.250", false, "3.250" },
+        { 32, 0, u"2.5", false, "2.5" },
+    };
+    for (const Case &c : cases) {
+        TOneValue column(ftFMTBcd, c.scale, c.precision);
+        const TField &field = column.Holding([&](TField &f) { f.SetAsBCD(TBcd::FromString(c.value)); });
+        EXPECT_EQ(Text(field, { .bNumericScale = c.bNumericScale }), QLatin1String(c.text))
+            << QString::fromUtf16(c.value).toStdString();
+    }
 
     TOneValue unconstrained(ftBCD, 32, 32);
     EXPECT_EQ(Text(unconstrained.Holding([](TField &f) { f.SetAsBCD(TBcd::FromString(u"2")); })), QStringLiteral("2"));
@@ -164,6 +215,13 @@ TEST(FieldValueText, DatesAndTimes)
         { "own formats", ftDateTime, noon,
             { .sDateFormat = QStringLiteral("dd.mm.yyyy"), .sTimeFormat = QStringLiteral("hh:nn") },
             "31.01.2024 12:34.250" },
+        { "early year, half a second after midnight", ftDateTime, EncodeDateTime(999, 12, 31, 0, 0, 0, 500), {},
+            "0999/12/31 00:00:00.500" },
+        { "last millisecond", ftTimeStamp, EncodeDateTime(2024, 1, 31, 23, 59, 59, 999), {},
+            "2024/01/31 23:59:59.999" },
+        { "before the epoch day", ftDateTime, EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), {}, "1899/12/29 06:00:00" },
+        { "12-hour clock at midnight", ftDateTime, midnight, { .sTimeFormat = QStringLiteral("h:nn ampm") },
+            "2024/01/31 12:00 AM" },
         { "zero date-time with flag", ftDateTime, kMinDateTime, { .bZeroDate = true }, "0000-00-00 00:00:00" },
         { "zero date-time without flag", ftDateTime, kMinDateTime, {}, "0001/01/01 00:00:00" },
         { "zero date with flag", ftDate, kMinDateTime, { .bZeroDate = true }, "0000-00-00" },

@@ -40,6 +40,7 @@ TEST(FormatDateTime, PatternLanguage)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pattern);
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.pattern), v, *c.settings), QString::fromUtf8(c.expected));
+        EXPECT_EQ(TDateTimeFormatter(QString::fromUtf8(c.pattern), *c.settings).Format(v), QString::fromUtf8(c.expected));
     }
 }
 
@@ -53,6 +54,38 @@ TEST(FormatDateTime, MidnightSentinelsAndEarlyYears)
     EXPECT_EQ(FormatDateTime(QStringLiteral("c"), kInfinityDateTime32, fixed), QStringLiteral("Infinity"));
     EXPECT_EQ(FormatDateTime(QStringLiteral("hh:nn am/pm"), EncodeTime(0, 5, 0, 0), fixed), QStringLiteral("12:05 am"));
     EXPECT_THROW(FormatDateTime(QStringLiteral("c"), 1e12, fixed), EConvertError);
+}
+
+// A pattern read once must write what reading it for each value writes, at
+// the edges too: midnight (where "c" drops the time), the first years, the
+// last millisecond of a day, days before the epoch, the sentinels and the
+// 12-hour clock around noon and midnight.
+TEST(DateTimeFormatter, WritesWhatFormatDateTimeWrites)
+{
+    TFormatSettings local = Dotted();
+    local.LongTimeFormat = QStringLiteral("h:nn:ss ampm");
+    local.TimeAMString = QStringLiteral("午前");
+    local.TimePMString = QStringLiteral("午後");
+    const TFormatSettings settings[] = { TFormatSettings::Invariant(), local };
+    const char *const patterns[] = { "c", "tt", "t", "ddddd", "dddddd", "dddd d mmmm yyyy hh:nn:ss.zzz am/pm",
+        "yy/m/d h:m:s.z a/p", "\"at\" c 'ddd'" };
+    const TDateTime values[] = { EncodeDate(2024, 3, 31), EncodeDateTime(2024, 3, 31, 2, 30, 0, 0),
+        EncodeDateTime(2024, 10, 27, 23, 59, 59, 999), EncodeDateTime(5, 1, 2, 12, 0, 0, 1),
+        EncodeDateTime(999, 12, 31, 0, 0, 0, 500), kMinDateTime, EncodeDateTime(1899, 12, 29, 6, 0, 0, 0),
+        EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), kInfinityDateTime, kNegInfinityDateTime32 };
+    for (const TFormatSettings &s : settings) {
+        for (const char *pattern : patterns) {
+            const QString format = QString::fromUtf8(pattern);
+            const TDateTimeFormatter formatter(format, s);
+            for (const TDateTime value : values) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2").arg(format).arg(value, 0, 'g', 17).toStdString());
+                QString appended = QStringLiteral("> ");
+                formatter.Append(appended, value);
+                EXPECT_EQ(appended, QStringLiteral("> ") + FormatDateTime(format, value, s));
+            }
+            EXPECT_THROW(formatter.Format(1e12), EConvertError);
+        }
+    }
 }
 
 TEST(StrToDateTime, ReadsInTheSettingsOrderAndSeparators)
