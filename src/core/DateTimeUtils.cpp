@@ -24,6 +24,29 @@ void Split(TDateTime value, qint64 &day, qint64 &msec)
     }
 }
 
+// The calendar date of a day number, by arithmetic (the inverse of the count
+// in TryEncodeDate): exports decode a date per value, where a calendar object
+// showed in profiles. Counted from 0000-03-01, so the leap day ends a year.
+TDateParts CivilFromDays(qint64 day)
+{
+    const qint64 z = day + 693899;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int d = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int m = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int y = static_cast<int>(yearOfEra + era * 400 + (m <= 2 ? 1 : 0));
+    return { y, m, d };
+}
+
+TTimeParts TimeFromMilliseconds(qint64 msec)
+{
+    const int ms = static_cast<int>(msec);
+    return { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 };
+}
+
 // Joins a day number and a time fraction the way the format counts negative
 // days: the fraction always runs forward from midnight.
 TDateTime Compose(double day, double time)
@@ -125,8 +148,10 @@ bool IsValidDateTimeValue(TDateTime value)
 
 TDateParts DecodeDate(TDateTime value)
 {
-    const QDate date = DateTimeToQDate(value);
-    return { date.year(), date.month(), date.day() };
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    return CivilFromDays(day);
 }
 
 TTimeParts DecodeTime(TDateTime value)
@@ -134,14 +159,16 @@ TTimeParts DecodeTime(TDateTime value)
     qint64 day = 0;
     qint64 msec = 0;
     Split(value, day, msec);
-    const int ms = static_cast<int>(msec);
-    return { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 };
+    return TimeFromMilliseconds(msec);
 }
 
 void DecodeDateTime(TDateTime value, TDateParts &date, TTimeParts &time)
 {
-    date = DecodeDate(value);
-    time = DecodeTime(value);
+    qint64 day = 0;
+    qint64 msec = 0;
+    Split(value, day, msec);
+    date = CivilFromDays(day);
+    time = TimeFromMilliseconds(msec);
 }
 
 TDateTime DateOf(TDateTime value)

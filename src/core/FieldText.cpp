@@ -645,10 +645,24 @@ TFieldTextFormatter::~TFieldTextFormatter() = default;
 TFieldTextFormatter::TFieldTextFormatter(TFieldTextFormatter &&) noexcept = default;
 TFieldTextFormatter &TFieldTextFormatter::operator=(TFieldTextFormatter &&) noexcept = default;
 
+TRecordRef TFieldTextFormatter::Record() const
+{
+    return m_pField->DataSet()->CurrentRecordRef();
+}
+
 bool TFieldTextFormatter::IsNull() const
 {
-    const TRecordRef r = m_pField->DataSet()->CurrentRecordRef();
-    return !r.IsValid() || r.IsNull(m_pField->Index());
+    return IsNull(Record());
+}
+
+bool TFieldTextFormatter::IsNull(const TRecordRef &record) const
+{
+    return !record.IsValid() || record.IsNull(m_pField->Index());
+}
+
+void TFieldTextFormatter::Append(QString &out) const
+{
+    Append(out, m_nWay == TWay::Slow ? TRecordRef() : Record());
 }
 
 QString TFieldTextFormatter::Text() const
@@ -728,7 +742,9 @@ void TFieldTextFormatter::AppendDateTime(QString &out, TDateTime value) const
             // At midnight the date alone comes back; the time is still
             // wanted, unless the date format writes one itself.
             const QStringView text = QStringView(out).sliced(start);
-            if (DateTimeInfinitySign(value) == 0 && !text.contains(m_dates->timeSeparator) && !text.contains(u':')) {
+            const bool bHasTime = std::any_of(text.begin(), text.end(),
+                [this](QChar c) { return c == m_dates->timeSeparator || c == u':'; });
+            if (DateTimeInfinitySign(value) == 0 && !bHasTime) {
                 out += u' ';
                 m_dates->time.Append(out, value);
             }
@@ -743,13 +759,12 @@ void TFieldTextFormatter::AppendDateTime(QString &out, TDateTime value) const
     DropZeroMillisecondsFrom(out, start);
 }
 
-void TFieldTextFormatter::Append(QString &out) const
+void TFieldTextFormatter::Append(QString &out, const TRecordRef &r) const
 {
     if (m_nWay == TWay::Slow) {
         AppendSlow(out);
         return;
     }
-    const TRecordRef r = m_pField->DataSet()->CurrentRecordRef();
     const int index = m_pField->Index();
     if (!r.IsValid() || r.IsNull(index))
         return;

@@ -3,6 +3,7 @@
 #include "core/Bcd.h"
 #include "core/FieldType.h"
 #include "core/FormatSettings.h"
+#include "core/RecordLayout.h"
 
 #include <QByteArray>
 #include <QString>
@@ -131,6 +132,11 @@ public:
     bool IsNull() const;
     void Append(QString &out) const;
     QString Text() const;
+    // The same with the current record read once for a line of columns:
+    // record is the field's data set's CurrentRecordRef().
+    TRecordRef Record() const;
+    bool IsNull(const TRecordRef &record) const;
+    void Append(QString &out, const TRecordRef &record) const;
 
 private:
     enum class TWay : std::uint8_t;

@@ -7,7 +7,6 @@
 #include "core/Field.h"
 #include "core/VelqError.h"
 #include "settings/KqOption.h"
-#include "transfer/ExportText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,14 +36,6 @@ bool IsCsvTextType(TFieldType type)
     }
 }
 
-// The user's date and time conventions with the decimal point of machine text.
-TFormatSettings CsvFormatSettings()
-{
-    TFormatSettings settings = DefaultFormatSettings();
-    settings.DecimalSeparator = u'.';
-    return settings;
-}
-
 // Appended in place: every text value of every record passes here.
 void AppendEnclosed(QString &line, const QString &text, const QString &quote)
 {
@@ -68,6 +59,28 @@ QString Enclose(const QString &text, const QString &quote)
     QString enclosed;
     AppendEnclosed(enclosed, text, quote);
     return enclosed;
+}
+
+// Encloses the text that ends the line from start on; the quote (one
+// character or none) is doubled inside.
+void EncloseTail(QString &line, qsizetype start, const QString &quote)
+{
+    if (quote.isEmpty())
+        return;
+    const QStringView text = QStringView(line).sliced(start);
+    if (std::find(text.begin(), text.end(), quote.front()) != text.end()) {
+        const QString text = line.sliced(start);
+        line.truncate(start);
+        AppendEnclosed(line, text, quote);
+        return;
+    }
+    line.insert(start, quote);
+    line += quote;
+}
+
+bool HasIsoSeparatorType(TFieldType type)
+{
+    return type == ftDateTime || type == ftTimeStamp || type == ftTimeStampOffset;
 }
 
 } // namespace
@@ -213,54 +226,96 @@ QString TCsvIo::TitleString()
     return names.join(Separator());
 }
 
-QString TCsvIo::RecordString()
+struct TCsvIo::TColumn
 {
-    return RecordLine(WrittenFields(), CsvFormatSettings());
+    TFieldTextFormatter formatter;
+    bool bText;
+    bool bIsoSeparator;
+};
+
+std::vector<TCsvIo::TColumn> TCsvIo::Columns() const
+{
+    // The user's date and time conventions with the decimal point of
+    // machine text.
+    TFormatSettings settings = DefaultFormatSettings();
+    settings.DecimalSeparator = u'.';
+    TFieldTextOptions options;
+    options.ViewMode = vtemAll;
+    options.BinaryMode = m_BinaryExpressionMode;
+    options.BinaryEncoding = m_BinaryEncoding;
+    options.bNumericScale = m_bNumericScale;
+    options.bUsingZeroDate = m_bUsingZeroDate;
+    options.BooleanStyle = m_BooleanStyle;
+    options.sDateFormat = m_sDateFormat;
+    options.sTimeFormat = m_sTimeFormat;
+    std::vector<TColumn> columns;
+    for (const TField *field : WrittenFields()) {
+        const TFieldType type = field->DataType();
+        columns.push_back(
+            { TFieldTextFormatter(*field, options, settings), IsCsvTextType(type), HasIsoSeparatorType(type) });
+    }
+    return columns;
 }
 
-QString TCsvIo::RecordLine(const std::vector<const TField *> &fields, const TFormatSettings &settings) const
+QString TCsvIo::RecordString()
+{
+    QString line;
+    AppendRecord(line, Columns());
+    return line;
+}
+
+void TCsvIo::AppendRecord(QString &line, const std::vector<TColumn> &columns) const
 {
     const QString quote = QuoteChar();
+    const QChar quoteChar = quote.isEmpty() ? QChar() : quote.front();
     const QChar separator = Separator();
-    QString line;
+    const TRecordRef record = columns.empty() ? TRecordRef() : columns.front().formatter.Record();
     bool bFirst = true;
-    for (const TField *pField : fields) {
-        const TField &field = *pField;
+    for (const TColumn &column : columns) {
         if (!bFirst)
             line += separator;
         bFirst = false;
-        if (field.IsNull()) {
-            line += m_bQuotateNull ? quote + m_sNullString + quote : m_sNullString;
+        if (column.formatter.IsNull(record)) {
+            if (m_bQuotateNull)
+                line += quote + m_sNullString + quote;
+            else
+                line += m_sNullString;
             continue;
         }
-        QString text = FieldValueToText(field, vtemAll, m_BinaryExpressionMode, m_BinaryEncoding, m_bNumericScale,
-            m_bUsingZeroDate, m_BooleanStyle, m_sDateFormat, m_sTimeFormat, settings);
-        const TFieldType type = field.DataType();
-        if (m_bISO8601Separator && (type == ftDateTime || type == ftTimeStamp || type == ftTimeStampOffset)) {
-            const qsizetype at = text.indexOf(u' ', 8);
+        const qsizetype start = line.size();
+        column.formatter.Append(line, record);
+        if (m_bISO8601Separator && column.bIsoSeparator) {
+            const qsizetype at = line.size() - start > 8 ? line.indexOf(u' ', start + 8) : -1;
             if (at >= 0)
-                text[at] = u'T';
+                line[at] = u'T';
         }
-        if (IsCsvTextType(type)) {
+        if (column.bText) {
             if (m_StringTrimR) {
                 // A value made only of blanks stays as it is.
-                const QString trimmed = TrimRightBlanks(text);
-                if (!trimmed.isEmpty())
-                    text = trimmed;
+                qsizetype end = line.size();
+                while (end > start && line.at(end - 1) == u' ')
+                    --end;
+                if (end > start)
+                    line.truncate(end);
             }
-            AppendEnclosed(line, text, quote);
+            EncloseTail(line, start, quote);
             continue;
         }
         // A value that holds the separator, the quote or a line break is
         // enclosed, or the reader would cut it into other fields.
-        const bool bNeedsQuote = !quote.isEmpty()
-            && (text.contains(separator) || text.contains(quote) || text.contains(u'\r') || text.contains(u'\n'));
-        if (m_bQuotateAll || bNeedsQuote)
-            AppendEnclosed(line, text, quote);
-        else
-            line += text;
+        if (m_bQuotateAll) {
+            EncloseTail(line, start, quote);
+            continue;
+        }
+        if (quote.isEmpty())
+            continue;
+        const QStringView text = QStringView(line).sliced(start);
+        const bool bNeedsQuote = std::any_of(text.begin(), text.end(), [&](QChar c) {
+            return c == separator || c == quoteChar || c == u'\r' || c == u'\n';
+        });
+        if (bNeedsQuote)
+            EncloseTail(line, start, quote);
     }
-    return line;
 }
 
 int TCsvIo::OutputToDevice(QIODevice &device, const TEncoding *Encoding, const QString &sLineBreak, bool bPreamble)
@@ -275,9 +330,15 @@ int TCsvIo::OutputToDevice(QIODevice &device, const TEncoding *Encoding, const Q
     TDataSetWalk walk(*dataSet, this, m_OnIntervalCallback);
     if (m_UseTitle != utNone)
         out << TitleString() << sLineBreak;
-    const std::vector<const TField *> fields = WrittenFields();
-    const TFormatSettings settings = CsvFormatSettings();
-    const int nCount = walk.Run([&] { out << RecordLine(fields, settings) << sLineBreak; }, true);
+    const std::vector<TColumn> columns = Columns();
+    const int nCount = walk.Run(
+        [&] {
+            QString &buffer = out.Buffer();
+            AppendRecord(buffer, columns);
+            buffer += sLineBreak;
+            out.Written();
+        },
+        true);
     out.Flush();
     return nCount;
 }

@@ -134,7 +134,11 @@ private:
     QString QuoteChar() const;
     // The fields a line holds, in field order.
     std::vector<const TField *> WrittenFields() const;
-    QString RecordLine(const std::vector<const TField *> &fields, const TFormatSettings &settings) const;
+    struct TColumn;
+    // The written fields, each with its way of writing chosen once.
+    std::vector<TColumn> Columns() const;
+    // Appends the current record's line, without line break.
+    void AppendRecord(QString &line, const std::vector<TColumn> &columns) const;
 
     QString m_sFileName;
     std::unique_ptr<TDataLink> m_DataLink;

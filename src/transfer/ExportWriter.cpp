@@ -43,7 +43,8 @@ void TExportStream::Flush()
     if (m_sBuffer.isEmpty())
         return;
     const QByteArray bytes = m_encoding ? m_encoding->GetBytes(m_sBuffer) : m_sBuffer.toUtf8();
-    m_sBuffer.clear();
+    // Emptied, not released: the next block reuses the memory.
+    m_sBuffer.resize(0);
     if (m_device.write(bytes) != bytes.size())
         RaiseWrite(m_sName, m_device.errorString());
 }

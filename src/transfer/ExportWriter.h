@@ -36,6 +36,14 @@ public:
     }
     void WriteBytes(const QByteArray &bytes);
     void Flush();
+    // Writers that build their text in place append to the buffer and then
+    // call Written, which sends it on once a block is full.
+    QString &Buffer() { return m_sBuffer; }
+    void Written()
+    {
+        if (m_sBuffer.size() >= kBlockChars)
+            Flush();
+    }
 
 private:
     static constexpr qsizetype kBlockChars = 64 * 1024;

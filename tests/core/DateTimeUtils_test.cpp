@@ -30,8 +30,8 @@ TEST(DateTimeUtils, DayNumbersMapToCalendarDatesBothWays)
     }
 }
 
-// Every calendar day from year 1 to 9999 is the day after the one before it
-// and agrees with Qt's own calendar.
+// Every calendar day from year 1 to 9999 is the day after the one before it,
+// decodes to the same date and agrees with Qt's own calendar.
 TEST(DateTimeUtils, EveryCalendarDayFollowsTheOneBefore)
 {
     double previous = EncodeDate(1, 1, 1) - 1;
@@ -41,6 +41,8 @@ TEST(DateTimeUtils, EveryCalendarDayFollowsTheOneBefore)
                 TDateTime day = 0;
                 ASSERT_TRUE(TryEncodeDate(y, m, d, day)) << y << '-' << m << '-' << d;
                 ASSERT_EQ(day, previous + 1) << y << '-' << m << '-' << d;
+                const TDateParts parts = DecodeDate(day);
+                ASSERT_TRUE(parts.nYear == y && parts.nMonth == m && parts.nDay == d) << y << '-' << m << '-' << d;
                 previous = day;
             }
         }
