@@ -166,6 +166,13 @@ int TCsvTextReader::Peek()
     return m_sText.at(m_nPos).unicode();
 }
 
+QStringView TCsvTextReader::Buffered()
+{
+    if (!Fill())
+        return {};
+    return QStringView(m_sText).sliced(m_nPos);
+}
+
 TCsvIo::TCsvIo(QObject *owner)
     : QObject(owner)
     , m_DataLink(std::make_unique<TDataLink>())
@@ -361,63 +368,87 @@ int TCsvIo::OutputFile()
 bool TCsvIo::ReadRecord(TCsvTextReader &Reader, TCsvRecord &Lines)
 {
     const char16_t quote = m_QuotateMark == qmSingle ? u'\'' : u'"';
-    const QChar separator = Separator();
+    const char16_t separator = Separator().unicode();
+    // The record is read in place from the decoded block; only one that
+    // runs on past its block is collected. A line break inside quotes is
+    // text; outside, CR, LF or CR LF ends the record.
     QString collected;
+    QStringView record;
     bool bInside = false;
     for (;;) {
-        const int c = Reader.Read();
-        if (c < 0) {
+        const QStringView block = Reader.Buffered();
+        if (block.isEmpty()) {
+            // An open quote is closed at the end of the file.
             if (bInside)
                 collected += QChar(quote);
+            record = collected;
             break;
         }
-        if (c == quote) {
-            bInside = !bInside;
-        } else if (c == u'\r' || c == u'\n') {
-            const bool bPair = c == u'\r' && Reader.Peek() == u'\n';
-            if (!bInside) {
-                if (bPair)
-                    Reader.Read();
+        const char16_t *p = block.utf16();
+        const qsizetype n = block.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c == quote)
+                bInside = !bInside;
+            else if ((c == u'\r' || c == u'\n') && !bInside)
                 break;
-            }
-            if (bPair) {
-                collected += u'\r';
-                Reader.Read();
-                collected += u'\n';
-                continue;
-            }
         }
-        collected += QChar(char16_t(c));
+        if (i == n) {
+            collected.append(block);
+            Reader.Skip(n);
+            continue;
+        }
+        const bool bCR = p[i] == u'\r';
+        if (!collected.isEmpty() || (bCR && i + 1 == n)) {
+            // The next character may need a new block: keep the text first.
+            collected.append(block.first(i));
+            record = collected;
+            Reader.Skip(i + 1);
+            if (bCR && Reader.Peek() == u'\n')
+                Reader.Skip(1);
+        } else {
+            record = block.first(i);
+            Reader.Skip(i + (bCR && p[i + 1] == u'\n' ? 2 : 1));
+        }
+        break;
     }
 
-    Lines.clear();
-    const QString doubled = QString(QChar(quote)) + QChar(quote);
-    auto addField = [&](qsizetype from, qsizetype to) {
-        const QString raw = collected.mid(from, to - from);
-        if (raw == m_sNullString) {
-            Lines.push_back({ QString(), true });
+    // The block stays as it is until the reader reads on: the fields are
+    // taken from the record before returning.
+    size_t nField = 0;
+    auto addField = [&](QStringView raw) {
+        if (nField == Lines.size())
+            Lines.emplace_back();
+        TCsvValue &value = Lines[nField++];
+        if (raw == QStringView(m_sNullString)) {
+            value = { QString(), true };
             return;
         }
+        value.bNull = false;
         if (raw.size() >= 2 && raw.front() == quote && raw.back() == quote) {
-            QString text = raw.mid(1, raw.size() - 2);
-            text.replace(doubled, QString(QChar(quote)));
-            Lines.push_back({ text, false });
+            const QStringView inner = raw.sliced(1, raw.size() - 2);
+            value.sText = inner.toString();
+            if (inner.contains(QChar(quote)))
+                value.sText.replace(QString(2, QChar(quote)), QString(QChar(quote)));
             return;
         }
-        Lines.push_back({ raw, false });
+        value.sText = raw.toString();
     };
     bInside = false;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < collected.size(); ++i) {
-        const QChar ch = collected.at(i);
+    const char16_t *p = record.utf16();
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const char16_t ch = p[i];
         if (ch == quote)
             bInside = !bInside;
         else if (ch == separator && !bInside) {
-            addField(start, i);
+            addField(record.sliced(start, i - start));
             start = i + 1;
         }
     }
-    addField(start, collected.size());
+    addField(record.sliced(start));
+    Lines.resize(nField);
     return true;
 }
 

@@ -42,6 +42,11 @@ public:
     // The next character, or -1 at the end.
     int Read();
     int Peek();
+    // The characters decoded and not yet read (empty only at the end); valid
+    // until the next call that reads on.
+    QStringView Buffered();
+    // Reads n of the Buffered characters.
+    void Skip(qsizetype n) { m_nPos += n; }
 
 private:
     bool Fill();

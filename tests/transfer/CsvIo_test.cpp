@@ -267,6 +267,40 @@ TEST_F(CsvIoTest, ReaderSplitsFieldsAsWritten)
     }
 }
 
+// Records read in place from each block or collected across blocks, into
+// one record reused from row to row as the importer does, come out alike.
+TEST_F(CsvIoTest, RecordsDoNotDependOnTheBlocksTheyAreReadIn)
+{
+    const QByteArray input = "id,\"multi\r\nline, \"\"quoted\"\"\",tail\r\n"
+                             "2,,\"\"\r"
+                             "3,\"日本語の値\",x\n"
+                             "4\r\n"
+                             "5,\"lf\nonly\",\"cr\ronly\",\"open at the end";
+    const std::vector<TCsvRecord> expected = {
+        { { QStringLiteral("id"), false }, { QStringLiteral("multi\r\nline, \"quoted\""), false },
+            { QStringLiteral("tail"), false } },
+        { { QStringLiteral("2"), false }, { QString(), true }, { QString(), false } },
+        { { QStringLiteral("3"), false }, { QStringLiteral("日本語の値"), false }, { QStringLiteral("x"), false } },
+        { { QStringLiteral("4"), false } },
+        { { QStringLiteral("5"), false }, { QStringLiteral("lf\nonly"), false }, { QStringLiteral("cr\ronly"), false },
+            { QStringLiteral("open at the end"), false } },
+    };
+    for (const qint64 nBlock : { 4, 5, 7, 13, 64 * 1024 }) {
+        QBuffer buffer;
+        buffer.setData(input);
+        buffer.open(QIODevice::ReadOnly);
+        TCsvTextReader reader(buffer, TEncoding::UTF8(), nBlock);
+        TCsvIo csv;
+        TCsvRecord record;
+        std::vector<TCsvRecord> records;
+        while (!reader.EndOfStream()) {
+            csv.ReadRecord(reader, record);
+            records.push_back(record);
+        }
+        EXPECT_EQ(records, expected) << nBlock;
+    }
+}
+
 TEST_F(CsvIoTest, LineBreaksInValuesRoundTripInEachEncoding)
 {
     auto ds = PeopleDataSet({ { 1, QStringLiteral("改行\r\nあり"), QStringLiteral("cr\ronly") },

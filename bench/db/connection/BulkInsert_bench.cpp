@@ -15,8 +15,9 @@
 #include <memory>
 
 // Bulk rows through the connection's chosen writer (PostgreSQL: array
-// execution; MariaDB: multi-row INSERT text) beside a plain client loop that
-// sends the same rows the same way. 200,000 rows of five columns, batches of
+// execution, one pipeline a batch; MariaDB: multi-row INSERT text) beside
+// plain client loops that send the same rows: for PostgreSQL one round trip
+// a row and one pipeline a batch. 200,000 rows of five columns, batches of
 // 1,000. The servers come from VELQ_TEST_PG and VELQ_TEST_MYSQL.
 
 namespace {
@@ -133,6 +134,55 @@ void BM_RawLibpqRows(benchmark::State &State)
         = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
 }
 
+// The prepared statement's runs of a batch in one pipeline, one sync each.
+void BM_RawLibpqPipeline(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_PG");
+    if (facts.isEmpty()) {
+        State.SkipWithError("no test server");
+        return;
+    }
+    PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
+    PQclear(PQexec(conn, "drop table if exists bench_bulk"));
+    PQclear(PQexec(conn, kCreate));
+    PQclear(PQprepare(conn, "ins", "insert into bench_bulk values ($1,$2,$3,$4,$5)", 5, nullptr));
+    auto readBatch = [conn](int nRows) {
+        for (int i = 0; i < nRows; ++i) {
+            for (PGresult *r = PQgetResult(conn); r; r = PQgetResult(conn))
+                PQclear(r);
+        }
+        PQclear(PQgetResult(conn)); // the sync
+    };
+    for (auto _ : State) {
+        State.PauseTiming();
+        PQclear(PQexec(conn, "delete from bench_bulk"));
+        State.ResumeTiming();
+        PQenterPipelineMode(conn);
+        for (int i = 0; i < kRows; ++i) {
+            const QByteArray a = QByteArray::number(i);
+            const QByteArray b = "row " + a;
+            const QByteArray c = a + ".25";
+            const QByteArray d = QStringLiteral("2024-01-01 %1:%2:%3")
+                                     .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                     .toLatin1();
+            const QByteArray e = QByteArray::number(i / 3.0, 'g', 17);
+            const char *values[] = { a.constData(), b.constData(), c.constData(), d.constData(), e.constData() };
+            PQsendQueryPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
+            if (i % kBatch == kBatch - 1) {
+                PQpipelineSync(conn);
+                readBatch(kBatch);
+            }
+        }
+        PQexitPipelineMode(conn);
+    }
+    PQclear(PQexec(conn, "drop table bench_bulk"));
+    PQfinish(conn);
+    State.counters["rows/s"]
+        = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
+}
+
 // The same multi-row INSERT texts sent with mysql_real_query.
 void BM_RawMariaDBRows(benchmark::State &State)
 {
@@ -182,5 +232,6 @@ void BM_RawMariaDBRows(benchmark::State &State)
 
 BENCHMARK(BM_BulkWriterPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawLibpqRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RawLibpqPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BulkWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawMariaDBRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxBinaryParams = 255;
@@ -24,9 +26,47 @@ QString TimePart(TDateTime Val, const char *pszFormat)
     return QString::asprintf(pszFormat, t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
 }
 
+// n with at least nWidth digits, as "%0*d" writes it.
+void AppendPadded(QString &s, int n, int nWidth)
+{
+    if (n < 0) {
+        s += QString::asprintf("%0*d", nWidth, n);
+        return;
+    }
+    char digits[12];
+    int nLength = 0;
+    do {
+        digits[nLength++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = nLength; i < nWidth; ++i)
+        s += u'0';
+    while (nLength > 0)
+        s += QLatin1Char(digits[--nLength]);
+}
+
+// "yyyy-mm-dd hh:nn:ss.zzz"; written by hand, as it is a bulk writer's
+// value of every date-time column.
 QString DateTimePart(TDateTime Val)
 {
-    return DatePart(Val, "%04d-%02d-%02d") + u' ' + TimePart(Val, "%02d:%02d:%02d.%03d");
+    const TDateParts d = DecodeDate(Val);
+    const TTimeParts t = DecodeTime(Val);
+    QString s;
+    s.reserve(23);
+    AppendPadded(s, d.nYear, 4);
+    s += u'-';
+    AppendPadded(s, d.nMonth, 2);
+    s += u'-';
+    AppendPadded(s, d.nDay, 2);
+    s += u' ';
+    AppendPadded(s, t.nHour, 2);
+    s += u':';
+    AppendPadded(s, t.nMinute, 2);
+    s += u':';
+    AppendPadded(s, t.nSecond, 2);
+    s += u'.';
+    AppendPadded(s, t.nMilliSecond, 3);
+    return s;
 }
 
 } // namespace
@@ -290,6 +330,12 @@ void TKqExBatchCopy_PostgreSQL::AddParam(const QString &sParamName, TFieldType D
 
 QString TKqExBatchCopy_PostgreSQL::CopyTextValue(const QString &sText)
 {
+    // Most values need no escape: they are shared, not copied.
+    const bool bPlain = std::none_of(sText.cbegin(), sText.cend(), [](QChar c) {
+        return c == u'\\' || c == u'\t' || c == u'\n' || c == u'\r';
+    });
+    if (bPlain)
+        return sText;
     QString sResult;
     sResult.reserve(sText.size());
     for (const QChar c : sText) {
