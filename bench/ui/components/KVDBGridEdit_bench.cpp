@@ -77,6 +77,13 @@ void BM_DBGridWheelStep(benchmark::State &state)
 }
 BENCHMARK(BM_DBGridWheelStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Heap in use, the large blocks malloc maps on their own included.
+double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 void BM_DBGridSelectAll(benchmark::State &state)
 {
     TGridFixture f;
@@ -85,11 +92,11 @@ void BM_DBGridSelectAll(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         f.grid.ClearSelection();
-        const size_t before = mallinfo2().uordblks;
+        const double before = HeapInUse();
         state.ResumeTiming();
         f.grid.SelectAll();
         state.PauseTiming();
-        bytesPerRow = static_cast<double>(mallinfo2().uordblks - before) / f.grid.SelectedCount();
+        bytesPerRow = (HeapInUse() - before) / f.grid.SelectedCount();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * f.grid.SelectedCount());

@@ -13,7 +13,7 @@ public:
         SetMultiSelect(true);
         ds.DisableControls();
         for (ds.First(); !ds.Eof(); ds.Next())
-            FSelectedRows.Add(ds.GetBookmark());
+            FSelectedRows.AddAbsent(ds.GetBookmark());
         ds.First();
         ds.EnableControls();
     }

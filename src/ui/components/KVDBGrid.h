@@ -6,6 +6,7 @@
 #include "ui/components/KVDBGridEditRules.h"
 
 class QToolButton;
+class TGridReadAhead;
 
 // The data-aware grid: a TCustomGrid showing the data link's window of
 // records in either orientation. The logic lives in TKVDBGridCore; this class
@@ -81,8 +82,17 @@ public:
     void PostEdit();
     void ClearSelection();
     // Selects every record of the result (reading all of it) and returns to
-    // the record it started from.
+    // the record it started from. Esc while the rest is read selects the
+    // records read so far.
     void SelectAll();
+    // How SelectAll and Ctrl+End read the rest of a result still coming from
+    // its server: a slice of about nMilliseconds read on a worker, Done(bMore)
+    // called on this thread once its rows have joined; false when no slice
+    // can start now (it is tried again shortly). A result's window reads on
+    // its connection's worker; unset, the grid reads on a thread of its own.
+    using TReadAheadSlice
+        = std::function<bool(TDataSet &DataSet, int nMilliseconds, std::function<void(bool bMore)> Done)>;
+    void SetReadAheadSlice(TReadAheadSlice Slice) { FReadAheadSlice = std::move(Slice); }
     // Replaces the selected rows by these bookmarks (a saved view state).
     void SetSelectedRows(const QList<QByteArray> &Bookmarks);
     bool CanEditShow() override;
@@ -148,6 +158,10 @@ protected:
     void ToggleCheckBox(int ACol, int ARow);
     void MoveRecordBy(int n);
     void MoveToEnd(bool bFirst);
+    // Reads the rest of the result in slices while a local event loop waits
+    // (input blocked, Esc stopping after the slice running); true when every
+    // row has been read.
+    bool ReadRemainingRecords();
     void TabToNextCell(bool bForward);
     void MoveNextOrAppend();
     void ExtendSelectionBy(int Step);
@@ -161,7 +175,7 @@ protected:
     // once, with the first reason.
     void DeleteBookmarks(const QList<QByteArray> &Bookmarks);
     // Puts a standard copy of the rows (null: every record) on the clipboard.
-    void PutStandardCopy(const QList<QByteArray> *pRows, const QString &sTitle, bool bVertical);
+    void PutStandardCopy(const std::optional<QList<QByteArray>> &Rows, const QString &sTitle, bool bVertical);
     // Puts the text of one text copy on the clipboard, when it applies.
     void PutTextCopy(TGridTextFormat Format, const TGridTextCopyOptions &Options);
     void WheelScroll(int Delta);
@@ -186,6 +200,8 @@ private:
     TGridOptions FOptionsBackup;
     std::function<TDateTime()> FTodayClock;
     KVDBGridEdit::TRecordScrollBar FScrollBarInfo;
+    TReadAheadSlice FReadAheadSlice;
+    TGridReadAhead *FReadAhead = nullptr;
     int FWheelDelta = 0;
     int FHWheelDelta = 0;
 };

@@ -29,8 +29,9 @@ void TKVDBGrid::CopyToClipboardV(bool bSelectedOnly, const QString &sTitle)
     PutStandardCopy(CopyRows(bSelectedOnly), sTitle, true);
 }
 
-void TKVDBGrid::PutStandardCopy(const QList<QByteArray> *pRows, const QString &sTitle, bool bVertical)
+void TKVDBGrid::PutStandardCopy(const std::optional<QList<QByteArray>> &Rows, const QString &sTitle, bool bVertical)
 {
+    const QList<QByteArray> *pRows = Rows ? &*Rows : nullptr;
     const std::optional<TGridCopyTexts> texts = bVertical ? CopyTextsV(pRows, sTitle) : CopyTextsH(pRows, sTitle);
     if (!texts)
         return;
@@ -75,7 +76,7 @@ void TKVDBGrid::CutToClipboard()
     TDataSet &ds = *FDataLink->DataSet();
     const bool bFromSelection = FMultiSelect && !FSelectedRows.IsEmpty();
     const QList<QByteArray> bookmarks = bFromSelection ? FSelectedRows.Items() : QList<QByteArray> { ds.GetBookmark() };
-    PutStandardCopy(&bookmarks, QString(), Mapping().Vertical());
+    PutStandardCopy(bookmarks, QString(), Mapping().Vertical());
     if (bFromSelection)
         ClearSelection();
     DeleteBookmarks(bookmarks);

@@ -199,7 +199,7 @@ public:
     void MoveFieldOrder(int FromIndex, int ToIndex);
 
     // ---- selection ----
-    const QList<QByteArray> &SelectedRows() const { return FSelectedRows.Items(); }
+    QList<QByteArray> SelectedRows() const { return FSelectedRows.Items(); }
     int SelectedCount() const { return FSelectedRows.Count(); }
     QByteArray BufferRowBookmark(int row) const;
     int IndexOfSelected(const QByteArray &Bookmark) const { return FSelectedRows.IndexOf(Bookmark); }
@@ -213,9 +213,9 @@ public:
     std::optional<TGridCopyTexts> CopyTextsH(const QList<QByteArray> *pRows, const QString &sTitle);
     std::optional<TGridCopyTexts> CopyTextsV(const QList<QByteArray> *pRows, const QString &sTitle);
     // The rows of a standard copy: the selection's bookmarks, or every record.
-    const QList<QByteArray> *CopyRows(bool bSelectedOnly) const
+    std::optional<QList<QByteArray>> CopyRows(bool bSelectedOnly) const
     {
-        return bSelectedOnly ? &FSelectedRows.Items() : nullptr;
+        return bSelectedOnly ? std::optional(FSelectedRows.Items()) : std::nullopt;
     }
     // One data cell of the HTML copy; Field may be null (no colour choice).
     QString HtmlTdTag(TDataSet *DataSet, TField *Field, TFieldType DataType, bool bIsNull, const QVariant &Value,

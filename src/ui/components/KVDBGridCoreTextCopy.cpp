@@ -33,8 +33,9 @@ std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGr
             viewText = [this](TField *Field, QString &sText) { OnViewTextEvent(this, Field, sText, vtemAll); };
         const auto writer = KVDBGridTextCopy::CreateGridTextWriter(
             Format, Options, CopyValueFormat(), DefaultFormatSettings(), viewText);
-        const QList<QByteArray> *rows = CopyRows(Options.bSelectedOnly);
-        return writer->Write(fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows, Row); });
+        const std::optional<QList<QByteArray>> rows = CopyRows(Options.bSelectedOnly);
+        return writer->Write(
+            fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); });
     }
     if (VisibleFieldCount() <= 0)
         return std::nullopt;

@@ -4,10 +4,13 @@
 #include "core/Field.h"
 #include "core/HandlerGuard.h"
 #include "core/VelqError.h"
+#include "sql/editor/WorkWait.h"
+#include "ui/components/GridReadAhead.h"
 #include "ui/components/KVDBGrid.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +76,22 @@ private:
     TDataSet &m_ds;
 };
 
+// The fields read the current record again on every way out of a peek.
+class TPeekGuard
+{
+public:
+    explicit TPeekGuard(TDataSet &ds)
+        : m_ds(ds)
+    {
+    }
+    ~TPeekGuard() { m_ds.SetPeekRecord(-1); }
+    TPeekGuard(const TPeekGuard &) = delete;
+    TPeekGuard &operator=(const TPeekGuard &) = delete;
+
+private:
+    TDataSet &m_ds;
+};
+
 } // namespace
 
 TInplaceEdit *TKVDBGrid::CreateEditor()
@@ -131,14 +150,21 @@ void TKVDBGrid::SelectAll()
     }
     TDataSet &ds = *FDataLink->DataSet();
     const TBookmark start = ds.GetBookmark();
+    const bool bReadAll = ReadRemainingRecords();
     try {
         TControlsGuard controls(ds);
         TFlagGuard navigating(FNavigating);
-        // Last first, so that a result fetched on demand is read to its end.
-        ds.Last();
-        FSelectedRows.Reserve(ds.RecordCount());
-        for (ds.First(); !ds.Eof(); ds.Next())
-            FSelectedRows.Add(ds.GetBookmark());
+        // Last still, for a failure of the reading to show here.
+        if (bReadAll)
+            ds.Last();
+        // The records are read where they stand, without moving to each.
+        const qsizetype nCount = ds.ViewCount();
+        FSelectedRows.Reserve(int(nCount));
+        const TPeekGuard peek(ds);
+        for (qsizetype i = 0; i < nCount; ++i) {
+            ds.SetPeekRecord(i);
+            FSelectedRows.AddAbsent(ds.GetBookmark());
+        }
     } catch (...) {
         if (ds.BookmarkValid(start))
             ds.GotoBookmark(start);
@@ -269,7 +295,43 @@ void TKVDBGrid::MoveToEnd(bool bFirst)
     if (PostOrCancelRow())
         return;
     TDataSet *ds = FDataLink->DataSet();
-    NavigateKeepingEditor([ds, bFirst] { bFirst ? ds->First() : ds->Last(); });
+    const bool bReadAll = bFirst || ReadRemainingRecords();
+    NavigateKeepingEditor([ds, bFirst, bReadAll] {
+        if (bFirst)
+            ds->First();
+        else if (bReadAll)
+            ds->Last();
+        else
+            // Stopped: the last record read; the rest stays to be read later.
+            ds->MoveBy(int(ds->ViewCount() - 1 - ds->ViewIndex()));
+    });
+}
+
+bool TKVDBGrid::ReadRemainingRecords()
+{
+    // Long enough to read many blocks per slice, short enough for Esc.
+    constexpr int kSliceMs = 50;
+    constexpr int kBusyRetryMs = 20;
+    TDataSet &ds = *FDataLink->DataSet();
+    bool bMore = !ds.FetchedAll() && !ds.UniDirectional();
+    bool bStopped = false;
+    while (bMore && !bStopped && ds.Active()) {
+        WaitForWorkWithEscape(
+            [&](std::function<void()> Wake) {
+                auto done = [&bMore, Wake](bool bRowsRemain) {
+                    bMore = bRowsRemain;
+                    Wake();
+                };
+                if (!FReadAheadSlice && !FReadAhead)
+                    FReadAhead = new TGridReadAhead(this);
+                const bool bStarted = FReadAheadSlice ? FReadAheadSlice(ds, kSliceMs, done)
+                                                      : FReadAhead->StartSlice(ds, kSliceMs, done);
+                if (!bStarted)
+                    QTimer::singleShot(kBusyRetryMs, this, Wake);
+            },
+            [&bStopped] { bStopped = true; });
+    }
+    return !bMore;
 }
 
 void TKVDBGrid::MoveNextOrAppend()

@@ -6,6 +6,9 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 bool InCommaList(const QString &List, const QString &Name)
@@ -123,65 +126,117 @@ void TGridMarker::SetText(const QString &Value)
     m_bRegExFlag = true;
 }
 
-bool TSelectedRows::ShortKey(const QByteArray &Bookmark, quint64 &Key)
+namespace {
+
+// A key no short bookmark makes (its length byte would be 255).
+constexpr quint64 kLongKey = quint64(0xFF) << 56;
+
+} // namespace
+
+quint64 TSelectedRows::KeyOf(const QByteArray &Bookmark) const
 {
     if (Bookmark.size() > 7)
-        return false;
-    Key = quint64(Bookmark.size()) << 56;
+        return m_hLong.value(Bookmark, 0);
+    quint64 key = quint64(Bookmark.size()) << 56;
     for (qsizetype i = 0; i < Bookmark.size(); ++i)
-        Key |= quint64(uchar(Bookmark.at(i))) << (8 * i);
-    return true;
+        key |= quint64(uchar(Bookmark.at(i))) << (8 * i);
+    return key;
+}
+
+quint64 TSelectedRows::KeyOfNew(const QByteArray &Bookmark)
+{
+    if (Bookmark.size() <= 7)
+        return KeyOf(Bookmark);
+    quint64 &key = m_hLong[Bookmark];
+    if (key == 0) {
+        key = kLongKey | quint64(m_lstLong.size());
+        m_lstLong.append(Bookmark);
+    }
+    return key;
+}
+
+QByteArray TSelectedRows::BookmarkOf(quint64 Key) const
+{
+    if ((Key & kLongKey) == kLongKey)
+        return m_lstLong.at(qsizetype(Key & ~kLongKey));
+    const int nSize = int(Key >> 56);
+    QByteArray bookmark(nSize, Qt::Uninitialized);
+    for (int i = 0; i < nSize; ++i)
+        bookmark[i] = char(Key >> (8 * i));
+    return bookmark;
+}
+
+void TSelectedRows::CatchUpIndex() const
+{
+    const size_t nIndexed = m_byKey.size();
+    if (nIndexed == m_keys.size())
+        return;
+    bool bAscending = nIndexed == 0 || m_keys[nIndexed] > m_keys[m_byKey.back()];
+    for (size_t i = nIndexed + 1; bAscending && i < m_keys.size(); ++i)
+        bAscending = m_keys[i] > m_keys[i - 1];
+    m_byKey.resize(m_keys.size());
+    std::iota(m_byKey.begin() + qsizetype(nIndexed), m_byKey.end(), quint32(nIndexed));
+    if (!bAscending)
+        std::sort(m_byKey.begin(), m_byKey.end(), [this](quint32 a, quint32 b) { return m_keys[a] < m_keys[b]; });
+}
+
+size_t TSelectedRows::LowerBound(quint64 Key) const
+{
+    CatchUpIndex();
+    const auto it = std::lower_bound(
+        m_byKey.begin(), m_byKey.end(), Key, [this](quint32 nAt, quint64 k) { return m_keys[nAt] < k; });
+    return size_t(it - m_byKey.begin());
 }
 
 int TSelectedRows::IndexOf(const QByteArray &Bookmark) const
 {
-    quint64 key = 0;
-    return ShortKey(Bookmark, key) ? m_hShort.value(key, -1) : m_hLong.value(Bookmark, -1);
-}
-
-void TSelectedRows::SetIndex(const QByteArray &Bookmark, int Index)
-{
-    quint64 key = 0;
-    if (ShortKey(Bookmark, key))
-        m_hShort[key] = Index;
-    else
-        m_hLong[Bookmark] = Index;
+    const quint64 key = KeyOf(Bookmark);
+    if (key == 0 || m_keys.empty())
+        return -1;
+    const size_t nAt = LowerBound(key);
+    return nAt < m_byKey.size() && m_keys[m_byKey[nAt]] == key ? int(m_byKey[nAt]) : -1;
 }
 
 void TSelectedRows::Add(const QByteArray &Bookmark)
 {
     if (Bookmark.isEmpty())
         return;
-    // One lookup finds or makes the slot.
-    quint64 key = 0;
-    const bool bShort = ShortKey(Bookmark, key);
-    const qsizetype nBefore = bShort ? m_hShort.size() : m_hLong.size();
-    int &nSlot = bShort ? m_hShort[key] : m_hLong[Bookmark];
-    if ((bShort ? m_hShort.size() : m_hLong.size()) == nBefore)
+    const quint64 key = KeyOfNew(Bookmark);
+    CatchUpIndex();
+    // Past every key held: absent, and its place is the end.
+    const size_t nAt = m_byKey.empty() || key > m_keys[m_byKey.back()] ? m_byKey.size() : LowerBound(key);
+    if (nAt < m_byKey.size() && m_keys[m_byKey[nAt]] == key)
         return;
-    nSlot = Count();
-    m_lst.append(Bookmark);
+    m_byKey.insert(m_byKey.begin() + qsizetype(nAt), quint32(m_keys.size()));
+    m_keys.push_back(key);
+}
+
+void TSelectedRows::AddAbsent(const QByteArray &Bookmark)
+{
+    if (!Bookmark.isEmpty())
+        m_keys.push_back(KeyOfNew(Bookmark));
 }
 
 void TSelectedRows::Reserve(int Count)
 {
-    m_lst.reserve(Count);
-    m_hShort.reserve(Count);
+    m_keys.reserve(size_t(std::max(Count, 0)));
+    m_byKey.reserve(size_t(std::max(Count, 0)));
 }
 
 void TSelectedRows::Remove(const QByteArray &Bookmark)
 {
-    const int nAt = IndexOf(Bookmark);
-    if (nAt < 0)
+    const quint64 key = KeyOf(Bookmark);
+    if (key == 0 || m_keys.empty())
         return;
-    m_lst.removeAt(nAt);
-    quint64 key = 0;
-    if (ShortKey(Bookmark, key))
-        m_hShort.remove(key);
-    else
-        m_hLong.remove(Bookmark);
-    for (int i = nAt; i < Count(); ++i)
-        SetIndex(m_lst.at(i), i);
+    const size_t nAt = LowerBound(key);
+    if (nAt == m_byKey.size() || m_keys[m_byKey[nAt]] != key)
+        return;
+    const quint32 nPos = m_byKey[nAt];
+    m_keys.erase(m_keys.begin() + qsizetype(nPos));
+    m_byKey.erase(m_byKey.begin() + qsizetype(nAt));
+    for (quint32 &n : m_byKey)
+        if (n > nPos)
+            --n;
 }
 
 void TSelectedRows::Toggle(const QByteArray &Bookmark)
@@ -194,9 +249,20 @@ void TSelectedRows::Toggle(const QByteArray &Bookmark)
 
 void TSelectedRows::Clear()
 {
-    m_lst.clear();
-    m_hShort.clear();
+    // An emptied selection of a million rows gives its room back.
+    m_keys = std::vector<quint64>();
+    m_byKey = std::vector<quint32>();
+    m_lstLong.clear();
     m_hLong.clear();
+}
+
+QList<QByteArray> TSelectedRows::Items() const
+{
+    QList<QByteArray> items;
+    items.reserve(qsizetype(m_keys.size()));
+    for (const quint64 key : m_keys)
+        items.append(BookmarkOf(key));
+    return items;
 }
 
 QString &NullDisplayText()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TField;
 
 enum TGridOrientation { goHorizontal, goVertical };
@@ -77,19 +79,26 @@ private:
     QRegularExpression m_regEx;
 };
 
-// The selected records as bookmarks in the order they were added, with a
-// hash beside the list so membership costs the same for any size. The data
-// sets' own bookmarks are a few bytes long: those are hashed as one integer,
-// so a lookup never follows a pointer to the bookmark's bytes.
+// The selected records as bookmarks in the order they were added. The data
+// sets' own bookmarks are a few bytes long: each is kept as one integer key
+// (no block of its own), beside an index of the list positions ordered by
+// key that answers membership by binary search. Keys added in ascending
+// order (a walk over a result as it was fetched) extend the index at no
+// cost; any other order is sorted in once, on the next query.
 class TSelectedRows
 {
 public:
-    const QList<QByteArray> &Items() const { return m_lst; }
-    int Count() const { return static_cast<int>(m_lst.size()); }
-    bool IsEmpty() const { return m_lst.isEmpty(); }
+    // The bookmarks in list order, made on demand.
+    QList<QByteArray> Items() const;
+    int Count() const { return static_cast<int>(m_keys.size()); }
+    bool IsEmpty() const { return m_keys.empty(); }
     // Position in the list, -1 when absent.
     int IndexOf(const QByteArray &Bookmark) const;
+    // Adds when absent; an empty bookmark is ignored.
     void Add(const QByteArray &Bookmark);
+    // Adds a bookmark the list does not hold, without testing (a walk over
+    // distinct records after Clear).
+    void AddAbsent(const QByteArray &Bookmark);
     // Room for that many bookmarks, before adding many at once.
     void Reserve(int Count);
     void Remove(const QByteArray &Bookmark);
@@ -98,13 +107,20 @@ public:
     void Clear();
 
 private:
-    // Bookmarks of up to seven bytes as one integer with the length on top.
-    static bool ShortKey(const QByteArray &Bookmark, quint64 &Key);
-    void SetIndex(const QByteArray &Bookmark, int Index);
+    // Bookmarks of up to seven bytes become the integer itself with the
+    // length on top; longer ones a numbered entry of m_lstLong.
+    quint64 KeyOf(const QByteArray &Bookmark) const;
+    quint64 KeyOfNew(const QByteArray &Bookmark);
+    QByteArray BookmarkOf(quint64 Key) const;
+    // Brings m_byKey up to the whole list.
+    void CatchUpIndex() const;
+    // Position in m_byKey of the first key not below Key.
+    size_t LowerBound(quint64 Key) const;
 
-    QList<QByteArray> m_lst;
-    QHash<quint64, int> m_hShort;
-    QHash<QByteArray, int> m_hLong;
+    std::vector<quint64> m_keys;
+    mutable std::vector<quint32> m_byKey;
+    QList<QByteArray> m_lstLong;
+    QHash<QByteArray, quint64> m_hLong;
 };
 
 // The one text the grid shows for NULL values, "(NULL)" between two zero

@@ -79,7 +79,11 @@ protected:
         }
         ds.First();
     }
-    TGridCopyTexts Texts(bool bSelectedOnly = false) { return grid.CopyTextsH(grid.CopyRows(bSelectedOnly), {}).value(); }
+    TGridCopyTexts Texts(bool bSelectedOnly = false)
+    {
+        const std::optional<QList<QByteArray>> rows = grid.CopyRows(bSelectedOnly);
+        return grid.CopyTextsH(rows ? &*rows : nullptr, {}).value();
+    }
 
     const TFormatSettings m_saved = DefaultFormatSettings();
     TFakeShellServices shell;

@@ -260,10 +260,10 @@ TEST_F(KVDBGridTest, SelectionDataAndPeekedBookmarks)
     EXPECT_TRUE(grid.BufferRowBookmark(grid.DataLink()->RecordCount()).isEmpty());
 }
 
-TEST(KVDBGridSelection, KeepsListPositionsThroughTheHash)
+TEST(KVDBGridSelection, KeepsListPositionsUnderIntegerKeys)
 {
-    // Short bookmarks are hashed as integers, longer ones as bytes; a short
-    // one never matches its own prefix or a zero-padded twin.
+    // Short bookmarks are kept as integers, longer ones by their bytes; a
+    // short one never matches its own prefix or a zero-padded twin.
     const QByteArray a("a"), b("b"), c("longer than seven"), d = QByteArray("\0\0", 2), e("e"),
         zero = QByteArray("\0", 1);
     TSelectedRows rows;
@@ -282,6 +282,41 @@ TEST(KVDBGridSelection, KeepsListPositionsThroughTheHash)
     rows.Toggle(e);
     EXPECT_EQ(rows.Items(), (QList<QByteArray> { c, d, e }));
     EXPECT_EQ(rows.IndexOf(e), 2);
+}
+
+TEST(KVDBGridSelection, FindsBookmarksWhateverOrderTheyCameIn)
+{
+    // Records read back to front, ahead of and inside what was selected
+    // before, then a removal: every position must still be found.
+    const auto bookmark = [](quint32 id) {
+        return QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<quint32> ids;
+    } cases[] = {
+        { "ascending", { 1, 2, 3, 300, 70000 } },
+        { "descending", { 70000, 300, 3, 2, 1 } },
+        { "mixed", { 300, 1, 70000, 2, 3 } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSelectedRows rows;
+        rows.AddAbsent(bookmark(c.ids[0]));
+        rows.AddAbsent(bookmark(c.ids[1]));
+        for (size_t i = 2; i < c.ids.size(); ++i)
+            rows.Add(bookmark(c.ids[i]));
+        rows.Add(bookmark(c.ids[1]));
+        ASSERT_EQ(rows.Count(), int(c.ids.size()));
+        for (size_t i = 0; i < c.ids.size(); ++i)
+            EXPECT_EQ(rows.IndexOf(bookmark(c.ids[i])), int(i));
+        EXPECT_EQ(rows.IndexOf(bookmark(4)), -1);
+        rows.Remove(bookmark(c.ids[1]));
+        EXPECT_EQ(rows.IndexOf(bookmark(c.ids[1])), -1);
+        EXPECT_EQ(rows.IndexOf(bookmark(c.ids[4])), 3);
+        EXPECT_EQ(rows.Items().front(), bookmark(c.ids[0]));
+    }
 }
 
 TEST_F(KVDBGridTest, InsertEmptiesTheSelection)
