@@ -433,6 +433,8 @@ public:
 
     bool AtEnd() const { return m_nPos >= m_text.size(); }
     void Reset() { m_nPos = 0; }
+    qsizetype Pos() const { return m_nPos; }
+    void SetPos(qsizetype nPos) { m_nPos = nPos; }
 
     bool SkipBlanks()
     {
@@ -500,8 +502,73 @@ int ExpandTwoDigitYear(int year, int window)
     return full;
 }
 
+// A month named as the settings name them (long names first, so that
+// "June" is not read as "Jun" and a stray "e"): 1 to 12, or 0.
+int ScanMonthName(TScanner &scan, const TFormatSettings &s)
+{
+    for (const auto *names : { &s.LongMonthNames, &s.ShortMonthNames })
+        for (int m = 0; m < 12; ++m)
+            if (scan.Word((*names)[m]))
+                return m + 1;
+    return 0;
+}
+
+// A date whose short form spells the month ("d mmm yyyy"): the month by its
+// name, the day and year as numbers around it, separated by the date
+// separator or blanks. The year is the number of three or more digits, else
+// the first under a year-first form and the last otherwise.
+bool ScanNamedMonthDate(TScanner &scan, const TFormatSettings &s, TDateOrder order, TDateTime &result)
+{
+    int month = 0;
+    int n[2] = {};
+    int digits[2] = {};
+    int numbers = 0;
+    for (int part = 0; part < 3; ++part) {
+        const qsizetype before = scan.Pos();
+        if (part > 0 && !scan.Char(s.DateSeparator) && !scan.SkipBlanks())
+            break;
+        if (const int named = month == 0 ? ScanMonthName(scan, s) : 0) {
+            month = named;
+            continue;
+        }
+        // What follows the date (its time) is left to the caller.
+        if (numbers == 2 || !scan.Number(n[numbers], digits[numbers])) {
+            scan.SetPos(before);
+            break;
+        }
+        if (scan.Char(s.TimeSeparator)) {
+            scan.SetPos(before);
+            break;
+        }
+        ++numbers;
+    }
+    if (month == 0 || numbers == 0)
+        return false;
+    int year = QDate::currentDate().year();
+    int day = n[0];
+    int yearDigits = 4;
+    if (numbers == 2) {
+        const bool bYearFirst = digits[0] >= 3 || (digits[1] < 3 && order == TDateOrder::YMD);
+        year = bYearFirst ? n[0] : n[1];
+        yearDigits = bYearFirst ? digits[0] : digits[1];
+        day = bYearFirst ? n[1] : n[0];
+    }
+    if (yearDigits <= 2)
+        year = ExpandTwoDigitYear(year, s.TwoDigitYearCenturyWindow);
+    return TryEncodeDate(year, month, day, result);
+}
+
 bool ScanDate(TScanner &scan, const TFormatSettings &s, TDateTime &result)
 {
+    const TDateOrder order = DateOrderOf(s.ShortDateFormat);
+    // Month names are read only where the short form shows them, so that
+    // other texts do not turn into dates.
+    if (s.ShortDateFormat.contains(QStringLiteral("mmm"), Qt::CaseInsensitive)) {
+        const qsizetype start = scan.Pos();
+        if (ScanNamedMonthDate(scan, s, order, result))
+            return true;
+        scan.SetPos(start);
+    }
     int n[3] = {};
     int digits[3] = {};
     int count = 0;
@@ -520,7 +587,6 @@ bool ScanDate(TScanner &scan, const TFormatSettings &s, TDateTime &result)
     int month = 0;
     int day = 0;
     int yearDigits = 4;
-    const TDateOrder order = DateOrderOf(s.ShortDateFormat);
     if (count == 2) {
         year = QDate::currentDate().year();
         if (order == TDateOrder::DMY) {

@@ -141,6 +141,13 @@ QWidget *TfrmSqlQuery::CreateBackgroundFetchPanel(QWidget *pParent)
 void TfrmSqlQuery::CreateResultActions()
 {
     m_BackgroundFetch = new TSqlBackgroundFetch(this);
+    // Select-all and Ctrl+End read the rest of a result under the
+    // connection's reservation, as the background fetch does.
+    gridData->SetReadAheadSlice([this](TDataSet &DataSet, int nMilliseconds, std::function<void(bool)> Done) {
+        return m_Connection
+            && m_BackgroundFetch->StartSlice(
+                *m_Connection, DataSet, nMilliseconds, 0, [Done = std::move(Done)](int, bool bMore) { Done(bMore); });
+    });
     CreateSqlMenu();
     connect(Timer_FetchDataSet, &QTimer::timeout, this, [this] { Guarded([this] { Timer_FetchDataSetTimer(); }); });
     connect(btFetchAll, &QToolButton::clicked, this, [this] { Guarded([this] { btFetchAllClick(); }); });

@@ -94,6 +94,12 @@ TEST(StrToDateTime, ReadsInTheSettingsOrderAndSeparators)
     TFormatSettings us = fixed;
     us.ShortDateFormat = QStringLiteral("m/d/yyyy");
     const TFormatSettings dotted = Dotted();
+    // Month names where the short form spells the month.
+    TFormatSettings named = fixed;
+    named.ShortDateFormat = QStringLiteral("d mmm yyyy");
+    TFormatSettings yearFirst = named;
+    yearFirst.ShortDateFormat = QStringLiteral("yyyy mmm d");
+    const int year = QDate::currentDate().year();
     struct Case
     {
         const char *text;
@@ -110,6 +116,14 @@ TEST(StrToDateTime, ReadsInTheSettingsOrderAndSeparators)
         { "14:07:09.5", &fixed, EncodeTime(14, 7, 9, 500) },
         { "12:00 AM", &fixed, 0.0 },
         { "0001/01/01", &fixed, -693593 },
+        { "5 Mar 2024", &named, EncodeDate(2024, 3, 5) },
+        { "5 march 2024 14:07:09", &named, EncodeDateTime(2024, 3, 5, 14, 7, 9, 0) },
+        { "5/Mar/2024", &named, EncodeDate(2024, 3, 5) },
+        { "2024 Mar 5", &named, EncodeDate(2024, 3, 5) },
+        { "Mar 5 2024", &named, EncodeDate(2024, 3, 5) },
+        { "5 Mar 14:07", &named, EncodeDateTime(year, 3, 5, 14, 7, 0, 0) },
+        { "24 Mar 5", &yearFirst, EncodeDate(2024, 3, 5) },
+        { "2024/03/05", &named, EncodeDate(2024, 3, 5) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -128,6 +142,16 @@ TEST(StrToDateTime, InvalidTextRaisesAnErrorNamingIt)
         SCOPED_TRACE(text);
         TDateTime out = 0;
         EXPECT_FALSE(TryStrToDateTime(QString::fromUtf8(text), out, fixed));
+    }
+    // Month names only where the short form spells the month, and one each.
+    TFormatSettings named = fixed;
+    named.ShortDateFormat = QStringLiteral("d mmm yyyy");
+    const std::pair<const char *, const TFormatSettings *> badNamed[]
+        = { { "5 Mar 2024", &fixed }, { "Mar 2024 5 6", &named }, { "5 Foo 2024", &named }, { "Mar Apr 5", &named } };
+    for (const auto &[text, settings] : badNamed) {
+        SCOPED_TRACE(text);
+        TDateTime out = 0;
+        EXPECT_FALSE(TryStrToDateTime(QString::fromUtf8(text), out, *settings));
     }
     try {
         StrToDateTime(QStringLiteral("31/31/31"), fixed);
@@ -158,8 +182,9 @@ TEST(FormatSettings, FromLocaleUsesTheLocaleSeparatorsAndRoundTrips)
         QChar date;
         QChar time;
     };
-    const Case cases[]
-        = { { "ja_JP", u'/', u':' }, { "de_DE", u'.', u':' }, { "en_US", u'/', u':' }, { "fi_FI", u'.', u'.' } };
+    // The C locale's short form spells the month ("d MMM yyyy").
+    const Case cases[] = { { "ja_JP", u'/', u':' }, { "de_DE", u'.', u':' }, { "en_US", u'/', u':' },
+        { "fi_FI", u'.', u'.' }, { "C", u'/', u':' } };
     const TDateTime v = EncodeDateTime(2031, 11, 23, 17, 4, 5, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locale);

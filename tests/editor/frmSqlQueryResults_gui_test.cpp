@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +165,35 @@ TEST_F(SqlQueryResults, BackgroundFetchReadsTheRestWhileTheWindowWorksAndFetchAl
     ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }));
     EXPECT_EQ(limited.RecordCount(), 1000);
     EXPECT_EQ(limited.RecNo(), 1);
+}
+
+TEST_F(SqlQueryResults, SelectAllReadsTheRestUnderTheConnectionsReservation)
+{
+    TKqOption &o = GlobalOption();
+    o.SqlBackgroundFetch = true;
+    o.DBFetchSize = 100;
+    TKqExConnection &connection = OpenSqlite();
+    TfrmSqlQuery &window = Window(connection);
+    Run(window,
+        QStringLiteral(
+            "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000) select x from c"));
+    window.btStopBackgroundFetchClick();
+    TDataSet &rows = *window.DataSetList()[0]->DataSet;
+    const int nBefore = rows.RecordCount();
+    ASSERT_LT(nBefore, 20000);
+    {
+        // Another run holds the connection: nothing is read until Esc.
+        const TKqBusyReservation other = connection.TryReserveBusy();
+        ASSERT_TRUE(other.IsHeld());
+        QCoreApplication::postEvent(window.gridData, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(window.gridData, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(rows.RecordCount(), nBefore);
+        EXPECT_EQ(window.gridData->SelectedCount(), nBefore);
+    }
+    QTest::keyClick(window.gridData, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(rows.FetchedAll());
+    EXPECT_EQ(window.gridData->SelectedCount(), 20000);
+    EXPECT_FALSE(connection.IsBusySql());
 }
 
 TEST_F(SqlQueryResults, SqliteEditsPersistAndCachedEditsApplyOrDiscard)

@@ -1,13 +1,16 @@
 #include "core/DataSource.h"
-#include "core/MessageBoxFlags.h"
 #include "core/Field.h"
 #include "core/MemDataSet.h"
+#include "core/MessageBoxFlags.h"
 #include "support/DataSetFixtures.h"
 #include "support/FakeShellServices.h"
 #include "ui/components/KVDBGrid.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -289,13 +292,21 @@ TEST_F(KVDBGridEditTest, DateAndBooleanShortcutsAndRejectedValues)
         { "+7", today + 7 }, { "z", kMinDateTime }, { "null", QVariant() }, { "2024", today + 2024 },
     };
     ds.Edit();
-    for (const Case &c : cases) {
-        date->SetAsDateTime(today - 100);
-        grid.SetEditText(nDate, grid.Row(), QString::fromLatin1(c.typed));
-        if (c.expected.isNull())
-            EXPECT_TRUE(date->IsNull()) << c.typed;
-        else
-            EXPECT_DOUBLE_EQ(date->AsDateTime(), c.expected.toDouble()) << c.typed;
+    // Under the C locale the short form spells the month ("d MMM yyyy").
+    for (const TFormatSettings &settings : { TFormatSettings(), TFormatSettings::FromLocale(QLocale::c()) }) {
+        SCOPED_TRACE(settings.ShortDateFormat.toStdString());
+        SetDefaultFormatSettings(settings);
+        for (const Case &c : cases) {
+            date->SetAsDateTime(today - 100);
+            grid.SetEditText(nDate, grid.Row(), QString::fromLatin1(c.typed));
+            if (c.expected.isNull())
+                EXPECT_TRUE(date->IsNull()) << c.typed;
+            else
+                EXPECT_DOUBLE_EQ(date->AsDateTime(), c.expected.toDouble()) << c.typed;
+        }
+        // A date typed as the cell shows it.
+        grid.SetEditText(nDate, grid.Row(), DateToStr(today - 50, settings));
+        EXPECT_DOUBLE_EQ(date->AsDateTime(), today - 50);
     }
     ds.Cancel();
 
@@ -311,6 +322,52 @@ TEST_F(KVDBGridEditTest, DateAndBooleanShortcutsAndRejectedValues)
     EXPECT_TRUE(shell.MessageBoxCalls.empty());
     grid.SetEditText(ColOf("ID"), grid.Row(), QStringLiteral("abc"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+}
+
+// An insert empties only its own grid's selection. The picture of both is
+// saved when VELQ_SCREENSHOT_DIR names a folder.
+TEST_F(KVDBGridEditTest, AnInsertWithItsEditorBesideAnotherGridsSelection)
+{
+    TMemDataSet other;
+    other.AddFieldDef(QStringLiteral("CODE"), ftString, 10);
+    other.CreateDataSet();
+    for (int i = 1; i <= 8; ++i)
+        other.AppendRecord({ QStringLiteral("c%1").arg(i) });
+    other.First();
+    TDataSource otherSource(&other);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(&grid);
+    // The fixture's grid is handed back before the window deletes its children.
+    const auto handBack = qScopeGuard([&] {
+        layout->removeWidget(&grid);
+        grid.setParent(nullptr);
+    });
+    auto *selecting = new TKVDBGrid(&window);
+    layout->addWidget(selecting);
+    selecting->SetDataSource(&otherSource);
+    selecting->SetMultiSelect(true);
+    window.resize(900, 400);
+    window.show();
+    QTest::mouseClick(selecting->viewport(), Qt::LeftButton, Qt::NoModifier, selecting->CellRect(1, 2).center());
+    QTest::mouseClick(selecting->viewport(), Qt::LeftButton, Qt::ShiftModifier, selecting->CellRect(1, 4).center());
+    ASSERT_EQ(selecting->SelectedCount(), 3);
+
+    grid.setFocus();
+    ds.SetRecNo(3);
+    grid.SetCol(ColOf("NAME"));
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(ds.State(), dsInsert);
+    ASSERT_TRUE(grid.InplaceEditor() && grid.InplaceEditor()->isVisible());
+    QTest::keyClicks(grid.InplaceEditor(), QStringLiteral("new row"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("new row"));
+    EXPECT_EQ(selecting->SelectedCount(), 3);
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(selecting->IsBufferRowSelected(r - 1), r >= 2 && r <= 4) << r;
+    const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+    if (!sDir.isEmpty())
+        window.grab().save(sDir + QStringLiteral("/grid-insert-and-selection.png"));
+    ds.Cancel();
 }
 
 TEST_F(KVDBGridEditTest, CheckBoxCellsToggleAndTakeNoTyping)
