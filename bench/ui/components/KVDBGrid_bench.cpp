@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 
 // The selection test the painter runs for every data cell, with all of a
-// million records selected: the hash beside the list keeps it constant.
+// million records selected: the binary search over the key index keeps it
+// near constant. And a selection grown one record at a time in the orders
+// the keys and the mouse grow it, which should cost about the same each.
 namespace {
 
 void BM_IsBufferRowSelected(benchmark::State &state)
@@ -32,5 +34,34 @@ void BM_IsBufferRowSelected(benchmark::State &state)
     state.counters["selected"] = grid.SelectedCount();
 }
 BENCHMARK(BM_IsBufferRowSelected)->Unit(benchmark::kNanosecond);
+
+// 0: downward (ascending keys), 1: upward (descending), 2: outward from the
+// middle (each key between or beyond the others).
+void BM_SelectedRowsAddOneByOne(benchmark::State &state)
+{
+    constexpr quint32 kKeys = 200000;
+    std::vector<quint32> ids(kKeys);
+    for (quint32 i = 0; i < kKeys; ++i) {
+        switch (state.range(0)) {
+        case 0:
+            ids[i] = i;
+            break;
+        case 1:
+            ids[i] = kKeys - i;
+            break;
+        default:
+            ids[i] = i % 2 ? kKeys / 2 + 1 + i / 2 : kKeys / 2 - i / 2;
+            break;
+        }
+    }
+    for (auto _ : state) {
+        TSelectedRows rows;
+        for (const quint32 id : ids)
+            rows.Add(QByteArray(reinterpret_cast<const char *>(&id), sizeof id));
+        benchmark::DoNotOptimize(rows.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+BENCHMARK(BM_SelectedRowsAddOneByOne)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -166,18 +166,27 @@ QByteArray TSelectedRows::BookmarkOf(quint64 Key) const
     return bookmark;
 }
 
+void TSelectedRows::MergeIntoIndex(std::vector<quint32> Positions) const
+{
+    const auto byKey = [this](quint32 a, quint32 b) {
+        return m_keys[a] < m_keys[b];
+    };
+    if (!std::is_sorted(Positions.begin(), Positions.end(), byKey))
+        std::sort(Positions.begin(), Positions.end(), byKey);
+    const bool bAfterAll = m_byKey.empty() || Positions.empty() || m_keys[Positions.front()] > m_keys[m_byKey.back()];
+    const auto middle = m_byKey.insert(m_byKey.end(), Positions.begin(), Positions.end());
+    if (!bAfterAll)
+        std::inplace_merge(m_byKey.begin(), middle, m_byKey.end(), byKey);
+}
+
 void TSelectedRows::CatchUpIndex() const
 {
-    const size_t nIndexed = m_byKey.size();
-    if (nIndexed == m_keys.size())
+    if (m_nIndexed == m_keys.size())
         return;
-    bool bAscending = nIndexed == 0 || m_keys[nIndexed] > m_keys[m_byKey.back()];
-    for (size_t i = nIndexed + 1; bAscending && i < m_keys.size(); ++i)
-        bAscending = m_keys[i] > m_keys[i - 1];
-    m_byKey.resize(m_keys.size());
-    std::iota(m_byKey.begin() + qsizetype(nIndexed), m_byKey.end(), quint32(nIndexed));
-    if (!bAscending)
-        std::sort(m_byKey.begin(), m_byKey.end(), [this](quint32 a, quint32 b) { return m_keys[a] < m_keys[b]; });
+    std::vector<quint32> tail(m_keys.size() - m_nIndexed);
+    std::iota(tail.begin(), tail.end(), quint32(m_nIndexed));
+    m_nIndexed = m_keys.size();
+    MergeIntoIndex(std::move(tail));
 }
 
 size_t TSelectedRows::LowerBound(quint64 Key) const
@@ -188,13 +197,19 @@ size_t TSelectedRows::LowerBound(quint64 Key) const
     return size_t(it - m_byKey.begin());
 }
 
+int TSelectedRows::Find(quint64 Key) const
+{
+    if (Key == 0 || m_keys.empty())
+        return -1;
+    const size_t nAt = LowerBound(Key);
+    if (nAt < m_byKey.size() && m_keys[m_byKey[nAt]] == Key)
+        return int(m_byKey[nAt]);
+    return int(m_hBetween.value(Key, quint32(-1)));
+}
+
 int TSelectedRows::IndexOf(const QByteArray &Bookmark) const
 {
-    const quint64 key = KeyOf(Bookmark);
-    if (key == 0 || m_keys.empty())
-        return -1;
-    const size_t nAt = LowerBound(key);
-    return nAt < m_byKey.size() && m_keys[m_byKey[nAt]] == key ? int(m_byKey[nAt]) : -1;
+    return Find(KeyOf(Bookmark));
 }
 
 void TSelectedRows::Add(const QByteArray &Bookmark)
@@ -203,12 +218,29 @@ void TSelectedRows::Add(const QByteArray &Bookmark)
         return;
     const quint64 key = KeyOfNew(Bookmark);
     CatchUpIndex();
-    // Past every key held: absent, and its place is the end.
-    const size_t nAt = m_byKey.empty() || key > m_keys[m_byKey.back()] ? m_byKey.size() : LowerBound(key);
-    if (nAt < m_byKey.size() && m_keys[m_byKey[nAt]] == key)
+    const quint32 nPos = quint32(m_keys.size());
+    // Past every indexed key: its place is the end of the index.
+    if ((m_byKey.empty() || key > m_keys[m_byKey.back()]) && !m_hBetween.contains(key)) {
+        m_keys.push_back(key);
+        m_byKey.push_back(nPos);
+        m_nIndexed = m_keys.size();
         return;
-    m_byKey.insert(m_byKey.begin() + qsizetype(nAt), quint32(m_keys.size()));
+    }
+    if (Find(key) >= 0)
+        return;
     m_keys.push_back(key);
+    m_nIndexed = m_keys.size();
+    m_hBetween.insert(key, nPos);
+    // Merged in once they are a fair share of the index, so that inserting
+    // between keys never moves the whole index per key.
+    if (size_t(m_hBetween.size()) > 1024 + m_byKey.size() / 8) {
+        std::vector<quint32> between;
+        between.reserve(size_t(m_hBetween.size()));
+        for (const quint32 n : std::as_const(m_hBetween))
+            between.push_back(n);
+        m_hBetween.clear();
+        MergeIntoIndex(std::move(between));
+    }
 }
 
 void TSelectedRows::AddAbsent(const QByteArray &Bookmark)
@@ -226,15 +258,18 @@ void TSelectedRows::Reserve(int Count)
 void TSelectedRows::Remove(const QByteArray &Bookmark)
 {
     const quint64 key = KeyOf(Bookmark);
-    if (key == 0 || m_keys.empty())
+    const int nFound = Find(key);
+    if (nFound < 0)
         return;
-    const size_t nAt = LowerBound(key);
-    if (nAt == m_byKey.size() || m_keys[m_byKey[nAt]] != key)
-        return;
-    const quint32 nPos = m_byKey[nAt];
+    const quint32 nPos = quint32(nFound);
+    if (!m_hBetween.remove(key))
+        m_byKey.erase(m_byKey.begin() + qsizetype(LowerBound(key)));
     m_keys.erase(m_keys.begin() + qsizetype(nPos));
-    m_byKey.erase(m_byKey.begin() + qsizetype(nAt));
+    m_nIndexed = m_keys.size();
     for (quint32 &n : m_byKey)
+        if (n > nPos)
+            --n;
+    for (quint32 &n : m_hBetween)
         if (n > nPos)
             --n;
 }
@@ -252,6 +287,8 @@ void TSelectedRows::Clear()
     // An emptied selection of a million rows gives its room back.
     m_keys = std::vector<quint64>();
     m_byKey = std::vector<quint32>();
+    m_nIndexed = 0;
+    m_hBetween.clear();
     m_lstLong.clear();
     m_hLong.clear();
 }

@@ -84,7 +84,9 @@ private:
 // (no block of its own), beside an index of the list positions ordered by
 // key that answers membership by binary search. Keys added in ascending
 // order (a walk over a result as it was fetched) extend the index at no
-// cost; any other order is sorted in once, on the next query.
+// cost, a run added in another order is sorted in once on the next query,
+// and single keys that fall between others wait in a small hash until there
+// are enough of them to merge, so adding costs about the same in any order.
 class TSelectedRows
 {
 public:
@@ -112,13 +114,20 @@ private:
     quint64 KeyOf(const QByteArray &Bookmark) const;
     quint64 KeyOfNew(const QByteArray &Bookmark);
     QByteArray BookmarkOf(quint64 Key) const;
-    // Brings m_byKey up to the whole list.
+    // Indexes the positions AddAbsent appended.
     void CatchUpIndex() const;
+    // Sorts positions of m_keys by key and merges them into m_byKey.
+    void MergeIntoIndex(std::vector<quint32> Positions) const;
     // Position in m_byKey of the first key not below Key.
     size_t LowerBound(quint64 Key) const;
+    // Position in the list, -1 when absent.
+    int Find(quint64 Key) const;
 
     std::vector<quint64> m_keys;
+    // Every position below m_nIndexed is in m_byKey or m_hBetween.
     mutable std::vector<quint32> m_byKey;
+    mutable size_t m_nIndexed = 0;
+    QHash<quint64, quint32> m_hBetween;
     QList<QByteArray> m_lstLong;
     QHash<QByteArray, quint64> m_hLong;
 };

@@ -286,11 +286,17 @@ TEST(KVDBGridSelection, KeepsListPositionsUnderIntegerKeys)
 
 TEST(KVDBGridSelection, FindsBookmarksWhateverOrderTheyCameIn)
 {
-    // Records read back to front, ahead of and inside what was selected
-    // before, then a removal: every position must still be found.
+    // Records read back to front, ahead of and between those selected before
+    // (enough of them to be merged into the index), then removals: every
+    // position must still be found and nothing added twice.
     const auto bookmark = [](quint32 id) {
         return QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
     };
+    std::vector<quint32> between;
+    for (quint32 id = 0; id <= 6000; id += 2)
+        between.push_back(id);
+    for (quint32 id = 5999; id < 6000; id -= 2)
+        between.push_back(id);
     const struct
     {
         const char *name;
@@ -299,23 +305,33 @@ TEST(KVDBGridSelection, FindsBookmarksWhateverOrderTheyCameIn)
         { "ascending", { 1, 2, 3, 300, 70000 } },
         { "descending", { 70000, 300, 3, 2, 1 } },
         { "mixed", { 300, 1, 70000, 2, 3 } },
+        { "between", between },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<quint32> ids = c.ids;
         TSelectedRows rows;
-        rows.AddAbsent(bookmark(c.ids[0]));
-        rows.AddAbsent(bookmark(c.ids[1]));
-        for (size_t i = 2; i < c.ids.size(); ++i)
-            rows.Add(bookmark(c.ids[i]));
-        rows.Add(bookmark(c.ids[1]));
-        ASSERT_EQ(rows.Count(), int(c.ids.size()));
-        for (size_t i = 0; i < c.ids.size(); ++i)
-            EXPECT_EQ(rows.IndexOf(bookmark(c.ids[i])), int(i));
-        EXPECT_EQ(rows.IndexOf(bookmark(4)), -1);
-        rows.Remove(bookmark(c.ids[1]));
-        EXPECT_EQ(rows.IndexOf(bookmark(c.ids[1])), -1);
-        EXPECT_EQ(rows.IndexOf(bookmark(c.ids[4])), 3);
-        EXPECT_EQ(rows.Items().front(), bookmark(c.ids[0]));
+        rows.AddAbsent(bookmark(ids[0]));
+        rows.AddAbsent(bookmark(ids[1]));
+        for (size_t i = 2; i < ids.size(); ++i)
+            rows.Add(bookmark(ids[i]));
+        for (const quint32 id : ids)
+            rows.Add(bookmark(id));
+        const auto expectPositions = [&] {
+            ASSERT_EQ(rows.Count(), int(ids.size()));
+            for (size_t i = 0; i < ids.size(); ++i)
+                ASSERT_EQ(rows.IndexOf(bookmark(ids[i])), int(i)) << ids[i];
+            EXPECT_EQ(rows.IndexOf(bookmark(1000001)), -1);
+        };
+        expectPositions();
+        for (size_t i = 1; i < ids.size(); i += 3) {
+            rows.Remove(bookmark(ids[i]));
+            EXPECT_EQ(rows.IndexOf(bookmark(ids[i])), -1);
+        }
+        for (size_t i = 1; i < ids.size(); i += 2)
+            ids.erase(ids.begin() + qsizetype(i));
+        expectPositions();
+        EXPECT_EQ(rows.Items().front(), bookmark(ids[0]));
     }
 }
 
