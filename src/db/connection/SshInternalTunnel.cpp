@@ -6,26 +6,27 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -33,8 +34,11 @@ namespace {
 
 // A local socket whose peer reads slower than the server sends stops being
 // fed past this much unsent data, so memory stays bounded.
-constexpr qint64 kMaxPendingToSocket = 4 * 1024 * 1024;
+constexpr std::size_t kMaxPendingToSocket = 4 * 1024 * 1024;
 constexpr int kReadChunk = 256 * 1024;
+// Rounds of reading the SSH socket (a few KiB each, libssh's size) before
+// the local sockets get their turn again.
+constexpr int kPacketRounds = 64;
 constexpr int kKeepAliveMs = 20 * 1000;
 constexpr const char *kCiphers = "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,"
                                  "aes128-ctr,aes192-ctr,aes256-ctr";
@@ -149,6 +153,18 @@ QString SshFingerprintText(const QByteArray &Blob)
 
 struct TSshInternalTunnel::TState
 {
+    TState()
+        : nWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+    }
+    ~TState()
+    {
+        if (nWakeFd >= 0)
+            ::close(nWakeFd);
+    }
+    TState(const TState &) = delete;
+    TState &operator=(const TState &) = delete;
+
     std::mutex Mutex;
     std::condition_variable Done;
     bool bDone = false;
@@ -162,6 +178,10 @@ struct TSshInternalTunnel::TState
     bool bOpening = false;
     std::atomic<bool> bCancel { false };
     std::atomic<int> nForwards { 0 };
+    // Ends the forwarding loop; set with a write to the wake-up descriptor,
+    // which the loop watches beside its sockets.
+    std::atomic<bool> bStop { false };
+    const int nWakeFd;
 
     void Finish(const QString &sErr, quint16 nLocalPort)
     {
@@ -171,9 +191,155 @@ struct TSshInternalTunnel::TState
         bDone = true;
         Done.notify_all();
     }
+
+    void Stop()
+    {
+        bStop.store(true);
+        const std::uint64_t nOne = 1;
+        if (nWakeFd >= 0 && ::write(nWakeFd, &nOne, sizeof(nOne)) < 0 && errno != EAGAIN)
+            qWarning("The SSH tunnel's loop could not be woken: %s", std::strerror(errno));
+    }
 };
 
-// Lives on the tunnel's thread and owns everything libssh and Qt sockets there.
+namespace {
+
+// One forwarded connection: the accepted local socket and its channel.
+// What the server sends goes straight from libssh's packet to the socket;
+// only what the socket does not take at once is kept here.
+struct TSshForward
+{
+    int fd = -1;
+    ssh_channel Channel = nullptr;
+    ssh_channel_callbacks_struct Callbacks {};
+    // Server data the local socket has not taken yet, oldest first; the
+    // front block is sent from nFrontPos on.
+    std::deque<std::vector<char>> ToLocal;
+    std::size_t nFrontPos = 0;
+    std::size_t nPendingToLocal = 0;
+    // Local data the channel's window had no room for.
+    std::vector<char> ToServer;
+    // libssh keeps server data back because ToLocal is full; its window
+    // stays closed meanwhile, so the server pauses.
+    bool bHeld = false;
+    // The local side has sent all it will send.
+    bool bLocalEof = false;
+    bool bEofSent = false;
+    // The local socket failed or went away.
+    bool bBroken = false;
+
+    ~TSshForward()
+    {
+        if (Channel) {
+            // Data still on its way for a freed channel must not reach us.
+            ssh_remove_channel_callbacks(Channel, &Callbacks);
+            if (ssh_channel_is_open(Channel)) {
+                if (!bEofSent)
+                    ssh_channel_send_eof(Channel);
+                ssh_channel_close(Channel);
+            }
+            ssh_channel_free(Channel);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // Sends to the local socket what it takes now and keeps the rest.
+    void Deliver(const char *pData, std::size_t nLen)
+    {
+        if (nPendingToLocal == 0 && !bBroken) {
+            const ssize_t nSent = ::send(fd, pData, nLen, MSG_NOSIGNAL);
+            if (nSent > 0) {
+                pData += nSent;
+                nLen -= static_cast<std::size_t>(nSent);
+            } else if (nSent < 0 && !WouldBlock()) {
+                bBroken = true;
+            }
+        }
+        if (nLen == 0 || bBroken)
+            return;
+        ToLocal.emplace_back(pData, pData + nLen);
+        nPendingToLocal += nLen;
+    }
+
+    // Sends what is kept for the local socket until it takes no more.
+    void FlushToLocal()
+    {
+        constexpr std::size_t kMaxBlocks = 64;
+        while (nPendingToLocal > 0 && !bBroken) {
+            iovec blocks[kMaxBlocks];
+            std::size_t nBlocks = 0;
+            for (auto it = ToLocal.begin(); it != ToLocal.end() && nBlocks < kMaxBlocks; ++it, ++nBlocks) {
+                const std::size_t nSkip = nBlocks == 0 ? nFrontPos : 0;
+                blocks[nBlocks] = { it->data() + nSkip, it->size() - nSkip };
+            }
+            msghdr message {};
+            message.msg_iov = blocks;
+            message.msg_iovlen = nBlocks;
+            ssize_t nSent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            if (nSent < 0) {
+                if (!WouldBlock())
+                    bBroken = true;
+                return;
+            }
+            nPendingToLocal -= static_cast<std::size_t>(nSent);
+            while (nSent > 0) {
+                const std::size_t nFront = ToLocal.front().size() - nFrontPos;
+                if (static_cast<std::size_t>(nSent) < nFront) {
+                    nFrontPos += static_cast<std::size_t>(nSent);
+                    break;
+                }
+                nSent -= static_cast<ssize_t>(nFront);
+                ToLocal.pop_front();
+                nFrontPos = 0;
+            }
+        }
+    }
+
+    // Passes local data to the channel as far as its window allows.
+    void SendToServer(const char *pData, std::size_t nLen)
+    {
+        const std::size_t nRoom = std::min<std::size_t>(nLen, ssh_channel_window_size(Channel));
+        const int nWritten = nRoom > 0 ? ssh_channel_write(Channel, pData, static_cast<std::uint32_t>(nRoom)) : 0;
+        if (nWritten == SSH_ERROR) {
+            bBroken = true;
+            return;
+        }
+        ToServer.insert(ToServer.end(), pData + nWritten, pData + nLen);
+    }
+
+    void RetryToServer()
+    {
+        if (ToServer.empty() || bBroken)
+            return;
+        std::vector<char> waiting;
+        waiting.swap(ToServer);
+        SendToServer(waiting.data(), waiting.size());
+    }
+
+    bool ServerEnded() const { return ssh_channel_is_eof(Channel) || ssh_channel_is_closed(Channel); }
+
+    static bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+
+    // libssh hands each data packet here as it is decrypted.
+    static int OnChannelData(ssh_session, ssh_channel, void *pData, uint32_t nLen, int, void *pUser)
+    {
+        auto &forward = *static_cast<TSshForward *>(pUser);
+        if (forward.bBroken)
+            return static_cast<int>(nLen); // nobody left to read it
+        if (forward.nPendingToLocal >= kMaxPendingToSocket) {
+            forward.bHeld = true;
+            return 0;
+        }
+        forward.Deliver(static_cast<const char *>(pData), nLen);
+        return static_cast<int>(nLen);
+    }
+};
+
+} // namespace
+
+// Lives on the tunnel's thread and owns everything libssh and Qt sockets
+// there. After the connect it runs its own poll loop over the SSH socket,
+// the listeners and the forwarded sockets until Stop is asked for.
 class TSshInternalTunnel::TWorker : public QObject
 {
 public:
@@ -185,29 +351,39 @@ public:
 
     void Start(const TSshTunnelSettings &Settings, const THostKeyCheck &HostKeyCheck)
     {
+        quint16 nPort = 0;
         try {
             Connect(Settings, HostKeyCheck);
-            m_State->Finish(QString(), Listen(Settings.nLocalPort));
+            nPort = Listen(Settings.nLocalPort);
         } catch (const std::exception &e) {
             Stop();
             const auto *pError = dynamic_cast<const EVelqError *>(&e);
             m_State->Finish(pError ? pError->Message() : QString::fromUtf8(e.what()), 0);
+            return;
         }
+        m_State->Finish(QString(), nPort);
+        Run();
     }
 
     void Stop()
     {
-        m_KeepAlive.stop();
         for (QTcpServer *pServer : { &m_Listen4, &m_Listen6 })
             pServer->close();
-        while (!m_Forwards.empty())
-            CloseForward(m_Forwards.front().pSocket);
-        m_pNotifier.reset();
+        m_Forwards.clear();
+        m_State->nForwards.store(0);
+        if (m_Event) {
+            if (m_Session)
+                ssh_event_remove_session(m_Event, m_Session);
+            ssh_event_free(m_Event);
+            m_Event = nullptr;
+        }
         if (m_Session) {
             {
                 const std::lock_guard lock(m_State->Mutex);
                 m_State->nFd = -1;
             }
+            // The goodbye is sent in full (within the session's time limit).
+            ssh_set_blocking(m_Session, 1);
             if (ssh_is_connected(m_Session))
                 ssh_disconnect(m_Session);
             ssh_free(m_Session);
@@ -217,15 +393,6 @@ public:
     }
 
 private:
-    struct TForward
-    {
-        QTcpSocket *pSocket = nullptr;
-        ssh_channel Channel = nullptr;
-        // The server's side has ended; the local side is being closed once
-        // what it was sent is out.
-        bool bServerEnded = false;
-    };
-
     void CloseOwnFd()
     {
         const std::lock_guard lock(m_State->Mutex);
@@ -406,146 +573,221 @@ private:
                         QStringLiteral("Cannot listen on ::1 port %1: %2").arg(nPort).arg(m_Listen6.errorString()));
                 continue;
             }
-            for (QTcpServer *pServer : { &m_Listen4, &m_Listen6 })
-                connect(pServer, &QTcpServer::newConnection, this, [this, pServer] { Accept(*pServer); });
-            m_pNotifier = std::make_unique<QSocketNotifier>(ssh_get_fd(m_Session), QSocketNotifier::Read);
-            connect(m_pNotifier.get(), &QSocketNotifier::activated, this, &TWorker::Pump);
-            m_KeepAlive.setInterval(kKeepAliveMs);
-            connect(&m_KeepAlive, &QTimer::timeout, this, [this] {
-                if (m_Session)
-                    ssh_send_ignore(m_Session, "");
-            });
-            m_KeepAlive.start();
+            // The loop accepts on the listeners' sockets itself.
+            for (QTcpServer *pServer : { &m_Listen4, &m_Listen6 }) {
+                if (pServer->isListening()) {
+                    pServer->pauseAccepting();
+                    const int fd = static_cast<int>(pServer->socketDescriptor());
+                    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+                }
+            }
             return nBound;
         }
         throw EVelqError(QStringLiteral("No local port could be listened on"));
     }
 
-    void Accept(QTcpServer &Server)
+    // Serves the forwards until Stop: one poll over every socket, then the
+    // SSH packets that arrived, the local sockets that can be read or
+    // written, and new connections.
+    void Run()
     {
-        while (QTcpSocket *pSocket = Server.nextPendingConnection()) {
-            pSocket->setParent(this);
-            ssh_channel channel = m_Session && ssh_is_connected(m_Session) ? ssh_channel_new(m_Session) : nullptr;
-            if (!channel
-                || ssh_channel_open_forward(
-                       channel, m_DestHost.constData(), m_nDestPort, "127.0.0.1", pSocket->peerPort())
-                    != SSH_OK) {
-                if (channel)
-                    ssh_channel_free(channel);
-                pSocket->abort();
-                pSocket->deleteLater();
+        ssh_set_blocking(m_Session, 0);
+        m_Event = ssh_event_new();
+        if (!m_Event || ssh_event_add_session(m_Event, m_Session) != SSH_OK) {
+            qWarning("The SSH tunnel could not watch its connection");
+            return;
+        }
+        auto nextKeepAlive = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepAliveMs);
+        std::vector<pollfd> fds;
+        while (!m_State->bStop.load()) {
+            fds.clear();
+            fds.push_back({ m_State->nWakeFd, POLLIN, 0 });
+            const bool bLinked = Linked();
+            if (bLinked) {
+                const short nEvents = (ssh_get_poll_flags(m_Session) & SSH_WRITE_PENDING) ? POLLIN | POLLOUT : POLLIN;
+                fds.push_back({ ssh_get_fd(m_Session), nEvents, 0 });
+            }
+            const std::size_t nFirstListen = fds.size();
+            for (QTcpServer *pServer : { &m_Listen4, &m_Listen6 }) {
+                if (pServer->isListening())
+                    fds.push_back({ static_cast<int>(pServer->socketDescriptor()), POLLIN, 0 });
+            }
+            const std::size_t nFirstForward = fds.size();
+            for (const auto &pForward : m_Forwards)
+                fds.push_back({ pForward->fd, ForwardEvents(*pForward), 0 });
+
+            const auto nWait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                nextKeepAlive - std::chrono::steady_clock::now());
+            if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<qint64>(0, nWait.count()))) < 0) {
+                if (errno != EINTR)
+                    qWarning("The SSH tunnel's poll failed: %s", std::strerror(errno));
                 continue;
             }
-            pSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            m_Forwards.push_back({ pSocket, channel });
-            m_State->nForwards.store(static_cast<int>(m_Forwards.size()));
-            connect(pSocket, &QTcpSocket::readyRead, this, [this, pSocket] { SendToServer(pSocket); });
-            connect(pSocket, &QTcpSocket::bytesWritten, this, &TWorker::Pump);
-            connect(pSocket, &QTcpSocket::disconnected, this, [this, pSocket] { CloseForward(pSocket); });
-            SendToServer(pSocket);
-        }
-    }
-
-    TForward *FindForward(QTcpSocket *pSocket)
-    {
-        for (TForward &forward : m_Forwards) {
-            if (forward.pSocket == pSocket)
-                return &forward;
-        }
-        return nullptr;
-    }
-
-    void SendToServer(QTcpSocket *pSocket)
-    {
-        TForward *pForward = FindForward(pSocket);
-        if (!pForward)
-            return;
-        const QByteArray data = pSocket->readAll();
-        if (!data.isEmpty()
-            && ssh_channel_write(pForward->Channel, data.constData(), static_cast<uint32_t>(data.size()))
-                == SSH_ERROR) {
-            CloseForward(pSocket);
-            return;
-        }
-        // Writing handles incoming packets too; what they carried is
-        // buffered by libssh and no longer signalled by the socket.
-        Pump();
-    }
-
-    // Moves what the server sent to the local sockets until nothing more
-    // is waiting.
-    void Pump()
-    {
-        if (m_bPumping || !m_Session)
-            return;
-        m_bPumping = true;
-        std::vector<QTcpSocket *> closed;
-        bool bProgress = true;
-        while (bProgress) {
-            bProgress = false;
-            for (TForward &forward : m_Forwards) {
-                if (forward.bServerEnded)
-                    continue;
-                if (forward.pSocket->bytesToWrite() > kMaxPendingToSocket) {
-                    ssh_channel_poll(forward.Channel, 0);
-                    continue;
-                }
-                const int n = ssh_channel_read_nonblocking(forward.Channel, m_Buffer.data(), kReadChunk, 0);
-                if (n > 0) {
-                    forward.pSocket->write(m_Buffer.constData(), n);
-                    bProgress = true;
-                } else if (n < 0 || ssh_channel_is_eof(forward.Channel)) {
-                    forward.bServerEnded = true;
-                    closed.push_back(forward.pSocket);
-                }
+            if (fds[0].revents) {
+                std::uint64_t nCount = 0;
+                while (::read(m_State->nWakeFd, &nCount, sizeof(nCount)) > 0) { }
+            }
+            if (bLinked && fds[1].revents)
+                ReceivePackets();
+            for (std::size_t i = nFirstForward; i < fds.size(); ++i)
+                ServeLocal(*m_Forwards[i - nFirstForward], fds[i].revents);
+            for (const auto &pForward : m_Forwards)
+                pForward->RetryToServer();
+            EndFinishedForwards();
+            for (std::size_t i = nFirstListen; i < nFirstForward; ++i) {
+                if (fds[i].revents)
+                    Accept(fds[i].fd);
+            }
+            if (std::chrono::steady_clock::now() >= nextKeepAlive) {
+                if (Linked())
+                    ssh_send_ignore(m_Session, "");
+                nextKeepAlive = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepAliveMs);
             }
         }
-        m_bPumping = false;
-        for (QTcpSocket *pSocket : closed) {
-            // The server side ended: the local side ends once what it was sent is out.
-            if (pSocket->state() == QAbstractSocket::ConnectedState)
-                pSocket->disconnectFromHost();
-            else
-                CloseForward(pSocket);
-        }
-        if (!ssh_is_connected(m_Session)) {
-            while (!m_Forwards.empty())
-                CloseForward(m_Forwards.front().pSocket);
-            m_pNotifier.reset();
+    }
+
+    static short ForwardEvents(const TSshForward &Forward)
+    {
+        short nEvents = 0;
+        if (!Forward.bLocalEof && Forward.ToServer.empty() && ssh_channel_window_size(Forward.Channel) > 0)
+            nEvents |= POLLIN;
+        if (Forward.nPendingToLocal > 0)
+            nEvents |= POLLOUT;
+        return nEvents;
+    }
+
+    // Handles what the server sent: libssh reads its socket a few KiB at a
+    // time, so it is asked again while data keeps coming, within a bound
+    // that lets the local sockets have their turn.
+    void ReceivePackets()
+    {
+        for (int nRound = 0; nRound < kPacketRounds; ++nRound) {
+            const int nResult = ssh_event_dopoll(m_Event, 0);
+            if (nResult == SSH_AGAIN)
+                break;
+            if (nResult == SSH_ERROR) {
+                if (errno != EINTR)
+                    m_bLinkLost = true;
+                break;
+            }
         }
     }
 
-    void CloseForward(QTcpSocket *pSocket)
+    bool Linked() const { return !m_bLinkLost && ssh_is_connected(m_Session) && ssh_get_fd(m_Session) >= 0; }
+
+    void ServeLocal(TSshForward &Forward, short nRevents)
     {
-        const auto it = std::find_if(
-            m_Forwards.begin(), m_Forwards.end(), [pSocket](const TForward &f) { return f.pSocket == pSocket; });
-        if (it == m_Forwards.end())
-            return;
-        const ssh_channel channel = it->Channel;
-        m_Forwards.erase(it);
-        m_State->nForwards.store(static_cast<int>(m_Forwards.size()));
-        pSocket->disconnect(this);
-        pSocket->abort();
-        pSocket->deleteLater();
-        if (ssh_channel_is_open(channel)) {
-            ssh_channel_send_eof(channel);
-            ssh_channel_close(channel);
+        if (nRevents & POLLOUT) {
+            Forward.FlushToLocal();
+            TakeHeld(Forward);
         }
-        ssh_channel_free(channel);
+        if (nRevents & POLLIN) {
+            const std::size_t nRoom = std::min<std::size_t>(ssh_channel_window_size(Forward.Channel), m_Buffer.size());
+            const ssize_t n = nRoom > 0 ? ::recv(Forward.fd, m_Buffer.data(), nRoom, 0) : -1;
+            if (n > 0)
+                Forward.SendToServer(m_Buffer.data(), static_cast<std::size_t>(n));
+            else if (n == 0)
+                Forward.bLocalEof = true;
+            else if (nRoom > 0 && !TSshForward::WouldBlock())
+                Forward.bBroken = true;
+        } else if (nRevents & (POLLERR | POLLHUP | POLLNVAL)) {
+            // Reset by the peer: nothing more can be sent there.
+            Forward.bBroken = true;
+        }
+    }
+
+    // Once the local socket has taken enough, what libssh held back for it
+    // follows.
+    void TakeHeld(TSshForward &Forward)
+    {
+        if (!Forward.bHeld || Forward.nPendingToLocal >= kMaxPendingToSocket)
+            return;
+        Forward.bHeld = false;
+        while (!Forward.bBroken) {
+            if (Forward.nPendingToLocal >= kMaxPendingToSocket) {
+                Forward.bHeld = true;
+                return;
+            }
+            const int n = ssh_channel_read_nonblocking(Forward.Channel, m_Buffer.data(), kReadChunk, 0);
+            if (n <= 0)
+                return;
+            Forward.Deliver(m_Buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+
+    // Closes the forwards whose work is done: the local socket failed, or the
+    // server's side ended and the local socket has everything. A local side
+    // that ended sends the server an end of data and keeps receiving.
+    void EndFinishedForwards()
+    {
+        const bool bLinked = Linked();
+        const auto nBefore = m_Forwards.size();
+        std::erase_if(m_Forwards, [bLinked](const std::unique_ptr<TSshForward> &pForward) {
+            TSshForward &forward = *pForward;
+            if (forward.bLocalEof && forward.ToServer.empty() && !forward.bEofSent && !forward.ServerEnded()) {
+                ssh_channel_send_eof(forward.Channel);
+                forward.bEofSent = true;
+            }
+            if (forward.bBroken || !bLinked)
+                return true;
+            const bool bDelivered = forward.nPendingToLocal == 0 && !forward.bHeld;
+            if (forward.ServerEnded() && bDelivered) {
+                // The local side learns of the end only now, after its data.
+                ::shutdown(forward.fd, SHUT_WR);
+                return true;
+            }
+            return false;
+        });
+        if (m_Forwards.size() != nBefore)
+            m_State->nForwards.store(static_cast<int>(m_Forwards.size()));
+    }
+
+    void Accept(int nListenFd)
+    {
+        for (;;) {
+            sockaddr_storage peer {};
+            socklen_t nLen = sizeof(peer);
+            const int fd
+                = ::accept4(nListenFd, reinterpret_cast<sockaddr *>(&peer), &nLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            auto pForward = std::make_unique<TSshForward>();
+            pForward->fd = fd;
+            const int nFlag = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nFlag, sizeof(nFlag));
+            const int nPeerPort
+                = ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port
+                                                   : reinterpret_cast<const sockaddr_in &>(peer).sin_port);
+            if (!Linked() || !(pForward->Channel = ssh_channel_new(m_Session)))
+                continue;
+            // The channel opens in one blocking round; packets for the other
+            // channels are handled meanwhile.
+            ssh_set_blocking(m_Session, 1);
+            const int nOpen = ssh_channel_open_forward(
+                pForward->Channel, m_DestHost.constData(), m_nDestPort, "127.0.0.1", nPeerPort);
+            ssh_set_blocking(m_Session, 0);
+            if (nOpen != SSH_OK)
+                continue;
+            ssh_callbacks_init(&pForward->Callbacks);
+            pForward->Callbacks.userdata = pForward.get();
+            pForward->Callbacks.channel_data_function = &TSshForward::OnChannelData;
+            ssh_set_channel_callbacks(pForward->Channel, &pForward->Callbacks);
+            m_Forwards.push_back(std::move(pForward));
+            m_State->nForwards.store(static_cast<int>(m_Forwards.size()));
+        }
     }
 
     std::shared_ptr<TState> m_State;
     ssh_session m_Session = nullptr;
+    ssh_event m_Event = nullptr;
+    bool m_bLinkLost = false;
     int m_nOwnFd = -1;
     QByteArray m_DestHost;
     int m_nDestPort = 0;
     QTcpServer m_Listen4 { this };
     QTcpServer m_Listen6 { this };
-    std::unique_ptr<QSocketNotifier> m_pNotifier;
-    QTimer m_KeepAlive { this };
-    std::vector<TForward> m_Forwards;
-    QByteArray m_Buffer = QByteArray(kReadChunk, '\0');
-    bool m_bPumping = false;
+    std::vector<std::unique_ptr<TSshForward>> m_Forwards;
+    std::vector<char> m_Buffer = std::vector<char>(kReadChunk);
 };
 
 // ---- TSshInternalTunnel
@@ -573,6 +815,7 @@ quint16 TSshInternalTunnel::Open(const TSshTunnelSettings &Settings, THostKeyChe
         m_State->bOpening = true;
     }
     m_State->bCancel.store(false);
+    m_State->bStop.store(false);
     m_State->nForwards.store(0);
     m_Thread = std::make_unique<QThread>();
     m_Thread->setObjectName(QStringLiteral("SSH tunnel"));
@@ -624,6 +867,7 @@ void TSshInternalTunnel::Close()
 {
     if (!m_Thread)
         return;
+    m_State->Stop();
     // The worker stops on its own thread; after a Cancel a connect still
     // running there returns at once, its socket being shut down.
     QMetaObject::invokeMethod(

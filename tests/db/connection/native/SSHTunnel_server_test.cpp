@@ -3,6 +3,7 @@
 #include "db/connection/SSHBridge.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "support/FakeConnectionProvider.h"
 #include "support/FakeShellServices.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
@@ -106,6 +107,15 @@ protected:
         QFile file(Ssh.Value(QStringLiteral("host_key")));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QByteArray::fromBase64(file.readAll().split(' ').value(1));
+    }
+
+    // An internal-mode tunnel to nDestPort on the loopback; the host key is
+    // accepted when asked.
+    std::int32_t OpenInternal(TSSHBridge &Bridge, const velqtest::TServerInfo &Ssh, int nDestPort)
+    {
+        m_Shell.Answers = { IDYES };
+        return Bridge.Open(smInternal, Ssh.Host(), Ssh.Port(), QStringLiteral("127.0.0.1"), nDestPort, Ssh.User(),
+            QString(), Ssh.Value(QStringLiteral("key")), ipV4, ipV4);
     }
 
     QTemporaryDir m_Home;
@@ -249,9 +259,7 @@ TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
         ::close(fd);
     });
     TSSHBridge bridge;
-    m_Shell.Answers = { IDYES };
-    const std::int32_t nPort = bridge.Open(smInternal, ssh.Host(), ssh.Port(), QStringLiteral("127.0.0.1"), nSourcePort,
-        ssh.User(), QString(), ssh.Value(QStringLiteral("key")), ipV4, ipV4);
+    const std::int32_t nPort = OpenInternal(bridge, ssh, nSourcePort);
     int nUnused = 0;
     const int fd = LoopbackSocket(nPort, false, nUnused);
     ASSERT_GE(fd, 0);
@@ -269,6 +277,58 @@ TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
     EXPECT_TRUE(received == payload);
     bridge.Close();
     EXPECT_FALSE(bridge.Active());
+}
+
+TEST_F(SSHTunnelTest, WhatTheLocalSideSendsArrivesInOrderAndItsEndStillGetsTheReply)
+{
+    VELQ_TEST_SERVER(ssh, velqtest::kSsh);
+    // More than the server's channel window, in a pattern that shows bytes
+    // lost or out of order.
+    QByteArray payload(5 * 1024 * 1024 + 3, '\0');
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7 % 251);
+    const QByteArray trailer = "end of echo";
+    int nEchoPort = 0;
+    const int nListen = LoopbackSocket(0, true, nEchoPort);
+    // Sends back what it reads; after the end of the data, the trailer.
+    std::thread echo([nListen, &trailer] {
+        const int fd = ::accept(nListen, nullptr, nullptr);
+        const auto sendAll = [fd](const char *p, ssize_t n) {
+            for (ssize_t nSent; n > 0 && (nSent = ::send(fd, p, n, MSG_NOSIGNAL)) > 0; p += nSent, n -= nSent) { }
+        };
+        char buffer[65536];
+        for (ssize_t n; fd >= 0 && (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+            sendAll(buffer, n);
+        sendAll(trailer.constData(), trailer.size());
+        ::close(fd);
+    });
+    TSSHBridge bridge;
+    const std::int32_t nPort = OpenInternal(bridge, ssh, nEchoPort);
+    int nUnused = 0;
+    const int fd = LoopbackSocket(nPort, false, nUnused);
+    ASSERT_GE(fd, 0);
+    std::thread writer([fd, &payload] {
+        for (qsizetype nSent = 0; nSent < payload.size();) {
+            const ssize_t n = ::send(fd, payload.constData() + nSent, payload.size() - nSent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            nSent += n;
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    QByteArray received;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+        received.append(buffer, n);
+    writer.join();
+    ::close(fd);
+    echo.join();
+    ::close(nListen);
+    EXPECT_EQ(received.size(), payload.size() + trailer.size());
+    EXPECT_TRUE(received == payload + trailer);
+    // The forward ends once the destination has closed too.
+    EXPECT_TRUE(WaitUntil([&bridge] { return bridge.ForwardCount() == 0; }));
+    bridge.Close();
 }
 
 TEST_F(SSHTunnelTest, AManualLocalPortIsUsedExactlyAndCloseFreesJustIt)
