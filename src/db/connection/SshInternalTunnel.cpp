@@ -204,18 +204,16 @@ struct TSshInternalTunnel::TState
 namespace {
 
 // One forwarded connection: the accepted local socket and its channel.
-// What the server sends goes straight from libssh's packet to the socket;
-// only what the socket does not take at once is kept here.
+// What the server sends is gathered from the decrypted packets of one round
+// and sent to the local socket in one call.
 struct TSshForward
 {
     int fd = -1;
     ssh_channel Channel = nullptr;
     ssh_channel_callbacks_struct Callbacks {};
-    // Server data the local socket has not taken yet, oldest first; the
-    // front block is sent from nFrontPos on.
-    std::deque<std::vector<char>> ToLocal;
-    std::size_t nFrontPos = 0;
-    std::size_t nPendingToLocal = 0;
+    // Server data the local socket has not taken yet, from nToLocalPos on.
+    std::vector<char> ToLocal;
+    std::size_t nToLocalPos = 0;
     // Local data the channel's window had no room for.
     std::vector<char> ToServer;
     // libssh keeps server data back because ToLocal is full; its window
@@ -243,56 +241,31 @@ struct TSshForward
             ::close(fd);
     }
 
-    // Sends to the local socket what it takes now and keeps the rest.
-    void Deliver(const char *pData, std::size_t nLen)
+    std::size_t PendingToLocal() const { return ToLocal.size() - nToLocalPos; }
+
+    void Keep(const char *pData, std::size_t nLen)
     {
-        if (nPendingToLocal == 0 && !bBroken) {
-            const ssize_t nSent = ::send(fd, pData, nLen, MSG_NOSIGNAL);
-            if (nSent > 0) {
-                pData += nSent;
-                nLen -= static_cast<std::size_t>(nSent);
-            } else if (nSent < 0 && !WouldBlock()) {
-                bBroken = true;
-            }
+        if (nToLocalPos > 0 && nToLocalPos >= ToLocal.size() / 2) {
+            ToLocal.erase(ToLocal.begin(), ToLocal.begin() + static_cast<std::ptrdiff_t>(nToLocalPos));
+            nToLocalPos = 0;
         }
-        if (nLen == 0 || bBroken)
-            return;
-        ToLocal.emplace_back(pData, pData + nLen);
-        nPendingToLocal += nLen;
+        ToLocal.insert(ToLocal.end(), pData, pData + nLen);
     }
 
     // Sends what is kept for the local socket until it takes no more.
     void FlushToLocal()
     {
-        constexpr std::size_t kMaxBlocks = 64;
-        while (nPendingToLocal > 0 && !bBroken) {
-            iovec blocks[kMaxBlocks];
-            std::size_t nBlocks = 0;
-            for (auto it = ToLocal.begin(); it != ToLocal.end() && nBlocks < kMaxBlocks; ++it, ++nBlocks) {
-                const std::size_t nSkip = nBlocks == 0 ? nFrontPos : 0;
-                blocks[nBlocks] = { it->data() + nSkip, it->size() - nSkip };
-            }
-            msghdr message {};
-            message.msg_iov = blocks;
-            message.msg_iovlen = nBlocks;
-            ssize_t nSent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        while (PendingToLocal() > 0 && !bBroken) {
+            const ssize_t nSent = ::send(fd, ToLocal.data() + nToLocalPos, PendingToLocal(), MSG_NOSIGNAL);
             if (nSent < 0) {
                 if (!WouldBlock())
                     bBroken = true;
                 return;
             }
-            nPendingToLocal -= static_cast<std::size_t>(nSent);
-            while (nSent > 0) {
-                const std::size_t nFront = ToLocal.front().size() - nFrontPos;
-                if (static_cast<std::size_t>(nSent) < nFront) {
-                    nFrontPos += static_cast<std::size_t>(nSent);
-                    break;
-                }
-                nSent -= static_cast<ssize_t>(nFront);
-                ToLocal.pop_front();
-                nFrontPos = 0;
-            }
+            nToLocalPos += static_cast<std::size_t>(nSent);
         }
+        ToLocal.clear();
+        nToLocalPos = 0;
     }
 
     // Passes local data to the channel as far as its window allows.
@@ -326,11 +299,11 @@ struct TSshForward
         auto &forward = *static_cast<TSshForward *>(pUser);
         if (forward.bBroken)
             return static_cast<int>(nLen); // nobody left to read it
-        if (forward.nPendingToLocal >= kMaxPendingToSocket) {
+        if (forward.PendingToLocal() >= kMaxPendingToSocket) {
             forward.bHeld = true;
             return 0;
         }
-        forward.Deliver(static_cast<const char *>(pData), nLen);
+        forward.Keep(static_cast<const char *>(pData), nLen);
         return static_cast<int>(nLen);
     }
 };
@@ -631,8 +604,10 @@ private:
                 ReceivePackets();
             for (std::size_t i = nFirstForward; i < fds.size(); ++i)
                 ServeLocal(*m_Forwards[i - nFirstForward], fds[i].revents);
-            for (const auto &pForward : m_Forwards)
+            for (const auto &pForward : m_Forwards) {
+                pForward->FlushToLocal();
                 pForward->RetryToServer();
+            }
             EndFinishedForwards();
             for (std::size_t i = nFirstListen; i < nFirstForward; ++i) {
                 if (fds[i].revents)
@@ -651,7 +626,7 @@ private:
         short nEvents = 0;
         if (!Forward.bLocalEof && Forward.ToServer.empty() && ssh_channel_window_size(Forward.Channel) > 0)
             nEvents |= POLLIN;
-        if (Forward.nPendingToLocal > 0)
+        if (Forward.PendingToLocal() > 0)
             nEvents |= POLLOUT;
         return nEvents;
     }
@@ -700,18 +675,18 @@ private:
     // follows.
     void TakeHeld(TSshForward &Forward)
     {
-        if (!Forward.bHeld || Forward.nPendingToLocal >= kMaxPendingToSocket)
+        if (!Forward.bHeld || Forward.PendingToLocal() >= kMaxPendingToSocket)
             return;
         Forward.bHeld = false;
         while (!Forward.bBroken) {
-            if (Forward.nPendingToLocal >= kMaxPendingToSocket) {
+            if (Forward.PendingToLocal() >= kMaxPendingToSocket) {
                 Forward.bHeld = true;
                 return;
             }
             const int n = ssh_channel_read_nonblocking(Forward.Channel, m_Buffer.data(), kReadChunk, 0);
             if (n <= 0)
                 return;
-            Forward.Deliver(m_Buffer.data(), static_cast<std::size_t>(n));
+            Forward.Keep(m_Buffer.data(), static_cast<std::size_t>(n));
         }
     }
 
@@ -730,7 +705,7 @@ private:
             }
             if (forward.bBroken || !bLinked)
                 return true;
-            const bool bDelivered = forward.nPendingToLocal == 0 && !forward.bHeld;
+            const bool bDelivered = forward.PendingToLocal() == 0 && !forward.bHeld;
             if (forward.ServerEnded() && bDelivered) {
                 // The local side learns of the end only now, after its data.
                 ::shutdown(forward.fd, SHUT_WR);
