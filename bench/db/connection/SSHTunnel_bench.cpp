@@ -14,22 +14,54 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
-// 100 MB through an SSH tunnel to a local source, by the built-in client and
-// by the OpenSSH client ("ssh -L") in the same run; the built-in one should
-// reach at least 0.7 of the other's rate. The SSH server comes from
-// VELQ_TEST_SSH (scripts/test-servers.sh); without it both are skipped.
+// 100 MB through an SSH tunnel from a local source, by the built-in client
+// and by the OpenSSH client ("ssh -L") in the same run; the built-in one
+// should reach at least 0.7 of the other's rate. The upload pair sends the
+// same amount the other way, to a sink that answers with the count it got
+// once the data has ended. The SSH server comes from VELQ_TEST_SSH
+// (scripts/test-servers.sh); without it all are skipped.
 
 namespace {
 
 constexpr qint64 kBytes = 100LL * 1024 * 1024;
 
-// Sends kBytes to every connection it accepts on 127.0.0.1, then closes it.
-class TByteSource
+void SendBytes(int fd, const std::string &Chunk, qint64 nBytes)
+{
+    for (qint64 nSent = 0; nSent < nBytes;) {
+        const ssize_t n = ::send(fd, Chunk.data(), std::min<qint64>(Chunk.size(), nBytes - nSent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        nSent += n;
+    }
+}
+
+qint64 ReadToEnd(int fd)
+{
+    std::vector<char> buffer(256 * 1024);
+    qint64 nRead = 0;
+    for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
+        nRead += n;
+    return nRead;
+}
+
+enum TDirection
+{
+    dDownload,
+    dUpload
+};
+
+// Serves every connection it accepts on 127.0.0.1: sends it kBytes and
+// closes it (download), or reads it to its end and answers with the number
+// of bytes read (upload).
+class TBytePeer
 {
 public:
-    TByteSource()
+    explicit TBytePeer(TDirection Direction)
+        : m_Direction(Direction)
     {
         m_nListen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -42,15 +74,15 @@ public:
         m_nPort = ntohs(address.sin_port);
         m_Thread = std::thread([this] { Serve(); });
     }
-    ~TByteSource()
+    ~TBytePeer()
     {
         m_bStop.store(true);
         ::shutdown(m_nListen, SHUT_RDWR);
         m_Thread.join();
         ::close(m_nListen);
     }
-    TByteSource(const TByteSource &) = delete;
-    TByteSource &operator=(const TByteSource &) = delete;
+    TBytePeer(const TBytePeer &) = delete;
+    TBytePeer &operator=(const TBytePeer &) = delete;
 
     int Port() const { return m_nPort; }
 
@@ -62,39 +94,45 @@ private:
             const int fd = ::accept(m_nListen, nullptr, nullptr);
             if (fd < 0)
                 return;
-            for (qint64 nSent = 0; nSent < kBytes;) {
-                const ssize_t n
-                    = ::send(fd, chunk.data(), std::min<qint64>(chunk.size(), kBytes - nSent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                nSent += n;
+            if (m_Direction == dDownload) {
+                SendBytes(fd, chunk, kBytes);
+            } else {
+                const qint64 nRead = ReadToEnd(fd);
+                ::send(fd, &nRead, sizeof(nRead), MSG_NOSIGNAL);
             }
             ::close(fd);
         }
     }
 
+    const TDirection m_Direction;
     int m_nListen = -1;
     int m_nPort = 0;
     std::atomic<bool> m_bStop { false };
     std::thread m_Thread;
 };
 
-// Reads what the local end of the tunnel delivers until it closes.
-qint64 ReadAll(int nPort)
+// Moves kBytes through the local end of the tunnel in the peer's direction;
+// true when all of them arrived.
+bool Transfer(int nPort, TDirection Direction)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<quint16>(nPort));
-    qint64 nRead = 0;
+    bool bComplete = false;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0) {
-        std::vector<char> buffer(256 * 1024);
-        for (ssize_t n; (n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0;)
-            nRead += n;
+        if (Direction == dDownload) {
+            bComplete = ReadToEnd(fd) == kBytes;
+        } else {
+            SendBytes(fd, std::string(256 * 1024, 'u'), kBytes);
+            ::shutdown(fd, SHUT_WR);
+            qint64 nCounted = 0;
+            bComplete = ::recv(fd, &nCounted, sizeof(nCounted), MSG_WAITALL) == sizeof(nCounted) && nCounted == kBytes;
+        }
     }
     ::close(fd);
-    return nRead;
+    return bComplete;
 }
 
 void EnsureApplication()
@@ -106,7 +144,7 @@ void EnsureApplication()
         static QCoreApplication app(argc, argv);
 }
 
-void RunTunnel(benchmark::State &State, TSSHMode Mode)
+void RunTunnel(benchmark::State &State, TSSHMode Mode, TDirection Direction)
 {
     const QMap<QString, QString> ssh = velqbench::ServerFactsOf("VELQ_TEST_SSH");
     if (ssh.isEmpty()) {
@@ -125,7 +163,7 @@ void RunTunnel(benchmark::State &State, TSSHMode Mode)
     QFile hostKey(ssh.value(QStringLiteral("host_key")));
     hostKey.open(QIODevice::ReadOnly);
 
-    TByteSource source;
+    TBytePeer source(Direction);
     TSSHBridge bridge;
     bridge.Storage().SaveItem(
         sikKey, ssh.value(QStringLiteral("host")), QByteArray::fromBase64(hostKey.readAll().split(' ').value(1)));
@@ -139,7 +177,7 @@ void RunTunnel(benchmark::State &State, TSSHMode Mode)
         return;
     }
     for (auto _ : State) {
-        if (ReadAll(nLocalPort) != kBytes) {
+        if (!Transfer(nLocalPort, Direction)) {
             State.SkipWithError("the tunnel delivered less than was sent");
             break;
         }
@@ -150,15 +188,27 @@ void RunTunnel(benchmark::State &State, TSSHMode Mode)
 
 void BM_InternalTunnel(benchmark::State &State)
 {
-    RunTunnel(State, smInternal);
+    RunTunnel(State, smInternal, dDownload);
 }
 
 void BM_OpenSshTunnel(benchmark::State &State)
 {
-    RunTunnel(State, smSshCommand);
+    RunTunnel(State, smSshCommand, dDownload);
+}
+
+void BM_InternalTunnelUpload(benchmark::State &State)
+{
+    RunTunnel(State, smInternal, dUpload);
+}
+
+void BM_OpenSshTunnelUpload(benchmark::State &State)
+{
+    RunTunnel(State, smSshCommand, dUpload);
 }
 
 BENCHMARK(BM_OpenSshTunnel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_InternalTunnel)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenSshTunnelUpload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_InternalTunnelUpload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
