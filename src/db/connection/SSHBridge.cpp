@@ -20,8 +20,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
+#include <set>
 
 namespace {
 
@@ -134,6 +137,95 @@ QString IPVersionText(TSshAddressFamily Family)
 {
     return Family == safIPv4 ? QStringLiteral("v4") : Family == safIPv6 ? QStringLiteral("v6") : QStringLiteral("auto");
 }
+
+// Whether an address of the kernel's TCP tables (hex words in host order)
+// is one a forward competes for: 127.0.0.1, ::1 or an any address.
+bool LoopbackOrAny(const QByteArray &Hex)
+{
+    static const QByteArray kMapped = "0000000000000000FFFF0000";
+    const QByteArray v4 = Hex.size() == 8 ? Hex : Hex.startsWith(kMapped) ? Hex.mid(kMapped.size()) : QByteArray();
+    if (!v4.isEmpty())
+        return v4 == "00000000" || v4 == "0100007F";
+    return Hex == QByteArray(32, '0') || Hex == "00000000000000000000000001000000";
+}
+
+// The socket inodes of the TCP sockets listening on nPort of a loopback or
+// the any address, from the kernel's tables of this network namespace.
+std::set<QByteArray> ListeningSockets(std::int32_t nPort)
+{
+    std::set<QByteArray> inodes;
+    for (const char *sTable : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        QFile table(QString::fromLatin1(sTable));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;
+        // The kernel's tables tell no size: read to the end, not by atEnd.
+        const QList<QByteArray> lines = table.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {
+            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != "0A")
+                continue;
+            bool bOk = false;
+            const QByteArray local = fields.at(1);
+            const qsizetype nColon = local.lastIndexOf(':');
+            if (local.mid(nColon + 1).toInt(&bOk, 16) == nPort && bOk && LoopbackOrAny(local.left(nColon)))
+                inodes.insert(fields.at(9));
+        }
+    }
+    return inodes;
+}
+
+// Who listens on a local port an outside program was told to forward.
+enum TPortOwner
+{
+    // Only the program, or nothing could be told.
+    poProgram,
+    // Another process holds the port, e.g. another tunnel that chose the
+    // same port at the same moment.
+    poOther
+};
+
+// The socket inodes among the open files of a process (nPid 0: this one).
+std::set<QByteArray> SocketsOf(qint64 nPid)
+{
+    std::set<QByteArray> sockets;
+    const QDir fds(nPid ? QStringLiteral("/proc/%1/fd").arg(nPid) : QStringLiteral("/proc/self/fd"));
+    for (const QString &sFd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64];
+        const QByteArray path = fds.filePath(sFd).toLocal8Bit();
+        const ssize_t nLen = ::readlink(path.constData(), target, sizeof(target) - 1);
+        const QByteArray link(target, nLen > 0 ? nLen : 0);
+        if (link.startsWith("socket:[") && link.endsWith(']'))
+            sockets.insert(link.mid(8, link.size() - 9));
+    }
+    return sockets;
+}
+
+TPortOwner LocalPortOwner(qint64 nPid, std::int32_t nPort)
+{
+    std::set<QByteArray> listening = ListeningSockets(nPort);
+    if (listening.empty() || !QFileInfo::exists(QStringLiteral("/proc/%1/fd").arg(nPid)))
+        return poProgram;
+    // What the program holds only because it was started from here (before
+    // it runs, or when it keeps inherited files) is not its forward.
+    const std::set<QByteArray> inherited = SocketsOf(0);
+    for (const QByteArray &inode : SocketsOf(nPid)) {
+        if (!inherited.contains(inode))
+            listening.erase(inode);
+    }
+    return listening.empty() ? poProgram : poOther;
+}
+
+// Raised by a start whose local port turned out to be another process's.
+class ELocalPortTaken : public EVelqError
+{
+public:
+    using EVelqError::EVelqError;
+};
+
+const QString kLocalPortBusy = QStringLiteral("SSHトンネル用のローカルポートが使用中でした。");
+// Ports tried in turn when outside programs' starts keep losing theirs.
+constexpr int kPortTries = 5;
 
 } // namespace
 
@@ -322,12 +414,12 @@ std::int32_t TSSHBridge::OpenBySSHCommand(const QString &sSSHHostName, std::int3
     QString sProgram = QStandardPaths::findExecutable(QStringLiteral("ssh"));
     if (sProgram.isEmpty())
         sProgram = QStringLiteral("ssh");
-    const std::int32_t nLocalPort = FindFreeLocalPort();
-    const TSshCommand command = SshCommand(sProgram, nSSHPort, nLocalPort, sDestHostName, nDestPort, sUser,
-        sSSHHostName, sKeyFileName, QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
-    StartAndWait(
-        command, nLocalPort, QStringLiteral("ssh.exe の起動に失敗しました。\r\n\r\n") + command.CommandLine(), {});
-    return nLocalPort;
+    return StartOnFreePort([&](std::int32_t nLocalPort) {
+        const TSshCommand command = SshCommand(sProgram, nSSHPort, nLocalPort, sDestHostName, nDestPort, sUser,
+            sSSHHostName, sKeyFileName, QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
+        StartAndWait(
+            command, nLocalPort, QStringLiteral("ssh.exe の起動に失敗しました。\r\n\r\n") + command.CommandLine(), {});
+    });
 }
 
 std::int32_t TSSHBridge::OpenByPutty(const QString &sPlinkProgram, const QString &sSSHHostName, std::int32_t nSSHPort,
@@ -337,7 +429,6 @@ std::int32_t TSSHBridge::OpenByPutty(const QString &sPlinkProgram, const QString
     const QString sFailure = QStringLiteral("PLINK.exe "
                                             "の起動に失敗しました。エラーの理由が分からない場合、オプションダイアログの"
                                             "SSHタブからPlink.exeのウィンドウを表示にして試してみてください。");
-    const std::int32_t nLocalPort = FindFreeLocalPort();
     // plink reads the password from a file of the user's own, which goes
     // once the forward answers: it never stands on a command line.
     std::unique_ptr<QTemporaryDir> passwordDir;
@@ -351,11 +442,29 @@ std::int32_t TSSHBridge::OpenByPutty(const QString &sPlinkProgram, const QString
             || file.write(sPassword.toUtf8() + '\n') < 0)
             throw EVelqError(sFailure);
     }
-    const TSshCommand command
-        = PlinkCommand(sPlinkProgram.isEmpty() ? GlobalOption().SshPlinkExe : sPlinkProgram, nSSHPort, nLocalPort,
-            sDestHostName, nDestPort, sUser, sSSHHostName, sKeyFileName, sPasswordFile, GlobalOption().SshPlinkWindow);
-    StartAndWait(command, nLocalPort, sFailure, [&passwordDir] { passwordDir.reset(); });
-    return nLocalPort;
+    return StartOnFreePort([&](std::int32_t nLocalPort) {
+        const TSshCommand command = PlinkCommand(sPlinkProgram.isEmpty() ? GlobalOption().SshPlinkExe : sPlinkProgram,
+            nSSHPort, nLocalPort, sDestHostName, nDestPort, sUser, sSSHHostName, sKeyFileName, sPasswordFile,
+            GlobalOption().SshPlinkWindow);
+        StartAndWait(command, nLocalPort, sFailure, [&passwordDir] { passwordDir.reset(); });
+    });
+}
+
+std::int32_t TSSHBridge::StartOnFreePort(const std::function<void(std::int32_t nLocalPort)> &Start)
+{
+    std::int32_t nFirst = m_nFindLocalPortMin;
+    for (int nTry = 1;; ++nTry) {
+        const std::int32_t nLocalPort = FindFreeLocalPort(nFirst);
+        try {
+            Start(nLocalPort);
+            return nLocalPort;
+        } catch (const ELocalPortTaken &) {
+            LogDebug(QStringLiteral("SSH local port %1 was taken by another process").arg(nLocalPort));
+            if (m_nFindLocalPortMin == m_nFindLocalPortMax || nTry == kPortTries)
+                throw EVelqError(kLocalPortBusy);
+            nFirst = nLocalPort + 1;
+        }
+    }
 }
 
 void TSSHBridge::StartAndWait(const TSshCommand &Command, std::int32_t nLocalPort, const QString &sFailure,
@@ -383,6 +492,12 @@ void TSSHBridge::StartAndWait(const TSshCommand &Command, std::int32_t nLocalPor
             throw EVelqError(sFailure);
         }
         PauseServing(100);
+    }
+    // What answers may be another process that took the port since it was
+    // found free; the program then never gets it.
+    if (LocalPortOwner(m_nProcessId, nLocalPort) == poOther) {
+        EndProcess();
+        throw ELocalPortTaken(sFailure);
     }
     if (OnPortAnswered)
         OnPortAnswered();
@@ -511,7 +626,12 @@ bool TSSHBridge::ScSSHClientServerKeyValidate(const QString &sHost, const TSshHo
 
 std::int32_t TSSHBridge::FindFreeLocalPort()
 {
-    for (std::int32_t nPort = m_nFindLocalPortMin; nPort <= m_nFindLocalPortMax; ++nPort) {
+    return FindFreeLocalPort(m_nFindLocalPortMin);
+}
+
+std::int32_t TSSHBridge::FindFreeLocalPort(std::int32_t nFirst)
+{
+    for (std::int32_t nPort = nFirst; nPort <= m_nFindLocalPortMax; ++nPort) {
         if (nPort <= 0 || nPort > 65535 || IsUsedPort(nPort))
             continue;
         QTcpServer server4;
@@ -522,7 +642,7 @@ std::int32_t TSSHBridge::FindFreeLocalPort()
             return nPort;
     }
     if (m_nFindLocalPortMin == m_nFindLocalPortMax)
-        throw EVelqError(QStringLiteral("SSHトンネル用のローカルポートが使用中でした。"));
+        throw EVelqError(kLocalPortBusy);
     throw EVelqError(QStringLiteral("SSHトンネル用のローカル空きポートを見つけられませんでした。"));
 }
 

@@ -142,9 +142,15 @@ private:
     std::int32_t OpenByInternal(const QString &sSSHHostName, std::int32_t nSSHPort, const QString &sDestHostName,
         std::int32_t nDestPort, const QString &sUser, const QString &sPassword, const QString &sKeyFileName,
         TIPVersion SSHIPVersion, TIPVersion IPVersion);
+    // Runs Start with the first free port of the range, and with the next
+    // ones while another process turns out to have taken the port meanwhile
+    // (a few times; a fixed port is busy at once). Returns the port.
+    std::int32_t StartOnFreePort(const std::function<void(std::int32_t nLocalPort)> &Start);
+    std::int32_t FindFreeLocalPort(std::int32_t nFirst);
     // Starts the outside program and waits until its forward answers;
     // raises sFailure when it cannot start, ends first, times out or the
-    // wait is cancelled, leaving no process behind.
+    // wait is cancelled, and a port taken by another process, leaving no
+    // process behind.
     void StartAndWait(const TSshCommand &Command, std::int32_t nLocalPort, const QString &sFailure,
         const std::function<void()> &OnPortAnswered);
     void EndProcess();

@@ -1,6 +1,7 @@
 #include "NativeTestSupport.h"
 #include "core/MessageBoxFlags.h"
 #include "db/connection/SSHBridge.h"
+#include "db/connection/SshListen.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "support/FakeConnectionProvider.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QThread>
 
@@ -372,6 +374,84 @@ TEST_F(SSHTunnelTest, AManualLocalPortIsUsedExactlyAndCloseFreesJustIt)
     EXPECT_EQ(TSSHBridge::UsedLocalPorts(), QStringList { sRangedPort });
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, 15432));
+}
+
+TEST_F(SSHTunnelTest, AnOutsideProgramNeverTakesAnotherProcesssListenerOnItsPortForItsForward)
+{
+    VELQ_TEST_SERVER(ssh, velqtest::kSsh);
+    SeedKnownHosts(ssh);
+    // The destination, and another process's forward on 127.0.0.1 that the
+    // port search saw free (two tunnels chose the same port at the same
+    // moment), greet every connection in their own words.
+    int nDestPort = 0;
+    int nTaken = 0;
+    const int nDest = LoopbackSocket(0, true, nDestPort);
+    const int nOther = LoopbackSocket(0, true, nTaken);
+    std::vector<std::thread> greeters;
+    for (const auto &[nListen, sGreeting] : { std::pair { nDest, "tunnel" }, std::pair { nOther, "others" } }) {
+        ::listen(nListen, 16);
+        greeters.emplace_back([nListen, sGreeting] {
+            for (int fd; (fd = ::accept(nListen, nullptr, nullptr)) >= 0; ::close(fd))
+                ::send(fd, sGreeting, 6, MSG_NOSIGNAL);
+        });
+    }
+    SetLoopbackListenHook([nTaken](QTcpServer &Server, const QHostAddress &Address, quint16 nPort) {
+        if (nPort == nTaken)
+            return lrListening;
+        if (Server.listen(Address, nPort))
+            return lrListening;
+        return Server.serverError() == QAbstractSocket::AddressInUseError ? lrInUse : lrUnavailable;
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        SetLoopbackListenHook(nullptr);
+        for (const int fd : { nDest, nOther })
+            ::shutdown(fd, SHUT_RDWR);
+        for (std::thread &greeter : greeters)
+            greeter.join();
+        ::close(nDest);
+        ::close(nOther);
+    });
+
+    const struct
+    {
+        TSSHMode Mode;
+        const char *sKey;
+        int nRangeEnd; // past the taken port
+    } cases[] = {
+        { smSshCommand, "key", 50 },
+        { smSshCommand, "key", 0 },
+        { smPutty, "ppk", 50 },
+        { smPutty, "ppk", 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.Mode << ", range end +" << c.nRangeEnd);
+        TSSHBridge bridge;
+        bridge.SetFindLocalPortMin(nTaken);
+        bridge.SetFindLocalPortMax(nTaken + c.nRangeEnd);
+        QString sError;
+        std::int32_t nPort = 0;
+        try {
+            nPort = bridge.Open(c.Mode, ssh.Host(), ssh.Port(), QStringLiteral("127.0.0.1"), nDestPort, ssh.User(),
+                QString(), ssh.Value(QLatin1String(c.sKey)), ipV4, ipV4);
+        } catch (const std::exception &e) {
+            sError = ExceptionMessage(e);
+        }
+        if (c.nRangeEnd == 0) {
+            EXPECT_EQ(sError, QStringLiteral("SSHトンネル用のローカルポートが使用中でした。"));
+            EXPECT_EQ(bridge.ProcessId(), 0);
+            EXPECT_TRUE(TSSHBridge::UsedLocalPorts().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(sError.isEmpty()) << qPrintable(sError);
+        EXPECT_GT(nPort, nTaken);
+        int nUnused = 0;
+        const int fd = LoopbackSocket(nPort, false, nUnused);
+        char greeting[16] = {};
+        EXPECT_EQ(::recv(fd, greeting, sizeof(greeting), MSG_WAITALL), 6);
+        EXPECT_STREQ(greeting, "tunnel");
+        ::close(fd);
+        bridge.Close();
+    }
 }
 
 TEST_F(SSHTunnelTest, OpenSshClientRunsInBatchModeWithItsOwnKnownHosts)
