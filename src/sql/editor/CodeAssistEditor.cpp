@@ -6,6 +6,8 @@
 #include "sql/editor/CodeAssistListWindow.h"
 #include "sql/editor/KeyMacro.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -16,7 +18,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -162,6 +167,58 @@ QString StripLineEnd(QString s)
     return s;
 }
 
+// Whether an assistive technology listens. The platform tells activation
+// observers of each change; QAccessible::isActive() holds the platform's
+// state at start-up only on platforms that have an accessibility bridge.
+bool &AssistiveTechnologyActive()
+{
+    static bool bActive = QAccessible::isActive();
+    return bActive;
+}
+
+// QScintilla's accessibility object follows the caret by counting the
+// characters from the start of the document at every repaint, milliseconds
+// far down a long script. With no assistive technology active nobody reads
+// it, so the editor then gets Qt's plain widget interface; when one becomes
+// active the plain ones are dropped and QScintilla's take their place.
+QAccessibleInterface *PlainEditorAccessible(const QString &sClassName, QObject *object)
+{
+    if (AssistiveTechnologyActive()
+        || sClassName != QLatin1String(TCodeAssistEditor::staticMetaObject.className()))
+        return nullptr;
+    // Owned by Qt's accessibility cache, which deletes it with the widget.
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+}
+
+class TEditorAccessibilityObserver : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool bActive) override
+    {
+        AssistiveTechnologyActive() = bActive;
+        if (!bActive)
+            return;
+        for (QWidget *pWidget : QApplication::allWidgets()) {
+            if (!qobject_cast<TCodeAssistEditor *>(pWidget))
+                continue;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(pWidget);
+            if (iface && !iface->textInterface())
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        }
+    }
+};
+
+void InstallPlainEditorAccessible()
+{
+    static const bool bInstalled = [] {
+        static TEditorAccessibilityObserver observer;
+        QAccessible::installFactory(PlainEditorAccessible);
+        QAccessible::installActivationObserver(&observer);
+        return true;
+    }();
+    Q_UNUSED(bInstalled);
+}
+
 } // namespace
 
 TCodeAssistEditor::TCodeAssistEditor(QWidget *pParent)
@@ -170,6 +227,7 @@ TCodeAssistEditor::TCodeAssistEditor(QWidget *pParent)
     , m_ListTimer(new QTimer(this))
     , m_CodeList(std::make_unique<TCodeListupList>(this))
 {
+    InstallPlainEditorAccessible();
     setUtf8(true);
     SendScintilla(SCI_ALLOCATELINECHARACTERINDEX, SC_LINECHARACTERINDEX_UTF16);
     SendScintilla(SCI_CLEARALLCMDKEYS);
@@ -197,6 +255,11 @@ TCodeAssistEditor::TCodeAssistEditor(QWidget *pParent)
         QMetaObject::invokeMethod(
             this, [this] { Guarded([this] { DeferredTextChanged(); }); }, Qt::QueuedConnection);
     });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+        [this](int, int nType, const char *, int, int, int, int, int, int, int) {
+            if (m_nBatchDepth > 0 && (nType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
+                m_bBatchTextChanged = true;
+        });
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this] {
         if (m_CaretPosChanged)
             Guarded([this] { m_CaretPosChanged(this, CaretXY()); });
@@ -861,6 +924,41 @@ void TCodeAssistEditor::Guarded(const std::function<void()> &fn)
     GuardHandler(fn);
 }
 
+void TCodeAssistEditor::WithBatchedChanges(const std::function<void()> &fn)
+{
+    if (m_nBatchDepth > 0 || AssistiveTechnologyActive()) {
+        ++m_nBatchDepth;
+        const auto leave = qScopeGuard([this] { --m_nBatchDepth; });
+        fn();
+        return;
+    }
+    // Every flag an insertion or deletion carries is dropped from the mask;
+    // the notifications sent before them stay and tell that the text changes.
+    constexpr long kChangeFlags = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER | SC_PERFORMED_UNDO
+        | SC_PERFORMED_REDO | SC_MULTISTEPUNDOREDO | SC_LASTSTEPINUNDOREDO | SC_MULTILINEUNDOREDO | SC_STARTACTION;
+    const long nMask = SendScintilla(SCI_GETMODEVENTMASK);
+    const int nLines = LineCount();
+    m_bBatchTextChanged = false;
+    ++m_nBatchDepth;
+    SendScintilla(SCI_SETMODEVENTMASK, (nMask & ~kChangeFlags) | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE);
+    const auto finish = [this, nMask, nLines] {
+        --m_nBatchDepth;
+        SendScintilla(SCI_SETMODEVENTMASK, nMask);
+        if (!std::exchange(m_bBatchTextChanged, false))
+            return;
+        emit textChanged();
+        if (LineCount() != nLines)
+            emit linesChanged();
+    };
+    try {
+        fn();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 bool TCodeAssistEditor::focusNextPrevChild(bool next)
 {
     return m_bWantTabs ? QsciScintilla::focusNextPrevChild(next) : QWidget::focusNextPrevChild(next);
@@ -919,7 +1017,7 @@ bool TCodeAssistEditor::PulldownKey(int nKey, Qt::KeyboardModifiers mods)
 void TCodeAssistEditor::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
-    Guarded([this, event] { KeyDown(event); });
+    Guarded([this, event] { WithBatchedChanges([this, event] { KeyDown(event); }); });
 }
 
 void TCodeAssistEditor::KeyDown(QKeyEvent *event)
@@ -1070,7 +1168,7 @@ void TCodeAssistEditor::inputMethodEvent(QInputMethodEvent *event)
     // layer, then show what is still being composed.
     QInputMethodEvent clear;
     QsciScintilla::inputMethodEvent(&clear);
-    Guarded([this, &sCommit] { CommandProcessor(ecImeStr, QChar(), sCommit); });
+    Guarded([this, &sCommit] { WithBatchedChanges([this, &sCommit] { CommandProcessor(ecImeStr, QChar(), sCommit); }); });
     if (!event->preeditString().isEmpty()) {
         QInputMethodEvent preedit(event->preeditString(), event->attributes());
         QsciScintilla::inputMethodEvent(&preedit);

@@ -18,6 +18,7 @@ class QTimer;
 class TCodeAssistEditor;
 class TCodeAssistListBox;
 class TCodeAssistListWindow;
+struct TKeyMacroEntry;
 
 // Styles of the candidate comments, combinable.
 enum TCodeAssistFontStyle : unsigned
@@ -251,6 +252,14 @@ protected:
     // any other error is shown in the application's message box.
     void Guarded(const std::function<void()> &fn);
 
+    // Runs fn with the per-change notifications of insertions and deletions
+    // held back, then emits textChanged (and linesChanged) once if the text
+    // changed. QScintilla answers each such notification by counting the
+    // characters from the start of the document for accessibility, which
+    // makes every edit far down a long script cost milliseconds. While an
+    // assistive technology is active nothing is held back. Nests.
+    void WithBatchedChanges(const std::function<void()> &fn);
+
 private:
     void KeyDown(QKeyEvent *event);
     bool PulldownKey(int nKey, Qt::KeyboardModifiers mods);
@@ -271,6 +280,7 @@ private:
     static bool IsEncloseForgetKey(int nKey);
     void RecordCommand(int nCommand, QChar ch, const QVariant &data);
     void ExecuteRetried(int nCommand, const QString &sText);
+    void PlayEntries(const QList<TKeyMacroEntry> &entries);
     void DoExecute(int nCommand, QChar ch, const QVariant &data);
     void SendKeyCommand(unsigned nMessage);
     void InsertChar(QChar ch);
@@ -336,6 +346,8 @@ private:
     int m_nCaptureKey = 0;
     TUserKeyMacroCommandEvent m_OnUserKeyMacroCommand;
     int m_nUpdateCount = 0;
+    int m_nBatchDepth = 0;
+    bool m_bBatchTextChanged = false;
     bool m_bVimKeyEnable = false;
     TVimMode m_VimMode = vmNormal;
     QString m_sVimCommand;

@@ -404,6 +404,13 @@ void TCodeAssistEditor::PlayKeyMacro()
     std::optional<TUpdateBracket> bracket;
     if (!bUndo)
         bracket.emplace(*this);
+    WithBatchedChanges([this, &entries] { PlayEntries(entries); });
+    bracket.reset();
+    viewport()->update();
+}
+
+void TCodeAssistEditor::PlayEntries(const QList<TKeyMacroEntry> &entries)
+{
     for (const TKeyMacroEntry &entry : entries) {
         if (m_OnUserKeyMacroCommand) {
             bool bHandled = false;
@@ -439,6 +446,4 @@ void TCodeAssistEditor::PlayKeyMacro()
             break;
         }
     }
-    bracket.reset();
-    viewport()->update();
 }

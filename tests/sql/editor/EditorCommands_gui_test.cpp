@@ -3,9 +3,11 @@
 #include "sql/editor/EditorLineData.h"
 #include "sql/editor/KeyMacro.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -301,4 +303,61 @@ TEST_F(EditorCommandsTest, OwnerCommandsClipboardEntriesAndFailures)
     KeyMacro().Stop();
     EXPECT_THROW(fail->PlayKeyMacro(), EConvertError);
     EXPECT_EQ(fail->UpdateCount(), 0);
+}
+
+TEST_F(EditorCommandsTest, ChangeNotificationsComeOncePerKeyAndPlayback)
+{
+    // A typed '(' inserts the bracket and its partner: one notification while
+    // no assistive technology listens, each insertion while one does.
+    const struct
+    {
+        bool bAccessible;
+        int nParenChanges;
+    } cases[] = { { false, 1 }, { true, 2 } };
+    for (const auto &c : cases) {
+        QAccessible::setActive(c.bAccessible);
+        auto ed = NewEditor("x");
+        QSignalSpy changes(ed.get(), &QsciScintilla::textChanged);
+        QSignalSpy lines(ed.get(), &QsciScintilla::linesChanged);
+        Type(*ed, "(");
+        EXPECT_EQ(ed->text(), "()x");
+        EXPECT_EQ(changes.size(), c.nParenChanges) << c.bAccessible;
+        QTest::keyClick(ed.get(), Qt::Key_Right);
+        EXPECT_EQ(changes.size(), c.nParenChanges) << "a caret move changes nothing";
+        EXPECT_EQ(lines.size(), 0);
+        QTest::keyClick(ed.get(), Qt::Key_Return);
+        EXPECT_EQ(lines.size(), 1);
+        QAccessible::setActive(false);
+    }
+
+    // A playback that fails half-way still reports what it changed, and the
+    // editor reports later changes as before.
+    KeyMacro().Start();
+    KeyMacro().Add(ecChar, "a");
+    KeyMacro().Add(ecChar, "b");
+    KeyMacro().Add(ecPaste, "");
+    KeyMacro().Stop();
+    auto ed = NewEditor("");
+    ed->m_nPasteFailures = 1000;
+    QSignalSpy changes(ed.get(), &QsciScintilla::textChanged);
+    EXPECT_THROW(ed->PlayKeyMacro(), EVelqError);
+    EXPECT_EQ(ed->text(), "ab");
+    EXPECT_EQ(changes.size(), 1);
+    ed->insert("c");
+    EXPECT_EQ(changes.size(), 2);
+}
+
+TEST_F(EditorCommandsTest, AccessibleTextOnlyWhileAssistiveTechnologyIsActive)
+{
+    auto ed = NewEditor("select 1");
+    QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(ed.get());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->textInterface(), nullptr);
+
+    QAccessible::setActive(true);
+    QAccessibleInterface *full = QAccessible::queryAccessibleInterface(ed.get());
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full->textInterface(), nullptr);
+    EXPECT_EQ(full->textInterface()->text(0, 6), "select");
+    QAccessible::setActive(false);
 }
