@@ -2,10 +2,13 @@
 
 #include "ui/components/SearchOption.h"
 #include "ui/components/frmTextReplacePrompt.h"
+#include "ui/components/frmTextSearch.h"
 
 #include "support/FakeShellServices.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +76,43 @@ std::vector<std::array<int, 3>> Marks(QsciScintilla &editor)
     }
     return marks;
 }
+
+// Answers the modal dialogs of type T as they are shown, one button (by
+// object name) each, after letting fill() set the dialog up.
+template <typename T>
+class TDialogAnswers
+{
+public:
+    explicit TDialogAnswers(QStringList buttons, std::function<void(T &)> fill = {})
+        : m_Buttons(std::move(buttons))
+        , m_Fill(std::move(fill))
+    {
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] { Answer(); });
+        m_Timer.start(5);
+    }
+    int Shown() const { return m_nShown; }
+
+private:
+    void Answer()
+    {
+        for (QWidget *pTop : QApplication::topLevelWidgets())
+        {
+            auto *pDialog = qobject_cast<T *>(pTop);
+            if (!pDialog || !pDialog->isVisible())
+                continue;
+            ++m_nShown;
+            if (m_Fill)
+                m_Fill(*pDialog);
+            const QString sButton = m_Buttons.isEmpty() ? QStringLiteral("btCancel") : m_Buttons.takeFirst();
+            pDialog->template findChild<QPushButton *>(sButton)->click();
+        }
+    }
+
+    QStringList m_Buttons;
+    std::function<void(T &)> m_Fill;
+    QTimer m_Timer;
+    int m_nShown = 0;
+};
 
 } // namespace
 
@@ -185,14 +227,83 @@ TEST(KqMdiClientBase, HighlightMarksEveryMatchAndReplacePromptAnswers)
     } cases[] { { "btOK", raReplace }, { "btSkip", raSkip }, { "btAll", raReplaceAll }, { "btCancel", raCancel } };
     for (const auto &c : cases)
     {
-        QTimer::singleShot(0, [&c] {
-            for (QWidget *pTop : QApplication::topLevelWidgets())
-                if (auto *pPrompt = qobject_cast<TfrmTextReplacePrompt *>(pTop); pPrompt && pPrompt->isVisible())
-                {
-                    EXPECT_EQ(pPrompt->lbMessage->text(), QStringLiteral("\"ab\" を \"X\" に置き換えますか？"));
-                    pPrompt->findChild<QPushButton *>(QLatin1String(c.pButton))->click();
-                }
+        TDialogAnswers<TfrmTextReplacePrompt> answers({ QLatin1String(c.pButton) }, [](TfrmTextReplacePrompt &prompt) {
+            EXPECT_EQ(prompt.lbMessage->text(), QStringLiteral("\"ab\" を \"X\" に置き換えますか？"));
         });
         EXPECT_EQ(w.OnReplaceText(&editor, QStringLiteral("ab"), QStringLiteral("X")), c.action) << c.pButton;
+    }
+}
+
+TEST(KqMdiClientBase, StartSearchAsksThenMarksAndSelectsTheFirstMatch)
+{
+    TFakeShellServices fake;
+    TFakeHost host;
+    TfrmKqMdiClientBase &w = host.Add(-1);
+    QsciScintilla editor;
+    editor.setUtf8(true);
+    editor.setText(QStringLiteral("xy ab\nab ab"));
+    // The selection seeds the dialog's text.
+    editor.setSelection(0, 3, 0, 5);
+    {
+        TDialogAnswers<TfrmTextSearch> answers({ QStringLiteral("btOK") }, [](TfrmTextSearch &dialog) {
+            EXPECT_EQ(dialog.cmbSearchText->currentText(), QStringLiteral("ab"));
+            dialog.ckFromCursor->setChecked(false);
+        });
+        EXPECT_TRUE(w.StartSearch(false, &editor));
+        EXPECT_EQ(answers.Shown(), 1);
+    }
+    const std::vector<std::array<int, 3>> expected { { 0, 3, 5 }, { 1, 0, 2 }, { 1, 3, 5 } };
+    EXPECT_EQ(Marks(editor), expected);
+    int nLine = 0, nFrom = 0, nToLine = 0, nTo = 0;
+    editor.getSelection(&nLine, &nFrom, &nToLine, &nTo);
+    EXPECT_EQ((std::array { nLine, nFrom, nTo }), (std::array { 0, 3, 5 })) << "from the start of the text";
+    // The next search goes on from there.
+    EXPECT_TRUE(w.NextSearch(false, false, &editor));
+    editor.getSelection(&nLine, &nFrom, &nToLine, &nTo);
+    EXPECT_EQ((std::array { nLine, nFrom, nTo }), (std::array { 1, 0, 2 }));
+
+    // A cancelled dialog searches nothing and keeps the marks.
+    editor.setCursorPosition(0, 0);
+    TDialogAnswers<TfrmTextSearch> cancel({ QStringLiteral("btCancel") });
+    EXPECT_FALSE(w.StartSearch(false, &editor));
+    EXPECT_EQ(cancel.Shown(), 1);
+    EXPECT_FALSE(editor.hasSelectedText());
+    EXPECT_EQ(Marks(editor), expected);
+}
+
+TEST(KqMdiClientBase, ReplaceFollowsEachAnswerOfThePrompt)
+{
+    TFakeShellServices fake;
+    TFakeHost host;
+    TfrmKqMdiClientBase &w = host.Add(-1);
+    const struct
+    {
+        QStringList answers;
+        const char *pExpected;
+    } cases[] {
+        { { "btOK", "btCancel" }, "X ab ab" },
+        { { "btSkip", "btOK", "btCancel" }, "ab X ab" },
+        { { "btSkip", "btAll" }, "ab X X" },
+        { { "btCancel" }, "ab ab ab" },
+        { { "btOK", "btSkip", "btOK" }, "X ab X" }, // ends when no match is left
+    };
+    for (const auto &c : cases)
+    {
+        TSearchOption &option = TfrmKqMdiClientBase::GetSearchOption();
+        option.SetSearchText(QStringLiteral("ab"));
+        option.SetReplaceText(QStringLiteral("X"));
+        option.SetFromCursor(false);
+        option.SetDirectionBack(false);
+        option.SetSelectedOnly(false);
+        QsciScintilla editor;
+        editor.setUtf8(true);
+        editor.setText(QStringLiteral("ab ab ab"));
+        TDialogAnswers<TfrmTextReplacePrompt> answers(c.answers);
+        EXPECT_TRUE(w.NextSearch(true, false, &editor));
+        EXPECT_EQ(editor.text(), QString::fromUtf8(c.pExpected)) << c.answers.join(',').toStdString();
+        EXPECT_EQ(answers.Shown(), c.answers.size());
+        // One command undoes as one step.
+        editor.undo();
+        EXPECT_EQ(editor.text(), QStringLiteral("ab ab ab"));
     }
 }
