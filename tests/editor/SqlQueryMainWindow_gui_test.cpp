@@ -34,42 +34,70 @@ struct TShellScope : ShellFixture
 } // namespace
 
 // File > New and opening a file make the real editor once the program has
-// registered it, and the editor's labels reach the main window's status bar.
+// registered it (a text file and a file without extension too), and the
+// editor's labels reach the main window's status bar. With
+// VELQ_SCREENSHOT_DIR set the new-document dialog, the main window with
+// three documents and the documentation viewer are saved there as pictures.
 TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
 {
     TShellScope fixture;
     fixture.SetUp();
     {
+        const QString sScreens = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
         TfrmSqlEx window({ QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
         RegisterSqlQueryDocument(window);
         window.resize(1100, 700);
         window.show();
 
+        const int nStartWindows = window.TabWindowCount();
         TfrmSelectDocumentType *pDialog = window.SelectDocumentTypeDialog();
-        QTimer::singleShot(0, pDialog->BitBtn1, &QPushButton::click);
+        QTimer::singleShot(0, pDialog, [pDialog, &sScreens] {
+            EXPECT_EQ(pDialog->windowTitle(), QStringLiteral("新規ドキュメント"));
+            if (!sScreens.isEmpty())
+                EXPECT_TRUE(pDialog->grab().save(sScreens + QStringLiteral("/newdocument.png")));
+            pDialog->BitBtn1->click();
+        });
         auto *pNew = qobject_cast<TfrmSqlQuery *>(window.NewDocument());
         ASSERT_NE(pNew, nullptr);
         EXPECT_TRUE(pNew->Caption().startsWith(QStringLiteral("Query-")));
 
         QTemporaryDir dir;
-        const QString sPath = dir.filePath(QStringLiteral("売上.sql"));
-        QFile file(sPath);
-        file.open(QIODevice::WriteOnly);
-        file.write("\xEF\xBB\xBFselect '\xE6\x9D\xB1\xE4\xBA\xAC' as city;\n");
-        file.close();
+        const auto write = [&dir](const QString &sName, const QByteArray &bytes) {
+            QFile file(dir.filePath(sName));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            return file.fileName();
+        };
+        for (const QString &sName : { QStringLiteral("e.txt"), QStringLiteral("noext") })
+        {
+            auto *pText = qobject_cast<TfrmSqlQuery *>(window.OpenFile(write(sName, "select 2;\n"), nullptr));
+            ASSERT_NE(pText, nullptr) << sName.toStdString();
+            EXPECT_EQ(pText->Sql(), QStringLiteral("select 2;\n"));
+            pText->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const QString sPath = write(QStringLiteral("売上.sql"), "\xEF\xBB\xBFselect '\xE6\x9D\xB1\xE4\xBA\xAC' as city;\n");
         auto *pOpened = qobject_cast<TfrmSqlQuery *>(window.OpenFile(sPath, nullptr));
         ASSERT_NE(pOpened, nullptr);
         EXPECT_EQ(pOpened->Sql(), QStringLiteral("select '東京' as city;\n"));
         EXPECT_EQ(pOpened->ShortCaption(), QStringLiteral("売上.sql"));
         EXPECT_EQ(window.FileHistory().value(0), sPath);
+        window.NewSqlEditor(nullptr, QStringLiteral("select *\n  from 注文\n where 数量 > 10;\n"));
+        EXPECT_EQ(window.TabWindowCount(), nStartWindows + 3);
         pOpened->FormActivate();
         EXPECT_EQ(window.StatusBarText(1), QStringLiteral("(1, 1) U+0073"));
         EXPECT_EQ(window.StatusBarText(3), QStringLiteral("SQL区切り : \";\""));
         QApplication::processEvents();
-        const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
-        if (!sDir.isEmpty())
+        if (!sScreens.isEmpty())
         {
-            EXPECT_TRUE(window.grab().save(sDir + QStringLiteral("/mainwindow.png")));
+            EXPECT_TRUE(window.grab().save(sScreens + QStringLiteral("/mainwindow.png")));
+            const QString sReadme = write(QStringLiteral("readme.md"),
+                QStringLiteral("# Velq\n\n## 使い方\n\n- 新規ドキュメントを開く\n- `select 1;` を実行する\n").toUtf8());
+            const std::unique_ptr<QDialog> pViewer = window.CreateDocumentViewer(QStringLiteral("readme"), sReadme);
+            pViewer->show();
+            QApplication::processEvents();
+            EXPECT_TRUE(pViewer->grab().save(sScreens + QStringLiteral("/viewer.png")));
         }
     }
     fixture.TearDown();
