@@ -16,9 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyleFactory>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <utility>
@@ -183,8 +183,7 @@ bool &AssistiveTechnologyActive()
 // active the plain ones are dropped and QScintilla's take their place.
 QAccessibleInterface *PlainEditorAccessible(const QString &sClassName, QObject *object)
 {
-    if (AssistiveTechnologyActive()
-        || sClassName != QLatin1String(TCodeAssistEditor::staticMetaObject.className()))
+    if (AssistiveTechnologyActive() || sClassName != QLatin1String(TCodeAssistEditor::staticMetaObject.className()))
         return nullptr;
     // Owned by Qt's accessibility cache, which deletes it with the widget.
     return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
@@ -1168,7 +1167,8 @@ void TCodeAssistEditor::inputMethodEvent(QInputMethodEvent *event)
     // layer, then show what is still being composed.
     QInputMethodEvent clear;
     QsciScintilla::inputMethodEvent(&clear);
-    Guarded([this, &sCommit] { WithBatchedChanges([this, &sCommit] { CommandProcessor(ecImeStr, QChar(), sCommit); }); });
+    Guarded(
+        [this, &sCommit] { WithBatchedChanges([this, &sCommit] { CommandProcessor(ecImeStr, QChar(), sCommit); }); });
     if (!event->preeditString().isEmpty()) {
         QInputMethodEvent preedit(event->preeditString(), event->attributes());
         QsciScintilla::inputMethodEvent(&preedit);
