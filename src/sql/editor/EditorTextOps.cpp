@@ -15,40 +15,54 @@ QStringList SplitBlockLines(const QString &sText, bool &bEndsWithBreak)
     return s.split(u'\n');
 }
 
-QString JoinBlockLines(const QStringList &lines, bool bEndsWithBreak, const QString &sEol)
+// Passes each line of the block (split at CR LF, CR or LF, without its
+// break) to fn, which appends its result; the results are joined by sEol and
+// a final line break stays one. One pass, no list of lines: the blocks can
+// be whole scripts.
+template<typename Fn> QString MapBlockLines(const QString &sText, const QString &sEol, qsizetype nExtra, Fn fn)
 {
-    QString s = lines.join(sEol);
-    if (bEndsWithBreak)
-        s += sEol;
-    return s;
+    QString sOut;
+    sOut.reserve(sText.size() + nExtra);
+    const QStringView text(sText);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (;;) {
+        qsizetype j = i;
+        while (j < n && text[j] != u'\n' && text[j] != u'\r')
+            ++j;
+        fn(text.mid(i, j - i), sOut);
+        if (j >= n)
+            break;
+        j += text[j] == u'\r' && j + 1 < n && text[j + 1] == u'\n' ? 2 : 1;
+        sOut += sEol;
+        if (j >= n)
+            break;
+        i = j;
+    }
+    return sOut;
 }
 
 } // namespace
 
 QString IndentLines(const QString &sText, QChar ch, const QString &sEol)
 {
-    bool bEndsWithBreak = false;
-    QStringList lines = SplitBlockLines(sText, bEndsWithBreak);
-    for (QString &line : lines)
-        line.prepend(ch);
-    return JoinBlockLines(lines, bEndsWithBreak, sEol);
+    return MapBlockLines(sText, sEol, sText.size() / 16, [ch](QStringView line, QString &sOut) {
+        sOut += ch;
+        sOut += line;
+    });
 }
 
 QString UnindentLines(const QString &sText, int nTabWidth, const QString &sEol)
 {
-    bool bEndsWithBreak = false;
-    QStringList lines = SplitBlockLines(sText, bEndsWithBreak);
-    for (QString &line : lines) {
-        if (line.startsWith(u'\t')) {
-            line.remove(0, 1);
-            continue;
-        }
-        int n = 0;
-        while (n < nTabWidth && n < line.size() && line[n] == u' ')
-            ++n;
-        line.remove(0, n);
-    }
-    return JoinBlockLines(lines, bEndsWithBreak, sEol);
+    return MapBlockLines(sText, sEol, 0, [nTabWidth](QStringView line, QString &sOut) {
+        qsizetype n = 0;
+        if (line.startsWith(u'\t'))
+            n = 1;
+        else
+            while (n < nTabWidth && n < line.size() && line[n] == u' ')
+                ++n;
+        sOut += line.mid(n);
+    });
 }
 
 int TabColCount(int nCol, int nTabWidth)
@@ -71,8 +85,10 @@ int ColToColPos(int nCol, const QString &sLine, int nTabWidth)
 
 QString TabsToSpaces(const QString &sText, int nStartCol, int nTabWidth)
 {
+    // Room for the widest expansion up front: growing a script-sized result
+    // step by step would copy it again and again.
     QString out;
-    out.reserve(sText.size());
+    out.reserve(sText.size() + sText.count(u'\t') * qMax(0, nTabWidth - 1));
     int nColumn = nStartCol;
     for (QChar c : sText) {
         if (c == u'\r' || c == u'\n') {
@@ -80,7 +96,8 @@ QString TabsToSpaces(const QString &sText, int nStartCol, int nTabWidth)
             nColumn = 1;
         } else if (c == u'\t') {
             const int n = TabColCount(nColumn, nTabWidth);
-            out += QString(n, u' ');
+            for (int k = 0; k < n; ++k)
+                out += u' ';
             nColumn += n;
         } else {
             out += c;

@@ -113,3 +113,26 @@ TEST(EditorTextOps, JoinedLinesAndLineCounts)
     EXPECT_EQ(TextLineCount("a\r\nb\r\n"), 2);
     EXPECT_EQ(TextLineCount("a\nb\nc"), 3);
 }
+
+TEST(EditorTextOps, BlockIndentationKeepsLinesAndWritesTheEditorsLineBreak)
+{
+    struct Case
+    {
+        const char *text;
+        const char *indented;
+        const char *unindented;
+    };
+    const Case cases[] = {
+        { "", "\t", "" },
+        { "a", "\ta", "a" },
+        { "a\r\nb\rc\nd", "\ta\n\tb\n\tc\n\td", "a\nb\nc\nd" },
+        { "a\r\n", "\ta\n", "a\n" },      // a final break adds no line
+        { "a\n\r", "\ta\n\t\n", "a\n\n" }, // a break after it does
+        { "\tx\n     y\n  z", "\t\tx\n\t     y\n\t  z", "x\n y\nz" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(IndentLines(QString::fromUtf8(c.text), u'\t', "\n"), QString::fromUtf8(c.indented)) << c.text;
+        EXPECT_EQ(UnindentLines(QString::fromUtf8(c.text), 4, "\n"), QString::fromUtf8(c.unindented)) << c.text;
+    }
+    EXPECT_EQ(IndentLines("a\nb\n", u' ', "\r\n"), " a\r\n b\r\n");
+}
