@@ -212,6 +212,9 @@ public:
     // Records held in memory now (a unidirectional data set: one block).
     qsizetype StoredRecordCount() const { return m_store ? m_store->Count() : 0; }
     qsizetype MemoryBytes() const { return m_store ? m_store->MemoryBytes() : 0; }
+    // Drops every record and pending change, without row writer (a writer
+    // that only appends frees the rows it has written).
+    void ClearRecords();
 
     // ---- For fields and data links ----
     TRecordRef CurrentRecordRef() const;
@@ -243,8 +246,6 @@ protected:
     // For data sets that fill themselves: appends a copy of a record with the
     // same fields, without events or row writer.
     void AppendCopy(const TRecordRef &record);
-    // Drops every record and pending change, without row writer.
-    void ClearRecords();
 
 private:
     struct TUpdateEntry

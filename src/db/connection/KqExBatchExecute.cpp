@@ -10,6 +10,8 @@
 #include "db/connection/KqExSqlCommand.h"
 #include "settings/KqOption.h"
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void RaiseConvert(const QString &sText, const char *pszWhat)
@@ -418,7 +420,7 @@ void TKqExBatchExecute_UniDAC::Start()
 void TKqExBatchExecute_UniDAC::Post()
 {
     const TKqExParameters &params = m_Cmd->Parameters();
-    std::vector<TCell> row;
+    std::vector<TKqExParamCell> row;
     row.reserve(static_cast<size_t>(params.ParamCount()));
     for (qsizetype i = 0; i < params.ParamCount(); ++i)
         row.push_back({ params.GetParam(i).Value, params.GetParam(i).Bytes });
@@ -431,34 +433,14 @@ void TKqExBatchExecute_UniDAC::Post()
 void TKqExBatchExecute_UniDAC::Flash()
 {
     if (!m_lstRows.empty()) {
-        TKqExParameters &params = m_Cmd->Parameters();
-        // The parameters of the row being set are put back afterwards.
-        std::vector<TCell> current;
-        for (qsizetype i = 0; i < params.ParamCount(); ++i)
-            current.push_back({ params.GetParam(i).Value, params.GetParam(i).Bytes });
-        auto restore = [&] {
-            for (qsizetype i = 0; i < params.ParamCount(); ++i) {
-                params.GetParam(i).Value = current[static_cast<size_t>(i)].Value;
-                params.GetParam(i).Bytes = current[static_cast<size_t>(i)].Bytes;
-            }
-        };
-        size_t nDone = 0;
+        size_t nWritten = 0;
         try {
-            for (const std::vector<TCell> &row : m_lstRows) {
-                for (qsizetype i = 0; i < params.ParamCount(); ++i) {
-                    params.GetParam(i).Value = row[static_cast<size_t>(i)].Value;
-                    params.GetParam(i).Bytes = row[static_cast<size_t>(i)].Bytes;
-                }
-                m_Cmd->Execute();
-                ++nDone;
-            }
+            m_Cmd->ExecuteArray(m_lstRows, nWritten);
         } catch (...) {
             // The rows written stay written; the rest stay collected.
-            m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nDone));
-            restore();
+            m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nWritten));
             throw;
         }
-        restore();
         m_lstRows.clear();
     }
     TKqExBatchExecute::Flash();
@@ -527,6 +509,9 @@ void TKqExBatchInsert_DataSet::Post()
     m_DataSet->Post();
     TKqExBatchExecute::Post();
     m_nFlashCount = m_nPostCount;
+    // Written rows are only memory now: at most a batch of them is kept.
+    if (m_DataSet->StoredRecordCount() >= std::max(1, m_nBatchSize))
+        m_DataSet->ClearRecords();
     m_DataSet->Append();
 }
 

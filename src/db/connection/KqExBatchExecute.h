@@ -4,6 +4,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/FieldType.h"
 #include "core/FormatSettings.h"
+#include "db/connection/KqExSqlCommand.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +18,6 @@
 class TColumnList;
 class TDataSet;
 class TKqExConnection;
-class TKqExSqlCommand;
 
 // A bulk row writer: knows the target's columns (one parameter each, in
 // column order), takes one row's values column by column and writes the rows
@@ -136,8 +136,9 @@ protected:
 };
 
 // Array execution: rows are collected up to BatchSize and handed to the
-// driver together on Flash (a full batch flashes by itself). Rows collected
-// when the writer is freed without Flash are dropped.
+// driver together on Flash (a full batch flashes by itself), as one batch
+// call of the command. Rows collected when the writer is freed without Flash
+// are dropped.
 class TKqExBatchExecute_UniDAC : public TKqExBatchExecute_NoBatch
 {
 public:
@@ -153,17 +154,13 @@ public:
     void Flash() override;
 
 private:
-    struct TCell
-    {
-        QVariant Value;
-        QByteArray Bytes;
-    };
-    std::vector<std::vector<TCell>> m_lstRows;
+    TKqExParamRows m_lstRows;
 };
 
 // Rows appended through an open data set of the target table: every Post
-// writes its row (the batch size does not matter), naming every declared
-// column, so a NULL stays NULL rather than the column's default.
+// writes its row, naming every declared column, so a NULL stays NULL rather
+// than the column's default. The data set holds at most a batch of the
+// written rows; then it drops them.
 class TKqExBatchInsert_DataSet : public TKqExBatchValueWriter
 {
 public:

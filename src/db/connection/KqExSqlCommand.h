@@ -2,11 +2,24 @@
 
 #include "sql/KqExParameters.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TKqExConnection;
+
+// One input parameter's value in a row of ExecuteArray: Bytes, when not
+// empty, is the value instead of Value, as for a parameter.
+struct TKqExParamCell
+{
+    QVariant Value;
+    QByteArray Bytes;
+};
+using TKqExParamRows = std::vector<std::vector<TKqExParamCell>>;
 
 // One statement run on a connection. Each provider derives its own command;
 // tools get one from the connection, which sets itself as Connection.
@@ -25,6 +38,13 @@ public:
     // Bytes when its Bytes are not empty, else into Value). Database errors
     // pass to the caller.
     virtual std::int32_t Execute() = 0;
+    // Runs Sql once per row, each row's cells standing for the values of
+    // the (input) parameters in order, as one call to the driver where it
+    // can send many rows at once; the affected rows in all. On a failure
+    // nWritten tells how many leading rows stay written (none where the
+    // driver writes a batch whole or not at all). Parameters keep their
+    // values. The default runs Execute row by row.
+    virtual std::int64_t ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten);
     // Asks the driver to stop the statement this command is running.
     virtual void CancelExecute() = 0;
 

@@ -1,6 +1,9 @@
+#include "core/Field.h"
 #include "core/ListErrors.h"
+#include "core/MemDataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExBatchExecute.h"
+#include "db/connection/KqExConnection.h"
 #include "settings/KqOption.h"
 
 #include <QLocale>
@@ -134,6 +137,48 @@ TEST(BatchTypes, NormalisesColumnTypesAndOracleArrayDecimals)
     EXPECT_EQ(TKqExBatchExecute::ParamTypeConvert(ftLargeUint), ftUnknown);
     EXPECT_EQ(TKqExBatchExecute_UniDAC::ArrayParamType(ftBCD, true), ftWideString);
     EXPECT_EQ(TKqExBatchExecute_UniDAC::ArrayParamType(ftBCD, false), ftBCD);
+}
+
+// Keeps what a data set hands to its row writer.
+class TInsertRecorder : public IRowWriter
+{
+public:
+    void WriteRow(TRowChange &change) override
+    {
+        ASSERT_EQ(change.Kind(), ukInsert);
+        Rows.push_back({ change.NewValue(0), change.NewValue(1) });
+    }
+    std::vector<QVariantList> Rows;
+};
+
+TEST(DataSetWriter, WritesEveryRowKeepingAtMostABatchInMemory)
+{
+    TKqExConnection connection;
+    auto dataSet = std::make_unique<TMemDataSet>();
+    dataSet->AddFieldDef(QStringLiteral("ID"), ftInteger);
+    dataSet->AddFieldDef(QStringLiteral("NAME"), ftString, 10);
+    dataSet->CreateDataSet();
+    auto recorder = std::make_shared<TInsertRecorder>();
+    dataSet->SetRowWriter(recorder);
+    TMemDataSet *pDataSet = dataSet.get();
+    TKqExBatchInsert_DataSet writer(connection, dataSet.release(), 3, true);
+    writer.Start();
+    for (int i = 1; i <= 7; ++i) {
+        writer.SetParamAsInteger(0, i);
+        if (i == 4)
+            writer.SetParamNull(1);
+        else
+            writer.SetParamAsString(1, QStringLiteral("n%1").arg(i));
+        writer.Post();
+        EXPECT_EQ(writer.FlashCount(), i);
+        EXPECT_LE(pDataSet->StoredRecordCount(), 3) << i;
+    }
+    writer.Flash();
+    EXPECT_EQ(writer.FlashCount(), 7);
+    EXPECT_NE(pDataSet->State(), dsInsert);
+    ASSERT_EQ(recorder->Rows.size(), 7U);
+    EXPECT_EQ(recorder->Rows[6], (QVariantList { 7, QStringLiteral("n7") }));
+    EXPECT_TRUE(recorder->Rows[3][1].isNull());
 }
 
 } // namespace

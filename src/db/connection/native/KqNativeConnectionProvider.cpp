@@ -315,17 +315,7 @@ std::int32_t TKqExSqlCommand_Native::Execute()
     connection.CountStatement();
     TKqExParameters &params = Parameters();
     std::vector<TNativeParamValue> values;
-    const bool bReuse = m_Statement && params.ParamPrepared() && m_sPreparedSql == Sql();
-    if (bReuse) {
-        values = MarkerValues(&params, m_lstParamIndex);
-        m_Link->SetLastShifts(m_lstShifts);
-    } else {
-        m_Statement.reset();
-        m_Statement = PrepareText(*m_Link, Sql(), &params, m_lstParamIndex, values);
-        m_lstShifts = m_Link->LastShifts();
-        m_sPreparedSql = Sql();
-        params.SetParamPrepared(true);
-    }
+    const bool bReuse = PrepareStatement(values);
     bool bCopyBack = false;
     for (qsizetype i = 0; i < params.ParamCount(); ++i) {
         const TParamDirection direction = params.GetParam(i).Direction;
@@ -357,6 +347,50 @@ std::int32_t TKqExSqlCommand_Native::Execute()
     }
     cursor->Close();
     return std::max<std::int32_t>(nRows, 0);
+}
+
+bool TKqExSqlCommand_Native::PrepareStatement(std::vector<TNativeParamValue> &Values)
+{
+    TKqExParameters &params = Parameters();
+    if (m_Statement && params.ParamPrepared() && m_sPreparedSql == Sql()) {
+        Values = MarkerValues(&params, m_lstParamIndex);
+        m_Link->SetLastShifts(m_lstShifts);
+        return true;
+    }
+    m_Statement.reset();
+    m_Statement = PrepareText(*m_Link, Sql(), &params, m_lstParamIndex, Values);
+    m_lstShifts = m_Link->LastShifts();
+    m_sPreparedSql = Sql();
+    params.SetParamPrepared(true);
+    return false;
+}
+
+std::int64_t TKqExSqlCommand_Native::ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten)
+{
+    nWritten = 0;
+    if (Rows.empty())
+        return 0;
+    TKqExConnection &connection = m_Link->Connection();
+    const TKqBusyGuard guard(connection.BusyState());
+    connection.CountStatement();
+    std::vector<TNativeParamValue> values;
+    PrepareStatement(values);
+    // The parameters give each marker its type; the rows its values.
+    std::vector<std::vector<TNativeParamValue>> rows(Rows.size(), values);
+    for (std::size_t nRow = 0; nRow < Rows.size(); ++nRow) {
+        const std::vector<TKqExParamCell> &cells = Rows[nRow];
+        for (std::size_t k = 0; k < m_lstParamIndex.size(); ++k) {
+            const auto nIdx = static_cast<std::size_t>(m_lstParamIndex[k]);
+            if (nIdx >= cells.size())
+                continue;
+            rows[nRow][k].Value = cells[nIdx].Value;
+            rows[nRow][k].Bytes = cells[nIdx].Bytes;
+        }
+    }
+    const TNativeCancelScope cancel(*m_Link);
+    const std::int64_t nRows = m_Statement->RunBatch(rows, nWritten);
+    connection.SetLastExecuteTickCount(GetTickCount());
+    return nRows;
 }
 
 void TKqExSqlCommand_Native::CancelExecute()

@@ -86,9 +86,16 @@ public:
     ~TKqExSqlCommand_Native() override;
 
     std::int32_t Execute() override;
+    // One batch run of the backend's statement.
+    std::int64_t ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten) override;
     void CancelExecute() override;
 
 private:
+    // Prepares Sql unless prepared with these parameters already; the
+    // parameters' values per marker come back. True when it was prepared
+    // before.
+    bool PrepareStatement(std::vector<TNativeParamValue> &Values);
+
     std::shared_ptr<TNativeLink> m_Link;
     std::unique_ptr<TNativeStatement> m_Statement;
     std::vector<qsizetype> m_lstParamIndex;

@@ -15,6 +15,7 @@
 #include <mysql.h>
 #include <errmsg.h>
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -659,19 +660,7 @@ public:
             s.FinishResults();
             return std::make_unique<TMySqlCursor>(m_session, nullptr, nAffected);
         }
-        if (!m_stmt) {
-            auto stmt = std::make_shared<TStmtPtr>(mysql_stmt_init(mysql));
-            if (!*stmt)
-                s.Raise();
-            if (mysql_stmt_prepare(stmt->get(), m_sql.constData(), static_cast<unsigned long>(m_sql.size())) != 0)
-                s.RaiseStmt(stmt->get());
-            m_stmt = std::move(stmt);
-        }
-        MYSQL_STMT *stmt = m_stmt->get();
-        if (mysql_stmt_param_count(stmt) != Values.size())
-            throw ENativeError(QStringLiteral("the statement has %1 parameter markers but %2 values were given")
-                    .arg(mysql_stmt_param_count(stmt))
-                    .arg(Values.size()));
+        MYSQL_STMT *stmt = PreparedStmt(Values.size());
         TMySqlParamBinds binds(Values, s);
         if (!Values.empty() && mysql_stmt_bind_param(stmt, binds.Binds()) != 0)
             s.RaiseStmt(stmt);
@@ -682,7 +671,159 @@ public:
         return std::make_unique<TMySqlCursor>(m_session, m_stmt, res, nAffected);
     }
 
+    // The rows as one bulk execution of the prepared statement, each
+    // parameter bound column-wise (an array of values, or of pointers for
+    // text and bytes, with a NULL indicator per row). Servers without bulk
+    // execution, and rows whose values differ in kind within a column, go
+    // row by row.
+    std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override
+    {
+        nWritten = 0;
+        if (Rows.empty())
+            return 0;
+        if (m_nParams == 0 || Rows.front().empty())
+            return TNativeStatement::RunBatch(Rows, nWritten);
+        TMySqlSession &s = *m_session;
+        s.PrepareForCommand();
+        MYSQL_STMT *stmt = PreparedStmt(Rows.front().size());
+        if (!BulkSupported(s.Handle()))
+            return TNativeStatement::RunBatch(Rows, nWritten);
+        std::vector<TMySqlParamBinds> rowBinds;
+        rowBinds.reserve(Rows.size());
+        for (const std::vector<TNativeParamValue> &values : Rows)
+            rowBinds.emplace_back(values, s);
+        const size_t nColumns = Rows.front().size();
+        std::vector<TBulkColumn> columns(nColumns);
+        std::vector<MYSQL_BIND> binds(nColumns);
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (!columns[c].Bind(binds[c], rowBinds, c))
+                return TNativeStatement::RunBatch(Rows, nWritten);
+        }
+        auto setArraySize = [stmt](unsigned int n) { mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &n); };
+        setArraySize(static_cast<unsigned int>(Rows.size()));
+        if (mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
+            try {
+                s.RaiseStmt(stmt);
+            } catch (...) {
+                setArraySize(0);
+                throw;
+            }
+        }
+        const auto nRows = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt));
+        setArraySize(0);
+        nWritten = Rows.size();
+        return nRows;
+    }
+
 private:
+    // One parameter's values of all rows, bound column-wise.
+    struct TBulkColumn
+    {
+        std::vector<char> Indicators;
+        std::vector<char> Fixed;
+        std::vector<char *> Pointers;
+        std::vector<unsigned long> Lengths;
+
+        // False when the rows bind the parameter as different kinds.
+        bool Bind(MYSQL_BIND &Bind, std::vector<TMySqlParamBinds> &Rows, size_t nColumn)
+        {
+            Bind = {};
+            Bind.buffer_type = MYSQL_TYPE_NULL;
+            for (TMySqlParamBinds &row : Rows) {
+                const MYSQL_BIND &b = row.Binds()[nColumn];
+                if (b.buffer_type == MYSQL_TYPE_NULL)
+                    continue;
+                if (Bind.buffer_type == MYSQL_TYPE_NULL) {
+                    Bind.buffer_type = b.buffer_type;
+                    Bind.is_unsigned = b.is_unsigned;
+                } else if (Bind.buffer_type != b.buffer_type || Bind.is_unsigned != b.is_unsigned) {
+                    return false;
+                }
+            }
+            if (Bind.buffer_type == MYSQL_TYPE_NULL)
+                Bind.buffer_type = MYSQL_TYPE_STRING;
+            const size_t nSize = FixedSize(Bind.buffer_type);
+            Indicators.assign(Rows.size(), STMT_INDICATOR_NONE);
+            if (nSize > 0)
+                Fixed.assign(Rows.size() * nSize, 0);
+            else {
+                Pointers.assign(Rows.size(), nullptr);
+                Lengths.assign(Rows.size(), 0);
+            }
+            for (size_t r = 0; r < Rows.size(); ++r) {
+                const MYSQL_BIND &b = Rows[r].Binds()[nColumn];
+                if (b.buffer_type == MYSQL_TYPE_NULL)
+                    Indicators[r] = STMT_INDICATOR_NULL;
+                else if (nSize > 0)
+                    std::memcpy(Fixed.data() + r * nSize, b.buffer, nSize);
+                else {
+                    Pointers[r] = static_cast<char *>(b.buffer);
+                    Lengths[r] = b.length ? *b.length : 0;
+                }
+            }
+            Bind.u.indicator = Indicators.data();
+            if (nSize > 0) {
+                Bind.buffer = Fixed.data();
+            } else {
+                Bind.buffer = Pointers.data();
+                if (!IsTimeType(Bind.buffer_type))
+                    Bind.length = Lengths.data();
+            }
+            return true;
+        }
+
+        // The size of one value of a type the library reads from an array
+        // of values; 0 for the types it reads through an array of pointers
+        // (text, bytes and the MYSQL_TIME of dates and times).
+        static size_t FixedSize(enum_field_types Type)
+        {
+            switch (Type) {
+            case MYSQL_TYPE_LONGLONG:
+                return sizeof(long long);
+            case MYSQL_TYPE_DOUBLE:
+                return sizeof(double);
+            default:
+                return 0;
+            }
+        }
+        static bool IsTimeType(enum_field_types Type)
+        {
+            return Type == MYSQL_TYPE_DATE || Type == MYSQL_TYPE_TIME || Type == MYSQL_TYPE_DATETIME;
+        }
+    };
+
+    // The server takes a statement's rows in one bulk execution (MariaDB
+    // from 10.2; never a MySQL server).
+    static bool BulkSupported(MYSQL *Mysql)
+    {
+        unsigned long nCapabilities = 0;
+        unsigned long nExtended = 0;
+        if (mariadb_get_infov(Mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &nCapabilities) != 0
+            || mariadb_get_infov(Mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &nExtended) != 0)
+            return false;
+        return !(nCapabilities & CLIENT_MYSQL) && (nExtended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
+    }
+
+    // The statement prepared on first use, checked to take nValues values.
+    MYSQL_STMT *PreparedStmt(size_t nValues)
+    {
+        TMySqlSession &s = *m_session;
+        if (!m_stmt) {
+            auto stmt = std::make_shared<TStmtPtr>(mysql_stmt_init(s.Handle()));
+            if (!*stmt)
+                s.Raise();
+            if (mysql_stmt_prepare(stmt->get(), m_sql.constData(), static_cast<unsigned long>(m_sql.size())) != 0)
+                s.RaiseStmt(stmt->get());
+            m_stmt = std::move(stmt);
+        }
+        MYSQL_STMT *stmt = m_stmt->get();
+        if (mysql_stmt_param_count(stmt) != nValues)
+            throw ENativeError(QStringLiteral("the statement has %1 parameter markers but %2 values were given")
+                    .arg(mysql_stmt_param_count(stmt))
+                    .arg(nValues));
+        return stmt;
+    }
+
     std::shared_ptr<TMySqlSession> m_session;
     QByteArray m_sql;
     size_t m_nParams;

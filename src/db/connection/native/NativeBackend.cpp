@@ -3,11 +3,26 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/odbc/OdbcNativeBackend.h"
 
+#include <algorithm>
+
 ENativeError::ENativeError(const QString &sMessage, std::int32_t nPosition, const QString &sSqlState)
     : EVelqError(sMessage)
     , m_nPosition(nPosition)
     , m_sSqlState(sSqlState)
 {
+}
+
+std::int64_t TNativeStatement::RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+{
+    nWritten = 0;
+    std::int64_t nRows = 0;
+    for (const std::vector<TNativeParamValue> &values : Rows) {
+        std::unique_ptr<TNativeCursor> cursor = Run(values);
+        nRows += std::max<std::int32_t>(cursor->RowsAffected(), 0);
+        cursor->Close();
+        ++nWritten;
+    }
+    return nRows;
 }
 
 void TNativeBackend::SendCopyIn(const QString &, const QString &)

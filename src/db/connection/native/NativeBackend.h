@@ -87,6 +87,13 @@ public:
     // Runs the statement. The cursor must be closed (or read to the end)
     // before the next statement of the connection runs.
     virtual std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) = 0;
+    // Runs the statement (one without rows) once per row of values, as few
+    // calls to the server as the library allows; the rows it changed in
+    // all. A failure raises the server's error for the row it refused, and
+    // nWritten tells how many leading rows stay written: the backends that
+    // send a batch at once write it whole or not at all. The default runs
+    // the rows one by one.
+    virtual std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten);
 };
 
 // How a family's statements run stored routines (the parameters as markers

@@ -10,9 +10,11 @@
 #include "db/connection/native/PostgreSQLTypes.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -159,8 +161,23 @@ public:
     {
     }
     std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) override;
+    // The rows in one pipeline: the statement prepared once, every row
+    // sent, one sync, then the results read. Outside a transaction the
+    // pipeline is one implicit transaction, so a refused row writes none.
+    std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
 
 private:
+    // The values of one run as the library takes them.
+    struct TRunParams
+    {
+        std::vector<QByteArray> Storage;
+        std::vector<const char *> Values;
+        std::vector<int> Lengths;
+        std::vector<int> Formats;
+        std::vector<Oid> Types;
+    };
+    TRunParams ParamsOf(const std::vector<TNativeParamValue> &Values) const;
+
     TPgBackend &m_Backend;
     QByteArray m_Sql;
     std::vector<TFieldType> m_Types;
@@ -627,29 +644,36 @@ private:
 
 // ---- TPgStatement
 
-std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamValue> &Values)
+TPgStatement::TRunParams TPgStatement::ParamsOf(const std::vector<TNativeParamValue> &Values) const
 {
-    const int nParams = static_cast<int>(Values.size());
-    std::vector<QByteArray> storage(Values.size());
-    std::vector<const char *> pValues(Values.size(), nullptr);
-    std::vector<int> lengths(Values.size(), 0);
-    std::vector<int> formats(Values.size(), 0);
-    std::vector<Oid> types(Values.size(), 0);
+    TRunParams run;
+    run.Storage.resize(Values.size());
+    run.Values.assign(Values.size(), nullptr);
+    run.Lengths.assign(Values.size(), 0);
+    run.Formats.assign(Values.size(), 0);
+    run.Types.assign(Values.size(), 0);
     for (size_t i = 0; i < Values.size(); ++i) {
         const TPgParamText param = PgParamText(Values[i], [this](const QString &s) { return m_Backend.Encode(s); });
         if (param.bNull)
             continue;
-        storage[i] = param.Bytes;
-        pValues[i] = storage[i].constData();
-        lengths[i] = static_cast<int>(storage[i].size());
-        formats[i] = param.bBinary ? 1 : 0;
-        types[i] = param.nOid;
+        run.Storage[i] = param.Bytes;
+        run.Values[i] = run.Storage[i].constData();
+        run.Lengths[i] = static_cast<int>(run.Storage[i].size());
+        run.Formats[i] = param.bBinary ? 1 : 0;
+        run.Types[i] = param.nOid;
     }
+    return run;
+}
+
+std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamValue> &Values)
+{
+    const int nParams = static_cast<int>(Values.size());
+    const TRunParams run = ParamsOf(Values);
 
     const std::lock_guard lock(m_Backend.Mutex());
     PGconn *conn = m_Backend.BeginCommand();
-    if (!PQsendQueryParams(conn, m_Sql.constData(), nParams, types.data(), pValues.data(), lengths.data(),
-            formats.data(), 0))
+    if (!PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(),
+            run.Lengths.data(), run.Formats.data(), 0))
         m_Backend.RaiseConnectionError();
     PQsetSingleRowMode(conn);
     TPgResultPtr first(PQgetResult(conn));
@@ -671,6 +695,118 @@ std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamV
     if (error)
         m_Backend.CheckResult(error.get());
     return std::make_unique<TPgCursor>(m_Backend, std::move(first), false);
+}
+
+// Sends what the library holds for a pipeline, taking in the server's
+// answers meanwhile so that neither side waits on the other with full
+// buffers. False when the connection fails.
+bool FlushPipeline(PGconn *Conn)
+{
+    for (;;) {
+        const int nFlush = PQflush(Conn);
+        if (nFlush == 0)
+            return true;
+        if (nFlush < 0)
+            return false;
+        pollfd fd { PQsocket(Conn), POLLIN | POLLOUT, 0 };
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+            return false;
+        if ((fd.revents & POLLIN) && !PQconsumeInput(Conn))
+            return false;
+    }
+}
+
+std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+{
+    nWritten = 0;
+    if (Rows.empty())
+        return 0;
+    std::vector<TRunParams> runs;
+    runs.reserve(Rows.size());
+    for (const std::vector<TNativeParamValue> &values : Rows)
+        runs.push_back(ParamsOf(values));
+    const int nParams = static_cast<int>(Rows.front().size());
+    // Each marker is prepared with the type the rows give it; a row whose
+    // values have other types goes as a statement of its own.
+    std::vector<Oid> types(static_cast<size_t>(nParams), 0);
+    for (const TRunParams &run : runs) {
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (types[i] == 0 && run.Values[i])
+                types[i] = run.Types[i];
+        }
+    }
+    auto fitsPrepared = [&types](const TRunParams &run) {
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (run.Values[i] && run.Types[i] != types[i])
+                return false;
+        }
+        return true;
+    };
+
+    const std::lock_guard lock(m_Backend.Mutex());
+    PGconn *conn = m_Backend.BeginCommand();
+    if (!PQenterPipelineMode(conn))
+        m_Backend.RaiseConnectionError();
+    PQsetnonblocking(conn, 1);
+    // Every command sent gives its results and a null, the sync its own.
+    int nCommands = 0;
+    bool bPrepared = false;
+    bool bSent = true;
+    for (size_t nRow = 0; nRow < runs.size() && bSent; ++nRow) {
+        const TRunParams &run = runs[nRow];
+        if (fitsPrepared(run)) {
+            if (!bPrepared) {
+                bSent = PQsendPrepare(conn, "", m_Sql.constData(), nParams, types.data()) == 1;
+                ++nCommands;
+                bPrepared = true;
+            }
+            bSent = bSent
+                && PQsendQueryPrepared(
+                       conn, "", nParams, run.Values.data(), run.Lengths.data(), run.Formats.data(), 0)
+                    == 1;
+        } else {
+            // Replaces the unnamed statement prepared above.
+            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(),
+                        run.Lengths.data(), run.Formats.data(), 0)
+                == 1;
+            bPrepared = false;
+        }
+        ++nCommands;
+        if (bSent && nRow % 64 == 63)
+            bSent = FlushPipeline(conn);
+    }
+    bSent = bSent && PQpipelineSync(conn) == 1 && FlushPipeline(conn);
+    PQsetnonblocking(conn, 0);
+    if (!bSent) {
+        const QString sMessage = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQexitPipelineMode(conn);
+        throw ENativeError(PQstatus(conn) == CONNECTION_BAD
+                ? QLatin1String("the connection to the server was lost: ") + sMessage
+                : sMessage);
+    }
+
+    std::int64_t nRows = 0;
+    TPgResultPtr error;
+    for (int nCommand = 0; nCommand < nCommands; ++nCommand) {
+        for (TPgResultPtr result(PQgetResult(conn)); result; result.reset(PQgetResult(conn))) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+                if (!error)
+                    error = std::move(result);
+            } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                nRows += std::max(TPgBackend::AffectedRows(result.get()), 0);
+            }
+        }
+    }
+    const TPgResultPtr sync(PQgetResult(conn));
+    const bool bSynced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+    PQexitPipelineMode(conn);
+    if (error)
+        m_Backend.CheckResult(error.get());
+    if (!bSynced)
+        m_Backend.RaiseConnectionError();
+    nWritten = Rows.size();
+    return nRows;
 }
 
 // ---- TPgCursor

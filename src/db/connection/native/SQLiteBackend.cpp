@@ -292,6 +292,48 @@ public:
             throw ENativeError(QStringLiteral("the database connection is closed"));
         sqlite3_stmt *stmt = m_Stmt->stmt;
         sqlite3 *db = m_Stmt->db->db;
+        const int nStep = Step(Values);
+        std::int32_t nRows = -1;
+        if (nStep == SQLITE_DONE && !sqlite3_stmt_readonly(stmt))
+            nRows = sqlite3_changes(db);
+        return std::make_unique<TSQLiteCursor>(m_Stmt, nStep, nRows, m_TypeHook);
+    }
+
+    // The rows under one savepoint: outside a transaction one commit for
+    // the batch instead of one a row, and a refused row leaves none of them.
+    std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override
+    {
+        nWritten = 0;
+        if (m_Stmt->db->bClosed.load())
+            throw ENativeError(QStringLiteral("the database connection is closed"));
+        sqlite3_stmt *stmt = m_Stmt->stmt;
+        sqlite3 *db = m_Stmt->db->db;
+        sqlite3_reset(stmt);
+        if (sqlite3_exec(db, "SAVEPOINT velq_batch", nullptr, nullptr, nullptr) != SQLITE_OK)
+            RaiseSQLite(db);
+        std::int64_t nRows = 0;
+        try {
+            for (const std::vector<TNativeParamValue> &values : Rows) {
+                Step(values);
+                nRows += sqlite3_changes(db);
+            }
+            sqlite3_reset(stmt);
+            if (sqlite3_exec(db, "RELEASE velq_batch", nullptr, nullptr, nullptr) != SQLITE_OK)
+                RaiseSQLite(db);
+        } catch (...) {
+            sqlite3_reset(stmt);
+            sqlite3_exec(db, "ROLLBACK TO velq_batch; RELEASE velq_batch", nullptr, nullptr, nullptr);
+            throw;
+        }
+        nWritten = Rows.size();
+        return nRows;
+    }
+
+private:
+    // Runs the statement afresh with the values up to its first row.
+    int Step(const std::vector<TNativeParamValue> &Values)
+    {
+        sqlite3_stmt *stmt = m_Stmt->stmt;
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         for (size_t i = 0; i < Values.size(); ++i)
@@ -299,13 +341,9 @@ public:
         const int nStep = sqlite3_step(stmt);
         if (nStep != SQLITE_ROW && nStep != SQLITE_DONE)
             RaiseAndReset(stmt);
-        std::int32_t nRows = -1;
-        if (nStep == SQLITE_DONE && !sqlite3_stmt_readonly(stmt))
-            nRows = sqlite3_changes(db);
-        return std::make_unique<TSQLiteCursor>(m_Stmt, nStep, nRows, m_TypeHook);
+        return nStep;
     }
 
-private:
     static void Bind(sqlite3_stmt *Stmt, int nIndex, const TNativeParamValue &Value)
     {
         int rc = SQLITE_OK;
