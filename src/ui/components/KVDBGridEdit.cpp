@@ -9,7 +9,9 @@
 #include "ui/components/KVDBGrid.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -314,6 +316,10 @@ bool TKVDBGrid::ReadRemainingRecords()
     constexpr int kBusyRetryMs = 20;
     TDataSet &ds = *FDataLink->DataSet();
     bool bMore = !ds.FetchedAll() && !ds.UniDirectional();
+    if (!bMore)
+        return true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     bool bStopped = false;
     while (bMore && !bStopped && ds.Active()) {
         WaitForWorkWithEscape(
