@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -461,7 +462,7 @@ std::int32_t TSSHBridge::StartOnFreePort(const std::function<void(std::int32_t n
         } catch (const ELocalPortTaken &) {
             LogDebug(QStringLiteral("SSH local port %1 was taken by another process").arg(nLocalPort));
             if (m_nFindLocalPortMin == m_nFindLocalPortMax || nTry == kPortTries)
-                throw EVelqError(kLocalPortBusy);
+                throw EVelqError(NoFreeLocalPortMessage());
             nFirst = nLocalPort + 1;
         }
     }
@@ -541,15 +542,29 @@ std::int32_t TSSHBridge::OpenByInternal(const QString &sSSHHostName, std::int32_
         settings.HostFamily = FamilyOf(SSHIPVersion);
         settings.sDestHost = sDestHostName;
         settings.nDestPort = nDestPort;
-        settings.nLocalPort = m_FindLocalPortMode == flpmApp ? static_cast<quint16>(FindFreeLocalPort()) : 0;
+        if (m_FindLocalPortMode == flpmApp) {
+            // The tunnel binds the port itself and goes on to the next ones
+            // of the range should another process take it meanwhile.
+            settings.nLocalPort = static_cast<quint16>(FindFreeLocalPort());
+            settings.nLastLocalPort = static_cast<quint16>(std::clamp(m_nFindLocalPortMax, 0, 65535));
+            settings.SkipLocalPort = [](quint16 nPort) {
+                return IsUsedPort(nPort);
+            };
+        }
         {
             // A Cancel that came before the client existed still counts.
             const std::lock_guard lock(m_CancelMutex);
             if (m_bCancel.load())
                 throw EVelqError(QStringLiteral("canceled"));
         }
-        const quint16 nLocalPort = m_sshClient->Open(settings,
-            [this](const QString &sHost, const TSshHostKey &Key) { return ScSSHClientServerKeyValidate(sHost, Key); });
+        quint16 nLocalPort = 0;
+        try {
+            nLocalPort = m_sshClient->Open(settings, [this](const QString &sHost, const TSshHostKey &Key) {
+                return ScSSHClientServerKeyValidate(sHost, Key);
+            });
+        } catch (const ESshLocalPortTaken &) {
+            throw EVelqError(NoFreeLocalPortMessage());
+        }
 
         LogDebug(QStringLiteral("SSH Client properties"));
         for (const QString &sItem : m_sshClient->Properties()) {
@@ -641,9 +656,14 @@ std::int32_t TSSHBridge::FindFreeLocalPort(std::int32_t nFirst)
             && ListenLoopback(server6, QHostAddress(QHostAddress::LocalHostIPv6), nPort16) != lrInUse)
             return nPort;
     }
+    throw EVelqError(NoFreeLocalPortMessage());
+}
+
+QString TSSHBridge::NoFreeLocalPortMessage() const
+{
     if (m_nFindLocalPortMin == m_nFindLocalPortMax)
-        throw EVelqError(kLocalPortBusy);
-    throw EVelqError(QStringLiteral("SSHトンネル用のローカル空きポートを見つけられませんでした。"));
+        return kLocalPortBusy;
+    return QStringLiteral("SSHトンネル用のローカル空きポートを見つけられませんでした。");
 }
 
 bool TSSHBridge::PortCheck(std::int32_t nPort)

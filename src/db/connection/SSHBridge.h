@@ -147,6 +147,8 @@ private:
     // (a few times; a fixed port is busy at once). Returns the port.
     std::int32_t StartOnFreePort(const std::function<void(std::int32_t nLocalPort)> &Start);
     std::int32_t FindFreeLocalPort(std::int32_t nFirst);
+    // "Busy" for a fixed port, "none free" for a range.
+    QString NoFreeLocalPortMessage() const;
     // Starts the outside program and waits until its forward answers;
     // raises sFailure when it cannot start, ends first, times out or the
     // wait is cancelled, and a port taken by another process, leaving no

@@ -178,6 +178,8 @@ struct TSshInternalTunnel::TState
     bool bOpening = false;
     std::atomic<bool> bCancel { false };
     std::atomic<int> nForwards { 0 };
+    // Every local port given was taken.
+    std::atomic<bool> bPortTaken { false };
     // Ends the forwarding loop; set with a write to the wake-up descriptor,
     // which the loop watches beside its sockets.
     std::atomic<bool> bStop { false };
@@ -327,7 +329,7 @@ public:
         quint16 nPort = 0;
         try {
             Connect(Settings, HostKeyCheck);
-            nPort = Listen(Settings.nLocalPort);
+            nPort = Listen(Settings);
         } catch (const std::exception &e) {
             Stop();
             const auto *pError = dynamic_cast<const EVelqError *>(&e);
@@ -525,14 +527,20 @@ private:
         return m_State->bCancel.load() ? QStringLiteral("canceled") : sMessage;
     }
 
-    quint16 Listen(quint16 nPort)
+    // Listens on 127.0.0.1 and ::1 at one port and holds it: the system's
+    // choice (a few tries cover a port free on one loopback only), or the
+    // first of the given ports that is free on both.
+    quint16 Listen(const TSshTunnelSettings &Settings)
     {
-        // With no port given the system chooses one on 127.0.0.1 and ::1
-        // takes the same; a few tries cover a port that is free on one
-        // loopback only.
-        for (int nTry = 0; nTry < 20; ++nTry) {
-            if (ListenLoopback(m_Listen4, QHostAddress(QHostAddress::LocalHost), nPort) != lrListening) {
-                if (nPort != 0)
+        const bool bSystemChooses = Settings.nLocalPort == 0;
+        const int nTries = bSystemChooses ? 20 : std::max<int>(Settings.nLastLocalPort - Settings.nLocalPort, 0) + 1;
+        for (int nTry = 0; nTry < nTries; ++nTry) {
+            const auto nPort = static_cast<quint16>(bSystemChooses ? 0 : Settings.nLocalPort + nTry);
+            if (nPort != 0 && Settings.SkipLocalPort && Settings.SkipLocalPort(nPort))
+                continue;
+            const TListenResult result = ListenLoopback(m_Listen4, QHostAddress(QHostAddress::LocalHost), nPort);
+            if (result != lrListening) {
+                if (result != lrInUse && !bSystemChooses)
                     throw EVelqError(QStringLiteral("Cannot listen on 127.0.0.1 port %1: %2")
                                          .arg(nPort)
                                          .arg(m_Listen4.errorString()));
@@ -541,9 +549,6 @@ private:
             const quint16 nBound = m_Listen4.serverPort();
             if (ListenLoopback(m_Listen6, QHostAddress(QHostAddress::LocalHostIPv6), nBound) == lrInUse) {
                 m_Listen4.close();
-                if (nPort != 0)
-                    throw EVelqError(
-                        QStringLiteral("Cannot listen on ::1 port %1: %2").arg(nPort).arg(m_Listen6.errorString()));
                 continue;
             }
             // The loop accepts on the listeners' sockets itself.
@@ -556,7 +561,12 @@ private:
             }
             return nBound;
         }
-        throw EVelqError(QStringLiteral("No local port could be listened on"));
+        if (bSystemChooses)
+            throw EVelqError(QStringLiteral("No local port could be listened on"));
+        m_State->bPortTaken.store(true);
+        throw EVelqError(QStringLiteral("Local ports %1 to %2 are taken")
+                             .arg(Settings.nLocalPort)
+                             .arg(std::max(Settings.nLocalPort, Settings.nLastLocalPort)));
     }
 
     // Serves the forwards until Stop: one poll over every socket, then the
@@ -735,6 +745,12 @@ private:
                                                    : reinterpret_cast<const sockaddr_in &>(peer).sin_port);
             if (!Linked() || !(pForward->Channel = ssh_channel_new(m_Session)))
                 continue;
+            // Data the destination sends at once may come with the open's
+            // answer: the callback is there before it.
+            ssh_callbacks_init(&pForward->Callbacks);
+            pForward->Callbacks.userdata = pForward.get();
+            pForward->Callbacks.channel_data_function = &TSshForward::OnChannelData;
+            ssh_set_channel_callbacks(pForward->Channel, &pForward->Callbacks);
             // The channel opens in one blocking round; packets for the other
             // channels are handled meanwhile.
             ssh_set_blocking(m_Session, 1);
@@ -743,10 +759,6 @@ private:
             ssh_set_blocking(m_Session, 0);
             if (nOpen != SSH_OK)
                 continue;
-            ssh_callbacks_init(&pForward->Callbacks);
-            pForward->Callbacks.userdata = pForward.get();
-            pForward->Callbacks.channel_data_function = &TSshForward::OnChannelData;
-            ssh_set_channel_callbacks(pForward->Channel, &pForward->Callbacks);
             m_Forwards.push_back(std::move(pForward));
             m_State->nForwards.store(static_cast<int>(m_Forwards.size()));
         }
@@ -791,6 +803,7 @@ quint16 TSshInternalTunnel::Open(const TSshTunnelSettings &Settings, THostKeyChe
     }
     m_State->bCancel.store(false);
     m_State->bStop.store(false);
+    m_State->bPortTaken.store(false);
     m_State->nForwards.store(0);
     m_Thread = std::make_unique<QThread>();
     m_Thread->setObjectName(QStringLiteral("SSH tunnel"));
@@ -822,7 +835,11 @@ quint16 TSshInternalTunnel::Open(const TSshTunnelSettings &Settings, THostKeyChe
     lock.unlock();
     if (bCancelled || !sError.isEmpty()) {
         Close();
-        throw EVelqError(bCancelled ? QStringLiteral("canceled") : sError);
+        if (bCancelled)
+            throw EVelqError(QStringLiteral("canceled"));
+        if (m_State->bPortTaken.load())
+            throw ESshLocalPortTaken(sError);
+        throw EVelqError(sError);
     }
     return nPort;
 }

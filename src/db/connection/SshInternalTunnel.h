@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VelqError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +53,13 @@ struct TSshHostKey
 // the blob as lower-case hex pairs joined by ":".
 QString SshFingerprintText(const QByteArray &Blob);
 
+// Raised by Open when every local port it was given is taken.
+class ESshLocalPortTaken : public EVelqError
+{
+public:
+    using EVelqError::EVelqError;
+};
+
 // What the tunnel connects to and how.
 struct TSshTunnelSettings
 {
@@ -66,6 +75,11 @@ struct TSshTunnelSettings
     int nDestPort = 0;
     // 0: the system chooses.
     quint16 nLocalPort = 0;
+    // With nLocalPort given, the ports after it up to this one are tried in
+    // turn while the earlier ones are taken (0: nLocalPort only), passing
+    // over those SkipLocalPort names.
+    quint16 nLastLocalPort = 0;
+    std::function<bool(quint16 nPort)> SkipLocalPort;
     // Longest wait for the TCP connect and for each SSH round.
     int nTimeoutSeconds = 30;
 };

@@ -10,6 +10,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -376,7 +377,7 @@ TEST_F(SSHTunnelTest, AManualLocalPortIsUsedExactlyAndCloseFreesJustIt)
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, 15432));
 }
 
-TEST_F(SSHTunnelTest, AnOutsideProgramNeverTakesAnotherProcesssListenerOnItsPortForItsForward)
+TEST_F(SSHTunnelTest, APortAnotherProcessTookAfterTheSearchIsPassedOverOrReportedBusyInEveryMode)
 {
     VELQ_TEST_SERVER(ssh, velqtest::kSsh);
     SeedKnownHosts(ssh);
@@ -395,8 +396,9 @@ TEST_F(SSHTunnelTest, AnOutsideProgramNeverTakesAnotherProcesssListenerOnItsPort
                 ::send(fd, sGreeting, 6, MSG_NOSIGNAL);
         });
     }
+    // Only the search (on this thread) sees the taken port as free.
     SetLoopbackListenHook([nTaken](QTcpServer &Server, const QHostAddress &Address, quint16 nPort) {
-        if (nPort == nTaken)
+        if (nPort == nTaken && QThread::currentThread() == QCoreApplication::instance()->thread())
             return lrListening;
         if (Server.listen(Address, nPort))
             return lrListening;
@@ -422,10 +424,14 @@ TEST_F(SSHTunnelTest, AnOutsideProgramNeverTakesAnotherProcesssListenerOnItsPort
         { smSshCommand, "key", 0 },
         { smPutty, "ppk", 50 },
         { smPutty, "ppk", 0 },
+        { smInternal, "key", 50 },
+        { smInternal, "key", 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.Mode << ", range end +" << c.nRangeEnd);
         TSSHBridge bridge;
+        m_Shell.Answers = { IDYES };
+        bridge.SetFindLocalPortMode(flpmApp);
         bridge.SetFindLocalPortMin(nTaken);
         bridge.SetFindLocalPortMax(nTaken + c.nRangeEnd);
         QString sError;
@@ -437,7 +443,8 @@ TEST_F(SSHTunnelTest, AnOutsideProgramNeverTakesAnotherProcesssListenerOnItsPort
             sError = ExceptionMessage(e);
         }
         if (c.nRangeEnd == 0) {
-            EXPECT_EQ(sError, QStringLiteral("SSHトンネル用のローカルポートが使用中でした。"));
+            EXPECT_TRUE(sError.endsWith(QStringLiteral("SSHトンネル用のローカルポートが使用中でした。")))
+                << qPrintable(sError);
             EXPECT_EQ(bridge.ProcessId(), 0);
             EXPECT_TRUE(TSSHBridge::UsedLocalPorts().isEmpty());
             continue;
