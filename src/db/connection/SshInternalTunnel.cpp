@@ -636,7 +636,9 @@ private:
         short nEvents = 0;
         if (!Forward.bLocalEof && Forward.ToServer.empty() && ssh_channel_window_size(Forward.Channel) > 0)
             nEvents |= POLLIN;
-        if (Forward.PendingToLocal() > 0)
+        // Held data follows once the socket can take more, even when what
+        // was kept has all gone out meanwhile.
+        if (Forward.PendingToLocal() > 0 || Forward.bHeld)
             nEvents |= POLLOUT;
         return nEvents;
     }
