@@ -223,10 +223,22 @@ TEST_F(SSHTunnelTest, BadLoginsAndKeysFailInTheirStepAndLeaveNothingOpen)
     EXPECT_FALSE(log.All().contains(sSecret));
 }
 
-// A loopback socket bound to a port the system chooses, or connected to nPort.
-int LoopbackSocket(int nPort, bool bListen, int &nBoundPort)
+// Bytes in a pattern that shows any lost or out of order.
+QByteArray PatternBytes(qsizetype nSize)
+{
+    QByteArray bytes(nSize, '\0');
+    for (qsizetype i = 0; i < nSize; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+// A loopback socket bound to a port the system chooses, or connected to nPort
+// (with a receive buffer of that size when given).
+int LoopbackSocket(int nPort, bool bListen, int &nBoundPort, int nReceiveBuffer = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (nReceiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof(nReceiveBuffer));
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -247,8 +259,9 @@ int LoopbackSocket(int nPort, bool bListen, int &nBoundPort)
 TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
 {
     VELQ_TEST_SERVER(ssh, velqtest::kSsh);
-    // More than a slow reader's pending limit, so the tunnel has to hold back.
-    const QByteArray payload = QByteArray(9 * 1024 * 1024 + 17, 'p');
+    // More than the tunnel keeps for a reader that does not read yet, so it
+    // has to hold the server back.
+    const QByteArray payload = PatternBytes(9 * 1024 * 1024 + 17);
     int nSourcePort = 0;
     const int nListen = LoopbackSocket(0, true, nSourcePort);
     std::thread source([nListen, &payload] {
@@ -264,15 +277,13 @@ TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
     TSSHBridge bridge;
     const std::int32_t nPort = OpenInternal(bridge, ssh, nSourcePort);
     int nUnused = 0;
-    const int fd = LoopbackSocket(nPort, false, nUnused);
+    const int fd = LoopbackSocket(nPort, false, nUnused, 64 * 1024);
     ASSERT_GE(fd, 0);
+    QThread::sleep(1);
     QByteArray received;
     char buffer[65536];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;) {
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0;)
         received.append(buffer, n);
-        if (received.size() < 1024 * 1024)
-            QThread::msleep(5);
-    }
     ::close(fd);
     source.join();
     ::close(nListen);
@@ -285,11 +296,8 @@ TEST_F(SSHTunnelTest, EverythingTheDestinationSendsArrivesBeforeItsEnd)
 TEST_F(SSHTunnelTest, WhatTheLocalSideSendsArrivesInOrderAndItsEndStillGetsTheReply)
 {
     VELQ_TEST_SERVER(ssh, velqtest::kSsh);
-    // More than the server's channel window, in a pattern that shows bytes
-    // lost or out of order.
-    QByteArray payload(5 * 1024 * 1024 + 3, '\0');
-    for (qsizetype i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<char>(i * 7 % 251);
+    // More than the server's channel window.
+    const QByteArray payload = PatternBytes(5 * 1024 * 1024 + 3);
     const QByteArray trailer = "end of echo";
     int nEchoPort = 0;
     const int nListen = LoopbackSocket(0, true, nEchoPort);
