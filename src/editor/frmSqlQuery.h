@@ -173,7 +173,7 @@ public:
     const QString &PostgreSQLSavePointName() const { return m_sPostgreSQL_SavePointName; }
 
     // Lifecycle.
-    void FormActivate();
+    void FormActivate() override;
     void FormDeactivate();
     // The close protocol; false refuses.
     bool FormCloseQuery();

@@ -26,6 +26,7 @@ public:
         return !m_sTableName.isEmpty() && pConnection == m_pConnection && sFullTableName == m_sTableName;
     }
 
+    void FormActivate() override { m_ssCalls.append(QStringLiteral("FormActivate")); }
     TKqExConnection *TabConnection() const override { return m_pConnection; }
     QString FullTableName() const override;
     QString FullStoredProcName() const override;

@@ -80,6 +80,9 @@ public:
     virtual void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding);
     // A table, view or designer window on that object (empty: a new table).
     virtual void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType);
+    // The window became the active document, or the main window asks it to
+    // take its state in again (a database was just connected). Base: nothing.
+    virtual void FormActivate() { }
     // The connection closes: a window on it lets go of it (an editor cancels
     // its statement and forgets it, a table window closes). Base: nothing.
     virtual void ConnectionClosing(TKqExConnection &) { }

@@ -168,6 +168,9 @@ public:
     // Rebuilds the favourites folder from the stored favourites, sorted by
     // name; nothing while the node has no such folder.
     void SetupFavoritesList();
+    // Brings the table-history folder in line with the stored history, sorted
+    // by name, reusing its nodes; nothing while the node has no such folder.
+    void SetupTableHistory();
 
     // ISqlExDatabaseNode
     TKqExConnection *NodeConnection() const override { return m_Connection; }

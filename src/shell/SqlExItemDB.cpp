@@ -214,6 +214,7 @@ void TSqlExItemDB::SetupDBContents()
     m_nodeTableHistory = pNode->AddChild(QStringLiteral("最近開いたテーブル"), kImgTableHistoryFolder,
         std::make_unique<TSqlExItem>(nullptr, m_frmSqlEx, sName, connection, QString()));
     SetupFavoritesList();
+    SetupTableHistory();
     pNode->AddChild(
         QStringLiteral("ER図"), kImgERDiagram, std::make_unique<TSqlExItemERD>(nullptr, m_frmSqlEx, sName, connection));
     pNode->AddChild(QStringLiteral("管理オブジェクト"), kImgObjectFolder,
@@ -274,6 +275,40 @@ void TSqlExItemDB::SetupFavoritesList()
         TDBTreeNode *pChild = m_nodeFavorites->AddChild(info.FavoritesName, nImage, std::move(item));
         if (sType == QLatin1String("SC"))
             pChild->AddChild(kPlaceholder);
+    }
+}
+
+void TSqlExItemDB::SetupTableHistory()
+{
+    if (!m_nodeTableHistory || !m_Connection)
+        return;
+    // Entries are "<full table name>=<logical name>".
+    QStringList history = m_Connection->CreateTableHistory();
+    std::sort(history.begin(), history.end(),
+        [](const QString &s1, const QString &s2) { return s1.compare(s2, Qt::CaseInsensitive) < 0; });
+    TDBTreeNode *pFolder = m_nodeTableHistory;
+    if (pFolder->Count() > history.size())
+        m_frmSqlEx->ForgetSpeedButtonTarget();
+    while (pFolder->Count() < history.size())
+        pFolder->AddChild(QString(), kImgTable);
+    while (pFolder->Count() > history.size()) {
+        TDBTreeNode *pFirst = pFolder->GetFirstChild();
+        if (pFirst->Owner().Selected() == pFirst)
+            m_frmSqlEx->SelectNode(pFolder);
+        pFirst->Delete();
+    }
+    for (int i = 0; i < pFolder->Count(); ++i) {
+        const QString &sEntry = history.at(i);
+        const QString sFullName = sEntry.section(u'=', 0, 0);
+        TDBTreeNode *pChild = pFolder->Item(i);
+        pChild->SetText(sFullName);
+        if (pChild->Owner().Selected() == pChild)
+            m_frmSqlEx->SelectNode(pFolder);
+        auto item = std::make_unique<TSqlExItemTB>(nullptr, m_frmSqlEx, m_sDatabaseName, m_Connection, sFullName);
+        item->SetComment(sEntry.section(u'=', 1));
+        item->SetObjectType(QStringLiteral("UNKNOWN"));
+        item->SetIsTableHistory(true);
+        pChild->SetData(std::move(item));
     }
 }
 

@@ -229,6 +229,15 @@ int TfrmSqlEx::ShowEseModal(QDialog *pForm)
 void TfrmSqlEx::AddConnection(const QString &sDatabaseName, std::shared_ptr<TKqExConnection> Connection)
 {
     m_Connections->Add(sDatabaseName, std::move(Connection));
+    // The active window sees the new connection (an editor lists it).
+    if (TfrmKqMdiClientBase *pDocument = ActiveDocument()) {
+        try {
+            pDocument->FormActivate();
+        } catch (const std::exception &e) {
+            // The connection stands; the window catches up when activated.
+            GlobalLogger().WriteError(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 int TfrmSqlEx::ShowLoginForm(TfrmLogin &Dialog)

@@ -6,16 +6,20 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/FirebirdTestSupport.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOp_Oracle.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
+#include "settings/KqOption.h"
 #include "settings/SettingsHost.h"
 #include "shell/DBTreeImages.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
+#include "shell/DocumentStub.h"
 #include "shell/SqlExConnections.h"
 #include "shell/frmConsole.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
 #include "support/FakeConnectionProvider.h"
+#include "support/FakeVendorConnection.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 #include "ui/components/ImageControls.h"
@@ -112,8 +116,14 @@ TEST_F(SqlExItemDBFakeTest, OpeningTheNodeConnectsAndFillsIt)
         EXPECT_EQ(Dialog.UserId(), QStringLiteral("u"));
         return int(mrOk);
     };
+    // The active document (the first showing's Query-1) is told of the connect.
+    ASSERT_EQ(window.ActiveTabIndex(), 0);
+    const auto *pDocument = dynamic_cast<const TfrmDocumentStub *>(window.TabWindow(0));
+    ASSERT_NE(pDocument, nullptr);
+    EXPECT_FALSE(pDocument->Calls().contains(QStringLiteral("FormActivate")));
     ASSERT_TRUE(window.ExpandNode(&Node(QStringLiteral("Fake"))));
     EXPECT_TRUE(bShown);
+    EXPECT_EQ(pDocument->Calls().count(QStringLiteral("FormActivate")), 1);
     TDBTreeNode &node = Node(QStringLiteral("Fake"));
     EXPECT_EQ(node.ImageIndex(), kImgDatabaseConnected);
     EXPECT_EQ(Item(QStringLiteral("Fake")).GetComment(), QStringLiteral("(fake_user)"));
@@ -129,6 +139,7 @@ TEST_F(SqlExItemDBFakeTest, OpeningTheNodeConnectsAndFillsIt)
     bShown = false;
     Item(QStringLiteral("Fake")).Connect(true, QString(), QString());
     EXPECT_FALSE(bShown);
+    EXPECT_EQ(pDocument->Calls().count(QStringLiteral("FormActivate")), 1);
 }
 
 TEST_F(SqlExItemDBFakeTest, ASecondConnectWhileConnectingAbortsSilently)
@@ -251,6 +262,50 @@ TEST_F(SqlExItemDBFakeTest, ServerMessagesReachTheConsoleButNotDuringASchemaChan
     TfrmConsole::Destroy();
 }
 
+TEST_F(SqlExItemDBFakeTest, TableHistoryFolderFollowsTheStoredHistoryReusingItsNodes)
+{
+    TfrmSqlEx &window = Start({ { QStringLiteral("Fake"), kFake } });
+    window.OnShowLoginForm = [](TfrmLogin &) {
+        return int(mrOk);
+    };
+    {
+        // Stored before the connect: the folder shows it at once.
+        TKqExConnection history;
+        history.SetDatabaseName(QStringLiteral("Fake"));
+        for (const char *pName : { "E", "D", "C", "B", "A" })
+            history.AddTableHistory(
+                QStringLiteral("s.") + QLatin1String(pName), QStringLiteral("表") + QLatin1String(pName));
+    }
+    ASSERT_TRUE(window.ExpandNode(&Node(QStringLiteral("Fake"))));
+    TKqExConnection *connection = window.GetConnection(QStringLiteral("Fake"));
+    TDBTreeNode *pFolder = Item(QStringLiteral("Fake")).TableHistoryNode();
+    ASSERT_NE(pFolder, nullptr);
+    EXPECT_EQ(pFolder->Text(), QStringLiteral("最近開いたテーブル"));
+    EXPECT_EQ(Children(*pFolder), (QStringList { "s.A", "s.B", "s.C", "s.D", "s.E" }));
+    const auto *pItem = dynamic_cast<const TSqlExItemTB *>(pFolder->Item(0)->Data());
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->ItemName(), QStringLiteral("s.A"));
+    EXPECT_EQ(pItem->GetComment(), QStringLiteral("表A"));
+    EXPECT_TRUE(pItem->IsTableHistory());
+    EXPECT_EQ(pFolder->Item(0)->ImageIndex(), kImgTable);
+
+    // Three entries left in a folder of five: the first two nodes go, the
+    // rest are relabelled; a selected node gives the selection to the folder.
+    TDBTreeNode *pThird = pFolder->Item(2);
+    window.TreeModel().Select(pFolder->Item(3));
+    connection->RemoveTableHistory(QStringLiteral("S.B"));
+    connection->RemoveTableHistory(QStringLiteral("s.d"));
+    Item(QStringLiteral("Fake")).SetupTableHistory();
+    EXPECT_EQ(Children(*pFolder), (QStringList { "s.A", "s.C", "s.E" }));
+    EXPECT_EQ(pFolder->Item(0), pThird);
+    EXPECT_EQ(pFolder->Item(0)->Data()->GetComment(), QStringLiteral("表A"));
+    EXPECT_EQ(window.TreeModel().Selected(), pFolder);
+
+    connection->RemoveTableHistoryAll();
+    Item(QStringLiteral("Fake")).SetupTableHistory();
+    EXPECT_EQ(pFolder->Count(), 0);
+}
+
 TEST_F(SqlExItemDBFakeTest, ProductionDatabaseAsksBeforeWork)
 {
     TfrmSqlEx &window = Start({ { QStringLiteral("Prod"), kFake + QStringLiteral(";__DatabaseType=production") } });
@@ -265,6 +320,55 @@ TEST_F(SqlExItemDBFakeTest, ProductionDatabaseAsksBeforeWork)
     EXPECT_THROW(window.ConfirmProductionDatabase(window.GetConnection(QStringLiteral("Prod"))), EVelqAbort);
     ASSERT_FALSE(m_Fake.MessageBoxCalls.empty());
     EXPECT_TRUE(m_Fake.MessageBoxCalls.back().sText.endsWith(QStringLiteral("\r\rProd")));
+}
+
+// Oracle has no server here: the node connects to the fake vendor server,
+// which answers the password-expiry query.
+TEST_F(SqlExItemDBTest, OpeningAnOracleDatabaseWarnsOfAnExpiringPassword)
+{
+    TFakeVendorConnection fake(nullptr, QStringLiteral("__ConnectionType=Internal;ProviderName=Oracle"), false);
+    fake.Server().ProviderType = iptOracle;
+    TfrmSqlEx &window = Start({ { QStringLiteral("Ora"),
+        QStringLiteral("__ConnectionType=Internal;ProviderName=Oracle;UserName=u;SavePassword=True;Password=p") } });
+    window.OnShowLoginForm = [](TfrmLogin &) {
+        return int(mrOk);
+    };
+    const qint32 nSavedDays = GlobalOption().OracleNotifyPasswordLockDays;
+    const QString sQuery = QStringLiteral("select EXPIRY_DATE - sysdate from USER_USERS");
+    const struct
+    {
+        qint32 nNotifyDays;
+        QVariant Days; // null: the user's password never expires
+        const char *pWarning; // none: no message
+    } cases[] = {
+        { 7, 2.5, "パスワードの有効期限が近づいています。(あと 3 日)" },
+        { 7, 7.0, "パスワードの有効期限が近づいています。(あと 7 日)" },
+        { 7, 0.2, "パスワードの有効期限が近づいています。(あと 1 日)" },
+        { 7, 7.5, nullptr },
+        { 7, QVariant(), nullptr },
+        { 0, 2.5, nullptr },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Days.toString().toStdString() + " of " + std::to_string(c.nNotifyDays));
+        GlobalOption().OracleNotifyPasswordLockDays = c.nNotifyDays;
+        fake.Server().AnswerQuery(
+            QStringLiteral("USER_USERS"), TCannedResult().Column(QStringLiteral("D"), ftFloat).Row({ c.Days }));
+        fake.Server().ClearStatements();
+        m_Fake.MessageBoxCalls.clear();
+        ASSERT_TRUE(Item(QStringLiteral("Ora")).Open());
+        ASSERT_TRUE(m_Fake.SqlErrorCalls.empty());
+        ASSERT_TRUE(dynamic_cast<TDBVendorOp_Oracle *>(window.GetConnection(QStringLiteral("Ora"))->VendorOp()));
+        EXPECT_EQ(fake.Server().Sqls().contains(sQuery), c.nNotifyDays != 0);
+        if (c.pWarning) {
+            ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+            EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QString::fromUtf8(c.pWarning));
+            EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONEXCLAMATION);
+        } else {
+            EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+        }
+        ASSERT_TRUE(Item(QStringLiteral("Ora")).Close());
+    }
+    GlobalOption().OracleNotifyPasswordLockDays = nSavedDays;
 }
 
 // ---- Live servers
