@@ -358,6 +358,56 @@ TEST_P(BulkWriterServerTest, PostgreSQLCopiesBatchesThroughTheCopyStream)
     EXPECT_EQ(Query(QStringLiteral("select count(*) from %1").arg(sTable)).toInt(), int(texts.size()));
 }
 
+// In a transaction the batches stream into one copy, ended by the next
+// other statement or Flash; a refused row still fails with the server's
+// message, and the rollback leaves the table as it was.
+TEST_P(BulkWriterServerTest, PostgreSQLStreamsTheBatchesOfATransaction)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "PostgreSQL only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer primary key, t text"));
+    auto writeRows = [&](TKqExBatchExecute &writer, int nFrom, int nTo) {
+        for (int i = nFrom; i <= nTo; ++i) {
+            writer.SetParamAsInteger(0, i);
+            writer.SetParamFromText(1, QStringLiteral("row\t%1").arg(i), false);
+            writer.Post();
+        }
+    };
+    m_connection->BeginTrans();
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    writeRows(*writer, 1, 150);
+    // A statement between batches sees the batches sent.
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 100);
+    writeRows(*writer, 151, 250);
+    writer->Flash();
+    EXPECT_EQ(writer->FlashCount(), 250);
+    m_connection->CommitTrans();
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 250);
+    EXPECT_EQ(Query(QStringLiteral("select t from %1 where id = 250").arg(sTable)), QStringLiteral("row\t250"));
+
+    m_connection->BeginTrans();
+    writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    try {
+        writeRows(*writer, 251, 400);
+        writeRows(*writer, 1, 1);
+        writeRows(*writer, 401, 700);
+        writer->Flash();
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("duplicate key"))) << e.what();
+    }
+    writer.reset();
+    m_connection->RollbackTrans();
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 250);
+}
+
 TEST_P(BulkWriterServerTest, MariaDBTimesKeepTheirFractions)
 {
     if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))

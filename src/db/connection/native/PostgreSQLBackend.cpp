@@ -344,7 +344,8 @@ public:
             m_pActive->ConnectionClosed();
             m_pActive = nullptr;
         }
-        if (std::exchange(m_bCopyPending, false) && !m_CopyError)
+        const bool bCopyOpen = std::exchange(m_bCopyOpen, false);
+        if ((std::exchange(m_bCopyPending, false) || bCopyOpen) && !m_CopyError)
             m_CopyError = ENativeError(QStringLiteral("the connection was closed before the copy finished"));
         const std::lock_guard cancelLock(m_CancelMutex);
         if (m_pCancel) {
@@ -398,6 +399,10 @@ public:
     void SendCopyIn(const QString &sCopySql, const QString &sData) override
     {
         const std::lock_guard lock(m_Mutex);
+        if (m_bCopyOpen && sCopySql == m_sOpenCopySql) {
+            PutCopyData(Encode(sData));
+            return;
+        }
         PGconn *conn = BeginCommand();
         if (m_CopyError)
             throw *std::exchange(m_CopyError, std::nullopt);
@@ -411,24 +416,21 @@ public:
             throw ENativeError(QStringLiteral("the statement is no copy from the client: ") + sCopySql);
         }
         result.reset();
-        const QByteArray data = Encode(sData);
-        // Pieces of at most 1 MB: the library copies each into its buffer.
-        constexpr qsizetype kPiece = 1 << 20;
-        const char *pSendError = nullptr;
-        for (qsizetype nAt = 0; nAt < data.size() && !pSendError; nAt += kPiece) {
-            const int nLength = static_cast<int>(std::min(kPiece, data.size() - nAt));
-            if (PQputCopyData(conn, data.constData() + nAt, nLength) != 1)
-                pSendError = "sending the rows failed";
-        }
-        // Ending with an error message makes the server drop the rows sent.
-        if (PQputCopyEnd(conn, pSendError) != 1)
-            RaiseConnectionError();
-        m_bCopyPending = true;
+        m_bCopyOpen = true;
+        m_sOpenCopySql = sCopySql;
+        PutCopyData(Encode(sData));
+        // In a transaction a refused row fails the transaction whatever
+        // copy it came in: the copy stays open for the next rows of the same
+        // statement, which the server writes as they come.
+        if (!m_bInTransactionBeforeCommand)
+            EndOpenCopy(nullptr);
     }
 
     std::int64_t FinishCopyIn() override
     {
         const std::lock_guard lock(m_Mutex);
+        if (m_bCopyOpen)
+            EndOpenCopy(nullptr);
         if (m_bCopyPending)
             CollectCopyResult();
         if (m_CopyError)
@@ -520,6 +522,8 @@ public:
     {
         if (!m_pConn)
             throw ENativeError(QStringLiteral("the connection to the server is closed"));
+        if (m_bCopyOpen)
+            EndOpenCopy(nullptr);
         if (m_bCopyPending)
             CollectCopyResult();
         if (m_pActive) {
@@ -575,6 +579,44 @@ public:
         }
     }
 
+    // Sends rows into the open copy. A failed send ends the copy so that
+    // the server drops its rows, and raises the copy's failure.
+    void PutCopyData(const QByteArray &Data)
+    {
+        // Pieces of at most 1 MB: the library copies each into its buffer.
+        constexpr qsizetype kPiece = 1 << 20;
+        bool bSent = true;
+        for (qsizetype nAt = 0; nAt < Data.size() && bSent; nAt += kPiece) {
+            const int nLength = static_cast<int>(std::min(kPiece, Data.size() - nAt));
+            bSent = PQputCopyData(m_pConn, Data.constData() + nAt, nLength) == 1;
+        }
+        bSent = bSent && PQflush(m_pConn) == 0;
+        // The server answers during a copy only when it fails (or has a
+        // notice): then the copy ends here, not after the rest of the rows.
+        pollfd fd { PQsocket(m_pConn), POLLIN, 0 };
+        const bool bAnswer = bSent && poll(&fd, 1, 0) > 0;
+        if (bSent && !bAnswer)
+            return;
+        EndOpenCopy(bSent ? nullptr : "sending the rows failed");
+        CollectCopyResult();
+        if (m_CopyError)
+            throw *std::exchange(m_CopyError, std::nullopt);
+        if (!bSent)
+            RaiseConnectionError();
+    }
+
+    // Ends the open copy; with an error message the server drops its rows.
+    // Its outcome is read by the next command or FinishCopyIn.
+    void EndOpenCopy(const char *pError)
+    {
+        m_bCopyOpen = false;
+        m_sOpenCopySql.clear();
+        if (PQputCopyEnd(m_pConn, pError) != 1 && !m_CopyError)
+            m_CopyError = ENativeError(QLatin1String("the connection to the server was lost: ")
+                + QString::fromUtf8(PQerrorMessage(m_pConn)).trimmed());
+        m_bCopyPending = true;
+    }
+
     // Reads and drops what remains of the last command's results.
     static void DrainResults(PGconn *Conn)
     {
@@ -628,6 +670,9 @@ private:
     std::atomic<bool> m_bOpen { false };
     // Copies sent and not yet waited for (SendCopyIn, FinishCopyIn).
     bool m_bCopyPending = false;
+    // A copy still taking rows (in a transaction), and its statement.
+    bool m_bCopyOpen = false;
+    QString m_sOpenCopySql;
     std::int64_t m_nCopyRows = 0;
     std::optional<ENativeError> m_CopyError;
     std::map<QString, QString> m_Params;
