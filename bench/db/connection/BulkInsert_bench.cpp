@@ -12,10 +12,12 @@
 #include <libpq-fe.h>
 #include <mysql.h>
 
+#include <array>
 #include <memory>
 
 // Bulk rows through the connection's chosen writer (PostgreSQL: array
-// execution, one pipeline a batch; MariaDB: multi-row INSERT text) beside
+// execution, one pipeline a batch; MariaDB: multi-row INSERT text, and the
+// array writer's bulk execution) beside
 // plain client loops that send the same rows: for PostgreSQL one round trip
 // a row and one pipeline a batch. 200,000 rows of five columns, batches of
 // 1,000. The servers come from VELQ_TEST_PG and VELQ_TEST_MYSQL.
@@ -37,7 +39,7 @@ QString Definition(const QString &sProvider, const QMap<QString, QString> &Facts
 }
 
 // The writer of the connection, timed over whole runs into an emptied table.
-void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProvider)
+void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProvider, bool bArray)
 {
     const QMap<QString, QString> facts = velqbench::ServerFactsOf(pszEnv);
     if (facts.isEmpty()) {
@@ -63,7 +65,7 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
             // The writers the connection chooses for these products.
             const auto columns = connection.CreateTableColumnList(QStringLiteral("bench_bulk"));
             std::unique_ptr<TKqExBatchExecute> writer;
-            if (bMySql) {
+            if (bMySql && !bArray) {
                 writer = std::make_unique<TKqExBatchInsert_MySQL>(
                     connection, QStringLiteral("bench_bulk"), *columns, kBatch, false);
             } else {
@@ -90,12 +92,31 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
 
 void BM_BulkWriterPostgreSQL(benchmark::State &State)
 {
-    RunWriter(State, "VELQ_TEST_PG", QStringLiteral("PostgreSQL"));
+    RunWriter(State, "VELQ_TEST_PG", QStringLiteral("PostgreSQL"), true);
 }
 
 void BM_BulkWriterMariaDB(benchmark::State &State)
 {
-    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"));
+    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"), false);
+}
+
+// The array writer on MariaDB: one bulk execution a batch.
+void BM_BulkArrayWriterMariaDB(benchmark::State &State)
+{
+    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"), true);
+}
+
+// Row i's values as the raw loops send them.
+std::array<QByteArray, 5> RowTexts(int i)
+{
+    const QByteArray a = QByteArray::number(i);
+    return { a, "row " + a, a + ".25",
+        QStringLiteral("2024-01-01 %1:%2:%3")
+            .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
+            .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(i % 60, 2, 10, QLatin1Char('0'))
+            .toLatin1(),
+        QByteArray::number(i / 3.0, 'g', 17) };
 }
 
 // One prepared statement run a row, the values as text.
@@ -115,16 +136,9 @@ void BM_RawLibpqRows(benchmark::State &State)
         PQclear(PQexec(conn, "delete from bench_bulk"));
         State.ResumeTiming();
         for (int i = 0; i < kRows; ++i) {
-            const QByteArray a = QByteArray::number(i);
-            const QByteArray b = "row " + a;
-            const QByteArray c = a + ".25";
-            const QByteArray d = QStringLiteral("2024-01-01 %1:%2:%3")
-                                     .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                                     .toLatin1();
-            const QByteArray e = QByteArray::number(i / 3.0, 'g', 17);
-            const char *values[] = { a.constData(), b.constData(), c.constData(), d.constData(), e.constData() };
+            const std::array<QByteArray, 5> texts = RowTexts(i);
+            const char *values[] = { texts[0].constData(), texts[1].constData(), texts[2].constData(),
+                texts[3].constData(), texts[4].constData() };
             PQclear(PQexecPrepared(conn, "ins", 5, values, nullptr, nullptr, 0));
         }
     }
@@ -159,16 +173,9 @@ void BM_RawLibpqPipeline(benchmark::State &State)
         State.ResumeTiming();
         PQenterPipelineMode(conn);
         for (int i = 0; i < kRows; ++i) {
-            const QByteArray a = QByteArray::number(i);
-            const QByteArray b = "row " + a;
-            const QByteArray c = a + ".25";
-            const QByteArray d = QStringLiteral("2024-01-01 %1:%2:%3")
-                                     .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-                                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                                     .toLatin1();
-            const QByteArray e = QByteArray::number(i / 3.0, 'g', 17);
-            const char *values[] = { a.constData(), b.constData(), c.constData(), d.constData(), e.constData() };
+            const std::array<QByteArray, 5> texts = RowTexts(i);
+            const char *values[] = { texts[0].constData(), texts[1].constData(), texts[2].constData(),
+                texts[3].constData(), texts[4].constData() };
             PQsendQueryPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
             if (i % kBatch == kBatch - 1) {
                 PQpipelineSync(conn);
@@ -234,4 +241,5 @@ BENCHMARK(BM_BulkWriterPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_RawLibpqRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawLibpqPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BulkWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BulkArrayWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawMariaDBRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -450,6 +450,50 @@ TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry)
     }
 }
 
+namespace {
+
+// n in nWidth digits (0 <= n < 10^nWidth).
+void AppendDigits(QByteArray &s, int n, int nWidth)
+{
+    char digits[4];
+    for (int i = nWidth - 1; i >= 0; --i) {
+        digits[i] = char('0' + n % 10);
+        n /= 10;
+    }
+    s.append(digits, nWidth);
+}
+
+// "yyyy-MM-dd" as Qt's ISO form writes it, by hand for the years of four
+// digits: a bulk writer formats one a row.
+void AppendDate(QByteArray &s, const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
+        s += d.toString(Qt::ISODate).toLatin1();
+        return;
+    }
+    AppendDigits(s, d.year(), 4);
+    s += '-';
+    AppendDigits(s, d.month(), 2);
+    s += '-';
+    AppendDigits(s, d.day(), 2);
+}
+
+// "hh:mm:ss.zzz" (nothing for an invalid time, as Qt writes it).
+void AppendTime(QByteArray &s, const QTime &t)
+{
+    if (!t.isValid())
+        return;
+    AppendDigits(s, t.hour(), 2);
+    s += ':';
+    AppendDigits(s, t.minute(), 2);
+    s += ':';
+    AppendDigits(s, t.second(), 2);
+    s += '.';
+    AppendDigits(s, t.msec(), 3);
+}
+
+} // namespace
+
 TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QByteArray(const QString &)> &Encode)
 {
     TPgParamText param;
@@ -486,14 +530,21 @@ TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QBy
         break;
     }
     case QMetaType::QDate:
-        param.Bytes = v.toDate().toString(Qt::ISODate).toLatin1();
+        AppendDate(param.Bytes, v.toDate());
         break;
     case QMetaType::QTime:
-        param.Bytes = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+        AppendTime(param.Bytes, v.toTime());
         break;
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        param.Bytes = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+        if (!dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999) {
+            param.Bytes = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+            break;
+        }
+        param.Bytes.reserve(23);
+        AppendDate(param.Bytes, dt.date());
+        param.Bytes += ' ';
+        AppendTime(param.Bytes, dt.time());
         break;
     }
     default:

@@ -96,6 +96,10 @@ TEST(PostgreSQLTypes, SendsParametersAsText)
     EXPECT_EQ(send(ftFloat, 0.1).Bytes, QByteArray("0.10000000000000001"));
     EXPECT_EQ(send(ftDateTime, QDateTime(QDate(2024, 1, 5), QTime(1, 2, 3, 4))).Bytes,
         QByteArray("2024-01-05 01:02:03.004"));
+    EXPECT_EQ(send(ftDateTime, QDateTime(QDate(987, 12, 31), QTime(23, 59, 58, 120))).Bytes,
+        QByteArray("0987-12-31 23:59:58.120"));
+    EXPECT_EQ(send(ftDate, QDate(2024, 2, 29)).Bytes, QByteArray("2024-02-29"));
+    EXPECT_EQ(send(ftTime, QTime(7, 8, 9, 10)).Bytes, QByteArray("07:08:09.010"));
     EXPECT_TRUE(send(ftString, QVariant()).bNull);
     EXPECT_EQ(send(ftInteger, 5).nOid, 23u);
     EXPECT_EQ(send(ftString, QStringLiteral("5")).nOid, 0u);
