@@ -288,8 +288,10 @@ TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
         GTEST_SKIP() << "no test server";
     }
     const QString sTable = NewTable(QStringLiteral("id integer, ts timestamp"));
-    for (const int nBatch : { 1, 100 }) {
-        auto writer = m_connection->CreateBatchInsert(sTable, nBatch, QString());
+    for (const int nBatch : { 1, 100, 1000 }) {
+        // 1000: the array writer's pipeline.
+        auto writer = nBatch == 1000 ? StatementWriter(sTable, nBatch)
+                                     : m_connection->CreateBatchInsert(sTable, nBatch, QString());
         writer->Start();
         writer->SetParamAsInteger(0, nBatch);
         writer->SetParamFromText(1, QStringLiteral("Infinity"), false);
@@ -299,8 +301,8 @@ TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
         writer->Post();
         writer->Flash();
     }
-    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = 'infinity'").arg(sTable)).toInt(), 2);
-    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = '-infinity'").arg(sTable)).toInt(), 2);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = 'infinity'").arg(sTable)).toInt(), 3);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where ts = '-infinity'").arg(sTable)).toInt(), 3);
 }
 
 // The server's copy stream: the writer chosen for batches, text that looks
