@@ -4,7 +4,9 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 
@@ -129,16 +131,17 @@ void AppendPadded(QString &out, int value, int width)
         out += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
         return;
     }
-    char16_t digits[12];
-    int n = 0;
+    // Filled from the right, then appended at once.
+    char16_t digits[32];
+    qsizetype first = std::size(digits);
     do {
-        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        digits[--first] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     } while (value > 0);
-    for (int k = n; k < width; ++k)
-        out += u'0';
-    while (n > 0)
-        out += QChar(digits[--n]);
+    const qsizetype floor = std::size(digits) - std::min<qsizetype>(width, std::size(digits));
+    while (first > floor)
+        digits[--first] = u'0';
+    out.append(reinterpret_cast<const QChar *>(digits + first), std::size(digits) - first);
 }
 
 char16_t AsciiLower(QChar c)

@@ -35,7 +35,8 @@ std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGr
             Format, Options, CopyValueFormat(), DefaultFormatSettings(), viewText);
         const std::optional<QList<QByteArray>> rows = CopyRows(Options.bSelectedOnly);
         return writer->Write(
-            fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); });
+            fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); },
+            rows ? rows->size() : ds.RecordCount());
     }
     if (VisibleFieldCount() <= 0)
         return std::nullopt;
@@ -45,7 +46,8 @@ std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGr
     const auto writer
         = KVDBGridTextCopy::CreateGridTextWriter(Format, Options, CopyValueFormat(), DefaultFormatSettings());
     const QList<QByteArray> bookmarks = CopyBookmarks(Options.bSelectedOnly);
-    return writer->Write(fields, [&](const std::function<void()> &Row) { ForEachCopyBookmark(bookmarks, Row); });
+    return writer->Write(
+        fields, [&](const std::function<void()> &Row) { ForEachCopyBookmark(bookmarks, Row); }, bookmarks.size());
 }
 
 QString TKVDBGridCore::SQLValueStr(TField *F) const

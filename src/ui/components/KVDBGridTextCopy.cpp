@@ -24,6 +24,21 @@ const TFormatSettings &FixedSettings()
     return settings;
 }
 
+// Appends s with each character escape writes (returning true) replaced;
+// plain characters go in by runs. escape(c, nullptr) only asks.
+template<typename TEscape> void AppendEscaped(QString &out, QStringView s, TEscape escape)
+{
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!escape(s[i].unicode(), nullptr))
+            continue;
+        out += s.sliced(run, i - run);
+        escape(s[i].unicode(), &out);
+        run = i + 1;
+    }
+    out += s.sliced(run);
+}
+
 QString LabelOrName(const TField &Field)
 {
     const QString label = Field.DisplayLabel();
@@ -41,8 +56,8 @@ public:
     {
         QStringList &record = m_Records.emplace_back();
         record.reserve(m_lstFields.size());
-        for (const TField *field : std::as_const(m_lstFields))
-            record << Value(*field);
+        for (int i = 0; i < m_lstFields.size(); ++i)
+            record << Value(i);
     }
 
 protected:
@@ -75,31 +90,16 @@ public:
     void MeasureRow() override
     {
         for (int i = 0; i < m_lstFields.size(); ++i)
-            m_lstWidths[i] = std::max(m_lstWidths[i], m_Measure.Width(CellText(m_lstFields[i])));
+            m_lstWidths[i] = std::max(m_lstWidths[i], m_Measure.Width(CellText(i)));
     }
-    void WriteRow() override
+    // The widths are known now: header and separator come first.
+    void BeginRows() override
     {
-        m_sText += u'|';
-        for (int i = 0; i < m_lstFields.size(); ++i) {
-            TField *field = m_lstFields[i];
-            const QString cell = CellText(field);
-            if (!m_bAlign)
-                m_sText += cell;
-            else if (IsMarkdownNumberType(field->DataType()))
-                m_sText += PadLeftToWidth(m_Measure, cell, m_lstWidths[i]);
-            else
-                m_sText += PadRightToWidth(m_Measure, cell, m_lstWidths[i]);
-            m_sText += u'|';
-        }
-        m_sText += kCrLf;
-    }
-    QString Finish() override
-    {
-        QString header = QStringLiteral("|");
         QString separator = QStringLiteral("|");
+        m_sText = QStringLiteral("|");
         for (int i = 0; i < m_lstFields.size(); ++i) {
             const bool bNumber = IsMarkdownNumberType(m_lstFields[i]->DataType());
-            header += (m_bAlign ? PadRightToWidth(m_Measure, m_lstLabels[i], m_lstWidths[i]) : m_lstLabels[i]) + u'|';
+            m_sText += (m_bAlign ? PadRightToWidth(m_Measure, m_lstLabels[i], m_lstWidths[i]) : m_lstLabels[i]) + u'|';
             if (!m_bAlign)
                 separator += bNumber ? QStringLiteral("---:|") : QStringLiteral(":---|");
             else if (bNumber)
@@ -107,22 +107,42 @@ public:
             else
                 separator += u':' + QString(m_lstWidths[i] - 1, u'-') + u'|';
         }
-        return header + kCrLf + separator + kCrLf + m_sText;
+        m_sText += kCrLf + separator + kCrLf;
     }
+    void WriteRow() override
+    {
+        m_sText += u'|';
+        for (int i = 0; i < m_lstFields.size(); ++i) {
+            const QStringView cell = CellText(i);
+            const int blanks = m_bAlign ? m_lstWidths[i] - m_Measure.Width(cell) : 0;
+            const bool bLeft = IsMarkdownNumberType(m_lstFields[i]->DataType());
+            if (blanks > 0 && bLeft)
+                m_sText.resize(m_sText.size() + blanks, u' ');
+            m_sText += cell;
+            if (blanks > 0 && !bLeft)
+                m_sText.resize(m_sText.size() + blanks, u' ');
+            m_sText += u'|';
+        }
+        m_sText += kCrLf;
+    }
+    QString Finish() override { return std::move(m_sText); }
 
 private:
-    // A cell that cannot be made is left empty and the copy goes on.
-    QString CellText(TField *Field) const
+    // A cell that cannot be made is left empty and the copy goes on. The
+    // text stays valid until the next cell.
+    QStringView CellText(int i)
     {
-        QString text;
+        m_sRaw.resize(0);
         try {
-            text = Value(*Field);
+            AppendValue(i, m_sRaw);
             if (m_ViewText)
-                m_ViewText(Field, text);
+                m_ViewText(m_lstFields[i], m_sRaw);
         } catch (const std::exception &) {
-            text.clear();
+            m_sRaw.clear();
         }
-        return MarkdownCellEscape(text);
+        m_sCell.resize(0);
+        AppendMarkdownCell(m_sCell, m_sRaw);
+        return m_sCell;
     }
 
     bool m_bAlign;
@@ -130,6 +150,8 @@ private:
     const TWidthSupport &m_Measure;
     QStringList m_lstLabels;
     QList<int> m_lstWidths;
+    QString m_sRaw;
+    QString m_sCell;
 };
 
 class TMarkdownVWriter : public TTransposedWriter
@@ -233,11 +255,11 @@ public:
         for (int i = 0; i < m_lstFields.size(); ++i) {
             if (i > 0)
                 m_sText += u',';
-            m_sText += CsvQuote(Value(*m_lstFields[i]));
+            AppendCsvQuoted(m_sText, ValueView(i));
         }
         m_sText += kCrLf;
     }
-    QString Finish() override { return m_sText; }
+    QString Finish() override { return std::move(m_sText); }
 };
 
 class TCsvVWriter : public TTransposedWriter
@@ -276,11 +298,15 @@ public:
     void WriteRow() override
     {
         m_sText += QStringLiteral("<tr>");
-        for (const TField *field : std::as_const(m_lstFields))
-            m_sText += QStringLiteral("<td>") + HtmlSourceEscape(Value(*field)) + QStringLiteral("</td>");
+        for (int i = 0; i < m_lstFields.size(); ++i)
+            m_sText += QStringLiteral("<td>") + HtmlSourceEscape(Value(i)) + QStringLiteral("</td>");
         m_sText += QStringLiteral("</tr>\r\n");
     }
-    QString Finish() override { return m_sText + QStringLiteral("</tbody>\r\n</table>"); }
+    QString Finish() override
+    {
+        m_sText += QStringLiteral("</tbody>\r\n</table>");
+        return std::move(m_sText);
+    }
 };
 
 class THtmlSourceVWriter : public TTransposedWriter
@@ -322,11 +348,16 @@ public:
         m_bAnyRow = true;
         for (int i = 0; i < m_lstFields.size(); ++i) {
             m_sText += i > 0 ? QStringLiteral(",\r\n    ") : QStringLiteral("\r\n    ");
-            m_sText += m_lstKeys[i] + JsonQuote(Value(*m_lstFields[i]));
+            m_sText += m_lstKeys[i];
+            AppendJsonQuoted(m_sText, ValueView(i));
         }
         m_sText += QStringLiteral("\r\n  }");
     }
-    QString Finish() override { return m_sText + (m_bAnyRow ? QStringLiteral("\r\n]") : QStringLiteral("]")); }
+    QString Finish() override
+    {
+        m_sText += m_bAnyRow ? QStringLiteral("\r\n]") : QStringLiteral("]");
+        return std::move(m_sText);
+    }
 
 private:
     QStringList m_lstKeys;
@@ -356,11 +387,15 @@ public:
     void WriteRow() override
     {
         m_sText += QStringLiteral("  <") + m_sElement;
-        for (const TField *field : std::as_const(m_lstFields))
-            m_sText += u' ' + field->FieldName() + u'=' + XmlAttrQuote(Value(*field));
+        for (int i = 0; i < m_lstFields.size(); ++i)
+            m_sText += u' ' + m_lstFields[i]->FieldName() + u'=' + XmlAttrQuote(Value(i));
         m_sText += QStringLiteral("/>\r\n");
     }
-    QString Finish() override { return m_sText + QStringLiteral("</dataset>"); }
+    QString Finish() override
+    {
+        m_sText += QStringLiteral("</dataset>");
+        return std::move(m_sText);
+    }
 
 private:
     static void CheckName(const QString &sName)
@@ -405,7 +440,7 @@ public:
         }
         m_sText += QStringLiteral(");\r\n");
     }
-    QString Finish() override { return m_sText; }
+    QString Finish() override { return std::move(m_sText); }
 
 private:
     QString m_sTableName;
@@ -427,33 +462,39 @@ QString HtmlSourceEscape(const QString &s)
 
 QString MarkdownCellEscape(const QString &s)
 {
-    static const QString kSpecial = QStringLiteral("|<>&\\\r\n");
-    if (std::none_of(s.begin(), s.end(), [](QChar ch) { return kSpecial.contains(ch); }))
-        return s;
     QString result;
     result.reserve(s.size() + 8);
-    for (const QChar ch : s) {
-        switch (ch.unicode()) {
+    AppendMarkdownCell(result, s);
+    return result;
+}
+
+void AppendMarkdownCell(QString &out, QStringView s)
+{
+    AppendEscaped(out, s, [](char16_t c, QString *to) {
+        switch (c) {
         case u'|':
-            result += QLatin1String("&#124;");
-            break;
+            if (to)
+                *to += QLatin1StringView("&#124;");
+            return true;
         case u'<':
         case u'>':
         case u'&':
         case u'\\':
-            result += u'\\';
-            result += ch;
-            break;
+            if (to) {
+                *to += u'\\';
+                *to += QChar(c);
+            }
+            return true;
         case u'\r':
-            break;
+            return true;
         case u'\n':
-            result += QLatin1String("<br>");
-            break;
+            if (to)
+                *to += QLatin1StringView("<br>");
+            return true;
         default:
-            result += ch;
+            return false;
         }
-    }
-    return result;
+    });
 }
 
 QString PadRightToWidth(const TWidthSupport &Measure, const QString &s, int w)
@@ -470,20 +511,46 @@ QString PadLeftToWidth(const TWidthSupport &Measure, const QString &s, int w)
 
 QString CsvQuote(const QString &s)
 {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\r') && !s.contains(u'\n'))
-        return s;
-    QString inner = s;
-    inner.replace(u'"', QLatin1String("\"\""));
-    return u'"' + inner + u'"';
+    QString result;
+    AppendCsvQuoted(result, s);
+    return result;
+}
+
+void AppendCsvQuoted(QString &out, QStringView s)
+{
+    const bool bQuote
+        = std::any_of(s.begin(), s.end(), [](QChar c) { return c == u',' || c == u'"' || c == u'\r' || c == u'\n'; });
+    if (!bQuote) {
+        out += s;
+        return;
+    }
+    out += u'"';
+    AppendEscaped(out, s, [](char16_t c, QString *to) {
+        if (c != u'"')
+            return false;
+        if (to)
+            *to += QLatin1StringView("\"\"");
+        return true;
+    });
+    out += u'"';
 }
 
 QString JsonQuote(const QString &s)
 {
     QString result;
     result.reserve(s.size() + 2);
-    result += u'"';
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
+    AppendJsonQuoted(result, s);
+    return result;
+}
+
+void AppendJsonQuoted(QString &out, QStringView s)
+{
+    out += u'"';
+    AppendEscaped(out, s, [](char16_t c, QString *to) {
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            return false;
+        if (!to)
+            return true;
         const char *pszShort = c == u'\b' ? "\\b"
             : c == u'\t'                  ? "\\t"
             : c == u'\n'                  ? "\\n"
@@ -493,14 +560,12 @@ QString JsonQuote(const QString &s)
             : c == u'\\'                  ? "\\\\"
                                           : nullptr;
         if (pszShort)
-            result += QLatin1String(pszShort);
-        else if (c < 0x20)
-            result += QLatin1String("\\u") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
+            *to += QLatin1StringView(pszShort);
         else
-            result += ch;
-    }
-    result += u'"';
-    return result;
+            *to += QLatin1StringView("\\u") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
+        return true;
+    });
+    out += u'"';
 }
 
 QString XmlAttrQuote(const QString &s)
@@ -546,15 +611,38 @@ TGridTextWriter::TGridTextWriter(const TGridValueFormat &Format, const TFormatSe
 void TGridTextWriter::Begin(const QList<TField *> &Fields)
 {
     m_lstFields = Fields;
+    m_formatters.clear();
+    m_formatters.reserve(Fields.size());
+    const TFieldTextOptions options = m_Format.TextOptions();
+    for (const TField *field : Fields)
+        m_formatters.emplace_back(*field, options, m_Settings);
     m_sText.clear();
 }
 
-QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk)
+QStringView TGridTextWriter::ValueView(int i)
+{
+    m_sValue.resize(0);
+    AppendValue(i, m_sValue);
+    return m_sValue;
+}
+
+QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk, qsizetype nRows)
 {
     Begin(Fields);
     if (MeasuresFirst())
         Walk([this] { MeasureRow(); });
-    Walk([this] { WriteRow(); });
+    BeginRows();
+    // The first rows tell the size of the rest.
+    constexpr qsizetype kSampleRows = 256;
+    const qsizetype nStart = m_sText.size();
+    qsizetype nWritten = 0;
+    Walk([&] {
+        WriteRow();
+        if (++nWritten == kSampleRows && nRows > nWritten) {
+            const qsizetype nPerRow = (m_sText.size() - nStart) / nWritten + 1;
+            m_sText.reserve(m_sText.size() + nPerRow * (nRows - nWritten) * 9 / 8 + 256);
+        }
+    });
     return Finish();
 }
 
@@ -586,6 +674,18 @@ std::unique_ptr<TGridTextWriter> CreateGridTextWriter(TGridTextFormat Format, co
 }
 
 } // namespace KVDBGridTextCopy
+
+TFieldTextOptions TGridValueFormat::TextOptions() const
+{
+    TFieldTextOptions options;
+    options.ViewMode = vtemAll;
+    options.BinaryMode = BinaryMode;
+    options.BinaryEncoding = BinaryEncoding;
+    options.bNumericScale = bNumericScale;
+    options.bUsingZeroDate = bUsingZeroDate;
+    options.BooleanStyle = BooleanStyle;
+    return options;
+}
 
 QString TGridValueFormat::Text(const TField &Field, const TFormatSettings &Settings) const
 {

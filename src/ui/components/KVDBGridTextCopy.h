@@ -74,6 +74,8 @@ struct TGridValueFormat
 
     // The whole value of the current record, "" for NULL.
     QString Text(const TField &Field, const TFormatSettings &Settings) const;
+    // The value-to-text options of these settings.
+    TFieldTextOptions TextOptions() const;
 };
 
 namespace KVDBGridTextCopy {
@@ -91,6 +93,10 @@ QString CsvQuote(const QString &s);
 // A JSON string; control characters without a short escape as "\u" and four
 // upper-case hexadecimal digits.
 QString JsonQuote(const QString &s);
+// The same appended to out, for copies of many values.
+void AppendCsvQuoted(QString &out, QStringView s);
+void AppendJsonQuoted(QString &out, QStringView s);
+void AppendMarkdownCell(QString &out, QStringView s);
 // An XML attribute value in DQ. Line breaks and TABs become character
 // references (a reader would turn them into blanks), and characters XML
 // cannot hold become U+FFFD.
@@ -121,19 +127,31 @@ public:
     virtual void Begin(const QList<TField *> &Fields);
     virtual bool MeasuresFirst() const { return false; }
     virtual void MeasureRow() { }
+    // Between the measuring walk and the writing one.
+    virtual void BeginRows() { }
     virtual void WriteRow() = 0;
     virtual QString Finish() = 0;
 
-    // The whole text: Begin, the walks, Finish.
-    QString Write(const QList<TField *> &Fields, const TRowWalk &Walk);
+    // The whole text: Begin, the walks, Finish. nRows, when known, is how
+    // many records the walk visits: the text's room is reserved from the
+    // first rows, so a large copy is not moved again and again as it grows.
+    QString Write(const QList<TField *> &Fields, const TRowWalk &Walk, qsizetype nRows = -1);
 
 protected:
-    QString Value(const TField &Field) const { return m_Format.Text(Field, m_Settings); }
+    // The text of column i's value in the current record ("" for NULL).
+    QString Value(int i) const { return m_formatters[i].Text(); }
+    // The same, valid until the next call: no text is made per value.
+    QStringView ValueView(int i);
+    void AppendValue(int i, QString &out) const { m_formatters[i].Append(out); }
 
     TGridValueFormat m_Format;
     TFormatSettings m_Settings;
     QList<TField *> m_lstFields;
+    std::vector<TFieldTextFormatter> m_formatters;
     QString m_sText;
+
+private:
+    QString m_sValue;
 };
 
 // The cell text hook of the horizontal Markdown copy (the grid's
