@@ -87,10 +87,22 @@ public:
         }
     }
     bool MeasuresFirst() const override { return m_bAlign; }
+    // The cells are kept with their widths, so the writing walk neither
+    // makes nor measures them again.
     void MeasureRow() override
     {
-        for (int i = 0; i < m_lstFields.size(); ++i)
-            m_lstWidths[i] = std::max(m_lstWidths[i], m_Measure.Width(CellText(i)));
+        for (int i = 0; i < m_lstFields.size(); ++i) {
+            const QStringView cell = CellText(i);
+            const int width = m_Measure.Width(cell);
+            m_lstWidths[i] = std::max(m_lstWidths[i], width);
+            m_sCells += cell;
+            m_Measured.push_back({ m_sCells.size(), width });
+        }
+        if (++m_nMeasuredRows == kSampleRows) {
+            ReserveForRows(m_sCells, 0, m_nMeasuredRows, m_nRows);
+            if (m_nRows > 0)
+                m_Measured.reserve(m_nRows * m_lstFields.size());
+        }
     }
     // The widths are known now: header and separator come first.
     void BeginRows() override
@@ -108,13 +120,25 @@ public:
                 separator += u':' + QString(m_lstWidths[i] - 1, u'-') + u'|';
         }
         m_sText += kCrLf + separator + kCrLf;
+        // Every row is as wide as the header, but for wide characters.
+        if (m_bAlign && !m_lstFields.isEmpty())
+            m_sText.reserve(m_sText.size() * (m_Measured.size() / m_lstFields.size() + 2) / 2 + 256);
     }
     void WriteRow() override
     {
         m_sText += u'|';
         for (int i = 0; i < m_lstFields.size(); ++i) {
-            const QStringView cell = CellText(i);
-            const int blanks = m_bAlign ? m_lstWidths[i] - m_Measure.Width(cell) : 0;
+            QStringView cell;
+            int width = 0;
+            if (m_nNextCell < m_Measured.size()) {
+                const qsizetype start = m_nNextCell > 0 ? m_Measured[m_nNextCell - 1].nEnd : 0;
+                cell = QStringView(m_sCells).sliced(start, m_Measured[m_nNextCell].nEnd - start);
+                width = m_Measured[m_nNextCell++].nWidth;
+            } else {
+                cell = CellText(i);
+                width = m_bAlign ? m_Measure.Width(cell) : 0;
+            }
+            const int blanks = m_bAlign ? m_lstWidths[i] - width : 0;
             const bool bLeft = IsMarkdownNumberType(m_lstFields[i]->DataType());
             if (blanks > 0 && bLeft)
                 m_sText.resize(m_sText.size() + blanks, u' ');
@@ -152,6 +176,17 @@ private:
     QList<int> m_lstWidths;
     QString m_sRaw;
     QString m_sCell;
+    // The measuring walk's cells, one after the other: where each ends in
+    // m_sCells and how wide it is.
+    struct TMeasuredCell
+    {
+        qsizetype nEnd;
+        int nWidth;
+    };
+    QString m_sCells;
+    std::vector<TMeasuredCell> m_Measured;
+    size_t m_nNextCell = 0;
+    qsizetype m_nMeasuredRows = 0;
 };
 
 class TMarkdownVWriter : public TTransposedWriter
@@ -628,22 +663,28 @@ QStringView TGridTextWriter::ValueView(int i)
 
 QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk, qsizetype nRows)
 {
+    m_nRows = nRows;
     Begin(Fields);
     if (MeasuresFirst())
         Walk([this] { MeasureRow(); });
     BeginRows();
     // The first rows tell the size of the rest.
-    constexpr qsizetype kSampleRows = 256;
     const qsizetype nStart = m_sText.size();
     qsizetype nWritten = 0;
     Walk([&] {
         WriteRow();
-        if (++nWritten == kSampleRows && nRows > nWritten) {
-            const qsizetype nPerRow = (m_sText.size() - nStart) / nWritten + 1;
-            m_sText.reserve(m_sText.size() + nPerRow * (nRows - nWritten) * 9 / 8 + 256);
-        }
+        if (++nWritten == kSampleRows)
+            ReserveForRows(m_sText, nStart, nWritten, nRows);
     });
     return Finish();
+}
+
+void TGridTextWriter::ReserveForRows(QString &text, qsizetype nStart, qsizetype nDone, qsizetype nRows)
+{
+    if (nRows <= nDone || nDone <= 0)
+        return;
+    const qsizetype nPerRow = (text.size() - nStart) / nDone + 1;
+    text.reserve(text.size() + nPerRow * (nRows - nDone) * 9 / 8 + 256);
 }
 
 std::unique_ptr<TGridTextWriter> CreateGridTextWriter(TGridTextFormat Format, const TGridTextCopyOptions &Options,

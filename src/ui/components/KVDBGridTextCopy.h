@@ -144,11 +144,18 @@ protected:
     QStringView ValueView(int i);
     void AppendValue(int i, QString &out) const { m_formatters[i].Append(out); }
 
+    // Room for nRows rows in text, judged by the size of the nDone rows
+    // from nStart on.
+    static void ReserveForRows(QString &text, qsizetype nStart, qsizetype nDone, qsizetype nRows);
+    static constexpr qsizetype kSampleRows = 256;
+
     TGridValueFormat m_Format;
     TFormatSettings m_Settings;
     QList<TField *> m_lstFields;
     std::vector<TFieldTextFormatter> m_formatters;
     QString m_sText;
+    // How many records the walks visit; -1 when unknown.
+    qsizetype m_nRows = -1;
 
 private:
     QString m_sValue;
