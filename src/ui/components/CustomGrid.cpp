@@ -869,6 +869,14 @@ void TCustomGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
 
 void TCustomGrid::KeyUp(int &, Qt::KeyboardModifiers) { }
 
+void TCustomGrid::DoKeyDown(int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+    if (Key != 0)
+        KeyDown(Key, Shift);
+}
+
 void TCustomGrid::KeyPress(QChar &Key)
 {
     if (!(m_Options & goEditing) || Key.isNull() || !Key.isPrint())
@@ -887,7 +895,7 @@ void TCustomGrid::keyPressEvent(QKeyEvent *event)
     Qt::KeyboardModifiers shift = event->modifiers();
     if (event->key() == Qt::Key_Backtab)
         shift |= Qt::ShiftModifier;
-    KeyDown(nKey, shift);
+    DoKeyDown(nKey, shift);
     if (nKey == 0)
         return;
     const QString text = event->text();
@@ -968,6 +976,8 @@ void TCustomGrid::mousePressEvent(QMouseEvent *event)
         setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();
     MouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+    if (OnMouseDown)
+        OnMouseDown(this, event->button(), event->modifiers(), pos.x(), pos.y());
 }
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent *event)
@@ -1037,6 +1047,8 @@ void TCustomGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     DblClick(pos.x(), pos.y());
+    if (OnDblClick)
+        OnDblClick(this, pos.x(), pos.y());
 }
 
 void TCustomGrid::wheelEvent(QWheelEvent *event)

@@ -156,6 +156,18 @@ public:
 
     TDrawCellEvent OnDrawCell;
     TSelectCellEvent OnSelectCell;
+    // The owner's handlers of the grid's keys and clicks. OnKeyDown runs
+    // before the grid's own handling of a key, also of one its cell editor
+    // passes on; setting Key to 0 consumes it. OnMouseDown and OnDblClick run
+    // after the grid's own handling.
+    using TKeyEvent = std::function<void(TCustomGrid *, int &Key, Qt::KeyboardModifiers Shift)>;
+    using TMouseEvent = std::function<void(TCustomGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)>;
+    using TDblClickEvent = std::function<void(TCustomGrid *, int X, int Y)>;
+    TKeyEvent OnKeyDown;
+    TMouseEvent OnMouseDown;
+    TDblClickEvent OnDblClick;
+    // A key as the grid receives it: OnKeyDown, then KeyDown unless consumed.
+    void DoKeyDown(int &Key, Qt::KeyboardModifiers Shift);
 
     // The hooks below are the ones subclasses override; they are public so the
     // in-place editor and tests can drive them as the grid's own events do.

@@ -89,7 +89,7 @@ bool TInplaceEdit::GridTakesKey(const QKeyEvent *event)
     Qt::KeyboardModifiers shift = event->modifiers();
     if (event->key() == Qt::Key_Backtab)
         shift |= Qt::ShiftModifier;
-    m_pGrid->KeyDown(nKey, shift);
+    m_pGrid->DoKeyDown(nKey, shift);
     return nKey == 0;
 }
 
