@@ -1,9 +1,10 @@
 // A large PostgreSQL result in the SQL editor with the background fetch on
 // and no row limit: the run until the grid shows its first screen (which
 // must not grow with the row count), and the fetch of every row through the
-// window's fetch-all (compare with BM_ProviderFetch of the connection
-// benchmarks over the same rows). The server comes from VELQ_TEST_PG;
-// without it the benchmarks are skipped.
+// window's fetch-all beside the provider's own read of the same rows (the
+// read of BM_ProviderFetch of the connection benchmarks, run untimed before
+// each fetch so that both meet the same load). The server comes from
+// VELQ_TEST_PG; without it the benchmarks are skipped.
 
 #include "core/DataSet.h"
 #include "db/connection/KqExConnection.h"
@@ -14,6 +15,7 @@
 #include "sql/editor/EditorBench.h"
 #include "support/SqlQueryBenchHost.h"
 #include "support/PgBenchTable.h"
+#include "support/ProviderRead.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -63,14 +66,24 @@ struct TFetchWindow
     {
         Window->SetSql(sSql);
         Window->RunQuery(rmNormalRun, true);
+        // Waits as an event loop does, without spinning beside the worker.
         while (Window->BusyAsyncSql())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 };
 
 QString Query(const benchmark::State &State)
 {
     return QStringLiteral("SELECT i, t, n, ts, b FROM bench_fetch LIMIT %1").arg(State.range(0));
+}
+
+// The provider's read of the rows into a unidirectional data set, as the
+// connection benchmark does it; its wall-clock time in milliseconds.
+double ProviderFetchMs(TKqExConnection &Connection, const QString &sSql)
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(velqbench::ReadForward(Connection, sSql));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_RunToFirstScreen(benchmark::State &State)
@@ -106,14 +119,21 @@ void BM_FetchAllInTheWindow(benchmark::State &State)
     QObject::connect(&uiTimer, &QTimer::timeout, [&] {
         nMaxGap = std::max(nMaxGap, sinceTick.restart());
     });
+    double dProviderMs = 0;
+    double dWindowMs = 0;
     for (auto _ : State) {
+        State.PauseTiming();
+        dProviderMs += ProviderFetchMs(fetch.Connection, Query(State));
+        State.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         fetch.Run(Query(State));
         sinceTick.start();
         uiTimer.start();
         fetch.Window->btFetchAllClick();
         while (fetch.Window->FetchAllRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         uiTimer.stop();
+        dWindowMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         TDataSet *pDataSet = fetch.Window->DataSet();
         if (!pDataSet || pDataSet->RecordCount() != State.range(0))
             State.SkipWithError("not every row was read");
@@ -124,6 +144,9 @@ void BM_FetchAllInTheWindow(benchmark::State &State)
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
     State.counters["ui_timer_max_gap_ms"] = static_cast<double>(nMaxGap);
+    // The goal: at most 1.5.
+    State.counters["vs_provider"] = dProviderMs > 0 ? dWindowMs / dProviderMs : 0;
+    State.counters["provider_ms"] = dProviderMs / static_cast<double>(State.iterations());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -283,9 +284,25 @@ void TDataSet::DoBeforeFetch(bool &bCancel)
 
 bool TDataSet::FetchBlock()
 {
-    const std::lock_guard lock(m_cursorMutex);
-    if (JoinAheadLocked())
-        return true;
+    std::unique_lock lock(m_cursorMutex, std::try_to_lock);
+    // While rows are read ahead, the owner takes them block by block as they
+    // come instead of waiting for the whole read.
+    while (!lock.owns_lock()) {
+        std::unique_lock ahead(m_aheadMutex);
+        m_aheadArrived.wait_for(ahead, std::chrono::milliseconds(10),
+            [this] { return (m_ahead && m_ahead->Count() > 0) || m_bAheadEnd || m_aheadError; });
+        if (JoinAheadLocked())
+            return true;
+        if (m_bFetchedAll)
+            return false;
+        ahead.unlock();
+        lock.try_lock();
+    }
+    {
+        const std::lock_guard ahead(m_aheadMutex);
+        if (JoinAheadLocked())
+            return true;
+    }
     // A unidirectional data set lets each block go when the next comes,
     // keeping a copy of the current record in case no visible row follows.
     TRecordBuffer kept;
@@ -365,61 +382,73 @@ bool TDataSet::JoinAheadLocked()
     if (!m_ahead || m_ahead->Count() == 0)
         return false;
     const qsizetype visibleBefore = StoreCount();
-    TRecordBuffer copy;
-    for (qsizetype i = 0; i < m_ahead->Count(); ++i) {
-        m_ahead->Ref(i).CopyTo(copy);
-        const qsizetype pos = m_store->Append(copy);
-        if (m_bFiltered && Matches(pos))
-            m_filterView.push_back(static_cast<quint32>(pos));
-    }
-    m_ahead->Clear();
+    const qsizetype nFirst = m_store->Count();
+    // The pages the worker filled move over: copying the rows would cost
+    // the owner's thread a fresh page (and its page faults) per megabyte.
+    m_store->TakeRecords(*m_ahead);
+    if (m_bFiltered)
+        for (qsizetype pos = nFirst; pos < m_store->Count(); ++pos)
+            if (Matches(pos))
+                m_filterView.push_back(static_cast<quint32>(pos));
     return StoreCount() > visibleBefore;
 }
 
-int TDataSet::FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone)
+int TDataSet::FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone,
+    const std::function<bool(int nRead)> &fnBlock)
 {
     const std::lock_guard lock(m_cursorMutex);
-    // Runs before the lock is given back.
+    // Runs before the lock is given back, however the read ends; the owner
+    // waiting for rows hears of the end.
     struct TDone
     {
+        std::condition_variable &arrived;
         const std::function<void()> &fn;
         ~TDone()
         {
             if (fn)
                 fn();
+            arrived.notify_all();
         }
-    } done { fnDone };
+    } done { m_aheadArrived, fnDone };
     int nRead = 0;
     if (!m_cursor || !m_layout || m_bUniDirectional) {
         bEnd = true;
         return 0;
     }
-    if (!m_ahead)
-        m_ahead = std::make_unique<TRecordStore>(m_layout.get());
     QElapsedTimer timer;
     timer.start();
-    while (!m_bFetchedAll && !m_bAheadEnd && !m_aheadError && (nMaxRows <= 0 || nRead < nMaxRows)) {
-        bool cancel = false;
-        DoBeforeFetch(cancel);
-        if (cancel) {
-            m_bAheadEnd = true;
-            m_cursor->Close();
-            break;
-        }
-        const int nBlock = nMaxRows > 0 ? std::min(m_nFetchRows, nMaxRows - nRead) : m_nFetchRows;
-        TRowSink sink(*m_ahead, *m_layout);
-        try {
-            if (!m_cursor->FetchBlock(sink, nBlock)) {
+    for (;;) {
+        {
+            // The owner joins between blocks, under this lock only.
+            const std::lock_guard ahead(m_aheadMutex);
+            if (m_bFetchedAll || m_bAheadEnd || m_aheadError || (nMaxRows > 0 && nRead >= nMaxRows))
+                break;
+            if (!m_ahead)
+                m_ahead = std::make_unique<TRecordStore>(m_layout.get());
+            bool cancel = false;
+            DoBeforeFetch(cancel);
+            if (cancel) {
                 m_bAheadEnd = true;
                 m_cursor->Close();
+                break;
             }
-        } catch (...) {
-            m_aheadError = std::current_exception();
+            const int nBlock = nMaxRows > 0 ? std::min(m_nFetchRows, nMaxRows - nRead) : m_nFetchRows;
+            TRowSink sink(*m_ahead, *m_layout);
+            try {
+                if (!m_cursor->FetchBlock(sink, nBlock)) {
+                    m_bAheadEnd = true;
+                    m_cursor->Close();
+                }
+            } catch (...) {
+                m_aheadError = std::current_exception();
+            }
+            nRead += sink.RowCount();
         }
-        nRead += sink.RowCount();
-        if (timer.elapsed() >= nMilliseconds)
+        m_aheadArrived.notify_all();
+        if ((fnBlock && !fnBlock(nRead)) || (nMilliseconds > 0 && timer.elapsed() >= nMilliseconds))
             break;
     }
+    const std::lock_guard ahead(m_aheadMutex);
     bEnd = m_bFetchedAll || m_bAheadEnd || m_aheadError;
     return nRead;
 }
@@ -430,7 +459,7 @@ int TDataSet::JoinFetchedAhead()
         return 0;
     qsizetype before = 0;
     {
-        const std::lock_guard lock(m_cursorMutex);
+        const std::lock_guard lock(m_aheadMutex);
         before = m_store->Count();
         JoinAheadLocked();
     }

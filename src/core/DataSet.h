@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QVariantList>
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -131,9 +132,13 @@ public:
     // owner's next fetch never finds it taken). Returns the rows read; bEnd
     // tells that none remain. Nothing is read ahead of a unidirectional data
     // set. The owner must not close or free the data set before it returns.
-    int FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone = {});
-    // Owner's thread: the rows read ahead join the records (a failure of the
-    // read comes with the next fetch); returns how many joined.
+    // nMilliseconds 0: no time limit. fnBlock runs after each block (on the
+    // reading thread, without locks) with the rows read so far; false ends
+    // the read. The owner may join while the read goes on.
+    int FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone = {},
+        const std::function<bool(int nRead)> &fnBlock = {});
+    // Owner's thread: the rows read ahead so far join the records (a failure
+    // of the read comes with the next fetch); returns how many joined.
     int JoinFetchedAhead();
 
     // ---- Bookmarks ----
@@ -352,7 +357,10 @@ private:
 
     // Held by whoever reads the cursor (FetchBlock, FetchAhead, closing).
     std::mutex m_cursorMutex;
-    // Rows read ahead, not yet joined, and how that read ended.
+    // Rows read ahead, not yet joined, and how that read ended; under
+    // m_aheadMutex, which the reader holds only while it stores a block.
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadArrived;
     std::unique_ptr<TRecordStore> m_ahead;
     bool m_bAheadEnd = false;
     std::exception_ptr m_aheadError;

@@ -94,6 +94,14 @@ TRecordLayout::TRecordLayout(const std::vector<TFieldDef> &defs)
         offset += FixedWidth(kind);
     }
     m_nFixedSize = offset;
+    m_nLastVarOffset = previousVar;
+}
+
+qsizetype TRecordLayout::PackedSize(const char *packed) const
+{
+    if (m_nLastVarOffset < 0)
+        return kIdSize + m_nFixedSize;
+    return Load<quint32>(packed + kIdSize + m_nLastVarOffset);
 }
 
 TRecordRef::TRecordRef(const TRecordBuffer *buffer)

@@ -52,6 +52,9 @@ public:
     // Bitmap plus fixed slots.
     int FixedSize() const { return m_nFixedSize; }
     static constexpr int kIdSize = 4;
+    // Bytes of a packed record, id included: where its last variable-length
+    // value ends.
+    qsizetype PackedSize(const char *packed) const;
 
 private:
     struct TSlot
@@ -64,6 +67,8 @@ private:
     std::vector<TSlot> m_slots;
     int m_nFixedSize = 0;
     int m_nVarCount = 0;
+    // Slot offset of the last variable-length field, -1 when there is none.
+    int m_nLastVarOffset = -1;
 };
 
 // A read-only view of one record: packed in a store, or an editable buffer.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -88,6 +89,56 @@ qsizetype TRecordStore::Append(const TRecordBuffer &record)
     if (m_bMapValid)
         m_idMap.emplace(IdOf(m_rows.back()), Count() - 1);
     return Count() - 1;
+}
+
+qsizetype TRecordStore::AppendPacked(const char *row, qsizetype nSize)
+{
+    char *copy = Allocate(nSize);
+    std::memcpy(copy, row, static_cast<size_t>(nSize));
+    const quint32 id = m_nNextId++;
+    std::memcpy(copy, &id, sizeof id);
+    m_rows.push_back(copy);
+    if (m_bMapValid)
+        m_idMap.emplace(id, Count() - 1);
+    return Count() - 1;
+}
+
+void TRecordStore::TakeRecords(TRecordStore &other)
+{
+    if (other.m_rows.empty())
+        return;
+    // The records in the last page are the last ones: pages fill in order.
+    const TPage &last = other.m_pages.back();
+    const auto lastBegin = reinterpret_cast<quintptr>(last.data.get());
+    const auto inLast = [&](const char *row) {
+        const auto at = reinterpret_cast<quintptr>(row);
+        return at >= lastBegin && at < lastBegin + static_cast<quintptr>(last.nSize);
+    };
+    size_t nMoved = other.m_rows.size();
+    while (nMoved > 0 && inLast(other.m_rows[nMoved - 1]))
+        --nMoved;
+    m_rows.reserve(m_rows.size() + other.m_rows.size());
+    for (size_t i = 0; i < nMoved; ++i) {
+        // The pages become this store's: the record takes an id of its own.
+        char *row = const_cast<char *>(other.m_rows[i]);
+        const quint32 id = m_nNextId++;
+        std::memcpy(row, &id, sizeof id);
+        m_rows.push_back(row);
+        if (m_bMapValid)
+            m_idMap.emplace(id, Count() - 1);
+    }
+    // Before this store's own last page, which new records keep filling.
+    const auto moveEnd = other.m_pages.end() - 1;
+    m_pages.insert(m_pages.empty() ? m_pages.end() : m_pages.end() - 1,
+        std::make_move_iterator(other.m_pages.begin()), std::make_move_iterator(moveEnd));
+    other.m_pages.erase(other.m_pages.begin(), moveEnd);
+    for (size_t i = nMoved; i < other.m_rows.size(); ++i)
+        AppendPacked(other.m_rows[i], m_pLayout->PackedSize(other.m_rows[i]));
+    other.m_rows.clear();
+    other.m_pages.back().nUsed = 0;
+    other.m_pOpen = nullptr;
+    other.m_idMap.clear();
+    other.m_bMapValid = false;
 }
 
 void TRecordStore::Insert(qsizetype pos, const TRecordBuffer &record)

@@ -24,6 +24,14 @@ public:
     // Packs a record under a new id and puts it at a position (Append: last).
     qsizetype Append(const TRecordBuffer &record);
     void Insert(qsizetype pos, const TRecordBuffer &record);
+    // Appends a byte copy of a packed record of another store with the same
+    // layout, under a new id.
+    qsizetype AppendPacked(const char *row, qsizetype nSize);
+    // Moves every record of another store with the same layout, filled by
+    // appending only, to the end of this one under new ids. Its pages move
+    // along without copying, except the last, which is still being filled:
+    // its records are copied and the page stays with the other store, empty.
+    void TakeRecords(TRecordStore &other);
     // Puts back a record packed earlier (kept by the caller), under its own id.
     void InsertPacked(qsizetype pos, const char *row);
     // Packs a new version of the record at pos under the same id and returns

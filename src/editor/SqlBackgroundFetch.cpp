@@ -5,6 +5,8 @@
 #include "db/connection/KqBusyReservation.h"
 #include "db/connection/KqExConnection.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 
 TSqlBackgroundFetch::TSqlBackgroundFetch(QObject *pParent)
@@ -17,8 +19,8 @@ TSqlBackgroundFetch::~TSqlBackgroundFetch()
     Wait();
 }
 
-bool TSqlBackgroundFetch::StartSlice(
-    TKqExConnection &Connection, TDataSet &DataSet, int nMilliseconds, int nMaxRows, TSliceDone OnDone)
+bool TSqlBackgroundFetch::StartSlice(TKqExConnection &Connection, TDataSet &DataSet, int nMilliseconds, int nMaxRows,
+    TSliceDone OnDone, TSliceProgress OnProgress)
 {
     if (m_bRunning)
         return false;
@@ -28,12 +30,30 @@ bool TSqlBackgroundFetch::StartSlice(
     if (!pReservation->IsHeld())
         return false;
     m_bRunning = true;
+    m_bStop = false;
+    m_bProgressQueued = false;
     m_DataSet = &DataSet;
     m_OnDone = std::move(OnDone);
+    m_OnProgress = std::move(OnProgress);
+    const bool bProgress = bool(m_OnProgress);
     const quint64 nSlice = ++m_nSlice;
     TKqExConnection *pConnection = &Connection;
-    m_Worker = std::thread([this, pConnection, pDataSet = &DataSet, pReservation, nMilliseconds, nMaxRows, nSlice] {
+    m_Worker = std::thread([this, pConnection, pDataSet = &DataSet, pReservation, nMilliseconds, nMaxRows, nSlice,
+                               bProgress] {
         bool bEnd = false;
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        // After each block: the rows so far join on the owner's thread while
+        // this one reads on.
+        const auto onBlock = [this, nSlice, bProgress, &sinceProgress](int) {
+            if (m_bStop)
+                return false;
+            if (bProgress && sinceProgress.elapsed() >= kProgressMs && !m_bProgressQueued.exchange(true)) {
+                sinceProgress.restart();
+                QMetaObject::invokeMethod(this, [this, nSlice] { Progress(nSlice); }, Qt::QueuedConnection);
+            }
+            return true;
+        };
         {
             const TKqRunScope scope(pConnection->BusyState(), pReservation->Token());
             // The reservation goes back while the cursor is still held, so
@@ -43,7 +63,7 @@ bool TSqlBackgroundFetch::StartSlice(
                     // The keep-alive treats the connection as used.
                     pConnection->SetLastExecuteTickCount(GetTickCount());
                     pReservation->Release();
-                });
+                }, onBlock);
             } catch (...) {
                 // A failed read comes with the data set's next fetch.
                 bEnd = true;
@@ -56,6 +76,7 @@ bool TSqlBackgroundFetch::StartSlice(
 
 void TSqlBackgroundFetch::Wait()
 {
+    m_bStop = true;
     if (m_Worker.joinable())
         m_Worker.join();
     if (m_bRunning)
@@ -63,6 +84,17 @@ void TSqlBackgroundFetch::Wait()
     m_bRunning = false;
     m_DataSet = nullptr;
     m_OnDone = nullptr;
+    m_OnProgress = nullptr;
+}
+
+void TSqlBackgroundFetch::Progress(quint64 nSlice)
+{
+    m_bProgressQueued = false;
+    if (nSlice != m_nSlice || !m_bRunning || !m_DataSet)
+        return;
+    const int nJoined = m_DataSet->JoinFetchedAhead();
+    if (m_OnProgress)
+        m_OnProgress(nJoined);
 }
 
 void TSqlBackgroundFetch::Finished(quint64 nSlice, bool bEnd)
@@ -74,6 +106,7 @@ void TSqlBackgroundFetch::Finished(quint64 nSlice, bool bEnd)
     m_bRunning = false;
     TDataSet *pDataSet = std::exchange(m_DataSet, nullptr);
     const TSliceDone onDone = std::exchange(m_OnDone, nullptr);
+    m_OnProgress = nullptr;
     const int nJoined = pDataSet->JoinFetchedAhead();
     if (onDone)
         onDone(nJoined, !bEnd);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using velqtest::TCountingCursor;
@@ -341,6 +342,54 @@ TEST(DataSet, RowsReadAheadOnAWorkerJoinInOrderBeforeTheOwnersOwnFetches)
     bool bEndAfter = false;
     EXPECT_EQ(ds->FetchAhead(10, 0, bEndAfter), 0);
     EXPECT_TRUE(bEndAfter);
+}
+
+TEST(DataSet, RowsJoinWhileTheReadGoesOnAndKeepTheirValuesAfterLaterReads)
+{
+    // Enough rows for several pages of the side store, so that whole pages
+    // move to the records and the last one is filled again by the next read.
+    constexpr int kRows = 150000;
+    auto ds = OpenCounting(kRows, 1000);
+    std::atomic<int> nBlocks = 0;
+    bool bEnd = false;
+    std::thread worker([&] {
+        ds->FetchAhead(0, 60000, bEnd, {}, [&](int) {
+            ++nBlocks;
+            return true;
+        });
+    });
+    while (nBlocks < 5)
+        std::this_thread::yield();
+    // Joins while the worker reads on.
+    int nJoined = ds->JoinFetchedAhead();
+    worker.join();
+    nJoined += ds->JoinFetchedAhead();
+    EXPECT_EQ(nJoined, 60000);
+    EXPECT_FALSE(bEnd);
+
+    // A later read stopped by its block callback, then the owner's own
+    // fetching for the rest.
+    std::thread([&] { ds->FetchAhead(0, 0, bEnd, {}, [](int nRead) { return nRead < 30000; }); }).join();
+    EXPECT_FALSE(bEnd);
+    ds->JoinFetchedAhead();
+    EXPECT_EQ(ds->RecordCount(), 1000 + 60000 + 30000);
+    ds->Last();
+    ASSERT_EQ(ds->RecordCount(), kRows);
+    int nRecNo = 1;
+    for (ds->First(); !ds->Eof(); ds->Next(), ++nRecNo) {
+        ASSERT_EQ(Id(*ds), nRecNo);
+        ASSERT_EQ(ds->Fields(1)->AsString(), QStringLiteral("name%1").arg(nRecNo));
+    }
+    // Moved records are found by their bookmarks and edited in place.
+    ds->SetRecNo(70000);
+    const TBookmark bookmark = ds->GetBookmark();
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("changed"));
+    ds->Post();
+    ds->First();
+    ds->GotoBookmark(bookmark);
+    EXPECT_EQ(Id(*ds), 70000);
+    EXPECT_EQ(ds->Fields(1)->AsString(), QStringLiteral("changed"));
 }
 
 TEST(DataSet, ReadOnlyAndRequiredFieldsRefuseToPost)

@@ -4,6 +4,7 @@
 #include "settings/KqOption.h"
 #include "support/PeakRss.h"
 #include "support/PgBenchTable.h"
+#include "support/ProviderRead.h"
 
 #include <QMap>
 #include <QString>
@@ -86,12 +87,7 @@ void BM_ProviderFetch(benchmark::State &State)
             const qint64 nBefore = PeakRss();
             State.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(sSql, nullptr, false);
-            qint64 nBytes = 0;
-            for (; !dataSet->Eof(); dataSet->Next())
-                nBytes += dataSet->Fields(1)->BlobSize() + dataSet->Fields(4)->BlobSize();
-            benchmark::DoNotOptimize(nBytes);
-            dataSet.reset();
+            benchmark::DoNotOptimize(velqbench::ReadForward(connection, sSql));
             dProviderMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             nPeakGrowth = std::max(nPeakGrowth, PeakRss() - nBefore);
         }
