@@ -1,6 +1,7 @@
 #include "core/ShellServices.h"
 
 #include "core/AppMessageBox.h"
+#include "core/Field.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
@@ -193,6 +194,11 @@ bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
 void IMainWindowService::ShowBlobEditor(TDataSource *, const QString &sFieldName)
 {
     GlobalLogger().Write(QStringLiteral("BLOB editor (no main window): ") + sFieldName);
+}
+
+void IMainWindowService::EditGeometryOnMap(TField &Field, TDataSet &)
+{
+    GlobalLogger().Write(QStringLiteral("Geometry map editor (no main window): ") + Field.FieldName());
 }
 
 int IMainWindowService::ShowSqlCompareRun(QWidget *, bool bDemand, bool &)

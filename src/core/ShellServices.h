@@ -12,6 +12,7 @@
 class QWidget;
 class TDataSet;
 class TDataSource;
+class TField;
 class TAiPersona;
 class TEncoding;
 class TKqExConnection;
@@ -184,6 +185,10 @@ public:
     // The program's one BLOB editor, bound to a field of a data source and
     // shown without being modal. Headless: logged.
     virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);
+    // Edits one geometry value of a data set's current record on the map
+    // window and writes the result back (the record is not posted).
+    // Headless: logged, nothing changed.
+    virtual void EditGeometryOnMap(TField &Field, TDataSet &DataSet);
     // The table-alias dialog over pParent: true on OK with sAlias the entered
     // alias (possibly empty). Default: the input box of the message-box
     // service (headless: logged, Cancel).

@@ -10,19 +10,18 @@
 #include "sql/ParamManager.h"
 #include "ui/components/CkBoxCel.h"
 #include "ui/components/CtrlGrid.h"
+#include "ui/components/ModalResult.h"
+#include "ui/components/frmCalendar.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,35 +66,6 @@ public:
         if (OnKeyDown)
             OnKeyDown(0);
     }
-};
-
-// The date and time picker of the value cells.
-class TDateTimePicker : public QDialog
-{
-public:
-    TDateTimePicker(QWidget *pParent, const QDateTime &Value, bool bTime)
-        : QDialog(pParent)
-    {
-        setWindowTitle(QStringLiteral("日付の選択"));
-        auto *pLayout = new QVBoxLayout(this);
-        m_pCalendar = new QCalendarWidget(this);
-        m_pCalendar->setSelectedDate(Value.date());
-        pLayout->addWidget(m_pCalendar);
-        m_pTime = new QTimeEdit(Value.time(), this);
-        m_pTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        m_pTime->setVisible(bTime);
-        pLayout->addWidget(m_pTime);
-        auto *pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        pLayout->addWidget(pButtons);
-    }
-
-    QDateTime Value() const { return QDateTime(m_pCalendar->selectedDate(), m_pTime->time()); }
-
-private:
-    QCalendarWidget *m_pCalendar = nullptr;
-    QTimeEdit *m_pTime = nullptr;
 };
 
 } // namespace
@@ -432,10 +402,11 @@ bool TfrmParam::PickDateTime(TDateTime &Value, bool bTime)
 {
     if (OnPickDateTime)
         return OnPickDateTime(Value, bTime);
-    TDateTimePicker picker(this, DateTimeToQDateTime(Value), bTime);
-    if (picker.exec() != QDialog::Accepted)
+    TfrmCalendar calendar(this);
+    const std::optional<TDateTime> chosen = calendar.ShowModalEx(Value, bTime);
+    if (calendar.result() != mrOk || !chosen)
         return false;
-    Value = QDateTimeToDateTime(picker.Value());
+    Value = *chosen;
     return true;
 }
 

@@ -27,9 +27,12 @@
 #include "settings/ui/AppearanceRules.h"
 #include "table/CompareKeys.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,7 +119,6 @@ void TfrmSqlQuery::FormCreate()
     pLayout->setMenuBar(CreateMainMenu());
     CreateExportMenus();
     pLayout->addWidget(pnlToolbar);
-    pLayout->addWidget(pnlRunOption);
     pLayout->addWidget(pnlSql, 1);
 
     Timer_FetchDataSet = new QTimer(this);
@@ -189,17 +191,21 @@ void TfrmSqlQuery::CreateToolbar()
     pLayout->addStretch(1);
     pLayout->addWidget(lbTime);
     pLayout->addWidget(txTime);
-    connect(btShowRunOption, &QToolButton::clicked, this, [this] { pnlRunOption->setVisible(!pnlRunOption->isVisible()); });
+    connect(btShowRunOption, &QToolButton::clicked, this, [this] { Guarded([this] { btShowRunOptionClick(); }); });
     connect(btFileSave, &QToolButton::clicked, this, [this] { Guarded([this] { menuFileSaveClick(); }); });
     connect(cmbDatabase, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpdateHighlighter(); }); });
 }
 
 void TfrmSqlQuery::CreateRunOptionPanel()
 {
-    pnlRunOption = new QWidget(this);
+    // Outside the layout: it floats over the editor.
+    auto *pFrame = new QFrame(this);
+    pFrame->setFrameShape(QFrame::StyledPanel);
+    pFrame->setAutoFillBackground(true);
+    pnlRunOption = pFrame;
     pnlRunOption->setObjectName(QStringLiteral("pnlRunOption"));
-    auto *pLayout = new QHBoxLayout(pnlRunOption);
-    pLayout->setContentsMargins(4, 2, 4, 2);
+    auto *pLayout = new QVBoxLayout(pnlRunOption);
+    pLayout->setContentsMargins(6, 4, 6, 4);
     cmbRunOption = new QComboBox(pnlRunOption);
     cmbRunOption->setObjectName(QStringLiteral("cmbRunOption"));
     cmbRunOption->addItems({ QStringLiteral("全体を1つのSQLとして実行 (ストアドプロシージャ等)"), QStringLiteral("カーソル位置のSQLを実行"),
@@ -215,12 +221,42 @@ void TfrmSqlQuery::CreateRunOptionPanel()
     pLayout->addWidget(cmbSqlSeparater);
     pLayout->addWidget(ckSqlDisableMaxRecords);
     pLayout->addWidget(ckSqlErrorStop);
-    pLayout->addStretch(1);
     pnlRunOption->hide();
+    Timer_pnlRunOption = new QTimer(this);
+    Timer_pnlRunOption->setObjectName(QStringLiteral("Timer_pnlRunOption"));
+    Timer_pnlRunOption->setInterval(300);
+    connect(Timer_pnlRunOption, &QTimer::timeout, this, [this] { Guarded([this] { Timer_pnlRunOptionTimer(); }); });
     connect(cmbRunOption, &QComboBox::activated, this, [this] { Guarded([this] { cmbRunOption2Change(); }); });
     connect(cmbSqlSeparater, &QComboBox::activated, this, [this] { Guarded([this] { cmbSqlSeparaterChange(); }); });
     connect(ckSqlErrorStop, &QCheckBox::clicked, this, [this] { Guarded([this] { ckSqlErrorStopClick(); }); });
     connect(ckSqlDisableMaxRecords, &QCheckBox::clicked, this, [this] { Guarded([this] { ckSqlDisableMaxRecordsClick(); }); });
+}
+
+void TfrmSqlQuery::btShowRunOptionClick()
+{
+    pnlRunOption->move(btSqlRun->mapTo(this, QPoint(0, btSqlRun->height())));
+    ckSqlErrorStop->setEnabled(m_RunOption == roCaretAfter || m_RunOption == roAll);
+    ckSqlErrorStop->setChecked(m_bSqlErrorStop);
+    ckSqlDisableMaxRecords->setText(
+        QStringLiteral("結果セット最大行数(%1)の制限を一時的に無効化").arg(GlobalOption().DBMaxRecords));
+    ckSqlDisableMaxRecords->setChecked(!m_bEnableMaxRecords);
+    pnlRunOption->adjustSize();
+    pnlRunOption->raise();
+    pnlRunOption->show();
+    Timer_pnlRunOption->start();
+}
+
+void TfrmSqlQuery::Timer_pnlRunOptionTimer()
+{
+    // An open list of the panel's combo boxes lies outside it.
+    if (QApplication::activePopupWidget())
+        return;
+    const QPoint at = QCursor::pos();
+    for (const QWidget *pWidget : { pnlRunOption, static_cast<QWidget *>(btSqlRun), static_cast<QWidget *>(btShowRunOption) })
+        if (pWidget->isVisible() && QRect(pWidget->mapToGlobal(QPoint(0, 0)), pWidget->size()).contains(at))
+            return;
+    pnlRunOption->hide();
+    Timer_pnlRunOption->stop();
 }
 
 void TfrmSqlQuery::CreateSqlPanel()
@@ -751,6 +787,7 @@ void TfrmSqlQuery::SetDataSet(TDataSet *pValue)
         }
         else
             m_pHost->SetStatusBarText(0, QString());
+        SetColumnButtons(*pValue);
         const int nMaxRecords = GlobalOption().DBMaxRecords;
         QPalette palette = lbRecordCount->palette();
         palette.setColor(QPalette::WindowText, nMaxRecords != 0 && pValue->RecordCount() >= nMaxRecords

@@ -520,6 +520,7 @@ public:
     void SetShiftStateReader(std::function<bool()> fn) { m_ShiftDown = std::move(fn); }
     void SetBusyAsyncSqlForTest(bool bValue) { m_bBusyAsyncSql = bValue; }
     void SetUpdateDataCachedForTest(bool bValue) { m_bUpdateDataCached = bValue; }
+    void SetStoredProcErrorDataSetForTest(bool bValue) { m_bStoredProcErrorDataSet = bValue; }
 
     // Controls (form names).
     QWidget *pnlToolbar = nullptr;
@@ -535,7 +536,12 @@ public:
     QToolButton *btSqlCancel = nullptr;
     QLabel *lbTime = nullptr;
     QLineEdit *txTime = nullptr;
+    // Floats under the run button while the mouse stays over it or its
+    // buttons; its timer hides it.
     QWidget *pnlRunOption = nullptr;
+    QTimer *Timer_pnlRunOption = nullptr;
+    void btShowRunOptionClick();
+    void Timer_pnlRunOptionTimer();
     QComboBox *cmbRunOption = nullptr;
     QComboBox *cmbSqlSeparater = nullptr;
     QCheckBox *ckSqlDisableMaxRecords = nullptr;
@@ -679,6 +685,13 @@ private:
     void StopBackgroundFetch();
     void FetchAllSlice();
     bool gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    void gridDataMouseDown(Qt::MouseButton Button, int X, int Y);
+    void gridDataDblClick(int X, int Y);
+    void gridDataEditButtonClick();
+    // Cell editing on or off (the grid's always-show-editor option).
+    void ToggleGridEditing();
+    // The cell buttons of the shown set's columns.
+    void SetColumnButtons(const TDataSet &DataSet);
     void gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color);
     void gridDataColEnter();
     void gridDataColExit();
@@ -730,6 +743,8 @@ private:
     QString m_sDataTitle;
     bool m_bCachedUpdates = false;
     bool m_bUpdateDataCached = false;
+    // The shown set is a stored program's compile-error list.
+    bool m_bStoredProcErrorDataSet = false;
     bool m_bNumericScale = false;
     int m_SoftDeleteDisablerCache_RecNo = -1;
     bool m_SoftDeleteDisablerCache_Disable = false;

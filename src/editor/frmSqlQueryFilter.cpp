@@ -90,9 +90,8 @@ bool TfrmSqlQuery::FilterAcceptsRecord(const TDataSet &DataSet) const
     try {
         return m_FilterExpression->Evaluate(*m_FilterRuntime).IsTrue();
     } catch (const std::exception &) {
-        // A row the expression cannot judge stays hidden rather than failing
-        // the whole scroll.
-        return false;
+        // The filter never hides a row by failing on it.
+        return true;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/AppMessageBox.h"
 #include "core/DataSet.h"
 #include "core/Field.h"
+#include "core/FieldText.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
@@ -27,6 +28,7 @@
 #include "table/FieldChoiceColor.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
+#include "ui/components/frmCalendar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -36,7 +38,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -172,16 +176,22 @@ void TfrmSqlQuery::CreateResultActions()
         return false;
     }));
     gridData->installEventFilter(new TEventHook(gridData, [this](QEvent *pEvent) {
-        if (pEvent->type() == QEvent::KeyPress) {
-            auto *pKey = static_cast<QKeyEvent *>(pEvent);
-            bool bConsumed = false;
-            Guarded([&] { bConsumed = gridDataKeyDown(pKey->key(), pKey->modifiers()); });
-            return bConsumed;
-        }
         if (pEvent->type() == QEvent::KeyRelease)
             Guarded([this] { UpdateDataSetRecordCount(); });
         return false;
     }));
+    // Keys the cell editor passes on come here too.
+    gridData->OnKeyDown = [this](TCustomGrid *, int &Key, Qt::KeyboardModifiers Shift) {
+        bool bConsumed = false;
+        Guarded([&] { bConsumed = gridDataKeyDown(Key, Shift); });
+        if (bConsumed)
+            Key = 0;
+    };
+    gridData->OnMouseDown = [this](TCustomGrid *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+        Guarded([&] { gridDataMouseDown(Button, X, Y); });
+    };
+    gridData->OnDblClick = [this](TCustomGrid *, int X, int Y) { Guarded([&] { gridDataDblClick(X, Y); }); };
+    gridData->OnEditButtonClick = [this](TKVDBGridCore *) { Guarded([this] { gridDataEditButtonClick(); }); };
     gridData->OnBkColorChoice = [this](TKVDBGridCore *, TDataSet *pDataSet, TField *, TViewTextEventMode, TColor &Color) {
         gridDataBkColorChoice(pDataSet, Color);
     };
@@ -354,15 +364,22 @@ void TfrmSqlQuery::FetchAllSlice()
         finish();
         return;
     }
+    const auto progress = [this, pDataSet] {
+        lbExecuteStatus->setText(QStringLiteral("SQLフェッチ中(%1レコード)...").arg(pDataSet->RecordCount()));
+        UpdateDataSetRecordCount();
+    };
+    // One read to the end (or the limit): the rows join every few
+    // milliseconds while the worker reads on.
     const bool bStarted = m_BackgroundFetch->StartSlice(
-        *m_Connection, *pDataSet, 50, nLeft, [this, pDataSet, finish](int, bool bMore) {
-            lbExecuteStatus->setText(QStringLiteral("SQLフェッチ中(%1レコード)...").arg(pDataSet->RecordCount()));
-            UpdateDataSetRecordCount();
+        *m_Connection, *pDataSet, 0, nLeft,
+        [this, pDataSet, finish, progress](int, bool bMore) {
+            progress();
             if (bMore && m_bFetchAllRunning && m_DataSet == pDataSet)
                 FetchAllSlice();
             else
                 finish();
-        });
+        },
+        [progress](int) { progress(); });
     // A slice of the timer or another run holds the connection: try again.
     if (!bStarted)
         QTimer::singleShot(20, this, [this] { Guarded([this] { FetchAllSlice(); }); });
@@ -371,6 +388,8 @@ void TfrmSqlQuery::FetchAllSlice()
 void TfrmSqlQuery::btStopBackgroundFetchClick()
 {
     Timer_FetchDataSet->stop();
+    if (m_bFetchAllRunning)
+        m_BackgroundFetch->Stop();
     m_bFetchAllRunning = false;
     lbExecuteStatus->clear();
     pnlBackgroundFetch->hide();
@@ -380,6 +399,13 @@ void TfrmSqlQuery::btStopBackgroundFetchClick()
 
 bool TfrmSqlQuery::gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift)
 {
+    const bool bEnter = (nKey == Qt::Key_Return || nKey == Qt::Key_Enter)
+        && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    TField *pEnterField = bEnter && m_DataSet && m_DataSet->Active() ? gridData->SelectedField() : nullptr;
+    if (pEnterField && IsBinaryField(*pEnterField)) {
+        ShellServices().MainWindow().ShowBlobEditor(dsTarget.get(), pEnterField->FieldName());
+        return true;
+    }
     // Background reading waits while the user works in the grid.
     if (Timer_FetchDataSet->isActive()) {
         Timer_FetchDataSet->setInterval(2000);
@@ -387,6 +413,7 @@ bool TfrmSqlQuery::gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift)
     }
     if (nKey == Qt::Key_Escape && m_bFetchAllRunning) {
         m_bFetchAllRunning = false;
+        m_BackgroundFetch->Stop();
         return true;
     }
     if (Shift.testFlag(Qt::ControlModifier) && (nKey == Qt::Key_PageUp || nKey == Qt::Key_PageDown)) {
@@ -395,7 +422,100 @@ bool TfrmSqlQuery::gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift)
             tabDataSetList->setCurrentIndex(nNext);
         return true;
     }
+    if (pEnterField) {
+        ToggleGridEditing();
+        return true;
+    }
     return false;
+}
+
+void TfrmSqlQuery::ToggleGridEditing()
+{
+    if (gridData->Options() & goAlwaysShowEditor)
+        gridData->EndEdit();
+    else
+        gridData->StartEdit();
+}
+
+void TfrmSqlQuery::gridDataMouseDown(Qt::MouseButton Button, int X, int Y)
+{
+    // The corner where the title row meets the indicator column.
+    if (Button != Qt::LeftButton || gridData->FixedCols() == 0 || gridData->FixedRows() == 0)
+        return;
+    if (gridData->MouseCoord(X, Y) == TGridCoord { 0, 0 } && m_DataSet && m_DataSet->Active())
+        gridData->SelectAll();
+}
+
+void TfrmSqlQuery::gridDataDblClick(int X, int Y)
+{
+    if (!m_DataSet || !m_DataSet->Active())
+        return;
+    if (m_bStoredProcErrorDataSet) {
+        if (m_DataSet->FieldCount() < 2 || m_DataSet->IsEmpty())
+            return;
+        // Line and column of the error, both 1-based.
+        const int nLine = std::clamp(m_DataSet->Fields(0)->AsInteger(), 1, std::max(1, memoSql->LineCount()));
+        const int nCol = std::clamp(m_DataSet->Fields(1)->AsInteger(), 1, int(memoSql->LineText(nLine - 1).size()) + 1);
+        memoSql->SetCaret(nLine - 1, nCol - 1);
+        QCoreApplication::processEvents();
+        memoSql->setFocus();
+        return;
+    }
+    // Titles and column borders have double clicks of their own.
+    const TGridHit hit = gridData->HitTest(X, Y);
+    if (hit.Kind != ghCell || hit.Row < gridData->FixedRows() || hit.Col < gridData->FixedCols())
+        return;
+    ToggleGridEditing();
+}
+
+void TfrmSqlQuery::gridDataEditButtonClick()
+{
+    TField *pField = gridData->SelectedField();
+    if (!pField || !m_DataSet || !m_DataSet->Active())
+        return;
+    const TFieldType type = pField->DataType();
+    if (type == ftDate || type == ftDateTime || type == ftTimeStamp) {
+        m_DataSet->Edit();
+        const std::optional<TDateTime> value
+            = pField->IsNull() ? std::nullopt : std::optional<TDateTime>(pField->AsDateTime());
+        const std::optional<TDateTime> chosen = SelectDateTime(value, type != ftDate);
+        if (chosen && chosen != value)
+            pField->SetAsDateTime(*chosen);
+        return;
+    }
+    if (IsGeometryValue(*pField)) {
+        ShellServices().MainWindow().EditGeometryOnMap(*pField, *m_DataSet);
+        return;
+    }
+    menuEditBlobClick();
+}
+
+void TfrmSqlQuery::SetColumnButtons(const TDataSet &DataSet)
+{
+    const bool bModify = DataSet.CanModify();
+    TColumns *pColumns = gridData->Columns();
+    for (int i = 0; i < pColumns->Count(); ++i) {
+        TColumn *pColumn = pColumns->Items(i);
+        const TField *pField = pColumn->Field();
+        TColumnButtonMode mode = cbmNone;
+        if (bModify && pField) {
+            switch (pField->DataType()) {
+            case ftMemo:
+            case ftFmtMemo:
+            case ftOraClob:
+            case ftWideMemo:
+            case ftDate:
+            case ftDateTime:
+            case ftTimeStamp:
+                mode = cbmEllipsis;
+                break;
+            default:
+                mode = IsBinaryField(*pField) ? cbmEllipsis : cbmAuto;
+                break;
+            }
+        }
+        pColumn->SetButtonStyle(mode);
+    }
 }
 
 void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)

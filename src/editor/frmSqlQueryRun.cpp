@@ -549,6 +549,8 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
         if (m_SqlList.empty() || m_bCancelRequest) {
             EndRun();
             AddRunRestrePoint();
+            if (pConnection && !pConnection->IsBusySql())
+                m_bStoredProcErrorDataSet = false;
             if (pConnection && !pConnection->IsBusySql() && RunMode == rmNormalRun)
                 if (auto *pOracle = dynamic_cast<TDBVendorOp_Oracle *>(pConnection->VendorOp())) {
                     QString sLine;
@@ -773,6 +775,7 @@ void TfrmSqlQuery::ShowPLSQLError()
         data->RecordCount = dataSet->RecordCount();
         data->DataSet = std::move(dataSet);
         AddDataSet(std::move(data));
+        m_bStoredProcErrorDataSet = true;
     } catch (const std::exception &e) {
         GlobalLogger().WriteDebug(QStringLiteral("ShowPLSQLError : ") + ExceptionMessage(e));
     }

@@ -1,3 +1,5 @@
+#include "core/DataSet.h"
+#include "core/Field.h"
 #include "editor/SqlQueryToolsFixture.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/KVDBGrid.h"
@@ -94,6 +96,36 @@ TEST_F(ResultFilter, ErrorsSelectTheirPlaceAndShowEveryRow)
     QTest::keyClick(window.memoFilter, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(window.DataSet()->RecordCount(), 1);
     EXPECT_EQ(window.SqlCount(), 1);
+}
+
+TEST_F(ResultFilter, OnlyTrueHidesNothingAndARowTheExpressionFailsOnStays)
+{
+    // Rows in order: X NULL, 2, 1, 3; the first is current when applied.
+    struct TCase
+    {
+        const char *pFilter;
+        QList<int> Shown; // X of the rows left, NULL as -1
+    };
+    const TCase cases[] = {
+        { "X > 1", { 2, 3 } },
+        // A number or NULL is no true.
+        { "X + 0", {} },
+        // The row with X = 2 divides by zero: it stays.
+        { "6 / (X - 2) > 0", { 2, 3 } },
+    };
+    TfrmSqlQuery &window = Shown();
+    window.cbUseFilter->click();
+    for (const TCase &c : cases) {
+        window.memoFilter->setText(QLatin1String(c.pFilter));
+        window.btFilterApply->click();
+        TDataSet &rows = *window.DataSet();
+        QList<int> shown;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const TField *pX = rows.FieldByName(QStringLiteral("X"));
+            shown << (pX->IsNull() ? -1 : pX->AsInteger());
+        }
+        EXPECT_EQ(shown, c.Shown) << c.pFilter;
+    }
 }
 
 TEST_F(ResultFilter, MarkerPatternsColourTheBox)

@@ -11,12 +11,19 @@
 #include "support/LogCapture.h"
 #include "support/TestServers.h"
 #include "ui/components/KVDBGrid.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/frmCalendar.h"
+#include "sql/editor/CodeAssistEditor.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -165,6 +172,210 @@ TEST_F(SqlQueryResults, BackgroundFetchReadsTheRestWhileTheWindowWorksAndFetchAl
     ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }));
     EXPECT_EQ(limited.RecordCount(), 1000);
     EXPECT_EQ(limited.RecNo(), 1);
+}
+
+TEST_F(SqlQueryResults, FetchAllJoinsRowsInOrderWhileTheGridReadsOnAndEscEndsIt)
+{
+    TKqOption &o = GlobalOption();
+    o.SqlBackgroundFetch = true;
+    o.DBFetchSize = 100;
+    o.DBMaxRecords = 0;
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    const QString sRows = QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < %1) select x from c");
+    Run(window, sRows.arg(50000));
+    TDataSet &rows = *window.DataSetList()[0]->DataSet;
+    window.btStopBackgroundFetchClick();
+    QTest::mouseClick(window.btFetchAll, Qt::LeftButton);
+    ASSERT_TRUE(window.FetchAllRunning());
+    // Once the read has begun, the grid's own move past the rows held takes
+    // them as they come.
+    ASSERT_TRUE(WaitFor([&] { return rows.RecordCount() > 1000; }));
+    rows.SetRecNo(20000);
+    EXPECT_EQ(rows.Fields(0)->AsInteger(), 20000);
+    ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }));
+    ASSERT_EQ(rows.RecordCount(), 50000);
+    EXPECT_TRUE(rows.FetchedAll());
+    EXPECT_EQ(rows.RecNo(), 20000);
+    int nRecNo = 1;
+    for (rows.First(); !rows.Eof(); rows.Next(), ++nRecNo)
+        ASSERT_EQ(rows.Fields(0)->AsInteger(), nRecNo);
+
+    Run(window, sRows.arg(5000000));
+    TDataSet &many = *window.DataSetList()[0]->DataSet;
+    window.btStopBackgroundFetchClick();
+    QTest::mouseClick(window.btFetchAll, Qt::LeftButton);
+    QTest::keyClick(window.gridData, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }, 5000));
+    EXPECT_LT(many.RecordCount(), 5000000);
+    EXPECT_FALSE(many.FetchedAll());
+}
+
+// A result of every kind of cell button: text, date, timestamp and blob.
+class SqlQueryGridEvents : public SqlQueryResults
+{
+protected:
+    TfrmSqlQuery &Shown()
+    {
+        TfrmSqlQuery &window = Window(OpenSqlite());
+        window.show();
+        Run(window, QStringLiteral("create table g (id integer primary key, v text, d date, ts timestamp, b blob);\n"
+                                   "insert into g values (1, 'a', '2024-01-02', '2024-01-02 03:04:05', x'0102'),"
+                                   " (2, 'b', null, null, null);"));
+        Run(window, QStringLiteral("select * from g order by id"));
+        return window;
+    }
+
+    // The cell button follows the selection once the grid has settled.
+    static void Select(TfrmSqlQuery &Window, const char *pField)
+    {
+        Window.gridData->SetSelectedField(Window.DataSet()->FieldByName(QLatin1String(pField)));
+        QCoreApplication::processEvents();
+    }
+
+    static bool Editing(const TfrmSqlQuery &Window) { return Window.gridData->Options().testFlag(goAlwaysShowEditor); }
+};
+
+TEST_F(SqlQueryGridEvents, EnterAndDoubleClicksToggleCellEditingAndBinaryCellsOpenTheBlobEditor)
+{
+    TfrmSqlQuery &window = Shown();
+    TKVDBGrid &grid = *window.gridData;
+    grid.setFocus();
+    Select(window, "v");
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_TRUE(Editing(window));
+    EXPECT_TRUE(grid.InplaceEditorVisible());
+    // The cell editor passes Enter on to the window's handler.
+    ASSERT_NE(grid.InplaceEditor(), nullptr);
+    QTest::keyClick(grid.InplaceEditor(), Qt::Key_Return);
+    EXPECT_FALSE(Editing(window));
+    EXPECT_FALSE(grid.InplaceEditorVisible());
+
+    Select(window, "b");
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_EQ(m_Shell.BlobEditorFields, std::vector<QString> { QStringLiteral("b") });
+    EXPECT_FALSE(Editing(window));
+
+    Select(window, "v");
+    const QPoint cell = grid.CellRect(grid.Col(), grid.Row()).center();
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_TRUE(Editing(window));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_FALSE(Editing(window));
+    // A double click on a title belongs to the title.
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.Col(), 0).center());
+    EXPECT_FALSE(Editing(window));
+}
+
+TEST_F(SqlQueryGridEvents, TheTopLeftCellSelectsEveryRowAndATitleDoesNot)
+{
+    TfrmSqlQuery &window = Shown();
+    TKVDBGrid &grid = *window.gridData;
+    ASSERT_GT(grid.FixedCols(), 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(1, 0).center());
+    EXPECT_EQ(grid.SelectedCount(), 0);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(0, 0).center());
+    EXPECT_EQ(grid.SelectedCount(), 2);
+}
+
+TEST_F(SqlQueryGridEvents, DateCellButtonsPickOnTheCalendarAndOthersOpenTheBlobEditor)
+{
+    TfrmSqlQuery &window = Shown();
+    TKVDBGrid &grid = *window.gridData;
+    TDataSet &rows = *window.DataSet();
+    struct TCase
+    {
+        const char *pField;
+        QDate Date;
+        QTime Time;
+        bool bOk;
+        QDateTime Expected;
+    };
+    const TCase cases[] = {
+        { "d", QDate(2025, 3, 4), QTime(), true, QDateTime(QDate(2025, 3, 4), QTime(0, 0)) },
+        { "ts", QDate(2025, 3, 4), QTime(6, 7, 8), true, QDateTime(QDate(2025, 3, 4), QTime(6, 7, 8)) },
+        { "ts", QDate(2030, 1, 1), QTime(1, 2, 3), false, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)) },
+    };
+    for (const TCase &c : cases) {
+        rows.Cancel();
+        rows.First();
+        Select(window, c.pField);
+        EXPECT_EQ(grid.Columns()->Items(rows.FieldByName(QLatin1String(c.pField))->Index())->ButtonStyle(), cbmEllipsis);
+        ASSERT_TRUE(grid.EllipsisButton()->isVisible()) << c.pField;
+        bool bTimeEnabled = false;
+        QTimer::singleShot(0, [&] {
+            auto *pCalendar = qobject_cast<TfrmCalendar *>(QApplication::activeModalWidget());
+            ASSERT_NE(pCalendar, nullptr);
+            bTimeEnabled = pCalendar->TimePicker->isEnabled();
+            pCalendar->Calendar->setSelectedDate(c.Date);
+            if (c.Time.isValid())
+                pCalendar->TimePicker->setTime(c.Time);
+            if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR") && c.Time.isValid())
+                pCalendar->grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/calendar.png"));
+            (c.bOk ? pCalendar->btOk : pCalendar->btCancel)->click();
+        });
+        grid.EllipsisButton()->click();
+        EXPECT_EQ(bTimeEnabled, QLatin1String(c.pField) == QLatin1String("ts"));
+        EXPECT_EQ(rows.State(), dsEdit);
+        EXPECT_EQ(DateTimeToQDateTime(rows.FieldByName(QLatin1String(c.pField))->AsDateTime()), c.Expected) << c.pField;
+    }
+    rows.Cancel();
+    // Text of SQLite is a memo and gets the button too; a number does not.
+    EXPECT_EQ(grid.Columns()->Items(rows.FieldByName(QStringLiteral("id"))->Index())->ButtonStyle(), cbmAuto);
+    Select(window, "b");
+    grid.EllipsisButton()->click();
+    EXPECT_EQ(m_Shell.BlobEditorFields, std::vector<QString> { QStringLiteral("b") });
+}
+
+TEST_F(SqlQueryGridEvents, ADoubleClickOnACompileErrorListPutsTheCaretOnTheError)
+{
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    window.show();
+    Run(window, QStringLiteral("select 2 as \"行\", 4 as \"列\", 'boom' as \"メッセージ\""));
+    window.SetStoredProcErrorDataSetForTest(true);
+    window.memoSql->setText(QStringLiteral("create procedure p\nbegin xyz;\nend"));
+    TKVDBGrid &grid = *window.gridData;
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.FixedCols(), 1).center());
+    EXPECT_EQ(window.memoSql->Row(), 1);
+    EXPECT_EQ(window.memoSql->Col(), 3);
+    EXPECT_FALSE(grid.Options().testFlag(goAlwaysShowEditor));
+}
+
+TEST_F(SqlQueryResults, TheRunOptionPanelFloatsUnderTheRunButtonWhileTheMouseStaysNear)
+{
+    GlobalOption().DBMaxRecords = 500;
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto centreOf = [](const QWidget *pWidget) { return pWidget->mapToGlobal(pWidget->rect().center()); };
+    window.SetRunOption(roCaretPos);
+    QCursor::setPos(centreOf(window.btShowRunOption));
+    window.btShowRunOption->click();
+    ASSERT_TRUE(window.pnlRunOption->isVisible());
+    EXPECT_EQ(window.pnlRunOption->pos(), window.btSqlRun->mapTo(&window, QPoint(0, window.btSqlRun->height())));
+    EXPECT_EQ(window.ckSqlDisableMaxRecords->text(), QStringLiteral("結果セット最大行数(500)の制限を一時的に無効化"));
+    EXPECT_FALSE(window.ckSqlErrorStop->isEnabled());
+    EXPECT_TRUE(window.Timer_pnlRunOption->isActive());
+    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+        window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/runoption.png"));
+
+    struct TStep
+    {
+        QPoint At;
+        bool bShown;
+    };
+    const TStep steps[] = { { centreOf(window.btSqlRun), true }, { centreOf(window.pnlRunOption), true },
+        { window.mapToGlobal(QPoint(5, window.height() - 5)), false } };
+    for (const TStep &step : steps) {
+        QCursor::setPos(step.At);
+        window.Timer_pnlRunOptionTimer();
+        EXPECT_EQ(window.pnlRunOption->isVisible(), step.bShown) << step.At.x() << "," << step.At.y();
+    }
+    EXPECT_FALSE(window.Timer_pnlRunOption->isActive());
+
+    window.SetRunOption(roAll);
+    window.btShowRunOption->click();
+    EXPECT_TRUE(window.ckSqlErrorStop->isEnabled());
 }
 
 TEST_F(SqlQueryResults, SelectAllReadsTheRestUnderTheConnectionsReservation)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Field.h"
 #include "core/ShellServices.h"
 #include "sql/Snipet.h"
 
@@ -154,6 +155,9 @@ public:
     // The BLOB editor's bindings, by field name.
     std::vector<QString> BlobEditorFields;
     void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
+    // The map editor's fields, by name.
+    std::vector<QString> GeometryMapFields;
+    void EditGeometryOnMap(TField &Field, TDataSet &) override { GeometryMapFields.push_back(Field.FieldName()); }
 
     // Diagram windows asked for: the document text and the undo caption;
     // the window answered (none unless a test sets one).
