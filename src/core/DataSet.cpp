@@ -417,35 +417,46 @@ int TDataSet::FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std:
     }
     QElapsedTimer timer;
     timer.start();
+    // Each block is read into a store of this thread and then moved to the
+    // side store: the owner's join never waits for the network, and this
+    // thread, taking the lock again at once, never starves it.
+    TRecordStore block(m_layout.get());
     for (;;) {
         {
-            // The owner joins between blocks, under this lock only.
             const std::lock_guard ahead(m_aheadMutex);
             if (m_bFetchedAll || m_bAheadEnd || m_aheadError || (nMaxRows > 0 && nRead >= nMaxRows))
                 break;
             if (!m_ahead)
                 m_ahead = std::make_unique<TRecordStore>(m_layout.get());
-            bool cancel = false;
-            DoBeforeFetch(cancel);
-            if (cancel) {
-                m_bAheadEnd = true;
-                m_cursor->Close();
-                break;
-            }
+        }
+        bool cancel = false;
+        DoBeforeFetch(cancel);
+        bool bEndNow = cancel;
+        std::exception_ptr error;
+        if (cancel) {
+            m_cursor->Close();
+        } else {
             const int nBlock = nMaxRows > 0 ? std::min(m_nFetchRows, nMaxRows - nRead) : m_nFetchRows;
-            TRowSink sink(*m_ahead, *m_layout);
+            TRowSink sink(block, *m_layout);
             try {
                 if (!m_cursor->FetchBlock(sink, nBlock)) {
-                    m_bAheadEnd = true;
+                    bEndNow = true;
                     m_cursor->Close();
                 }
             } catch (...) {
-                m_aheadError = std::current_exception();
+                error = std::current_exception();
             }
             nRead += sink.RowCount();
         }
+        {
+            const std::lock_guard ahead(m_aheadMutex);
+            m_ahead->TakeRecords(block);
+            m_bAheadEnd = m_bAheadEnd || bEndNow;
+            if (error)
+                m_aheadError = error;
+        }
         m_aheadArrived.notify_all();
-        if ((fnBlock && !fnBlock(nRead)) || (nMilliseconds > 0 && timer.elapsed() >= nMilliseconds))
+        if (cancel || (fnBlock && !fnBlock(nRead)) || (nMilliseconds > 0 && timer.elapsed() >= nMilliseconds))
             break;
     }
     const std::lock_guard ahead(m_aheadMutex);
