@@ -394,9 +394,11 @@ bool TDataSet::JoinAheadLocked()
 }
 
 int TDataSet::FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone,
-    const std::function<bool(int nRead)> &fnBlock)
+    const std::function<bool(int nRead)> &fnBlock, const std::function<void()> &fnStarted)
 {
     const std::lock_guard lock(m_cursorMutex);
+    if (fnStarted)
+        fnStarted();
     // Runs before the lock is given back, however the read ends; the owner
     // waiting for rows hears of the end.
     struct TDone

@@ -134,9 +134,11 @@ public:
     // set. The owner must not close or free the data set before it returns.
     // nMilliseconds 0: no time limit. fnBlock runs after each block (on the
     // reading thread, without locks) with the rows read so far; false ends
-    // the read. The owner may join while the read goes on.
+    // the read. The owner may join while the read goes on. fnStarted runs
+    // once the cursor is held, before anything is read: from then on the
+    // owner's own fetching waits for this read instead of racing it.
     int FetchAhead(int nMilliseconds, int nMaxRows, bool &bEnd, const std::function<void()> &fnDone = {},
-        const std::function<bool(int nRead)> &fnBlock = {});
+        const std::function<bool(int nRead)> &fnBlock = {}, const std::function<void()> &fnStarted = {});
     // Owner's thread: the rows read ahead so far join the records (a failure
     // of the read comes with the next fetch); returns how many joined.
     int JoinFetchedAhead();

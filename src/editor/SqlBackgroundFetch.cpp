@@ -6,8 +6,42 @@
 #include "db/connection/KqExConnection.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int kStartWaitMs = 500;
+
+// Opened by the worker once it holds the cursor (or has given up).
+class TStartLatch
+{
+public:
+    void Open()
+    {
+        {
+            const std::lock_guard lock(m_Mutex);
+            m_bOpen = true;
+        }
+        m_Opened.notify_all();
+    }
+    void Wait(std::chrono::milliseconds Limit)
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Opened.wait_for(lock, Limit, [this] { return m_bOpen; });
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Opened;
+    bool m_bOpen = false;
+};
+
+} // namespace
 
 TSqlBackgroundFetch::TSqlBackgroundFetch(QObject *pParent)
     : QObject(pParent)
@@ -38,8 +72,14 @@ bool TSqlBackgroundFetch::StartSlice(TKqExConnection &Connection, TDataSet &Data
     const bool bProgress = bool(m_OnProgress);
     const quint64 nSlice = ++m_nSlice;
     TKqExConnection *pConnection = &Connection;
+    // The reservation is taken here but the cursor only on the worker: until
+    // the worker holds it, the grid's own fetch would find the connection
+    // taken, so this waits for that (briefly; a read elsewhere holding the
+    // cursor must not freeze the window).
+    const auto pStarted = std::make_shared<TStartLatch>();
     m_Worker = std::thread([this, pConnection, pDataSet = &DataSet, pReservation, nMilliseconds, nMaxRows, nSlice,
-                               bProgress] {
+                               bProgress, pStarted] {
+        const auto openLatch = qScopeGuard([&pStarted] { pStarted->Open(); });
         bool bEnd = false;
         QElapsedTimer sinceProgress;
         sinceProgress.start();
@@ -63,7 +103,7 @@ bool TSqlBackgroundFetch::StartSlice(TKqExConnection &Connection, TDataSet &Data
                     // The keep-alive treats the connection as used.
                     pConnection->SetLastExecuteTickCount(GetTickCount());
                     pReservation->Release();
-                }, onBlock);
+                }, onBlock, [&pStarted] { pStarted->Open(); });
             } catch (...) {
                 // A failed read comes with the data set's next fetch.
                 bEnd = true;
@@ -71,6 +111,7 @@ bool TSqlBackgroundFetch::StartSlice(TKqExConnection &Connection, TDataSet &Data
         }
         QMetaObject::invokeMethod(this, [this, nSlice, bEnd] { Finished(nSlice, bEnd); }, Qt::QueuedConnection);
     });
+    pStarted->Wait(std::chrono::milliseconds(kStartWaitMs));
     return true;
 }
 

@@ -188,9 +188,9 @@ TEST_F(SqlQueryResults, FetchAllJoinsRowsInOrderWhileTheGridReadsOnAndEscEndsIt)
     window.btStopBackgroundFetchClick();
     QTest::mouseClick(window.btFetchAll, Qt::LeftButton);
     ASSERT_TRUE(window.FetchAllRunning());
-    // Once the read has begun, the grid's own move past the rows held takes
-    // them as they come.
-    ASSERT_TRUE(WaitFor([&] { return rows.RecordCount() > 1000; }));
+    // At once, while the read holds the connection's reservation: the grid's
+    // own move past the rows held waits for the read and takes the rows as
+    // they come, never finding the connection busy.
     rows.SetRecNo(20000);
     EXPECT_EQ(rows.Fields(0)->AsInteger(), 20000);
     ASSERT_TRUE(WaitFor([&] { return !window.FetchAllRunning(); }));
