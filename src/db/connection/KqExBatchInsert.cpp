@@ -1,6 +1,7 @@
 #include "db/connection/KqExBatchInsert.h"
 
 #include "core/FieldText.h"
+#include "core/FormatSettings.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
@@ -26,47 +27,13 @@ QString TimePart(TDateTime Val, const char *pszFormat)
     return QString::asprintf(pszFormat, t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
 }
 
-// n with at least nWidth digits, as "%0*d" writes it.
-void AppendPadded(QString &s, int n, int nWidth)
-{
-    if (n < 0) {
-        s += QString::asprintf("%0*d", nWidth, n);
-        return;
-    }
-    char digits[12];
-    int nLength = 0;
-    do {
-        digits[nLength++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    for (int i = nLength; i < nWidth; ++i)
-        s += u'0';
-    while (nLength > 0)
-        s += QLatin1Char(digits[--nLength]);
-}
-
-// "yyyy-mm-dd hh:nn:ss.zzz"; written by hand, as it is a bulk writer's
-// value of every date-time column.
+// "yyyy-mm-dd hh:nn:ss.zzz"; the pattern is read once, as it is a bulk
+// writer's value of every date-time column.
 QString DateTimePart(TDateTime Val)
 {
-    const TDateParts d = DecodeDate(Val);
-    const TTimeParts t = DecodeTime(Val);
-    QString s;
-    s.reserve(23);
-    AppendPadded(s, d.nYear, 4);
-    s += u'-';
-    AppendPadded(s, d.nMonth, 2);
-    s += u'-';
-    AppendPadded(s, d.nDay, 2);
-    s += u' ';
-    AppendPadded(s, t.nHour, 2);
-    s += u':';
-    AppendPadded(s, t.nMinute, 2);
-    s += u':';
-    AppendPadded(s, t.nSecond, 2);
-    s += u'.';
-    AppendPadded(s, t.nMilliSecond, 3);
-    return s;
+    static const TDateTimeFormatter formatter(
+        QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), TFormatSettings::Invariant());
+    return formatter.Format(Val);
 }
 
 } // namespace
