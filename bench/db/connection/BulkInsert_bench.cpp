@@ -13,6 +13,7 @@
 #include <mysql.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // Bulk rows through the connection's chosen writer (PostgreSQL: array
@@ -119,8 +120,9 @@ std::array<QByteArray, 5> RowTexts(int i)
         QByteArray::number(i / 3.0, 'g', 17) };
 }
 
-// One prepared statement run a row, the values as text.
-void BM_RawLibpqRows(benchmark::State &State)
+// A raw libpq loop on the test server: fnInsertAll sends all rows through the
+// prepared statement "ins" each iteration, into an emptied table.
+void RunRawLibpq(benchmark::State &State, const std::function<void(PGconn *)> &fnInsertAll)
 {
     const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_PG");
     if (facts.isEmpty()) {
@@ -135,12 +137,7 @@ void BM_RawLibpqRows(benchmark::State &State)
         State.PauseTiming();
         PQclear(PQexec(conn, "delete from bench_bulk"));
         State.ResumeTiming();
-        for (int i = 0; i < kRows; ++i) {
-            const std::array<QByteArray, 5> texts = RowTexts(i);
-            const char *values[] = { texts[0].constData(), texts[1].constData(), texts[2].constData(),
-                texts[3].constData(), texts[4].constData() };
-            PQclear(PQexecPrepared(conn, "ins", 5, values, nullptr, nullptr, 0));
-        }
+        fnInsertAll(conn);
     }
     PQclear(PQexec(conn, "drop table bench_bulk"));
     PQfinish(conn);
@@ -148,46 +145,51 @@ void BM_RawLibpqRows(benchmark::State &State)
         = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
 }
 
+// Row i's values as text parameters of "ins".
+struct TRawRow
+{
+    explicit TRawRow(int i)
+        : Texts(RowTexts(i))
+    {
+    }
+    std::array<QByteArray, 5> Texts;
+    const char *Values[5] = { Texts[0].constData(), Texts[1].constData(), Texts[2].constData(), Texts[3].constData(),
+        Texts[4].constData() };
+};
+
+// One prepared statement run a row, the values as text.
+void BM_RawLibpqRows(benchmark::State &State)
+{
+    RunRawLibpq(State, [](PGconn *conn) {
+        for (int i = 0; i < kRows; ++i) {
+            const TRawRow row(i);
+            PQclear(PQexecPrepared(conn, "ins", 5, row.Values, nullptr, nullptr, 0));
+        }
+    });
+}
+
 // The prepared statement's runs of a batch in one pipeline, one sync each.
 void BM_RawLibpqPipeline(benchmark::State &State)
 {
-    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_PG");
-    if (facts.isEmpty()) {
-        State.SkipWithError("no test server");
-        return;
-    }
-    PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
-    PQclear(PQexec(conn, "drop table if exists bench_bulk"));
-    PQclear(PQexec(conn, kCreate));
-    PQclear(PQprepare(conn, "ins", "insert into bench_bulk values ($1,$2,$3,$4,$5)", 5, nullptr));
-    auto readBatch = [conn](int nRows) {
-        for (int i = 0; i < nRows; ++i) {
-            for (PGresult *r = PQgetResult(conn); r; r = PQgetResult(conn))
-                PQclear(r);
-        }
-        PQclear(PQgetResult(conn)); // the sync
-    };
-    for (auto _ : State) {
-        State.PauseTiming();
-        PQclear(PQexec(conn, "delete from bench_bulk"));
-        State.ResumeTiming();
+    RunRawLibpq(State, [](PGconn *conn) {
+        const auto readBatch = [conn](int nRows) {
+            for (int i = 0; i < nRows; ++i) {
+                for (PGresult *r = PQgetResult(conn); r; r = PQgetResult(conn))
+                    PQclear(r);
+            }
+            PQclear(PQgetResult(conn)); // the sync
+        };
         PQenterPipelineMode(conn);
         for (int i = 0; i < kRows; ++i) {
-            const std::array<QByteArray, 5> texts = RowTexts(i);
-            const char *values[] = { texts[0].constData(), texts[1].constData(), texts[2].constData(),
-                texts[3].constData(), texts[4].constData() };
-            PQsendQueryPrepared(conn, "ins", 5, values, nullptr, nullptr, 0);
+            const TRawRow row(i);
+            PQsendQueryPrepared(conn, "ins", 5, row.Values, nullptr, nullptr, 0);
             if (i % kBatch == kBatch - 1) {
                 PQpipelineSync(conn);
                 readBatch(kBatch);
             }
         }
         PQexitPipelineMode(conn);
-    }
-    PQclear(PQexec(conn, "drop table bench_bulk"));
-    PQfinish(conn);
-    State.counters["rows/s"]
-        = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
+    });
 }
 
 // The same multi-row INSERT texts sent with mysql_real_query.
