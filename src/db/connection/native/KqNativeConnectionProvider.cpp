@@ -23,6 +23,9 @@
 
 #include <QThread>
 
+#include <chrono>
+#include <system_error>
+
 namespace {
 
 // The values of the parameters a rewritten text binds, one per marker.
@@ -255,11 +258,63 @@ void TNativeLink::Detach()
     m_Connection = nullptr;
 }
 
+TNativeLink::~TNativeLink()
+{
+    EndRun();
+}
+
+namespace {
+
+// How often and how long a cancel is sent again while its statement runs.
+constexpr auto kCancelRepeatInterval = std::chrono::milliseconds(250);
+constexpr int kCancelRepeats = 20;
+
+} // namespace
+
 void TNativeLink::CancelCommand() noexcept
 {
+    const std::lock_guard lock(m_RunMutex);
     m_bCancelRequested.store(true);
-    if (m_Backend)
+    if (!m_Backend)
+        return;
+    m_Backend->Cancel();
+    if (m_bRunning && !m_CancelRepeater.joinable()) {
+        try {
+            m_CancelRepeater = std::thread([this, nRun = m_nRun] { RepeatCancel(nRun); });
+        } catch (const std::system_error &) {
+            // Without a thread the cancel sent above stays the only one.
+        }
+    }
+}
+
+void TNativeLink::RepeatCancel(std::uint64_t nRun)
+{
+    std::unique_lock lock(m_RunMutex);
+    for (int i = 0; i < kCancelRepeats; ++i) {
+        if (m_RunEnded.wait_for(lock, kCancelRepeatInterval, [&] { return !m_bRunning || m_nRun != nRun; }))
+            return;
         m_Backend->Cancel();
+    }
+}
+
+void TNativeLink::BeginRun()
+{
+    const std::lock_guard lock(m_RunMutex);
+    ++m_nRun;
+    m_bRunning = true;
+}
+
+void TNativeLink::EndRun() noexcept
+{
+    std::thread repeater;
+    {
+        const std::lock_guard lock(m_RunMutex);
+        m_bRunning = false;
+        repeater = std::move(m_CancelRepeater);
+    }
+    m_RunEnded.notify_all();
+    if (repeater.joinable())
+        repeater.join();
 }
 
 TNativeCancelScope::TNativeCancelScope(TNativeLink &Link)
@@ -267,9 +322,11 @@ TNativeCancelScope::TNativeCancelScope(TNativeLink &Link)
     , m_Connection(Link.Connection())
 {
     m_Link.ClearCancelRequest();
+    m_Link.BeginRun();
     m_Connection.SetAsyncSQLCommand(&m_Link);
     if (m_Link.CancelRequested()) {
         m_Connection.SetAsyncSQLCommand(nullptr);
+        m_Link.EndRun();
         throw EVelqError(QStringLiteral("canceled"));
     }
 }
@@ -277,6 +334,7 @@ TNativeCancelScope::TNativeCancelScope(TNativeLink &Link)
 TNativeCancelScope::~TNativeCancelScope()
 {
     m_Connection.SetAsyncSQLCommand(nullptr);
+    m_Link.EndRun();
     m_Link.ClearCancelRequest();
 }
 

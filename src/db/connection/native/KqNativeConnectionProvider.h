@@ -7,8 +7,11 @@
 #include "db/connection/native/NativeParams.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class TKqNativeConnectionProvider;
 
@@ -19,6 +22,9 @@ class TNativeLink : public IKqCancelableCommand
 {
 public:
     explicit TNativeLink(TKqExConnection &Connection);
+    ~TNativeLink() override;
+    TNativeLink(const TNativeLink &) = delete;
+    TNativeLink &operator=(const TNativeLink &) = delete;
 
     TNativeBackend &Backend() const { return *m_Backend; }
     void SetBackend(std::unique_ptr<TNativeBackend> Backend) { m_Backend = std::move(Backend); }
@@ -27,7 +33,16 @@ public:
     TKqExConnection &Connection() const;
     void Detach();
 
+    // Asks the backend to stop the running statement. A server may ignore
+    // a cancel that reaches it before the statement does, so while the
+    // statement of the cancel scope runs the cancel is sent again at short
+    // intervals; never once that statement has ended.
     void CancelCommand() noexcept override;
+    // The statement of a cancel scope starts and ends: the repeated cancel
+    // belongs to the run it was asked for. EndRun waits for a cancel being
+    // sent, so no later statement of the connection can receive it.
+    void BeginRun();
+    void EndRun() noexcept;
     // How the markers of the statement run last moved its text, so that a
     // server's error position can be told in the text as written.
     void SetLastShifts(std::vector<TMarkerShift> lstShifts) { m_lstLastShifts = std::move(lstShifts); }
@@ -37,8 +52,15 @@ public:
     void ClearCancelRequest() { m_bCancelRequested.store(false); }
 
 private:
+    void RepeatCancel(std::uint64_t nRun);
+
     std::unique_ptr<TNativeBackend> m_Backend;
     mutable std::mutex m_Mutex;
+    std::mutex m_RunMutex;
+    std::condition_variable m_RunEnded;
+    std::uint64_t m_nRun = 0;
+    bool m_bRunning = false;
+    std::thread m_CancelRepeater;
     TKqExConnection *m_Connection;
     std::atomic<bool> m_bCancelRequested { false };
     std::vector<TMarkerShift> m_lstLastShifts;

@@ -123,6 +123,20 @@ TEST_F(NativeMySQLTest, CancelStopsSleepAndTheConnectionStaysUsable)
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
 }
 
+// A cancel that reaches the server before the statement does must still stop
+// that statement, and only that one: the next statement of the connection
+// runs to its end (SLEEP answers 1 when it was interrupted).
+TEST_F(NativeMySQLTest, CancelArrivingBeforeTheStatementStillStopsItAndNoLaterOne)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    velqtest::TTcpHoldRelay relay(my.Host(), my.Port());
+    TKqExConnection &connection = Open(my);
+    TKqExConnection &relayed = OpenThroughRelay(Definition(my), my, relay);
+    CancelBeforeTheStatementArrives(connection, relayed, relay, QStringLiteral("SELECT SLEEP(60)"),
+        QStringLiteral("SELECT CONNECTION_ID()"), QStringLiteral("KILL QUERY %1"));
+    EXPECT_EQ(relayed.Query1(QStringLiteral("SELECT SLEEP(1.5)")), QStringLiteral("0"));
+}
+
 // The statement time-out stops a slow statement on the server with the
 // server's own error, and the connection goes on; user variables survive.
 TEST_F(NativeMySQLTest, AStatementTimeOutStopsASlowStatementAndKeepsTheConnection)

@@ -380,6 +380,22 @@ TEST_F(NativePostgreSQLTest, CancelReachesAStatementOnTheWorker)
     EXPECT_EQ(connection.Query1(QStringLiteral("SELECT 6 * 7")), QStringLiteral("42"));
 }
 
+// A cancel that reaches the server before the statement does (the server
+// ignores it while it waits for a statement) must still stop that statement,
+// and only that one: the next statement of the connection runs to its end.
+TEST_F(NativePostgreSQLTest, CancelArrivingBeforeTheStatementStillStopsItAndNoLaterOne)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    velqtest::TTcpHoldRelay relay(pg.Host(), pg.Port());
+    TKqExConnection &connection = Open(pg);
+    TKqExConnection &relayed = OpenThroughRelay(Definition(pg), pg, relay);
+    EXPECT_EQ(CancelBeforeTheStatementArrives(connection, relayed, relay, QStringLiteral("SELECT pg_sleep(60)"),
+                  QStringLiteral("SELECT pg_backend_pid()"), QStringLiteral("SELECT pg_cancel_backend(%1)")),
+        QStringLiteral("SQLを中断しました。"));
+    // Long enough for a cancel still being repeated to reach it.
+    EXPECT_EQ(relayed.Query1(QStringLiteral("SELECT 6 * 7 FROM pg_sleep(1.5)")), QStringLiteral("42"));
+}
+
 TEST_F(NativePostgreSQLTest, StateQuestionsDoNotWaitForAStatementOnTheWorker)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);

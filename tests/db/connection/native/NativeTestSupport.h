@@ -5,6 +5,9 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
+#include "support/FakeConnectionProvider.h"
+#include "support/TcpHoldRelay.h"
+#include "support/TestServers.h"
 
 #include <QTemporaryDir>
 
@@ -87,6 +90,50 @@ protected:
         }
         EXPECT_EQ(nRows, nExpectedRows);
         EXPECT_EQ(Column(Connection, QStringLiteral("SELECT 8")), QStringList { "8" });
+    }
+
+    // A connection with the definition whose server is reached through the
+    // relay, connected.
+    TKqExConnection &OpenThroughRelay(
+        QString sDefinition, const velqtest::TServerInfo &Server, const velqtest::TTcpHoldRelay &Relay)
+    {
+        TKqExConnection &connection = NewConnection(
+            sDefinition.replace(QStringLiteral("ServerName=") + Server.Host(), QStringLiteral("ServerName=127.0.0.1"))
+                .replace(QStringLiteral("Port=%1").arg(Server.Port()), QStringLiteral("Port=%1").arg(Relay.Port())));
+        connection.Connect();
+        return connection;
+    }
+
+    // The statement sSql of a server that ignores a cancel arriving before
+    // the statement: it runs on the worker of Relayed (connected through
+    // Relay) and is cancelled while the relay holds it back, so that the
+    // cancel reaches the server first. Expects the statement to end soon
+    // after; otherwise Observer stops it with sStopSql ("%1": the session id
+    // sIdSql answers). The message of its completion comes back.
+    static QString CancelBeforeTheStatementArrives(TKqExConnection &Observer, TKqExConnection &Relayed,
+        velqtest::TTcpHoldRelay &Relay, const QString &sSql, const QString &sIdSql, const QString &sStopSql)
+    {
+        const QString sId = Relayed.Query1(sIdSql);
+        Relay.Hold();
+        int nCompletions = 0;
+        QString sMessage;
+        Relayed.ExecuteSQLAsync(sSql, nullptr,
+            [&](TKqExConnection &, std::int32_t, const QString &sText, std::unique_ptr<TDataSet>, quint32, quint32) {
+                ++nCompletions;
+                sMessage = sText;
+            });
+        const bool bSent = WaitUntil([&Relay] { return Relay.HeldBytes() > 0; });
+        Relayed.CancelAsyncSql();
+        Relay.Release();
+        EXPECT_TRUE(bSent) << "the statement was not sent";
+        const auto ended = [&] { return nCompletions > 0 && !Relayed.IsBusySqlThread(); };
+        if (!WaitUntil(ended, 15000)) {
+            ADD_FAILURE() << "the statement ran on after the cancel";
+            Observer.ExecuteSQL(sStopSql.arg(sId));
+            WaitUntil(ended);
+        }
+        EXPECT_EQ(nCompletions, 1);
+        return sMessage;
     }
 
     QTemporaryDir m_Dir;
