@@ -4,20 +4,25 @@
 #include "settings/SettingsHost.h"
 
 #include "support/FakeShellServices.h"
+#include "support/OptionRestorer.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 // A start of the main window in a world of its own: empty per-user settings
-// and data folders, and the recording fake answering every message box.
+// and data folders, and the recording fake answering every message box. The
+// options the start loads from those settings are put back afterwards.
 class ShellFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_Options.emplace();
         Keep("XDG_CONFIG_HOME", m_Config);
         Keep("XDG_DATA_HOME", m_Data);
         qputenv("XDG_CONFIG_HOME", ConfigFolder().toUtf8());
@@ -34,6 +39,7 @@ protected:
         SetWorkspaceName(QString());
         SettingsHost().m_sSettingsRoot.clear();
         SettingsHost().m_sProgramDir.clear();
+        m_Options.reset();
     }
     QString ConfigFolder() const { return m_Dir.filePath(QStringLiteral("config")); }
     QString DataFolder() const { return m_Dir.filePath(QStringLiteral("data")); }
@@ -62,6 +68,7 @@ private:
             qunsetenv(pName);
     }
 
+    std::optional<TOptionRestorer> m_Options;
     QTemporaryDir m_Dir;
     TSaved m_Config;
     TSaved m_Data;
