@@ -19,6 +19,13 @@ need() { # need <command> <debian package>
 
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# A port the system hands out as free just now, for a port that nothing of
+# this set holds while the tests run: a scan from a fixed start would give
+# every server set started at the same time the same one.
+system_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 free_port() { # free_port <first>: the first free port from there on
     local p=$1
     while ! port_free "$p"; do p=$((p + 1)); done
@@ -200,9 +207,11 @@ setup_odbc() {
     for so in psqlodbcw.so libmaodbc.so libsqlite3odbc.so libtdsodbc.so; do
         [ -e "$odbc_lib/$so" ] || die "missing ODBC driver $so: install odbc-postgresql, odbc-mariadb, libsqliteodbc and tdsodbc"
     done
+    need python3 python3
     local d=$dir/odbc pg_port my_port tds_closed tds_silent
-    tds_closed=$(free_port 14330)
-    tds_silent=$(free_port $((tds_closed + 1)))
+    tds_closed=$(system_port)
+    tds_silent=$(system_port)
+    while [ "$tds_silent" = "$tds_closed" ]; do tds_silent=$(system_port); done
     mkdir -p "$d"
     pg_port=$(cat "$dir/pg.port")
     my_port=$(sed -n "s/.*VELQ_TEST_MYSQL='.*port=\([0-9]*\).*/\1/p" "$env")

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ public:
     TSilentListener(const TSilentListener &) = delete;
     TSilentListener &operator=(const TSilentListener &) = delete;
     bool IsListening() const { return m_bListening; }
+    // A connection waits in the backlog.
+    bool WasReached() const
+    {
+        pollfd fd { m_nSocket, POLLIN, 0 };
+        return ::poll(&fd, 1, 0) == 1;
+    }
 
 private:
     int m_nSocket;
@@ -74,5 +81,8 @@ TEST(SqlServerFreeTds, UnreachableServersFailInTimeWithTheDriversMessage)
         EXPECT_FALSE(connection.Connected());
         EXPECT_EQ(connection.VendorOp(), nullptr);
     }
+    // The silent data source did reach this listener, not a port that is
+    // closed or someone else's.
+    EXPECT_TRUE(silent.WasReached());
     RegisterConnectionProvider(cpkOdbc, previous);
 }
