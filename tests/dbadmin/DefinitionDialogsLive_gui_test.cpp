@@ -1,5 +1,6 @@
 #include "DefinitionDialogFixture.h"
 
+#include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "dbadmin/dialogs/frmDBAddDel_MySqlProperty.h"
 #include "dbadmin/dialogs/frmDBAddDel_PostgreSQLProperty.h"
@@ -30,11 +31,33 @@ protected:
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
 };
 
-void FillPostgreSQL(TfrmDBAddDel_PostgreSQLProperty &Dialog, const velqtest::TServerInfo &Server, const QString &sPassword)
+// A PostgreSQL database of the test's own, with a schema besides public: the
+// tests run in parallel processes, and others add and drop schemas in the
+// shared one.
+QString OwnDatabase(const velqtest::TServerInfo &Server)
+{
+    const QString sDatabase = QStringLiteral("velq_dialog_")
+        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+    TKqExConnection admin;
+    admin.SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
+        + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server));
+    admin.Connect();
+    admin.ExecuteSQL(QStringLiteral("drop database if exists ") + sDatabase);
+    admin.ExecuteSQL(QStringLiteral("create database ") + sDatabase);
+    TKqExConnection own;
+    own.SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
+        + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server, sDatabase));
+    own.Connect();
+    own.ExecuteSQL(QStringLiteral("create schema sales"));
+    return sDatabase;
+}
+
+void FillPostgreSQL(TfrmDBAddDel_PostgreSQLProperty &Dialog, const velqtest::TServerInfo &Server,
+    const QString &sDatabase, const QString &sPassword)
 {
     Dialog.txHostname->setText(Server.Host());
     Dialog.txPort->setText(QString::number(Server.Port()));
-    Dialog.txDatabase->setText(Server.Database());
+    Dialog.txDatabase->setText(sDatabase);
     Dialog.txUserName->setText(Server.User());
     Dialog.txPassword->Editor()->setText(sPassword);
 }
@@ -44,7 +67,7 @@ TEST_F(LiveDefinitionDialogTest, PostgreSQLTestConnectionAndSchemaList)
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     TfrmDBAddDel_PostgreSQLProperty dialog;
     dialog.show();
-    FillPostgreSQL(dialog, pg, pg.Password());
+    FillPostgreSQL(dialog, pg, OwnDatabase(pg), pg.Password());
 
     // The password is not saved, yet the test logs in with it; a schema
     // name with a double quote is sent quoted.
@@ -60,6 +83,7 @@ TEST_F(LiveDefinitionDialogTest, PostgreSQLTestConnectionAndSchemaList)
     QTest::qWait(200);
     const QStringList first = Items(dialog.cmbInitialSchemaName);
     EXPECT_TRUE(first.contains(QStringLiteral("public")));
+    EXPECT_TRUE(first.contains(QStringLiteral("sales")));
     QStringList unique = first;
     EXPECT_EQ(unique.removeDuplicates(), 0);
     EXPECT_EQ(dialog.cmbInitialSchemaName->currentText(), QStringLiteral("a\"b")) << "the text stays";

@@ -443,7 +443,9 @@ TEST_F(SqlExItemDBServerTest, PostgreSQLFromTheNodeWrongPasswordDropAndClose)
     TKqExConnection *admin = window.GetConnection(QStringLiteral("PgAdmin"));
     ASSERT_TRUE(victim && admin);
     const QString sPid = victim->Query1(QStringLiteral("select pg_backend_pid()"));
-    admin->Query1(QStringLiteral("select pg_terminate_backend(") + sPid + u')');
+    // The server ends the session before the terminate returns (it only
+    // signals it without the time to wait).
+    ASSERT_EQ(admin->Query1(QStringLiteral("select pg_terminate_backend(%1, 20000)::text").arg(sPid)), QStringLiteral("true"));
     EXPECT_ANY_THROW(victim->ExecuteSQL(QStringLiteral("select 1")));
     m_Fake.MessageBoxCalls.clear();
     try {

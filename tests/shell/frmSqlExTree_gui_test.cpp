@@ -19,7 +19,6 @@
 #include "support/QtPrinters.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -27,6 +26,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -314,23 +316,40 @@ TEST_F(frmSqlExTree, CatalogWaitKeepsTimersRunningAndEscEndsIt)
 {
     TfrmSqlEx &window = Start({ QStringLiteral("db") });
     Connect(QStringLiteral("db"));
-    m_pDb->Server().OnTableList = [](const QString &sSchema) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The work runs until the test lets it go (or long past any wait).
+    std::mutex mutex;
+    std::condition_variable released;
+    bool bRelease = false;
+    std::atomic<bool> bWorkEnded { false };
+    m_pDb->Server().OnTableList = [&](const QString &sSchema) {
+        {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(20), [&bRelease] { return bRelease; });
+        }
+        bWorkEnded.store(true);
         return Tables(sSchema);
     };
+    // Esc comes from a timer of the main thread once it has ticked a few
+    // times during the wait.
     int nTicks = 0;
     QTimer ticker;
     ticker.setInterval(100);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++nTicks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++nTicks == 4)
+            QTest::keyClick(window.DatabaseTreeView(), Qt::Key_Escape);
+    });
     ticker.start();
-    QTimer::singleShot(600, &window, [&] { QTest::keyClick(window.DatabaseTreeView(), Qt::Key_Escape); });
-    QElapsedTimer elapsed;
-    elapsed.start();
     TKqExConnection &connection = m_pDb->Connection();
     EXPECT_THROW(WaitForCatalogWork(connection, [&connection] { connection.CreateTableList(QStringLiteral("S"), true, true); }),
                  EVelqAbort);
-    EXPECT_LT(elapsed.elapsed(), 1800);
+    EXPECT_FALSE(bWorkEnded.load()) << "the wait lasted until the work ended";
     EXPECT_GE(nTicks, 4);
+    ticker.stop();
+    {
+        const std::lock_guard lock(mutex);
+        bRelease = true;
+    }
+    released.notify_all();
 
     // A finished wait hands the work's error on.
     while (connection.IsBusySql())
