@@ -8,6 +8,7 @@
 #include "editor/frmSqlQuery.h"
 #include "settings/KqOption.h"
 #include "support/FakeShellServices.h"
+#include "support/OptionRestorer.h"
 #include "ui/components/FileDialog.h"
 
 #include <QElapsedTimer>
@@ -93,6 +94,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
         m_VendorOps = TDBVendorOpList::CreateDefault();
         m_VendorOps->Install();
+        m_Options.emplace();
         TKqOption &o = GlobalOption();
         SetOption(o.IEUseTitle, utFieldName);
         SetOption(o.IEQuotateMark, qmDouble);
@@ -117,6 +119,8 @@ protected:
         m_Window.reset();
         for (auto it = m_Restore.rbegin(); it != m_Restore.rend(); ++it)
             (*it)();
+        // A test that loads the options from the store changes them all.
+        m_Options.reset();
         NativeProviderTest::TearDown();
         m_VendorOps.reset();
         if (m_sConfigHome.isEmpty())
@@ -178,6 +182,7 @@ protected:
     TFakeShellServices m_Shell;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
     std::vector<std::function<void()>> m_Restore;
+    std::optional<TOptionRestorer> m_Options;
     std::shared_ptr<TFakeSqlQueryHost::TState> m_State;
     std::unique_ptr<TfrmSqlQuery> m_Window;
 };
