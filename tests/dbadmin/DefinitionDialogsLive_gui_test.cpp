@@ -31,24 +31,34 @@ protected:
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
 };
 
+// A name of the running test's own.
+QString OwnName()
+{
+    return QStringLiteral("velq_dialog_")
+        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+}
+
+// A native connection of the test to the server, connected.
+std::unique_ptr<TKqExConnection> ConnectTo(
+    const QString &sProvider, const velqtest::TServerInfo &Server, const QString &sDatabase = QString())
+{
+    auto connection = std::make_unique<TKqExConnection>();
+    connection->SetConnectionString(
+        QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(sProvider, Server, sDatabase));
+    connection->Connect();
+    return connection;
+}
+
 // A PostgreSQL database of the test's own, with a schema besides public: the
 // tests run in parallel processes, and others add and drop schemas in the
 // shared one.
 QString OwnDatabase(const velqtest::TServerInfo &Server)
 {
-    const QString sDatabase = QStringLiteral("velq_dialog_")
-        + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
-    TKqExConnection admin;
-    admin.SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
-        + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server));
-    admin.Connect();
-    admin.ExecuteSQL(QStringLiteral("drop database if exists ") + sDatabase);
-    admin.ExecuteSQL(QStringLiteral("create database ") + sDatabase);
-    TKqExConnection own;
-    own.SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
-        + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server, sDatabase));
-    own.Connect();
-    own.ExecuteSQL(QStringLiteral("create schema sales"));
+    const QString sDatabase = OwnName();
+    const std::unique_ptr<TKqExConnection> admin = ConnectTo(QStringLiteral("PostgreSQL"), Server);
+    admin->ExecuteSQL(QStringLiteral("drop database if exists ") + sDatabase);
+    admin->ExecuteSQL(QStringLiteral("create database ") + sDatabase);
+    ConnectTo(QStringLiteral("PostgreSQL"), Server, sDatabase)->ExecuteSQL(QStringLiteral("create schema sales"));
     return sDatabase;
 }
 
@@ -107,12 +117,29 @@ TEST_F(LiveDefinitionDialogTest, PostgreSQLTestConnectionAndSchemaList)
     EXPECT_TRUE(m_Shell.SqlErrorCalls[0].sSql.isEmpty());
 }
 
-void FillMySql(TfrmDBAddDel_MySqlProperty &Dialog, const velqtest::TServerInfo &Server, const QString &sPassword)
+// A MariaDB login of the test's own that sees one database (of the same
+// name) besides the server's own: the tests run in parallel processes, and
+// others add and drop databases.
+QString OwnMySqlLogin(const velqtest::TServerInfo &Server, const QString &sPassword)
+{
+    const QString sName = OwnName();
+    const QString sUser = QStringLiteral("'%1'@'%2'").arg(sName, Server.Host());
+    const std::unique_ptr<TKqExConnection> admin = ConnectTo(QStringLiteral("MySQL"), Server);
+    for (const QString &sSql : { QStringLiteral("drop user if exists ") + sUser,
+             QStringLiteral("drop database if exists ") + sName, QStringLiteral("create database ") + sName,
+             QStringLiteral("create user %1 identified by '%2'").arg(sUser, sPassword),
+             QStringLiteral("grant all on %1.* to %2").arg(sName, sUser) })
+        admin->ExecuteSQL(sSql);
+    return sName;
+}
+
+void FillMySql(TfrmDBAddDel_MySqlProperty &Dialog, const velqtest::TServerInfo &Server, const QString &sLogin,
+    const QString &sPassword)
 {
     Dialog.txHostname->setText(Server.Host());
     Dialog.txPort->setText(QString::number(Server.Port()));
-    Dialog.cmbDatabase->setEditText(Server.Database());
-    Dialog.txUserName->setText(Server.User());
+    Dialog.cmbDatabase->setEditText(sLogin);
+    Dialog.txUserName->setText(sLogin);
     Dialog.txPassword->Editor()->setText(sPassword);
 }
 
@@ -121,7 +148,9 @@ TEST_F(LiveDefinitionDialogTest, MySqlTestConnectionDatabaseListAndCipher)
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     TfrmDBAddDel_MySqlProperty dialog;
     dialog.show();
-    FillMySql(dialog, my, my.Password());
+    const QString sPassword = my.Password();
+    const QString sLogin = OwnMySqlLogin(my, sPassword);
+    FillMySql(dialog, my, sLogin, sPassword);
     TestConnection(dialog);
     ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("接続に成功しました。"));
@@ -131,13 +160,13 @@ TEST_F(LiveDefinitionDialogTest, MySqlTestConnectionDatabaseListAndCipher)
     Enter(dialog.cmbDatabase);
     ASSERT_TRUE(WaitUntil([&] { return dialog.cmbDatabase->count() > 0; }, 20000));
     const QStringList first = Items(dialog.cmbDatabase);
-    EXPECT_TRUE(first.contains(my.Database()));
-    EXPECT_EQ(dialog.cmbDatabase->currentText(), my.Database());
+    EXPECT_TRUE(first.contains(sLogin));
+    EXPECT_EQ(dialog.cmbDatabase->currentText(), sLogin);
     Enter(dialog.cmbDatabase);
     QTest::qWait(300);
     EXPECT_EQ(Items(dialog.cmbDatabase), first) << "no second fetch without a trigger";
-    dialog.txPassword->Editor()->setText(my.Password() + QStringLiteral("x"));
-    dialog.txPassword->Editor()->setText(my.Password());
+    dialog.txPassword->Editor()->setText(sPassword + QStringLiteral("x"));
+    dialog.txPassword->Editor()->setText(sPassword);
     EXPECT_EQ(dialog.cmbDatabase->count(), 0);
     Enter(dialog.cmbDatabase);
     Enter(dialog.cmbDatabase);
@@ -154,7 +183,7 @@ TEST_F(LiveDefinitionDialogTest, MySqlTestConnectionDatabaseListAndCipher)
     const QString sCA = my.Value(QStringLiteral("ssl_ca"));
     if (sCA.isEmpty())
         GTEST_SKIP() << "the test server has no certificate";
-    dialog.txPassword->Editor()->setText(my.Password());
+    dialog.txPassword->Editor()->setText(sPassword);
     dialog.ckEnableSSL->click();
     dialog.txSSLCACert->setText(sCA);
     TestConnection(dialog);
