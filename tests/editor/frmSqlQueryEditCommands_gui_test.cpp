@@ -7,6 +7,7 @@
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/KeyMacro.h"
 #include "support/FakeShellServices.h"
+#include "support/OptionRestorer.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
@@ -19,20 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
+#include <optional>
 
 namespace {
-
-auto EditOptions()
-{
-    TKqOption &o = GlobalOption();
-    return std::tie(o.SqlEditorTabCharType, o.SqlEditorTabWidth, o.SqlFormatLineFeedPos,
-        o.SqlFormatParenthesesLineFeedPos, o.SqlFormatCaseKeyword, o.SqlFormatCaseIdentifier, o.SqlFormatCommmaPosition,
-        o.SqlFormatAndOrPosition, o.SqlFormatChangeCommaComment, o.SqlFormatIndentTabChar, o.SqlFormatIndentWidth,
-        o.SqlFormatLineCommentPosition, o.SqlFormatLineCommentIndependentLine, o.SqlFormatSelectDoubleIndent,
-        o.SqlFormatAlignColumn, o.SqlFormatQuoteOption, o.SqlFormatCommentAfterNoSpace,
-        o.SqlFormatBlockCommentIndependentLine, o.SqlFormatIndependentSemicolon, o.SqlFormatJoinOnLineEnd);
-}
 
 // The SQL editor window without a database, shown and active so that menu
 // shortcuts reach it.
@@ -42,7 +32,7 @@ protected:
     void SetUp() override
     {
         BuildEncodingList(932, QString());
-        m_Saved = EditOptions();
+        m_Options.emplace();
         State = std::make_shared<TFakeSqlQueryHost::TState>();
         State->ssDatabases = { QStringLiteral("Sample") };
         Window = std::make_unique<TfrmSqlQuery>(std::make_unique<TFakeSqlQueryHost>(State));
@@ -59,7 +49,7 @@ protected:
         if (KeyMacro().IsRecording())
             KeyMacro().Stop();
         Window.reset();
-        EditOptions() = m_Saved;
+        m_Options.reset();
     }
 
     TCodeAssistEditor &Editor() { return *Window->memoSql; }
@@ -89,7 +79,8 @@ protected:
     TFakeShellServices Fake;
     std::shared_ptr<TFakeSqlQueryHost::TState> State;
     std::unique_ptr<TfrmSqlQuery> Window;
-    decltype(EditOptions()) m_Saved = EditOptions();
+    // The editing and formatting options the tests change, put back.
+    std::optional<TOptionRestorer> m_Options;
 };
 
 } // namespace
