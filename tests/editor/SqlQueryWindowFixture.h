@@ -6,6 +6,7 @@
 #include "editor/FakeSqlQueryHost.h"
 #include "editor/frmSqlQuery.h"
 #include "support/FakeShellServices.h"
+#include "support/OptionRestorer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,15 +17,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // The SQL editor window over real connections of the native provider, with
-// a fake main window that knows the connections opened here.
+// a fake main window that knows the connections opened here. The options a
+// test changes are put back.
 class SqlQueryWindowTest : public NativeProviderTest
 {
 protected:
     void SetUp() override
     {
         NativeProviderTest::SetUp();
+        m_Options.emplace();
         m_VendorOps = TDBVendorOpList::CreateDefault();
         m_VendorOps->Install();
         m_State = std::make_shared<TFakeSqlQueryHost::TState>();
@@ -33,6 +37,7 @@ protected:
     void TearDown() override
     {
         m_Window.reset();
+        m_Options.reset();
         NativeProviderTest::TearDown();
         m_VendorOps.reset();
     }
@@ -102,6 +107,7 @@ protected:
 
     TFakeShellServices m_Shell;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;
+    std::optional<TOptionRestorer> m_Options;
     std::shared_ptr<TFakeSqlQueryHost::TState> m_State;
     std::unique_ptr<TfrmSqlQuery> m_Window;
 };
