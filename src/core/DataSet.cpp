@@ -1,5 +1,6 @@
 #include "core/DataSet.h"
 
+#include "core/CursorReadAhead.h"
 #include "core/DataSource.h"
 #include "core/VelqError.h"
 
@@ -30,6 +31,7 @@ TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet()
 {
+    EndReadAhead();
     for (TDataSource *source : std::vector<TDataSource *>(m_sources))
         source->DataSetDestroyed(this);
 }
@@ -88,6 +90,7 @@ void TDataSet::Open()
         throw;
     }
     m_nState = dsBrowse;
+    StartReadAhead();
     m_nCur = ViewCount() > 0 ? 0 : -1;
     m_bBof = true;
     m_bEof = ViewCount() == 0;
@@ -122,6 +125,7 @@ void TDataSet::OpenCursor()
 void TDataSet::CloseCursor()
 {
     const std::lock_guard lock(m_cursorMutex);
+    EndReadAhead();
     if (m_cursor)
         m_cursor->Close();
     m_ahead.reset();
@@ -321,6 +325,7 @@ bool TDataSet::FetchBlock()
             // The statement failed after the rows of the last block: nothing
             // more comes from it.
             m_bFetchedAll = true;
+            EndReadAhead();
             m_cursor->Close();
             restoreKept();
             std::rethrow_exception(std::exchange(m_pendingFetchError, nullptr));
@@ -329,6 +334,7 @@ bool TDataSet::FetchBlock()
         DoBeforeFetch(cancel);
         if (cancel) {
             m_bFetchedAll = true;
+            EndReadAhead();
             m_cursor->Close();
             break;
         }
@@ -344,16 +350,16 @@ bool TDataSet::FetchBlock()
         }
         const qsizetype before = m_store->Count();
         const qsizetype visibleBefore = StoreCount();
-        TRowSink sink(*m_store, *m_layout);
         try {
-            if (!m_cursor->FetchBlock(sink, m_nFetchRows)) {
+            if (!ReadBlock()) {
                 m_bFetchedAll = true;
+                EndReadAhead();
                 m_cursor->Close();
             }
         } catch (...) {
             // Rows the block delivered before the failure are shown first;
             // the failure comes with the next fetch.
-            if (sink.RowCount() == 0) {
+            if (m_store->Count() == before) {
                 restoreKept();
                 throw;
             }
@@ -369,6 +375,61 @@ bool TDataSet::FetchBlock()
     }
     restoreKept();
     return false;
+}
+
+bool TDataSet::ReadBlock()
+{
+    if (m_readAhead) {
+        TCursorReadAhead::TBlock block;
+        if (m_readAhead->Take(block)) {
+            m_store->TakeRecords(*block.pRows);
+            m_readAhead->Recycle(std::move(block.pRows));
+            if (block.Error) {
+                // The reading ended with it: whatever follows is the
+                // cursor's own answer.
+                m_readAhead.reset();
+                std::rethrow_exception(block.Error);
+            }
+            return block.bMore;
+        }
+        // Stopped, and every block it read was taken: a new one reads on
+        // when it is on again, else the cursor is read here.
+        m_readAhead.reset();
+        StartReadAhead();
+        if (m_readAhead)
+            return ReadBlock();
+    }
+    TRowSink sink(*m_store, *m_layout);
+    return m_cursor->FetchBlock(sink, m_nFetchRows);
+}
+
+void TDataSet::SetReadAhead(bool value)
+{
+    m_bReadAhead = value;
+    if (value)
+        StartReadAhead();
+    else if (m_readAhead)
+        m_readAhead->Stop();
+}
+
+void TDataSet::StartReadAhead()
+{
+    if (!m_bReadAhead || !m_bUniDirectional || !Active() || !m_cursor || m_bFetchedAll || m_pendingFetchError)
+        return;
+    // One stopped before hands out what it read first.
+    if (m_readAhead)
+        return;
+    IProviderCursor::TReaderScope scope = m_cursor->ReaderScope();
+    if (scope)
+        m_readAhead = std::make_unique<TCursorReadAhead>(*m_cursor, *m_layout, m_nFetchRows, std::move(scope));
+}
+
+void TDataSet::EndReadAhead()
+{
+    if (m_readAhead) {
+        m_readAhead->Abandon();
+        m_readAhead.reset();
+    }
 }
 
 bool TDataSet::JoinAheadLocked()

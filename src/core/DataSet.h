@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TCursorReadAhead;
 class TDataSource;
 
 enum TDataSetState
@@ -142,6 +143,13 @@ public:
     // Owner's thread: the rows read ahead so far join the records (a failure
     // of the read comes with the next fetch); returns how many joined.
     int JoinFetchedAhead();
+    // A unidirectional data set whose cursor allows it reads its next blocks
+    // on a thread of its own while on, so that using rows and reading them
+    // overlap. Rows, their order, failures (raised where they happened, on
+    // the owner's thread), BeforeFetch and RecNo stay as without it. Turning
+    // it off waits for the block being read; closing abandons the reading.
+    bool ReadAhead() const { return m_bReadAhead; }
+    void SetReadAhead(bool value);
 
     // ---- Bookmarks ----
     // The bookmark of the record the fields read (a peeked row too); empty
@@ -289,6 +297,14 @@ private:
     bool FetchBlock();
     // With the cursor held: the side rows join; true when visible ones did.
     bool JoinAheadLocked();
+    // Starts the read ahead of a unidirectional data set when it is on and
+    // rows remain.
+    void StartReadAhead();
+    // Abandons a read ahead; the cursor is the owner's alone again.
+    void EndReadAhead();
+    // Hands the next block into the store: the read ahead's when there is
+    // one, else the cursor's own. False when the cursor has no row after it.
+    bool ReadBlock();
     void MoveTo(qsizetype viewIndex);
     int DoMoveBy(int distance);
     void BeginInsert(bool append);
@@ -366,4 +382,8 @@ private:
     std::unique_ptr<TRecordStore> m_ahead;
     bool m_bAheadEnd = false;
     std::exception_ptr m_aheadError;
+
+    bool m_bReadAhead = false;
+    // Last, so that it stops before the cursor and the layout it reads go.
+    std::unique_ptr<TCursorReadAhead> m_readAhead;
 };

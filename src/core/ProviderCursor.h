@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include <functional>
 #include <vector>
 
 class TRecordStore;
@@ -112,4 +113,13 @@ public:
     // those (the last block may be empty).
     virtual bool FetchBlock(TRowSink &sink, int nMaxRows) = 0;
     virtual void Close() { }
+
+    // Reading ahead: how another thread runs its FetchBlock calls so that they
+    // count as the owner's (asked on the owner's thread when a read ahead
+    // starts). Empty, the default: the cursor is read on its owner's thread only.
+    using TReaderScope = std::function<void(const std::function<void()> &fnRead)>;
+    virtual TReaderScope ReaderScope() { return {}; }
+    // Called on another thread while FetchBlock runs on the reading one: asks
+    // it to end soon (it may fail); none of its rows are wanted any more.
+    virtual void Interrupt() noexcept { }
 };

@@ -87,14 +87,17 @@ TDataSetWalk::TDataSetWalk(TDataSet &dataSet, QObject *sender, const TIntervalCa
     : m_dataSet(dataSet)
     , m_sender(sender)
     , m_callback(callback)
+    , m_bReadAhead(dataSet.ReadAhead())
 {
     if (!m_dataSet.UniDirectional())
         m_bookmark = m_dataSet.GetBookmark();
     m_dataSet.DisableControls();
+    m_dataSet.SetReadAhead(true);
 }
 
 TDataSetWalk::~TDataSetWalk()
 {
+    m_dataSet.SetReadAhead(m_bReadAhead);
     try {
         if (!m_bookmark.isEmpty() && m_dataSet.BookmarkValid(m_bookmark))
             m_dataSet.GotoBookmark(m_bookmark);

@@ -84,7 +84,8 @@ private:
 // the current one when unidirectional). Controls stay disabled meanwhile, and
 // the current record is restored afterwards however the walk ends. Progress
 // is offered after every 100th record once 500 ms have passed since the start
-// or the last call.
+// or the last call. A unidirectional data set reads its next rows ahead on
+// another thread meanwhile, so the writing and the fetching overlap.
 class TDataSetWalk
 {
 public:
@@ -102,6 +103,7 @@ private:
     QObject *m_sender;
     const TIntervalCallback &m_callback;
     QByteArray m_bookmark;
+    bool m_bReadAhead;
 };
 
 // Base of the writers that take a data set in Save: encoding, line break,

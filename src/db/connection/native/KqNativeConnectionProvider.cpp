@@ -111,6 +111,26 @@ public:
         return m_Cursor->FetchBlock(Sink, nMaxRows);
     }
 
+    // The reading thread works in the run of the thread that starts it, so
+    // its blocks are not refused as another run's while that run holds the
+    // connection.
+    TReaderScope ReaderScope() override
+    {
+        if (!m_Cursor || !m_Cursor->ReadsUnderLock())
+            return {};
+        const quint64 nToken = CurrentRunToken(m_Link->Connection().BusyState());
+        return [Link = m_Link, nToken](const std::function<void()> &fnRead) {
+            if (nToken == 0) {
+                fnRead();
+                return;
+            }
+            const TKqRunScope scope(Link->Connection().BusyState(), nToken);
+            fnRead();
+        };
+    }
+
+    void Interrupt() noexcept override { m_Link->CancelCommand(); }
+
     void Close() override
     {
         if (m_Cursor) {

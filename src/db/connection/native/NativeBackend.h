@@ -62,6 +62,9 @@ public:
     // Rows the statement changed as the library reports them; -1 when it
     // reports none.
     virtual std::int32_t RowsAffected() const = 0;
+    // FetchBlock may run on another thread while the owner's statements run
+    // on the connection: both take the backend's lock.
+    virtual bool ReadsUnderLock() const { return false; }
     // Drops unread rows and frees the connection for the next statement;
     // harmless twice. Never raises.
     virtual void Close() noexcept = 0;

@@ -130,6 +130,7 @@ public:
     const std::vector<TFieldDef> &Columns() const override { return m_Columns; }
     std::int32_t RowsAffected() const override { return m_nRowsAffected; }
     bool FetchBlock(TRowSink &Sink, int nMaxRows) override;
+    bool ReadsUnderLock() const override { return true; }
     void Close() noexcept override;
 
     // Reads the rest of the rows off the connection.

@@ -3,6 +3,7 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
+#include "db/connection/KqBusyReservation.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/SPParamList.h"
 #include "sql/KqExParameters.h"
@@ -27,6 +28,21 @@ protected:
         TKqExConnection &connection = NewConnection(Definition(Server, sExtra), bReadOnly);
         connection.Connect();
         return connection;
+    }
+
+    // Reads rows from the current one on; the end must be a failure naming
+    // sExpectedError. Returns the rows read before it.
+    static int RowsBeforeError(TDataSet &Rows, const char *sExpectedError)
+    {
+        int nRows = 0;
+        try {
+            for (; !Rows.Eof(); Rows.Next())
+                ++nRows;
+            ADD_FAILURE() << "the failure was lost after " << nRows << " rows";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String(sExpectedError))) << e.what();
+        }
+        return nRows;
     }
 
     // A table of this test alone, created afresh with 2,500 numbered rows.
@@ -167,15 +183,7 @@ TEST_F(NativePostgreSQLTest, ResultsInManyBlocksKeepOrderErrorsNoticesAndClose)
 
     std::unique_ptr<TDataSet> failing = connection.CreateResultSet(
         QStringLiteral("SELECT 1/(x-5000) AS v FROM generate_series(1, 9000) x"), nullptr, false);
-    int nRows = 0;
-    try {
-        for (; !failing->Eof(); failing->Next())
-            ++nRows;
-        ADD_FAILURE() << "the failure was lost after " << nRows << " rows";
-    } catch (const std::exception &e) {
-        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("division by zero"))) << e.what();
-    }
-    EXPECT_EQ(nRows, 4999);
+    EXPECT_EQ(RowsBeforeError(*failing, "division by zero"), 4999);
     failing.reset();
 
     connection.ExecuteSQL(QStringLiteral(
@@ -203,6 +211,96 @@ TEST_F(NativePostgreSQLTest, ResultsInManyBlocksKeepOrderErrorsNoticesAndClose)
     endless.reset();
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
+}
+
+// Rows read ahead on a worker while the caller works through a forward-only
+// result, inside a run the caller holds as the export commands do: the same
+// rows in order with their record numbers, an error raised on the caller's
+// thread after the rows before it, and a result closed, destroyed or
+// cancelled while the worker waits on the server ends without waiting for
+// the statement and leaves the connection usable.
+TEST_F(NativePostgreSQLTest, RowsReadAheadKeepOrderErrorsAndEndCleanly)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    TKqExConnection &watch = Open(pg);
+    GlobalOption().DBFetchSize = 100;
+    auto openAhead = [&connection](const char *sSql) {
+        std::unique_ptr<TDataSet> dataSet = connection.CreateResultSet(QString::fromLatin1(sSql), nullptr, false);
+        dataSet->SetReadAhead(true);
+        return dataSet;
+    };
+    {
+        TKqBusyReservation run = connection.TryReserveBusy();
+        ASSERT_TRUE(run.IsHeld());
+        const TKqRunScope scope(connection.BusyState(), run.Token());
+        std::unique_ptr<TDataSet> series
+            = openAhead("SELECT x, repeat('v', x % 50) AS t FROM generate_series(1, 20000) x");
+        int nExpected = 1;
+        for (; !series->Eof(); series->Next(), ++nExpected) {
+            ASSERT_EQ(series->Fields(0)->AsInteger(), nExpected);
+            ASSERT_EQ(series->Fields(1)->AsString().size(), nExpected % 50);
+            ASSERT_EQ(series->RecNo(), nExpected);
+        }
+        EXPECT_EQ(nExpected, 20001);
+    }
+
+    std::unique_ptr<TDataSet> failing = openAhead("SELECT 1/(x-5000) AS v FROM generate_series(1, 9000) x");
+    EXPECT_EQ(RowsBeforeError(*failing, "division by zero"), 4999);
+    failing.reset();
+
+    enum TEnd
+    {
+        eClose,
+        eDestroy,
+        eBeforeFetch,
+        eUserCancel
+    };
+    for (const TEnd end : { eClose, eDestroy, eBeforeFetch, eUserCancel }) {
+        SCOPED_TRACE(end);
+        // The server stops for a minute in row 450, which the worker reads
+        // once the caller has taken the rows up to 300 (the rows are wide,
+        // so that the server's output buffer sends those before it sleeps).
+        std::unique_ptr<TDataSet> slow = openAhead("SELECT x, repeat('v', 200), "
+                                                   "pg_sleep(CASE WHEN x = 450 THEN 60 ELSE 0 END) "
+                                                   "FROM generate_series(1, 1000) x");
+        bool bCancel = false;
+        slow->SetBeforeFetch([&bCancel](TDataSet &, bool &cancel) { cancel = bCancel; });
+        for (int i = 1; i < 250; ++i)
+            slow->Next();
+        ASSERT_EQ(slow->Fields(0)->AsInteger(), 250);
+        ASSERT_TRUE(WaitUntil([&watch] {
+            // The statistics are read afresh each time, not from the
+            // snapshot of the watching transaction.
+            Column(watch, QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+            return Column(watch,
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
+                == QStringList { "1" };
+        }));
+        QElapsedTimer timer;
+        timer.start();
+        switch (end) {
+        case eClose:
+            slow->Close();
+            break;
+        case eDestroy:
+            slow.reset();
+            break;
+        case eBeforeFetch:
+            bCancel = true;
+            for (; !slow->Eof(); slow->Next()) { }
+            EXPECT_EQ(slow->Fields(0)->AsInteger(), 300);
+            break;
+        case eUserCancel:
+            connection.ConnectionProvider()->CancelAsyncSql();
+            // Rows 250 to 449, then the cancel.
+            EXPECT_EQ(RowsBeforeError(*slow, "cancel"), 200);
+            break;
+        }
+        EXPECT_LT(timer.elapsed(), 30000);
+        slow.reset();
+        EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
+    }
 }
 
 TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)
