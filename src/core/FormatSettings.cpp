@@ -144,6 +144,64 @@ void AppendPadded(QString &out, int value, int width)
     out.append(reinterpret_cast<const QChar *>(digits + first), std::size(digits) - first);
 }
 
+// Gathers the pieces of one formatted value on the stack and appends them to
+// the output at once: a date-time of a dozen short pieces costs one append.
+class TPieceBuffer
+{
+public:
+    explicit TPieceBuffer(QString &out)
+        : m_out(out)
+    {
+    }
+    void Put(QStringView text)
+    {
+        if (text.size() > kSize - m_nUsed) {
+            Flush();
+            if (text.size() > kSize) {
+                m_out += text;
+                return;
+            }
+        }
+        std::copy(text.utf16(), text.utf16() + text.size(), m_buf + m_nUsed);
+        m_nUsed += text.size();
+    }
+    // As AppendPadded.
+    void Padded(int value, int width)
+    {
+        if (value < 0 || width > kMaxWidth) {
+            Flush();
+            AppendPadded(m_out, value, width);
+            return;
+        }
+        if (kSize - m_nUsed < kMaxWidth + kMaxDigits)
+            Flush();
+        char16_t digits[kMaxDigits];
+        int nDigits = 0;
+        do {
+            digits[nDigits++] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int k = nDigits; k < width; ++k)
+            m_buf[m_nUsed++] = u'0';
+        while (nDigits > 0)
+            m_buf[m_nUsed++] = digits[--nDigits];
+    }
+    void Flush()
+    {
+        if (m_nUsed > 0)
+            m_out.append(reinterpret_cast<const QChar *>(m_buf), m_nUsed);
+        m_nUsed = 0;
+    }
+
+private:
+    static constexpr qsizetype kSize = 64;
+    static constexpr int kMaxWidth = 16;
+    static constexpr int kMaxDigits = 12;
+    QString &m_out;
+    char16_t m_buf[kSize];
+    qsizetype m_nUsed = 0;
+};
+
 char16_t AsciiLower(QChar c)
 {
     const char16_t u = c.unicode();
@@ -385,7 +443,8 @@ TValueParts PartsOf(TDateTime value, bool bDayOfWeek)
     DecodeDateTime(value, parts.date, parts.time);
     if (bDayOfWeek)
         parts.nDayOfWeek = DayOfWeek(value);
-    parts.bMidnight = MilliSecondOfTheDay(value) == 0;
+    const TTimeParts &t = parts.time;
+    parts.bMidnight = t.nHour == 0 && t.nMinute == 0 && t.nSecond == 0 && t.nMilliSecond == 0;
     return parts;
 }
 
@@ -856,22 +915,24 @@ void TDateTimeFormatter::Append(QString &out, TDateTime value) const
         break;
     }
     const TValueParts parts = PartsOf(value, m_bDayOfWeek);
+    TPieceBuffer buffer(out);
     for (const TPiece &piece : m_pieces[parts.bMidnight ? 1 : 0]) {
         switch (piece.nKind) {
         case TPiece::Text:
-            out += piece.sText;
+            buffer.Put(piece.sText);
             break;
         case TPiece::Number:
-            AppendPadded(out, PartNumber(piece.nPart, parts), piece.nWidth);
+            buffer.Padded(PartNumber(piece.nPart, parts), piece.nWidth);
             break;
         case TPiece::Name:
-            out += PartName(piece.nPart, parts, *m_settings);
+            buffer.Put(PartName(piece.nPart, parts, *m_settings));
             break;
         case TPiece::AmPm:
-            out += parts.time.nHour < 12 ? piece.sText : piece.sPm;
+            buffer.Put(parts.time.nHour < 12 ? piece.sText : piece.sPm);
             break;
         }
     }
+    buffer.Flush();
 }
 
 QString TDateTimeFormatter::Format(TDateTime value) const

@@ -78,6 +78,23 @@ void EncloseTail(QString &line, qsizetype start, const QString &quote)
     line += quote;
 }
 
+// Ends a value written after its opening quote: the quote is doubled inside
+// and closes it.
+void CloseQuoted(QString &line, qsizetype start, QChar quote)
+{
+    const qsizetype at = line.indexOf(quote, start);
+    if (at >= 0) {
+        const QString tail = line.sliced(at);
+        line.truncate(at);
+        for (const QChar c : tail) {
+            line += c;
+            if (c == quote)
+                line += c;
+        }
+    }
+    line += quote;
+}
+
 bool HasIsoSeparatorType(TFieldType type)
 {
     return type == ftDateTime || type == ftTimeStamp || type == ftTimeStampOffset;
@@ -289,6 +306,11 @@ void TCsvIo::AppendRecord(QString &line, const std::vector<TColumn> &columns) co
                 line += m_sNullString;
             continue;
         }
+        // Text (and every value under QuotateAll) is enclosed: its opening
+        // quote goes first, so that the value never moves.
+        const bool bAlwaysEnclosed = column.bText || m_bQuotateAll;
+        if (bAlwaysEnclosed && !quote.isEmpty())
+            line += quoteChar;
         const qsizetype start = line.size();
         column.formatter.Append(line, record);
         if (m_bISO8601Separator && column.bIsoSeparator) {
@@ -296,26 +318,22 @@ void TCsvIo::AppendRecord(QString &line, const std::vector<TColumn> &columns) co
             if (at >= 0)
                 line[at] = u'T';
         }
-        if (column.bText) {
-            if (m_StringTrimR) {
-                // A value made only of blanks stays as it is.
-                qsizetype end = line.size();
-                while (end > start && line.at(end - 1) == u' ')
-                    --end;
-                if (end > start)
-                    line.truncate(end);
-            }
-            EncloseTail(line, start, quote);
+        if (column.bText && m_StringTrimR) {
+            // A value made only of blanks stays as it is.
+            qsizetype end = line.size();
+            while (end > start && line.at(end - 1) == u' ')
+                --end;
+            if (end > start)
+                line.truncate(end);
+        }
+        if (quote.isEmpty())
+            continue;
+        if (bAlwaysEnclosed) {
+            CloseQuoted(line, start, quoteChar);
             continue;
         }
         // A value that holds the separator, the quote or a line break is
         // enclosed, or the reader would cut it into other fields.
-        if (m_bQuotateAll) {
-            EncloseTail(line, start, quote);
-            continue;
-        }
-        if (quote.isEmpty())
-            continue;
         const QStringView text = QStringView(line).sliced(start);
         const bool bNeedsQuote = std::any_of(text.begin(), text.end(), [&](QChar c) {
             return c == separator || c == quoteChar || c == u'\r' || c == u'\n';
