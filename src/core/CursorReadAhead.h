@@ -52,8 +52,9 @@ private:
     void ReadBlocks();
     void Join();
 
-    // Blocks waiting at most: one being used, this many ready.
-    static constexpr size_t kDepth = 2;
+    // Blocks ready at most. A few, so that a writer slower for a moment does
+    // not stop the reading and with it the server's sending at once.
+    static constexpr size_t kDepth = 4;
 
     IProviderCursor &m_Cursor;
     const TRecordLayout &m_Layout;

@@ -344,7 +344,7 @@ bool TDataSet::FetchBlock()
                 keep = true;
             }
             m_nDiscarded += StoreCount();
-            m_store->Clear();
+            m_store->ClearForReuse();
             m_filterView.clear();
             m_nCur = -1;
         }

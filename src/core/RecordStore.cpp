@@ -197,6 +197,28 @@ qsizetype TRecordStore::IndexOfId(quint32 id) const
     return it == m_idMap.end() ? -1 : it->second;
 }
 
+void TRecordStore::ClearForReuse()
+{
+    std::vector<TPage> pages;
+    pages.swap(m_pages);
+    const auto reusable = std::find_if(pages.rbegin(), pages.rend(), [](const TPage &page) {
+        return page.nSize == kPageSize;
+    });
+    TPage kept;
+    if (reusable != pages.rend())
+        kept = std::move(*reusable);
+    pages.clear();
+    m_rows.clear();
+    m_pOpen = nullptr;
+    m_idMap.clear();
+    m_bMapValid = false;
+    m_bIdsSorted = true;
+    if (kept.data) {
+        kept.nUsed = 0;
+        m_pages.push_back(std::move(kept));
+    }
+}
+
 void TRecordStore::Clear()
 {
     m_rows.clear();

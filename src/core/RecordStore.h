@@ -42,6 +42,10 @@ public:
     // The position of the record with this id, or -1.
     qsizetype IndexOfId(quint32 id) const;
     void Clear();
+    // Drops every record but keeps one page of the usual size for the
+    // records to come: a store refilled block by block then takes no fresh
+    // memory (and its page faults) for each block.
+    void ClearForReuse();
 
     // A record written in place at the end of the pages, one at a time:
     // OpenRecord gives room for at least nSize bytes (nRoom: how many),
