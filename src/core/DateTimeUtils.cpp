@@ -167,7 +167,15 @@ void DecodeDateTime(TDateTime value, TDateParts &date, TTimeParts &time)
     qint64 day = 0;
     qint64 msec = 0;
     Split(value, day, msec);
-    date = CivilFromDays(day);
+    // Values written one after another mostly share their day: the
+    // calendar arithmetic runs once per day and thread.
+    thread_local qint64 lastDay = 0;
+    thread_local TDateParts lastDate = CivilFromDays(0);
+    if (day != lastDay) {
+        lastDate = CivilFromDays(day);
+        lastDay = day;
+    }
+    date = lastDate;
     time = TimeFromMilliseconds(msec);
 }
 

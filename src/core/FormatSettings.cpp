@@ -175,6 +175,16 @@ public:
         }
         if (kSize - m_nUsed < kMaxWidth + kMaxDigits)
             Flush();
+        if (value < 100) {
+            // Months, days, hours, minutes and seconds: no loop.
+            const int nDigits = value < 10 ? 1 : 2;
+            for (int k = nDigits; k < width; ++k)
+                m_buf[m_nUsed++] = u'0';
+            if (nDigits == 2)
+                m_buf[m_nUsed++] = static_cast<char16_t>(u'0' + value / 10);
+            m_buf[m_nUsed++] = static_cast<char16_t>(u'0' + value % 10);
+            return;
+        }
         char16_t digits[kMaxDigits];
         int nDigits = 0;
         do {
