@@ -105,7 +105,7 @@ void TCursorReadAhead::Stop()
         const std::lock_guard lock(m_Mutex);
         m_bStop = true;
     }
-    Join();
+    m_Room.notify_all();
 }
 
 void TCursorReadAhead::Abandon()

@@ -40,8 +40,8 @@ public:
     bool Take(TBlock &Block);
     // Gives a taken block's store back, emptied, for a later block.
     void Recycle(std::unique_ptr<TRecordStore> pRows);
-    // Reads no further block; waits for the one being read, which joins the
-    // blocks still to be taken.
+    // Reads no further block. Returns at once: the block being read still
+    // joins the blocks to be taken, and Take waits for it.
     void Stop();
     // Stops and drops every block: the cursor is asked to cut the block being
     // read short, as none of its rows are wanted any more.

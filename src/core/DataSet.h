@@ -147,7 +147,8 @@ public:
     // on a thread of its own while on, so that using rows and reading them
     // overlap. Rows, their order, failures (raised where they happened, on
     // the owner's thread), BeforeFetch and RecNo stay as without it. Turning
-    // it off waits for the block being read; closing abandons the reading.
+    // it off reads no further block (the one being read still comes first);
+    // closing abandons the reading.
     bool ReadAhead() const { return m_bReadAhead; }
     void SetReadAhead(bool value);
 

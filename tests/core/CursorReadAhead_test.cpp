@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -209,16 +210,18 @@ TEST(CursorReadAhead, AFailureComesOnTheOwnersThreadAfterTheRowsBeforeIt)
 
 // Closing, destroying or cancelling in BeforeFetch while a block is being
 // read ahead asks the cursor to cut it short instead of waiting for it, and
-// closes the cursor once after the reading thread has let it go.
+// closes the cursor once after the reading thread has let it go; turning
+// the reading off does not wait for that block.
 TEST(CursorReadAhead, EndingWhileABlockIsReadInterruptsIt)
 {
     enum TEnd
     {
         eClose,
         eDestroy,
-        eCancel
+        eCancel,
+        eTurnOff
     };
-    for (const TEnd end : { eClose, eDestroy, eCancel }) {
+    for (const TEnd end : { eClose, eDestroy, eCancel, eTurnOff }) {
         SCOPED_TRACE(end);
         auto ds = std::make_unique<TDataSet>();
         bool bCancel = false;
@@ -249,6 +252,18 @@ TEST(CursorReadAhead, EndingWhileABlockIsReadInterruptsIt)
             EXPECT_TRUE(cursor->Interrupted());
             EXPECT_EQ(cursor->nCloses, 1);
             break;
+        case eTurnOff: {
+            // Returns while the block is still being read, without cutting
+            // it short: its rows may still be wanted.
+            auto turnedOff = std::async(std::launch::async, [&ds] { ds->SetReadAhead(false); });
+            const bool bReturned = turnedOff.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            EXPECT_TRUE(bReturned);
+            EXPECT_FALSE(cursor->Interrupted());
+            ds->Close();
+            EXPECT_TRUE(cursor->Interrupted());
+            EXPECT_EQ(cursor->nCloses, 1);
+            break;
+        }
         }
     }
 }
