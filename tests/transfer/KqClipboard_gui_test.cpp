@@ -38,6 +38,34 @@ TEST(KqClipboard, EmptyTextAndListClear)
     EXPECT_TRUE(!pData || pData->formats().isEmpty());
 }
 
+// The blocks are one text/plain, as text and as UTF-8, whichever a paste
+// asks for first; a character split over two blocks stays whole.
+TEST(KqClipboard, TextBlocksAreOnePlainText)
+{
+    const QString sText = QStringLiteral("a,é\r\n日本\U0001F600z");
+    const qsizetype nSplit = sText.indexOf(QStringLiteral("\U0001F600")) + 1; // between the surrogates
+    const QStringList blocks { sText.left(nSplit), QString(), sText.mid(nSplit) };
+    for (const bool bBytesFirst : { false, true }) {
+        SCOPED_TRACE(bBytesFirst);
+        ASSERT_TRUE(TKqClipboard::TextBlocksToClipboard(blocks));
+        const QMimeData &data = Clip();
+        EXPECT_EQ(data.formats(), QStringList { QStringLiteral("text/plain") });
+        EXPECT_TRUE(data.hasText());
+        if (bBytesFirst)
+            EXPECT_EQ(data.data(QStringLiteral("text/plain")), sText.toUtf8());
+        EXPECT_EQ(data.text(), sText);
+        EXPECT_EQ(data.data(QStringLiteral("text/plain")), sText.toUtf8());
+        EXPECT_TRUE(data.data(QStringLiteral("text/html")).isEmpty());
+    }
+
+    for (const QStringList &empty : { QStringList(), QStringList { QString(), QString() } }) {
+        ASSERT_TRUE(TKqClipboard::ToClipboard(QStringLiteral("before")));
+        EXPECT_TRUE(TKqClipboard::TextBlocksToClipboard(empty));
+        const QMimeData *pData = QGuiApplication::clipboard()->mimeData();
+        EXPECT_TRUE(!pData || pData->formats().isEmpty());
+    }
+}
+
 TEST(KqClipboard, MimeTypesOfFormatNames)
 {
     EXPECT_EQ(TKqClipboard::MimeTypeOf(QStringLiteral("HTML Format")), QStringLiteral("text/html"));

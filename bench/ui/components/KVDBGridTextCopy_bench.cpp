@@ -6,10 +6,25 @@
 
 #include <benchmark/benchmark.h>
 
-// The grid's text copies of every record of 5 columns, through the
-// clipboard: CSV, JSON and the aligned horizontal Markdown (two walks).
+#include <sys/resource.h>
+
+// The grid's text copies of every record of 5 columns, as the user's copy
+// command makes them: the text put on the clipboard, which lets go of the
+// previous copy's. CSV, JSON and the aligned horizontal Markdown (two walks).
 // Goal: twice the rows in under 2.2 times the time.
+//
+// Each size is copied once untimed first, so every timed copy finds the
+// previous one on the clipboard. "faults" is the page faults per copy:
+// memory the copy cannot take again from the allocator, which costs far
+// more than writing it.
 namespace {
+
+long PageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 void RunCopy(benchmark::State &state, const std::function<void(TKVDBGrid &)> &Copy)
 {
@@ -20,27 +35,30 @@ void RunCopy(benchmark::State &state, const std::function<void(TKVDBGrid &)> &Co
     TKVDBGrid grid;
     grid.resize(1280, 800);
     grid.SetDataSource(&source);
+    Copy(grid);
+    const long nFaults = PageFaults();
     for (auto _ : state)
         Copy(grid);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["faults"] = static_cast<double>(PageFaults() - nFaults) / static_cast<double>(state.iterations());
 }
 
 void BM_GridTextCopyCsv(benchmark::State &state)
 {
     RunCopy(state, [](TKVDBGrid &Grid) { Grid.CopyToClipBoard_CSV(false); });
 }
-BENCHMARK(BM_GridTextCopyCsv)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridTextCopyCsv)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GridTextCopyJson(benchmark::State &state)
 {
     RunCopy(state, [](TKVDBGrid &Grid) { Grid.CopyToClipBoard_Json(false); });
 }
-BENCHMARK(BM_GridTextCopyJson)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridTextCopyJson)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GridTextCopyMarkdownAligned(benchmark::State &state)
 {
     RunCopy(state, [](TKVDBGrid &Grid) { Grid.CopyToClipBoard_MD(false, true); });
 }
-BENCHMARK(BM_GridTextCopyMarkdownAligned)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridTextCopyMarkdownAligned)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -228,12 +228,11 @@ public:
     // CopyFieldName, but with CopyLabel only when a label differs from its
     // field's name.
     bool CopyFieldNameEffective(const QList<TField *> &Fields) const;
-    // The bookmarks of the text copies: the selection (with MultiSelect), or
-    // every record collected under the layout lock.
-    QList<QByteArray> CopyBookmarks(bool bSelectedOnly);
-    // Visits each non-empty bookmark under the layout lock and returns to the
-    // record it started from, also on an error.
-    void ForEachCopyBookmark(const QList<QByteArray> &Bookmarks, const std::function<void()> &Row);
+    // Visits the records of the text copies under the layout lock with the
+    // data set's controls disabled: the selection's non-empty bookmarks in
+    // list order (none without MultiSelect), or every record. Back to the starting
+    // record, controls enabled, also on an error.
+    void ForEachTextCopyRecord(bool bSelectedOnly, const std::function<void()> &Row);
     // Appends each line of tab-separated cells as a new record (nVelqFormatVersion
     // 1: the private block's escaped cells, -1: plain text). A cell the field
     // cannot take raises: posted records stay, the current one stays appended.
@@ -247,14 +246,16 @@ public:
     // The value conversion of the copies: the grid's binary, scale,
     // zero-date and Boolean settings.
     TGridValueFormat CopyValueFormat() const;
-    // The text of one text copy, or nothing when it does not apply: data link
-    // inactive, no visible field, or, for the horizontal Markdown,
+    // The text of one text copy in blocks to be joined in order (see
+    // TGridTextWriter::WriteBlocks), or nothing when it does not apply: data
+    // link inactive, no visible field, or, for the horizontal Markdown,
     // UseClipBoardOperation off. The horizontal Markdown reads the selection
     // in list order (else every record) and the visible fields in field
-    // order, its cells through OnViewTextEvent; the others read the rows of
-    // CopyBookmarks and the columns in display order. The data set returns to
-    // its record and the layout lock to its level, also when reading raises.
-    std::optional<QString> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
+    // order, its cells through OnViewTextEvent; the others read the records
+    // of ForEachTextCopyRecord and the columns in display order. The data set
+    // returns to its record and the layout lock to its level, also when
+    // reading raises.
+    std::optional<QStringList> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
     // The SQL literal of F's value in the current record as the INSERT copy
     // writes it without a connection's quoting.
     QString SQLValueStr(TField *F) const;

@@ -404,46 +404,17 @@ std::optional<TGridCopyTexts> TKVDBGridCore::CopyTextsV(const QList<QByteArray> 
     return out;
 }
 
-QList<QByteArray> TKVDBGridCore::CopyBookmarks(bool bSelectedOnly)
-{
-    if (bSelectedOnly)
-        return FMultiSelect ? FSelectedRows.Items() : QList<QByteArray>();
-    QList<QByteArray> bookmarks;
-    if (!DataActive())
-        return bookmarks;
-    TDataSet &ds = *FDataLink->DataSet();
-    TLockGuard lock(FLayoutLock);
-    const TBookmark start = ds.GetBookmark();
-    try {
-        for (ds.First(); !ds.Eof(); ds.Next())
-            bookmarks << ds.GetBookmark();
-    } catch (...) {
-        ReturnTo(ds, start);
-        throw;
-    }
-    ReturnTo(ds, start);
-    return bookmarks;
-}
-
-void TKVDBGridCore::ForEachCopyBookmark(const QList<QByteArray> &Bookmarks, const std::function<void()> &Row)
+void TKVDBGridCore::ForEachTextCopyRecord(bool bSelectedOnly, const std::function<void()> &Row)
 {
     if (!DataActive())
         return;
-    TDataSet &ds = *FDataLink->DataSet();
+    QList<QByteArray> selected = bSelectedOnly && FMultiSelect ? FSelectedRows.Items() : QList<QByteArray>();
+    selected.removeAll(QByteArray());
+    if (bSelectedOnly && selected.isEmpty())
+        return;
     TLockGuard lock(FLayoutLock);
-    const TBookmark start = ds.GetBookmark();
-    try {
-        for (const QByteArray &bookmark : Bookmarks) {
-            if (bookmark.isEmpty())
-                continue;
-            ds.GotoBookmark(bookmark);
-            Row();
-        }
-    } catch (...) {
-        ReturnTo(ds, start);
-        throw;
-    }
-    ReturnTo(ds, start);
+    TCopyWalk walk(*FDataLink->DataSet());
+    walk.ForEach(bSelectedOnly ? &selected : nullptr, Row);
 }
 
 void TKVDBGridCore::ForEachCopyRow(const QList<QByteArray> *pRows, const std::function<void()> &Row)

@@ -16,7 +16,7 @@ TGridValueFormat TKVDBGridCore::CopyValueFormat() const
     return format;
 }
 
-std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options)
+std::optional<QStringList> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options)
 {
     if (!DataActive())
         return std::nullopt;
@@ -34,9 +34,8 @@ std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGr
         const auto writer = KVDBGridTextCopy::CreateGridTextWriter(
             Format, Options, CopyValueFormat(), DefaultFormatSettings(), viewText);
         const std::optional<QList<QByteArray>> rows = CopyRows(Options.bSelectedOnly);
-        return writer->Write(
-            fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); },
-            rows ? rows->size() : ds.RecordCount());
+        return writer->WriteBlocks(
+            fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); });
     }
     if (VisibleFieldCount() <= 0)
         return std::nullopt;
@@ -45,9 +44,8 @@ std::optional<QString> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGr
             fields << field;
     const auto writer
         = KVDBGridTextCopy::CreateGridTextWriter(Format, Options, CopyValueFormat(), DefaultFormatSettings());
-    const QList<QByteArray> bookmarks = CopyBookmarks(Options.bSelectedOnly);
-    return writer->Write(
-        fields, [&](const std::function<void()> &Row) { ForEachCopyBookmark(bookmarks, Row); }, bookmarks.size());
+    return writer->WriteBlocks(
+        fields, [&](const std::function<void()> &Row) { ForEachTextCopyRecord(Options.bSelectedOnly, Row); });
 }
 
 QString TKVDBGridCore::SQLValueStr(TField *F) const

@@ -10,6 +10,8 @@
 #include "transfer/DbUnitIo.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 namespace KVDBGridTextCopy {
 
@@ -66,6 +68,56 @@ protected:
 
 // ---- Markdown
 
+// The cells of the measuring walk with their widths, read back in the same
+// order by the writing walk. The texts go in blocks of kBlockChars so that a
+// large copy reuses memory instead of mapping fresh memory for one buffer.
+class TCellStore
+{
+public:
+    explicit TCellStore(qsizetype nBlockChars)
+        : m_nBlockChars(nBlockChars)
+    {
+    }
+
+    void Add(QStringView Cell, int nWidth)
+    {
+        if (m_Blocks.empty() || m_Blocks.back().size() + Cell.size() > m_nBlockChars) {
+            m_Blocks.emplace_back();
+            m_Blocks.back().reserve(std::max(m_nBlockChars, Cell.size()));
+        }
+        m_Blocks.back() += Cell;
+        m_Cells.push_back({ static_cast<int>(Cell.size()), nWidth, static_cast<int>(m_Blocks.size() - 1) });
+    }
+    bool AtEnd() const { return m_nNext >= m_Cells.size(); }
+    // The next cell and its width; valid while the store lives.
+    QStringView Next(int &nWidth)
+    {
+        const TCell &cell = m_Cells[m_nNext++];
+        if (cell.nBlock != m_nBlock) {
+            m_nBlock = cell.nBlock;
+            m_nOffset = 0;
+        }
+        nWidth = cell.nWidth;
+        const QStringView text = QStringView(m_Blocks[m_nBlock]).sliced(m_nOffset, cell.nLength);
+        m_nOffset += cell.nLength;
+        return text;
+    }
+
+private:
+    struct TCell
+    {
+        int nLength;
+        int nWidth;
+        int nBlock;
+    };
+    qsizetype m_nBlockChars;
+    std::deque<QString> m_Blocks;
+    std::deque<TCell> m_Cells;
+    size_t m_nNext = 0;
+    int m_nBlock = -1;
+    qsizetype m_nOffset = 0;
+};
+
 class TMarkdownHWriter : public TGridTextWriter
 {
 public:
@@ -75,6 +127,7 @@ public:
         , m_bAlign(bAlign)
         , m_ViewText(std::move(ViewText))
         , m_Measure(GetWidthSupport())
+        , m_Cells(kBlockChars)
     {
     }
 
@@ -95,13 +148,7 @@ public:
             const QStringView cell = CellText(i);
             const int width = m_Measure.Width(cell);
             m_lstWidths[i] = std::max(m_lstWidths[i], width);
-            m_sCells += cell;
-            m_Measured.push_back({ m_sCells.size(), width });
-        }
-        if (++m_nMeasuredRows == kSampleRows) {
-            ReserveForRows(m_sCells, 0, m_nMeasuredRows, m_nRows);
-            if (m_nRows > 0)
-                m_Measured.reserve(m_nRows * m_lstFields.size());
+            m_Cells.Add(cell, width);
         }
     }
     // The widths are known now: header and separator come first.
@@ -120,9 +167,6 @@ public:
                 separator += u':' + QString(m_lstWidths[i] - 1, u'-') + u'|';
         }
         m_sText += kCrLf + separator + kCrLf;
-        // Every row is as wide as the header, but for wide characters.
-        if (m_bAlign && !m_lstFields.isEmpty())
-            m_sText.reserve(m_sText.size() * (m_Measured.size() / m_lstFields.size() + 2) / 2 + 256);
     }
     void WriteRow() override
     {
@@ -130,10 +174,8 @@ public:
         for (int i = 0; i < m_lstFields.size(); ++i) {
             QStringView cell;
             int width = 0;
-            if (m_nNextCell < m_Measured.size()) {
-                const qsizetype start = m_nNextCell > 0 ? m_Measured[m_nNextCell - 1].nEnd : 0;
-                cell = QStringView(m_sCells).sliced(start, m_Measured[m_nNextCell].nEnd - start);
-                width = m_Measured[m_nNextCell++].nWidth;
+            if (!m_Cells.AtEnd()) {
+                cell = m_Cells.Next(width);
             } else {
                 cell = CellText(i);
                 width = m_bAlign ? m_Measure.Width(cell) : 0;
@@ -176,17 +218,7 @@ private:
     QList<int> m_lstWidths;
     QString m_sRaw;
     QString m_sCell;
-    // The measuring walk's cells, one after the other: where each ends in
-    // m_sCells and how wide it is.
-    struct TMeasuredCell
-    {
-        qsizetype nEnd;
-        int nWidth;
-    };
-    QString m_sCells;
-    std::vector<TMeasuredCell> m_Measured;
-    size_t m_nNextCell = 0;
-    qsizetype m_nMeasuredRows = 0;
+    TCellStore m_Cells;
 };
 
 class TMarkdownVWriter : public TTransposedWriter
@@ -661,30 +693,28 @@ QStringView TGridTextWriter::ValueView(int i)
     return m_sValue;
 }
 
-QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk, qsizetype nRows)
+QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk)
 {
-    m_nRows = nRows;
+    return WriteBlocks(Fields, Walk).join(QString());
+}
+
+QStringList TGridTextWriter::WriteBlocks(const QList<TField *> &Fields, const TRowWalk &Walk)
+{
+    m_lstBlocks.clear();
     Begin(Fields);
     if (MeasuresFirst())
         Walk([this] { MeasureRow(); });
     BeginRows();
-    // The first rows tell the size of the rest.
-    const qsizetype nStart = m_sText.size();
-    qsizetype nWritten = 0;
-    Walk([&] {
+    Walk([this] {
         WriteRow();
-        if (++nWritten == kSampleRows)
-            ReserveForRows(m_sText, nStart, nWritten, nRows);
+        if (m_sText.size() >= kBlockChars) {
+            m_lstBlocks << std::move(m_sText);
+            m_sText = QString();
+            m_sText.reserve(kBlockChars + kBlockChars / 8);
+        }
     });
-    return Finish();
-}
-
-void TGridTextWriter::ReserveForRows(QString &text, qsizetype nStart, qsizetype nDone, qsizetype nRows)
-{
-    if (nRows <= nDone || nDone <= 0)
-        return;
-    const qsizetype nPerRow = (text.size() - nStart) / nDone + 1;
-    text.reserve(text.size() + nPerRow * (nRows - nDone) * 9 / 8 + 256);
+    m_lstBlocks << Finish();
+    return std::exchange(m_lstBlocks, QStringList());
 }
 
 std::unique_ptr<TGridTextWriter> CreateGridTextWriter(TGridTextFormat Format, const TGridTextCopyOptions &Options,

@@ -132,10 +132,12 @@ public:
     virtual void WriteRow() = 0;
     virtual QString Finish() = 0;
 
-    // The whole text: Begin, the walks, Finish. nRows, when known, is how
-    // many records the walk visits: the text's room is reserved from the
-    // first rows, so a large copy is not moved again and again as it grows.
-    QString Write(const QList<TField *> &Fields, const TRowWalk &Walk, qsizetype nRows = -1);
+    // The whole text: Begin, the walks, Finish.
+    QString Write(const QList<TField *> &Fields, const TRowWalk &Walk);
+    // The same in blocks to be joined in order. A large text is written in
+    // blocks the allocator can hand out again for the next copy: one buffer
+    // of the whole size would be fresh memory (page faults) every time.
+    QStringList WriteBlocks(const QList<TField *> &Fields, const TRowWalk &Walk);
 
 protected:
     // The text of column i's value in the current record ("" for NULL).
@@ -144,21 +146,21 @@ protected:
     QStringView ValueView(int i);
     void AppendValue(int i, QString &out) const { m_formatters[i].Append(out); }
 
-    // Room for nRows rows in text, judged by the size of the nDone rows
-    // from nStart on.
-    static void ReserveForRows(QString &text, qsizetype nStart, qsizetype nDone, qsizetype nRows);
-    static constexpr qsizetype kSampleRows = 256;
+    // The size of a block of the text (and of other row data kept for a
+    // second walk) in characters: its allocation stays below the size from
+    // which the allocator maps fresh memory for each request.
+    static constexpr qsizetype kBlockChars = 32 * 1024;
 
     TGridValueFormat m_Format;
     TFormatSettings m_Settings;
     QList<TField *> m_lstFields;
     std::vector<TFieldTextFormatter> m_formatters;
+    // The block being written; WriteRow appends to it.
     QString m_sText;
-    // How many records the walks visit; -1 when unknown.
-    qsizetype m_nRows = -1;
 
 private:
     QString m_sValue;
+    QStringList m_lstBlocks;
 };
 
 // The cell text hook of the horizontal Markdown copy (the grid's

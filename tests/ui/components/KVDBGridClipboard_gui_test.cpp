@@ -20,7 +20,9 @@ const QString kNull = QStringLiteral("\u200B(NULL)\u200B");
 class TClipGrid : public TKVDBGrid
 {
 public:
+    using TKVDBGridCore::ForEachTextCopyRecord;
     using TKVDBGridCore::ToggleSelected;
+    int LayoutLock() const { return FLayoutLock; }
 };
 
 // Refuses to delete the record whose ID it is given.
@@ -425,21 +427,28 @@ TEST_F(KVDBGridClipboardTest, CutCopiesThenDeletesAndReportsRowsThatStay)
     EXPECT_EQ(shell.MessageBoxCalls[0].sText, QStringLiteral("1 行を削除できませんでした。\nrow 5 is locked"));
 }
 
-TEST_F(KVDBGridClipboardTest, TextCopyRowSetsCollectAndVisitBookmarks)
+TEST_F(KVDBGridClipboardTest, TextCopyRecordsAreEveryRecordOrTheSelection)
 {
-    ds.SetRecNo(2);
-    const QList<QByteArray> all = grid.CopyBookmarks(false);
-    EXPECT_EQ(all.size(), 3);
-    EXPECT_EQ(ds.RecNo(), 2);
-    Select({ 3, 1 });
-    EXPECT_EQ(grid.CopyBookmarks(true).size(), 2);
-    grid.SetMultiSelect(false);
-    EXPECT_TRUE(grid.CopyBookmarks(true).isEmpty());
-
-    ds.SetRecNo(2);
     QList<int> ids;
-    grid.ForEachCopyBookmark({ all[2], QByteArray(), all[0] },
-                             [&] { ids << ds.FieldByName(QStringLiteral("ID"))->AsInteger(); });
+    const auto visit = [&](bool bSelectedOnly) {
+        ids.clear();
+        grid.ForEachTextCopyRecord(bSelectedOnly, [&] {
+            EXPECT_TRUE(ds.ControlsDisabled());
+            EXPECT_GT(grid.LayoutLock(), 0);
+            ids << ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+        });
+        EXPECT_EQ(ds.RecNo(), 2);
+        EXPECT_FALSE(ds.ControlsDisabled());
+        EXPECT_EQ(grid.LayoutLock(), 0);
+    };
+    ds.SetRecNo(2);
+    visit(false);
+    EXPECT_EQ(ids, QList<int>({ 1, 2, 3 }));
+    Select({ 3, 1 });
+    ds.SetRecNo(2);
+    visit(true);
     EXPECT_EQ(ids, QList<int>({ 3, 1 }));
-    EXPECT_EQ(ds.RecNo(), 2);
+    grid.SetMultiSelect(false);
+    visit(true);
+    EXPECT_TRUE(ids.isEmpty());
 }

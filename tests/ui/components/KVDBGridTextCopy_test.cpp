@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace KVDBGridTextCopy;
@@ -220,4 +221,58 @@ TEST(KVDBGridTextCopyHelpersTest, AlignedMarkdownCountsTheEscapedBar)
         Row();
     });
     EXPECT_EQ(text, QStringLiteral("|V       |\r\n|:-------|\r\n|a&#124;b|\r\n"));
+}
+
+// Copies larger than a block: the blocks join to the whole text, the aligned
+// Markdown pads the cells kept from its first walk (across blocks, and one
+// cell larger than a block) to the widths of all rows.
+TEST(KVDBGridTextCopyHelpersTest, LargeCopiesJoinFromTheirBlocks)
+{
+    const struct
+    {
+        int nRows;
+        int nLongRow; // its value is 40000 "x", 0 for none
+    } cases[] = { { 5000, 0 }, { 3, 2 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nRows);
+        TMemDataSet ds;
+        ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
+        ds.AddFieldDef(QStringLiteral("V"), ftString, 50000);
+        ds.CreateDataSet();
+        QStringList values;
+        for (int i = 1; i <= c.nRows; ++i) {
+            values << (i == c.nLongRow ? QString(40000, u'x') : QStringLiteral("v%1").arg(i));
+            ds.AppendRecord({ i, values.last() });
+        }
+        const QList<TField *> fields { ds.Fields(0), ds.Fields(1) };
+        const auto walk = [&](const std::function<void()> &Row) {
+            for (ds.First(); !ds.Eof(); ds.Next())
+                Row();
+        };
+
+        QString csv = QStringLiteral("ID,V\r\n");
+        for (int i = 1; i <= c.nRows; ++i)
+            csv += QString::number(i) + u',' + values[i - 1] + QStringLiteral("\r\n");
+        const QStringList blocks = CreateGridTextWriter(gtfCsvH, {}, TGridValueFormat(), TFormatSettings())
+                                       ->WriteBlocks(fields, walk);
+        EXPECT_GT(blocks.size(), 1);
+        EXPECT_EQ(blocks.join(QString()), csv);
+
+        int wId = 3;
+        int wV = 3;
+        for (int i = 1; i <= c.nRows; ++i) {
+            wId = std::max(wId, static_cast<int>(QString::number(i).size()));
+            wV = std::max(wV, static_cast<int>(values[i - 1].size()));
+        }
+        QString markdown = u'|' + QStringLiteral("ID").leftJustified(wId) + u'|' + QStringLiteral("V").leftJustified(wV)
+            + QStringLiteral("|\r\n|") + QString(wId - 1, u'-') + QStringLiteral(":|:") + QString(wV - 1, u'-')
+            + QStringLiteral("|\r\n");
+        for (int i = 1; i <= c.nRows; ++i)
+            markdown += u'|' + QString::number(i).rightJustified(wId) + u'|' + values[i - 1].leftJustified(wV)
+                + QStringLiteral("|\r\n");
+        TGridTextCopyOptions aligned;
+        aligned.bAlignColumns = true;
+        EXPECT_EQ(CreateGridTextWriter(gtfMarkdownH, aligned, TGridValueFormat(), TFormatSettings())->Write(fields, walk),
+                  markdown);
+    }
 }
