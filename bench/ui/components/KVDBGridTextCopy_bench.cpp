@@ -13,10 +13,13 @@
 // previous copy's. CSV, JSON and the aligned horizontal Markdown (two walks).
 // Goal: twice the rows in under 2.2 times the time.
 //
-// Each size is copied once untimed first, so every timed copy finds the
-// previous one on the clipboard. "faults" is the page faults per copy:
-// memory the copy cannot take again from the allocator, which costs far
-// more than writing it.
+// Each size is copied twice untimed first: a copy is made while the
+// previous one is still on the clipboard, so from the third on the memory of
+// the one before that is there to be taken again, and every timed copy of
+// either size starts from that same state (the first copies of a process
+// map fresh memory for both texts, whatever the earlier benchmarks left).
+// "faults" is the page faults per timed copy: memory the copy could not take
+// again from the allocator, which costs far more than writing it.
 namespace {
 
 long PageFaults()
@@ -35,6 +38,7 @@ void RunCopy(benchmark::State &state, const std::function<void(TKVDBGrid &)> &Co
     TKVDBGrid grid;
     grid.resize(1280, 800);
     grid.SetDataSource(&source);
+    Copy(grid);
     Copy(grid);
     const long nFaults = PageFaults();
     for (auto _ : state)

@@ -86,15 +86,16 @@ public:
             m_Blocks.back().reserve(std::max(m_nBlockChars, Cell.size()));
         }
         m_Blocks.back() += Cell;
-        m_Cells.push_back({ static_cast<int>(Cell.size()), nWidth, static_cast<int>(m_Blocks.size() - 1) });
+        m_Cells.push_back({ static_cast<qint32>(Cell.size()), nWidth });
     }
     bool AtEnd() const { return m_nNext >= m_Cells.size(); }
     // The next cell and its width; valid while the store lives.
     QStringView Next(int &nWidth)
     {
         const TCell &cell = m_Cells[m_nNext++];
-        if (cell.nBlock != m_nBlock) {
-            m_nBlock = cell.nBlock;
+        // A cell that did not fit is the first of the next block.
+        if (m_nBlock < 0 || m_nOffset + cell.nLength > m_Blocks[m_nBlock].size()) {
+            ++m_nBlock;
             m_nOffset = 0;
         }
         nWidth = cell.nWidth;
@@ -106,15 +107,14 @@ public:
 private:
     struct TCell
     {
-        int nLength;
-        int nWidth;
-        int nBlock;
+        qint32 nLength;
+        qint32 nWidth;
     };
     qsizetype m_nBlockChars;
     std::deque<QString> m_Blocks;
     std::deque<TCell> m_Cells;
     size_t m_nNext = 0;
-    int m_nBlock = -1;
+    qsizetype m_nBlock = -1;
     qsizetype m_nOffset = 0;
 };
 
