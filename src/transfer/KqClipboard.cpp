@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QStringEncoder>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
@@ -15,13 +15,12 @@ namespace {
 
 const QString kPlainText = QStringLiteral("text/plain");
 
-// text/plain held in the blocks it was written in. The whole text is made
-// when a paste asks: as UTF-8 straight from the blocks, or once as a text
-// that then replaces them.
-class TTextBlocksMimeData : public QMimeData
+// text/plain held in the UTF-8 blocks it was written in; the whole text is
+// made when a paste asks for it.
+class TUtf8TextMimeData : public QMimeData
 {
 public:
-    explicit TTextBlocksMimeData(const QStringList &Blocks)
+    explicit TUtf8TextMimeData(const QByteArrayList &Blocks)
         : m_Blocks(Blocks)
     {
     }
@@ -34,29 +33,29 @@ protected:
     {
         if (sMimeType != kPlainText)
             return QVariant();
-        if (Type.id() == QMetaType::QByteArray && m_Blocks.size() != 1)
-            return Utf8();
-        if (m_Blocks.size() != 1)
-            m_Blocks = QStringList { m_Blocks.join(QString()) };
-        return m_Blocks.front();
+        if (Type.id() == QMetaType::QByteArray)
+            return m_Blocks.join();
+        return Text();
     }
 
 private:
-    QByteArray Utf8() const
+    // Decoded block by block: no joined copy of the bytes on the way. A
+    // leading U+FEFF is part of the text.
+    QString Text() const
     {
-        qsizetype nChars = 0;
-        for (const QString &block : std::as_const(m_Blocks))
-            nChars += block.size();
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        QByteArray bytes(encoder.requiredSpace(nChars), Qt::Uninitialized);
-        char *pEnd = bytes.data();
-        for (const QString &block : std::as_const(m_Blocks))
-            pEnd = encoder.appendToBuffer(pEnd, block);
-        bytes.truncate(pEnd - bytes.constData());
-        return bytes;
+        qsizetype nBytes = 0;
+        for (const QByteArray &block : m_Blocks)
+            nBytes += block.size();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString text(decoder.requiredSpace(nBytes), Qt::Uninitialized);
+        QChar *pEnd = text.data();
+        for (const QByteArray &block : m_Blocks)
+            pEnd = decoder.appendToBuffer(pEnd, block);
+        text.truncate(pEnd - text.constData());
+        return text;
     }
 
-    mutable QStringList m_Blocks;
+    QByteArrayList m_Blocks;
 };
 
 // The application's clipboard; null (and logged) without a GUI application
@@ -102,16 +101,16 @@ bool TKqClipboard::ToClipboard(const QString &sText, const TKqClipboardDataList 
     return true;
 }
 
-bool TKqClipboard::TextBlocksToClipboard(const QStringList &Blocks)
+bool TKqClipboard::Utf8TextToClipboard(const QByteArrayList &Blocks)
 {
     QClipboard *pClipboard = ClipboardOfThisThread();
     if (!pClipboard)
         return false;
-    if (std::all_of(Blocks.begin(), Blocks.end(), [](const QString &s) { return s.isEmpty(); })) {
+    if (std::all_of(Blocks.begin(), Blocks.end(), [](const QByteArray &b) { return b.isEmpty(); })) {
         pClipboard->clear();
         return true;
     }
-    auto data = std::make_unique<TTextBlocksMimeData>(Blocks);
+    auto data = std::make_unique<TUtf8TextMimeData>(Blocks);
     pClipboard->setMimeData(data.release()); // the clipboard owns it from here
     return true;
 }

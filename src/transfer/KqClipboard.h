@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -34,9 +34,9 @@ public:
     // An empty text with no blocks clears the clipboard. False, the clipboard
     // left as it was, without a GUI application or off its thread.
     static bool ToClipboard(const QString &sText, const TKqClipboardDataList *DataList = nullptr);
-    // text/plain alone, the blocks joined in order. They are kept as they are
-    // until a paste asks for the text, so a large text needs no buffer of its
-    // whole size (fresh memory, every time) to be copied. Empty blocks alone
-    // clear the clipboard. False as above.
-    static bool TextBlocksToClipboard(const QStringList &Blocks);
+    // text/plain alone: the UTF-8 blocks joined in order. They are kept as
+    // they are until a paste asks for the text, so a large text needs no
+    // buffer of its whole size (fresh memory, every time) to be copied.
+    // Empty blocks alone clear the clipboard. False as above.
+    static bool Utf8TextToClipboard(const QByteArrayList &Blocks);
 };

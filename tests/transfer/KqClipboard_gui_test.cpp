@@ -38,29 +38,26 @@ TEST(KqClipboard, EmptyTextAndListClear)
     EXPECT_TRUE(!pData || pData->formats().isEmpty());
 }
 
-// The blocks are one text/plain, as text and as UTF-8, whichever a paste
-// asks for first; a character split over two blocks stays whole.
-TEST(KqClipboard, TextBlocksAreOnePlainText)
+// The UTF-8 blocks are one text/plain, as text and as bytes; a character
+// split over two blocks stays whole, and a leading U+FEFF is part of the
+// text.
+TEST(KqClipboard, Utf8BlocksAreOnePlainText)
 {
-    const QString sText = QStringLiteral("a,é\r\n日本\U0001F600z");
-    const qsizetype nSplit = sText.indexOf(QStringLiteral("\U0001F600")) + 1; // between the surrogates
-    const QStringList blocks { sText.left(nSplit), QString(), sText.mid(nSplit) };
-    for (const bool bBytesFirst : { false, true }) {
-        SCOPED_TRACE(bBytesFirst);
-        ASSERT_TRUE(TKqClipboard::TextBlocksToClipboard(blocks));
-        const QMimeData &data = Clip();
-        EXPECT_EQ(data.formats(), QStringList { QStringLiteral("text/plain") });
-        EXPECT_TRUE(data.hasText());
-        if (bBytesFirst)
-            EXPECT_EQ(data.data(QStringLiteral("text/plain")), sText.toUtf8());
-        EXPECT_EQ(data.text(), sText);
-        EXPECT_EQ(data.data(QStringLiteral("text/plain")), sText.toUtf8());
-        EXPECT_TRUE(data.data(QStringLiteral("text/html")).isEmpty());
-    }
+    const QString sText = QStringLiteral("\uFEFFa,é\r\n日本\U0001F600z");
+    const QByteArray utf8 = sText.toUtf8();
+    const qsizetype nSplit = utf8.indexOf("\xF0\x9F") + 2; // inside the 4 bytes of U+1F600
+    const QByteArrayList blocks { utf8.left(nSplit), QByteArray(), utf8.mid(nSplit) };
+    ASSERT_TRUE(TKqClipboard::Utf8TextToClipboard(blocks));
+    const QMimeData &data = Clip();
+    EXPECT_EQ(data.formats(), QStringList { QStringLiteral("text/plain") });
+    EXPECT_TRUE(data.hasText());
+    EXPECT_EQ(data.text(), sText);
+    EXPECT_EQ(data.data(QStringLiteral("text/plain")), utf8);
+    EXPECT_TRUE(data.data(QStringLiteral("text/html")).isEmpty());
 
-    for (const QStringList &empty : { QStringList(), QStringList { QString(), QString() } }) {
+    for (const QByteArrayList &empty : { QByteArrayList(), QByteArrayList { QByteArray(), QByteArray() } }) {
         ASSERT_TRUE(TKqClipboard::ToClipboard(QStringLiteral("before")));
-        EXPECT_TRUE(TKqClipboard::TextBlocksToClipboard(empty));
+        EXPECT_TRUE(TKqClipboard::Utf8TextToClipboard(empty));
         const QMimeData *pData = QGuiApplication::clipboard()->mimeData();
         EXPECT_TRUE(!pData || pData->formats().isEmpty());
     }

@@ -246,8 +246,8 @@ public:
     // The value conversion of the copies: the grid's binary, scale,
     // zero-date and Boolean settings.
     TGridValueFormat CopyValueFormat() const;
-    // The text of one text copy in blocks to be joined in order (see
-    // TGridTextWriter::WriteBlocks), or nothing when it does not apply: data
+    // The text of one text copy as UTF-8 in blocks to be joined in order (see
+    // TGridTextWriter::WriteUtf8Blocks), or nothing when it does not apply: data
     // link inactive, no visible field, or, for the horizontal Markdown,
     // UseClipBoardOperation off. The horizontal Markdown reads the selection
     // in list order (else every record) and the visible fields in field
@@ -255,7 +255,7 @@ public:
     // of ForEachTextCopyRecord and the columns in display order. The data set
     // returns to its record and the layout lock to its level, also when
     // reading raises.
-    std::optional<QStringList> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
+    std::optional<QByteArrayList> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
     // The SQL literal of F's value in the current record as the INSERT copy
     // writes it without a connection's quoting.
     QString SQLValueStr(TField *F) const;

@@ -16,7 +16,7 @@ TGridValueFormat TKVDBGridCore::CopyValueFormat() const
     return format;
 }
 
-std::optional<QStringList> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options)
+std::optional<QByteArrayList> TKVDBGridCore::CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options)
 {
     if (!DataActive())
         return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<QStringList> TKVDBGridCore::CopyText(TGridTextFormat Format, const
         const auto writer = KVDBGridTextCopy::CreateGridTextWriter(
             Format, Options, CopyValueFormat(), DefaultFormatSettings(), viewText);
         const std::optional<QList<QByteArray>> rows = CopyRows(Options.bSelectedOnly);
-        return writer->WriteBlocks(
+        return writer->WriteUtf8Blocks(
             fields, [&](const std::function<void()> &Row) { ForEachCopyRow(rows ? &*rows : nullptr, Row); });
     }
     if (VisibleFieldCount() <= 0)
@@ -44,7 +44,7 @@ std::optional<QStringList> TKVDBGridCore::CopyText(TGridTextFormat Format, const
             fields << field;
     const auto writer
         = KVDBGridTextCopy::CreateGridTextWriter(Format, Options, CopyValueFormat(), DefaultFormatSettings());
-    return writer->WriteBlocks(
+    return writer->WriteUtf8Blocks(
         fields, [&](const std::function<void()> &Row) { ForEachTextCopyRecord(Options.bSelectedOnly, Row); });
 }
 

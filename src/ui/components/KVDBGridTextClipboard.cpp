@@ -17,10 +17,10 @@ TGridTextCopyOptions CopyOptions(bool bSelectedOnly, bool bAlignColumns = false,
 
 void TKVDBGrid::PutTextCopy(TGridTextFormat Format, const TGridTextCopyOptions &Options)
 {
-    const std::optional<QStringList> text = CopyText(Format, Options);
+    const std::optional<QByteArrayList> text = CopyText(Format, Options);
     if (!text)
         return;
-    TKqClipboard::TextBlocksToClipboard(*text);
+    TKqClipboard::Utf8TextToClipboard(*text);
     InvalidateGrid();
 }
 

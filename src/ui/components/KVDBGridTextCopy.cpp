@@ -9,6 +9,8 @@
 #include "sql/WidthSupport.h"
 #include "transfer/DbUnitIo.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <deque>
 #include <utility>
@@ -695,12 +697,14 @@ QStringView TGridTextWriter::ValueView(int i)
 
 QString TGridTextWriter::Write(const QList<TField *> &Fields, const TRowWalk &Walk)
 {
-    return WriteBlocks(Fields, Walk).join(QString());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(WriteUtf8Blocks(Fields, Walk).join());
 }
 
-QStringList TGridTextWriter::WriteBlocks(const QList<TField *> &Fields, const TRowWalk &Walk)
+QByteArrayList TGridTextWriter::WriteUtf8Blocks(const QList<TField *> &Fields, const TRowWalk &Walk)
 {
     m_lstBlocks.clear();
+    m_Encoder = QStringEncoder(QStringEncoder::Utf8);
     Begin(Fields);
     if (MeasuresFirst())
         Walk([this] { MeasureRow(); });
@@ -708,13 +712,26 @@ QStringList TGridTextWriter::WriteBlocks(const QList<TField *> &Fields, const TR
     Walk([this] {
         WriteRow();
         if (m_sText.size() >= kBlockChars) {
-            m_lstBlocks << std::move(m_sText);
-            m_sText = QString();
-            m_sText.reserve(kBlockChars + kBlockChars / 8);
+            AddBlocks(m_sText);
+            m_sText.resize(0);
         }
     });
-    m_lstBlocks << Finish();
-    return std::exchange(m_lstBlocks, QStringList());
+    AddBlocks(Finish());
+    m_Utf8 = QByteArray();
+    return std::exchange(m_lstBlocks, QByteArrayList());
+}
+
+void TGridTextWriter::AddBlocks(QStringView s)
+{
+    // A row may end past kBlockChars; a text made at the end (the vertical
+    // copies) may be of any size.
+    const qsizetype nPart = 2 * kBlockChars;
+    for (qsizetype i = 0; i < s.size(); i += nPart) {
+        const QStringView part = s.sliced(i, std::min(nPart, s.size() - i));
+        m_Utf8.resize(m_Encoder.requiredSpace(part.size()));
+        const char *pEnd = m_Encoder.appendToBuffer(m_Utf8.data(), part);
+        m_lstBlocks << QByteArray(m_Utf8.constData(), pEnd - m_Utf8.constData());
+    }
 }
 
 std::unique_ptr<TGridTextWriter> CreateGridTextWriter(TGridTextFormat Format, const TGridTextCopyOptions &Options,

@@ -3,8 +3,10 @@
 #include "core/FieldText.h"
 #include "core/FormatSettings.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <cstdint>
@@ -134,10 +136,12 @@ public:
 
     // The whole text: Begin, the walks, Finish.
     QString Write(const QList<TField *> &Fields, const TRowWalk &Walk);
-    // The same in blocks to be joined in order. A large text is written in
-    // blocks the allocator can hand out again for the next copy: one buffer
-    // of the whole size would be fresh memory (page faults) every time.
-    QStringList WriteBlocks(const QList<TField *> &Fields, const TRowWalk &Walk);
+    // The same as UTF-8 in blocks to be joined in order. A large text is kept
+    // in blocks the allocator can hand out again for the next copy (one
+    // buffer of the whole size would be fresh memory, page faults, every
+    // time), and as UTF-8 it takes half the memory of the mostly ASCII
+    // texts of copies.
+    QByteArrayList WriteUtf8Blocks(const QList<TField *> &Fields, const TRowWalk &Walk);
 
 protected:
     // The text of column i's value in the current record ("" for NULL).
@@ -146,21 +150,27 @@ protected:
     QStringView ValueView(int i);
     void AppendValue(int i, QString &out) const { m_formatters[i].Append(out); }
 
-    // The size of a block of the text (and of other row data kept for a
-    // second walk) in characters: its allocation stays below the size from
-    // which the allocator maps fresh memory for each request.
+    // The size of the text written before it goes into a block (and of the
+    // blocks of other row data kept for a second walk) in characters: their
+    // allocations stay below the size from which the allocator maps fresh
+    // memory for each request.
     static constexpr qsizetype kBlockChars = 32 * 1024;
 
     TGridValueFormat m_Format;
     TFormatSettings m_Settings;
     QList<TField *> m_lstFields;
     std::vector<TFieldTextFormatter> m_formatters;
-    // The block being written; WriteRow appends to it.
+    // The text not yet in a block; WriteRow appends to it.
     QString m_sText;
 
 private:
+    // s into UTF-8 blocks.
+    void AddBlocks(QStringView s);
+
     QString m_sValue;
-    QStringList m_lstBlocks;
+    QByteArrayList m_lstBlocks;
+    QStringEncoder m_Encoder;
+    QByteArray m_Utf8;
 };
 
 // The cell text hook of the horizontal Markdown copy (the grid's

@@ -223,25 +223,32 @@ TEST(KVDBGridTextCopyHelpersTest, AlignedMarkdownCountsTheEscapedBar)
     EXPECT_EQ(text, QStringLiteral("|V       |\r\n|:-------|\r\n|a&#124;b|\r\n"));
 }
 
-// Copies larger than a block: the blocks join to the whole text, the aligned
-// Markdown pads the cells kept from its first walk (across blocks, and one
-// cell larger than a block) to the widths of all rows.
+// Copies larger than a block: the UTF-8 blocks join to the whole text (also
+// with a character whose UTF-16 halves fall into different blocks), and the
+// aligned Markdown pads the cells kept from its first walk (across blocks,
+// and one cell larger than a block) to the widths of all rows.
 TEST(KVDBGridTextCopyHelpersTest, LargeCopiesJoinFromTheirBlocks)
 {
     const struct
     {
         int nRows;
-        int nLongRow; // its value is 40000 "x", 0 for none
-    } cases[] = { { 5000, 0 }, { 3, 2 } };
+        int nLongRow; // 0 for none
+        QString sLong;
+    } cases[] = {
+        { 5000, 0, QString() },
+        { 3, 2, QString(40000, u'x') },
+        { 2, 2, u'x' + QStringLiteral("\U0001F600").repeated(40000) },
+    };
+    const TWidthSupport &measure = GetWidthSupport();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.nRows);
         TMemDataSet ds;
         ds.AddFieldDef(QStringLiteral("ID"), ftInteger);
-        ds.AddFieldDef(QStringLiteral("V"), ftString, 50000);
+        ds.AddFieldDef(QStringLiteral("V"), ftString, 100000);
         ds.CreateDataSet();
         QStringList values;
         for (int i = 1; i <= c.nRows; ++i) {
-            values << (i == c.nLongRow ? QString(40000, u'x') : QStringLiteral("v%1").arg(i));
+            values << (i == c.nLongRow ? c.sLong : QStringLiteral("v%1").arg(i));
             ds.AppendRecord({ i, values.last() });
         }
         const QList<TField *> fields { ds.Fields(0), ds.Fields(1) };
@@ -253,23 +260,23 @@ TEST(KVDBGridTextCopyHelpersTest, LargeCopiesJoinFromTheirBlocks)
         QString csv = QStringLiteral("ID,V\r\n");
         for (int i = 1; i <= c.nRows; ++i)
             csv += QString::number(i) + u',' + values[i - 1] + QStringLiteral("\r\n");
-        const QStringList blocks = CreateGridTextWriter(gtfCsvH, {}, TGridValueFormat(), TFormatSettings())
-                                       ->WriteBlocks(fields, walk);
+        const QByteArrayList blocks = CreateGridTextWriter(gtfCsvH, {}, TGridValueFormat(), TFormatSettings())
+                                          ->WriteUtf8Blocks(fields, walk);
         EXPECT_GT(blocks.size(), 1);
-        EXPECT_EQ(blocks.join(QString()), csv);
+        EXPECT_EQ(blocks.join(), csv.toUtf8());
 
         int wId = 3;
         int wV = 3;
         for (int i = 1; i <= c.nRows; ++i) {
             wId = std::max(wId, static_cast<int>(QString::number(i).size()));
-            wV = std::max(wV, static_cast<int>(values[i - 1].size()));
+            wV = std::max(wV, measure.Width(values[i - 1]));
         }
         QString markdown = u'|' + QStringLiteral("ID").leftJustified(wId) + u'|' + QStringLiteral("V").leftJustified(wV)
             + QStringLiteral("|\r\n|") + QString(wId - 1, u'-') + QStringLiteral(":|:") + QString(wV - 1, u'-')
             + QStringLiteral("|\r\n");
         for (int i = 1; i <= c.nRows; ++i)
-            markdown += u'|' + QString::number(i).rightJustified(wId) + u'|' + values[i - 1].leftJustified(wV)
-                + QStringLiteral("|\r\n");
+            markdown += u'|' + QString::number(i).rightJustified(wId) + u'|'
+                + PadRightToWidth(measure, values[i - 1], wV) + QStringLiteral("|\r\n");
         TGridTextCopyOptions aligned;
         aligned.bAlignColumns = true;
         EXPECT_EQ(CreateGridTextWriter(gtfMarkdownH, aligned, TGridValueFormat(), TFormatSettings())->Write(fields, walk),
