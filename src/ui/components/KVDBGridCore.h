@@ -230,8 +230,8 @@ public:
     bool CopyFieldNameEffective(const QList<TField *> &Fields) const;
     // Visits the records of the text copies under the layout lock with the
     // data set's controls disabled: the selection's non-empty bookmarks in
-    // list order (none without MultiSelect), or every record. Back to the starting
-    // record, controls enabled, also on an error.
+    // list order (none without MultiSelect), or every record. Back to the
+    // starting record, controls enabled, also on an error.
     void ForEachTextCopyRecord(bool bSelectedOnly, const std::function<void()> &Row);
     // Appends each line of tab-separated cells as a new record (nVelqFormatVersion
     // 1: the private block's escaped cells, -1: plain text). A cell the field
@@ -246,15 +246,15 @@ public:
     // The value conversion of the copies: the grid's binary, scale,
     // zero-date and Boolean settings.
     TGridValueFormat CopyValueFormat() const;
-    // The text of one text copy as UTF-8 in blocks to be joined in order (see
-    // TGridTextWriter::WriteUtf8Blocks), or nothing when it does not apply: data
-    // link inactive, no visible field, or, for the horizontal Markdown,
-    // UseClipBoardOperation off. The horizontal Markdown reads the selection
-    // in list order (else every record) and the visible fields in field
-    // order, its cells through OnViewTextEvent; the others read the records
-    // of ForEachTextCopyRecord and the columns in display order. The data set
-    // returns to its record and the layout lock to its level, also when
-    // reading raises.
+    // The text of one text copy as UTF-8 in blocks to be joined in order
+    // (see TGridTextWriter::WriteUtf8Blocks), or nothing when it does not
+    // apply: data link inactive, no visible field, or, for the horizontal
+    // Markdown, UseClipBoardOperation off. The horizontal Markdown reads the
+    // selection in list order (else every record) and the visible fields in
+    // field order, its cells through OnViewTextEvent; the others read the
+    // records of ForEachTextCopyRecord and the columns in display order. The
+    // data set returns to its record and the layout lock to its level, also
+    // when reading raises.
     std::optional<QByteArrayList> CopyText(TGridTextFormat Format, const TGridTextCopyOptions &Options);
     // The SQL literal of F's value in the current record as the INSERT copy
     // writes it without a connection's quoting.
