@@ -13,13 +13,15 @@
 // previous copy's. CSV, JSON and the aligned horizontal Markdown (two walks).
 // Goal: twice the rows in under 2.2 times the time.
 //
-// Each size is copied twice untimed first: a copy is made while the
-// previous one is still on the clipboard, so from the third on the memory of
-// the one before that is there to be taken again, and every timed copy of
-// either size starts from that same state (the first copies of a process
-// map fresh memory for both texts, whatever the earlier benchmarks left).
+// Each size is copied twice untimed first, so every timed copy, like a
+// user's repeated copies, is made while the previous one is still on the
+// clipboard and can take the memory of the one before it again. What the
+// earlier benchmarks of the program left in the heap still differs between
+// the sizes: for the ratio, run each size in its own process
+// (--benchmark_filter=GridTextCopyJson/200000/) and take the best of a few.
 // "faults" is the page faults per timed copy: memory the copy could not take
-// again from the allocator, which costs far more than writing it.
+// again from the allocator (handed back to the system in between), which
+// costs far more than writing it.
 namespace {
 
 long PageFaults()
