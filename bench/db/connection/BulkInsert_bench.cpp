@@ -12,16 +12,20 @@
 #include <libpq-fe.h>
 #include <mysql.h>
 
-#include <array>
+#include <charconv>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 // Bulk rows through the connection's chosen writer (PostgreSQL: array
-// execution, one pipeline a batch; MariaDB: multi-row INSERT text, and the
-// array writer's bulk execution) beside
-// plain client loops that send the same rows: for PostgreSQL one round trip
-// a row and one pipeline a batch. 200,000 rows of five columns, batches of
-// 1,000. The servers come from VELQ_TEST_PG and VELQ_TEST_MYSQL.
+// execution, one pipeline a batch, read while the next batch is collected;
+// MariaDB: multi-row INSERT text, and the array writer's bulk execution)
+// beside plain client loops that send the same rows: for PostgreSQL one round
+// trip a row, and one pipeline a batch read once the next one is sent. The
+// PostgreSQL runs check that they leave the same rows. 200,000 rows of five
+// columns, batches of 1,000. The servers come from VELQ_TEST_PG and
+// VELQ_TEST_MYSQL.
 
 namespace {
 
@@ -37,6 +41,24 @@ QString Definition(const QString &sProvider, const QMap<QString, QString> &Facts
         .arg(sProvider, Facts.value(QStringLiteral("host")), Facts.value(QStringLiteral("port")),
             Facts.value(QStringLiteral("user")), Facts.value(QStringLiteral("password")),
             Facts.value(QStringLiteral("database")));
+}
+
+// A digest of every row of bench_bulk as the server prints it; fnQuery
+// answers the first value of a query.
+QByteArray TableDigest(const std::function<QByteArray(const char *)> &fnQuery)
+{
+    return fnQuery("select md5(string_agg(t::text, ';' order by a)) from bench_bulk t");
+}
+
+// The PostgreSQL runs must leave the same rows, else their speeds say
+// nothing about each other: the first run's digest is the yardstick.
+void CheckSameRows(benchmark::State &State, const QByteArray &Digest)
+{
+    static QByteArray first;
+    if (first.isEmpty())
+        first = Digest;
+    else if (Digest != first)
+        State.SkipWithError("the rows differ from the first PostgreSQL run's");
 }
 
 // The writer of the connection, timed over whole runs into an emptied table.
@@ -84,6 +106,11 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
             }
             writer->Flash();
         }
+        if (!bMySql) {
+            CheckSameRows(State, TableDigest([&connection](const char *pszSql) {
+                return connection.Query1(QString::fromLatin1(pszSql)).toLatin1();
+            }));
+        }
         connection.ExecuteSQL(QStringLiteral("drop table bench_bulk"));
     }
     RegisterConnectionProvider(cpkInternal, previous);
@@ -107,18 +134,33 @@ void BM_BulkArrayWriterMariaDB(benchmark::State &State)
     RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"), true);
 }
 
-// Row i's values as the raw loops send them.
-std::array<QByteArray, 5> RowTexts(int i)
+// Row i's values as text, as a plain client writes them: the values the
+// writer above is given (its time stamp is 2024-01-01 plus i seconds).
+struct TRawRow
 {
-    const QByteArray a = QByteArray::number(i);
-    return { a, "row " + a, a + ".25",
-        QStringLiteral("2024-01-01 %1:%2:%3")
-            .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-            .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-            .arg(i % 60, 2, 10, QLatin1Char('0'))
-            .toLatin1(),
-        QByteArray::number(i / 3.0, 'g', 17) };
-}
+    explicit TRawRow(int i)
+    {
+        char *p = Buffer;
+        const auto put = [this, &p](int nField, auto Value, const char *pszSuffix) {
+            Values[nField] = p;
+            p = std::to_chars(p, std::end(Buffer), Value).ptr;
+            while (*pszSuffix)
+                *p++ = *pszSuffix++;
+            *p++ = '\0';
+        };
+        put(0, i, "");
+        Values[1] = p;
+        p += std::snprintf(p, 16, "row %d", i) + 1;
+        put(2, i, ".25");
+        Values[3] = p;
+        p += std::snprintf(p, 32, "2024-01-%02d %02d:%02d:%02d.000", 1 + i / 86400, i / 3600 % 24, i / 60 % 60,
+                 i % 60)
+            + 1;
+        put(4, i / 3.0, "");
+    }
+    char Buffer[128];
+    const char *Values[5];
+};
 
 // A raw libpq loop on the test server: fnInsertAll sends all rows through the
 // prepared statement "ins" each iteration, into an emptied table.
@@ -139,25 +181,19 @@ void RunRawLibpq(benchmark::State &State, const std::function<void(PGconn *)> &f
         State.ResumeTiming();
         fnInsertAll(conn);
     }
+    CheckSameRows(State, TableDigest([conn](const char *pszSql) {
+        PGresult *result = PQexec(conn, pszSql);
+        const QByteArray digest(PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "");
+        PQclear(result);
+        return digest;
+    }));
     PQclear(PQexec(conn, "drop table bench_bulk"));
     PQfinish(conn);
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
 }
 
-// Row i's values as text parameters of "ins".
-struct TRawRow
-{
-    explicit TRawRow(int i)
-        : Texts(RowTexts(i))
-    {
-    }
-    std::array<QByteArray, 5> Texts;
-    const char *Values[5] = { Texts[0].constData(), Texts[1].constData(), Texts[2].constData(), Texts[3].constData(),
-        Texts[4].constData() };
-};
-
-// One prepared statement run a row, the values as text.
+// One prepared statement run a row.
 void BM_RawLibpqRows(benchmark::State &State)
 {
     RunRawLibpq(State, [](PGconn *conn) {
@@ -168,7 +204,9 @@ void BM_RawLibpqRows(benchmark::State &State)
     });
 }
 
-// The prepared statement's runs of a batch in one pipeline, one sync each.
+// The prepared statement's runs of a batch in one pipeline, one sync each;
+// a batch's results are read once the next batch is sent, so the server
+// always has rows to write.
 void BM_RawLibpqPipeline(benchmark::State &State)
 {
     RunRawLibpq(State, [](PGconn *conn) {
@@ -180,14 +218,16 @@ void BM_RawLibpqPipeline(benchmark::State &State)
             PQclear(PQgetResult(conn)); // the sync
         };
         PQenterPipelineMode(conn);
-        for (int i = 0; i < kRows; ++i) {
-            const TRawRow row(i);
-            PQsendQueryPrepared(conn, "ins", 5, row.Values, nullptr, nullptr, 0);
-            if (i % kBatch == kBatch - 1) {
-                PQpipelineSync(conn);
-                readBatch(kBatch);
+        for (int nFirst = 0; nFirst < kRows; nFirst += kBatch) {
+            for (int i = nFirst; i < nFirst + kBatch; ++i) {
+                const TRawRow row(i);
+                PQsendQueryPrepared(conn, "ins", 5, row.Values, nullptr, nullptr, 0);
             }
+            PQpipelineSync(conn);
+            if (nFirst > 0)
+                readBatch(kBatch);
         }
+        readBatch(kBatch);
         PQexitPipelineMode(conn);
     });
 }

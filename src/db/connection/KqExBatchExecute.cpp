@@ -411,6 +411,15 @@ TFieldType TKqExBatchExecute_UniDAC::ArrayParamType(TFieldType DataType, bool bO
     return bOracle && DataType == ftBCD ? ftWideString : DataType;
 }
 
+TKqExBatchExecute_UniDAC::~TKqExBatchExecute_UniDAC()
+{
+    try {
+        FinishSent();
+    } catch (const std::exception &) {
+        // Freed without Flash: the caller is handling its own failure.
+    }
+}
+
 void TKqExBatchExecute_UniDAC::Start()
 {
     m_lstRows.clear();
@@ -420,30 +429,60 @@ void TKqExBatchExecute_UniDAC::Start()
 void TKqExBatchExecute_UniDAC::Post()
 {
     const TKqExParameters &params = m_Cmd->Parameters();
-    std::vector<TKqExParamCell> row;
+    std::vector<TKqExParamCell> &row = m_lstRows.emplace_back();
     row.reserve(static_cast<size_t>(params.ParamCount()));
     for (qsizetype i = 0; i < params.ParamCount(); ++i)
         row.push_back({ params.GetParam(i).Value, params.GetParam(i).Bytes });
-    m_lstRows.push_back(std::move(row));
     TKqExBatchExecute::Post();
     if (static_cast<int>(m_lstRows.size()) >= m_nBatchSize)
-        Flash();
+        SendRows();
 }
 
 void TKqExBatchExecute_UniDAC::Flash()
 {
+    SendRows();
+    FinishSent();
+}
+
+void TKqExBatchExecute_UniDAC::SendRows()
+{
+    FinishSent();
     if (!m_lstRows.empty()) {
         size_t nWritten = 0;
+        bool bPending = false;
         try {
-            m_Cmd->ExecuteArray(m_lstRows, nWritten);
+            bPending = m_Cmd->SendArray(m_lstRows, nWritten);
         } catch (...) {
             // The rows written stay written; the rest stay collected.
             m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nWritten));
             throw;
         }
+        if (bPending)
+            m_lstSent.swap(m_lstRows);
         m_lstRows.clear();
     }
     TKqExBatchExecute::Flash();
+}
+
+void TKqExBatchExecute_UniDAC::FinishSent()
+{
+    if (m_lstSent.empty())
+        return;
+    size_t nWritten = 0;
+    try {
+        m_Cmd->FinishArray(nWritten);
+    } catch (...) {
+        // The rows written stay written; the rest go back in front of the
+        // rows collected since, and FlashCount to where it stood before the
+        // batch.
+        m_nFlashCount -= static_cast<int>(m_lstSent.size());
+        m_lstRows.insert(m_lstRows.begin(),
+            std::make_move_iterator(m_lstSent.begin() + static_cast<qsizetype>(nWritten)),
+            std::make_move_iterator(m_lstSent.end()));
+        m_lstSent.clear();
+        throw;
+    }
+    m_lstSent.clear();
 }
 
 // ---- Through a data set

@@ -137,13 +137,18 @@ protected:
 
 // Array execution: rows are collected up to BatchSize and handed to the
 // driver together on Flash (a full batch flashes by itself), as one batch
-// call of the command. Rows collected when the writer is freed without Flash
-// are dropped.
+// call of the command. Where the driver answers later, the server writes a
+// batch while the next one is collected: its failure is raised by the next
+// batch's call or by Flash, before anything more is sent, and its rows go
+// back in front of the collected ones. FlashCount counts the rows handed
+// on; a failed batch leaves it where it stood before that batch. Rows collected when the writer is freed
+// without Flash are dropped; a batch already handed on is waited for.
 class TKqExBatchExecute_UniDAC : public TKqExBatchExecute_NoBatch
 {
 public:
     TKqExBatchExecute_UniDAC(
         TKqExConnection &Connection, const QString &sSql, const TColumnList &ParamColumnList, int nBatchSize);
+    ~TKqExBatchExecute_UniDAC() override;
 
     // The type an array parameter is bound as: Oracle takes decimals as wide
     // strings.
@@ -154,7 +159,13 @@ public:
     void Flash() override;
 
 private:
+    // Hands the collected rows on, after the batch on its way is written.
+    void SendRows();
+    // Waits for the batch on its way.
+    void FinishSent();
+
     TKqExParamRows m_lstRows;
+    TKqExParamRows m_lstSent;
 };
 
 // Rows appended through an open data set of the target table: every Post

@@ -28,3 +28,15 @@ std::int64_t TKqExSqlCommand::ExecuteArray(const TKqExParamRows &Rows, std::size
     put(current);
     return nRows;
 }
+
+bool TKqExSqlCommand::SendArray(const TKqExParamRows &Rows, std::size_t &nWritten)
+{
+    ExecuteArray(Rows, nWritten);
+    return false;
+}
+
+std::int64_t TKqExSqlCommand::FinishArray(std::size_t &nWritten)
+{
+    nWritten = 0;
+    return 0;
+}

@@ -45,6 +45,15 @@ public:
     // driver writes a batch whole or not at all). Parameters keep their
     // values. The default runs Execute row by row.
     virtual std::int64_t ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten);
+    // Starts ExecuteArray and, where the driver can, returns before the
+    // server has answered so that the caller collects the next rows
+    // meanwhile: true then, and FinishArray tells the outcome (the
+    // connection's next command waits for the rows first). False when the
+    // rows ran at once, as ExecuteArray. The default is ExecuteArray.
+    virtual bool SendArray(const TKqExParamRows &Rows, std::size_t &nWritten);
+    // Waits for the rows of SendArray: the affected rows, or raises as
+    // ExecuteArray, nWritten telling how many of them stay written.
+    virtual std::int64_t FinishArray(std::size_t &nWritten);
     // Asks the driver to stop the statement this command is running.
     virtual void CancelExecute() = 0;
 

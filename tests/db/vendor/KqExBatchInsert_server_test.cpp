@@ -278,6 +278,110 @@ TEST_P(BulkWriterServerTest, ARefusedRowFailsItsBatch)
     EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where id >= 20").arg(sTable)).toInt(), 2);
 }
 
+// A refused row in the middle one of three batches: the failure comes at
+// the latest with the next batch, before that batch is sent; FlashCount and
+// the table hold the rows that went in, and the connection takes the next
+// writer's rows.
+TEST_P(BulkWriterServerTest, AFailedMiddleBatchStopsTheRowsAfterIt)
+{
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing: " << GetParam().pszEnv;
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer not null primary key, name varchar(20)"));
+    auto writer = StatementWriter(sTable, 10);
+    writer->Start();
+    auto post = [&writer](int nId) {
+        writer->SetParamAsInteger(0, nId);
+        writer->SetParamFromText(1, QStringLiteral("r%1").arg(nId), false);
+        writer->Post();
+    };
+    for (int i = 1; i <= 10; ++i)
+        post(i);
+    // Rows 11 to 20, with 5 again in place of 15, then 21 to 30.
+    int nFailedAt = 0;
+    try {
+        for (int i = 11; i <= 30; ++i)
+            post(i == 15 ? 5 : i);
+        writer->Flash();
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        nFailedAt = writer->PostCount();
+        const QString sMessage = QString::fromUtf8(e.what()).toLower();
+        EXPECT_TRUE(sMessage.contains(QLatin1String("duplicate")) || sMessage.contains(QLatin1String("unique"))
+            || sMessage.contains(QLatin1String("primary")))
+            << e.what();
+    }
+    EXPECT_TRUE(nFailedAt == 20 || nFailedAt == 30) << nFailedAt;
+    EXPECT_EQ(writer->FlashCount(), 10);
+    const int nWritten = GetParam().bWholeBatches ? 10 : 14;
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), nWritten);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where id > 20").arg(sTable)).toInt(), 0);
+    writer.reset();
+    writer = StatementWriter(sTable, 10);
+    writer->Start();
+    for (int i = 40; i <= 55; ++i)
+        post(i);
+    writer->Flash();
+    EXPECT_EQ(writer->FlashCount(), 16);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), nWritten + 16);
+}
+
+// The array writer's pipeline is read while the next batch is collected: a
+// statement run meanwhile waits for it and keeps its failure for the writer,
+// and a writer freed with a batch on its way leaves that batch written.
+TEST_P(BulkWriterServerTest, PostgreSQLWritesABatchWhileTheNextIsCollected)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "PostgreSQL only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer primary key, b bytea"));
+    auto writer = StatementWriter(sTable, 10);
+    writer->Start();
+    auto post = [&writer](int nId) {
+        writer->SetParamAsInteger(0, nId);
+        if (nId % 2 == 0)
+            writer->SetParamNull(1);
+        else
+            writer->SetParamAsBytes(1, QByteArray(nId, char(nId)));
+        writer->Post();
+    };
+    for (int i = 1; i <= 10; ++i)
+        post(i);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 10);
+    // The second batch refuses its last row; only the server knows yet.
+    for (int i = 11; i <= 19; ++i)
+        post(i);
+    EXPECT_NO_THROW(post(3));
+    EXPECT_EQ(writer->FlashCount(), 20);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 10);
+    try {
+        writer->Flash();
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("duplicate key"))) << e.what();
+    }
+    EXPECT_EQ(writer->FlashCount(), 10);
+
+    writer = StatementWriter(sTable, 10);
+    writer->Start();
+    for (int i = 21; i <= 33; ++i)
+        post(i);
+    writer.reset();
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 20);
+    EXPECT_EQ(Query(QStringLiteral("select count(b) from ") + sTable).toInt(), 10);
+    EXPECT_EQ(Query(QStringLiteral("select sum(octet_length(b)) from ") + sTable).toInt(),
+        1 + 3 + 5 + 7 + 9 + 21 + 23 + 25 + 27 + 29);
+    EXPECT_EQ(
+        Query(QStringLiteral("select count(*) from %1 where b = decode(repeat('1b', 27), 'hex')").arg(sTable)).toInt(),
+        1);
+}
+
 TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
 {
     if (QLatin1String(GetParam().pszName) != QLatin1String("PostgreSQL"))

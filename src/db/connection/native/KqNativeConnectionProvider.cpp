@@ -443,6 +443,27 @@ bool TKqExSqlCommand_Native::PrepareStatement(std::vector<TNativeParamValue> &Va
     return false;
 }
 
+std::vector<std::vector<TNativeParamValue>> TKqExSqlCommand_Native::MarkerRows(const TKqExParamRows &Rows)
+{
+    std::vector<TNativeParamValue> values;
+    PrepareStatement(values);
+    // The parameters give each marker its type; the rows its values.
+    std::vector<std::vector<TNativeParamValue>> rows;
+    rows.reserve(Rows.size());
+    for (const std::vector<TKqExParamCell> &cells : Rows) {
+        std::vector<TNativeParamValue> &row = rows.emplace_back();
+        row.reserve(m_lstParamIndex.size());
+        for (std::size_t k = 0; k < m_lstParamIndex.size(); ++k) {
+            const auto nIdx = static_cast<std::size_t>(m_lstParamIndex[k]);
+            if (nIdx >= cells.size())
+                row.push_back(values[k]);
+            else
+                row.push_back({ values[k].nType, cells[nIdx].Value, cells[nIdx].Bytes, values[k].bOutput });
+        }
+    }
+    return rows;
+}
+
 std::int64_t TKqExSqlCommand_Native::ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten)
 {
     nWritten = 0;
@@ -451,22 +472,37 @@ std::int64_t TKqExSqlCommand_Native::ExecuteArray(const TKqExParamRows &Rows, st
     TKqExConnection &connection = m_Link->Connection();
     const TKqBusyGuard guard(connection.BusyState());
     connection.CountStatement();
-    std::vector<TNativeParamValue> values;
-    PrepareStatement(values);
-    // The parameters give each marker its type; the rows its values.
-    std::vector<std::vector<TNativeParamValue>> rows(Rows.size(), values);
-    for (std::size_t nRow = 0; nRow < Rows.size(); ++nRow) {
-        const std::vector<TKqExParamCell> &cells = Rows[nRow];
-        for (std::size_t k = 0; k < m_lstParamIndex.size(); ++k) {
-            const auto nIdx = static_cast<std::size_t>(m_lstParamIndex[k]);
-            if (nIdx >= cells.size())
-                continue;
-            rows[nRow][k].Value = cells[nIdx].Value;
-            rows[nRow][k].Bytes = cells[nIdx].Bytes;
-        }
-    }
+    const std::vector<std::vector<TNativeParamValue>> rows = MarkerRows(Rows);
     const TNativeCancelScope cancel(*m_Link);
     const std::int64_t nRows = m_Statement->RunBatch(rows, nWritten);
+    connection.SetLastExecuteTickCount(GetTickCount());
+    return nRows;
+}
+
+bool TKqExSqlCommand_Native::SendArray(const TKqExParamRows &Rows, std::size_t &nWritten)
+{
+    nWritten = 0;
+    if (Rows.empty())
+        return false;
+    TKqExConnection &connection = m_Link->Connection();
+    const TKqBusyGuard guard(connection.BusyState());
+    connection.CountStatement();
+    const std::vector<std::vector<TNativeParamValue>> rows = MarkerRows(Rows);
+    const TNativeCancelScope cancel(*m_Link);
+    const bool bPending = m_Statement->SendBatch(rows, nWritten);
+    connection.SetLastExecuteTickCount(GetTickCount());
+    return bPending;
+}
+
+std::int64_t TKqExSqlCommand_Native::FinishArray(std::size_t &nWritten)
+{
+    nWritten = 0;
+    if (!m_Statement)
+        return 0;
+    TKqExConnection &connection = m_Link->Connection();
+    const TKqBusyGuard guard(connection.BusyState());
+    const TNativeCancelScope cancel(*m_Link);
+    const std::int64_t nRows = m_Statement->FinishBatch(nWritten);
     connection.SetLastExecuteTickCount(GetTickCount());
     return nRows;
 }

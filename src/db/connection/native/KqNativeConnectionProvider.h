@@ -110,9 +110,13 @@ public:
     std::int32_t Execute() override;
     // One batch run of the backend's statement.
     std::int64_t ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten) override;
+    bool SendArray(const TKqExParamRows &Rows, std::size_t &nWritten) override;
+    std::int64_t FinishArray(std::size_t &nWritten) override;
     void CancelExecute() override;
 
 private:
+    // The statement prepared and the rows' values per marker.
+    std::vector<std::vector<TNativeParamValue>> MarkerRows(const TKqExParamRows &Rows);
     // Prepares Sql unless prepared with these parameters already; the
     // parameters' values per marker come back. True when it was prepared
     // before.

@@ -25,6 +25,18 @@ std::int64_t TNativeStatement::RunBatch(const std::vector<std::vector<TNativePar
     return nRows;
 }
 
+bool TNativeStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+{
+    RunBatch(Rows, nWritten);
+    return false;
+}
+
+std::int64_t TNativeStatement::FinishBatch(std::size_t &nWritten)
+{
+    nWritten = 0;
+    return 0;
+}
+
 void TNativeBackend::SendCopyIn(const QString &, const QString &)
 {
     throw ENativeError(QStringLiteral("this connection cannot copy rows in bulk"));

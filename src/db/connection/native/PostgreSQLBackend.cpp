@@ -161,11 +161,22 @@ public:
         , m_Types(std::move(Types))
     {
     }
+    // Waits for its rows still on their way, so the connection is free.
+    ~TPgStatement() override;
     std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) override;
     // The rows in one pipeline: the statement prepared once, every row
     // sent, one sync, then the results read. Outside a transaction the
     // pipeline is one implicit transaction, so a refused row writes none.
     std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
+    // Sends the pipeline and returns: the server writes the rows while the
+    // caller collects the next ones.
+    bool SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
+    std::int64_t FinishBatch(std::size_t &nWritten) override;
+    // Reads the results of the pipeline sent last and keeps their outcome
+    // for FinishBatch.
+    void CollectBatch();
+    // The connection closed before the pipeline's results came.
+    void BatchLost();
 
 private:
     // The values of one run as the library takes them.
@@ -182,6 +193,14 @@ private:
     TPgBackend &m_Backend;
     QByteArray m_Sql;
     std::vector<TFieldType> m_Types;
+    // The pipeline on its way: its commands whose results are unread (0:
+    // none) and its rows.
+    int m_nPendingCommands = 0;
+    std::size_t m_nPendingRows = 0;
+    // The outcome of the pipelines read and not yet finished.
+    std::int64_t m_nBatchChanged = 0;
+    std::size_t m_nBatchWritten = 0;
+    std::optional<ENativeError> m_BatchError;
 };
 
 class TPgBackend : public TNativeBackend
@@ -345,6 +364,8 @@ public:
             m_pActive->ConnectionClosed();
             m_pActive = nullptr;
         }
+        if (m_pBatch)
+            std::exchange(m_pBatch, nullptr)->BatchLost();
         const bool bCopyOpen = std::exchange(m_bCopyOpen, false);
         if ((std::exchange(m_bCopyPending, false) || bCopyOpen) && !m_CopyError)
             m_CopyError = ENativeError(QStringLiteral("the connection was closed before the copy finished"));
@@ -523,6 +544,8 @@ public:
     {
         if (!m_pConn)
             throw ENativeError(QStringLiteral("the connection to the server is closed"));
+        if (m_pBatch)
+            std::exchange(m_pBatch, nullptr)->CollectBatch();
         if (m_bCopyOpen)
             EndOpenCopy(nullptr);
         if (m_bCopyPending)
@@ -534,6 +557,13 @@ public:
         const PGTransactionStatusType status = PQtransactionStatus(m_pConn);
         m_bInTransactionBeforeCommand = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
         return m_pConn;
+    }
+    // The statement whose pipeline is on its way (BeginCommand reads it).
+    void SetPendingBatch(TPgStatement *Statement) { m_pBatch = Statement; }
+    void ForgetBatch(const TPgStatement *Statement)
+    {
+        if (m_pBatch == Statement)
+            m_pBatch = nullptr;
     }
     void SetActiveCursor(TPgCursor *Cursor) { m_pActive = Cursor; }
     void ReleaseCursor(TPgCursor *Cursor)
@@ -666,6 +696,7 @@ private:
     PGconn *m_pConn = nullptr;
     PGcancel *m_pCancel = nullptr;
     TPgCursor *m_pActive = nullptr;
+    TPgStatement *m_pBatch = nullptr;
     std::atomic<bool> m_bInTransactionBeforeCommand { false };
     // Mirrors an open m_pConn, for questions asked while a statement runs.
     std::atomic<bool> m_bOpen { false };
@@ -699,7 +730,7 @@ TPgStatement::TRunParams TPgStatement::ParamsOf(const std::vector<TNativeParamVa
     run.Formats.assign(Values.size(), 0);
     run.Types.assign(Values.size(), 0);
     for (size_t i = 0; i < Values.size(); ++i) {
-        const TPgParamText param = PgParamText(Values[i], [this](const QString &s) { return m_Backend.Encode(s); });
+        const TPgParamText param = PgParamText(Values[i], m_Backend.TextEncoding());
         if (param.bNull)
             continue;
         run.Storage[i] = param.Bytes;
@@ -762,28 +793,68 @@ bool FlushPipeline(PGconn *Conn)
     }
 }
 
+TPgStatement::~TPgStatement()
+{
+    const std::lock_guard lock(m_Backend.Mutex());
+    if (m_nPendingCommands > 0) {
+        m_Backend.ForgetBatch(this);
+        CollectBatch();
+    }
+}
+
 std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+{
+    SendBatch(Rows, nWritten);
+    return FinishBatch(nWritten);
+}
+
+bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
 {
     nWritten = 0;
     if (Rows.empty())
-        return 0;
-    std::vector<TRunParams> runs;
-    runs.reserve(Rows.size());
-    for (const std::vector<TNativeParamValue> &values : Rows)
-        runs.push_back(ParamsOf(values));
-    const int nParams = static_cast<int>(Rows.front().size());
-    // Each marker is prepared with the type the rows give it; a row whose
-    // values have other types goes as a statement of its own.
-    std::vector<Oid> types(static_cast<size_t>(nParams), 0);
-    for (const TRunParams &run : runs) {
-        for (size_t i = 0; i < types.size(); ++i) {
-            if (types[i] == 0 && run.Values[i])
-                types[i] = run.Types[i];
+        return false;
+    // The values of all rows in one buffer: cell k of row r is at
+    // r * nParams + k, a NULL without offset.
+    const std::size_t nParams = Rows.front().size();
+    const std::size_t nCells = Rows.size() * nParams;
+    QByteArray buffer;
+    buffer.reserve(static_cast<qsizetype>(nCells) * 16);
+    std::vector<qsizetype> offsets(nCells, -1);
+    std::vector<int> lengths(nCells, 0);
+    std::vector<int> formats(nCells, 0);
+    std::vector<Oid> oids(nCells, 0);
+    for (std::size_t nRow = 0; nRow < Rows.size(); ++nRow) {
+        const std::vector<TNativeParamValue> &row = Rows[nRow];
+        for (std::size_t k = 0; k < nParams && k < row.size(); ++k) {
+            const std::size_t nCell = nRow * nParams + k;
+            const qsizetype nAt = buffer.size();
+            const TPgParamForm form = AppendPgParam(buffer, row[k], m_Backend.TextEncoding());
+            if (form.bNull)
+                continue;
+            offsets[nCell] = nAt;
+            lengths[nCell] = static_cast<int>(buffer.size() - nAt);
+            formats[nCell] = form.bBinary ? 1 : 0;
+            oids[nCell] = form.nOid;
+            // The library reads a text value up to its terminating zero.
+            buffer += '\0';
         }
     }
-    auto fitsPrepared = [&types](const TRunParams &run) {
-        for (size_t i = 0; i < types.size(); ++i) {
-            if (run.Values[i] && run.Types[i] != types[i])
+    std::vector<const char *> values(nCells, nullptr);
+    for (std::size_t nCell = 0; nCell < nCells; ++nCell) {
+        if (offsets[nCell] >= 0)
+            values[nCell] = buffer.constData() + offsets[nCell];
+    }
+    // Each marker is prepared with the type the rows give it; a row whose
+    // values have other types goes as a statement of its own.
+    std::vector<Oid> types(nParams, 0);
+    for (std::size_t nCell = 0; nCell < nCells; ++nCell) {
+        Oid &nType = types[nCell % nParams];
+        if (nType == 0 && values[nCell])
+            nType = oids[nCell];
+    }
+    auto fitsPrepared = [&](std::size_t nFirst) {
+        for (std::size_t k = 0; k < nParams; ++k) {
+            if (values[nFirst + k] && oids[nFirst + k] != types[k])
                 return false;
         }
         return true;
@@ -791,29 +862,32 @@ std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamVa
 
     const std::lock_guard lock(m_Backend.Mutex());
     PGconn *conn = m_Backend.BeginCommand();
+    if (m_BatchError)
+        throw *std::exchange(m_BatchError, std::nullopt);
     if (!PQenterPipelineMode(conn))
         m_Backend.RaiseConnectionError();
     PQsetnonblocking(conn, 1);
     // Every command sent gives its results and a null, the sync its own.
+    const int nParamCount = static_cast<int>(nParams);
     int nCommands = 0;
     bool bPrepared = false;
     bool bSent = true;
-    for (size_t nRow = 0; nRow < runs.size() && bSent; ++nRow) {
-        const TRunParams &run = runs[nRow];
-        if (fitsPrepared(run)) {
+    for (std::size_t nRow = 0; nRow < Rows.size() && bSent; ++nRow) {
+        const std::size_t nFirst = nRow * nParams;
+        if (fitsPrepared(nFirst)) {
             if (!bPrepared) {
-                bSent = PQsendPrepare(conn, "", m_Sql.constData(), nParams, types.data()) == 1;
+                bSent = PQsendPrepare(conn, "", m_Sql.constData(), nParamCount, types.data()) == 1;
                 ++nCommands;
                 bPrepared = true;
             }
             bSent = bSent
                 && PQsendQueryPrepared(
-                       conn, "", nParams, run.Values.data(), run.Lengths.data(), run.Formats.data(), 0)
+                       conn, "", nParamCount, &values[nFirst], &lengths[nFirst], &formats[nFirst], 0)
                     == 1;
         } else {
             // Replaces the unnamed statement prepared above.
-            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(),
-                        run.Lengths.data(), run.Formats.data(), 0)
+            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParamCount, &oids[nFirst], &values[nFirst],
+                        &lengths[nFirst], &formats[nFirst], 0)
                 == 1;
             bPrepared = false;
         }
@@ -830,8 +904,32 @@ std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamVa
                 ? QLatin1String("the connection to the server was lost: ") + sMessage
                 : sMessage);
     }
+    m_nPendingCommands = nCommands;
+    m_nPendingRows = Rows.size();
+    m_Backend.SetPendingBatch(this);
+    return true;
+}
 
-    std::int64_t nRows = 0;
+std::int64_t TPgStatement::FinishBatch(std::size_t &nWritten)
+{
+    const std::lock_guard lock(m_Backend.Mutex());
+    if (m_nPendingCommands > 0) {
+        m_Backend.ForgetBatch(this);
+        CollectBatch();
+    }
+    nWritten = std::exchange(m_nBatchWritten, 0);
+    const std::int64_t nChanged = std::exchange(m_nBatchChanged, 0);
+    if (m_BatchError)
+        throw *std::exchange(m_BatchError, std::nullopt);
+    return nChanged;
+}
+
+void TPgStatement::CollectBatch()
+{
+    PGconn *conn = m_Backend.Conn();
+    const int nCommands = std::exchange(m_nPendingCommands, 0);
+    const std::size_t nRows = std::exchange(m_nPendingRows, 0);
+    std::int64_t nChanged = 0;
     TPgResultPtr error;
     for (int nCommand = 0; nCommand < nCommands; ++nCommand) {
         for (TPgResultPtr result(PQgetResult(conn)); result; result.reset(PQgetResult(conn))) {
@@ -840,19 +938,33 @@ std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamVa
                 if (!error)
                     error = std::move(result);
             } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-                nRows += std::max(TPgBackend::AffectedRows(result.get()), 0);
+                nChanged += std::max(TPgBackend::AffectedRows(result.get()), 0);
             }
         }
     }
     const TPgResultPtr sync(PQgetResult(conn));
     const bool bSynced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
     PQexitPipelineMode(conn);
-    if (error)
-        m_Backend.CheckResult(error.get());
-    if (!bSynced)
-        m_Backend.RaiseConnectionError();
-    nWritten = Rows.size();
-    return nRows;
+    try {
+        if (error)
+            m_Backend.CheckResult(error.get());
+        if (!bSynced)
+            m_Backend.RaiseConnectionError();
+    } catch (const ENativeError &e) {
+        if (!m_BatchError)
+            m_BatchError = e;
+        return;
+    }
+    m_nBatchChanged += nChanged;
+    m_nBatchWritten += nRows;
+}
+
+void TPgStatement::BatchLost()
+{
+    m_nPendingCommands = 0;
+    m_nPendingRows = 0;
+    if (!m_BatchError)
+        m_BatchError = ENativeError(QStringLiteral("the connection was closed before the rows were written"));
 }
 
 // ---- TPgCursor

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <libpq-fe.h>
 
@@ -463,19 +464,23 @@ void AppendDigits(QByteArray &s, int n, int nWidth)
     s.append(digits, nWidth);
 }
 
-// "yyyy-MM-dd" as Qt's ISO form writes it, by hand for the years of four
-// digits: a bulk writer formats one a row.
-void AppendDate(QByteArray &s, const QDate &d)
+// "yyyy-MM-dd" as Qt's ISO form writes it, by hand: a bulk writer formats
+// one a row. False, with nothing written, for a date that is not of four
+// digits.
+bool AppendDate(QByteArray &s, const QDate &d)
 {
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {
-        s += d.toString(Qt::ISODate).toLatin1();
-        return;
-    }
-    AppendDigits(s, d.year(), 4);
+    int nYear = 0;
+    int nMonth = 0;
+    int nDay = 0;
+    d.getDate(&nYear, &nMonth, &nDay);
+    if (!d.isValid() || nYear < 1 || nYear > 9999)
+        return false;
+    AppendDigits(s, nYear, 4);
     s += '-';
-    AppendDigits(s, d.month(), 2);
+    AppendDigits(s, nMonth, 2);
     s += '-';
-    AppendDigits(s, d.day(), 2);
+    AppendDigits(s, nDay, 2);
+    return true;
 }
 
 // "hh:mm:ss.zzz" (nothing for an invalid time, as Qt writes it).
@@ -483,73 +488,107 @@ void AppendTime(QByteArray &s, const QTime &t)
 {
     if (!t.isValid())
         return;
-    AppendDigits(s, t.hour(), 2);
+    const int nMsecs = t.msecsSinceStartOfDay();
+    AppendDigits(s, nMsecs / 3600000, 2);
     s += ':';
-    AppendDigits(s, t.minute(), 2);
+    AppendDigits(s, nMsecs / 60000 % 60, 2);
     s += ':';
-    AppendDigits(s, t.second(), 2);
+    AppendDigits(s, nMsecs / 1000 % 60, 2);
     s += '.';
-    AppendDigits(s, t.msec(), 3);
+    AppendDigits(s, nMsecs % 1000, 3);
+}
+
+template <typename T>
+void AppendNumber(QByteArray &s, T Value)
+{
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), Value);
+    s.append(buffer, result.ptr - buffer);
+}
+
+void AppendText(QByteArray &s, const QString &sText, const TEncoding *pEncoding)
+{
+    if (pEncoding) {
+        s += pEncoding->GetBytes(sText);
+        return;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const qsizetype nAt = s.size();
+    s.resize(nAt + encoder.requiredSpace(sText.size()));
+    char *pEnd = encoder.appendToBuffer(s.data() + nAt, sText);
+    s.truncate(pEnd - s.constData());
 }
 
 } // namespace
 
-TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QByteArray(const QString &)> &Encode)
+TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding)
 {
-    TPgParamText param;
+    TPgParamForm form;
     if (!Value.Bytes.isEmpty() || Value.Value.typeId() == QMetaType::QByteArray) {
-        param.Bytes = Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
-        param.bBinary = true;
-        param.nOid = kByteaOid;
-        return param;
+        Out += Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
+        form.bBinary = true;
+        form.nOid = kByteaOid;
+        return form;
     }
     const QVariant &v = Value.Value;
     if (v.isNull()) {
-        param.bNull = true;
-        return param;
+        form.bNull = true;
+        return form;
     }
-    param.nOid = ParamOid(Value.nType);
+    form.nOid = ParamOid(Value.nType);
     switch (v.typeId()) {
     case QMetaType::Bool:
-        param.Bytes = v.toBool() ? "t" : "f";
+        Out += v.toBool() ? 't' : 'f';
         break;
     case QMetaType::Int:
-    case QMetaType::UInt:
+        AppendNumber(Out, *static_cast<const int *>(v.constData()));
+        break;
     case QMetaType::LongLong:
+        AppendNumber(Out, *static_cast<const qlonglong *>(v.constData()));
+        break;
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
-        param.Bytes = v.toByteArray();
+        AppendNumber(Out, v.toULongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
         const int nSign = DateTimeInfinitySign(d);
         if (nSign != 0 && IsDateTimeFieldType(Value.nType))
-            param.Bytes = nSign > 0 ? "infinity" : "-infinity";
+            Out += nSign > 0 ? "infinity" : "-infinity";
         else
-            param.Bytes = QByteArray::number(d, 'g', 17);
+            AppendNumber(Out, d);
         break;
     }
-    case QMetaType::QDate:
-        AppendDate(param.Bytes, v.toDate());
+    case QMetaType::QDate: {
+        const QDate date = v.toDate();
+        if (!AppendDate(Out, date))
+            Out += date.toString(Qt::ISODate).toLatin1();
         break;
+    }
     case QMetaType::QTime:
-        AppendTime(param.Bytes, v.toTime());
+        AppendTime(Out, v.toTime());
         break;
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (!dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999) {
-            param.Bytes = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+        if (!dt.isValid() || !AppendDate(Out, dt.date())) {
+            Out += dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
             break;
         }
-        param.Bytes.reserve(23);
-        AppendDate(param.Bytes, dt.date());
-        param.Bytes += ' ';
-        AppendTime(param.Bytes, dt.time());
+        Out += ' ';
+        AppendTime(Out, dt.time());
         break;
     }
     default:
-        param.Bytes = Encode(v.toString());
+        AppendText(Out, v.toString(), pEncoding);
         break;
     }
+    return form;
+}
+
+TPgParamText PgParamText(const TNativeParamValue &Value, const TEncoding *pEncoding)
+{
+    TPgParamText param;
+    static_cast<TPgParamForm &>(param) = AppendPgParam(param.Bytes, Value, pEncoding);
     return param;
 }

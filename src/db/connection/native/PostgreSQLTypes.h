@@ -9,7 +9,6 @@
 
 #include <postgres_ext.h>
 
-#include <functional>
 
 class TEncoding;
 class TRowSink;
@@ -44,12 +43,20 @@ TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry);
 // with the type OID the server should read it as: the OID of the value's
 // field type for numbers, Booleans and dates, else 0 (the server infers it).
 // Money goes as its decimal text, which the server reads in its own monetary
-// format.
-struct TPgParamText
+// format. Texts travel in pEncoding (null: UTF-8). Numbers are written in
+// their shortest form that reads back to the same value.
+struct TPgParamForm
 {
-    QByteArray Bytes;
     Oid nOid = 0;
     bool bBinary = false;
     bool bNull = false;
 };
-TPgParamText PgParamText(const TNativeParamValue &Value, const std::function<QByteArray(const QString &)> &Encode);
+// Appends the value's bytes to Out (nothing for NULL): a batch keeps the
+// values of all its rows in one buffer.
+TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding);
+
+struct TPgParamText : TPgParamForm
+{
+    QByteArray Bytes;
+};
+TPgParamText PgParamText(const TNativeParamValue &Value, const TEncoding *pEncoding);

@@ -90,10 +90,16 @@ TEST(PostgreSQLTypes, SendsParametersAsText)
         TNativeParamValue value;
         value.nType = nType;
         value.Value = Value;
-        return PgParamText(value, [](const QString &s) { return s.toUtf8(); });
+        return PgParamText(value, nullptr);
     };
     EXPECT_EQ(send(ftDateTime, kInfinityDateTime).Bytes, QByteArray("infinity"));
-    EXPECT_EQ(send(ftFloat, 0.1).Bytes, QByteArray("0.10000000000000001"));
+    // Numbers in their shortest text that reads back to the same value.
+    EXPECT_EQ(send(ftFloat, 0.1).Bytes, QByteArray("0.1"));
+    for (const double d : { 1.0 / 3, -2.5e-300, 1.7976931348623157e308, 123456789.125 })
+        EXPECT_EQ(send(ftFloat, d).Bytes.toDouble(), d) << d;
+    EXPECT_EQ(send(ftLargeint, qlonglong(-9223372036854775807LL - 1)).Bytes, QByteArray("-9223372036854775808"));
+    EXPECT_EQ(send(ftInteger, -42).Bytes, QByteArray("-42"));
+    EXPECT_EQ(send(ftString, QStringLiteral("日本 'x'")).Bytes, QStringLiteral("日本 'x'").toUtf8());
     EXPECT_EQ(send(ftDateTime, QDateTime(QDate(2024, 1, 5), QTime(1, 2, 3, 4))).Bytes,
         QByteArray("2024-01-05 01:02:03.004"));
     EXPECT_EQ(send(ftDateTime, QDateTime(QDate(987, 12, 31), QTime(23, 59, 58, 120))).Bytes,
