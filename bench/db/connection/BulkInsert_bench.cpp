@@ -55,7 +55,9 @@ QByteArray TableDigest(const std::function<QByteArray(const char *)> &fnQuery)
 void CheckSameRows(benchmark::State &State, const QByteArray &Digest)
 {
     static QByteArray first;
-    if (first.isEmpty())
+    if (Digest.isEmpty())
+        State.SkipWithError("the rows could not be read back");
+    else if (first.isEmpty())
         first = Digest;
     else if (Digest != first)
         State.SkipWithError("the rows differ from the first PostgreSQL run's");

@@ -813,52 +813,19 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
     nWritten = 0;
     if (Rows.empty())
         return false;
-    // The values of all rows in one buffer: cell k of row r is at
-    // r * nParams + k, a NULL without offset.
     const std::size_t nParams = Rows.front().size();
-    const std::size_t nCells = Rows.size() * nParams;
-    QByteArray buffer;
-    buffer.reserve(static_cast<qsizetype>(nCells) * 16);
-    std::vector<qsizetype> offsets(nCells, -1);
-    std::vector<int> lengths(nCells, 0);
-    std::vector<int> formats(nCells, 0);
-    std::vector<Oid> oids(nCells, 0);
-    for (std::size_t nRow = 0; nRow < Rows.size(); ++nRow) {
-        const std::vector<TNativeParamValue> &row = Rows[nRow];
-        for (std::size_t k = 0; k < nParams && k < row.size(); ++k) {
-            const std::size_t nCell = nRow * nParams + k;
-            const qsizetype nAt = buffer.size();
-            const TPgParamForm form = AppendPgParam(buffer, row[k], m_Backend.TextEncoding());
-            if (form.bNull)
-                continue;
-            offsets[nCell] = nAt;
-            lengths[nCell] = static_cast<int>(buffer.size() - nAt);
-            formats[nCell] = form.bBinary ? 1 : 0;
-            oids[nCell] = form.nOid;
-            // The library reads a text value up to its terminating zero.
-            buffer += '\0';
-        }
-    }
-    std::vector<const char *> values(nCells, nullptr);
-    for (std::size_t nCell = 0; nCell < nCells; ++nCell) {
-        if (offsets[nCell] >= 0)
-            values[nCell] = buffer.constData() + offsets[nCell];
-    }
     // Each marker is prepared with the type the rows give it; a row whose
     // values have other types goes as a statement of its own.
     std::vector<Oid> types(nParams, 0);
-    for (std::size_t nCell = 0; nCell < nCells; ++nCell) {
-        Oid &nType = types[nCell % nParams];
-        if (nType == 0 && values[nCell])
-            nType = oids[nCell];
-    }
-    auto fitsPrepared = [&](std::size_t nFirst) {
-        for (std::size_t k = 0; k < nParams; ++k) {
-            if (values[nFirst + k] && oids[nFirst + k] != types[k])
-                return false;
+    for (const std::vector<TNativeParamValue> &row : Rows) {
+        for (std::size_t k = 0; k < nParams && k < row.size(); ++k) {
+            if (types[k] == 0) {
+                const TPgParamForm form = PgParamForm(row[k]);
+                if (!form.bNull)
+                    types[k] = form.nOid;
+            }
         }
-        return true;
-    };
+    }
 
     const std::lock_guard lock(m_Backend.Mutex());
     PGconn *conn = m_Backend.BeginCommand();
@@ -867,27 +834,53 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
     if (!PQenterPipelineMode(conn))
         m_Backend.RaiseConnectionError();
     PQsetnonblocking(conn, 1);
-    // Every command sent gives its results and a null, the sync its own.
+    // Each row is written into one buffer and copied out by the library as
+    // it is sent, so the server starts on the first rows while the later
+    // ones are written.
+    QByteArray buffer;
+    std::vector<qsizetype> offsets(nParams);
+    std::vector<const char *> values(nParams);
+    std::vector<int> lengths(nParams);
+    std::vector<int> formats(nParams);
+    std::vector<Oid> oids(nParams);
     const int nParamCount = static_cast<int>(nParams);
+    // Every command sent gives its results and a null, the sync its own.
     int nCommands = 0;
     bool bPrepared = false;
     bool bSent = true;
     for (std::size_t nRow = 0; nRow < Rows.size() && bSent; ++nRow) {
-        const std::size_t nFirst = nRow * nParams;
-        if (fitsPrepared(nFirst)) {
+        const std::vector<TNativeParamValue> &row = Rows[nRow];
+        buffer.clear();
+        bool bFits = true;
+        for (std::size_t k = 0; k < nParams; ++k) {
+            offsets[k] = buffer.size();
+            const TPgParamForm form = k < row.size() ? AppendPgParam(buffer, row[k], m_Backend.TextEncoding())
+                                                     : TPgParamForm { 0, false, true };
+            lengths[k] = static_cast<int>(buffer.size() - offsets[k]);
+            formats[k] = form.bBinary ? 1 : 0;
+            oids[k] = form.nOid;
+            if (form.bNull)
+                offsets[k] = -1;
+            else if (form.nOid != types[k])
+                bFits = false;
+            // The library reads a text value up to its terminating zero.
+            buffer += '\0';
+        }
+        for (std::size_t k = 0; k < nParams; ++k)
+            values[k] = offsets[k] < 0 ? nullptr : buffer.constData() + offsets[k];
+        if (bFits) {
             if (!bPrepared) {
                 bSent = PQsendPrepare(conn, "", m_Sql.constData(), nParamCount, types.data()) == 1;
                 ++nCommands;
                 bPrepared = true;
             }
             bSent = bSent
-                && PQsendQueryPrepared(
-                       conn, "", nParamCount, &values[nFirst], &lengths[nFirst], &formats[nFirst], 0)
+                && PQsendQueryPrepared(conn, "", nParamCount, values.data(), lengths.data(), formats.data(), 0)
                     == 1;
         } else {
             // Replaces the unnamed statement prepared above.
-            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParamCount, &oids[nFirst], &values[nFirst],
-                        &lengths[nFirst], &formats[nFirst], 0)
+            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParamCount, oids.data(), values.data(),
+                        lengths.data(), formats.data(), 0)
                 == 1;
             bPrepared = false;
         }

@@ -521,21 +521,30 @@ void AppendText(QByteArray &s, const QString &sText, const TEncoding *pEncoding)
 
 } // namespace
 
-TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding)
+TPgParamForm PgParamForm(const TNativeParamValue &Value)
 {
     TPgParamForm form;
     if (!Value.Bytes.isEmpty() || Value.Value.typeId() == QMetaType::QByteArray) {
-        Out += Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
         form.bBinary = true;
         form.nOid = kByteaOid;
-        return form;
-    }
-    const QVariant &v = Value.Value;
-    if (v.isNull()) {
+    } else if (Value.Value.isNull()) {
         form.bNull = true;
+    } else {
+        form.nOid = ParamOid(Value.nType);
+    }
+    return form;
+}
+
+TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding)
+{
+    const TPgParamForm form = PgParamForm(Value);
+    if (form.bBinary) {
+        Out += Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
         return form;
     }
-    form.nOid = ParamOid(Value.nType);
+    if (form.bNull)
+        return form;
+    const QVariant &v = Value.Value;
     switch (v.typeId()) {
     case QMetaType::Bool:
         Out += v.toBool() ? 't' : 'f';

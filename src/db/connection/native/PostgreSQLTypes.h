@@ -51,8 +51,10 @@ struct TPgParamForm
     bool bBinary = false;
     bool bNull = false;
 };
-// Appends the value's bytes to Out (nothing for NULL): a batch keeps the
-// values of all its rows in one buffer.
+// How the value goes, without its bytes.
+TPgParamForm PgParamForm(const TNativeParamValue &Value);
+// Appends the value's bytes to Out (nothing for NULL), so that a batch
+// reuses one buffer for its rows.
 TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding);
 
 struct TPgParamText : TPgParamForm
