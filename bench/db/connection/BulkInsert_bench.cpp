@@ -100,8 +100,9 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
             writer->Start();
             for (int i = 0; i < kRows; ++i) {
                 writer->SetParamAsInteger(0, i);
-                writer->SetParamAsString(1, QStringLiteral("row %1").arg(i));
-                writer->SetParamFromText(2, QStringLiteral("%1.25").arg(i), false);
+                const QString sNumber = QString::number(i);
+                writer->SetParamAsString(1, QStringLiteral("row ") + sNumber);
+                writer->SetParamFromText(2, sNumber + QStringLiteral(".25"), false);
                 writer->SetParamAsDateTime(3, 45292.0 + i / 86400.0);
                 writer->SetParamAsDouble(4, i / 3.0);
                 writer->Post();

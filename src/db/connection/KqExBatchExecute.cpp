@@ -446,17 +446,17 @@ void TKqExBatchExecute_UniDAC::Flash()
 
 void TKqExBatchExecute_UniDAC::SendRows()
 {
-    FinishSent();
     if (!m_lstRows.empty()) {
         size_t nWritten = 0;
         bool bPending = false;
         try {
             bPending = m_Cmd->SendArray(m_lstRows, nWritten);
         } catch (...) {
-            // The rows written stay written; the rest stay collected.
-            m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nWritten));
+            TakeBack(nWritten);
             throw;
         }
+        // The batch on its way before is written.
+        m_lstSent.clear();
         if (bPending)
             m_lstSent.swap(m_lstRows);
         m_lstRows.clear();
@@ -472,16 +472,20 @@ void TKqExBatchExecute_UniDAC::FinishSent()
     try {
         m_Cmd->FinishArray(nWritten);
     } catch (...) {
-        // The rows written stay written; the rest go back in front of the
-        // rows collected since, and FlashCount to where it stood before the
-        // batch.
-        m_nFlashCount -= static_cast<int>(m_lstSent.size());
-        m_lstRows.insert(m_lstRows.begin(),
-            std::make_move_iterator(m_lstSent.begin() + static_cast<qsizetype>(nWritten)),
-            std::make_move_iterator(m_lstSent.end()));
-        m_lstSent.clear();
+        TakeBack(nWritten);
         throw;
     }
+    m_lstSent.clear();
+}
+
+void TKqExBatchExecute_UniDAC::TakeBack(size_t nWritten)
+{
+    const size_t nSentWritten = std::min(nWritten, m_lstSent.size());
+    m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nWritten - nSentWritten));
+    m_nFlashCount -= static_cast<int>(m_lstSent.size() - nSentWritten);
+    m_lstRows.insert(m_lstRows.begin(),
+        std::make_move_iterator(m_lstSent.begin() + static_cast<qsizetype>(nSentWritten)),
+        std::make_move_iterator(m_lstSent.end()));
     m_lstSent.clear();
 }
 

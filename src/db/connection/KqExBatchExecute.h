@@ -138,11 +138,12 @@ protected:
 // Array execution: rows are collected up to BatchSize and handed to the
 // driver together on Flash (a full batch flashes by itself), as one batch
 // call of the command. Where the driver answers later, the server writes a
-// batch while the next one is collected: its failure is raised by the next
-// batch's call or by Flash, before anything more is sent, and its rows go
-// back in front of the collected ones. FlashCount counts the rows handed
-// on; a failed batch leaves it where it stood before that batch. Rows collected when the writer is freed
-// without Flash are dropped; a batch already handed on is waited for.
+// batch while the next one is collected; its failure is raised by the next
+// batch's call or by Flash, the rows after it are not written, and the rows
+// not written go back in front of the collected ones. FlashCount counts the
+// rows handed on; a failed batch leaves it where it stood before that batch.
+// Rows collected when the writer is freed without Flash are dropped; a batch
+// already handed on is waited for.
 class TKqExBatchExecute_UniDAC : public TKqExBatchExecute_NoBatch
 {
 public:
@@ -159,10 +160,13 @@ public:
     void Flash() override;
 
 private:
-    // Hands the collected rows on, after the batch on its way is written.
+    // Hands the collected rows on.
     void SendRows();
     // Waits for the batch on its way.
     void FinishSent();
+    // After a failure: of the rows on their way and then the collected ones
+    // the first nWritten stay written, the rest are collected again.
+    void TakeBack(std::size_t nWritten);
 
     TKqExParamRows m_lstRows;
     TKqExParamRows m_lstSent;

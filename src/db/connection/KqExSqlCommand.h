@@ -46,13 +46,17 @@ public:
     // values. The default runs Execute row by row.
     virtual std::int64_t ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten);
     // Starts ExecuteArray and, where the driver can, returns before the
-    // server has answered so that the caller collects the next rows
-    // meanwhile: true then, and FinishArray tells the outcome (the
-    // connection's next command waits for the rows first). False when the
+    // server has written the rows, so that the caller collects the next rows
+    // meanwhile: true then, and the next SendArray or FinishArray tells
+    // their outcome (the connection's next command waits for them first).
+    // A normal return means the rows sent before are written. When those
+    // failed, Rows are not written either and the failure is raised; on any
+    // failure nWritten counts the rows that stay written from the oldest
+    // rows on their way before the call on, then into Rows. False when the
     // rows ran at once, as ExecuteArray. The default is ExecuteArray.
     virtual bool SendArray(const TKqExParamRows &Rows, std::size_t &nWritten);
-    // Waits for the rows of SendArray: the affected rows, or raises as
-    // ExecuteArray, nWritten telling how many of them stay written.
+    // Waits for the rows on their way: the affected rows, or raises as
+    // SendArray.
     virtual std::int64_t FinishArray(std::size_t &nWritten);
     // Asks the driver to stop the statement this command is running.
     virtual void CancelExecute() = 0;

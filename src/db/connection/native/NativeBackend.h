@@ -98,16 +98,18 @@ public:
     // the rows one by one.
     virtual std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten);
     // Sends the rows as RunBatch does but, where the library can, returns
-    // before the server has answered, so that the caller collects its next
-    // rows meanwhile: true then, and FinishBatch tells their outcome (any
-    // other command of the connection first waits for them and keeps the
-    // outcome). Raises the failure of rows sent before and not finished
-    // instead of sending. False when the rows ran at once, as RunBatch. The
-    // default runs RunBatch.
+    // before the server has written them, so that the caller collects its
+    // next rows meanwhile: true then, and the next SendBatch or FinishBatch
+    // tells their outcome (any other command of the connection first waits
+    // for them and keeps the outcome). The rows sent before are waited for
+    // once these are sent: when they failed, these rows are not written
+    // either and their failure is raised. On a failure nWritten counts the
+    // rows that stay written from the oldest rows on their way before the
+    // call on, then into Rows. False when the rows ran at once, as
+    // RunBatch. The default runs RunBatch.
     virtual bool SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten);
-    // Waits for the rows of SendBatch: the rows they changed, or raises as
-    // RunBatch, nWritten telling how many of them stay written. 0 when none
-    // are on their way.
+    // Waits for the rows on their way: the rows they changed, or raises as
+    // SendBatch. 0 when none are on their way.
     virtual std::int64_t FinishBatch(std::size_t &nWritten);
 };
 

@@ -164,16 +164,20 @@ public:
     // Waits for its rows still on their way, so the connection is free.
     ~TPgStatement() override;
     std::unique_ptr<TNativeCursor> Run(const std::vector<TNativeParamValue> &Values) override;
-    // The rows in one pipeline: the statement prepared once, every row
-    // sent, one sync, then the results read. Outside a transaction the
-    // pipeline is one implicit transaction, so a refused row writes none.
+    // SendBatch and FinishBatch at once.
     std::int64_t RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
-    // Sends the pipeline and returns: the server writes the rows while the
-    // caller collects the next ones.
+    // The batches of a statement go through one pipeline that stays open
+    // from batch to batch: the statement prepared once a batch, every row
+    // sent, and outside a transaction the batch between BEGIN and COMMIT,
+    // so a refused row writes none of it. A batch is sent before the
+    // results of the one before are read, so the server always has rows to
+    // write; once a command fails, the server skips everything after it in
+    // the pipeline, so no later batch is written either.
     bool SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
     std::int64_t FinishBatch(std::size_t &nWritten) override;
-    // Reads the results of the pipeline sent last and keeps their outcome
-    // for FinishBatch.
+    // Ends the open pipeline, reading what remains of its results, and
+    // keeps the outcome for FinishBatch (another command needs the
+    // connection).
     void CollectBatch();
     // The connection closed before the pipeline's results came.
     void BatchLost();
@@ -190,16 +194,38 @@ private:
     };
     TRunParams ParamsOf(const std::vector<TNativeParamValue> &Values) const;
 
+    // A batch sent in the open pipeline: its commands (each gives its
+    // results and a null) and rows.
+    struct TSentBatch
+    {
+        int nCommands = 0;
+        std::size_t nRows = 0;
+    };
+    // Sends the rows' commands into the open pipeline; false when the
+    // connection fails.
+    bool SendRows(PGconn *Conn, const std::vector<std::vector<TNativeParamValue>> &Rows);
+    // Reads the results of the oldest batch sent, counting its rows as
+    // written or keeping its failure.
+    void ReadOldestBatch(PGconn *Conn);
+    // Syncs the open pipeline, reads all its results and leaves pipeline
+    // mode; a failed batch of its own transaction is rolled back.
+    void ClosePipeline();
+    // Raises the failure kept, with the rows written before it.
+    void RaiseKeptError(std::size_t &nWritten);
+
     TPgBackend &m_Backend;
     QByteArray m_Sql;
     std::vector<TFieldType> m_Types;
-    // The pipeline on its way: its commands whose results are unread (0:
-    // none) and its rows.
-    int m_nPendingCommands = 0;
-    std::size_t m_nPendingRows = 0;
-    // The outcome of the pipelines read and not yet finished.
-    std::int64_t m_nBatchChanged = 0;
+    // The open pipeline: its batches whose results are unread, oldest
+    // first, and whether each batch is a transaction of its own.
+    bool m_bPipelineOpen = false;
+    bool m_bOwnTransactions = false;
+    std::deque<TSentBatch> m_lstSent;
+    // The outcome read and not yet reported: rows written since the oldest
+    // batch the caller has not heard of, the rows they changed, and the
+    // first failure (after which nothing more is written).
     std::size_t m_nBatchWritten = 0;
+    std::int64_t m_nBatchChanged = 0;
     std::optional<ENativeError> m_BatchError;
 };
 
@@ -565,6 +591,8 @@ public:
         if (m_pBatch == Statement)
             m_pBatch = nullptr;
     }
+    // Whether the connection was in a transaction when BeginCommand ran.
+    bool InTransactionBeforeCommand() const { return m_bInTransactionBeforeCommand; }
     void SetActiveCursor(TPgCursor *Cursor) { m_pActive = Cursor; }
     void ReleaseCursor(TPgCursor *Cursor)
     {
@@ -796,9 +824,9 @@ bool FlushPipeline(PGconn *Conn)
 TPgStatement::~TPgStatement()
 {
     const std::lock_guard lock(m_Backend.Mutex());
-    if (m_nPendingCommands > 0) {
+    if (m_bPipelineOpen) {
         m_Backend.ForgetBatch(this);
-        CollectBatch();
+        ClosePipeline();
     }
 }
 
@@ -813,6 +841,51 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
     nWritten = 0;
     if (Rows.empty())
         return false;
+    const std::lock_guard lock(m_Backend.Mutex());
+    PGconn *conn = m_Backend.Conn();
+    if (!m_bPipelineOpen) {
+        conn = m_Backend.BeginCommand();
+        if (m_BatchError)
+            RaiseKeptError(nWritten);
+        if (!PQenterPipelineMode(conn))
+            m_Backend.RaiseConnectionError();
+        m_bOwnTransactions = !m_Backend.InTransactionBeforeCommand();
+        m_bPipelineOpen = true;
+        m_Backend.SetPendingBatch(this);
+    }
+    if (!SendRows(conn, Rows)) {
+        // What was sent is read (or dropped with a lost connection) so the
+        // connection is left usable; this batch's part is rolled back.
+        const bool bLost = PQstatus(conn) == CONNECTION_BAD;
+        const QString sMessage = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        m_Backend.ForgetBatch(this);
+        if (bLost) {
+            m_bPipelineOpen = false;
+            m_lstSent.clear();
+            PQexitPipelineMode(conn);
+        } else {
+            ClosePipeline();
+        }
+        m_BatchError.reset();
+        nWritten = std::exchange(m_nBatchWritten, 0);
+        m_nBatchChanged = 0;
+        throw ENativeError(bLost ? QLatin1String("the connection to the server was lost: ") + sMessage : sMessage);
+    }
+    // The batches before this one: written, or their failure ends the
+    // pipeline (this batch is skipped by the server then).
+    while (m_lstSent.size() > 1 && !m_BatchError)
+        ReadOldestBatch(conn);
+    if (m_BatchError) {
+        m_Backend.ForgetBatch(this);
+        ClosePipeline();
+        RaiseKeptError(nWritten);
+    }
+    m_nBatchWritten = 0;
+    return true;
+}
+
+bool TPgStatement::SendRows(PGconn *Conn, const std::vector<std::vector<TNativeParamValue>> &Rows)
+{
     const std::size_t nParams = Rows.front().size();
     // Each marker is prepared with the type the rows give it; a row whose
     // values have other types goes as a statement of its own.
@@ -826,136 +899,159 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
             }
         }
     }
-
-    const std::lock_guard lock(m_Backend.Mutex());
-    PGconn *conn = m_Backend.BeginCommand();
-    if (m_BatchError)
-        throw *std::exchange(m_BatchError, std::nullopt);
-    if (!PQenterPipelineMode(conn))
-        m_Backend.RaiseConnectionError();
-    PQsetnonblocking(conn, 1);
-    // Each row is written into one buffer and copied out by the library as
-    // it is sent, so the server starts on the first rows while the later
-    // ones are written.
-    QByteArray buffer;
-    std::vector<qsizetype> offsets(nParams);
+    // Each row's values are written into buffers kept from row to row and
+    // copied out by the library as the row is sent, so the server starts on
+    // the first rows while the later ones are written.
+    std::vector<QByteArray> texts(nParams);
     std::vector<const char *> values(nParams);
     std::vector<int> lengths(nParams);
     std::vector<int> formats(nParams);
     std::vector<Oid> oids(nParams);
     const int nParamCount = static_cast<int>(nParams);
-    // Every command sent gives its results and a null, the sync its own.
-    int nCommands = 0;
+    TSentBatch batch;
+    batch.nRows = Rows.size();
+    // Only commands the library took give results.
+    auto counted = [&batch](bool bTaken) {
+        batch.nCommands += bTaken ? 1 : 0;
+        return bTaken;
+    };
+    auto sendControl = [&](const char *pszSql) {
+        return counted(PQsendQueryParams(Conn, pszSql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1);
+    };
+    PQsetnonblocking(Conn, 1);
+    bool bSent = !m_bOwnTransactions || sendControl("BEGIN");
     bool bPrepared = false;
-    bool bSent = true;
     for (std::size_t nRow = 0; nRow < Rows.size() && bSent; ++nRow) {
         const std::vector<TNativeParamValue> &row = Rows[nRow];
-        buffer.clear();
         bool bFits = true;
         for (std::size_t k = 0; k < nParams; ++k) {
-            offsets[k] = buffer.size();
-            const TPgParamForm form = k < row.size() ? AppendPgParam(buffer, row[k], m_Backend.TextEncoding())
+            QByteArray &text = texts[k];
+            text.truncate(0);
+            const TPgParamForm form = k < row.size() ? AppendPgParam(text, row[k], m_Backend.TextEncoding())
                                                      : TPgParamForm { 0, false, true };
-            lengths[k] = static_cast<int>(buffer.size() - offsets[k]);
+            // The library reads a text value up to its terminating zero,
+            // which a byte array always has.
+            values[k] = form.bNull ? nullptr : text.constData();
+            lengths[k] = static_cast<int>(text.size());
             formats[k] = form.bBinary ? 1 : 0;
             oids[k] = form.nOid;
-            if (form.bNull)
-                offsets[k] = -1;
-            else if (form.nOid != types[k])
+            if (!form.bNull && form.nOid != types[k])
                 bFits = false;
-            // The library reads a text value up to its terminating zero.
-            buffer += '\0';
         }
-        for (std::size_t k = 0; k < nParams; ++k)
-            values[k] = offsets[k] < 0 ? nullptr : buffer.constData() + offsets[k];
         if (bFits) {
             if (!bPrepared) {
-                bSent = PQsendPrepare(conn, "", m_Sql.constData(), nParamCount, types.data()) == 1;
-                ++nCommands;
+                bSent = counted(PQsendPrepare(Conn, "", m_Sql.constData(), nParamCount, types.data()) == 1);
                 bPrepared = true;
             }
             bSent = bSent
-                && PQsendQueryPrepared(conn, "", nParamCount, values.data(), lengths.data(), formats.data(), 0)
-                    == 1;
+                && counted(PQsendQueryPrepared(
+                               Conn, "", nParamCount, values.data(), lengths.data(), formats.data(), 0)
+                    == 1);
         } else {
             // Replaces the unnamed statement prepared above.
-            bSent = PQsendQueryParams(conn, m_Sql.constData(), nParamCount, oids.data(), values.data(),
-                        lengths.data(), formats.data(), 0)
-                == 1;
+            bSent = counted(PQsendQueryParams(Conn, m_Sql.constData(), nParamCount, oids.data(), values.data(),
+                                lengths.data(), formats.data(), 0)
+                == 1);
             bPrepared = false;
         }
-        ++nCommands;
         if (bSent && nRow % 64 == 63)
-            bSent = FlushPipeline(conn);
+            bSent = FlushPipeline(Conn);
     }
-    bSent = bSent && PQpipelineSync(conn) == 1 && FlushPipeline(conn);
-    PQsetnonblocking(conn, 0);
-    if (!bSent) {
-        const QString sMessage = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        PQexitPipelineMode(conn);
-        throw ENativeError(PQstatus(conn) == CONNECTION_BAD
-                ? QLatin1String("the connection to the server was lost: ") + sMessage
-                : sMessage);
-    }
-    m_nPendingCommands = nCommands;
-    m_nPendingRows = Rows.size();
-    m_Backend.SetPendingBatch(this);
-    return true;
+    // The server sends the batch's results as soon as it has run it.
+    bSent = bSent && (!m_bOwnTransactions || sendControl("COMMIT")) && PQsendFlushRequest(Conn) == 1
+        && FlushPipeline(Conn);
+    PQsetnonblocking(Conn, 0);
+    m_lstSent.push_back(batch);
+    return bSent;
 }
 
-std::int64_t TPgStatement::FinishBatch(std::size_t &nWritten)
+void TPgStatement::ReadOldestBatch(PGconn *Conn)
 {
-    const std::lock_guard lock(m_Backend.Mutex());
-    if (m_nPendingCommands > 0) {
-        m_Backend.ForgetBatch(this);
-        CollectBatch();
-    }
-    nWritten = std::exchange(m_nBatchWritten, 0);
-    const std::int64_t nChanged = std::exchange(m_nBatchChanged, 0);
-    if (m_BatchError)
-        throw *std::exchange(m_BatchError, std::nullopt);
-    return nChanged;
-}
-
-void TPgStatement::CollectBatch()
-{
-    PGconn *conn = m_Backend.Conn();
-    const int nCommands = std::exchange(m_nPendingCommands, 0);
-    const std::size_t nRows = std::exchange(m_nPendingRows, 0);
+    const TSentBatch batch = m_lstSent.front();
+    m_lstSent.pop_front();
     std::int64_t nChanged = 0;
     TPgResultPtr error;
-    for (int nCommand = 0; nCommand < nCommands; ++nCommand) {
-        for (TPgResultPtr result(PQgetResult(conn)); result; result.reset(PQgetResult(conn))) {
+    bool bAborted = false;
+    for (int nCommand = 0; nCommand < batch.nCommands; ++nCommand) {
+        for (TPgResultPtr result(PQgetResult(Conn)); result; result.reset(PQgetResult(Conn))) {
             const ExecStatusType status = PQresultStatus(result.get());
             if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
                 if (!error)
                     error = std::move(result);
+            } else if (status == PGRES_PIPELINE_ABORTED) {
+                // Skipped after the failure of an earlier command.
+                bAborted = true;
             } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
                 nChanged += std::max(TPgBackend::AffectedRows(result.get()), 0);
             }
         }
     }
-    const TPgResultPtr sync(PQgetResult(conn));
-    const bool bSynced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
-    PQexitPipelineMode(conn);
+    if (m_BatchError)
+        return;
     try {
         if (error)
             m_Backend.CheckResult(error.get());
-        if (!bSynced)
+        if (PQstatus(Conn) == CONNECTION_BAD)
             m_Backend.RaiseConnectionError();
+        if (bAborted)
+            throw ENativeError(QStringLiteral("the rows were skipped after an earlier failure"));
     } catch (const ENativeError &e) {
-        if (!m_BatchError)
-            m_BatchError = e;
+        m_BatchError = e;
         return;
     }
+    m_nBatchWritten += batch.nRows;
     m_nBatchChanged += nChanged;
-    m_nBatchWritten += nRows;
+}
+
+void TPgStatement::ClosePipeline()
+{
+    PGconn *conn = m_Backend.Conn();
+    m_bPipelineOpen = false;
+    const bool bSynced = PQpipelineSync(conn) == 1;
+    while (!m_lstSent.empty())
+        ReadOldestBatch(conn);
+    const TPgResultPtr sync(bSynced ? PQgetResult(conn) : nullptr);
+    if ((!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) && !m_BatchError) {
+        m_BatchError = ENativeError(QLatin1String("the connection to the server was lost: ")
+            + QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    }
+    PQexitPipelineMode(conn);
+    // A failed (or half sent) batch of its own leaves its transaction open.
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (m_bOwnTransactions && (status == PQTRANS_INERROR || status == PQTRANS_INTRANS))
+        PQclear(PQexec(conn, "ROLLBACK"));
+}
+
+void TPgStatement::RaiseKeptError(std::size_t &nWritten)
+{
+    nWritten = std::exchange(m_nBatchWritten, 0);
+    m_nBatchChanged = 0;
+    throw *std::exchange(m_BatchError, std::nullopt);
+}
+
+std::int64_t TPgStatement::FinishBatch(std::size_t &nWritten)
+{
+    const std::lock_guard lock(m_Backend.Mutex());
+    if (m_bPipelineOpen) {
+        m_Backend.ForgetBatch(this);
+        ClosePipeline();
+    }
+    if (m_BatchError)
+        RaiseKeptError(nWritten);
+    nWritten = std::exchange(m_nBatchWritten, 0);
+    return std::exchange(m_nBatchChanged, 0);
+}
+
+void TPgStatement::CollectBatch()
+{
+    if (m_bPipelineOpen)
+        ClosePipeline();
 }
 
 void TPgStatement::BatchLost()
 {
-    m_nPendingCommands = 0;
-    m_nPendingRows = 0;
+    m_bPipelineOpen = false;
+    m_lstSent.clear();
     if (!m_BatchError)
         m_BatchError = ENativeError(QStringLiteral("the connection was closed before the rows were written"));
 }

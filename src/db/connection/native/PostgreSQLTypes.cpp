@@ -454,48 +454,46 @@ TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry)
 namespace {
 
 // n in nWidth digits (0 <= n < 10^nWidth).
-void AppendDigits(QByteArray &s, int n, int nWidth)
+char *PutDigits(char *p, int n, int nWidth)
 {
-    char digits[4];
     for (int i = nWidth - 1; i >= 0; --i) {
-        digits[i] = char('0' + n % 10);
+        p[i] = char('0' + n % 10);
         n /= 10;
     }
-    s.append(digits, nWidth);
+    return p + nWidth;
 }
 
 // "yyyy-MM-dd" as Qt's ISO form writes it, by hand: a bulk writer formats
-// one a row. False, with nothing written, for a date that is not of four
+// one a row. Null, with nothing written, for a date that is not of four
 // digits.
-bool AppendDate(QByteArray &s, const QDate &d)
+char *PutDate(char *p, const QDate &d)
 {
     int nYear = 0;
     int nMonth = 0;
     int nDay = 0;
     d.getDate(&nYear, &nMonth, &nDay);
     if (!d.isValid() || nYear < 1 || nYear > 9999)
-        return false;
-    AppendDigits(s, nYear, 4);
-    s += '-';
-    AppendDigits(s, nMonth, 2);
-    s += '-';
-    AppendDigits(s, nDay, 2);
-    return true;
+        return nullptr;
+    p = PutDigits(p, nYear, 4);
+    *p++ = '-';
+    p = PutDigits(p, nMonth, 2);
+    *p++ = '-';
+    return PutDigits(p, nDay, 2);
 }
 
 // "hh:mm:ss.zzz" (nothing for an invalid time, as Qt writes it).
-void AppendTime(QByteArray &s, const QTime &t)
+char *PutTime(char *p, const QTime &t)
 {
     if (!t.isValid())
-        return;
+        return p;
     const int nMsecs = t.msecsSinceStartOfDay();
-    AppendDigits(s, nMsecs / 3600000, 2);
-    s += ':';
-    AppendDigits(s, nMsecs / 60000 % 60, 2);
-    s += ':';
-    AppendDigits(s, nMsecs / 1000 % 60, 2);
-    s += '.';
-    AppendDigits(s, nMsecs % 1000, 3);
+    p = PutDigits(p, nMsecs / 3600000, 2);
+    *p++ = ':';
+    p = PutDigits(p, nMsecs / 60000 % 60, 2);
+    *p++ = ':';
+    p = PutDigits(p, nMsecs / 1000 % 60, 2);
+    *p++ = '.';
+    return PutDigits(p, nMsecs % 1000, 3);
 }
 
 template <typename T>
@@ -571,21 +569,29 @@ TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, cons
     }
     case QMetaType::QDate: {
         const QDate date = v.toDate();
-        if (!AppendDate(Out, date))
+        char text[16];
+        const char *pEnd = PutDate(text, date);
+        if (pEnd)
+            Out.append(text, pEnd - text);
+        else
             Out += date.toString(Qt::ISODate).toLatin1();
         break;
     }
-    case QMetaType::QTime:
-        AppendTime(Out, v.toTime());
+    case QMetaType::QTime: {
+        char text[16];
+        Out.append(text, PutTime(text, v.toTime()) - text);
         break;
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (!dt.isValid() || !AppendDate(Out, dt.date())) {
+        char text[32];
+        char *p = dt.isValid() ? PutDate(text, dt.date()) : nullptr;
+        if (!p) {
             Out += dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
             break;
         }
-        Out += ' ';
-        AppendTime(Out, dt.time());
+        *p++ = ' ';
+        Out.append(text, PutTime(p, dt.time()) - text);
         break;
     }
     default:
