@@ -315,6 +315,7 @@ TEST_P(BulkWriterServerTest, AFailedMiddleBatchStopsTheRowsAfterIt)
     }
     EXPECT_TRUE(nFailedAt == 20 || nFailedAt == 30) << nFailedAt;
     EXPECT_EQ(writer->FlashCount(), 10);
+    EXPECT_FALSE(m_connection->InTransaction());
     const int nWritten = GetParam().bWholeBatches ? 10 : 14;
     EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), nWritten);
     EXPECT_EQ(Query(QStringLiteral("select count(*) from %1 where id > 20").arg(sTable)).toInt(), 0);
@@ -374,6 +375,21 @@ TEST_P(BulkWriterServerTest, PostgreSQLWritesABatchWhileTheNextIsCollected)
         post(i);
     writer.reset();
     EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sTable).toInt(), 20);
+
+    // In the caller's transaction: the failure leaves it to be rolled back.
+    m_connection->BeginTrans();
+    writer = StatementWriter(sTable, 10);
+    writer->Start();
+    EXPECT_THROW(
+        {
+            for (int i = 100; i <= 130; ++i)
+                post(i == 115 ? 1 : i);
+        },
+        EVelqError);
+    EXPECT_EQ(writer->FlashCount(), 10);
+    writer.reset();
+    EXPECT_TRUE(m_connection->InTransaction());
+    m_connection->RollbackTrans();
     EXPECT_EQ(Query(QStringLiteral("select count(b) from ") + sTable).toInt(), 10);
     EXPECT_EQ(Query(QStringLiteral("select sum(octet_length(b)) from ") + sTable).toInt(),
         1 + 3 + 5 + 7 + 9 + 21 + 23 + 25 + 27 + 29);

@@ -443,27 +443,6 @@ bool TKqExSqlCommand_Native::PrepareStatement(std::vector<TNativeParamValue> &Va
     return false;
 }
 
-std::vector<std::vector<TNativeParamValue>> TKqExSqlCommand_Native::MarkerRows(const TKqExParamRows &Rows)
-{
-    std::vector<TNativeParamValue> values;
-    PrepareStatement(values);
-    // The parameters give each marker its type; the rows its values.
-    std::vector<std::vector<TNativeParamValue>> rows;
-    rows.reserve(Rows.size());
-    for (const std::vector<TKqExParamCell> &cells : Rows) {
-        std::vector<TNativeParamValue> &row = rows.emplace_back();
-        row.reserve(m_lstParamIndex.size());
-        for (std::size_t k = 0; k < m_lstParamIndex.size(); ++k) {
-            const auto nIdx = static_cast<std::size_t>(m_lstParamIndex[k]);
-            if (nIdx >= cells.size())
-                row.push_back(values[k]);
-            else
-                row.push_back({ values[k].nType, cells[nIdx].Value, cells[nIdx].Bytes, values[k].bOutput });
-        }
-    }
-    return rows;
-}
-
 std::int64_t TKqExSqlCommand_Native::ExecuteArray(const TKqExParamRows &Rows, std::size_t &nWritten)
 {
     nWritten = 0;
@@ -472,7 +451,9 @@ std::int64_t TKqExSqlCommand_Native::ExecuteArray(const TKqExParamRows &Rows, st
     TKqExConnection &connection = m_Link->Connection();
     const TKqBusyGuard guard(connection.BusyState());
     connection.CountStatement();
-    const std::vector<std::vector<TNativeParamValue>> rows = MarkerRows(Rows);
+    std::vector<TNativeParamValue> markers;
+    PrepareStatement(markers);
+    const std::vector<std::vector<TNativeParamValue>> rows = TNativeBatchRows { markers, m_lstParamIndex, Rows }.Values();
     const TNativeCancelScope cancel(*m_Link);
     const std::int64_t nRows = m_Statement->RunBatch(rows, nWritten);
     connection.SetLastExecuteTickCount(GetTickCount());
@@ -487,9 +468,11 @@ bool TKqExSqlCommand_Native::SendArray(const TKqExParamRows &Rows, std::size_t &
     TKqExConnection &connection = m_Link->Connection();
     const TKqBusyGuard guard(connection.BusyState());
     connection.CountStatement();
-    const std::vector<std::vector<TNativeParamValue>> rows = MarkerRows(Rows);
+    // The rows are read where they are: a batch copies no value.
+    std::vector<TNativeParamValue> markers;
+    PrepareStatement(markers);
     const TNativeCancelScope cancel(*m_Link);
-    const bool bPending = m_Statement->SendBatch(rows, nWritten);
+    const bool bPending = m_Statement->SendBatch(TNativeBatchRows { markers, m_lstParamIndex, Rows }, nWritten);
     connection.SetLastExecuteTickCount(GetTickCount());
     return bPending;
 }

@@ -115,8 +115,6 @@ public:
     void CancelExecute() override;
 
 private:
-    // The statement prepared and the rows' values per marker.
-    std::vector<std::vector<TNativeParamValue>> MarkerRows(const TKqExParamRows &Rows);
     // Prepares Sql unless prepared with these parameters already; the
     // parameters' values per marker come back. True when it was prepared
     // before.

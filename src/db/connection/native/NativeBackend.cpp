@@ -25,10 +25,37 @@ std::int64_t TNativeStatement::RunBatch(const std::vector<std::vector<TNativePar
     return nRows;
 }
 
-bool TNativeStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+bool TNativeStatement::SendBatch(const TNativeBatchRows &Rows, std::size_t &nWritten)
 {
-    RunBatch(Rows, nWritten);
+    RunBatch(Rows.Values(), nWritten);
     return false;
+}
+
+const QVariant &TNativeBatchRows::Value(std::size_t nRow, std::size_t k) const
+{
+    const auto nIdx = static_cast<std::size_t>(Index[k]);
+    const std::vector<TKqExParamCell> &cells = Rows[nRow];
+    return nIdx < cells.size() ? cells[nIdx].Value : Markers[k].Value;
+}
+
+const QByteArray &TNativeBatchRows::Bytes(std::size_t nRow, std::size_t k) const
+{
+    const auto nIdx = static_cast<std::size_t>(Index[k]);
+    const std::vector<TKqExParamCell> &cells = Rows[nRow];
+    return nIdx < cells.size() ? cells[nIdx].Bytes : Markers[k].Bytes;
+}
+
+std::vector<std::vector<TNativeParamValue>> TNativeBatchRows::Values() const
+{
+    std::vector<std::vector<TNativeParamValue>> rows;
+    rows.reserve(Rows.size());
+    for (std::size_t nRow = 0; nRow < Rows.size(); ++nRow) {
+        std::vector<TNativeParamValue> &row = rows.emplace_back();
+        row.reserve(Markers.size());
+        for (std::size_t k = 0; k < Markers.size(); ++k)
+            row.push_back({ Markers[k].nType, Value(nRow, k), Bytes(nRow, k), Markers[k].bOutput });
+    }
+    return rows;
 }
 
 std::int64_t TNativeStatement::FinishBatch(std::size_t &nWritten)

@@ -5,6 +5,7 @@
 #include "core/VelqError.h"
 #include "db/connection/InternalDBProviderType.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/KqExSqlCommand.h"
 #include "db/connection/native/NativeMetaData.h"
 #include "sql/KqExParameters.h"
 #include "sql/SqlDialect.h"
@@ -80,6 +81,23 @@ struct TNativeParamValue
     bool bOutput = false;
 };
 
+// The rows of a batch read where the caller holds them: row r's value for
+// marker k is cell Index[k] of Rows[r] (its Bytes, when not empty, instead
+// of its Value), of the type of Markers[k], whose own value stands in where
+// the row has no such cell.
+struct TNativeBatchRows
+{
+    const std::vector<TNativeParamValue> &Markers;
+    const std::vector<qsizetype> &Index;
+    const TKqExParamRows &Rows;
+
+    std::size_t Count() const { return Rows.size(); }
+    const QVariant &Value(std::size_t nRow, std::size_t k) const;
+    const QByteArray &Bytes(std::size_t nRow, std::size_t k) const;
+    // Every row as values of the markers.
+    std::vector<std::vector<TNativeParamValue>> Values() const;
+};
+
 // A statement prepared once and run with new values as often as needed. Its
 // text carries the backend's own markers (ParamMarker), one value per marker
 // in order.
@@ -107,7 +125,7 @@ public:
     // rows that stay written from the oldest rows on their way before the
     // call on, then into Rows. False when the rows ran at once, as
     // RunBatch. The default runs RunBatch.
-    virtual bool SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten);
+    virtual bool SendBatch(const TNativeBatchRows &Rows, std::size_t &nWritten);
     // Waits for the rows on their way: the rows they changed, or raises as
     // SendBatch. 0 when none are on their way.
     virtual std::int64_t FinishBatch(std::size_t &nWritten);

@@ -173,7 +173,7 @@ public:
     // results of the one before are read, so the server always has rows to
     // write; once a command fails, the server skips everything after it in
     // the pipeline, so no later batch is written either.
-    bool SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten) override;
+    bool SendBatch(const TNativeBatchRows &Rows, std::size_t &nWritten) override;
     std::int64_t FinishBatch(std::size_t &nWritten) override;
     // Ends the open pipeline, reading what remains of its results, and
     // keeps the outcome for FinishBatch (another command needs the
@@ -201,9 +201,14 @@ private:
         int nCommands = 0;
         std::size_t nRows = 0;
     };
+    // SendBatch of nRows rows of nParams values, fnCell(r, k) giving row
+    // r's value k as a TPgParamRef.
+    template <typename FnCell>
+    bool SendCells(std::size_t nRows, std::size_t nParams, const FnCell &fnCell, std::size_t &nWritten);
     // Sends the rows' commands into the open pipeline; false when the
     // connection fails.
-    bool SendRows(PGconn *Conn, const std::vector<std::vector<TNativeParamValue>> &Rows);
+    template <typename FnCell>
+    bool SendRows(PGconn *Conn, std::size_t nRows, std::size_t nParams, const FnCell &fnCell);
     // Reads the results of the oldest batch sent, counting its rows as
     // written or keeping its failure.
     void ReadOldestBatch(PGconn *Conn);
@@ -832,14 +837,33 @@ TPgStatement::~TPgStatement()
 
 std::int64_t TPgStatement::RunBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
 {
-    SendBatch(Rows, nWritten);
+    static const TNativeParamValue kNull;
+    const std::size_t nParams = Rows.empty() ? 0 : Rows.front().size();
+    SendCells(
+        Rows.size(), nParams,
+        [&Rows](std::size_t nRow, std::size_t k) {
+            const TNativeParamValue &value = k < Rows[nRow].size() ? Rows[nRow][k] : kNull;
+            return TPgParamRef { value.nType, &value.Value, &value.Bytes };
+        },
+        nWritten);
     return FinishBatch(nWritten);
 }
 
-bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &Rows, std::size_t &nWritten)
+bool TPgStatement::SendBatch(const TNativeBatchRows &Rows, std::size_t &nWritten)
+{
+    return SendCells(
+        Rows.Count(), Rows.Markers.size(),
+        [&Rows](std::size_t nRow, std::size_t k) {
+            return TPgParamRef { Rows.Markers[k].nType, &Rows.Value(nRow, k), &Rows.Bytes(nRow, k) };
+        },
+        nWritten);
+}
+
+template <typename FnCell>
+bool TPgStatement::SendCells(std::size_t nRows, std::size_t nParams, const FnCell &fnCell, std::size_t &nWritten)
 {
     nWritten = 0;
-    if (Rows.empty())
+    if (nRows == 0)
         return false;
     const std::lock_guard lock(m_Backend.Mutex());
     PGconn *conn = m_Backend.Conn();
@@ -853,7 +877,7 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
         m_bPipelineOpen = true;
         m_Backend.SetPendingBatch(this);
     }
-    if (!SendRows(conn, Rows)) {
+    if (!SendRows(conn, nRows, nParams, fnCell)) {
         // What was sent is read (or dropped with a lost connection) so the
         // connection is left usable; this batch's part is rolled back.
         const bool bLost = PQstatus(conn) == CONNECTION_BAD;
@@ -884,16 +908,16 @@ bool TPgStatement::SendBatch(const std::vector<std::vector<TNativeParamValue>> &
     return true;
 }
 
-bool TPgStatement::SendRows(PGconn *Conn, const std::vector<std::vector<TNativeParamValue>> &Rows)
+template <typename FnCell>
+bool TPgStatement::SendRows(PGconn *Conn, std::size_t nRows, std::size_t nParams, const FnCell &fnCell)
 {
-    const std::size_t nParams = Rows.front().size();
     // Each marker is prepared with the type the rows give it; a row whose
     // values have other types goes as a statement of its own.
     std::vector<Oid> types(nParams, 0);
-    for (const std::vector<TNativeParamValue> &row : Rows) {
-        for (std::size_t k = 0; k < nParams && k < row.size(); ++k) {
+    for (std::size_t nRow = 0; nRow < nRows; ++nRow) {
+        for (std::size_t k = 0; k < nParams; ++k) {
             if (types[k] == 0) {
-                const TPgParamForm form = PgParamForm(row[k]);
+                const TPgParamForm form = PgParamForm(fnCell(nRow, k));
                 if (!form.bNull)
                     types[k] = form.nOid;
             }
@@ -909,7 +933,7 @@ bool TPgStatement::SendRows(PGconn *Conn, const std::vector<std::vector<TNativeP
     std::vector<Oid> oids(nParams);
     const int nParamCount = static_cast<int>(nParams);
     TSentBatch batch;
-    batch.nRows = Rows.size();
+    batch.nRows = nRows;
     // Only commands the library took give results.
     auto counted = [&batch](bool bTaken) {
         batch.nCommands += bTaken ? 1 : 0;
@@ -921,14 +945,12 @@ bool TPgStatement::SendRows(PGconn *Conn, const std::vector<std::vector<TNativeP
     PQsetnonblocking(Conn, 1);
     bool bSent = !m_bOwnTransactions || sendControl("BEGIN");
     bool bPrepared = false;
-    for (std::size_t nRow = 0; nRow < Rows.size() && bSent; ++nRow) {
-        const std::vector<TNativeParamValue> &row = Rows[nRow];
+    for (std::size_t nRow = 0; nRow < nRows && bSent; ++nRow) {
         bool bFits = true;
         for (std::size_t k = 0; k < nParams; ++k) {
             QByteArray &text = texts[k];
             text.truncate(0);
-            const TPgParamForm form = k < row.size() ? AppendPgParam(text, row[k], m_Backend.TextEncoding())
-                                                     : TPgParamForm { 0, false, true };
+            const TPgParamForm form = AppendPgParam(text, fnCell(nRow, k), m_Backend.TextEncoding());
             // The library reads a text value up to its terminating zero,
             // which a byte array always has.
             values[k] = form.bNull ? nullptr : text.constData();

@@ -519,13 +519,13 @@ void AppendText(QByteArray &s, const QString &sText, const TEncoding *pEncoding)
 
 } // namespace
 
-TPgParamForm PgParamForm(const TNativeParamValue &Value)
+TPgParamForm PgParamForm(const TPgParamRef &Value)
 {
     TPgParamForm form;
-    if (!Value.Bytes.isEmpty() || Value.Value.typeId() == QMetaType::QByteArray) {
+    if (!Value.pBytes->isEmpty() || Value.pValue->typeId() == QMetaType::QByteArray) {
         form.bBinary = true;
         form.nOid = kByteaOid;
-    } else if (Value.Value.isNull()) {
+    } else if (Value.pValue->isNull()) {
         form.bNull = true;
     } else {
         form.nOid = ParamOid(Value.nType);
@@ -533,16 +533,16 @@ TPgParamForm PgParamForm(const TNativeParamValue &Value)
     return form;
 }
 
-TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding)
+TPgParamForm AppendPgParam(QByteArray &Out, const TPgParamRef &Value, const TEncoding *pEncoding)
 {
     const TPgParamForm form = PgParamForm(Value);
+    const QVariant &v = *Value.pValue;
     if (form.bBinary) {
-        Out += Value.Bytes.isEmpty() ? Value.Value.toByteArray() : Value.Bytes;
+        Out += Value.pBytes->isEmpty() ? v.toByteArray() : *Value.pBytes;
         return form;
     }
     if (form.bNull)
         return form;
-    const QVariant &v = Value.Value;
     switch (v.typeId()) {
     case QMetaType::Bool:
         Out += v.toBool() ? 't' : 'f';
@@ -604,6 +604,7 @@ TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, cons
 TPgParamText PgParamText(const TNativeParamValue &Value, const TEncoding *pEncoding)
 {
     TPgParamText param;
-    static_cast<TPgParamForm &>(param) = AppendPgParam(param.Bytes, Value, pEncoding);
+    static_cast<TPgParamForm &>(param)
+        = AppendPgParam(param.Bytes, { Value.nType, &Value.Value, &Value.Bytes }, pEncoding);
     return param;
 }

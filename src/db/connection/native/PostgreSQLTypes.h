@@ -51,11 +51,19 @@ struct TPgParamForm
     bool bBinary = false;
     bool bNull = false;
 };
+// A value to send, where it is held: its field type, its value, and its
+// bytes (when not empty, instead of the value).
+struct TPgParamRef
+{
+    TFieldType nType;
+    const QVariant *pValue;
+    const QByteArray *pBytes;
+};
 // How the value goes, without its bytes.
-TPgParamForm PgParamForm(const TNativeParamValue &Value);
+TPgParamForm PgParamForm(const TPgParamRef &Value);
 // Appends the value's bytes to Out (nothing for NULL), so that a batch
-// reuses one buffer for its rows.
-TPgParamForm AppendPgParam(QByteArray &Out, const TNativeParamValue &Value, const TEncoding *pEncoding);
+// reuses its buffers from row to row.
+TPgParamForm AppendPgParam(QByteArray &Out, const TPgParamRef &Value, const TEncoding *pEncoding);
 
 struct TPgParamText : TPgParamForm
 {
