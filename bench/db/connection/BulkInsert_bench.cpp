@@ -19,12 +19,12 @@
 #include <memory>
 
 // Bulk rows through the connection's chosen writer (PostgreSQL: array
-// execution, one pipeline a batch, read while the next batch is collected;
-// MariaDB: multi-row INSERT text, and the array writer's bulk execution)
-// beside plain client loops that send the same rows: for PostgreSQL one round
-// trip a row, and one pipeline a batch read once the next one is sent. The
-// PostgreSQL runs check that they leave the same rows. 200,000 rows of five
-// columns, batches of 1,000. The servers come from VELQ_TEST_PG and
+// execution in one pipeline, a batch's answer read once the next batch is
+// sent; MariaDB: multi-row INSERT text, and the array writer's bulk
+// execution) beside plain client loops that send the same rows: for
+// PostgreSQL one round trip a row, and batches in one pipeline read the same
+// way. The PostgreSQL runs check that they leave the same rows. 200,000 rows
+// of five columns, batches of 1,000. The servers come from VELQ_TEST_PG and
 // VELQ_TEST_MYSQL.
 
 namespace {

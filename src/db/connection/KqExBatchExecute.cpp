@@ -481,7 +481,8 @@ void TKqExBatchExecute_UniDAC::FinishSent()
 void TKqExBatchExecute_UniDAC::TakeBack(size_t nWritten)
 {
     const size_t nSentWritten = std::min(nWritten, m_lstSent.size());
-    m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nWritten - nSentWritten));
+    const size_t nRowsWritten = std::min(nWritten - nSentWritten, m_lstRows.size());
+    m_lstRows.erase(m_lstRows.begin(), m_lstRows.begin() + static_cast<qsizetype>(nRowsWritten));
     m_nFlashCount -= static_cast<int>(m_lstSent.size() - nSentWritten);
     m_lstRows.insert(m_lstRows.begin(),
         std::make_move_iterator(m_lstSent.begin() + static_cast<qsizetype>(nSentWritten)),
