@@ -174,7 +174,9 @@ void TKqExBatchInsert_STDSQL::Flash()
         QStringList lines = m_ssSql;
         if (!m_sSqlPostText.isEmpty())
             lines << m_sSqlPostText;
-        const QString sSql = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        // An empty last line ends the text with a line break.
+        lines << QString();
+        const QString sSql = lines.join(QStringLiteral("\r\n"));
         m_Connection.ExecuteSQL(sSql, m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
     }
     TKqExBatchExecute::Flash();

@@ -663,7 +663,9 @@ std::int32_t TKqExConnection::ExecuteSQL(const QString &sSql, TKqExParameters *P
     const TKqBusyGuard guard(m_BusyState);
     QElapsedTimer timer;
     timer.start();
-    LogDebug(QLatin1String(" : ExecuteSQL:") + sSql);
+    // The line is built only for a started log: bulk statements are large.
+    if (Log().IsStarted())
+        LogDebug(QLatin1String(" : ExecuteSQL:") + sSql);
     if (!m_ConnectionProvider)
         throw EVelqError(QStringLiteral("Not connected"));
     try {
