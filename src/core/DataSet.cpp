@@ -419,9 +419,15 @@ void TDataSet::StartReadAhead()
     // One stopped before hands out what it read first.
     if (m_readAhead)
         return;
-    IProviderCursor::TReaderScope scope = m_cursor->ReaderScope();
-    if (scope)
-        m_readAhead = std::make_unique<TCursorReadAhead>(*m_cursor, *m_layout, m_nFetchRows, std::move(scope));
+    try {
+        IProviderCursor::TReaderScope scope = m_cursor->ReaderScope();
+        if (scope)
+            m_readAhead = std::make_unique<TCursorReadAhead>(*m_cursor, *m_layout, m_nFetchRows, std::move(scope));
+    } catch (const std::exception &) {
+        // No thread or no connection to read in: the rows are read here, and
+        // a lost connection is raised by that read, where it belongs.
+        m_readAhead.reset();
+    }
 }
 
 void TDataSet::EndReadAhead()

@@ -301,6 +301,19 @@ TEST_F(NativePostgreSQLTest, RowsReadAheadKeepOrderErrorsAndEndCleanly)
         slow.reset();
         EXPECT_EQ(Column(connection, QStringLiteral("SELECT 41 + 1")), QStringList { "42" });
     }
+
+    // Turned on once the connection is gone: no reading thread, and the
+    // loss is raised by the next read as without it.
+    std::unique_ptr<TDataSet> cut
+        = connection.CreateResultSet(QStringLiteral("SELECT x FROM generate_series(1, 2500) x"), nullptr, false);
+    connection.Disconnect();
+    cut->SetReadAhead(true);
+    EXPECT_THROW(
+        {
+            for (; !cut->Eof(); cut->Next()) {
+            }
+        },
+        std::exception);
 }
 
 TEST_F(NativePostgreSQLTest, KeepsEachConnectionsErrorPosition)
