@@ -53,8 +53,9 @@ TEST(SqlQueryMainWindow, FileNewAndOpenMakeTheSqlEditor)
         TfrmSelectDocumentType *pDialog = window.SelectDocumentTypeDialog();
         QTimer::singleShot(0, pDialog, [pDialog, &sScreens] {
             EXPECT_EQ(pDialog->windowTitle(), QStringLiteral("新規ドキュメント"));
-            if (!sScreens.isEmpty())
+            if (!sScreens.isEmpty()) {
                 EXPECT_TRUE(pDialog->grab().save(sScreens + QStringLiteral("/newdocument.png")));
+            }
             pDialog->BitBtn1->click();
         });
         auto *pNew = qobject_cast<TfrmSqlQuery *>(window.NewDocument());
