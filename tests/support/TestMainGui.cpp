@@ -1,6 +1,31 @@
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// QTest's key and mouse events leave the application's idea of the held
+// modifier keys at the last event's (a click with Shift leaves Shift "held"),
+// and code that asks for the keyboard state would see it in the next test.
+// Each test starts with no modifier held, as a fresh process does.
+class TReleaseModifiers : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        if (QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier)
+            return;
+        QWidget target;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&release);
+        // notify() keeps the event spontaneous, which is what updates the state.
+        qApp->notify(&target, &release);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -9,5 +34,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // The listener list owns what is appended to it.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TReleaseModifiers);
     return RUN_ALL_TESTS();
 }
