@@ -1,5 +1,6 @@
 #include "core/MessageBoxFlags.h"
 #include "editor/FakeSqlQueryHost.h"
+#include "editor/SearchOptionRestorer.h"
 #include "editor/frmInputLineNo.h"
 #include "editor/frmSqlQuery.h"
 #include "editor/frmSqlSelectRestrePoint.h"
@@ -180,6 +181,7 @@ protected:
     std::unique_ptr<TfrmSqlQuery> Window;
     TCodeAssistEditor *Editor = nullptr;
     qint32 m_nFontSizePct = 100;
+    TSearchOptionRestorer m_SearchOption;
 };
 
 } // namespace

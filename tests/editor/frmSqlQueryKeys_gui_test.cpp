@@ -1,4 +1,5 @@
 #include "core/MessageBoxFlags.h"
+#include "editor/SearchOptionRestorer.h"
 #include "editor/SqlQueryWindowFixture.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -238,6 +239,11 @@ TEST_F(SqlQueryKeys, MacroReplayClicksMenuItemsAndStopsAtAFailedSearch)
     EXPECT_EQ(other.count(), 1);
 
     // Shift+F1 records; a search that finds nothing ends the replay there.
+    // The recorded search is a plain text, whatever an earlier search left.
+    TSearchOptionRestorer restorer;
+    TSearchOption search;
+    search.SetSearchText(QStringLiteral("zz"));
+    TfrmKqMdiClientBase::GetSearchOption() = search;
     memo->setText(QString());
     QTest::keyClick(memo, Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_TRUE(memo->IsKeyMacroRecoding());
