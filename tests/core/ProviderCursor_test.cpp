@@ -97,20 +97,24 @@ void ExpectRecord(const TRecordRef &r, const TRow &row)
             EXPECT_TRUE(r.Var(field).isEmpty());
     };
     EXPECT_EQ(r.IsNull(0), !row.nInt);
-    if (row.nInt)
+    if (row.nInt) {
         EXPECT_EQ(r.Int32(0), *row.nInt);
+    }
     var(1, row.sText);
     var(2, row.sDecimal);
     EXPECT_EQ(r.IsNull(3), !row.dWhen);
-    if (row.dWhen)
+    if (row.dWhen) {
         EXPECT_EQ(r.Double(3), *row.dWhen);
+    }
     var(4, row.Bytes);
     EXPECT_EQ(r.IsNull(5), !row.bFlag);
-    if (row.bFlag)
+    if (row.bFlag) {
         EXPECT_EQ(r.Bool(5), *row.bFlag);
+    }
     EXPECT_EQ(r.IsNull(6), !row.nBig);
-    if (row.nBig)
+    if (row.nBig) {
         EXPECT_EQ(r.Int64(6), *row.nBig);
+    }
     EXPECT_EQ(r.IsNull(7), !row.dWhenUtc);
     if (row.dWhenUtc) {
         EXPECT_EQ(r.Double(7), *row.dWhenUtc);
@@ -190,7 +194,9 @@ TEST(RowSink, UnfinishedRowIsNotStored)
     sink.StartRow();
     sink.SetInt32(0, 1);
     sink.SetVar(1, "abandoned");
-    const TRow row { 2, "kept" };
+    TRow row;
+    row.nInt = 2;
+    row.sText = "kept";
     WriteInPlace(sink, row);
     ASSERT_EQ(store.Count(), 1);
     EXPECT_EQ(sink.RowCount(), 1);
