@@ -176,8 +176,9 @@ TEST(CursorReadAhead, ReadsOnAnotherThreadWithTheSameRowsNumbersAndEvents)
         EXPECT_EQ(walked[1].recNos, walked[0].recNos);
         EXPECT_EQ(walked[1].nBeforeFetch, walked[0].nBeforeFetch);
         EXPECT_LE(walked[1].nMostStored, 10);
-        if (!c.bFiltered)
+        if (!c.bFiltered) {
             EXPECT_EQ(walked[1].ids.size(), c.nRows);
+        }
     }
 }
 
