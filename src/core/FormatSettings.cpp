@@ -123,25 +123,35 @@ struct TValueParts
     bool bMidnight = true;
 };
 
+// Writes value (not negative) at p, zero-filled on the left to at least
+// width digits; the end of what was written.
+char16_t *WritePadded(char16_t *p, int value, int width)
+{
+    int nDigits = 1;
+    for (int rest = value; rest >= 10; rest /= 10)
+        ++nDigits;
+    for (int k = nDigits; k < width; ++k)
+        *p++ = u'0';
+    char16_t *const pEnd = p + nDigits;
+    p = pEnd;
+    do {
+        *--p = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    return pEnd;
+}
+
 // The value's digits, zero-filled on the left to at least width; written in
 // place because every formatted date and time passes here several times.
 void AppendPadded(QString &out, int value, int width)
 {
-    if (value < 0) {
+    if (value < 0 || width > 16) {
         out += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
         return;
     }
-    // Filled from the right, then appended at once.
     char16_t digits[32];
-    qsizetype first = std::size(digits);
-    do {
-        digits[--first] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    const qsizetype floor = std::size(digits) - std::min<qsizetype>(width, std::size(digits));
-    while (first > floor)
-        digits[--first] = u'0';
-    out.append(reinterpret_cast<const QChar *>(digits + first), std::size(digits) - first);
+    const char16_t *const pEnd = WritePadded(digits, value, width);
+    out.append(reinterpret_cast<const QChar *>(digits), pEnd - digits);
 }
 
 // Gathers the pieces of one formatted value on the stack and appends them to
@@ -175,26 +185,7 @@ public:
         }
         if (kSize - m_nUsed < kMaxWidth + kMaxDigits)
             Flush();
-        if (value < 100) {
-            // Months, days, hours, minutes and seconds: no loop.
-            const int nDigits = value < 10 ? 1 : 2;
-            for (int k = nDigits; k < width; ++k)
-                m_buf[m_nUsed++] = u'0';
-            if (nDigits == 2)
-                m_buf[m_nUsed++] = static_cast<char16_t>(u'0' + value / 10);
-            m_buf[m_nUsed++] = static_cast<char16_t>(u'0' + value % 10);
-            return;
-        }
-        char16_t digits[kMaxDigits];
-        int nDigits = 0;
-        do {
-            digits[nDigits++] = static_cast<char16_t>(u'0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        for (int k = nDigits; k < width; ++k)
-            m_buf[m_nUsed++] = u'0';
-        while (nDigits > 0)
-            m_buf[m_nUsed++] = digits[--nDigits];
+        m_nUsed = WritePadded(m_buf + m_nUsed, value, width) - m_buf;
     }
     void Flush()
     {
