@@ -191,6 +191,12 @@ bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
     return false;
 }
 
+bool IMainWindowService::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
+{
+    GlobalLogger().Write(QStringLiteral("Row colour columns dialog (no main window): cancelled, ") + sFields);
+    return false;
+}
+
 void IMainWindowService::ShowBlobEditor(TDataSource *, const QString &sFieldName)
 {
     GlobalLogger().Write(QStringLiteral("BLOB editor (no main window): ") + sFieldName);

@@ -182,6 +182,10 @@ public:
     // the data set whose fields it offers (or none). True on OK, sCondition
     // then holding an empty or parsable condition. Headless: logged, Cancel.
     virtual bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet);
+    // The dialog that chooses the columns whose values colour a grid's rows,
+    // modal, owned by pOwner: sFields is the comma text of the chosen
+    // columns, rewritten on OK (true). Headless: logged, Cancel.
+    virtual bool ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields);
     // The program's one BLOB editor, bound to a field of a data source and
     // shown without being modal. Headless: logged.
     virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);

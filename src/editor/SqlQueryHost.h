@@ -49,7 +49,8 @@ public:
     // The program runs as a store application: no file associations.
     virtual bool IsStoreAppMode() const = 0;
     // Connects the registered database when it is not open (the login form
-    // allowed); false when that failed, the error already shown.
+    // allowed); false when no registered database has the name. A failed
+    // connect shows its error and aborts silently.
     virtual bool OpenDatabase(const QString &) { return true; }
     // Runs send their statements to the connection's worker one after
     // another; otherwise each statement is awaited in turn.

@@ -16,6 +16,7 @@
 #include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqExConnection.h"
 #include "editor/SqlQueryText.h"
+#include "editor/SqlRunChecks.h"
 #include "settings/EditorConfig.h"
 #include "settings/KqOption.h"
 #include "sql/SqlQuerySupport.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -175,6 +177,9 @@ void TfrmSqlQuery::CreateToolbar()
     btShowRunOption = MakeButton(pnlToolbar, "btShowRunOption", QStringLiteral("▼"), QStringLiteral("実行オプション"));
     btSqlRunCompare = MakeButton(pnlToolbar, "btSqlRunCompare", QStringLiteral("比較"), QStringLiteral("結果セットの比較"));
     btSqlRunCSV = MakeButton(pnlToolbar, "btSqlRunCSV", QStringLiteral("CSV"), QStringLiteral("CSVファイルへ出力"));
+    // Running into CSV files is not part of this program yet: the button
+    // stays off rather than silent.
+    btSqlRunCSV->setEnabled(false);
     btSqlCancel = MakeButton(pnlToolbar, "btSqlCancel", QStringLiteral("中止"), QStringLiteral("SQLの実行を中止"));
     btSqlCancel->setEnabled(false);
     lbTime = new QLabel(QStringLiteral("実行時間"), pnlToolbar);
@@ -729,11 +734,13 @@ TDataSetData &TfrmSqlQuery::AddDataSet(std::unique_ptr<TDataSetData> Data)
     }
     tabDataSetListChange(nNo - 1);
     const TKqOption &option = GlobalOption();
+    // Every row may count, within half a second of measuring.
     if (option.DBAutoDefaultColWidth)
-        gridData->AdjustWidth(500, 0);
+        gridData->AdjustWidth(INT_MAX, 500);
     else if (added.DataSet)
         ApplyDataSetColWidth(*added.DataSet, option);
     SaveDataSetViewState(added);
+    gridData->SetReadOnly(!option.SqlUpdatableResultSet || (m_Connection && m_Connection->IsReadOnly()));
     SetGridDataVisible(true);
     // A tab bar that was hidden when it changed never told its layout.
     tabDataSetList->updateGeometry();
@@ -743,9 +750,19 @@ TDataSetData &TfrmSqlQuery::AddDataSet(std::unique_ptr<TDataSetData> Data)
 
 void TfrmSqlQuery::CloseDataSets()
 {
+    if (m_bUpdateDataCached && AppMessageBox(SqlRunText::UnappliedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        throw EVelqAbort();
+    FreeDataSets();
+}
+
+void TfrmSqlQuery::FreeDataSets()
+{
     CancelRunningExport(true);
     StopBackgroundFetch();
-    m_ssColorChiceFields.Switch(m_nDataSetIndex, m_sColorChiceFields, -1, int(m_DataSetList.size()));
+    if (gridData->Options() & goAlwaysShowEditor)
+        gridData->EndEdit();
+    SetGridDataVisible(false);
+    pnlBackgroundFetch->hide();
     SetDataSet(nullptr);
     {
         const QSignalBlocker blocker(tabDataSetList);
@@ -757,9 +774,16 @@ void TfrmSqlQuery::CloseDataSets()
     m_DataSetList.clear();
     m_nDataSetIndex = -1;
     m_Connection = nullptr;
+    // A new run's tabs start without the colours of the old ones.
+    m_ssColorChiceFields.Clear();
+    m_sColorChiceFields.clear();
     m_bUpdateDataCached = false;
     btApplyUpdates->hide();
     btCancelUpdates->hide();
+    // The filter's runtime pointed into a result set that is gone.
+    m_FilterExpression.reset();
+    m_FilterRuntime.reset();
+    FormResize();
     UpdateDataSetRecordCount();
 }
 

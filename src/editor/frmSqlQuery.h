@@ -145,6 +145,8 @@ public:
     QString GetCaretSql(bool bSelect);
     // Takes a result set into a new tab and shows it.
     TDataSetData &AddDataSet(std::unique_ptr<TDataSetData> Data);
+    // Closes and frees every result set and tab; with edits held locally it
+    // asks first, and Cancel aborts silently with everything kept.
     void CloseDataSets();
     void CommentSelection();
     void UncommentSelection();
@@ -311,9 +313,10 @@ public:
     TSaveTextFileDialogEx *ExportSqlSaveDialog = nullptr;
     // Result tabs, background fetch and row editing (frmSqlQueryResults.cpp).
     void tabDataSetListChange(int nIndex);
-    // A press of the left button on the tab strip; a second one within the
-    // double-click time shows the tab's SQL.
-    void tabDataSetListMouseDown();
+    // A press of the left button on the tab strip, after the strip has
+    // handled it (bChanged: it changed the tab); a second press on the same
+    // tab within the double-click time shows the tab's SQL.
+    void tabDataSetListMouseDown(bool bChanged);
     void SaveDataSetViewState(TDataSetData &Data);
     void RestoreDataSetViewState(TDataSetData &Data);
     void UpdateResultTabWidths();
@@ -328,6 +331,8 @@ public:
     void TargetClose() override;
     // The SQL menu (frmSqlQuerySqlMenu.cpp): its state when it opens.
     void menuSqlClick();
+    // "行の色分け ...": the shown set's colour columns in their dialog.
+    void menuColorChoiceClick();
     void menuSqlSnipetClick();
     // The find dialog's search through the shown result set; bFirst: the
     // first search since the dialog opened starts at the selected field.
@@ -703,6 +708,8 @@ private:
     void queTargetEditError(TDataSet &DataSet);
     void queTargetAfterScroll(TDataSet &DataSet);
     TDataSetData *DataOf(const TDataSet *pDataSet) const;
+    // CloseDataSets once the user has answered (or the window closes).
+    void FreeDataSets();
     void SetFileCaption();
     void PaintRuler();
     void WatchMdiActivation();
@@ -725,7 +732,10 @@ private:
     void EndRun();
     void FailRun(const QString &sMessage, const QString &sErrorSql);
     void MarkSqlError(TKqExConnection &Connection, const TSqlData &SqlData);
+    // A line for the console window and, when it is kept, the console log.
     void WriteRunConsole(const QString &sLine, bool bError = false);
+    // A line for the console log alone, when it is kept.
+    void WriteRunConsoleLog(const QString &sLine, bool bError = false);
     void ClearSqlList();
     void UpdateExecuteStatus();
 
@@ -780,7 +790,6 @@ private:
     QString m_sPostgreSQL_SavePointName;
     // The statement-timeout statement the first statement of a run carries.
     QString m_sRunSetupSql;
-    QString m_sTerminateErrorSql;
     std::int32_t m_nSyncRecordsAffected = 0;
     QString m_sSyncErrorMessage;
     quint32 m_nSyncMilliSecond = 0;

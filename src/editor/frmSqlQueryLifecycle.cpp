@@ -16,6 +16,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "editor/SqlQueryText.h"
+#include "editor/SqlRunChecks.h"
 #include "settings/KqOption.h"
 #include "sql/SqlDirectives.h"
 #include "settings/ui/KqSQLHighlighter.h"
@@ -178,7 +179,7 @@ bool TfrmSqlQuery::FormCloseQuery()
         }
     }
     if (m_bUpdateDataCached &&
-        AppMessageBox(QStringLiteral("サーバーへ未反映の編集があります。破棄してよろしいですか？"), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        AppMessageBox(SqlRunText::UnappliedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     return true;
 }
@@ -203,7 +204,9 @@ void TfrmSqlQuery::closeEvent(QCloseEvent *pEvent)
     // The program ends: a statement still running is cancelled, not awaited.
     if (CloseQueryRemoved() && m_bBusyAsyncSql)
         Guarded([&] { CancelSql(); });
-    CloseDataSets();
+    // The close query asked about edits held locally; at the program's end
+    // the main window has decided.
+    FreeDataSets();
 }
 
 // ---- Layout and keys ----
@@ -423,7 +426,7 @@ void TfrmSqlQuery::DrawSqlSeparator()
 
 void TfrmSqlQuery::EnableControls(bool bEnabled)
 {
-    for (QToolButton *pButton : { btSqlRun, btShowRunOption, btSqlRunCompare, btSqlRunCSV, btSqlRunAfter, btSqlRunAll, btSqlRunDDL })
+    for (QToolButton *pButton : { btSqlRun, btShowRunOption, btSqlRunCompare, btSqlRunAfter, btSqlRunAll, btSqlRunDDL })
         pButton->setEnabled(bEnabled);
     btSqlCancel->setEnabled(!bEnabled);
     memoSql->setReadOnly(!bEnabled);

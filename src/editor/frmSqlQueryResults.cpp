@@ -63,11 +63,15 @@ private:
 
 const char *const kTabWidthProperty = "velqTabWidth";
 
-// The result tab strip: every tab as wide as the window decides.
+// The result tab strip: every tab as wide as the window decides. A press of
+// the left button is told after the strip has handled it, with whether it
+// changed the tab.
 class TResultTabBar : public QTabBar
 {
 public:
     using QTabBar::QTabBar;
+
+    std::function<void(bool bChanged)> OnLeftPress;
 
 protected:
     QSize tabSizeHint(int nIndex) const override
@@ -77,6 +81,13 @@ protected:
         if (nWidth > 0)
             size.setWidth(nWidth);
         return size;
+    }
+    void mousePressEvent(QMouseEvent *pEvent) override
+    {
+        const int nBefore = currentIndex();
+        QTabBar::mousePressEvent(pEvent);
+        if (pEvent->button() == Qt::LeftButton && OnLeftPress)
+            OnLeftPress(currentIndex() != nBefore);
     }
 };
 
@@ -167,11 +178,10 @@ void TfrmSqlQuery::CreateResultActions()
     connect(btApplyUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlApplyUpdatesClick(); }); });
     connect(btCancelUpdates, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCancelUpdatesClick(); }); });
 
+    static_cast<TResultTabBar *>(tabDataSetList)->OnLeftPress
+        = [this](bool bChanged) { Guarded([this, bChanged] { tabDataSetListMouseDown(bChanged); }); };
     tabDataSetList->installEventFilter(new TEventHook(tabDataSetList, [this](QEvent *pEvent) {
-        if (pEvent->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent *>(pEvent)->button() == Qt::LeftButton)
-            Guarded([this] { tabDataSetListMouseDown(); });
-        else if (pEvent->type() == QEvent::Resize)
+        if (pEvent->type() == QEvent::Resize)
             UpdateResultTabWidths();
         return false;
     }));
@@ -263,8 +273,12 @@ void TfrmSqlQuery::RestoreDataSetViewState(TDataSetData &Data)
     gridData->update();
 }
 
-void TfrmSqlQuery::tabDataSetListMouseDown()
+void TfrmSqlQuery::tabDataSetListMouseDown(bool bChanged)
 {
+    // The change has reset the double press: the press that changed the tab
+    // neither ends one nor starts one.
+    if (bChanged)
+        return;
     if (m_DataSetTabPress.Press(GetTickCount64(), QApplication::doubleClickInterval()))
         ShowDataSetSql();
 }
@@ -722,6 +736,8 @@ bool TfrmSqlQuery::FindDialogFind(const QString &sText, bool bDown, bool bFirst)
 {
     if (!m_DataSet || !m_DataSet->Active() || sText.isEmpty())
         return false;
+    // The grid highlights every place of the searched text.
+    txMarker->setText(sText);
     const TField *pSelected = gridData->SelectedField();
     int nField = pSelected ? pSelected->Index() : 0;
     bool bFound = false;

@@ -195,8 +195,10 @@ bool TfrmSqlQuery::RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &s
         cmbDatabase->setFocus();
         return false;
     }
-    if (!m_pHost->OpenDatabase(sDatabase))
-        throw EVelqAbort();
+    // A name no registered database has any more (a definition deleted
+    // meanwhile, a restored session) is reported below, once the result sets
+    // are closed; a failed connect has shown its error and aborts.
+    m_pHost->OpenDatabase(sDatabase);
     if (RunMode != rmCompare2)
         CloseDataSets();
     TKqExConnection *pConnection = Connection();
@@ -441,9 +443,10 @@ void TfrmSqlQuery::DoSqlRequest(TKqExConnection &Connection, TSqlData &SqlData, 
     if (IsPostgreSql(Connection))
         CheckEmptySelectList(sSql);
     if (option.SqlOutputConsole) {
-        WriteRunConsole(QString());
-        WriteRunConsole(SqlRunText::ConsoleSql + sSql);
+        ShellServices().MainWindow().WriteConsole(QString());
+        ShellServices().MainWindow().WriteConsole(SqlRunText::ConsoleSql + sSql);
     }
+    WriteRunConsoleLog(SqlRunText::ConsoleSql + sSql);
 
     const bool bQuery = SqlData.SqlType() == stQuery;
     const bool bUseMaxRecord = bQuery && m_bEnableMaxRecords && !Connection.IsRowLimitQuery(sSql);
@@ -536,6 +539,9 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
     const QString &sErrorMessage, std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond, quint32 nMilliSecondFetchAll)
 {
     const bool bAsync = m_bBusyAsyncSql;
+    // The SQL the error dialog shows: the statement that failed, never one
+    // of an earlier statement or run.
+    QString sErrorSql;
     try {
         if (m_SqlList.empty())
             return;
@@ -543,7 +549,7 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
         m_SqlList.erase(m_SqlList.begin());
         const TQueryRunMode RunMode = sqlData->RunMode();
         if (!sErrorMessage.isEmpty())
-            m_sTerminateErrorSql = sqlData->Sql();
+            sErrorSql = sqlData->Sql();
         DoSqlTerminate(pConnection, std::move(sqlData), RecordsAffected, sErrorMessage, std::move(DataSet),
             nMilliSecond, nMilliSecondFetchAll);
         if (m_SqlList.empty() || m_bCancelRequest) {
@@ -568,13 +574,15 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
                 AppMessageBox(SqlRunText::ErrorCount.arg(m_nSqlErrorCount), MB_OK | MB_ICONWARNING);
             }
         } else if (bAsync && pConnection) {
+            // A statement that cannot be sent is the one the dialog shows.
+            sErrorSql = m_SqlList.front()->Sql();
             DoSqlRequest(*pConnection, *m_SqlList.front(), true);
         }
         m_bLastTerminate = true;
     } catch (const EVelqAbort &) {
         FailRun(QString(), QString());
     } catch (const std::exception &e) {
-        FailRun(ExceptionMessage(e), m_sTerminateErrorSql);
+        FailRun(ExceptionMessage(e), sErrorSql);
     }
 }
 
@@ -623,9 +631,11 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
         m_sLastErrorSql = SqlData->Sql();
         if (m_SourceSqlEditor && pConnection)
             MarkSqlError(*pConnection, *SqlData);
+        // Without console output the SQL is not on the console yet (the
+        // console log has it when it is kept).
         if (!option.SqlOutputConsole) {
-            WriteRunConsole(QString());
-            WriteRunConsole(SqlRunText::ConsoleSql + SqlData->Sql());
+            ShellServices().MainWindow().WriteConsole(QString());
+            ShellServices().MainWindow().WriteConsole(SqlRunText::ConsoleSql + SqlData->Sql());
         }
         const QString sLine = SqlRunText::ConsoleSql + sErrorMessage;
         WriteRunConsole(sLine, true);
@@ -643,8 +653,10 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
 
     if (DataSet) {
         const int nRecordCount = DataSet->Active() ? DataSet->RecordCount() : 0;
+        const QString sSelected = SelectedRowsConsoleLine(nRecordCount, option.DBMaxRecords);
         if (option.SqlOutputConsole)
-            WriteRunConsole(SelectedRowsConsoleLine(nRecordCount, option.DBMaxRecords));
+            ShellServices().MainWindow().WriteConsole(sSelected);
+        WriteRunConsoleLog(sSelected);
         if (SqlData->RunMode() != rmExportCsv && option.SqlOutputConsoleRows > 0 && DataSet->Active())
             ::WriteDataSetToConsole(*DataSet, option.SqlOutputConsoleRows, NullDisplayText());
         if (!DataSet->Active())
@@ -657,6 +669,10 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
             DataSet->Fields(i)->SetVisible(true);
         if (!DataSet->ReadOnly() && pConnection && pConnection->InternalDBProviderType() != iptMongoDB
             && !(option.SqlUpdatableResultSet && TKqExConnection::IsUpdatableQuery(SqlData->Sql())))
+            DataSet->SetReadOnly(true);
+        // A read-only connection's rows are never offered for editing only
+        // for the server to refuse the post.
+        if (pConnection && pConnection->IsReadOnly())
             DataSet->SetReadOnly(true);
         CorrectDisplayLabels(*DataSet);
         ApplyCaptionsToDataSet(*DataSet, *SqlData);
@@ -716,6 +732,11 @@ void TfrmSqlQuery::MarkSqlError(TKqExConnection &Connection, const TSqlData &Sql
 void TfrmSqlQuery::WriteRunConsole(const QString &sLine, bool bError)
 {
     ShellServices().MainWindow().WriteConsole(sLine);
+    WriteRunConsoleLog(sLine, bError);
+}
+
+void TfrmSqlQuery::WriteRunConsoleLog(const QString &sLine, bool bError)
+{
     if (GlobalOption().SqlOutputConsoleLogFile && !sLine.isEmpty())
         ShellServices().MainWindow().WriteConsoleLog(sLine, bError);
 }
@@ -775,6 +796,7 @@ void TfrmSqlQuery::ShowPLSQLError()
         data->RecordCount = dataSet->RecordCount();
         data->DataSet = std::move(dataSet);
         AddDataSet(std::move(data));
+        gridData->SetReadOnly(true);
         m_bStoredProcErrorDataSet = true;
     } catch (const std::exception &e) {
         GlobalLogger().WriteDebug(QStringLiteral("ShowPLSQLError : ") + ExceptionMessage(e));

@@ -3,6 +3,7 @@
 
 #include "editor/frmSqlQuery.h"
 
+#include "core/ShellServices.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/frmSnipet.h"
@@ -77,13 +78,15 @@ void TfrmSqlQuery::CreateSqlMenu()
         [this] { SetSqlSeparator(mssGO); });
     menuSql->addSeparator();
 
+    // Until runs can write their result sets out on their own, not writing
+    // them is the only choice offered.
     auto *pExcel = new QActionGroup(menuSql);
     menuAutoOutputExceIgnore = addChoice(pExcel, "menuAutoOutputExceIgnore", QStringLiteral("結果セットをExcelに自動出力しない(&I)"),
         [this] { m_AutoOutputExcel = aoeIgnore; });
-    menuAutoOutputExcelSingle = addChoice(pExcel, "menuAutoOutputExcelSingle",
-        QStringLiteral("結果セットをExcelへ自動出力(1シート)(&Z)"), [this] { m_AutoOutputExcel = aoeExcelSheet; });
-    menuAutoOutputExcelMulti = addChoice(pExcel, "menuAutoOutputExcelMulti",
-        QStringLiteral("結果セットをExcelへ自動出力(複数シート)"), [this] { m_AutoOutputExcel = aoeExcelSheetMulti; });
+    menuAutoOutputExcelSingle
+        = addChoice(pExcel, "menuAutoOutputExcelSingle", QStringLiteral("結果セットをExcelへ自動出力(1シート)(&Z)"), nullptr);
+    menuAutoOutputExcelMulti
+        = addChoice(pExcel, "menuAutoOutputExcelMulti", QStringLiteral("結果セットをExcelへ自動出力(複数シート)"), nullptr);
     menuSqlDisableMaxRecords = addItem(menuSql, "menuSqlDisableMaxRecords",
         QStringLiteral("結果セット最大行数の制限を一時的に無効化"), [this] {
             m_bEnableMaxRecords = !m_bEnableMaxRecords;
@@ -97,7 +100,7 @@ void TfrmSqlQuery::CreateSqlMenu()
     addItem(menuSql, "menuSqlChageOrientation", QStringLiteral("グリッドの縦横切り替え"), [this] {
         gridData->SetOrientation(gridData->Orientation() == goHorizontal ? goVertical : goHorizontal);
     });
-    addItem(menuSql, "menuColorChoice", QStringLiteral("行の色分け ..."), nullptr);
+    addItem(menuSql, "menuColorChoice", QStringLiteral("行の色分け ..."), [this] { menuColorChoiceClick(); });
     addItem(menuSql, "menuColorChoiceCancel", QStringLiteral("行の色分け解除"), [this] { SetColorChoiceFields(QString()); });
     menuSqlApplyUpdates = addItem(menuSql, "menuSqlApplyUpdates", QStringLiteral("サーバーに編集を反映"),
         [this] { menuSqlApplyUpdatesClick(); });
@@ -129,6 +132,16 @@ void TfrmSqlQuery::menuSqlClick()
     // With Ctrl+E running SQL the plan moves to Ctrl+Shift+E.
     menuSqlExplain->setShortcut(GlobalOption().SqlExecCtrlE ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)
                                                             : QKeySequence(Qt::CTRL | Qt::Key_E));
+}
+
+void TfrmSqlQuery::menuColorChoiceClick()
+{
+    TDataSet *pDataSet = ExportDataSet();
+    if (!pDataSet)
+        return;
+    QString sFields = m_sColorChiceFields;
+    if (ShellServices().MainWindow().ShowFieldChoiceColor(gridData, *pDataSet, sFields))
+        SetColorChoiceFields(sFields);
 }
 
 void TfrmSqlQuery::menuSqlSnipetClick()

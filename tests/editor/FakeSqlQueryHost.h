@@ -25,6 +25,11 @@ public:
         // Open connections by database name, and the run mode.
         QMap<QString, TKqExConnection *> Connections;
         bool bUseAsyncSQL = true;
+        // OpenDatabase answers as the main window does: true only for a
+        // registered name (ssDatabases, any letter case). Otherwise it
+        // answers true. Its calls, by name.
+        bool bOpenRegisteredOnly = false;
+        QStringList ssOpenDatabaseCalls;
         // Tables opened in a table window, and the tree dragged from.
         QStringList ssOpenedTables;
         TDBTreeModel *pTreeModel = nullptr;
@@ -62,6 +67,11 @@ public:
     }
     bool IsStoreAppMode() const override { return m_State->bStoreAppMode; }
     bool UseAsyncSQL() const override { return m_State->bUseAsyncSQL; }
+    bool OpenDatabase(const QString &sName) override
+    {
+        m_State->ssOpenDatabaseCalls << sName;
+        return !m_State->bOpenRegisteredOnly || m_State->ssDatabases.contains(sName, Qt::CaseInsensitive);
+    }
     void OpenTable(TKqExConnection *, const QString &sFullTableName) override { m_State->ssOpenedTables << sFullTableName; }
     TDBTreeModel *DatabaseTreeModel() const override { return m_State->pTreeModel; }
 

@@ -1,4 +1,7 @@
 #include "core/DataSet.h"
+#include "core/MessageBoxFlags.h"
+#include "core/ShellServices.h"
+#include "core/VelqError.h"
 #include "core/Field.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/NativeTestSupport.h"
@@ -11,16 +14,22 @@
 #include "support/LogCapture.h"
 #include "support/TestServers.h"
 #include "ui/components/KVDBGrid.h"
+#include "ui/components/PlatformMessageBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/frmCalendar.h"
 #include "sql/editor/CodeAssistEditor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTimeEdit>
@@ -29,7 +38,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,6 +144,14 @@ TEST_F(SqlQueryResults, TabsKeepTheirViewStateColourChoiceAndShowTheirSqlOnADoub
         pShow->grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/showsql.png"));
     }
     pShow->close();
+
+    // A press on the current tab, then one on another tab within the
+    // double-click time: the tab changes, and no SQL window opens.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, second);
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(0).center());
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    EXPECT_EQ(ShownSqlWindow(), nullptr);
 
     // Ctrl+PageDown on the last tab is consumed without effect.
     tabs.setCurrentIndex(2);
@@ -514,4 +535,168 @@ TEST_F(SqlQueryResults, SqlMenuShowsTheWindowsSwitchesWhenItOpens)
     EXPECT_FALSE(window.menuSqlDisableMaxRecords->isVisible());
     window.menuSqlAllRun->trigger();
     EXPECT_EQ(window.RunOption(), roAll);
+}
+
+namespace {
+
+// Answers the real question box shown under a display: saves the screen with
+// it as the file named by VELQ_SHOT_DIR, then presses Cancel.
+void ShootQuestionAndCancel(const QString &sFileName)
+{
+    QTimer::singleShot(500, [sFileName] {
+        QWidget *pBox = QApplication::activeModalWidget();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+        if (pBox)
+            QTest::keyClick(pBox, Qt::Key_Escape);
+    });
+}
+
+} // namespace
+
+TEST_F(SqlQueryResults, EditsHeldLocallyAreNeverDroppedWithoutTheQuestion)
+{
+    TKqExConnection &connection = OpenSqlite();
+    TfrmSqlQuery &window = Window(connection);
+    Run(window, QStringLiteral("create table t (id integer primary key, v text);\ninsert into t values (1, 'a');"));
+    GlobalOption().RSCachedUpdates = true;
+    const QString sTwoSets = QStringLiteral("select * from t;\nselect 2 as b;");
+    Run(window, sTwoSets);
+    ASSERT_EQ(window.tabDataSetList->count(), 2);
+    window.tabDataSetList->setCurrentIndex(0);
+    window.SetColorChoiceFields(QStringLiteral("v"));
+    TDataSet *pRows = window.DataSet();
+    pRows->Edit();
+    pRows->FieldByName(QStringLiteral("v"))->SetAsString(QStringLiteral("held"));
+    pRows->Post();
+    ASSERT_TRUE(window.UpdateDataCached());
+
+    // Every way of closing the result sets asks; Cancel keeps everything.
+    QAction *pHide = window.menuSql->findChild<QAction *>(QStringLiteral("menuSqlCloseResultSet"));
+    ASSERT_NE(pHide, nullptr);
+    const std::vector<std::pair<const char *, std::function<void()>>> closers = {
+        { "hide", [&] { pHide->trigger(); } },
+        { "plan", [&] { EXPECT_THROW(window.RunQuery(rmExplain, false), EVelqAbort); } },
+        { "cte", [&] { EXPECT_THROW(window.RunQuery(rmRunCTE, true), EVelqAbort); } },
+        { "run", [&] { EXPECT_THROW(window.RunQuery(rmNormalRun, true), EVelqAbort); } },
+    };
+    for (const auto &[pName, fnClose] : closers) {
+        m_Shell.MessageBoxCalls.clear();
+        m_Shell.Answers = { IDCANCEL };
+        fnClose();
+        ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u) << pName;
+        EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("サーバーへ未反映の編集があります。破棄してよろしいですか？"));
+        EXPECT_EQ(m_Shell.MessageBoxCalls[0].nFlags, MB_OKCANCEL | MB_ICONQUESTION) << pName;
+        EXPECT_EQ(window.tabDataSetList->count(), 2) << pName;
+        EXPECT_TRUE(window.UpdateDataCached()) << pName;
+        EXPECT_TRUE(window.GridDataVisible()) << pName;
+        EXPECT_EQ(window.DataSet(), pRows) << pName;
+        EXPECT_EQ(pRows->FieldByName(QStringLiteral("v"))->AsString(), QStringLiteral("held")) << pName;
+        EXPECT_FALSE(window.BusyAsyncSql()) << pName;
+    }
+    EXPECT_EQ(window.ColorChoiceFields(), QStringLiteral("v"));
+    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR")) {
+        TUiMessageBoxService boxes;
+        ShellServices().SetMessageBoxes(&boxes);
+        window.show();
+        QTest::qWait(200);
+        ShootQuestionAndCancel(QStringLiteral("unapplied_edits_question.png"));
+        pHide->trigger();
+        ShellServices().SetMessageBoxes(&m_Shell);
+        EXPECT_EQ(window.tabDataSetList->count(), 2);
+    }
+
+    // OK drops the edits unsent, hides the result area and forgets the
+    // colour choices: the next run's first tab starts without one.
+    m_Shell.Answers = { IDOK };
+    pHide->trigger();
+    EXPECT_EQ(window.tabDataSetList->count(), 0);
+    EXPECT_TRUE(window.DataSetList().empty());
+    EXPECT_FALSE(window.UpdateDataCached());
+    EXPECT_FALSE(window.GridDataVisible());
+    EXPECT_TRUE(window.btApplyUpdates->isHidden());
+    EXPECT_EQ(connection.Query1(QStringLiteral("select v from t")), QStringLiteral("a"));
+    Run(window, sTwoSets);
+    ASSERT_EQ(window.tabDataSetList->count(), 2);
+    EXPECT_EQ(window.tabDataSetList->currentIndex(), 1);
+    window.tabDataSetList->setCurrentIndex(0);
+    EXPECT_EQ(window.ColorChoiceFields(), QString());
+}
+
+TEST_F(SqlQueryResults, AutomaticColumnWidthsMeasureRowsFarDown)
+{
+    GlobalOption().DBAutoDefaultColWidth = true;
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    // The only long value stands in row 700.
+    Run(window, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 800) "
+                               "select case when i = 700 then '%1' else 'x' end as v from n")
+                    .arg(QString(60, u'w')));
+    ASSERT_EQ(window.DataSet()->RecordCount(), 800);
+    const int nLong = window.gridData->fontMetrics().horizontalAdvance(QString(60, u'w'));
+    EXPECT_GE(window.gridData->ColWidths(window.gridData->IndicatorOffset()), nLong);
+}
+
+TEST_F(SqlQueryResults, TheGridIsReadOnlyUnlessUpdatableResultsAreOnAndTheConnectionIsWritable)
+{
+    TKqExConnection &connection = OpenSqlite();
+    TfrmSqlQuery &window = Window(connection);
+    Run(window, QStringLiteral("create table t (id integer primary key, v text);\ninsert into t values (1, 'a');"));
+    struct TCase
+    {
+        bool bUpdatable;
+        bool bReadOnlyConnection;
+        bool bEditable;
+    };
+    for (const TCase &c : { TCase { true, false, true }, TCase { false, false, false }, TCase { true, true, false } }) {
+        GlobalOption().SqlUpdatableResultSet = c.bUpdatable;
+        connection.SetIsReadOnly(c.bReadOnlyConnection);
+        Run(window, QStringLiteral("select * from t"));
+        ASSERT_NE(window.DataSet(), nullptr);
+        window.gridData->SetSelectedField(window.DataSet()->FieldByName(QStringLiteral("v")));
+        EXPECT_EQ(window.gridData->ReadOnly(), !c.bUpdatable || c.bReadOnlyConnection) << c.bUpdatable << c.bReadOnlyConnection;
+        EXPECT_EQ(window.DataSet()->CanModify(), c.bEditable) << c.bUpdatable << c.bReadOnlyConnection;
+        EXPECT_EQ(window.gridData->CurrentCellReadOnly(), !c.bEditable) << c.bUpdatable << c.bReadOnlyConnection;
+    }
+    connection.SetIsReadOnly(false);
+}
+
+TEST_F(SqlQueryResults, ResultSetSearchMarksTheSearchedText)
+{
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    Run(window, QStringLiteral("select 'x' as a, 'xAbCx' as b union all select 'abc', 'y'"));
+    ASSERT_TRUE(window.FindDialogFind(QStringLiteral("abc"), true, true));
+    EXPECT_EQ(window.gridData->SelectedField()->FieldName(), QStringLiteral("b"));
+    EXPECT_EQ(window.txMarker->text(), QStringLiteral("abc"));
+    EXPECT_EQ(window.gridData->Marker(), QStringLiteral("abc"));
+}
+
+TEST_F(SqlQueryResults, CommandsWithoutTheirWorkAreOffAndRowColouringOpensItsDialog)
+{
+    TfrmSqlQuery &window = Window(OpenSqlite());
+    window.menuSqlClick();
+    for (QAction *pItem : { window.menuAutoOutputExcelSingle, window.menuAutoOutputExcelMulti })
+        EXPECT_FALSE(pItem->isEnabled()) << pItem->objectName().toStdString();
+    EXPECT_TRUE(window.menuAutoOutputExceIgnore->isEnabled());
+    EXPECT_TRUE(window.menuAutoOutputExceIgnore->isChecked());
+
+    QAction *pColour = window.menuSql->findChild<QAction *>(QStringLiteral("menuColorChoice"));
+    ASSERT_NE(pColour, nullptr);
+    ASSERT_TRUE(pColour->isEnabled());
+    pColour->trigger();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("結果セットが存在しません"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(m_Shell.FieldChoiceColorCalls.empty());
+
+    Run(window, QStringLiteral("select 1 as a, 2 as b"));
+    EXPECT_FALSE(window.btSqlRunCSV->isEnabled());
+    EXPECT_TRUE(window.btSqlRun->isEnabled());
+    window.SetColorChoiceFields(QStringLiteral("a"));
+    m_Shell.FieldChoiceColorAnswers = { std::nullopt, QStringLiteral("b,a") };
+    pColour->trigger();
+    EXPECT_EQ(window.ColorChoiceFields(), QStringLiteral("a"));
+    pColour->trigger();
+    EXPECT_EQ(window.ColorChoiceFields(), QStringLiteral("b,a"));
+    EXPECT_EQ(m_Shell.FieldChoiceColorCalls, (std::vector<QString> { QStringLiteral("a"), QStringLiteral("a") }));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
 }

@@ -229,7 +229,9 @@ TEST_F(SqlQueryRun, ChecksBeforeAnythingIsSent)
     m_Shell.Answers.push_back(IDCANCEL);
     window.SetSql(QStringLiteral("update runchk_a set x = 1; update runchk_b set x = 2 where x = 3"));
     EXPECT_THROW(window.RunQuery(rmNormalRun, true), EVelqAbort);
-    EXPECT_EQ(LastMessage(), NoWhereQuestion({ QStringLiteral("runchk_a"), QStringLiteral("runchk_b") }));
+    EXPECT_EQ(LastMessage(),
+        QStringLiteral("WHERE 句のない UPDATE または DELETE 文があります。実行してよろしいですか？\r\rテーブル名: runchk_a,runchk_b"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.back().nFlags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_FALSE(window.BusyAsyncSql());
 
     // Read-only: the INSERT is refused before it is sent.
@@ -287,7 +289,9 @@ TEST_F(SqlQueryRun, ProductionDatabaseCancelSendsNothing)
     m_Shell.Answers.push_back(IDCANCEL);
     window.SetSql(QStringLiteral("insert into runprod values (1)"));
     EXPECT_THROW(window.RunQuery(rmNormalRun, true), EVelqAbort);
-    EXPECT_EQ(LastMessage(), ProductionQuestion(QStringLiteral("pgprod")));
+    EXPECT_EQ(LastMessage(), QStringLiteral("このデータベースは本番環境（または注意が必要なデータベース）です。"
+                                            "検索処理以外のSQLを実行してもよろしいですか？\r\rpgprod"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.back().nFlags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(connection.Query1(QStringLiteral("select count(*) from runprod")), QStringLiteral("0"));
     connection.ExecuteSQL(QStringLiteral("drop table runprod"));
 }
@@ -374,4 +378,90 @@ TEST_F(SqlQueryRun, ExecuteStatusCountsTheStatements)
     EXPECT_EQ(window.lbExecuteStatus->text(), QStringLiteral("SQL実行中... (2/3)"));
     WaitIdle(window);
     EXPECT_EQ(window.lbExecuteStatus->text(), QString());
+}
+
+TEST_F(SqlQueryRun, TheErrorDialogShowsTheSqlOfTheStatementThatFailed)
+{
+    TKqExConnection &connection = Open(QStringLiteral("lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("err.db")));
+    TfrmSqlQuery &window = Window(connection);
+    // An earlier run's failure, counted without the dialog.
+    Run(window, QStringLiteral("select * from nosuch_earlier"));
+    EXPECT_EQ(window.SqlErrorCount(), 1);
+    ASSERT_TRUE(m_Shell.SqlErrorCalls.empty());
+
+    // A good statement, then one that cannot be sent (its directive refuses a
+    // SELECT): the dialog shows the refused statement.
+    Run(window, QStringLiteral("select 1;\n-- * BackupToTempTable\nselect 2;"));
+    ASSERT_EQ(m_Shell.SqlErrorCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.SqlErrorCalls[0].sError, QStringLiteral("BackupToTempTable 疑似命令はDROP TABLEステートメントでのみ使用できます。"));
+    EXPECT_TRUE(m_Shell.SqlErrorCalls[0].sSql.contains(QStringLiteral("select 2")))
+        << m_Shell.SqlErrorCalls[0].sSql.toStdString();
+    EXPECT_EQ(window.DataSetList().size(), 1u);
+
+    // With the error stop, the failed statement's own SQL.
+    m_Shell.SqlErrorCalls.clear();
+    window.SetSqlErrorStop(true);
+    Run(window, QStringLiteral("select 1; select * from nosuch_later; select 3;"));
+    ASSERT_EQ(m_Shell.SqlErrorCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.SqlErrorCalls[0].sSql, QStringLiteral("select * from nosuch_later"));
+}
+
+TEST_F(SqlQueryRun, ADatabaseNoLongerRegisteredIsReportedAndNothingIsSent)
+{
+    TKqExConnection &connection = Open(QStringLiteral("lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("gone.db")));
+    m_State->bOpenRegisteredOnly = true;
+    TfrmSqlQuery &window = Window(connection);
+    window.show();
+    // The definition is deleted while the window still names it.
+    m_State->ssDatabases.clear();
+    m_State->Connections.clear();
+    window.SetSql(QStringLiteral("create table created_anyway (x int)"));
+    const std::vector<std::pair<const char *, std::function<void()>>> runs = {
+        { "RunQuery", [&] { EXPECT_FALSE(window.RunQuery(rmNormalRun, true)); } },
+        { "Run command", [&] { window.menuSqlRunClick(); } },
+    };
+    for (const auto &[pName, fnRun] : runs) {
+        m_Shell.MessageBoxCalls.clear();
+        m_State->ssOpenDatabaseCalls.clear();
+        window.memoSql->setFocus();
+        fnRun();
+        EXPECT_EQ(m_State->ssOpenDatabaseCalls, QStringList { QStringLiteral("lite") }) << pName;
+        ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u) << pName;
+        EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("データベースが見つかりません。")) << pName;
+        EXPECT_EQ(m_Shell.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONEXCLAMATION) << pName;
+        EXPECT_EQ(window.focusWidget(), window.cmbDatabase) << pName;
+        EXPECT_FALSE(window.BusyAsyncSql()) << pName;
+    }
+    EXPECT_EQ(connection.Query1(QStringLiteral("select count(*) from sqlite_master where name = 'created_anyway'")),
+        QStringLiteral("0"));
+}
+
+TEST_F(SqlQueryRun, ConsoleLogLinesFollowTheirOwnOption)
+{
+    TKqExConnection &connection = Open(QStringLiteral("lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("log.db")));
+    TfrmSqlQuery &window = Window(connection);
+    const QString sQuery = QStringLiteral("SQL   : select 1 union all select 2");
+    const QString sSelected = QStringLiteral("SQL   : 2 件選択しました。");
+    const QString sFailed = QStringLiteral("SQL   : select * from nosuch_log");
+    for (const bool bConsole : { false, true }) {
+        for (const bool bLog : { false, true }) {
+            GlobalOption().SqlOutputConsole = bConsole;
+            GlobalOption().SqlOutputConsoleLogFile = bLog;
+            m_Shell.ConsoleLines.clear();
+            m_Shell.ConsoleLogLines.clear();
+            Run(window, QStringLiteral("select 1 union all select 2; select * from nosuch_log"));
+            const QString sError = QStringLiteral("SQL   : ") + window.LastErrorMessage();
+            ASSERT_FALSE(window.LastErrorMessage().isEmpty());
+            const std::vector<QString> console = bConsole
+                ? std::vector<QString> { QString(), sQuery, sSelected, QString(), sFailed, sError }
+                : std::vector<QString> { QString(), sFailed, sError };
+            EXPECT_EQ(m_Shell.ConsoleLines, console) << bConsole << bLog;
+            const std::vector<QString> log
+                = bLog ? std::vector<QString> { sQuery, sSelected, sFailed, sError } : std::vector<QString> {};
+            EXPECT_EQ(m_Shell.ConsoleLogLines, log) << bConsole << bLog;
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
 
 #include "support/FakeConnectionProvider.h"
+#include "support/FakeShellServices.h"
 #include "support/FakeVendorConnection.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,18 @@ TEST(KeepAliveThreadTest, AFailingOrTakenConnectionIsLeftAlone)
     fake.Server().ClearStatements();
     fake.Server().FailOn(QStringLiteral("select 1"), QStringLiteral("server closed the connection"));
     connection.SetLastExecuteTickCount(0);
-    EXPECT_NO_THROW(TKeepAliveThread::Probe(connection, 100000u, 1000u));
+    // The failure is swallowed and shown nowhere; the connection stays
+    // connected and free for the dropped-connection check, and counts as
+    // used, so the next probe waits a whole interval.
+    TFakeShellServices shell;
+    EXPECT_TRUE(TKeepAliveThread::Probe(connection, 100000u, 1000u));
+    EXPECT_EQ(fake.Server().Sqls(), QStringList { QStringLiteral("select 1") });
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_FALSE(connection.IsBusySql());
+    EXPECT_LE(TKeepAliveThread::ElapsedTicks(GetTickCount(), connection.LastExecuteTickCount()), 1000u);
+    EXPECT_FALSE(TKeepAliveThread::Probe(connection, GetTickCount(), 1000u));
+    EXPECT_TRUE(shell.MessageBoxCalls.empty());
+    EXPECT_TRUE(shell.SqlErrorCalls.empty());
 
     fake.Server().ClearStatements();
     connection.SetLastExecuteTickCount(0);

@@ -16,6 +16,23 @@ TFakeShellServices::~TFakeShellServices()
     ShellServices().SetFormAppearance(nullptr);
 }
 
+namespace {
+
+// The front answer of a text dialog's queue: OK with its text, or Cancel
+// (std::nullopt, or nothing queued).
+bool TakeTextAnswer(std::deque<std::optional<QString>> &Answers, QString &sText)
+{
+    if (Answers.empty())
+        return false;
+    const std::optional<QString> Answer = Answers.front();
+    Answers.pop_front();
+    if (Answer)
+        sText = *Answer;
+    return Answer.has_value();
+}
+
+} // namespace
+
 int TFakeShellServices::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
 {
     MessageBoxCalls.push_back({ sText, sCaption, nFlags });
@@ -34,25 +51,19 @@ void TFakeShellServices::ShowSqlError(const QString &sError, const QString &sTit
 bool TFakeShellServices::InputBox(const QString &sCaption, const QString &sMessage, QString &sText, bool bPasswordMode)
 {
     InputBoxCalls.push_back({ sCaption, sMessage, sText, bPasswordMode });
-    if (InputAnswers.empty())
-        return false;
-    const std::optional<QString> Answer = InputAnswers.front();
-    InputAnswers.pop_front();
-    if (Answer)
-        sText = *Answer;
-    return Answer.has_value();
+    return TakeTextAnswer(InputAnswers, sText);
 }
 
 bool TFakeShellServices::ShowSoftDeleteDisabler(QString &sCondition, TDataSet *)
 {
     SoftDeleteDialogCalls.push_back(sCondition);
-    if (SoftDeleteAnswers.empty())
-        return false;
-    const std::optional<QString> Answer = SoftDeleteAnswers.front();
-    SoftDeleteAnswers.pop_front();
-    if (Answer)
-        sCondition = *Answer;
-    return Answer.has_value();
+    return TakeTextAnswer(SoftDeleteAnswers, sCondition);
+}
+
+bool TFakeShellServices::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
+{
+    FieldChoiceColorCalls.push_back(sFields);
+    return TakeTextAnswer(FieldChoiceColorAnswers, sFields);
 }
 
 void TFakeShellServices::BeginTrans(const QString &sDatabaseName)

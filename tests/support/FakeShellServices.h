@@ -152,6 +152,11 @@ public:
     std::vector<QString> SoftDeleteDialogCalls;
     std::deque<std::optional<QString>> SoftDeleteAnswers;
     bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet) override;
+    // The row colour columns dialog: the columns it was given, and answers
+    // taken front first (std::nullopt: Cancel; none queued: Cancel).
+    std::vector<QString> FieldChoiceColorCalls;
+    std::deque<std::optional<QString>> FieldChoiceColorAnswers;
+    bool ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields) override;
     // The BLOB editor's bindings, by field name.
     std::vector<QString> BlobEditorFields;
     void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
