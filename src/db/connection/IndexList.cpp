@@ -17,6 +17,15 @@ QString TIndexInfo::ColumnNameAndPropertyList() const
     return parts.join(u',');
 }
 
+std::shared_ptr<TIndexColumnProperties> TIndexColumnProperties::Ordered(bool bDescending)
+{
+    if (!bDescending)
+        return nullptr;
+    auto properties = std::make_shared<TIndexColumnProperties>();
+    properties->IsDescending = true;
+    return properties;
+}
+
 std::shared_ptr<TIndexInfo> TIndexList::AddIndexInfo(
     const QString &sIndexName, const TNamedList &ssColumnList, bool bPrimaryKey, bool bUnique, bool bUniqueConstraint)
 {

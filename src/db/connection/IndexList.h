@@ -6,6 +6,9 @@
 class TIndexColumnProperties : public TCatalogItem
 {
 public:
+    // The entry of a key column in its order: null for an ascending one.
+    static std::shared_ptr<TIndexColumnProperties> Ordered(bool bDescending);
+
     bool IsDescending = false;
     // An included, non-key column.
     bool IsInclude = false;

@@ -309,20 +309,23 @@ void AddMySqlIndexRow(const TDataSet &DataSet, const QString &sIndexNameField, c
         sColumn = u'(' + MySqlFieldText(DataSet, QStringLiteral("Expression")) + u')';
         bExpression = true;
     }
+    // Both listings name the order of a key part "Collation": D descending.
+    const std::shared_ptr<TIndexColumnProperties> properties = TIndexColumnProperties::Ordered(
+        MySqlOptionalFieldText(DataSet, QStringLiteral("Collation")) == QLatin1String("D"));
     if (MySqlPlainText(DataSet, QStringLiteral("Seq_in_index")) != QLatin1String("1") && Last) {
-        Last->ColumnList().AddObject(sColumn, nullptr);
+        Last->ColumnList().AddObject(sColumn, properties);
         return;
     }
     const QString sIndexName = MySqlFieldText(DataSet, sIndexNameField);
     TNamedList columns;
     if (bExpression) {
-        columns.AddObject(sColumn, nullptr);
+        columns.AddObject(sColumn, properties);
     } else {
         // Old servers name several columns in one row, joined by "+".
         if (sColumn.size() > 1 && sColumn.startsWith(u'+'))
             sColumn.remove(0, 1);
         for (const QString &sPart : sColumn.split(u'+'))
-            columns.AddObject(sPart, nullptr);
+            columns.AddObject(sPart, properties);
     }
     Last = List.AddIndexInfo(sIndexName, columns, AsciiUpperCase(sIndexName) == QLatin1String("PRIMARY"),
         MySqlPlainText(DataSet, QStringLiteral("Non_unique")) == QLatin1String("0"),

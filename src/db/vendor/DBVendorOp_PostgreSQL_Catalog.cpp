@@ -534,7 +534,8 @@ QHash<QString, std::shared_ptr<TIndexList>> PgIndexes(
                             "  case when i.indkey[a.attnum - 1] = 0\r\n"
                             "    then pg_get_indexdef(i.indexrelid, a.attnum::int, true) else a.attname end as "
                             "COLUMN_NAME,\r\n"
-                            "  i.indisunique as ISNUNIQUE, i.indisprimary as ISPRIMARY, ids.indexdef as DDL\r\n"
+                            "  i.indisunique as ISNUNIQUE, i.indisprimary as ISPRIMARY, ids.indexdef as DDL,\r\n"
+                            "  coalesce(i.indoption[a.attnum - 1] & 1 = 1, false) as ISDESC\r\n"
                             "from pg_index i\r\n"
                             "  inner join pg_class ic on ic.oid = i.indexrelid\r\n"
                             "  inner join pg_attribute a on a.attrelid = i.indexrelid\r\n"
@@ -579,7 +580,8 @@ QHash<QString, std::shared_ptr<TIndexList>> PgIndexes(
                     index->SetOption(sDdl.mid(nAfter - 1));
                 }
             }
-            index->ColumnList().AddObject(sColumn, nullptr);
+            index->ColumnList().AddObject(
+                sColumn, TIndexColumnProperties::Ordered(PgFieldFlag(*dataSet, QStringLiteral("ISDESC"))));
         }
     } catch (const std::exception &e) {
         Connection.Logger().WriteDebug(QLatin1String("PostgreSQL indexes : ") + ExceptionMessage(e));

@@ -57,7 +57,7 @@ protected:
             QStringLiteral("  code|code|%1|nn|").arg(sChar), "  index rv_head_code:1:code", "table rv_line|rv_line|",
             QStringLiteral("  head_id|head_id|%1|nn k0|").arg(sInt),
             QStringLiteral("  line_no|line_no|%1|nn k1|").arg(sInt), QStringLiteral("  qty|qty|%1||").arg(sInt),
-            "  index rv_line_qty:0:qty,line_no", "table rv_note|rv_note|",
+            "  index rv_line_qty:0:qty desc,line_no", "table rv_note|rv_note|",
             QStringLiteral("  note_id|note_id|%1|nn k0|").arg(sInt),
             QStringLiteral("  line_head|line_head|%1||").arg(sInt), QStringLiteral("  line_no|line_no|%1||").arg(sInt),
             "view rv_v|rv_v|select", "rel rv_head(head_id)-rv_line(head_id) dep",
@@ -94,8 +94,8 @@ protected:
         return lines;
     }
 
-    // With bColumnOrder off, the index over qty and line_no is ascending
-    // (Firebird orders a whole index, not its columns).
+    // With bColumnOrder off, the whole index over qty and line_no is
+    // descending (Firebird orders a whole index, not its columns).
     static void MakeTables(TKqExConnection &c, const QStringList &CommentStatements, bool bColumnOrder = true)
     {
         c.ExecuteSQL("create table rv_head (head_id int not null primary key, title varchar(20) default 'x', "
@@ -104,7 +104,7 @@ protected:
         c.ExecuteSQL("create table rv_line (head_id int not null, line_no int not null, qty int, "
                      "primary key (head_id, line_no), foreign key (head_id) references rv_head (head_id))");
         c.ExecuteSQL(bColumnOrder ? "create index rv_line_qty on rv_line (qty desc, line_no)"
-                                  : "create index rv_line_qty on rv_line (qty, line_no)");
+                                  : "create descending index rv_line_qty on rv_line (qty, line_no)");
         c.ExecuteSQL("create table rv_note (note_id int not null primary key, line_head int, line_no int, "
                      "foreign key (line_head, line_no) references rv_line (head_id, line_no))");
         c.ExecuteSQL("create view rv_v as select head_id, title from rv_head");
@@ -311,6 +311,7 @@ TEST_F(ERReverseServerTest, FirebirdTablesKeysAndIndexes)
         sLine = sLine.toLower();
     // The vendor lists no foreign keys; the server indexes them.
     QStringList Expect = Expected("integer", "varchar(20)", "char(3)", "見出し").mid(0, 15);
+    Expect.replace(Expect.indexOf("  index rv_line_qty:0:qty desc,line_no"), "  index rv_line_qty:0:qty desc,line_no desc");
     Expect.insert(9, "  index rdb$foreign3:0:head_id");
     Expect.insert(15, "  index rdb$foreign5:0:line_head,line_no");
     EXPECT_EQ(Lines, Expect);

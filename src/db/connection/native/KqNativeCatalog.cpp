@@ -91,18 +91,21 @@ TKqNativeCatalog::TKqNativeCatalog(
 
 TKqNativeCatalog::~TKqNativeCatalog() = default;
 
-QString TKqNativeCatalog::GetIndexColumns_Uni(
+TNamedList TKqNativeCatalog::GetIndexColumns_Uni(
     const QString &sSchemaName, const QString &sTableName, const QString &sIndexSchemaName, const QString &sIndexName)
 {
     TNativeMetaData rows = m_Source->CreateMetaData(QStringLiteral("indexcolumns"),
         { Restriction("TABLE_SCHEMA", sSchemaName), Restriction("TABLE_NAME", sTableName),
             Restriction("INDEX_SCHEMA", sIndexSchemaName), Restriction("INDEX_NAME", sIndexName) });
-    QStringList columns;
+    const bool bOrder = rows.HasColumn(QStringLiteral("DESCENDING"));
+    TNamedList columns;
     for (; !rows.Eof(); rows.Next()) {
-        if (rows.Value(QStringLiteral("INDEX_NAME")) == sIndexName)
-            columns << rows.Value(QStringLiteral("COLUMN_NAME"));
+        if (rows.Value(QStringLiteral("INDEX_NAME")) != sIndexName)
+            continue;
+        columns.AddObject(rows.Value(QStringLiteral("COLUMN_NAME")),
+            TIndexColumnProperties::Ordered(bOrder && IsTruthText(rows.Value(QStringLiteral("DESCENDING")))));
     }
-    return columns.join(u',');
+    return columns;
 }
 
 QString TKqNativeCatalog::GetConstraintColumns_Uni(

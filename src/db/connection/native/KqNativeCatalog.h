@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection/InternalDBProviderType.h"
+#include "db/connection/NamedList.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,10 +33,12 @@ public:
     ~TKqNativeCatalog();
     TKqNativeCatalog(TKqNativeCatalog &&) = default;
 
-    // The index's (or constraint's) column names joined by ",", in the order
-    // of the listing. The constraint schema is not a restriction.
-    QString GetIndexColumns_Uni(const QString &sSchemaName, const QString &sTableName, const QString &sIndexSchemaName,
-        const QString &sIndexName);
+    // The index's columns in the order of the listing, each descending one
+    // with its properties.
+    TNamedList GetIndexColumns_Uni(const QString &sSchemaName, const QString &sTableName,
+        const QString &sIndexSchemaName, const QString &sIndexName);
+    // The constraint's column names joined by ",", in the order of the
+    // listing. The constraint schema is not a restriction.
     QString GetConstraintColumns_Uni(const QString &sSchemaName, const QString &sTableName,
         const QString &sConstraintSchemaName, const QString &sConstraintName);
 

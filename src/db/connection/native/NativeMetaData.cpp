@@ -29,8 +29,11 @@ const QStringList kConstraintColumnsColumns { QStringLiteral("TABLE_SCHEMA"), QS
     QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("COLUMN_NAME") };
 const QStringList kIndexesColumns { QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
     QStringLiteral("INDEX_SCHEMA"), QStringLiteral("INDEX_NAME"), QStringLiteral("UNIQUE") };
+// DESCENDING is TRUE for a key column kept in descending order (Firebird
+// orders a whole index one way).
 const QStringList kIndexColumnsColumns { QStringLiteral("TABLE_SCHEMA"), QStringLiteral("TABLE_NAME"),
-    QStringLiteral("INDEX_SCHEMA"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME") };
+    QStringLiteral("INDEX_SCHEMA"), QStringLiteral("INDEX_NAME"), QStringLiteral("COLUMN_NAME"),
+    QStringLiteral("DESCENDING") };
 const QStringList kProceduresColumns { QStringLiteral("PROCEDURE_SCHEMA"), QStringLiteral("PROCEDURE_NAME") };
 const QStringList kProcedureParametersColumns { QStringLiteral("PROCEDURE_SCHEMA"), QStringLiteral("PROCEDURE_NAME"),
     QStringLiteral("PARAMETER_NAME"), QStringLiteral("DIRECTION"), QStringLiteral("DATA_TYPE") };
@@ -85,7 +88,8 @@ QHash<QString, TKindQuery> PostgreSQLKinds()
         { QStringLiteral("indexcolumns"),
             { kIndexColumnsColumns,
                 "select n.nspname as TABLE_SCHEMA, c.relname as TABLE_NAME, n.nspname as INDEX_SCHEMA, i.relname as "
-                "INDEX_NAME, a.attname as COLUMN_NAME, u.pos as ORD from pg_catalog.pg_index x join "
+                "INDEX_NAME, a.attname as COLUMN_NAME, case when x.indoption[u.pos - 1] & 1 = 1 then 'TRUE' else "
+                "'FALSE' end as DESCENDING, u.pos as ORD from pg_catalog.pg_index x join "
                 "pg_catalog.pg_class c on c.oid = x.indrelid join pg_catalog.pg_class i on i.oid = x.indexrelid join "
                 "pg_catalog.pg_namespace n on n.oid = c.relnamespace cross join lateral "
                 "unnest(x.indkey) with ordinality as u(attnum, pos) join pg_catalog.pg_attribute a on a.attrelid = "
@@ -151,10 +155,11 @@ QHash<QString, TKindQuery> SQLiteKinds()
         { QStringLiteral("indexcolumns"),
             { kIndexColumnsColumns,
                 "select '' as TABLE_SCHEMA, m.name as TABLE_NAME, '' as INDEX_SCHEMA, 'autoindex0' as INDEX_NAME, "
-                "p.name as COLUMN_NAME, p.pk as ORD from sqlite_master m join pragma_table_info(m.name) p where "
-                "m.type = 'table' and p.pk > 0 union all select '', m.name, '', i.name, c.name, c.seqno from "
-                "sqlite_master m join pragma_index_list(m.name) i join pragma_index_info(i.name) c where m.type = "
-                "'table' and i.origin <> 'pk'",
+                "p.name as COLUMN_NAME, 'FALSE' as DESCENDING, p.pk as ORD from sqlite_master m join "
+                "pragma_table_info(m.name) p where m.type = 'table' and p.pk > 0 union all select '', m.name, '', "
+                "i.name, c.name, case when c.\"desc\" then 'TRUE' else 'FALSE' end, c.seqno from sqlite_master m "
+                "join pragma_index_list(m.name) i join pragma_index_xinfo(i.name) c where m.type = 'table' and "
+                "i.origin <> 'pk' and c.key = 1",
                 "TABLE_NAME, INDEX_NAME, ORD" } },
     };
 }
@@ -195,8 +200,8 @@ QHash<QString, TKindQuery> MySQLKinds()
         { QStringLiteral("indexcolumns"),
             { kIndexColumnsColumns,
                 "select table_schema as TABLE_SCHEMA, table_name as TABLE_NAME, index_schema as INDEX_SCHEMA, "
-                "index_name as INDEX_NAME, column_name as COLUMN_NAME, seq_in_index as ORD from "
-                "information_schema.statistics",
+                "index_name as INDEX_NAME, column_name as COLUMN_NAME, case when collation = 'D' then 'TRUE' else "
+                "'FALSE' end as DESCENDING, seq_in_index as ORD from information_schema.statistics",
                 "TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, ORD" } },
         { QStringLiteral("procedures"),
             { kProceduresColumns,
@@ -276,7 +281,8 @@ QHash<QString, TKindQuery> FirebirdKinds()
             { kIndexColumnsColumns,
                 QStringLiteral("select %1 as TABLE_SCHEMA, trim(i.rdb$relation_name) as TABLE_NAME, %1 as "
                                "INDEX_SCHEMA, trim(i.rdb$index_name) as INDEX_NAME, trim(s.rdb$field_name) as "
-                               "COLUMN_NAME, s.rdb$field_position as ORD from rdb$indices i join rdb$index_segments s "
+                               "COLUMN_NAME, trim(case when i.rdb$index_type = 1 then 'TRUE' else 'FALSE' end) as "
+                               "DESCENDING, s.rdb$field_position as ORD from rdb$indices i join rdb$index_segments s "
                                "on s.rdb$index_name = i.rdb$index_name")
                     .arg(sNoSchema),
                 QStringLiteral("TABLE_NAME, INDEX_NAME, ORD") } },
