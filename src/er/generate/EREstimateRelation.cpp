@@ -42,9 +42,11 @@ bool AttributeMatches(const TERAttribute &Key, const TERAttribute &Candidate, co
         return false;
     bool bNameRule = Key.PName.size() >= 6 && Key.PName.contains(QLatin1Char('_'));
     if (!bNameRule) {
+        // An empty token (from "__" or an "_" at either end) is in the
+        // total but matches nothing: every text "contains" it.
         int nFound = 0;
         for (const QString &sToken : Tokens) {
-            if (Candidate.PName.contains(sToken))
+            if (!sToken.isEmpty() && Candidate.PName.contains(sToken))
                 ++nFound;
         }
         bNameRule = nFound >= 1 && nFound >= Tokens.size() - 1;

@@ -87,6 +87,15 @@ TEST(EREstimateRelationTest, MatchesByNameTokensAndType)
              AddEntity(d, "PART_B", {{"PART_B_ID", "int auto_increment", 0}});
              AddEntity(d, "USE_B", {{"PART_B_ID", "INT"}});
          }, {"PART_A(PART_ID,PART_CD)-USE_A(PART_ID,PART_CD)", "PART_B(PART_B_ID)-USE_B(PART_B_ID)"}},
+        // An empty piece between "_" is a token no name holds: it counts in
+        // the total, never as found.
+        {"empty token at the start, the end and between", [](TERDocument &d) {
+             AddEntity(d, "_LOG", {{"ID", "int", 0}});
+             AddEntity(d, "ITEM_", {{"NO", "int", 0}});
+             AddEntity(d, "ORDER__LINE", {{"SEQ", "int", 0}});
+             AddEntity(d, "C", {{"ITEM_ID", "int"}, {"OWNER_NO", "int"}, {"ORDER_SEQ", "int"}});
+             AddEntity(d, "D", {{"LOG_ID", "int"}, {"ORDER_LINE_SEQ", "int"}});
+         }, {"_LOG(ID)-D(LOG_ID)", "ORDER__LINE(SEQ)-D(ORDER_LINE_SEQ)"}},
         {"no keys", [](TERDocument &d) {
              AddEntity(d, "A", {{"A_ID", "int"}});
              AddEntity(d, "B", {{"A_ID", "int"}});
