@@ -239,9 +239,22 @@ void TERDocument::SetPaperSize_old(TERPaperSize Value)
     CheckERObjPos();
 }
 
-void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sPName)
+void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sOldPName, const QString &sPName)
 {
-    if (m_pLoadNameIndex && !m_pLoadNameIndex->contains(sPName.toCaseFolded()))
+    if (!m_pLoadNameIndex)
+        return;
+    const QString sOldKey = sOldPName.toCaseFolded();
+    if (sOldKey != sPName.toCaseFolded() && m_pLoadNameIndex->value(sOldKey) == Entity) {
+        m_pLoadNameIndex->remove(sOldKey);
+        for (TERObject *Object : m_List) {
+            auto *Other = dynamic_cast<TEREntity *>(Object);
+            if (Other && Other != Entity && Other->PName().toCaseFolded() == sOldKey) {
+                m_pLoadNameIndex->insert(sOldKey, Other);
+                break;
+            }
+        }
+    }
+    if (!m_pLoadNameIndex->contains(sPName.toCaseFolded()))
         m_pLoadNameIndex->insert(sPName.toCaseFolded(), Entity);
 }
 

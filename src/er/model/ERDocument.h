@@ -346,7 +346,8 @@ private:
     void RestoreSurface(QPainter *Canvas, TERGraphics *Graphics);
     // While a text is read, entities are found by name through an index
     // (first entity of a name wins, as in list order) rather than a scan.
-    void NoteEntityName(TEREntity *Entity, const QString &sPName);
+    // A renamed entity leaves its old name to the next entity that has it.
+    void NoteEntityName(TEREntity *Entity, const QString &sOldPName, const QString &sPName);
     // A domain of "DomainInfo": takes the place of one of the same name.
     void PutDomain(std::unique_ptr<TERDomain> Domain);
     void LoadPages(const QStringList &ssSource, int nStartLineNo, int nViewMode, bool bPageIndividually);

@@ -310,7 +310,7 @@ void TERDocument::Load(const QStringList &ssSource, int nStartLineNo)
         else if (is("SHOWPAGEOUTRELATION"))
             m_bShowPageoutRelation = b;
         else if (is("RDBMSTYPE"))
-            SetRDBMSType(static_cast<TRDBMSType>(ToInt(sValue) & 0xFF));
+            SetRDBMSType(ToEnum(ToInt(sValue), rtPostgreSQL, rtOracle));
         else if (is("RDBMSTYPENAME"))
             SetRDBMSTypeName(sValue);
         else if (is("GENERATECOMMENT"))

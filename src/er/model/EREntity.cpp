@@ -7,6 +7,8 @@
 #include "er/model/ERView.h"
 #include "sql/SqlScanner.h"
 
+#include <utility>
+
 namespace {
 
 bool IsSortSuffix(const QString &sWord)
@@ -156,9 +158,9 @@ void TEREntity::SetPName(const QString &sValue)
                 Relation->SetEntityPName2(sValue);
         }
     }
-    m_sEntityPName = sValue;
+    const QString sOld = std::exchange(m_sEntityPName, sValue);
     if (m_Document)
-        m_Document->NoteEntityName(this, sValue);
+        m_Document->NoteEntityName(this, sOld, sValue);
 }
 
 const TERAttributeList &TEREntity::DDLAttributeList() const

@@ -133,11 +133,10 @@ void TERLine::Load(const QStringList &ssSource, int nStartLineNo)
         if (ReadSizeKey(sKey, sValue, LPosition()) || ReadOutlineKey(sKey, sValue, LineColor, LineWidth))
             return;
         if (IsKey(sKey, "LINETYPE")) {
-            const int n = ToInt(sValue) & 0xFF;
-            LineType = n > ltDashDotDot || n == ltNone ? ltSolid : static_cast<TERLineType>(n);
+            const TERLineType Type = ToEnum(ToInt(sValue), ltDashDotDot, ltSolid);
+            LineType = Type == ltNone ? ltSolid : Type;
         } else if (IsKey(sKey, "STARTLINETERMTYPE") || IsKey(sKey, "ENDLINETERMTYPE")) {
-            const int n = ToInt(sValue) & 0xFF;
-            const TERLineTermType Type = n > lttFillDiamond ? lttAllow : static_cast<TERLineTermType>(n);
+            const TERLineTermType Type = ToEnum(ToInt(sValue), lttFillDiamond, lttAllow);
             (IsKey(sKey, "STARTLINETERMTYPE") ? StartLineTermType : EndLineTermType) = Type;
         } else if (IsKey(sKey, "TERMSIZE"))
             TermSize = std::clamp(ToInt(sValue), 1, 5);
@@ -170,8 +169,7 @@ void TERShape::Load(const QStringList &ssSource, int nStartLineNo)
             || ReadSizeKey(sKey, sValue, LPosition()) || ReadOutlineKey(sKey, sValue, LineColor, LineWidth))
             return;
         if (IsKey(sKey, "LINETYPE")) {
-            const int n = ToInt(sValue) & 0xFF;
-            LineType = n > ltDashDotDot ? ltSolid : static_cast<TERLineType>(n);
+            LineType = ToEnum(ToInt(sValue), ltDashDotDot, ltSolid);
         } else if (IsKey(sKey, "BRUSHCOLOR"))
             BrushColor = ToInt(sValue);
         else if (IsKey(sKey, "BRUSHALPHA"))

@@ -287,7 +287,7 @@ void TERRelation::Load(const QStringList &ssSource, int nStartLineNo)
     int nBar[3] = {500, 500, 500};
     QString sTermPos1 = QStringLiteral("R");
     QString sTermPos2 = QStringLiteral("R");
-    const auto lineMode = [](int n) { return (n & 0xFF) > lmFreeConnect ? lmAuto : static_cast<TERRelLineMode>(n & 0xFF); };
+    const auto lineMode = [](int n) { return ToEnum(n, lmFreeConnect, lmAuto); };
     ForEachKey(ssSource, nStartLineNo, [&](const QString &sKey, const QString &sValue, int) {
         if (sKey == QLatin1String("ENTITY1"))
             SetEntityPName1(sValue);
@@ -319,11 +319,9 @@ void TERRelation::Load(const QStringList &ssSource, int nStartLineNo)
         else if (sKey == QLatin1String("TERMPOS2"))
             sTermPos2 = sValue;
         else if (sKey == QLatin1String("RELATIONTYPE1")) {
-            const int n = ToInt(sValue) & 0xFF;
-            RelationType1 = n > rtFixedN ? rtZeroOne : static_cast<TERRelationType>(n);
+            RelationType1 = ToEnum(ToInt(sValue), rtFixedN, rtZeroOne);
         } else if (sKey == QLatin1String("RELATIONTYPE2")) {
-            const int n = ToInt(sValue) & 0xFF;
-            RelationType2 = n > rtFixedN ? rtZeroUpper : static_cast<TERRelationType>(n);
+            RelationType2 = ToEnum(ToInt(sValue), rtFixedN, rtZeroUpper);
         } else if (sKey == QLatin1String("FIELDS1"))
             Attributes1 = sValue;
         else if (sKey == QLatin1String("FIELDS2"))

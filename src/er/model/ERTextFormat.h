@@ -48,6 +48,12 @@ QString Bool(bool bValue);
 int ToInt(const QString &sText);
 // "." or "," as separator; EConvertError when it does not convert.
 double ToDecimal(const QString &sText);
+// An enumeration read as its whole number: Default when outside 0..Last, so
+// that 258 is no member that its low byte happens to name.
+template<class T> T ToEnum(int nValue, T Last, T Default)
+{
+    return nValue < 0 || nValue > static_cast<int>(Last) ? Default : static_cast<T>(nValue);
+}
 // Up to 15 significant digits, "." as separator.
 QString DecimalText(double nValue);
 

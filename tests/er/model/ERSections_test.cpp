@@ -89,7 +89,7 @@ TEST(ERSections, ReadingTable)
                 EXPECT_EQ(E->GetIndex(0)->Option, QStringLiteral("opt"));
                 EXPECT_EQ(E->GetIndex(1)->Name, QStringLiteral("N"));
             }},
-        {"relationship routes", "[Relation]|Entity1=A|Entity2=B|NoDDL=yes|Position=\"main\",266,1,2,3,\"R\",\"L\"|"
+        {"relationship routes", "[Relation]|Entity1=A|Entity2=B|NoDDL=yes|Position=\"main\",10,1,2,3,\"R\",\"L\"|"
                                 "Position=\"Sheet2\",11,1,2,3,R,R,\"1;2;3\"",
             {}, [](TERDocument &Doc) {
                 TERRelation *R = First<TERRelation>(Doc);
@@ -99,7 +99,7 @@ TEST(ERSections, ReadingTable)
                 EXPECT_EQ(R->GetPosition(QStringLiteral("Sheet2"))->LineMode, lmAuto);
                 EXPECT_EQ(R->GetPosition(QStringLiteral("Sheet2"))->ConnectPositions().size(), 1);
             }},
-        {"relationship without routes", "[R]|Entity1=A|Entity2=B|RelationType1=9|RelationType2=261", {}, [](TERDocument &Doc) {
+        {"relationship without routes", "[R]|Entity1=A|Entity2=B|RelationType1=9|RelationType2=5", {}, [](TERDocument &Doc) {
                 TERRelation *R = First<TERRelation>(Doc);
                 ASSERT_EQ(R->Positions().size(), 2u);
                 EXPECT_EQ(R->Positions().at(1).sPage, QStringLiteral("SHEET2"));
@@ -125,6 +125,29 @@ TEST(ERSections, ReadingTable)
                 EXPECT_EQ(Shape->TextAlign, taLeftTop);
                 EXPECT_EQ(Shape->LineWidth, 3);
                 EXPECT_EQ(dynamic_cast<TERLine *>(Doc.GetObj(Doc.Count() - 1))->TermSize, 1);
+            }},
+        // Not the member that the low byte of the number names.
+        {"enumerations above their last member",
+            "[Manager]|RDBMSType=263||[R]|Entity1=A|Entity2=B|RelationType1=258|RelationType2=260|"
+            "Position=\"main\",258,1,2,3,R,R||[Line]|LineType=258|EndLineTermType=258||[Shape]|LineType=259",
+            {}, [](TERDocument &Doc) {
+                EXPECT_EQ(Doc.RDBMSType(), rtOracle);
+                TERRelation *R = First<TERRelation>(Doc);
+                EXPECT_EQ(R->RelationType1, rtZeroOne);
+                EXPECT_EQ(R->RelationType2, rtZeroUpper);
+                EXPECT_EQ(R->GetPosition(QStringLiteral("Main"))->LineMode, lmAuto);
+                TERLine *Line = First<TERLine>(Doc);
+                EXPECT_EQ(Line->LineType, ltSolid);
+                EXPECT_EQ(Line->EndLineTermType, lttAllow);
+                EXPECT_EQ(First<TERShape>(Doc)->LineType, ltSolid);
+            }},
+        {"entity renamed twice frees its first name",
+            "[Entity]|PName=A|PName=B|Position=\"Main\",1,2||[Entity]|PName=a|Position=\"Main\",3,4",
+            {}, [](TERDocument &Doc) {
+                ASSERT_EQ(Doc.Count(), 2);
+                ASSERT_TRUE(Doc.SearchEntity(QStringLiteral("A")));
+                EXPECT_EQ(Doc.SearchEntity(QStringLiteral("A"))->PName(), QStringLiteral("a"));
+                EXPECT_EQ(Doc.SearchEntity(QStringLiteral("B"))->PName(), QStringLiteral("B"));
             }},
         {"manager keys", "[Manager]|generatecomment=yes|FontSize=10,5|PageInfo=\"P1\",1|PageInfo=\"p1\",4,\"A4Portrait\",$00FF00|"
                          "Domain=M=@INT|DomainInfo=\"m\",\"@CHAR(2)\",\"c\",\"col\"",
