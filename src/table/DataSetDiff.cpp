@@ -40,7 +40,9 @@ TKeyFields KeyFields(const TDataSet &DataSet, const QStringList &keyNames)
 
 // The key of the current row as a list of its parts, so that ('a,b', 'c') is
 // not ('a', 'b,c') and NULL is not '': "N" for NULL, else "V", the length in
-// two characters and the edit text.
+// two characters and the edit text. Date-times and floating-point numbers
+// add their exact value, so that keys apart by less than their texts show
+// (a millisecond, the 16th digit) stay apart.
 QString RowKey(const TKeyFields &fields)
 {
     QString key;
@@ -49,7 +51,11 @@ QString RowKey(const TKeyFields &fields)
             key += u'N';
             continue;
         }
-        const QString sText = field->AsString();
+        QString sText = field->AsString();
+        if (ComparesByValue(*field)) {
+            const double dValue = field->Kind() == TValueKind::Double ? field->AsFloat() : field->AsDateTime();
+            sText += u'\0' + QString::number(dValue, 'g', 17) + u'@' + QString::number(field->OffsetMinutes());
+        }
         const auto nLength = static_cast<quint32>(sText.size());
         if (key.isEmpty())
             key.reserve(sText.size() + 3);
@@ -203,9 +209,8 @@ int TDataSetDiff::CompareRowData(const TDataSet &DataSet1, const TDataSet &DataS
         if (bNull1)
             continue;
         // Exact comparison: a collation could call different texts equal.
-        const int nOrder = QString::compare(f1.AsString(), f2.AsString(), Qt::CaseSensitive);
-        if (nOrder != 0)
-            return nOrder < 0 ? -1 : 1;
+        if (const int nOrder = CompareCellValues(f1, f2); nOrder != 0)
+            return nOrder;
     }
     return 0;
 }

@@ -194,6 +194,37 @@ void TDataSetDiffMakeFile::OutputPlus(QStringList &, TDataSet &)
     NotImplemented();
 }
 
+bool ComparesByValue(const TField &Field)
+{
+    switch (Field.Kind()) {
+    case TValueKind::Double:
+    case TValueKind::DateTime:
+    case TValueKind::DateTimeOffset:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CompareCellValues(const TField &Field1, const TField &Field2)
+{
+    const int nText = QString::compare(Field1.AsString(), Field2.AsString(), Qt::CaseSensitive);
+    if (nText != 0)
+        return nText < 0 ? -1 : 1;
+    if (!ComparesByValue(Field1) || !ComparesByValue(Field2))
+        return 0;
+    const auto value = [](const TField &Field) {
+        return Field.Kind() == TValueKind::Double ? Field.AsFloat() : Field.AsDateTime();
+    };
+    const double d1 = value(Field1);
+    const double d2 = value(Field2);
+    if (d1 != d2 && !(std::isnan(d1) && std::isnan(d2)))
+        return d1 < d2 || std::isnan(d1) ? -1 : 1;
+    const int nOffset1 = Field1.OffsetMinutes();
+    const int nOffset2 = Field2.OffsetMinutes();
+    return nOffset1 == nOffset2 ? 0 : nOffset1 < nOffset2 ? -1 : 1;
+}
+
 bool TDataSetDiffMakeFile::CellDiffers(const TDataSet &DataSet1, const TDataSet &DataSet2, int n)
 {
     const TField &f1 = *DataSet1.Fields(n);
@@ -202,7 +233,7 @@ bool TDataSetDiffMakeFile::CellDiffers(const TDataSet &DataSet1, const TDataSet 
     const bool bNull2 = f2.IsNull();
     if (bNull1 || bNull2)
         return bNull1 != bNull2;
-    return f1.AsString() != f2.AsString();
+    return CompareCellValues(f1, f2) != 0;
 }
 
 // ---- TDataSetDiffMakeFile_XML ----

@@ -5,6 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+class TField;
+
+// The order of two non-NULL values: their edit texts first (exact
+// comparison), then, for date-time and floating-point values, the values
+// themselves, which those texts round (to the millisecond, to 15 digits).
+// Equal texts of unequal values are not equal.
+int CompareCellValues(const TField &Field1, const TField &Field2);
+// Whether the value of a field compares by more than its edit text.
+bool ComparesByValue(const TField &Field);
+
 class TDataSet;
 class TEncoding;
 
@@ -54,7 +64,7 @@ public:
     void SetUsingZeroDate(bool value) { m_bUsingZeroDate = value; }
 
     // True when column n of the two current rows differs: exactly one NULL,
-    // or two values whose edit texts differ (exact comparison).
+    // or two values that CompareCellValues does not find equal.
     static bool CellDiffers(const TDataSet &DataSet1, const TDataSet &DataSet2, int n);
 
 protected:
