@@ -72,6 +72,38 @@ TEST_P(CsvCreateTableServerTest, PeopleFileCreatesAndFillsItsTable)
     EXPECT_EQ(values.join(u','), QStringLiteral("1=ann,2=bob,3=<null>"));
 }
 
+// A column of Boolean words becomes the product's BOOLEAN, which the import
+// then fills with those words (MariaDB keeps it as tinyint(1)).
+TEST_P(CsvCreateTableServerTest, BooleanColumnIsCreatedAndFilled)
+{
+    const TCreateProduct &product = GetParam();
+    ConnectProduct(product);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TCsvCreateTableImporter importer;
+    TCsvImportOptions options;
+    options.Encoding = GetEncodingByName(QStringLiteral("UTF-8N"));
+    importer.SetOptions(options);
+    importer.SetConnection(m_connection.get());
+    importer.SetFileName(
+        WriteFile(QStringLiteral("flags.csv"), "id,ok\r\n1,true\r\n2,false\r\n3,TRUE\r\n4,False\r\n5,\r\n"));
+    std::vector<TCsvColumnDef> columns = importer.Preload();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1].sType, QStringLiteral("@BOOLEAN"));
+    const QString sTable = QStringLiteral("flags_%1").arg(SecureRandom(1 << 30));
+    m_shell.Answers = { IDYES };
+    ASSERT_TRUE(importer.CreateTable(sTable, columns, velqtest::TestDecoder(product.bPostgreSQL)));
+    m_tables << sTable;
+    EXPECT_EQ(importer.Import(sTable), 5);
+    std::unique_ptr<TDataSet> rows = m_connection->CreateResultSet(
+        QStringLiteral("select id, case when ok is null then 'N' when ok then 'T' else 'F' end from %1 order by id")
+            .arg(sTable));
+    QString sFlags;
+    for (; !rows->Eof(); rows->Next())
+        sFlags += rows->Fields(1)->AsString();
+    EXPECT_EQ(sFlags, QStringLiteral("TFTFN"));
+}
+
 TEST_P(CsvCreateTableServerTest, UnansweredQuestionsCreateNothing)
 {
     const TCreateProduct &product = GetParam();

@@ -226,6 +226,49 @@ TEST_F(CsvImportServerTest, EmptyValuesAndNullTexts)
     }
 }
 
+// MariaDB keeps BOOLEAN as tinyint(1): the words of a Boolean read as 1 and
+// 0 there, numbers stay the numbers they are, a plain tinyint takes numbers
+// only, and a value no column reads stops the import at its row.
+TEST_F(CsvImportServerTest, MariaDbBooleanColumnsReadBooleanWords)
+{
+    VELQ_TEST_SERVER(server, velqtest::kMySql);
+    m_connection = OpenServer(server, QStringLiteral("MySQL"));
+    ASSERT_TRUE(m_connection);
+    const QString sFile = WriteFile(
+        QStringLiteral("flags.csv"), "ID,B,T,N\r\n1,true,t,1\r\n2,FALSE,F,0\r\n3,1,5,-3\r\n4,0,-1,127\r\n");
+    for (const int nBatch : { 1, 1000 }) {
+        SCOPED_TRACE(nBatch);
+        const QString sTable = NewTable(QStringLiteral("ID integer, B boolean, T tinyint(1), N tinyint"));
+        TCsvImportOptions options = Utf8Options();
+        options.nBatchSize = nBatch;
+        ASSERT_EQ(Import(sTable, sFile, options), 4);
+        EXPECT_EQ(QString::fromUtf8(WriteBack(sTable, QStringLiteral("ID"))),
+            QStringLiteral("\"ID\",\"B\",\"T\",\"N\"\r\n1,1,1,1\r\n2,0,0,0\r\n3,1,5,-3\r\n4,0,-1,127\r\n"));
+
+        const struct
+        {
+            const char *pszRow;
+            const char *pszError;
+        } refused[] = { { "6,yes,0,0", "'yes' is not a valid integer value" },
+            { "6,true,0,true", "'true' is not a valid integer value" } };
+        for (const auto &bad : refused) {
+            SCOPED_TRACE(bad.pszRow);
+            options.bDeleteTable = true;
+            options.bTransaction = false;
+            const QString sBad = WriteFile(
+                QStringLiteral("bad.csv"), QByteArray("ID,B,T,N\r\n5,f,1,1\r\n") + bad.pszRow + "\r\n");
+            try {
+                Import(sTable, sBad, options);
+                ADD_FAILURE() << "imported";
+            } catch (const std::exception &e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(bad.pszError))) << e.what();
+            }
+            // The row before it stays when each row is its own statement.
+            EXPECT_EQ(Count(sTable), nBatch == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+    }
+}
+
 class CsvImportTransactionTest : public CsvImportServerTest, public ::testing::WithParamInterface<TImportProduct>
 {
 };

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The field sub-type of a small-integer column that the product declares as
+// its Boolean (MySQL/MariaDB tinyint(1) and BOOLEAN): shown and written as
+// the number it holds; an import also reads true and false into it.
+inline constexpr int kSubTypeBooleanInteger = 32010;
+
 // One column of a table.
 class TColumnInfo : public TCatalogItem
 {
@@ -36,6 +41,10 @@ public:
     void SetVirtualColumnDef(const QString &s) { m_sVirtualColumnDef = s; }
     const QString &DBComment() const { return m_sDBComment; }
     void SetDBComment(const QString &s) { m_sDBComment = s; }
+    // An integer column the product declares as its Boolean
+    // (kSubTypeBooleanInteger).
+    bool IsBooleanInteger() const { return m_bBooleanInteger; }
+    void SetIsBooleanInteger(bool b) { m_bBooleanInteger = b; }
 
 private:
     QString m_sName;
@@ -49,6 +58,7 @@ private:
     bool m_bIsVirtualColumn = false;
     QString m_sVirtualColumnDef;
     QString m_sDBComment;
+    bool m_bBooleanInteger = false;
 };
 
 // Columns of one table, keyed by column name.

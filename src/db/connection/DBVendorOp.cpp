@@ -206,6 +206,7 @@ std::unique_ptr<TColumnList> TDBVendorOp::CreateTableColumnList(
             list->AddColumnInfo(field.FieldName(), FieldTypeToTypeName(field.DataType()), field.DataType(),
                 QString::number(field.Size()), field.Size(), -1, field.Required(), QString(), false, QString(),
                 QString());
+            list->GetColumnInfo(i)->SetIsBooleanInteger(field.SubType() == kSubTypeBooleanInteger);
         }
         dataSet->Close();
         dataSet.reset();

@@ -11,6 +11,7 @@
 #include "settings/KqOption.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -37,14 +38,23 @@ double FloatOf(const QString &sText)
     return d;
 }
 
-bool BooleanOf(const QString &sText)
+// The words of a Boolean, also the one-letter forms (our own T/F export, the
+// database clients' t/f); none for any other text.
+std::optional<bool> BooleanWord(const QString &sText)
 {
-    // Also the one-letter forms (our own T/F export, the database clients' t/f).
     const QString s = sText.trimmed();
     if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
         return true;
     if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
         return false;
+    return std::nullopt;
+}
+
+bool BooleanOf(const QString &sText)
+{
+    if (const std::optional<bool> b = BooleanWord(sText))
+        return *b;
+    const QString s = sText.trimmed();
     bool bOk = false;
     const double d = QLocale::c().toDouble(s, &bOk);
     if (!bOk)
@@ -280,6 +290,13 @@ void TKqExBatchExecute::SetParamFromText(int nIdx, const QString &sText, bool bN
         SetParamAsWideString(nIdx, sText);
         return;
     case ftSmallint:
+        // Numbers stay numbers: 5 in a Boolean kept as an integer is 5.
+        if (nIdx < static_cast<int>(m_lstBooleanIntegers.size()) && m_lstBooleanIntegers[static_cast<size_t>(nIdx)]) {
+            if (const std::optional<bool> b = BooleanWord(sText)) {
+                SetParamAsSmallInt(nIdx, *b ? 1 : 0);
+                return;
+            }
+        }
         SetParamAsSmallInt(nIdx, static_cast<std::int16_t>(IntegerOf(sText, -32768, 32767)));
         return;
     case ftInteger:
@@ -335,6 +352,13 @@ void TKqExBatchExecute::SetParamFromText(int nIdx, const QString &sText, bool bN
     default:
         throw EVelqError(QStringLiteral("Unknown data type."));
     }
+}
+
+void TKqExBatchExecute::MarkBooleanIntegers(const TColumnList &Columns)
+{
+    m_lstBooleanIntegers.assign(static_cast<size_t>(Columns.Count()), false);
+    for (qsizetype i = 0; i < Columns.Count(); ++i)
+        m_lstBooleanIntegers[static_cast<size_t>(i)] = Columns.GetColumnInfo(i)->IsBooleanInteger();
 }
 
 // ---- One statement a row

@@ -69,9 +69,14 @@ public:
     // hyphens as the format has them, a "T" read as a blank, milliseconds
     // always read), "Infinity"/"-Infinity" for date-times, Booleans as
     // true/false, t/f (any case) or a number, bytes as binary
-    // text. A text that does not convert raises and leaves the parameter as
-    // it was; an undeclared type raises "Unknown data type.".
+    // text. A Boolean kept as an integer (MarkBooleanIntegers) takes those
+    // words as 1 and 0 besides its numbers. A text that does not convert
+    // raises and leaves the parameter as it was; an undeclared type raises
+    // "Unknown data type.".
     void SetParamFromText(int nIdx, const QString &sText, bool bNull);
+    // Marks the parameters, in column order, whose columns are Booleans the
+    // product keeps as integers.
+    void MarkBooleanIntegers(const TColumnList &Columns);
 
     const TFormatSettings &DateTimeFormat() const { return m_DateTimeFormat; }
 
@@ -84,6 +89,7 @@ protected:
     std::vector<TFieldType> m_lstParamTypes;
     TFormatSettings m_DateTimeFormat;
     bool m_bDateSeparatorSlash = false;
+    std::vector<bool> m_lstBooleanIntegers;
     int m_nPostCount = 0;
     int m_nFlashCount = 0;
 };

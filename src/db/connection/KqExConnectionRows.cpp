@@ -330,19 +330,24 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
 
     TDBVendorOp &vendor = Vendor();
     const TDBVendorFamily family = vendor.VendorFamily();
+    // Every writer reads true and false into the product's integer Booleans.
+    const auto marked = [&columns](std::unique_ptr<TKqExBatchExecute> Writer) {
+        Writer->MarkBooleanIntegers(columns);
+        return Writer;
+    };
     if (family == dvfMySQL && nBatchSize > 1)
-        return std::make_unique<TKqExBatchInsert_MySQL>(*this, sFullTableName, columns, nBatchSize, false);
+        return marked(std::make_unique<TKqExBatchInsert_MySQL>(*this, sFullTableName, columns, nBatchSize, false));
     if (family == dvfSQLServer && nBatchSize > 1 && vendor.GetRDBMSMajorVersionNo(*this) >= 10)
-        return std::make_unique<TKqExBatchInsert_SQLServer>(*this, sFullTableName, columns, nBatchSize, false);
+        return marked(std::make_unique<TKqExBatchInsert_SQLServer>(*this, sFullTableName, columns, nBatchSize, false));
     // The server's copy: one stream a batch, parsed far faster than the
     // same rows as one INSERT.
     if (family == dvfPostgreSQL && nBatchSize > 1 && CanCopyIn())
-        return std::make_unique<TKqExBatchCopy_PostgreSQL>(*this, sFullTableName, columns, nBatchSize);
+        return marked(std::make_unique<TKqExBatchCopy_PostgreSQL>(*this, sFullTableName, columns, nBatchSize));
     // Multi-row text: one statement a batch instead of one a row.
     if (family == dvfPostgreSQL && nBatchSize > 1 && !bBinary)
-        return std::make_unique<TKqExBatchInsert_PostgreSQL>(*this, sFullTableName, columns, nBatchSize);
+        return marked(std::make_unique<TKqExBatchInsert_PostgreSQL>(*this, sFullTableName, columns, nBatchSize));
     if (!bBinary && nBatchSize > 1 && family != dvfSQLServer && family != dvfMySQL)
-        return CreateBatchExecute(sInsert, columns, nBatchSize);
+        return marked(CreateBatchExecute(sInsert, columns, nBatchSize));
 
     if (family == dvfSQLServer && !bAutoNumber) {
         QString sSchema;
@@ -360,7 +365,7 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
             != QLatin1String("0");
     }
     if (bAutoNumber)
-        return std::make_unique<TKqExBatchExecute_NoBatch>(*this, sInsert, columns, nBatchSize);
+        return marked(std::make_unique<TKqExBatchExecute_NoBatch>(*this, sInsert, columns, nBatchSize));
 
     const QString sSelect = (sColumnCommaList.isEmpty() ? QStringLiteral("select * from ") + sFullTableName
                                                         : QStringLiteral("select ") + selectNames.join(u',')
@@ -378,5 +383,5 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
     dataSet->SetRowWriter(std::make_shared<TBatchInsertRowWriter>(*this,
         QStringLiteral("insert into ") + sFullTableName + u'(' + fieldNames.join(u',') + QStringLiteral(") values (")
             + fieldMarkers.join(u',') + u')'));
-    return std::make_unique<TKqExBatchInsert_DataSet>(*this, dataSet.release(), nBatchSize, true);
+    return marked(std::make_unique<TKqExBatchInsert_DataSet>(*this, dataSet.release(), nBatchSize, true));
 }

@@ -3,6 +3,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
 #include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
 #include "db/connection/native/SqlValueText.h"
 
 namespace {
@@ -33,6 +34,9 @@ TMySqlColumn MySqlColumn(const MYSQL_FIELD &field, bool bUnicode, bool bTextAsSt
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_YEAR:
         set(ftSmallint, TMySqlConversion::Integer);
+        // The server's BOOLEAN is tinyint(1): a display width of one.
+        if (field.type == MYSQL_TYPE_TINY && field.length == 1)
+            d.nSubType = kSubTypeBooleanInteger;
         break;
     case MYSQL_TYPE_SHORT:
         set(bUnsigned ? ftWord : ftSmallint, TMySqlConversion::Integer);
