@@ -20,8 +20,9 @@ run)
     configure build/release RelWithDebInfo -DVELQ_BUILD_TESTS=OFF
     cmake --build build/release --target velq -j "$jobs"
     shift
-    # Without arguments a newcomer starts on the embedded sample workspace.
-    [ $# -eq 0 ] && set -- /WORKSPACE Sample
+    # Without arguments a newcomer starts on the sample workspace with its
+    # database connected and selected, so the first SQL editor is on it.
+    [ $# -eq 0 ] && set -- /WORKSPACE Sample /CONNECT Sample
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "build.sh: no display; running Velq under xvfb-run"
         exec xvfb-run -a -s "-screen 0 1280x800x24" build/release/bin/velq "$@"

@@ -166,10 +166,18 @@ void TfrmSqlEx::CreateControls()
 
     MDIClient = new QMdiArea(Splitter);
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    // The document area scrolls instead: a wide document window's minimum
+    // must not squeeze the tree below the width the start-up gave it.
+    MDIClient->setMinimumWidth(SplitterCanResize(0));
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Splitter->setStretchFactor(1, 1);
     pLayout->addWidget(Splitter, 1);
     connect(Splitter, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
     connect(spltLeftBottom, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+    // The tab strip follows the tree also when a layout, not the user,
+    // changes its width.
+    pnlLeft->installEventFilter(this);
 
     StatusBar = new TSqlExStatusBar(this);
     StatusBar->OnPanelBackground = [this](int nIdx) { return StatusBarPanelBackground(nIdx); };
@@ -364,7 +372,9 @@ int TfrmSqlEx::ScaledFontSize(int nSize, int nPixelPerInch) const
 void TfrmSqlEx::SplitterMoved()
 {
     const int nTabHeight = tabMDI->height();
-    const int nLeft = pnlLeft->isVisible() ? Splitter->sizes().value(0) + Splitter->handleWidth() : 4;
+    // Not isVisible(): before the first showing nothing is visible, and the
+    // strip must already start right of the tree then.
+    const int nLeft = !pnlLeft->isHidden() ? Splitter->sizes().value(0) + Splitter->handleWidth() : 4;
     tabMDI->setGeometry(nLeft, tabMDI->y(), std::max(0, pnlToolbar->width() - nLeft), nTabHeight);
     RepositionTabList();
 }

@@ -545,6 +545,8 @@ bool TfrmSqlEx::eventFilter(QObject *pObject, QEvent *pEvent)
 {
     if (pObject == tabMDI)
         return TabStripEvent(pEvent);
+    if (pObject == pnlLeft && pEvent->type() == QEvent::Resize)
+        SplitterMoved();
     if (pObject == lstTabList || (lstTabList && pObject == lstTabList->viewport()))
         return TabListEvent(pObject, pEvent);
     if (m_bTabKeysInstalled && MDIClientWndProc(pEvent))

@@ -9,6 +9,7 @@
 #include "settings/ui/frmOption.h"
 #include "shell/StartupSequence.h"
 #include "sql/Snipet.h"
+#include "ui/components/TabInterface.h"
 
 #include "ShellFixture.h"
 #include "support/LogCapture.h"
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -339,4 +343,33 @@ TEST_F(frmSqlEx, TheSettingsMenuOffersTheOptionsAndThePortablePassword)
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isVisible());
     EXPECT_EQ(password->text(), QStringLiteral("起動パスワードの設定 ..."));
+}
+
+// The first start in a fresh home gives the tree a fifth of the window and
+// puts the window tabs right of it at once; the next start brings back the
+// width the user left, clamped to the window.
+TEST_F(frmSqlEx, FirstStartSizesTheTreeAndPutsTheTabsRightOfIt)
+{
+    const auto startAndCheck = [](int nExpected, int nDragTo) {
+        TfrmSqlEx window(Args(QStringLiteral("Dev")), false);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        const auto *pSplitter = window.findChild<QSplitter *>(QStringLiteral("Splitter"));
+        ASSERT_NE(pSplitter, nullptr);
+        const int nClamped = std::clamp(nExpected < 0 ? window.width() / 5 : nExpected, 30, window.width() / 2);
+        EXPECT_EQ(window.DatabaseTreeWidth(), nClamped);
+        // The strip's left edge, in the splitter's coordinates, lies right
+        // of the handle.
+        const QPoint stripLeft = window.TabStrip()->mapTo(&window, QPoint(0, 0));
+        const QPoint handleRight = pSplitter->handle(1)->mapTo(&window, QPoint(pSplitter->handle(1)->width(), 0));
+        EXPECT_GE(stripLeft.x(), handleRight.x());
+        EXPECT_LE(stripLeft.x(), handleRight.x() + 4);
+        if (nDragTo > 0) {
+            auto *pMovable = window.findChild<QSplitter *>(QStringLiteral("Splitter"));
+            pMovable->setSizes({ nDragTo, pMovable->width() - nDragTo });
+        }
+    };
+    startAndCheck(-1, 300);
+    startAndCheck(300, 0);
 }
