@@ -62,6 +62,17 @@ test('the gate opens the toolset once', async () => {
   await client.close();
 });
 
+test('the documents beside velqmcp reach the client', async () => {
+  const { client } = await connect(['--all-tools']);
+  for (const [tool, file] of [['velq_read_kqer_specification', 'kqer_specification.enu.md'],
+    ['velq_read_manual', 'velq_manual_for_ai.md']]) {
+    const result = await client.callTool({ name: tool, arguments: {} });
+    assert.equal(result.isError ?? false, false, tool);
+    assert.equal(result.content[0].text, readFileSync(join(process.env.VELQ_TEST_SOURCE_DIR, '../data/docs', file), 'utf8'));
+  }
+  await client.close();
+});
+
 test('a tool call reaches a running instance', async () => {
   const instance = await startInstance('Velq - [E2E]');
   try {
