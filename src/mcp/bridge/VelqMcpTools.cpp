@@ -241,14 +241,14 @@ QString TVelqMcpInstanceTool::CreateReadKqerSpecificationResult(const TVelqMcpTo
 {
     return ReadDocument(QStringLiteral("kqer_specification.enu.md"), QStringLiteral("getErSpecification"),
                         QStringLiteral("ER図ファイルのフォーマット定義ファイル (%1) が見つかりません。\r\n"
-                                       "Velqmcp.exe を Velq.exe と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2"));
+                                       "velqmcp を velq と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2"));
 }
 
 QString TVelqMcpInstanceTool::CreateReadManualResult(const TVelqMcpToolArgs &)
 {
     return ReadDocument(QStringLiteral("velq_manual_for_ai.md"), QStringLiteral("getManual"),
                         QStringLiteral("AIエージェント向け操作マニュアルのファイル (%1) が見つかりません。\r\n"
-                                       "Velqmcp.exe を Velq.exe と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2"));
+                                       "velqmcp を velq と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2"));
 }
 
 QString TVelqMcpInstanceTool::CreateCurrentConnectionResult(const TVelqMcpToolArgs &)

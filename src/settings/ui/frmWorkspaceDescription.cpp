@@ -53,8 +53,8 @@ QStringList TfrmWorkspaceDescription::DescriptionLines()
         QStringLiteral("  ワークスペースがコピーされると問題がある場合はこちらを選択してください。"),
         QString(),
         QStringLiteral("* 設定ファイル(ポータブルモード)"),
-        QStringLiteral("  Velq.exe と同じフォルダに \"Portable\" あるいは \"Portable.*\" の名前でサブフォルダが作成され、ワークスペースの情報が保存されます。"),
-        QStringLiteral("  Velq.exe のあるフォルダをコピーすることによって、他のPCにワークスペースも含めてコピーすることができます。"),
+        QStringLiteral("  velq と同じフォルダに \"Portable\" あるいは \"Portable.*\" の名前でサブフォルダが作成され、ワークスペースの情報が保存されます。"),
+        QStringLiteral("  velq のあるフォルダをコピーすることによって、他のPCにワークスペースも含めてコピーすることができます。"),
         QStringLiteral("  Microsoft Store からインストールしたときは選択できません。"),
     };
 }

@@ -215,7 +215,7 @@ TEST_F(BridgeTest, ReadsDocumentsBesideTheProgram)
         EXPECT_EQ(bridge.CallTool(QStringLiteral("velq_read_manual"), TMcpJson::Object()), QString::fromUtf8("# Manual 日"));
         EXPECT_EQ(bridge.CallTool(QStringLiteral("velq_read_kqer_specification"), TMcpJson::Object()),
                   QStringLiteral("Tool call Error class: \"EFileError\" - message: \"ER図ファイルのフォーマット定義ファイル (%1/kqer_specification.enu.md) が見つかりません。\r\n"
-                                 "Velqmcp.exe を Velq.exe と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2\"")
+                                 "velqmcp を velq と同じフォルダに配置するか、Kq:SQL Dv-4 を起動してから実行してください。\r\n%2\"")
                       .arg(sDir, kNoInstance));
     }
 }
