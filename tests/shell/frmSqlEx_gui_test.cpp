@@ -138,6 +138,10 @@ TEST_F(frmSqlEx, RestoresTheTreeWidthOnlyOnTheSameDesktop)
         EXPECT_EQ(window.DatabaseTreeWidth(), c.nExpected) << c.nLastDPI << " " << c.nSavedWidth;
         EXPECT_TRUE(window.DatabaseTreeVisible());
         EXPECT_TRUE(window.DatabasePropertyVisible());
+        // The showing keeps it.
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.DatabaseTreeWidth(), c.nExpected) << c.nLastDPI << " " << c.nSavedWidth;
     }
 }
 
