@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "core/ShellServices.h"
 #include "db/connection/ConnectionString.h"
+#include "db/connection/odbc/OdbcConnectionString.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCrypt.h"
 #include "settings/SettingsHost.h"
@@ -11,6 +12,7 @@
 #include <QMutex>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -35,17 +37,79 @@ struct TPasswordItem
     QString sItem;
     QString sCompanion;
 };
-const std::array<TPasswordItem, 3> kPasswordItems { {
+// The last one stands for the PWD or Password items inside an "Extended
+// Properties" item, which the ODBC path hands to the driver as they are.
+const std::array<TPasswordItem, 4> kPasswordItems { {
     { QStringLiteral("Password"), QStringLiteral("Password") },
     { QStringLiteral("__SSHPassword"), QStringLiteral("SSHPassword") },
     { QStringLiteral("PWD"), QStringLiteral("PWD") },
+    { QStringLiteral("Extended Properties"), QStringLiteral("ExtendedPropertiesPWD") },
 } };
 enum
 {
     piPassword,
     piSSHPassword,
-    piPWD
+    piPWD,
+    piExtended,
+    kTopLevelItems = piExtended
 };
+using TPasswords = std::array<QString, kPasswordItems.size()>;
+
+// Whether a definition item's name (blanks around it ignored, any case) is sName.
+bool IsItemName(QStringView Name, const QString &sName)
+{
+    return Name.trimmed().compare(sName, Qt::CaseInsensitive) == 0;
+}
+
+// An "Extended Properties" value (an ODBC string, bare or in double or single
+// quotes) with the value of each PWD or Password item inside replaced by
+// Change's answer; no answer removes the item. Other text stays as written.
+QString ChangeNestedPasswords(
+    const QString &sValue, const std::function<std::optional<QString>(const QString &sPassword)> &Change)
+{
+    const QString sTrimmed = sValue.trimmed();
+    QChar Quote;
+    QString sInner = sValue;
+    if (sTrimmed.size() >= 2 && (sTrimmed.front() == u'"' || sTrimmed.front() == u'\'')
+        && sTrimmed.back() == sTrimmed.front()) {
+        Quote = sTrimmed.front();
+        sInner = sTrimmed.mid(1, sTrimmed.size() - 2).replace(QString(2, Quote), QString(Quote));
+    }
+    QStringList ssItems = OdbcConnectionStringItems(sInner);
+    bool bChanged = false;
+    for (qsizetype i = ssItems.size() - 1; i >= 0; --i) {
+        const qsizetype nEq = ssItems.at(i).indexOf(u'=');
+        const QStringView Name = QStringView(ssItems.at(i)).left(nEq);
+        if (nEq < 0 || !(IsItemName(Name, QStringLiteral("PWD")) || IsItemName(Name, QStringLiteral("Password"))))
+            continue;
+        const QString sPassword = ssItems.at(i).mid(nEq + 1);
+        const std::optional<QString> Answer = Change(sPassword);
+        if (Answer && *Answer == sPassword)
+            continue;
+        if (Answer)
+            ssItems[i] = ssItems.at(i).left(nEq + 1) + *Answer;
+        else
+            ssItems.removeAt(i);
+        bChanged = true;
+    }
+    if (!bChanged)
+        return sValue;
+    QString sJoined = ssItems.join(u';');
+    if (Quote.isNull())
+        return sJoined;
+    return Quote + sJoined.replace(Quote, QString(2, Quote)) + Quote;
+}
+
+// Runs ChangeNestedPasswords over every "Extended Properties" item.
+void ChangeExtendedPasswords(
+    QStringList &ssItems, const std::function<std::optional<QString>(const QString &sPassword)> &Change)
+{
+    for (QString &sLine : ssItems) {
+        const qsizetype nEq = sLine.indexOf(u'=');
+        if (nEq >= 0 && IsItemName(QStringView(sLine).left(nEq), kPasswordItems[piExtended].sItem))
+            sLine = sLine.left(nEq + 1) + ChangeNestedPasswords(sLine.mid(nEq + 1), Change);
+    }
+}
 
 class TDataSourceCache
 {
@@ -98,6 +162,10 @@ void CheckDataSourceName(const QString &sName)
 {
     if (sName.isEmpty())
         throw EDataSourceError(QStringLiteral("A connection definition needs a name."));
+    // A line break would cut the store's line in two, parting the text from
+    // its companion passwords.
+    if (sName.contains(u'\r') || sName.contains(u'\n'))
+        throw EDataSourceError(QStringLiteral("A connection definition name must not contain a line break."));
     if (sName.contains(u'\\'))
         throw EDataSourceError(
             QStringLiteral("The connection definition name \"%1\" must not contain \"\\\".").arg(sName));
@@ -116,7 +184,7 @@ bool SettingsKeyExists(const QString &sKeyPath)
 // the stored text it was encrypted with.
 struct TUnboundPasswords
 {
-    std::array<QString, 3> Clear;
+    TPasswords Clear;
     bool bFailed = false;
     bool bSSHStored = false;
 };
@@ -152,14 +220,15 @@ TUnboundPasswords UnbindPasswords(const QString &sName, const QString &sStored)
     return Result;
 }
 
-// Every line named sName (without regard to case), in order.
+// Every line named sName (blanks around the name ignored, any case), in
+// order: drivers read " Password" as Password.
 QList<qsizetype> IndexesOfName(const QStringList &ssItems, const QString &sName)
 {
     QList<qsizetype> Indexes;
     for (qsizetype i = 0; i < ssItems.size(); ++i) {
         const QString &sLine = ssItems.at(i);
         const qsizetype nEq = sLine.indexOf(u'=');
-        if (nEq >= 0 && QStringView(sLine).left(nEq).compare(sName, Qt::CaseInsensitive) == 0)
+        if (nEq >= 0 && IsItemName(QStringView(sLine).left(nEq), sName))
             Indexes << i;
     }
     return Indexes;
@@ -212,6 +281,13 @@ QString WithPasswords(const QString &sName, const QString &sStored, bool bShowEr
     if (Passwords.bSSHStored || Passwords.bFailed)
         RestorePassword(ssItems, kPasswordItems[piSSHPassword].sItem, Passwords.Clear[piSSHPassword], false);
     RestorePassword(ssItems, kPasswordItems[piPWD].sItem, Passwords.Clear[piPWD], false);
+    ChangeExtendedPasswords(ssItems, [&Passwords](const QString &sPassword) -> std::optional<QString> {
+        if (sPassword != kMask)
+            return sPassword;
+        if (Passwords.Clear[piExtended].isEmpty())
+            return std::nullopt;
+        return Passwords.Clear[piExtended];
+    });
     return StringsToConnectionString(ssItems);
 }
 
@@ -255,8 +331,8 @@ void WriteDataSource(const QString &sName, const QString &sConnectionString)
     CheckDataSourceName(sName);
     QStringList ssItems;
     ConnectionStringToStrings(sConnectionString, ssItems);
-    std::array<QString, 3> Clear;
-    for (size_t i = 0; i < kPasswordItems.size(); ++i) {
+    TPasswords Clear;
+    for (size_t i = 0; i < size_t(kTopLevelItems); ++i) {
         // A repeated item is masked too, so no password stays in clear in
         // the store; the first one given is the one kept.
         for (const qsizetype nIdx : IndexesOfName(ssItems, kPasswordItems[i].sItem)) {
@@ -268,11 +344,18 @@ void WriteDataSource(const QString &sName, const QString &sConnectionString)
             SetItemValue(ssItems, nIdx, kMask);
         }
     }
+    ChangeExtendedPasswords(ssItems, [&Clear](const QString &sPassword) -> std::optional<QString> {
+        if (sPassword.isEmpty())
+            return sPassword;
+        if (Clear[piExtended].isEmpty())
+            Clear[piExtended] = sPassword;
+        return kMask;
+    });
     const QString sMasked = StringsToConnectionString(ssItems);
 
     // Everything that can fail before the store changes is done first.
     TCrypt &Crypt = SettingsCrypt();
-    std::array<QString, 3> Encrypted;
+    TPasswords Encrypted;
     for (size_t i = 0; i < Clear.size(); ++i) {
         if (!Clear[i].isEmpty())
             Encrypted[i] = Crypt.Encrypt(sMasked + Clear[i]);
@@ -328,13 +411,14 @@ QString MaskDataSourcePasswords(const QString &sConnectionString)
         if (nEq < 0)
             continue;
         const QStringView Name = QStringView(sLine).left(nEq);
-        for (const TPasswordItem &Item : kPasswordItems) {
-            if (Name.compare(Item.sItem, Qt::CaseInsensitive) == 0) {
-                sLine = Item.sItem + u'=';
+        for (size_t i = 0; i < size_t(kTopLevelItems); ++i) {
+            if (IsItemName(Name, kPasswordItems[i].sItem)) {
+                sLine = kPasswordItems[i].sItem + u'=';
                 break;
             }
         }
     }
+    ChangeExtendedPasswords(ssItems, [](const QString &) { return QString(); });
     return StringsToConnectionString(ssItems);
 }
 

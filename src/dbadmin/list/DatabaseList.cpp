@@ -168,6 +168,8 @@ QString DatabaseNameProblem(const QString &sName, const QString &sOldName)
 {
     if (sName.contains(u'\\'))
         return QStringLiteral("登録するデータベース名には \\ を使うことはできません。");
+    if (sName.contains(u'\r') || sName.contains(u'\n'))
+        return QStringLiteral("登録するデータベース名には改行を使うことはできません。");
     if (sName.isEmpty())
         return QStringLiteral("データベース名を入力して下さい。");
     if (!sOldName.isEmpty() && sName.compare(sOldName, Qt::CaseInsensitive) == 0)

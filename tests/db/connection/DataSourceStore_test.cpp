@@ -233,6 +233,15 @@ TEST_F(DataSourceStoreTest, EdgeCases)
                 const QByteArray before = StoreText();
                 EXPECT_THROW(WriteDataSource(QString(), kPg15), EDataSourceError);
                 EXPECT_THROW(WriteDataSource(QStringLiteral("a\\b"), kPg15), EDataSourceError);
+                for (const char *szName : { "a\nb", "a\r", "\r\nx" }) {
+                    try {
+                        WriteDataSource(QString::fromLatin1(szName), kPg15);
+                        ADD_FAILURE() << "stored under a name with a line break";
+                    } catch (const EDataSourceError &e) {
+                        EXPECT_EQ(e.Message(),
+                            QStringLiteral("A connection definition name must not contain a line break."));
+                    }
+                }
                 EXPECT_EQ(StoreText(), before);
             } },
     };
@@ -244,6 +253,59 @@ TEST_F(DataSourceStoreTest, EdgeCases)
         m_Shell.DecryptPasswordErrors.clear();
         c.Run();
     }
+}
+
+// Drivers read an item name with blanks around it, and the items inside an
+// "Extended Properties" value, as their own: such passwords are kept like any
+// other, never in clear in the store or in what leaves the program.
+TEST_F(DataSourceStoreTest, PasswordsWrittenLooselyOrNestedAreMaskedEverywhere)
+{
+    const struct
+    {
+        const char *szDefinition;
+        const char *szStored;
+        const char *szMasked;
+    } cases[] = {
+        { "__ConnectionType=Internal;ProviderName=MySQL;UserName=u; Password=s3cret",
+            "__ConnectionType=Internal;ProviderName=MySQL;UserName=u; Password=********",
+            "__ConnectionType=Internal;ProviderName=MySQL;UserName=u;Password=" },
+        { "Provider=MSDASQL;Password =s3cret ;__SSHPassword=x", "Provider=MSDASQL;Password =********;__SSHPassword=********",
+            "Provider=MSDASQL;Password=;__SSHPassword=" },
+        { "Provider=MSDASQL;Data Source=x;Extended Properties=\"DSN=x;UID=u; PWD=s3cret\"",
+            "Provider=MSDASQL;Data Source=x;Extended Properties=\"DSN=x;UID=u; PWD=********\"",
+            "Provider=MSDASQL;Data Source=x;Extended Properties=\"DSN=x;UID=u; PWD=\"" },
+        { "Provider=MSDASQL; extended properties=\"DSN=x;password={s3;cret}\";PWD=other",
+            "Provider=MSDASQL; extended properties=\"DSN=x;password=********\";PWD=********",
+            "Provider=MSDASQL; extended properties=\"DSN=x;password=\";PWD=" },
+        { "__ConnectionType=ODBC;DataSource=d;\"Extended Properties=DRIVER={x};Pwd=s3cret;Uid=u\"",
+            "__ConnectionType=ODBC;DataSource=d;\"Extended Properties=DRIVER={x};Pwd=********;Uid=u\"",
+            "__ConnectionType=ODBC;DataSource=d;\"Extended Properties=DRIVER={x};Pwd=;Uid=u\"" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.szDefinition);
+        const QString sDefinition = QString::fromUtf8(c.szDefinition);
+        WriteDataSource(QStringLiteral("db"), sDefinition);
+        EXPECT_EQ(Stored(QStringLiteral("db")), QString::fromUtf8(c.szStored));
+        EXPECT_FALSE(StoreText().contains("s3")) << StoreText().toStdString();
+        EXPECT_EQ(ReadDataSource(QStringLiteral("db"), true, true), sDefinition);
+        // The export file and the MCP listing.
+        QStringList ssMasked;
+        ReadMaskedDataSources({ QStringLiteral("db") }, ssMasked);
+        EXPECT_EQ(ssMasked, QStringList { QString::fromUtf8(c.szMasked) });
+        EXPECT_EQ(MaskDataSourcePasswords(sDefinition), QString::fromUtf8(c.szMasked));
+    }
+
+    // A definition stored before, its nested password in clear, still loads
+    // as it was and is listed masked; saving it again moves the password out.
+    const QString sOld = QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;PWD=s3cret\"");
+    Key(QStringLiteral("DataSources"))->WriteString(QStringLiteral("old"), sOld);
+    EXPECT_EQ(ReadDataSource(QStringLiteral("old"), true, true), sOld);
+    QStringList ssMasked;
+    ReadMaskedDataSources({ QStringLiteral("old") }, ssMasked);
+    EXPECT_EQ(ssMasked, QStringList { QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;PWD=\"") });
+    WriteDataSource(QStringLiteral("old"), ReadDataSource(QStringLiteral("old"), true, true));
+    EXPECT_FALSE(StoreText().contains("s3"));
+    EXPECT_EQ(ReadDataSource(QStringLiteral("old"), true, true), sOld);
 }
 
 // A key whose value "expand" the store reports as an expandable string.

@@ -3,11 +3,7 @@
 #include "core/VelqError.h"
 #include "sql/SqlScanner.h"
 
-namespace {
-
-// Items of an ODBC connection string: name=value pairs cut at ";" outside
-// braces.
-QStringList SplitOdbcItems(const QString &sText)
+QStringList OdbcConnectionStringItems(const QString &sText)
 {
     QStringList items;
     QString sItem;
@@ -34,6 +30,8 @@ QStringList SplitOdbcItems(const QString &sText)
     items << sItem;
     return items;
 }
+
+namespace {
 
 QString Unbraced(const QString &sValue)
 {
@@ -153,7 +151,7 @@ QString OleDbStringToOdbcConnectionString(const QString &sConnectionString)
         } else if (is("Initial Catalog")) {
             AddOdbcItem(out, QStringLiteral("DATABASE"), sValue);
         } else if (is("Extended Properties")) {
-            for (const QString &sItem : SplitOdbcItems(sValue)) {
+            for (const QString &sItem : OdbcConnectionStringItems(sValue)) {
                 if (!sItem.trimmed().isEmpty())
                     out << sItem;
             }
@@ -177,7 +175,7 @@ QString OdbcConnectionStringItem(const QString &sName, const QString &sValue)
 
 QString OdbcConnectionStringValue(const QString &sOdbcConnectionString, const QString &sName)
 {
-    for (const QString &sItem : SplitOdbcItems(sOdbcConnectionString)) {
+    for (const QString &sItem : OdbcConnectionStringItems(sOdbcConnectionString)) {
         const qsizetype nEq = sItem.indexOf(u'=');
         if (nEq >= 0 && sItem.left(nEq).trimmed().compare(sName, Qt::CaseInsensitive) == 0)
             return Unbraced(sItem.mid(nEq + 1));

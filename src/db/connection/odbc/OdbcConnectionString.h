@@ -13,6 +13,10 @@
 // source" when the string names a provider other than the ODBC bridge.
 QString OleDbStringToOdbcConnectionString(const QString &sConnectionString);
 
+// The name=value items of an ODBC connection string, cut at ";" outside
+// {braced} values, each as written.
+QStringList OdbcConnectionStringItems(const QString &sText);
+
 // One name=value item of an ODBC connection string, the value in braces when
 // the driver would otherwise cut or misread it.
 QString OdbcConnectionStringItem(const QString &sName, const QString &sValue);
