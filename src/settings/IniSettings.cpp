@@ -357,17 +357,22 @@ void TIniSettings::Save()
 {
     TSSSettings &Lines = Shared();
     const int nVersion = SelectFileCryptVersion(m_nCryptVersion);
-    QLockFile Lock(m_sIniFileName + QStringLiteral(".lock"));
+    const QString sLockFile = m_sIniFileName + QStringLiteral(".lock");
+    QLockFile Lock(sLockFile);
     if (!LockSettingsFile(Lock, SaveRetry().nLockWaitMs)) {
         if (Lock.error() == QLockFile::LockFailedError)
             throw ESettingsError(QStringLiteral("settings file is locked by another program: %1").arg(m_sIniFileName));
         throw ESettingsError(
             QStringLiteral("cannot write settings file %1: its lock file cannot be created").arg(m_sIniFileName));
     }
+    // Without a start-up password the constant pass-phrase opens the file:
+    // only its owner may read it, and an older, wider mode is narrowed here.
+    QFile::setPermissions(sLockFile, QFile::ReadOwner | QFile::WriteOwner);
     QSaveFile File(m_sIniFileName);
     if (!File.open(QIODevice::WriteOnly))
         throw ESettingsError(
             QStringLiteral("cannot write settings file %1: %2").arg(m_sIniFileName, File.errorString()));
+    File.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     {
         TAESEncryptStream Encrypted(&File, nVersion);
         QByteArray Plain = PlainText(Lines.Lines());

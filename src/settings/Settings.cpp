@@ -6,6 +6,7 @@
 #include "settings/SettingsHost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -106,6 +107,9 @@ void StartPortableMode(const QString &sWorkspace)
     const QString sDir = GetPortableDir();
     if (!QDir().mkpath(sDir))
         throw EFileError(QStringLiteral("cannot create the portable settings folder %1").arg(sDir));
+    // Private like the registry mode's folder, also when an older release
+    // made it open to others.
+    QFile::setPermissions(sDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     StoreMode().bPortable = true;
 }
 

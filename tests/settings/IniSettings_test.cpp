@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kOption = QStringLiteral("Velq\\Option");
@@ -19,6 +21,27 @@ class TStoppedIniSettings : public TIniSettings
 {
 protected:
     void Commit(QSaveFile &) override { throw ESettingsError(QStringLiteral("stopped before commit")); }
+};
+
+// The mode bits of a file or folder, or -1.
+int FileMode(const QString &sPath)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(sPath).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A store that notes the mode of its lock file while it holds it.
+class TLockWatchingIniSettings : public TIniSettings
+{
+public:
+    int m_nLockMode = -1;
+
+protected:
+    void Commit(QSaveFile &File) override
+    {
+        m_nLockMode = FileMode(File.fileName() + QStringLiteral(".lock"));
+        TIniSettings::Commit(File);
+    }
 };
 
 } // namespace
@@ -344,5 +367,40 @@ TEST_F(IniSettingsTest, PortableModeOpensTheWorkspaceFileBesideTheProgram)
     EndPortableMode();
     SetWorkspaceName(QString());
     EXPECT_EQ(GetPortableDir(), m_Dir.filePath(QStringLiteral("Portable")));
+    SettingsHost().m_sProgramDir.clear();
+}
+
+// Without a start-up password anyone who can read the file can decrypt it,
+// so the folder and files are the owner's alone, as in registry mode, also
+// when an older release left them open.
+TEST_F(IniSettingsTest, PortableFolderAndFilesAreTheOwnersOnly)
+{
+    SettingsHost().m_sProgramDir = m_Dir.path();
+    for (const bool bOlder : { false, true }) {
+        SCOPED_TRACE(bOlder ? "left open by an older release" : "new");
+        const QString sWorkspace = bOlder ? QStringLiteral("Old") : QStringLiteral("New");
+        const QString sDir = m_Dir.filePath(QStringLiteral("Portable.") + sWorkspace);
+        const QString sFile = sDir + QStringLiteral("/Setting.cini");
+        if (bOlder) {
+            ASSERT_TRUE(QDir().mkpath(sDir));
+            ASSERT_EQ(::chmod(QFile::encodeName(sDir).constData(), 0755), 0);
+        }
+        StartPortableMode(sWorkspace);
+        EXPECT_EQ(FileMode(sDir), 0700);
+        TLockWatchingIniSettings settings;
+        settings.Init(sFile, kOption, QString());
+        settings.WriteInteger(QStringLiteral("a"), 1);
+        if (bOlder) {
+            // A file written before, wider than it should be.
+            settings.Save();
+            ASSERT_EQ(::chmod(QFile::encodeName(sFile).constData(), 0644), 0);
+            settings.WriteInteger(QStringLiteral("a"), 2);
+        }
+        settings.Save();
+        EXPECT_EQ(FileMode(sFile), 0600);
+        EXPECT_EQ(settings.m_nLockMode, 0600);
+        EndPortableMode();
+    }
+    SetWorkspaceName(QString());
     SettingsHost().m_sProgramDir.clear();
 }
