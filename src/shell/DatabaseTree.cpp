@@ -226,11 +226,9 @@ void TDatabaseTree::UpdateDatabaseTreeColor()
     }
     for (size_t i = 0; i < m_ItemDBs.size(); ++i) {
         TSqlExItemDB *pItem = m_ItemDBs[i].second;
-        const QString sValue = GetConnectionStringValue(ssDefinitions.value(qsizetype(i)), QStringLiteral("__Color"));
-        bool bOk = true;
-        const TColor color = sValue.isEmpty() ? clNone : sValue.trimmed().toInt(&bOk);
-        // A value that is no number keeps the colour the node has.
-        if (bOk)
+        TColor color = clNone;
+        // A value that is no colour keeps the colour the node has.
+        if (ReadDefinitionColor(ssDefinitions.value(qsizetype(i)), color))
             pItem->SetColor(color);
         pItem->GetTreeNode()->Repaint();
     }

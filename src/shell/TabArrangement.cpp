@@ -76,15 +76,8 @@ TColor TTabArrangement::TabColor(const TColorSource &Source,
             return Source.ConnectionColor;
         if (Source.sDatabaseName.isEmpty() || !ReadDefinition)
             return clNone;
-        QStringList ssItems;
-        ConnectionStringToStrings(ReadDefinition(Source.sDatabaseName), ssItems);
-        const qsizetype nIndex = IndexOfName(ssItems, QStringLiteral("__Color"));
-        if (nIndex < 0)
-            return clNone;
-        const QString sLine = ssItems[nIndex];
-        bool bOk = false;
-        const int nColor = sLine.mid(sLine.indexOf(QLatin1Char('=')) + 1).trimmed().toInt(&bOk);
-        return bOk ? TColor(nColor) : clNone;
+        TColor color = clNone;
+        return ReadDefinitionColor(ReadDefinition(Source.sDatabaseName), color) ? color : clNone;
     }
     static const QStringList ssConnected { QStringLiteral("table editor"), QStringLiteral("stored procedure launcher"),
                                            QStringLiteral("design table"), QStringLiteral("control panel") };

@@ -60,6 +60,8 @@ TEST(TabArrangement, TabColourRule)
             return QStringLiteral("__ConnectionType=Internal;__Color=255;Server=x");
         if (sName == QLatin1String("abc"))
             return QStringLiteral("__ConnectionType=Internal;__Color=abc");
+        if (sName == QLatin1String("dialog"))
+            return QStringLiteral("__ConnectionType=Internal;__Color=$0000FF00");
         return QString();
     };
     using TSource = TTabArrangement::TColorSource;
@@ -69,6 +71,8 @@ TEST(TabArrangement, TabColourRule)
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, sql, false, clNone, QStringLiteral("box") }, read), 255);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, sql, false, clNone, QString() }, read), clNone);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, sql, false, clNone, QStringLiteral("abc") }, read), clNone);
+    // The definition dialogs write "$" and eight hexadecimal digits.
+    EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, sql, false, clNone, QStringLiteral("dialog") }, read), 0x00FF00);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, sql, false, clNone, QStringLiteral("gone") }, read), clNone);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, QStringLiteral("table editor"), true, 77, QString() }, read), 77);
     EXPECT_EQ(TTabArrangement::TabColor(TSource { clNone, QStringLiteral("table editor"), false, 77, QString() }, read),

@@ -361,3 +361,39 @@ TEST_F(frmSqlExTree, CatalogWaitKeepsTimersRunningAndEscEndsIt)
     EXPECT_THROW(WaitForCatalogWork(connection, [&connection] { connection.CreateTableList(QStringLiteral("S"), true, true); }),
                  EVelqError);
 }
+
+// The definition dialogs write a colour as "$" and eight hexadecimal digits
+// (00BBGGRR); the tree paints that mark beside the database's node.
+TEST_F(frmSqlExTree, PaintsTheColourMarkTheDefinitionDialogsWrite)
+{
+    SettingsHost().m_sSettingsRoot = kDevRoot;
+    const QString sBase = QStringLiteral("__ConnectionType=Internal;ProviderName=Fake");
+    WriteDataSource(QStringLiteral("blue"), sBase + QStringLiteral(";__Color=$00FF0000"));
+    WriteDataSource(QStringLiteral("decimal"), sBase + QStringLiteral(";__Color=255"));
+    WriteDataSource(QStringLiteral("none"), sBase + QStringLiteral(";__Color=$1FFFFFFF"));
+    TfrmSqlEx &window = Start({});
+    QApplication::processEvents();
+    TDBTreeView *pView = window.DatabaseTreeView();
+    const QImage image = pView->viewport()->grab().toImage();
+    const struct
+    {
+        const char *szName;
+        QColor Expected;
+    } cases[] = {
+        { "blue", QColor(0, 0, 255) },
+        { "decimal", QColor(255, 0, 0) },
+        { "none", QColor() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.szName);
+        const TDBTreeNode *pNode = window.DatabaseTree().FindItemDB(QString::fromLatin1(c.szName))->GetTreeNode();
+        const QModelIndex index = window.TreeModel().IndexOf(pNode);
+        EXPECT_EQ(index.data(TDBTreeModel::ColorRole).value<QColor>(), c.Expected);
+        if (!c.Expected.isValid())
+            continue;
+        const QRect rect = pView->visualRect(index);
+        ASSERT_TRUE(rect.isValid());
+        const qreal dpr = image.devicePixelRatio();
+        EXPECT_EQ(image.pixelColor(QPoint(int(2 * dpr), int(rect.center().y() * dpr))), c.Expected);
+    }
+}

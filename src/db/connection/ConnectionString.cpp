@@ -1,5 +1,6 @@
 #include "db/connection/ConnectionString.h"
 
+#include "core/Colors.h"
 #include "core/DelimitedText.h"
 
 #include <limits>
@@ -114,4 +115,14 @@ bool ReadColorValue(const QString &sText, qint32 &Color)
         return false;
     Color = static_cast<qint32>(static_cast<quint32>(nValue));
     return true;
+}
+
+bool ReadDefinitionColor(const QString &sConnectionString, qint32 &Color)
+{
+    const QString sValue = GetConnectionStringValue(sConnectionString, QStringLiteral("__Color"));
+    if (sValue.trimmed().isEmpty()) {
+        Color = clNone;
+        return true;
+    }
+    return ReadColorValue(sValue, Color);
 }

@@ -35,3 +35,7 @@ void SetValueOfName(QStringList &List, const QString &sName, const QString &sVal
 // A colour value as a definition writes it: decimal, or hexadecimal after "$"
 // or "0x", 32 bits. False, Color untouched, when the text is no such number.
 bool ReadColorValue(const QString &sText, qint32 &Color);
+// The colour mark of a definition text (its __Color item, in either form
+// ReadColorValue reads): clNone when it has none. False, Color untouched,
+// when the item holds no colour value.
+bool ReadDefinitionColor(const QString &sConnectionString, qint32 &Color);

@@ -27,11 +27,8 @@ public:
     TColor DatabaseColor(const QString &sDatabaseName) const override
     {
         try {
-            const QString sValue = GetConnectionStringValue(ReadDataSource(sDatabaseName, false, false),
-                QStringLiteral("__Color")).trimmed();
-            bool bOk = false;
-            const TColor Color = sValue.toInt(&bOk);
-            return bOk ? Color : clNone;
+            TColor Color = clNone;
+            return ReadDefinitionColor(ReadDataSource(sDatabaseName, false, false), Color) ? Color : clNone;
         } catch (const std::exception &e) {
             // An unreadable definition draws no colour bar.
             GlobalLogger().WriteDebug(QString::fromUtf8(e.what()));
