@@ -143,8 +143,9 @@ TEST_F(PipeServerTest, DropsIdleAndOverlongClientsAndStopsQuickly)
     QThread::msleep(50);
     timer.restart();
     m_Server.Stop();
-    // Stopping ends the idle clients rather than waiting out their minute.
-    EXPECT_LT(timer.elapsed(), 20000);
+    // Stopping ends the idle clients at once rather than waiting out their
+    // minute (or giving up on them).
+    EXPECT_LT(timer.elapsed(), 500);
 }
 
 TEST_F(PipeServerTest, RefusesPeersOfAnotherUser)
