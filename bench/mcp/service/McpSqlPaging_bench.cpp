@@ -4,7 +4,10 @@
 // time of reading the same rows as text from CreateResultSet
 // (BM_CreateResultSetText; counter ratio_to_text of BM_RunnerFetch); while a 200,000-row result is fetched, a 20 ms
 // timer of the main thread's event loop is never 100 ms late
-// (BM_TimerLagDuringFetch, counter worst_lag_ms).
+// (BM_TimerLagDuringFetch, counter worst_lag_ms); a comparison of two results
+// of 10,000 rows of 150 columns of 200 characters grows the peak resident
+// size by at most 384 MiB: the 256 MiB text budget and a fetch block of rows
+// (BM_WideCompare, counter peak_growth_mb, in MiB).
 
 #include "core/DataSet.h"
 #include "core/Field.h"
@@ -14,6 +17,7 @@
 #include "mcp/service/VelqMcpService.h"
 #include "mcp/service/VelqMcpSqlRunner.h"
 #include "settings/KqOption.h"
+#include "support/PeakRss.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -206,5 +210,27 @@ void BM_TimerLagDuringFetch(benchmark::State &state)
     state.counters["worst_lag_ms"] = static_cast<double>(nWorstLag);
 }
 BENCHMARK(BM_TimerLagDuringFetch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WideCompare(benchmark::State &state)
+{
+    TMcpSqlBench &bench = Bench();
+    QString sSql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000), "
+                                  "v(s) AS (SELECT replace(hex(zeroblob(100)), '0', 'x')) SELECT i");
+    for (int c = 0; c < 150; ++c)
+        sSql += QStringLiteral(", s");
+    sSql += QStringLiteral(" FROM n, v");
+    const QByteArray xbRequest = R"({"id":1,"method":"compareResults","params":{"connection":"lite","timeoutSeconds":600,"sql":")"
+        + sSql.toUtf8() + R"(","sqlB":")" + sSql.toUtf8() + R"("}})";
+    qint64 nPeakGrowth = 0;
+    for (auto _ : state) {
+        velqbench::ResetPeakRss();
+        const qint64 nBefore = velqbench::PeakRss();
+        if (!bench.Dispatch(xbRequest).contains(QLatin1String("\"identical\":true")))
+            state.SkipWithError("unexpected answer");
+        nPeakGrowth = std::max(nPeakGrowth, velqbench::PeakRss() - nBefore);
+    }
+    state.counters["peak_growth_mb"] = static_cast<double>(nPeakGrowth) / (1024 * 1024);
+}
+BENCHMARK(BM_WideCompare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -149,6 +149,16 @@ void WriteMcpJsonString(QByteArray &out, const QString &sText)
     out.append('"');
 }
 
+qint64 McpJsonStringBytes(QStringView sText)
+{
+    qint64 nBytes = 0;
+    for (const QChar ch : sText) {
+        const char16_t c = ch.unicode();
+        nBytes += c == u'"' || c == u'\\' ? 2 : c < 0x20 || c > 0x7F ? 6 : 1;
+    }
+    return nBytes;
+}
+
 static void WriteNumber(QByteArray &out, bool bInteger, qint64 nInteger, double dNumber)
 {
     char buf[64];

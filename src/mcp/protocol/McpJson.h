@@ -109,3 +109,5 @@ private:
 
 // The written form of one string value with its quotes.
 void WriteMcpJsonString(QByteArray &out, const QString &sText);
+// The bytes WriteMcpJsonString writes for a text, without its two quotes.
+qint64 McpJsonStringBytes(QStringView sText);

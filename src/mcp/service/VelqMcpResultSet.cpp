@@ -162,6 +162,24 @@ void TVelqMcpResultSet::AddFieldsRow(const std::vector<TField *> &Fields, int nC
     }
 }
 
+bool TVelqMcpResultSet::AddFieldsRow(const std::vector<TField *> &Fields, int nCellLimit, qint64 nMaxTextBytes)
+{
+    std::vector<std::pair<QString, bool>> texts;
+    texts.reserve(Fields.size());
+    qint64 nBytes = 0;
+    for (const TField *field : Fields) {
+        bool bNull = false;
+        texts.emplace_back(McpFieldText(*field, false, bNull), bNull);
+        nBytes += std::min<qint64>(texts.back().first.size(), nCellLimit) * qint64(sizeof(QChar));
+    }
+    if (m_nTextBytes + nBytes > nMaxTextBytes)
+        return false;
+    m_lstRowStarts.push_back(static_cast<qsizetype>(m_lstCells.size()));
+    for (const auto &[sText, bNull] : texts)
+        AddCell(QStringView(sText).left(nCellLimit), bNull, static_cast<qint32>(sText.size()));
+    return true;
+}
+
 const TVelqMcpResultSet::TStoredCell *TVelqMcpResultSet::RowCells(qsizetype nRow, qsizetype &nCount) const
 {
     const qsizetype nStart = m_lstRowStarts[nRow];
@@ -211,25 +229,36 @@ QString TVelqMcpResultSet::GetColumnNames() const
     return ss.join(QLatin1Char(','));
 }
 
-QString TVelqMcpResultSet::GetCsvText(
-    qsizetype nOffset, qsizetype nLimit, const std::vector<int> &Columns, int nCellLimit) const
+QString TVelqMcpResultSet::GetCsvText(qsizetype nOffset, qsizetype nLimit, const std::vector<int> &Columns,
+    int nCellLimit, qint64 nMaxJsonBytes, qsizetype *pnRows) const
 {
     QStringList header;
     for (int i : Columns)
         header.append(McpCsvQuote(m_lstColumns[i].Name));
     QString sCsv = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    qint64 nJsonBytes = McpJsonStringBytes(sCsv);
+    const qsizetype nStart = std::max<qsizetype>(nOffset, 0);
     const qsizetype nEnd = std::min(nOffset + nLimit, CachedRowCount());
-    for (qsizetype r = std::max<qsizetype>(nOffset, 0); r < nEnd; ++r) {
+    qsizetype r = nStart;
+    QString sRow;
+    for (; r < nEnd; ++r) {
         qsizetype nCount = 0;
         const TStoredCell *row = RowCells(r, nCount);
+        sRow.clear();
         for (std::size_t c = 0; c < Columns.size(); ++c) {
             if (c > 0)
-                sCsv += QLatin1Char(',');
+                sRow += QLatin1Char(',');
             if (Columns[c] < nCount)
-                sCsv += CellText(row[Columns[c]], nCellLimit);
+                sRow += CellText(row[Columns[c]], nCellLimit);
         }
-        sCsv += QLatin1Char('\n');
+        sRow += QLatin1Char('\n');
+        nJsonBytes += McpJsonStringBytes(sRow);
+        if (nJsonBytes > nMaxJsonBytes)
+            break;
+        sCsv += sRow;
     }
+    if (pnRows)
+        *pnRows = std::max<qsizetype>(r - nStart, 0);
     return sCsv;
 }
 
@@ -305,8 +334,17 @@ TMcpJson TVelqMcpResultCache::CreateFetchJson(
                            "ORDER BY 句で絞り込んだ SQL を実行し直してください。")
                 .arg(nOffset)
                 .arg(nCached));
-    const qsizetype nReturned = std::max<qsizetype>(0, std::min<qsizetype>(nLimit, nCached - nOffset));
+    const qsizetype nAsked = std::max<qsizetype>(0, std::min<qsizetype>(nLimit, nCached - nOffset));
     const std::vector<int> columns = result.GetColumnIndexes(sColumns);
+    // A page that would not fit in one answer line ends early with hasMore;
+    // the rest comes with the next offset.
+    qsizetype nReturned = 0;
+    const QString sCsv = result.GetCsvText(nOffset, nAsked, columns, nCellLimit, kMaxCsvJsonBytes, &nReturned);
+    if (nReturned == 0 && nAsked > 0)
+        throw EVelqError(QStringLiteral("offset (%1) の行は、1回の応答に収まる大きさ (%2 バイト) を超えています。\r\n"
+                                        "columns で列を絞るか、max_cell_chars を小さくして取得してください。")
+                             .arg(nOffset)
+                             .arg(kMaxCsvJsonBytes));
     TMcpJson json = TMcpJson::Object();
     json.Insert(QStringLiteral("resultId"), result.ResultId());
     json.Insert(QStringLiteral("offset"), nOffset);
@@ -314,6 +352,6 @@ TMcpJson TVelqMcpResultCache::CreateFetchJson(
     json.Insert(QStringLiteral("rowCount"), result.RowCount());
     json.Insert(QStringLiteral("cachedRowCount"), static_cast<int>(nCached));
     json.Insert(QStringLiteral("hasMore"), nOffset + nReturned < nCached);
-    json.Insert(QStringLiteral("csv"), result.GetCsvText(nOffset, nReturned, columns, nCellLimit));
+    json.Insert(QStringLiteral("csv"), sCsv);
     return json;
 }

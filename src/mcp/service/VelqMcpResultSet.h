@@ -1,12 +1,14 @@
 #pragma once
 
 #include "mcp/protocol/McpJson.h"
+#include "mcp/protocol/VelqMcpProtocol.h"
 
 #include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -66,14 +68,20 @@ public:
     // Appends the data set's current row, each value cut to nCellLimit
     // characters (as McpRowCells).
     void AddFieldsRow(const std::vector<TField *> &Fields, int nCellLimit);
+    // The same, unless the row would take the text held past nMaxTextBytes:
+    // then nothing is added and the answer is false.
+    bool AddFieldsRow(const std::vector<TField *> &Fields, int nCellLimit, qint64 nMaxTextBytes);
     // Bytes of cell text held (UTF-16).
     qint64 TextBytes() const { return m_nTextBytes; }
 
     // Column positions of a comma list (any ASCII case; empty: all). Raises
     // for a name the result lacks.
     std::vector<int> GetColumnIndexes(const QString &sColumns) const;
-    // Header, then the rows nOffset .. nOffset + nLimit - 1 of the cache.
-    QString GetCsvText(qsizetype nOffset, qsizetype nLimit, const std::vector<int> &Columns, int nCellLimit) const;
+    // Header, then the rows nOffset .. nOffset + nLimit - 1 of the cache, but
+    // only as many whole rows as keep the text within nMaxJsonBytes once
+    // written as a JSON string; pnRows gets the number of rows written.
+    QString GetCsvText(qsizetype nOffset, qsizetype nLimit, const std::vector<int> &Columns, int nCellLimit,
+        qint64 nMaxJsonBytes = std::numeric_limits<qint64>::max(), qsizetype *pnRows = nullptr) const;
     // Header of all columns, then the given cached rows (others skipped).
     QString GetCsvTextOfRows(const std::vector<qint32> &RowNos, int nCellLimit) const;
     TMcpJson CreateColumnsJson() const;
@@ -117,6 +125,10 @@ public:
     // Cell text kept by all cached results together (and by one result while
     // it fetches): older results go first, further rows are only counted.
     static constexpr qint64 kMaxTextBytes = qint64(256) * 1024 * 1024;
+    // JSON bytes the CSV of one answer may take. A page must fit in one pipe
+    // line (64 MiB) and reach the agent within the bridge's wait for a page,
+    // also after the bridge has escaped it once more: a quarter of the line.
+    static constexpr qint64 kMaxCsvJsonBytes = TVelqMcpPipeStream::kDefaultMaxLineLength / 4;
 
     explicit TVelqMcpResultCache(qint64 nMaxTextBytes = kMaxTextBytes)
         : m_nMaxTextBytes(nMaxTextBytes)

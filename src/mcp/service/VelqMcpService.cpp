@@ -783,7 +783,11 @@ QString TVelqMcpService::ExecuteSqlResult(int nId, const TMcpJson &Request)
         return TVelqMcpMessage::GetResultText(nId, result);
     }
     std::unique_ptr<TVelqMcpResultSet> resultSet = execution->ExtractResultSet();
-    nPreview = static_cast<int>(std::min<qsizetype>(nPreview, resultSet->CachedRowCount()));
+    // A preview too wide for one answer line keeps only the rows that fit.
+    qsizetype nFitting = 0;
+    const QString sCsv = resultSet->GetCsvText(0, std::min<qsizetype>(nPreview, resultSet->CachedRowCount()),
+        resultSet->GetColumnIndexes(QString()), 200, TVelqMcpResultCache::kMaxCsvJsonBytes, &nFitting);
+    nPreview = static_cast<int>(nFitting);
     result.Insert(QStringLiteral("statementType"), QStringLiteral("query"));
     result.Insert(QStringLiteral("rowCount"), resultSet->RowCount());
     result.Insert(QStringLiteral("cachedRowCount"), static_cast<int>(resultSet->CachedRowCount()));
@@ -794,7 +798,7 @@ QString TVelqMcpService::ExecuteSqlResult(int nId, const TMcpJson &Request)
     result.Insert(QStringLiteral("returnedRows"), nPreview);
     result.Insert(QStringLiteral("hasMore"), nPreview < resultSet->RowCount());
     if (nPreview > 0)
-        result.Insert(QStringLiteral("csv"), resultSet->GetCsvText(0, nPreview, resultSet->GetColumnIndexes(QString()), 200));
+        result.Insert(QStringLiteral("csv"), sCsv);
     result.Insert(QStringLiteral("resultId"), m_ResultCache.Add(std::move(resultSet)));
     return TVelqMcpMessage::GetResultText(nId, result);
 }
@@ -871,15 +875,20 @@ TMcpJson TVelqMcpService::CreateMcpCompareJson(const TVelqMcpSqlExecution &A, co
         bColumnsMatch = SameTextAscii(resultA.Columns()[i].Name, resultB.Columns()[i].Name);
 
     bool bNote = false;
+    // The rows with values on the side that lost a sample: fewer than
+    // kCachedRows when the text budget ended them first.
+    qsizetype nNoteRows = kCachedRows;
     std::vector<qint32> samplesA;
     std::vector<qint32> samplesB;
-    auto offer = [&bNote](std::vector<qint32> &samples, const TVelqMcpResultSet &result, qint32 nRow) {
+    auto offer = [&bNote, &nNoteRows](std::vector<qint32> &samples, const TVelqMcpResultSet &result, qint32 nRow) {
         if (samples.size() >= kMaxSamples)
             return;
-        if (nRow < result.CachedRowCount())
+        if (nRow < result.CachedRowCount()) {
             samples.push_back(nRow);
-        else
+        } else {
             bNote = true;
+            nNoteRows = std::min(nNoteRows, result.CachedRowCount());
+        }
     };
 
     const std::vector<TVelqMcpRowHash> &hashesA = A.RowHashes();
@@ -952,6 +961,6 @@ TMcpJson TVelqMcpService::CreateMcpCompareJson(const TVelqMcpSqlExecution &A, co
         json.Insert(QStringLiteral("samplesB"), resultB.GetCsvTextOfRows(samplesB, 200));
     if (bNote)
         json.Insert(QStringLiteral("note"),
-            QStringLiteral("相違のある行の一部は、値を保持していない位置 (先頭 %1 行より後) にあるため例に含めていません。").arg(kCachedRows));
+            QStringLiteral("相違のある行の一部は、値を保持していない位置 (先頭 %1 行より後) にあるため例に含めていません。").arg(nNoteRows));
     return json;
 }

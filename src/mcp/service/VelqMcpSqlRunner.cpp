@@ -36,6 +36,9 @@ constexpr int kHashCellLimit = 200;
 // Rows of a comparison: digests up to the limit, values of the first ones.
 constexpr qint32 kMaxHashRows = 1000000;
 constexpr qint32 kHashCachedRows = 10000;
+// Both sides of a comparison together keep values within the text budget of
+// a result; rows past it keep only their digests.
+constexpr qint64 kHashTextBytes = TVelqMcpResultCache::kMaxTextBytes / 2;
 constexpr qint32 kDefaultMaxCachedRows = 100000;
 constexpr int kSliceMs = 50;
 
@@ -458,8 +461,9 @@ void TVelqMcpSqlRunner::StoreRow()
                                             "句で絞り込むか、集計した結果どうしを比較してください。")
                                  .arg(kMaxHashRows));
         m_Execution.RowHashes().push_back({ McpRowDigest(m_lstFields), m_nRowCount });
-        if (m_nRowCount < kHashCachedRows)
-            result.AddFieldsRow(m_lstFields, kHashCellLimit);
+        // Values are kept for a leading run of rows only.
+        if (m_nRowCount < kHashCachedRows && result.CachedRowCount() == m_nRowCount)
+            result.AddFieldsRow(m_lstFields, kHashCellLimit, kHashTextBytes);
         break;
     }
 }

@@ -109,11 +109,13 @@ private:
 class TInstanceProcess
 {
 public:
-    TInstanceProcess(const QString &sFixture, const QString &sLog, const QString &sWorkspace, const QString &sCaption)
+    TInstanceProcess(const QString &sFixture, const QString &sLog, const QString &sWorkspace, const QString &sCaption,
+                     const QStringList &ssMoreArgs = {})
     {
         m_Process.start(QStringLiteral(VELQ_MCP_TEST_INSTANCE),
-                        { QStringLiteral("--fixture=") + sFixture, QStringLiteral("--log=") + sLog,
-                          QStringLiteral("--workspace=") + sWorkspace, QStringLiteral("--caption=") + sCaption });
+                        QStringList { QStringLiteral("--fixture=") + sFixture, QStringLiteral("--log=") + sLog,
+                                      QStringLiteral("--workspace=") + sWorkspace, QStringLiteral("--caption=") + sCaption }
+                            + ssMoreArgs);
         QElapsedTimer timer;
         timer.start();
         while (!m_Process.canReadLine() && timer.elapsed() < 10000)

@@ -13,6 +13,12 @@ const QString kNoInstance = QStringLiteral("MCP を有効にした Kq:SQL Dv-4 �
 const QString kNoInstanceHelp =
     kNoInstance + QStringLiteral("\r\nKq:SQL Dv-4 を起動し、オプションで MCP サーバー機能を有効にしてください。");
 
+// A whole number of an answer, -1 when it is none.
+qint64 Int(const TMcpJson &Json)
+{
+    return Json.ToInteger(-1, -1, std::numeric_limits<qint64>::max());
+}
+
 TMcpJson Args(std::initializer_list<std::pair<const char *, TMcpJson>> members)
 {
     TMcpJson json = TMcpJson::Object();
@@ -239,4 +245,50 @@ TEST_F(BridgeTest, EndsWithItsInput)
     ASSERT_TRUE(shut.waitForFinished(10000));
     EXPECT_EQ(shut.exitCode(), 1);
     EXPECT_EQ(shut.readAllStandardError(), QByteArray("EVelqError: standard input is not open\n"));
+}
+
+// 200 rows of 16 cells of 4,000 non-ASCII characters make a page of 77 MB as
+// \uXXXX text, past the 64 MiB of one pipe line: pages come cut, with
+// hasMore, and the next offsets bring the rest.
+TEST_F(BridgeTest, AWidePageArrivesWholeAcrossPages)
+{
+    const QString sDefinition = QStringLiteral("lite:__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
+        + m_Env.Path() + QStringLiteral("/wide.db");
+    TInstanceProcess a(Fixture(), Log(QStringLiteral("a")), QString(), QStringLiteral("A"),
+                       { QStringLiteral("--connection=") + sDefinition });
+    ASSERT_TRUE(a.Ready());
+    TBridgeProcess bridge({ QStringLiteral("--all-tools") });
+    bridge.Initialize();
+    const QString sSql = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200), "
+                                        "v(s) AS (SELECT replace(hex(zeroblob(2000)), '0', 'あ')) SELECT i, %1 FROM n, v ORDER BY i")
+                             .arg(QStringList(16, QStringLiteral("s")).join(QStringLiteral(", ")));
+    const QString sRun = bridge.CallTool(QStringLiteral("velq_execute_sql"),
+        Args({ { "connection", "lite" }, { "sql", sSql }, { "preview_rows", 0 }, { "timeout_seconds", 60 } }));
+    ASSERT_TRUE(sRun.startsWith(QLatin1Char('{'))) << sRun.toStdString();
+    const QString sId = TMcpJson::Parse(sRun.toUtf8())[QStringLiteral("resultId")].ToString();
+
+    QStringList ssRows;
+    int nPages = 0;
+    for (bool bMore = true; bMore && nPages < 200; ++nPages) {
+        bool bError = true;
+        const QString sText = bridge.CallTool(QStringLiteral("velq_fetch_rows"),
+            Args({ { "result_id", sId }, { "offset", ssRows.size() }, { "limit", 200 }, { "columns", "" }, { "max_cell_chars", 4000 } }),
+            &bError);
+        ASSERT_FALSE(bError) << sText.left(300).toStdString();
+        const TMcpJson page = TMcpJson::Parse(sText.toUtf8());
+        const QStringList ssLines = page[QStringLiteral("csv")].ToString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(ssLines.size(), 1);
+        EXPECT_EQ(Int(page[QStringLiteral("returnedRows")]), ssLines.size() - 1);
+        ssRows += ssLines.mid(1);
+        bMore = page[QStringLiteral("hasMore")].ToBool();
+    }
+    EXPECT_GT(nPages, 1);
+    ASSERT_EQ(ssRows.size(), 200);
+    const QString sCell(4000, QChar(0x3042));
+    for (int r = 0; r < 200; ++r) {
+        const QStringList cells = ssRows[r].split(QLatin1Char(','));
+        ASSERT_EQ(cells.size(), 17) << r;
+        EXPECT_EQ(cells[0], QString::number(r + 1));
+        EXPECT_EQ(cells[16], sCell);
+    }
 }
