@@ -10,8 +10,9 @@ class TSettings;
 // The store of the named connection definitions (the registered databases).
 //
 // Below the settings root, key "DataSources" holds one string value per
-// definition: its text with the Password, __SSHPassword and PWD items masked
-// as "********". The passwords live in the companion key "<name>.params" below
+// definition: its text with the Password, __SSHPassword and PWD items (names
+// in any case, blanks around them ignored) and the PWD or Password items
+// inside an "Extended Properties" item masked as "********". The passwords live in the companion key "<name>.params" below
 // it, each encrypted together with the masked text it belongs to, so a value
 // that no longer belongs to its definition (text changed outside the program,
 // value moved to another key) fails its check on reading. The companion key
@@ -22,7 +23,8 @@ class TSettings;
 // names do. Everything here runs on the main thread; the cache is locked only
 // so that a stray reader elsewhere cannot corrupt it.
 
-// A name the store cannot hold (empty, or nesting keys with "\").
+// A name the store cannot hold (empty, nesting keys with "\", or holding a
+// line break).
 class EDataSourceError : public EVelqError
 {
 public:
@@ -62,7 +64,9 @@ void ClearDataSourceCache();
 QStringList DataSourceCache();
 
 // The text with every Password, __SSHPassword and PWD item (names in any
-// case) blanked, for texts that leave the program (export file, MCP listing).
+// case, blanks around them ignored) and every PWD or Password inside
+// "Extended Properties" blanked, for texts that leave the program (export
+// file, MCP listing).
 QString MaskDataSourcePasswords(const QString &sConnectionString);
 // For each name in order, the masked stored text, or "" when not stored;
 // read from the store, never the cache.
