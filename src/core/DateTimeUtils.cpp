@@ -10,7 +10,9 @@ constexpr qint64 kJulianDayOfZero = 2415019;
 constexpr qint64 kMSecsPerDayInt = 86400000;
 
 // Splits a value into its calendar day number and rounded milliseconds of the
-// day, carrying a time that rounds to 24:00 into the next calendar day.
+// day. A date-time that rounds to 24:00 belongs to the next calendar day; a
+// time of day alone (day 0) has no next day to go to and stops at its last
+// millisecond, or every time from 23:59:59.9995 on would read as midnight.
 void Split(TDateTime value, qint64 &day, qint64 &msec)
 {
     if (!IsValidDateTimeValue(value))
@@ -19,8 +21,12 @@ void Split(TDateTime value, qint64 &day, qint64 &msec)
     day = static_cast<qint64>(whole);
     msec = std::llround(std::fabs(value - whole) * kMSecsPerDay);
     if (msec >= kMSecsPerDayInt) {
-        msec -= kMSecsPerDayInt;
-        ++day;
+        if (value >= 0 && day == 0) {
+            msec = kMSecsPerDayInt - 1;
+        } else {
+            msec -= kMSecsPerDayInt;
+            ++day;
+        }
     }
 }
 

@@ -60,8 +60,9 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
 
-// Decoding rounds to the nearest millisecond; a time that rounds up to 24:00
-// belongs to the next day. Values outside the calendar range (infinity
+// Decoding rounds to the nearest millisecond; a date-time that rounds up to
+// 24:00 belongs to the next day, while a time of day alone (a value from 0 to
+// below 1) never rounds past 23:59:59.999. Values outside the calendar range (infinity
 // sentinels included) raise EConvertError.
 TDateParts DecodeDate(TDateTime value);
 TTimeParts DecodeTime(TDateTime value);

@@ -69,6 +69,16 @@ TEST(DateTimeUtils, TimeOfDayRoundsToMillisecondsAndCarries)
     const TDateTime almost = EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.1) / kMSecsPerDay;
     EXPECT_EQ(DecodeDate(almost).nYear, 2025);
     EXPECT_EQ(MilliSecondOfTheDay(almost), 0);
+    // A time of day alone has no next day: it stops at its last millisecond.
+    for (const double dBefore : { 0.5, 0.1, 0.001 }) {
+        const TDateTime time = (kMSecsPerDay - dBefore) / kMSecsPerDay;
+        const TTimeParts t = DecodeTime(time);
+        EXPECT_EQ(QString::asprintf("%02d:%02d:%02d.%03d", t.nHour, t.nMinute, t.nSecond, t.nMilliSecond),
+            QStringLiteral("23:59:59.999"))
+            << dBefore;
+        EXPECT_EQ(DateTimeToQTime(time), QTime(23, 59, 59, 999)) << dBefore;
+        EXPECT_EQ(DecodeDate(time).nDay, 30) << dBefore;
+    }
 }
 
 TEST(DateTimeUtils, RejectsPartsOutsideTheCalendar)
