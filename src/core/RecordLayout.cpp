@@ -55,7 +55,6 @@ TValueKind ValueKindOf(TFieldType type)
     case ftLargeUint:
         return TValueKind::Int64;
     case ftFloat:
-    case ftCurrency:
     case ftExtended:
     case ftSingle:
         return TValueKind::Double;
@@ -67,6 +66,8 @@ TValueKind ValueKindOf(TFieldType type)
         return TValueKind::DateTime;
     case ftTimeStampOffset:
         return TValueKind::DateTimeOffset;
+    // Money is exact: it keeps its decimal digits as BCD does.
+    case ftCurrency:
     case ftBCD:
     case ftFMTBcd:
         return TValueKind::Decimal;

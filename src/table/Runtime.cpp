@@ -121,10 +121,9 @@ TExprValue TDBRuntime::FieldValue(const TField &field) const
     case TValueKind::Int64:
         return TExprValue::FromInteger(field.AsLargeInt());
     case TValueKind::Double:
+    case TValueKind::Decimal:
         if (field.DataType() == ftCurrency)
             return TExprValue::FromCurrencyUnits(TExprValue::FromDouble(field.AsFloat()).ToCurrencyUnits());
-        return TExprValue::FromDouble(field.AsFloat());
-    case TValueKind::Decimal:
         return TExprValue::FromDouble(field.AsFloat());
     case TValueKind::DateTime:
     case TValueKind::DateTimeOffset:

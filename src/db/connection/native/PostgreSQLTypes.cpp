@@ -150,18 +150,39 @@ void ReadDouble(const char *p, int n, int nField, TRowSink &Buffer, const TPgCon
 }
 
 // Money as text in the server's monetary format ("-$1,234.56"): its digits
-// are the stored integer, which the connection's scale turns into units.
+// are the stored integer, which the connection's scale turns into units. The
+// value is kept as its exact decimal text: a double holds only 15 of money's
+// up to 19 digits.
 void ReadMoney(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &Convert)
 {
-    qint64 raw = 0;
+    QByteArray digits;
     bool bNegative = false;
     for (int i = 0; i < n; ++i) {
         if (p[i] >= '0' && p[i] <= '9')
-            raw = raw * 10 + (p[i] - '0');
+            digits += p[i];
         else if (p[i] == '-' || p[i] == '(')
             bNegative = true;
     }
-    Buffer.SetDouble(nField, (bNegative ? -raw : raw) / static_cast<double>(Convert.nMoneyScale));
+    int nDecimals = 0;
+    std::int32_t nScale = std::max(Convert.nMoneyScale, 1);
+    for (; nScale % 10 == 0; nScale /= 10)
+        ++nDecimals;
+    if (nScale != 1) {
+        // A scale that is no power of ten has no exact decimal form.
+        const double dValue = digits.toDouble() / Convert.nMoneyScale;
+        Buffer.SetVar(nField, QByteArray::number(bNegative ? -dValue : dValue, 'g', 17));
+        return;
+    }
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove(0, 1);
+    if (nDecimals > 0) {
+        while (digits.size() <= nDecimals)
+            digits.prepend('0');
+        digits.insert(digits.size() - nDecimals, '.');
+    }
+    if (bNegative)
+        digits.prepend('-');
+    Buffer.SetVar(nField, digits);
 }
 
 void ReadNumeric(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
@@ -184,7 +205,11 @@ void ReadDate(const char *p, int n, int nField, TRowSink &Buffer, const TPgConve
 
 void ReadTime(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
-    const double dTime = ParseTime(p, n);
+    double dTime = ParseTime(p, n);
+    // A time before midnight that rounds up to it stays at the day's last
+    // millisecond; only the server's own 24:00:00 is a whole day.
+    if (dTime >= 1.0 && Digits(p, 2) < 24)
+        dTime = (kMSecsPerDay - 1) / kMSecsPerDay;
     if (dTime >= 0)
         Buffer.SetDouble(nField, dTime);
 }

@@ -53,7 +53,11 @@ TEST(PostgreSQLTypes, ReadsServerTexts)
     EXPECT_DOUBLE_EQ(DateValue(kTimestampTz, "2024-01-05 12:34:56+09"), EncodeDateTime(2024, 1, 5, 12, 34, 56, 0));
     EXPECT_DOUBLE_EQ(DateValue(kTimestamp, "1899-12-29 06:00:00"), -1 + 0.25);
     EXPECT_DOUBLE_EQ(DateValue(kDate, "0001-01-01"), kMinDateTime);
-    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.9995"), EncodeTime(23, 59, 59, 999) + 1 / kMSecsPerDay);
+    // A time before midnight never rounds up to it; the server's own 24:00
+    // is a whole day.
+    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.9995"), EncodeTime(23, 59, 59, 999));
+    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.999999"), EncodeTime(23, 59, 59, 999));
+    EXPECT_DOUBLE_EQ(DateValue(kTime, "24:00:00"), 1.0);
     EXPECT_EQ(DateValue(kTimestamp, "infinity"), kInfinityDateTime);
     EXPECT_EQ(DateValue(kDate, "-infinity"), kNegInfinityDateTime);
     // Outside the calendar: no value rather than a wrong one.
@@ -61,8 +65,12 @@ TEST(PostgreSQLTypes, ReadsServerTexts)
     EXPECT_TRUE(ReadOne(kTimestamp, "10000-01-01 00:00:00").bNull);
     EXPECT_TRUE(ReadOne(1700, "NaN").bNull);
 
-    EXPECT_DOUBLE_EQ(ReadOne(790, "-$1,234.56").dValue, -1234.56);
-    EXPECT_DOUBLE_EQ(ReadOne(790, "$1,234.56", 1).dValue, 123456);
+    // Money keeps its exact decimal text, all 19 digits included.
+    EXPECT_EQ(ReadOne(790, "-$1,234.56").Bytes, QByteArray("-1234.56"));
+    EXPECT_EQ(ReadOne(790, "$1,234.56", 1).Bytes, QByteArray("123456"));
+    EXPECT_EQ(ReadOne(790, "$92,233,720,368,547,758.07").Bytes, QByteArray("92233720368547758.07"));
+    EXPECT_EQ(ReadOne(790, "-$0.05").Bytes, QByteArray("-0.05"));
+    EXPECT_EQ(ReadOne(790, "($0.10)").Bytes, QByteArray("-0.10"));
     EXPECT_EQ(ReadOne(17, "\\x00ff41").Bytes, QByteArray("\x00\xff" "A", 3));
     EXPECT_EQ(ReadOne(17, "\\x00FF41").Bytes, QByteArray("\x00\xff" "A", 3));
     EXPECT_EQ(ReadOne(17, "\\x").Bytes, QByteArray(""));
