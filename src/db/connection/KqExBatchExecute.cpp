@@ -29,11 +29,24 @@ qint64 IntegerOf(const QString &sText, qint64 nMin, qint64 nMax)
     return n;
 }
 
+// A number in the C form only: a comma is never a group separator here, or
+// "1,5" of a file written with decimal commas would land as 15.
+bool TryCNumber(const QString &sText, double &d)
+{
+    static const QLocale kCForm = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    bool bOk = false;
+    d = kCForm.toDouble(sText.trimmed(), &bOk);
+    return bOk;
+}
+
 double FloatOf(const QString &sText)
 {
-    bool bOk = false;
-    const double d = QLocale::c().toDouble(sText.trimmed(), &bOk);
-    if (!bOk)
+    double d = 0;
+    if (!TryCNumber(sText, d))
         RaiseConvert(sText, "floating point value");
     return d;
 }
@@ -54,10 +67,8 @@ bool BooleanOf(const QString &sText)
 {
     if (const std::optional<bool> b = BooleanWord(sText))
         return *b;
-    const QString s = sText.trimmed();
-    bool bOk = false;
-    const double d = QLocale::c().toDouble(s, &bOk);
-    if (!bOk)
+    double d = 0;
+    if (!TryCNumber(sText, d))
         RaiseConvert(sText, "boolean value");
     return d != 0;
 }
@@ -311,9 +322,15 @@ void TKqExBatchExecute::SetParamFromText(int nIdx, const QString &sText, bool bN
     case ftFloat:
         SetParamAsDouble(nIdx, FloatOf(sText));
         return;
-    case ftCurrency:
-        SetParamAsCurrency(nIdx, FloatOf(sText));
+    case ftCurrency: {
+        // Money has more digits than a double holds: it goes on as the
+        // exact decimal it was written as.
+        TBcd value;
+        if (!TBcd::TryFromString(sText.trimmed(), value))
+            RaiseConvert(sText, "floating point value");
+        SetParamAsBCD(nIdx, value);
         return;
+    }
     case ftBCD:
     case ftFMTBcd: {
         TBcd value;
