@@ -2,6 +2,7 @@
 #include "core/Encoding.h"
 #include "core/Logger.h"
 #include "db/connection/ConnectionString.h"
+#include "db/connection/DataTypeSwitches.h"
 #include "db/connection/native/MySQLTypes.h"
 #include "db/connection/native/NativeBackend.h"
 #include "db/connection/native/NativeCharsets.h"
@@ -47,6 +48,19 @@ void EnsureMySqlThread()
     static std::once_flag once;
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
     thread_local TMySqlThreadGuard guard;
+}
+
+// TIME spans -838:59:59 to 838:59:59, more than a time of day holds: with
+// the program's switch on, its values stay the server's text, so the hours
+// past a day, the sign and the microseconds reach every writer unchanged.
+void ReadTimeAsText(TMySqlColumn &Column, const MYSQL_FIELD &Field, bool bUnicode)
+{
+    if (Column.Conversion != TMySqlConversion::Time || !DataTypeSwitches().MySQLTimeToString)
+        return;
+    Column.Def.nDataType = bUnicode ? ftWideString : ftString;
+    Column.Def.nSize = static_cast<int>(Field.length);
+    Column.Conversion = TMySqlConversion::Text;
+    Column.Kind = ValueKindOf(Column.Def.nDataType);
 }
 
 bool IsConnectionLoss(unsigned nError)
@@ -340,6 +354,7 @@ private:
         const MYSQL_FIELD *fields = mysql_fetch_fields(m_res);
         for (unsigned i = 0; i < nFields; ++i) {
             m_columns.push_back(MySqlColumn(fields[i], m_session->bUnicode, m_session->Settings.bTextAsString));
+            ReadTimeAsText(m_columns.back(), fields[i], m_session->bUnicode);
             ApplyTypeHook(m_session->ColumnTypeHook, MySqlTypeName(fields[i]), m_columns.back().Def);
             m_defs.push_back(m_columns.back().Def);
         }
