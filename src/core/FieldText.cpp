@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -389,6 +390,31 @@ QString DecimalValueToText(const TBcd &value, int nPrecision, int nScale, bool b
             text += QString(s - decimals, u'0');
     }
     return text;
+}
+
+bool IsNumberText(const QString &text)
+{
+    return !text.isEmpty() && text != QLatin1String("NaN") && text != QLatin1String("Infinity")
+        && text != QLatin1String("-Infinity");
+}
+
+QString SpecialValueLiteral(const TField &field)
+{
+    if (field.IsNull())
+        return {};
+    const TFieldType type = field.DataType();
+    if (IsDateTimeFieldType(type) && type != ftTimeStampOffset) {
+        const int nSign = DateTimeInfinitySign(field.AsDateTime());
+        return nSign > 0 ? QStringLiteral("'infinity'") : nSign < 0 ? QStringLiteral("'-infinity'") : QString();
+    }
+    if (field.Kind() != TValueKind::Double)
+        return {};
+    const double d = field.AsFloat();
+    if (std::isnan(d))
+        return QStringLiteral("'NaN'");
+    if (std::isinf(d))
+        return d > 0 ? QStringLiteral("'Infinity'") : QStringLiteral("'-Infinity'");
+    return {};
 }
 
 QString FieldValueToText(const TField &field, TViewTextEventMode viewMode, TBinaryExpressionMode binaryMode,

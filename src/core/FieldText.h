@@ -100,6 +100,18 @@ QString FieldValueToText(const TField &field, TViewTextEventMode viewMode, TBina
     const QString &sDateFormat = QString(), const QString &sTimeFormat = QString(),
     const TFormatSettings &settings = DefaultFormatSettings());
 
+// False for empty text and the words NaN, Infinity and -Infinity that
+// FieldValueToText gives special floating-point values: no number syntax of
+// SQL or JSON has them.
+bool IsNumberText(const QString &text);
+
+// The quoted SQL word of a value that no number or date literal writes:
+// 'infinity' and '-infinity' for infinite dates and time stamps, 'NaN',
+// 'Infinity' and '-Infinity' for floating-point values. The server reads
+// them in its own types and refuses them where a type has no such value.
+// Empty for every other value.
+QString SpecialValueLiteral(const TField &field);
+
 // The choices of FieldValueToText beside the field itself.
 struct TFieldTextOptions
 {

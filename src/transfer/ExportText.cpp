@@ -11,12 +11,6 @@ QString MachineValueText(const TField &field)
         field, vtemAll, bemBase64, nullptr, false, true, bsTrueFalse, QString(), QString(), settings);
 }
 
-bool IsNumberText(const QString &text)
-{
-    return !text.isEmpty() && text != QLatin1String("NaN") && text != QLatin1String("Infinity")
-        && text != QLatin1String("-Infinity");
-}
-
 QString TrimRightBlanks(const QString &text)
 {
     qsizetype n = text.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DateTimeUtils.h"
+#include "core/FieldText.h"
 #include "core/FieldType.h"
 
 #include <QString>
@@ -16,9 +17,6 @@ class TField;
 // Base64 for binary values, "." as decimal separator, zero dates as
 // 0000-00-00, Booleans as the field's own text.
 QString MachineValueText(const TField &field);
-
-// False for the words NaN, Infinity and -Infinity, which no number syntax has.
-bool IsNumberText(const QString &text);
 
 // The text without its trailing blanks.
 QString TrimRightBlanks(const QString &text);

@@ -67,9 +67,9 @@ QString TInsertExport::ValueLiteral(TDBVendorOp &Vendor, const TField &field, co
     const TFieldType type = field.DataType();
     if (type == ftBoolean)
         return field.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
-    if (IsDateTimeFieldType(type) && type != ftTimeStampOffset && IsInfiniteDateTime(field.AsDateTime()))
-        return DateTimeInfinitySign(field.AsDateTime()) > 0 ? QStringLiteral("'infinity'")
-                                                            : QStringLiteral("'-infinity'");
+    const QString sSpecial = SpecialValueLiteral(field);
+    if (!sSpecial.isEmpty())
+        return sSpecial;
     switch (type) {
     case ftDateTime:
     case ftTimeStamp:

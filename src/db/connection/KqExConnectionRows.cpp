@@ -68,6 +68,9 @@ public:
             return m_bUpperCase ? QStringLiteral("NULL") : QStringLiteral("null");
         if (IsBinaryField(field))
             return m_Vendor.BinaryToExpression(field.AsBytes());
+        const QString sSpecial = SpecialValueLiteral(field);
+        if (!sSpecial.isEmpty())
+            return sSpecial;
         const QString sText = FieldValueToText(
             field, vtemAll, bemNone, nullptr, false, false, bsTrueFalse, QString(), QString(), m_Settings);
         const TFieldType type = IsAutoNumber(field) ? ftAutoInc : field.DataType();

@@ -182,6 +182,10 @@ protected:
 
 private:
     void SetUpSession(TKqExConnection &Connection);
+    // The schema and table of a name; a name without schema is the table
+    // the search path finds (the schema stays empty when none is found).
+    void TableOnSearchPath(
+        TKqExConnection &Connection, const QString &sFullTableName, QString &sSchema, QString &sTable);
     void SetMoneyScaleRatio(TKqExConnection &Connection);
     void AlignTimeZone(TKqExConnection &Connection);
     // The omitted-schema view of the search path: upper case, "$USER" as

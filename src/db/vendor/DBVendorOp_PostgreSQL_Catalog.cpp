@@ -441,11 +441,27 @@ TColumnListDictionary TDBVendorOp_PostgreSQL::CreateSchemaColumnListDictionary(
 
 // ---- Keys and indexes
 
+void TDBVendorOp_PostgreSQL::TableOnSearchPath(
+    TKqExConnection &Connection, const QString &sFullTableName, QString &sSchema, QString &sTable)
+{
+    Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    if (!sSchema.isEmpty())
+        return;
+    // Only the first table of that name on the search path is visible.
+    const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
+        QLatin1String("select n.nspname from pg_catalog.pg_class c\r\n"
+                      "  inner join pg_catalog.pg_namespace n on n.oid = c.relnamespace\r\n"
+                      "where c.relname = ")
+        + QuoteSqlString(sTable) + QLatin1String(" and pg_catalog.pg_table_is_visible(c.oid)"));
+    if (!dataSet->Eof())
+        sSchema = dataSet->Fields(0)->AsString();
+}
+
 QString TDBVendorOp_PostgreSQL::GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName)
 {
     QString sSchema;
     QString sTable;
-    Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    TableOnSearchPath(Connection, sFullTableName, sSchema, sTable);
     std::unique_ptr<TDataSet> dataSet;
     try {
         dataSet
@@ -472,7 +488,7 @@ QString TDBVendorOp_PostgreSQL::GetTablePrimaryKey_old(TKqExConnection &Connecti
 {
     QString sSchema;
     QString sTable;
-    Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    TableOnSearchPath(Connection, sFullTableName, sSchema, sTable);
     const std::unique_ptr<TDataSet> keys
         = Connection.CreateResultSet_Meta(QLatin1String("select i.indkey from pg_index i\r\n"
                                                         "  inner join pg_class c on c.oid = i.indrelid\r\n"
