@@ -7,6 +7,8 @@
 #include "core/VelqError.h"
 #include "transfer/ExportText.h"
 
+#include <QSet>
+
 namespace {
 
 bool IsNameStartChar(char32_t c)
@@ -115,10 +117,20 @@ QString TDbUnitIO::ValueText(const TField &field) const
     return Escape(m_bStringTrimR ? TrimRightBlanks(text) : text);
 }
 
-QString TDbUnitIO::PrefixString() const
+QString TDbUnitIO::PrefixString(const QStringList &ssFieldNames, const QStringList &ssAttributeNames) const
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + m_sLineBreak + QStringLiteral("<dataset>")
-        + m_sLineBreak;
+    QString sText = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + m_sLineBreak;
+    QStringList ssRenamed;
+    for (qsizetype i = 0; i < ssAttributeNames.size() && i < ssFieldNames.size(); ++i) {
+        if (ssAttributeNames.at(i) != ssFieldNames.at(i))
+            ssRenamed << ssAttributeNames.at(i) + QLatin1String(" is ") + ssFieldNames.at(i);
+    }
+    // A comment cannot hold two hyphens in a row, which an XML name can.
+    if (!ssRenamed.isEmpty())
+        sText += QLatin1String("<!-- Columns of the same name, renamed to keep the attributes unique: ")
+            + ssRenamed.join(QLatin1String(", ")).replace(QLatin1String("--"), QLatin1String("- -"))
+            + QLatin1String(" -->") + m_sLineBreak;
+    return sText + QStringLiteral("<dataset>") + m_sLineBreak;
 }
 
 QString TDbUnitIO::SuffixString() const
@@ -126,14 +138,51 @@ QString TDbUnitIO::SuffixString() const
     return QStringLiteral("</dataset>") + m_sLineBreak;
 }
 
+QStringList TDbUnitIO::AttributeNames(const QStringList &ssFieldNames)
+{
+    QSet<QString> taken;
+    for (const QString &sName : ssFieldNames)
+        taken.insert(sName.toLower());
+    QSet<QString> given;
+    QStringList ssNames;
+    for (const QString &sName : ssFieldNames) {
+        QString sUnique = sName;
+        if (given.contains(sName.toLower())) {
+            // Also past the names the data set holds itself: "a", "a",
+            // "a_1" gives "a", "a_2", "a_1".
+            for (int n = 1; given.contains(sUnique.toLower()) || taken.contains(sUnique.toLower()); ++n)
+                sUnique = sName + u'_' + QString::number(n);
+        }
+        given.insert(sUnique.toLower());
+        ssNames << sUnique;
+    }
+    return ssNames;
+}
+
+QStringList TDbUnitIO::VisibleFieldNames(const TDataSet &DataSet)
+{
+    QStringList ssNames;
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        if (DataSet.Fields(i)->Visible())
+            ssNames << DataSet.Fields(i)->FieldName();
+    }
+    return ssNames;
+}
+
 QString TDbUnitIO::ObjectString(const TDataSet &DataSet) const
 {
+    return Element(DataSet, AttributeNames(VisibleFieldNames(DataSet)));
+}
+
+QString TDbUnitIO::Element(const TDataSet &DataSet, const QStringList &ssAttributeNames) const
+{
     QString element = u'\t' + (u'<' + m_sDataSetName);
+    qsizetype nName = 0;
     for (int i = 0; i < DataSet.FieldCount(); ++i) {
         const TField &field = *DataSet.Fields(i);
         if (!field.Visible())
             continue;
-        element += u' ' + field.FieldName() + QLatin1String("=\"") + ValueText(field) + u'"';
+        element += u' ' + ssAttributeNames.at(nName++) + QLatin1String("=\"") + ValueText(field) + u'"';
     }
     element += QLatin1String("/>");
     element += m_sLineBreak;
@@ -154,9 +203,11 @@ void TDbUnitIO::CheckNames(const TDataSet &DataSet) const
 int TDbUnitIO::SaveToDevice(QIODevice &device, TDataSet &DataSet, const QString &sName)
 {
     CheckNames(DataSet);
+    const QStringList ssFieldNames = VisibleFieldNames(DataSet);
+    const QStringList ssAttributeNames = AttributeNames(ssFieldNames);
     return WriteRecords(
-        device, DataSet, sName, [this] { return PrefixString(); }, [&] { return ObjectString(DataSet); },
-        SeparatorString(), [this] { return SuffixString(); });
+        device, DataSet, sName, [&] { return PrefixString(ssFieldNames, ssAttributeNames); },
+        [&] { return Element(DataSet, ssAttributeNames); }, SeparatorString(), [this] { return SuffixString(); });
 }
 
 int TDbUnitIO::Save(const QString &sFileName, TDataSet &DataSet)

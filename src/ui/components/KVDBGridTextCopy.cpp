@@ -449,15 +449,20 @@ public:
     {
         TGridTextWriter::Begin(Fields);
         CheckName(m_sElement);
-        for (const TField *field : Fields)
+        QStringList ssNames;
+        for (const TField *field : Fields) {
             CheckName(field->FieldName());
+            ssNames << field->FieldName();
+        }
+        // Two columns of one name would make two attributes of one name.
+        m_ssAttributeNames = TDbUnitIO::AttributeNames(ssNames);
         m_sText = QStringLiteral("<?xml version='1.0' encoding='UTF-8'?>\r\n<dataset>\r\n");
     }
     void WriteRow() override
     {
         m_sText += QStringLiteral("  <") + m_sElement;
         for (int i = 0; i < m_lstFields.size(); ++i)
-            m_sText += u' ' + m_lstFields[i]->FieldName() + u'=' + XmlAttrQuote(Value(i));
+            m_sText += u' ' + m_ssAttributeNames.at(i) + u'=' + XmlAttrQuote(Value(i));
         m_sText += QStringLiteral("/>\r\n");
     }
     QString Finish() override
@@ -474,6 +479,7 @@ private:
     }
 
     QString m_sElement;
+    QStringList m_ssAttributeNames;
 };
 
 // ---- INSERT
