@@ -314,6 +314,7 @@ TEST_F(ValuesOnTheWayTest, RowStatementsWriteSpecialValuesAndFindTheKey)
                                             "'Infinity'), (2, '-infinity', 'infinity', '-Infinity', 'NaN'), "
                                             "(3, '2024-01-31 12:00:00', '2024-01-31', 1.5, -2.5)")
             .arg(sSource));
+    EXPECT_EQ(m_connection->GetTablePrimaryKey(sCopy), QStringLiteral("id"));
     auto ds = m_connection->CreateResultSet(QStringLiteral("select * from %1 order by ID").arg(sSource));
     auto columns = m_connection->CreateTableColumnList(sCopy);
     for (const QString &sStatement :
