@@ -122,6 +122,17 @@ void TKqConnectionProvider::BeginTrans()
     DoBeginTrans();
 }
 
+void TKqConnectionProvider::BeginReadOnlyTrans()
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    DoBeginReadOnlyTrans();
+}
+
+void TKqConnectionProvider::DoBeginReadOnlyTrans()
+{
+    throw EVelqError(QStringLiteral("read-only transactions are not available on this connection"));
+}
+
 void TKqConnectionProvider::CommitTrans()
 {
     const TKqBusyGuard guard(m_Connection.BusyState());

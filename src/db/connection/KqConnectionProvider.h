@@ -130,9 +130,15 @@ public:
     std::int64_t FinishCopyIn();
     // Stops the statement registered with the connection; nothing when none.
     virtual void CancelAsyncSql();
+    // Turns the SQL function that loads extensions off, or back on where the
+    // definition allows it; nothing on products without one.
+    virtual void SetLoadExtensionFunction(bool bEnabled) { (void)bEnabled; }
     // Starts a transaction at the connection's isolation level, read-only on a
     // read-only connection where the driver can.
     void BeginTrans();
+    // Starts a transaction the server holds to reading, whatever the
+    // connection's mode; raises where the driver cannot promise that.
+    void BeginReadOnlyTrans();
     void CommitTrans();
     void RollbackTrans();
     QString GetUserId();
@@ -205,6 +211,7 @@ protected:
     virtual bool DoIsConnected() const = 0;
     virtual bool DoInTransaction() const = 0;
     virtual void DoBeginTrans() = 0;
+    virtual void DoBeginReadOnlyTrans();
     virtual void DoCommitTrans() = 0;
     virtual void DoRollbackTrans() = 0;
     virtual QString DoGetUserId() = 0;

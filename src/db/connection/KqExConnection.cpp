@@ -530,6 +530,15 @@ void TKqExConnection::BeginTrans()
     LogInfo(QStringLiteral(" : Begin transaction"));
 }
 
+void TKqExConnection::BeginReadOnlyTrans()
+{
+    const TKqBusyGuard guard(m_BusyState);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    m_ConnectionProvider->BeginReadOnlyTrans();
+    LogInfo(QStringLiteral(" : Begin read-only transaction"));
+}
+
 void TKqExConnection::CommitTrans()
 {
     const TKqBusyGuard guard(m_BusyState);
@@ -799,12 +808,7 @@ void TKqExConnection::RunFramed(const TKqStatementFrame &Frame, const std::funct
         if (Frame.sAfterError.isEmpty())
             throw;
         const TSqlErrorInfo statementError = GetLastError();
-        {
-            // A cancel meant the statement, not the clean-up after it.
-            const std::lock_guard lock(m_CommandMutex);
-            m_bCancelRequest.store(false);
-            m_nCancelledRun = 0;
-        }
+        ClearCancelRequest();
         try {
             ExecuteSQL(Frame.sAfterError);
         } catch (const std::exception &e) {
@@ -873,6 +877,21 @@ void TKqExConnection::EndAsyncRun()
 void TKqExConnection::AsyncJobDropped()
 {
     --m_nAsyncRuns;
+}
+
+void TKqExConnection::AfterCancelledJob(std::function<void()> Handler)
+{
+    const std::lock_guard lock(m_Mutex);
+    m_AfterCancelledJob = std::move(Handler);
+    m_nAfterCancelledJobId = m_nTerminateJobId;
+}
+
+std::function<void()> TKqExConnection::TakeAfterCancelledJob(quint64 nJobId)
+{
+    const std::lock_guard lock(m_Mutex);
+    if (!m_AfterCancelledJob || m_nAfterCancelledJobId != nJobId)
+        return {};
+    return std::exchange(m_AfterCancelledJob, nullptr);
 }
 
 TKqSqlTerminateEvent TKqExConnection::TakeTerminateFor(quint64 nJobId)
@@ -982,6 +1001,21 @@ void TKqExConnection::CancelAsyncSql()
         if (Log().IsStarted())
             Log().WriteError(m_sDatabaseName + QLatin1String(" : ") + ExceptionMessage(e));
     }
+}
+
+void TKqExConnection::ClearCancelRequest()
+{
+    const std::lock_guard lock(m_CommandMutex);
+    m_bCancelRequest.store(false);
+    m_nCancelledRun = 0;
+}
+
+void TKqExConnection::SetLoadExtensionFunction(bool bEnabled)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    m_ConnectionProvider->SetLoadExtensionFunction(bEnabled);
 }
 
 TSqlErrorInfo &TKqExConnection::GetLastError()

@@ -208,6 +208,9 @@ public:
     void Disconnect(bool bAsync = false);
 
     void BeginTrans();
+    // A transaction the server holds to reading even on a connection that
+    // may write; raises where the driver cannot promise that.
+    void BeginReadOnlyTrans();
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;
@@ -431,6 +434,17 @@ public:
     // the driver statement, and reports the cancel to the job's receiver at
     // once, which then hears nothing more of that job.
     void CancelAsyncSql();
+    // Forgets a cancel once the statement it meant has ended, so statements
+    // that clean up after it in the same run are not stopped too.
+    void ClearCancelRequest();
+    // For the receiver a cancel told early (while the job's statement still
+    // runs): Handler runs on the main thread once that statement has left
+    // the worker, to end what the receiver set around it. It is dropped
+    // unrun when the connection is disposing or freed first.
+    void AfterCancelledJob(std::function<void()> Handler);
+    // Turns the SQL function that loads extensions off, or back on where the
+    // definition allows it; nothing on products without one.
+    void SetLoadExtensionFunction(bool bEnabled);
     TSqlErrorInfo &GetLastError();
     // Asynchronous jobs running in the whole program.
     static std::int32_t GetRunningCount();
@@ -506,6 +520,7 @@ private:
     void EndAsyncRun();
     void AsyncJobDropped();
     TKqSqlTerminateEvent TakeTerminateFor(quint64 nJobId);
+    std::function<void()> TakeAfterCancelledJob(quint64 nJobId);
     void WorkerEnded(TKqExQueryThread *Worker);
     // A run starts counting in the global running count, unless the
     // connection is disposing; true when it was counted. Disposing takes the
@@ -572,6 +587,10 @@ private:
     // The job whose receiver m_OnSqlTerminate is, while it has not been told.
     quint64 m_nTerminateJobId = 0;
     bool m_bTerminatePending = false;
+    // AfterCancelledJob's handler and the job it waits for; declared after
+    // m_BusyState, since it may hold the reservation.
+    std::function<void()> m_AfterCancelledJob;
+    quint64 m_nAfterCancelledJobId = 0;
     QStringList m_ssGeneratedStatements;
     quint64 m_nNextJobId = 0;
     // Runs of this connection (the asynchronous job, a stored-procedure

@@ -226,6 +226,15 @@ void TKqExQueryThread::RunStatement(TKqExConnection::TAsyncJob &Job)
         TKqSqlTerminateEvent callback = m_Connection.TakeTerminateFor(Job.nId);
         if (!callback) {
             dataSet.reset();
+            const std::function<void()> after = m_Connection.TakeAfterCancelledJob(Job.nId);
+            if (after && !m_Connection.Disposing()) {
+                try {
+                    after();
+                } catch (const std::exception &e) {
+                    m_Connection.Log().WriteError(
+                        m_Connection.DatabaseName() + QLatin1String(" : ") + ExceptionMessage(e));
+                }
+            }
             return;
         }
         quint32 nMs = ElapsedMs(timer);

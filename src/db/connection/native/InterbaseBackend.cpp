@@ -801,6 +801,7 @@ public:
             throw ENativeError(QStringLiteral("a transaction is already active"));
         s.StartTransaction(s.trExplicit, Level, bReadOnly || s.bReadOnly);
     }
+    bool HonoursReadOnlyTransaction() const override { return true; }
 
     void Commit() override { EndExplicit(true); }
     void Rollback() override { EndExplicit(false); }

@@ -762,6 +762,19 @@ void TKqNativeConnectionProvider::DoBeginTrans()
     OpenBackend().BeginTransaction(Connection().IsolationLebel(), Connection().IsReadOnly());
 }
 
+void TKqNativeConnectionProvider::DoBeginReadOnlyTrans()
+{
+    TNativeBackend &backend = OpenBackend();
+    if (!backend.HonoursReadOnlyTransaction())
+        TKqConnectionProvider::DoBeginReadOnlyTrans();
+    backend.BeginTransaction(Connection().IsolationLebel(), true);
+}
+
+void TKqNativeConnectionProvider::SetLoadExtensionFunction(bool bEnabled)
+{
+    OpenBackend().SetLoadExtensionFunction(bEnabled);
+}
+
 void TKqNativeConnectionProvider::DoCommitTrans()
 {
     OpenBackend().Commit();

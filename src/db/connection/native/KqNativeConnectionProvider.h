@@ -148,6 +148,7 @@ public:
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
     bool CanCopyIn() const override;
+    void SetLoadExtensionFunction(bool bEnabled) override;
 
     // Installs the native provider for every "Internal" definition and
     // returns the factory it replaces.
@@ -164,6 +165,7 @@ protected:
     bool DoIsConnected() const override;
     bool DoInTransaction() const override;
     void DoBeginTrans() override;
+    void DoBeginReadOnlyTrans() override;
     void DoCommitTrans() override;
     void DoRollbackTrans() override;
     QString DoGetUserId() override;

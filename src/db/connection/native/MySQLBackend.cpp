@@ -964,6 +964,7 @@ public:
         ExecuteDirect(QLatin1String("SET TRANSACTION ISOLATION LEVEL ") + QLatin1String(kLevels[Level]));
         ExecuteDirect(bReadOnly ? QStringLiteral("START TRANSACTION READ ONLY") : QStringLiteral("START TRANSACTION"));
     }
+    bool HonoursReadOnlyTransaction() const override { return true; }
 
     void Commit() override
     {

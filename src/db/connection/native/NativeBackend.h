@@ -218,9 +218,16 @@ public:
     // ---- Transactions
 
     virtual void BeginTransaction(TDBIsolationLebel Level, bool bReadOnly) = 0;
+    // BeginTransaction with bReadOnly starts a transaction the server holds
+    // to reading (some products ignore the flag).
+    virtual bool HonoursReadOnlyTransaction() const { return false; }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
+
+    // Turns the SQL function that loads extensions off, or back on where the
+    // definition allows it; nothing on products without one.
+    virtual void SetLoadExtensionFunction(bool bEnabled) { (void)bEnabled; }
 
     // ---- Facts
 

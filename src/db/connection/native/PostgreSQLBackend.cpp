@@ -507,6 +507,7 @@ public:
         ExecuteDirect(QLatin1String("BEGIN ISOLATION LEVEL ") + QLatin1String(kLevels[Level])
             + (bReadOnly ? QLatin1String(" READ ONLY") : QLatin1String("")));
     }
+    bool HonoursReadOnlyTransaction() const override { return true; }
     void Commit() override { ExecuteDirect(QStringLiteral("COMMIT")); }
     void Rollback() override { ExecuteDirect(QStringLiteral("ROLLBACK")); }
     bool InTransaction() const override

@@ -511,6 +511,17 @@ public:
         return m_Db && !sqlite3_get_autocommit(m_Db->db);
     }
 
+    void SetLoadExtensionFunction(bool bEnabled) override
+    {
+        if (!m_Options.contains(QStringLiteral("EnableLoadExtension")))
+            return;
+        const std::shared_ptr<TSQLiteDb> db = Db();
+        // Switching the C interface on alone leaves the SQL function off.
+        sqlite3_enable_load_extension(db->db, bEnabled ? 1 : 0);
+        if (!bEnabled)
+            sqlite3_db_config(db->db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+    }
+
     QString UserName() const override { return QString(); }
     QString ServerVersion() override { return QString::fromLatin1(sqlite3_libversion()); }
     QString ServerVersionFull() override { return QLatin1String("SQLite ") + ServerVersion(); }
