@@ -10,6 +10,7 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/SavePointName.h"
+#include "db/vendor/DBVendorOp_IB_FB.h"
 #include "db/vendor/DBVendorOp_Redshift.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
@@ -23,12 +24,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kMissingSql = QStringLiteral("SQL (sql) を指定してください。");
 const QString kCancelled = QStringLiteral("SQL の実行を取り消しました。");
 const QString kNotQuery = QStringLiteral("指定された SQL は結果セットを返すクエリーではありません。");
+const QString kCannotNest = QStringLiteral(
+    "このデータベースでは、利用者のトランザクションの中で実行する SQL を読み取りだけに限ることができないため、実行できません。\r\n"
+    "利用者が Kq:SQL Dv-4 でトランザクションを終えてから実行してください。");
 
 // Characters a cached cell keeps, by mode.
 constexpr int kExecuteCellLimit = 4000;
@@ -101,6 +106,8 @@ TVelqMcpSqlDialect TVelqMcpSqlDialect::Of(TKqExConnection &Connection)
     d.bBrackets = Connection.QuoteCharStart() == QLatin1String("[");
     d.bTSql = dynamic_cast<TDBVendorOp_SQLServer *>(op) || dynamic_cast<TDBVendorOp_Sybase *>(op);
     d.bMongoDB = Connection.InternalDBProviderType() == iptMongoDB;
+    d.bSQLite = dynamic_cast<TDBVendorOp_SQLite *>(op) != nullptr;
+    d.bFirebird = dynamic_cast<TDBVendorOp_IB_FB *>(op) != nullptr;
     return d;
 }
 
@@ -165,6 +172,7 @@ bool ScanWords(const TVelqMcpSqlDialect &Dialect, const QString &sSql, QString &
         return false;
     };
     bool bFirstWord = false;
+    QString sPrevious;
     int p = 1;
     for (;;) {
         QString sForm;
@@ -199,6 +207,14 @@ bool ScanWords(const TVelqMcpSqlDialect &Dialect, const QString &sSql, QString &
             return refuse(QStringLiteral("更新を伴う可能性のあるキーワード \"%1\" が含まれています。\r\nT-SQL (SQL Server・Sybase ASE) "
                                          "では、キーワードと同じ綴りの識別子 (列名・別名など) は [ ] で囲んでください。")
                               .arg(sToken));
+        if (Dialect.bSQLite && sUpper == QLatin1String("LOAD_EXTENSION"))
+            return refuse(QStringLiteral("拡張機能を読み込む関数 \"%1\" は実行できません。").arg(sToken));
+        // The server's read-only transaction does not hold sequences back.
+        if (Dialect.bFirebird
+            && (sUpper == QLatin1String("GEN_ID") || (sUpper == QLatin1String("VALUE") && sPrevious == QLatin1String("NEXT"))))
+            return refuse(QStringLiteral("読み取り専用のトランザクションでもシーケンスを進める \"%1\" が含まれています。")
+                              .arg(sUpper == QLatin1String("GEN_ID") ? sToken : QStringLiteral("NEXT VALUE FOR")));
+        sPrevious = sUpper;
         p += static_cast<int>(sToken.size());
     }
     if (!bFirstWord)
@@ -313,12 +329,14 @@ void TVelqMcpSqlRunner::Start(std::shared_ptr<TKqExConnection> ConnectionRef, TV
     LiveRunners().push_back(std::unique_ptr<TVelqMcpSqlRunner>(new TVelqMcpSqlRunner(ConnectionRef, Execution)));
     TVelqMcpSqlRunner *runner = LiveRunners().back().get();
     try {
-        // The word test cannot see what a function does, so a run limited to
-        // reading is also held to it by the server where it can be.
-        runner->Begin(statement.Sql(), bQueryOnlyRun && !Connection.IsReadOnly());
+        // The word test cannot see what a function does, and a session's
+        // read-only setting can be switched off by a function: a run limited
+        // to reading, and every run on a read-only connection, is held to it
+        // by the server where it can be.
+        runner->Begin(statement.Sql(), bQueryOnlyRun || Connection.IsReadOnly());
     } catch (...) {
         Execution.SetCancelProc(nullptr);
-        runner->EndRunStatements(true);
+        EndRunStatements(Connection, runner->m_End, true);
         runner->Release();
         if (bAutoBegin) {
             try {
@@ -333,24 +351,21 @@ void TVelqMcpSqlRunner::Start(std::shared_ptr<TKqExConnection> ConnectionRef, TV
 
 void TVelqMcpSqlRunner::Begin(const QString &sSql, bool bUseGuard)
 {
-    m_Reservation = m_Connection.ReserveBusy();
-    const TKqRunScope scope(m_Connection.BusyState(), m_Reservation.Token());
+    m_End.Reservation = m_Connection.ReserveBusy();
+    const TKqRunScope scope(m_Connection.BusyState(), m_End.Reservation.Token());
     TDBVendorOp *op = m_Connection.VendorOp();
     const bool bInTransaction = m_Connection.InTransaction();
+    m_bUserTransaction = bInTransaction;
     if (op && op->VendorFamily() == dvfPostgreSQL && bInTransaction) {
         const QString sName = NewSavePointName();
         m_Connection.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sName);
-        m_sSavePointName = sName;
-    } else if (bUseGuard && !bInTransaction && op) {
-        if ((op->VendorFamily() == dvfPostgreSQL && !dynamic_cast<TDBVendorOp_Redshift *>(op))
-            || op->VendorFamily() == dvfMySQL) {
-            m_Connection.ExecuteSQL(QStringLiteral("START TRANSACTION READ ONLY"));
-            m_ReadOnlyGuard = rgTransaction;
-        } else if (dynamic_cast<TDBVendorOp_SQLite *>(op)) {
-            m_Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = ON"));
-            m_ReadOnlyGuard = rgQueryOnly;
-        }
+        m_End.sSavePointName = sName;
     }
+    if (bUseGuard)
+        BeginGuard(bInTransaction);
+    // Loading an extension runs code in the program: never for an agent.
+    m_End.bExtensionFunctionOff = true;
+    m_Connection.SetLoadExtensionFunction(false);
     m_Execution.SetCancelProc([this, execution = &m_Execution] {
         if (!execution->IsDone())
             Cancel();
@@ -360,6 +375,42 @@ void TVelqMcpSqlRunner::Begin(const QString &sSql, bool bUseGuard)
         m_Connection.CreateResultSetAsync(sSql, nullptr, TCompletion(this), false, false, false);
     else
         m_Connection.ExecuteSQLAsync(sSql, nullptr, TCompletion(this));
+}
+
+void TVelqMcpSqlRunner::BeginGuard(bool bInTransaction)
+{
+    TDBVendorOp *op = m_Connection.VendorOp();
+    if (!op)
+        return;
+    const bool bPostgreSQL = op->VendorFamily() == dvfPostgreSQL && !dynamic_cast<TDBVendorOp_Redshift *>(op);
+    const bool bMySql = op->VendorFamily() == dvfMySQL;
+    const bool bFirebird = dynamic_cast<TDBVendorOp_IB_FB *>(op) != nullptr;
+    if (dynamic_cast<TDBVendorOp_SQLite *>(op)) {
+        m_End.bQueryOnlyBefore = m_Connection.Query1(QStringLiteral("PRAGMA query_only")) == QLatin1String("1");
+        m_Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = ON"));
+        m_End.ReadOnlyGuard = rgQueryOnly;
+    } else if (bPostgreSQL && bInTransaction) {
+        // A subtransaction cannot switch itself back to writing, and ending
+        // it gives the user's transaction its own mode back.
+        m_Connection.ExecuteSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
+        m_End.ReadOnlyGuard = rgSavePoint;
+    } else if ((bPostgreSQL || bMySql) && !bInTransaction) {
+        m_Connection.ExecuteSQL(QStringLiteral("START TRANSACTION READ ONLY"));
+        m_End.ReadOnlyGuard = rgTransaction;
+    } else if (bFirebird && !bInTransaction) {
+        try {
+            m_Connection.BeginReadOnlyTrans();
+        } catch (const std::exception &e) {
+            throw EVelqError(QStringLiteral("接続 \"%1\" では SQL を読み取りだけに限ることができないため、実行できません。\r\n%2")
+                                 .arg(m_Connection.DatabaseName(), ExceptionMessage(e)));
+        }
+        m_End.ReadOnlyGuard = rgTransaction;
+        m_End.bConnectionTransaction = true;
+    } else if ((bMySql || bFirebird) && bInTransaction && !m_Connection.IsReadOnly()) {
+        // These servers cannot narrow a transaction once it runs; on a
+        // read-only connection the user's transaction began read-only.
+        throw EVelqError(kCannotNest);
+    }
 }
 
 bool TVelqMcpSqlRunner::IsCancelled() const
@@ -377,7 +428,7 @@ void TVelqMcpSqlRunner::SqlTerminate(
     try {
         m_Execution.ExecuteMs = nMilliSecond;
         sMessage = sError;
-        if (sMessage.isEmpty() && IsCancelled() && (m_Execution.IsQuery || !m_sSavePointName.isEmpty()))
+        if (sMessage.isEmpty() && IsCancelled() && (m_Execution.IsQuery || !m_End.sSavePointName.isEmpty()))
             sMessage = kCancelled;
         if (sMessage.isEmpty() && !m_Execution.IsQuery) {
             m_Execution.RowsAffected = nRowsAffected;
@@ -421,7 +472,7 @@ void TVelqMcpSqlRunner::FetchMcpRowsSlice()
     QString sMessage;
     try {
         // Reading further rows is part of the run that holds the connection.
-        const TKqRunScope scope(m_Connection.BusyState(), m_Reservation.Token());
+        const TKqRunScope scope(m_Connection.BusyState(), m_End.Reservation.Token());
         for (;;) {
             if (m_DataSet->Eof()) {
                 m_Execution.ResultSet()->SetRowCount(m_nRowCount);
@@ -483,33 +534,53 @@ void TVelqMcpSqlRunner::Cancel()
     m_Connection.SetOnSqlTerminate(saved);
 }
 
-void TVelqMcpSqlRunner::EndRunStatements(bool bSuccess)
+bool TVelqMcpSqlRunner::EndRunStatements(TKqExConnection &Connection, TRunEnd &End, bool bSuccess)
 {
-    if (!m_Reservation.IsHeld())
-        return;
-    const TKqRunScope scope(m_Connection.BusyState(), m_Reservation.Token());
-    if (!m_sSavePointName.isEmpty()) {
+    if (!End.Reservation.IsHeld())
+        return false;
+    bool bRolledBack = false;
+    {
+        const TKqRunScope scope(Connection.BusyState(), End.Reservation.Token());
+        // Whoever cancelled meant the statement, not what ends the run.
+        Connection.ClearCancelRequest();
+        if (!End.sSavePointName.isEmpty()) {
+            try {
+                // A read-only savepoint is always rolled back: what a function
+                // changed in the session goes with it.
+                if (bSuccess && End.ReadOnlyGuard != rgSavePoint) {
+                    Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + End.sSavePointName);
+                } else {
+                    Connection.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + End.sSavePointName);
+                    bRolledBack = !bSuccess;
+                    if (End.ReadOnlyGuard == rgSavePoint)
+                        Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + End.sSavePointName);
+                }
+            } catch (const std::exception &e) {
+                LogIgnored(Connection, QStringLiteral("Savepoint"), e);
+            }
+        }
         try {
-            if (bSuccess) {
-                m_Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + m_sSavePointName);
-            } else {
-                m_Connection.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_sSavePointName);
-                m_Execution.RolledBack = true;
+            if (End.ReadOnlyGuard == rgTransaction && Connection.InTransaction()) {
+                if (End.bConnectionTransaction)
+                    Connection.RollbackTrans();
+                else
+                    Connection.ExecuteSQL(QStringLiteral("ROLLBACK"));
+            } else if (End.ReadOnlyGuard == rgQueryOnly && !End.bQueryOnlyBefore) {
+                Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = OFF"));
             }
         } catch (const std::exception &e) {
-            LogIgnored(m_Connection, QStringLiteral("Savepoint"), e);
+            LogIgnored(Connection, QStringLiteral("Read-only guard"), e);
         }
-        m_sSavePointName.clear();
+        if (End.bExtensionFunctionOff) {
+            try {
+                Connection.SetLoadExtensionFunction(true);
+            } catch (const std::exception &e) {
+                LogIgnored(Connection, QStringLiteral("Extension loading"), e);
+            }
+        }
     }
-    try {
-        if (m_ReadOnlyGuard == rgTransaction && m_Connection.InTransaction())
-            m_Connection.ExecuteSQL(QStringLiteral("ROLLBACK"));
-        else if (m_ReadOnlyGuard == rgQueryOnly)
-            m_Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = OFF"));
-    } catch (const std::exception &e) {
-        LogIgnored(m_Connection, QStringLiteral("Read-only guard"), e);
-    }
-    m_ReadOnlyGuard = rgNone;
+    End = TRunEnd();
+    return bRolledBack;
 }
 
 void TVelqMcpSqlRunner::Finish(const QString &sMessage)
@@ -520,16 +591,24 @@ void TVelqMcpSqlRunner::Finish(const QString &sMessage)
     try {
         m_DataSet.reset();
         m_lstFields.clear();
-        // A statement still running (the connection's own cancel told the
-        // runner early) leaves its savepoint alone.
-        if (!m_Connection.IsBusySqlThread() && !m_Connection.Disposing()) {
-            EndRunStatements(sMessage.isEmpty());
+        if (m_Connection.Disposing()) {
+            // A connection given up keeps nothing the run set.
+        } else if (m_Connection.IsBusySqlThread()) {
+            // A cancel from elsewhere told the runner while the statement is
+            // still on the worker: the connection stays reserved, and what
+            // the run set on it is ended, once the statement has left.
+            auto end = std::make_shared<TRunEnd>(std::move(m_End));
+            m_Connection.AfterCancelledJob([&Connection = m_Connection, end] { EndRunStatements(Connection, *end, false); });
+            m_Execution.InTransaction = m_bUserTransaction;
+        } else {
+            if (EndRunStatements(m_Connection, m_End, sMessage.isEmpty()))
+                m_Execution.RolledBack = true;
             m_Execution.InTransaction = m_Connection.InTransaction();
         }
     } catch (const std::exception &e) {
         LogIgnored(m_Connection, QStringLiteral("Finish"), e);
     }
-    m_Reservation.Release();
+    m_End.Reservation.Release();
     m_Execution.SetCancelProc(nullptr);
     const std::shared_ptr<TVelqMcpSqlExecution> execution = m_ExecutionRef;
     execution->SetDone();

@@ -21,6 +21,8 @@ struct TVelqMcpSqlDialect
     bool bBrackets = false; // [..] quotes names
     bool bTSql = false; // SQL Server or Sybase: the T-SQL words too
     bool bMongoDB = false; // no word test at all
+    bool bSQLite = false; // load_extension loads code into the program
+    bool bFirebird = false; // sequences advance even in read-only transactions
 
     static TVelqMcpSqlDialect Of(TKqExConnection &Connection);
 };
@@ -60,17 +62,35 @@ public:
 
 private:
     class TCompletion;
-    // How the statement is kept from writing outside a transaction.
+    // How the server keeps the statement from writing.
     enum TReadOnlyGuard
     {
         rgNone,
         rgTransaction, // a read-only transaction, rolled back after
-        rgQueryOnly, // SQLite's query_only switch, switched off after
+        rgSavePoint, // the run's savepoint made read-only, rolled back after
+        rgQueryOnly, // SQLite's query_only switch, put back after
+    };
+    // What the run holds and set on the connection, ended once its
+    // statement has left the worker.
+    struct TRunEnd
+    {
+        TKqBusyReservation Reservation;
+        QString sSavePointName;
+        TReadOnlyGuard ReadOnlyGuard = rgNone;
+        // The guard ends by the connection's own rollback, not a statement.
+        bool bConnectionTransaction = false;
+        // SQLite's query_only was on before the run and stays on.
+        bool bQueryOnlyBefore = false;
+        // The extension-loading SQL function is off for the run.
+        bool bExtensionFunctionOff = false;
     };
 
     TVelqMcpSqlRunner(std::shared_ptr<TKqExConnection> Connection, TVelqMcpSqlExecution &Execution);
 
     void Begin(const QString &sSql, bool bUseGuard);
+    // Holds the run to reading on the server, in or outside the user's
+    // transaction; raises where the server cannot.
+    void BeginGuard(bool bInTransaction);
     void SqlTerminate(std::int32_t nRowsAffected, const QString &sError, std::unique_ptr<TDataSet> DataSet,
         quint32 nMilliSecond);
     void QueueFetch();
@@ -78,8 +98,10 @@ private:
     void StoreRow();
     void Cancel();
     void Finish(const QString &sMessage);
-    // Ends the savepoint and the read-only guard; failures are logged.
-    void EndRunStatements(bool bSuccess);
+    // Ends the savepoint, the read-only guard and what else the run switched,
+    // then gives the reservation back; failures are logged. True when a
+    // failed run's savepoint was rolled back.
+    static bool EndRunStatements(TKqExConnection &Connection, TRunEnd &End, bool bSuccess);
     bool IsCancelled() const;
     // Takes the runner out of the live list, which frees it: the last step of
     // every path that ends the run.
@@ -90,14 +112,14 @@ private:
     TKqExConnection &m_Connection;
     TVelqMcpSqlExecution &m_Execution;
     std::shared_ptr<TVelqMcpSqlExecution> m_ExecutionRef;
-    QString m_sSavePointName;
-    TReadOnlyGuard m_ReadOnlyGuard = rgNone;
+    TRunEnd m_End;
+    // The user's transaction was open when the run began.
+    bool m_bUserTransaction = false;
     quint64 m_nStartTick = 0;
     std::unique_ptr<TDataSet> m_DataSet;
     std::vector<TField *> m_lstFields;
     qint32 m_nRowCount = 0;
     qint32 m_nMaxCachedRows = 0;
-    TKqBusyReservation m_Reservation;
     bool m_bCancelRequested = false;
     // Starts the next fetch slice; dies with the runner.
     std::unique_ptr<QTimer> m_FetchTimer;

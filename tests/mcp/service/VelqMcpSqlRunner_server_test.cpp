@@ -1,7 +1,10 @@
 #include "McpSqlTestSupport.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "support/TestServers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -43,6 +46,36 @@ protected:
     }
 
     static TMcpJson Timeout(int nSeconds) { return Members({ { "timeoutSeconds", nSeconds } }); }
+
+    // A test table and a fresh sequence mcp_s on a connection that writes,
+    // then a read-only connection to the same database.
+    TKqExConnection &ConnectReadOnlyWithTable(const QString &sDefinition)
+    {
+        TKqExConnection &c = ConnectWithTable(QStringLiteral("rw"), sDefinition);
+        c.ExecuteSQL(QStringLiteral("DROP SEQUENCE IF EXISTS mcp_s"));
+        c.ExecuteSQL(QStringLiteral("CREATE SEQUENCE mcp_s"));
+        return Connect(QStringLiteral("ro"), sDefinition, true);
+    }
+    // The sequence's next value, read without moving it.
+    static QString NextSequenceValue(TKqExConnection &c, bool bPostgreSQL)
+    {
+        return c.Query1(bPostgreSQL ? QStringLiteral("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM mcp_s")
+                                    : QStringLiteral("SELECT next_not_cached_value FROM mcp_s"));
+    }
+    // Cancels the connection's statement from elsewhere (as the SQL editor
+    // does) while an MCP request waits for it; the request's error.
+    QString CancelledFromElsewhere(const QString &sName, const QString &sSql)
+    {
+        QTimer::singleShot(300, [this, sName] { Conn(sName).CancelAsyncSql(); });
+        const QString sError = Error(QStringLiteral("executeSql"), SqlParams(sName, sSql));
+        QElapsedTimer timer;
+        timer.start();
+        // The run ends at once; the connection is free once the statement left.
+        while (Conn(sName).IsBusySql() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(TVelqMcpSqlRunner::ActiveCount(), 0);
+        return sError;
+    }
 };
 
 } // namespace
@@ -154,4 +187,147 @@ TEST_F(McpSqlLiveTest, StoppingTheServiceEndsTheWait)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(TVelqMcpSqlRunner::ActiveCount(), 0);
     EXPECT_FALSE(Conn(QStringLiteral("pg")).IsBusySql());
+}
+
+TEST_F(McpSqlLiveTest, ReadOnlyRunsCannotLeaveTheServersGuard)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    const QString sReadOnly = QStringLiteral("read-only transaction");
+    const QString sMyReadOnly = QStringLiteral("READ ONLY transaction");
+    const QString sCannotNest = QStringLiteral("利用者のトランザクションの中で実行する SQL を読み取りだけに限ることができない");
+    const struct
+    {
+        bool bPostgreSQL;
+        TMcpSqlPermission Permission;
+        bool bReadOnlyConnection;
+        bool bUserTransaction; // the request runs inside the user's transaction
+        const char *szSql;
+        QString sRefusal; // part of the error; empty when the request runs
+    } cases[] = {
+        { true, mspQueryOnly, true, false, "SELECT setval('mcp_s', 5)", sReadOnly },
+        { true, mspAll, true, false, "SELECT setval('mcp_s', 5)", sReadOnly },
+        { true, mspAll, true, false, "WITH d AS (DELETE FROM mcp_t RETURNING *) SELECT count(*) FROM d", sReadOnly },
+        { true, mspQueryOnly, false, true, "SELECT set_config('transaction_read_only', 'off', false)", "read-write" },
+        { true, mspQueryOnly, false, true, "SELECT setval('mcp_s', 5)", sReadOnly },
+        { true, mspAll, true, true, "WITH d AS (DELETE FROM mcp_t RETURNING *) SELECT count(*) FROM d", sReadOnly },
+        { false, mspQueryOnly, true, false, "SELECT SETVAL(mcp_s, 5)", sMyReadOnly },
+        { false, mspQueryOnly, false, false, "SELECT SETVAL(mcp_s, 5)", sMyReadOnly },
+        { false, mspQueryOnly, false, true, "SELECT SETVAL(mcp_s, 5)", sCannotNest },
+        { false, mspQueryOnly, false, true, "SELECT 1", sCannotNest },
+        // On a read-only connection the user's transaction began read-only.
+        { false, mspAll, true, true, "SELECT SETVAL(mcp_s, 5)", sMyReadOnly },
+        { false, mspAll, true, true, "SELECT v FROM mcp_t", {} },
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.szSql);
+        SCOPED_TRACE(std::to_string(static_cast<int>(k.Permission)) + (k.bReadOnlyConnection ? " read-only" : "")
+            + (k.bUserTransaction ? " in transaction" : ""));
+        TKqExConnection &ro = ConnectReadOnlyWithTable(k.bPostgreSQL ? Definition("PostgreSQL", pg) : Definition("MySQL", my));
+        TKqExConnection &rw = Conn(QStringLiteral("rw"));
+        TKqExConnection &c = k.bReadOnlyConnection ? ro : rw;
+        const QString sName = k.bReadOnlyConnection ? QStringLiteral("ro") : QStringLiteral("rw");
+        Option().McpSqlPermission = k.Permission;
+        if (k.bUserTransaction) {
+            c.BeginTrans();
+            if (!k.bReadOnlyConnection)
+                c.ExecuteSQL(Sql("UPDATE mcp_t SET v = 3"));
+        }
+        if (k.bPostgreSQL && k.bReadOnlyConnection) {
+            // A function switching the session back to writing runs, but is
+            // undone with its run: the next statement is still held.
+            Result(QStringLiteral("executeSql"),
+                SqlParams(sName, QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)")));
+        }
+        if (k.sRefusal.isEmpty()) {
+            Result(QStringLiteral("executeSql"), SqlParams(sName, Sql(k.szSql)));
+        } else {
+            const QString sError = Error(QStringLiteral("executeSql"), SqlParams(sName, Sql(k.szSql)));
+            EXPECT_TRUE(sError.contains(k.sRefusal)) << sError.toStdString();
+        }
+        EXPECT_EQ(c.InTransaction(), k.bUserTransaction);
+        if (k.bUserTransaction && !k.bReadOnlyConnection) {
+            // The user's transaction goes on, still able to write.
+            c.ExecuteSQL(Sql("UPDATE mcp_t SET v = v + 1"));
+            EXPECT_EQ(c.Query1(Sql("SELECT v FROM mcp_t")), QStringLiteral("4"));
+        }
+        if (k.bUserTransaction)
+            c.RollbackTrans();
+        // Whatever the request tried, the connection still refuses or allows
+        // writing as before.
+        EXPECT_THROW(ro.ExecuteSQL(Sql("UPDATE mcp_t SET v = 9")), std::exception);
+        EXPECT_EQ(rw.Query1(Sql("SELECT count(*) FROM mcp_t")), QStringLiteral("1"));
+        EXPECT_EQ(NextSequenceValue(rw, k.bPostgreSQL), QStringLiteral("1"));
+        if (k.bPostgreSQL) {
+            EXPECT_EQ(ro.Query1(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
+        }
+    }
+}
+
+TEST_F(McpSqlLiveTest, ACancelFromElsewhereEndsTheRunsGuardAndSavepoint)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &c = ConnectWithTable(QStringLiteral("pg"), Definition("PostgreSQL", pg));
+    Option().McpSqlPermission = mspQueryOnly;
+    for (const bool bUserTransaction : { false, true }) {
+        SCOPED_TRACE(bUserTransaction ? "in transaction" : "outside a transaction");
+        if (bUserTransaction) {
+            c.BeginTrans();
+            c.ExecuteSQL(Sql("UPDATE mcp_t SET v = 3"));
+        }
+        const QString sError = CancelledFromElsewhere(QStringLiteral("pg"), QStringLiteral("SELECT pg_sleep(5)"));
+        EXPECT_FALSE(sError.isEmpty());
+        // Neither aborted nor read-only: the user's next change works.
+        EXPECT_EQ(c.InTransaction(), bUserTransaction);
+        c.ExecuteSQL(Sql("UPDATE mcp_t SET v = v + 1"));
+        EXPECT_EQ(c.Query1(Sql("SELECT v FROM mcp_t")), bUserTransaction ? QStringLiteral("4") : QStringLiteral("2"));
+        if (bUserTransaction)
+            c.RollbackTrans();
+        EXPECT_EQ(Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), QStringLiteral("SELECT 7 AS n")))
+                      [QStringLiteral("csv")].ToString(),
+            QStringLiteral("n\n7\n"));
+    }
+}
+
+TEST_F(McpSqlLiveTest, FirebirdRunsLimitedToReadingInAReadOnlyTransaction)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("mcp_readonly.fdb"));
+    QFile::remove(sFile);
+    CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sFile), fb.User(), fb.Password());
+    TKqExConnection &c = Connect(QStringLiteral("fb"),
+        QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(QStringLiteral("Interbase"), fb, sFile));
+    c.ExecuteSQL(QStringLiteral("CREATE TABLE mcp_t (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)"));
+    c.ExecuteSQL(QStringLiteral("CREATE SEQUENCE mcp_g"));
+    c.ExecuteSQL(QStringLiteral("INSERT INTO mcp_t VALUES (1, 1)"));
+    c.ExecuteSQL(QStringLiteral(
+        "CREATE PROCEDURE mcp_p RETURNS (n INTEGER) AS BEGIN INSERT INTO mcp_t VALUES (2, 2); n = 1; SUSPEND; END"));
+    Option().McpSqlPermission = mspQueryOnly;
+
+    // What the word test cannot see, the server refuses.
+    EXPECT_TRUE(Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("fb"), QStringLiteral("SELECT n FROM mcp_p")))
+                    .contains(QStringLiteral("read-only transaction")));
+    EXPECT_EQ(c.Query1(QStringLiteral("SELECT count(*) FROM mcp_t")), QStringLiteral("1"));
+
+    EXPECT_EQ(Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("fb"), QStringLiteral("SELECT v FROM mcp_t")))
+                  [QStringLiteral("csv")].ToString(),
+        QStringLiteral("V\n1\n"));
+    EXPECT_FALSE(c.InTransaction());
+    // The server's read-only transaction lets sequences move: refused by name.
+    for (const char *szSql : { "SELECT GEN_ID(mcp_g, 5) FROM rdb$database", "SELECT NEXT VALUE FOR mcp_g FROM rdb$database" }) {
+        const QString sError = Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("fb"), QString::fromLatin1(szSql)));
+        EXPECT_TRUE(sError.contains(QStringLiteral("シーケンスを進める"))) << sError.toStdString();
+    }
+    EXPECT_EQ(c.Query1(QStringLiteral("SELECT GEN_ID(mcp_g, 0) FROM rdb$database")), QStringLiteral("0"));
+
+    // Firebird cannot narrow the user's transaction: refused, and the user's
+    // transaction goes on untouched.
+    c.BeginTrans();
+    c.ExecuteSQL(QStringLiteral("UPDATE mcp_t SET v = 3"));
+    EXPECT_TRUE(Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("fb"), QStringLiteral("SELECT v FROM mcp_t")))
+                    .contains(QStringLiteral("読み取りだけに限ることができない")));
+    EXPECT_TRUE(c.InTransaction());
+    EXPECT_EQ(c.Query1(QStringLiteral("SELECT v FROM mcp_t")), QStringLiteral("3"));
+    c.RollbackTrans();
+    EXPECT_EQ(c.Query1(QStringLiteral("SELECT v FROM mcp_t")), QStringLiteral("1"));
 }

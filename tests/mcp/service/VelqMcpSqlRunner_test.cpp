@@ -1,5 +1,8 @@
 #include "McpSqlTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace {
 
 const QString kDb = QStringLiteral("lite");
@@ -66,6 +69,69 @@ TEST_F(McpSqlRunnerTest, ReadOnlyConnectionRefusesChanges)
     Connect(QStringLiteral("ro"), SQLiteDefinition(), true);
     EXPECT_EQ(Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("ro"), QStringLiteral("UPDATE t SET name = 'x'"))),
         QStringLiteral("接続 \"ro\" は読み取り専用のため、クエリー以外の SQL は実行できません。"));
+}
+
+TEST_F(McpSqlRunnerTest, QueryOnlyHoldsInsideTheUsersTransaction)
+{
+    Option().McpSqlPermission = mspQueryOnly;
+    TKqExConnection &c = Conn(kDb);
+    const QString sQueryOnly = QStringLiteral("SELECT query_only FROM pragma_query_only");
+    c.BeginTrans();
+    c.ExecuteSQL(QStringLiteral("UPDATE t SET name = 'mine' WHERE id = 1"));
+    EXPECT_EQ(Result(QStringLiteral("executeSql"), SqlParams(kDb, sQueryOnly))[QStringLiteral("csv")].ToString(),
+        QStringLiteral("query_only\n1\n"));
+    // The user's transaction goes on, able to write, and ends as the user says.
+    EXPECT_TRUE(c.InTransaction());
+    EXPECT_EQ(c.Query1(sQueryOnly), QStringLiteral("0"));
+    c.ExecuteSQL(QStringLiteral("UPDATE t SET name = 'again' WHERE id = 2"));
+    c.RollbackTrans();
+    EXPECT_EQ(c.Query1(QStringLiteral("SELECT group_concat(name) FROM t WHERE id <= 2")), QStringLiteral("n1,n2"));
+}
+
+TEST_F(McpSqlRunnerTest, ACancelFromElsewhereEndsTheGuard)
+{
+    Option().McpSqlPermission = mspQueryOnly;
+    QTimer::singleShot(300, [this] { Conn(kDb).CancelAsyncSql(); });
+    EXPECT_FALSE(Error(QStringLiteral("executeSql"),
+        SqlParams(kDb,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) "
+                           "SELECT count(*) FROM n")))
+                     .isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    // The run ends at once; the connection is free once the statement left.
+    while (Conn(kDb).IsBusySql() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(TVelqMcpSqlRunner::ActiveCount(), 0);
+    // query_only is off again: the user's change goes through.
+    Conn(kDb).ExecuteSQL(QStringLiteral("INSERT INTO t VALUES (5000, 'mine')"));
+    EXPECT_EQ(Conn(kDb).Query1(QStringLiteral("SELECT name FROM t WHERE id = 5000")), QStringLiteral("mine"));
+}
+
+TEST_F(McpSqlRunnerTest, ExtensionsAreNeverLoadedForAnAgent)
+{
+    Connect(QStringLiteral("ext"), SQLiteDefinition() + QStringLiteral(";EnableLoadExtension=True"));
+    const QString sLoad = QStringLiteral("SELECT load_extension('/nonexistent/velq_probe.so')");
+    const struct
+    {
+        TMcpSqlPermission Permission;
+        const char *szError;
+    } cases[] = {
+        { mspQueryOnly, "拡張機能を読み込む関数 \"load_extension\" は実行できません。" },
+        { mspAll, "not authorized" },
+    };
+    for (const auto &k : cases) {
+        Option().McpSqlPermission = k.Permission;
+        const QString sError = Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("ext"), sLoad));
+        EXPECT_TRUE(sError.contains(QString::fromUtf8(k.szError))) << sError.toStdString();
+    }
+    // The user's own SQL may still load extensions, as the definition allows.
+    try {
+        Conn(QStringLiteral("ext")).Query1(sLoad);
+        ADD_FAILURE() << "a missing extension loaded";
+    } catch (const std::exception &e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("not authorized"))) << e.what();
+    }
 }
 
 TEST_F(McpSqlRunnerTest, RowLimitsPreviewAndPaging)
