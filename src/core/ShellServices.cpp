@@ -175,6 +175,11 @@ void IMainWindowService::WaitForWork(
     ended.wait();
 }
 
+void IMainWindowService::OpenWithDesktop(const QString &sFileName)
+{
+    GlobalLogger().Write(QStringLiteral("Open with the desktop: ") + sFileName);
+}
+
 QStringList IMainWindowService::TileServerNames() const
 {
     return {};

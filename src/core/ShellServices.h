@@ -162,6 +162,10 @@ public:
         bool bBackSlashEscape);
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
+    // Opens a written file (a workbook) with the desktop's default program
+    // for its kind, after the current event has been handled, so a caller on
+    // any thread never waits for the desktop. Headless: logged.
+    virtual void OpenWithDesktop(const QString &sFileName);
     // The file-association dialog, modal, owned by pOwner with the main
     // window as its parent. Headless: logged.
     virtual void ShowFileAssociations(QWidget *pOwner);

@@ -115,6 +115,7 @@ public:
     QString SelectedDatabaseName() const;
     void WriteConsoleLog(const QString &sLine, bool bError) override;
     void WriteConsole(const QString &sLine) override;
+    void OpenWithDesktop(const QString &sFileName) override;
     void ShowConsole(bool bVisible) override;
     void ShowAiOptions() override { OptionCommand(); }
 

@@ -1,12 +1,13 @@
-#include "shell/frmSqlEx.h"
-
 #include "core/Logger.h"
 #include "shell/frmConsole.h"
+#include "shell/frmSqlEx.h"
 #include "sql/Snipet.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/PictureLoader.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
 void TfrmSqlEx::LoadSnipet()
 {
@@ -18,6 +19,17 @@ void TfrmSqlEx::LoadSnipet()
 void TfrmSqlEx::WriteConsole(const QString &sLine)
 {
     TfrmConsole::Write(sLine);
+}
+
+void TfrmSqlEx::OpenWithDesktop(const QString &sFileName)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [sFileName] {
+            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(sFileName)))
+                GlobalLogger().WriteError(QStringLiteral("No program opens ") + sFileName);
+        },
+        Qt::QueuedConnection);
 }
 
 void TfrmSqlEx::ShowConsole(bool bVisible)
@@ -47,4 +59,3 @@ void TfrmSqlEx::LoadPicture(QWidget *pButton, const QString &sModuleName, const 
     else if (auto *pImage = qobject_cast<TImage *>(pButton))
         m_PictureLoader->Load(pImage, sModuleName, sItemName);
 }
-

@@ -7,6 +7,7 @@
 #include "core/VelqError.h"
 #include "sql/SqlIdentifier.h"
 #include "sql/SqlScanner.h"
+#include "transfer/CustomFriendOfExcel.h"
 
 #include <QHash>
 
@@ -139,7 +140,8 @@ void WriteRows(TDataSetDiffMakeFile &writer, QStringList &ssFile, const QStringL
 } // namespace
 
 TDataSetDiff::TDataSetDiff()
-    : m_MakeFile(std::make_unique<TDataSetDiffMakeFile_XML>())
+    : m_nExcelVersion(TCustomFriendOfExcel::GetExcelVersion())
+    , m_MakeFile(std::make_unique<TDataSetDiffMakeFile_XML>())
 {
 }
 
@@ -215,8 +217,8 @@ int TDataSetDiff::CompareRowData(const TDataSet &DataSet1, const TDataSet &DataS
     return 0;
 }
 
-void TDataSetDiff::MakeDiffFile(const QString &sFileName, TDataSet &DataSet1, TDataSet &DataSet2,
-    const QString &sKeys, bool bNoOutputEQ, bool bUsingZeroDate)
+void TDataSetDiff::MakeDiffFile(const QString &sFileName, TDataSet &DataSet1, TDataSet &DataSet2, const QString &sKeys,
+    bool bNoOutputEQ, bool bUsingZeroDate)
 {
     const QStringList codes = CreateDiff(DataSet1, DataSet2, sKeys);
     DataSet1.First();
@@ -236,8 +238,8 @@ void TDataSetDiff::MakeDiffFile(const QString &sFileName, const QStringList &ssD
     SaveStringsWithEncoding(sFileName, lines, m_MakeFile->Encoding());
 }
 
-QStringList TDataSetDiff::CreateDiffHtml(TDataSet &DataSet1, TDataSet &DataSet2, const QString &sKeys,
-    bool bNoOutputEQ, bool bOutputDisplayLabel, bool bOutputFieldName, bool bUsingZeroDate) const
+QStringList TDataSetDiff::CreateDiffHtml(TDataSet &DataSet1, TDataSet &DataSet2, const QString &sKeys, bool bNoOutputEQ,
+    bool bOutputDisplayLabel, bool bOutputFieldName, bool bUsingZeroDate) const
 {
     const QStringList codes = CreateDiff(DataSet1, DataSet2, sKeys);
     DataSet1.First();
@@ -276,7 +278,8 @@ QString OrderByKeyColumns(const QString &sSql, const TDataSet &DataSet, bool bBa
         QString sToken = GetSqlToken(sText, nPos, false, rules);
         nPos += static_cast<int>(sToken.size());
         QString sUpper = AsciiUpperCase(sToken);
-        if (sUpper == QLatin1String("BY") && (sPrevUpper == QLatin1String("ORDER") || sPrevUpper == QLatin1String("GROUP"))) {
+        if (sUpper == QLatin1String("BY")
+            && (sPrevUpper == QLatin1String("ORDER") || sPrevUpper == QLatin1String("GROUP"))) {
             bCollecting = true;
             result.clear();
         } else if (sUpper == QLatin1String("LIMIT")) {

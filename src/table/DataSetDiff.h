@@ -26,8 +26,8 @@ public:
     TDataSetDiff(const TDataSetDiff &) = delete;
     TDataSetDiff &operator=(const TDataSetDiff &) = delete;
 
-    // Major version of the registered spreadsheet automation server, 0 when
-    // there is none. Nothing registers one on this platform: always 0.
+    // Major version of the spreadsheet format the output writes, as the
+    // spreadsheet output reports it when the comparison is created.
     int ExcelVersion() const { return m_nExcelVersion; }
     // The extension of the comparison file, "xml".
     QString GetFileExt() const { return m_MakeFile->FileExt(); }
@@ -63,7 +63,7 @@ public:
         bool bOutputDisplayLabel, bool bOutputFieldName, bool bUsingZeroDate) const;
 
 private:
-    int m_nExcelVersion = 0;
+    int m_nExcelVersion;
     std::unique_ptr<TDataSetDiffMakeFile> m_MakeFile;
 };
 

@@ -6,6 +6,7 @@
 #include "core/Field.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
+#include "transfer/XlsxSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,11 @@
 #include <memory>
 
 namespace {
+
+using xlsxsupport::LxwColor;
+using xlsxsupport::RaiseFile;
+using xlsxsupport::TCLocaleScope;
+using xlsxsupport::TWorkFile;
 
 // The cell styles, in the order their style ids are handed out, so a sheet
 // shows header cells as style 1, NULL cells as 2 and so on.
@@ -50,45 +56,6 @@ constexpr double kEndSerial = 2958466; // 10000-01-01
 constexpr int kMaxDigits = 15;
 constexpr int kTextFormatIndex = 49; // the built-in "@"
 constexpr qsizetype kMaxTextLength = 32767;
-
-[[noreturn]] void RaiseFile(const QString &sFileName, const QString &sReason)
-{
-    throw EFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(sFileName, sReason));
-}
-
-// The library prints numbers with the C library, which follows the process
-// locale (a decimal comma under a German desktop would break the package):
-// this thread uses the C conventions while a workbook is written.
-class TCLocaleScope
-{
-public:
-    TCLocaleScope()
-        : m_locale(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
-    {
-        if (m_locale)
-            m_previous = uselocale(m_locale);
-    }
-    ~TCLocaleScope()
-    {
-        if (!m_locale)
-            return;
-        uselocale(m_previous);
-        freelocale(m_locale);
-    }
-    TCLocaleScope(const TCLocaleScope &) = delete;
-    TCLocaleScope &operator=(const TCLocaleScope &) = delete;
-
-private:
-    locale_t m_locale;
-    locale_t m_previous = LC_GLOBAL_LOCALE;
-};
-
-lxw_color_t LxwColor(TColor color)
-{
-    const TColor rgb = ColorToRGB(color);
-    const auto value = lxw_color_t((GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb));
-    return value == 0 ? lxw_color_t(LXW_COLOR_BLACK) : value; // 0 stands for "no colour" there
-}
 
 // The user's short date pattern as a number format: the date separator put in
 // for "/", escaped unless it is one the format takes as it stands.
@@ -126,10 +93,10 @@ int SignificantDigits(QStringView text)
 }
 
 // One workbook being written.
-class TXlsxSheet
+class TExportSheet
 {
 public:
-    TXlsxSheet(const TExcelExporter &exporter, const QString &sWorkFile, const QString &sTarget)
+    TExportSheet(const TExcelExporter &exporter, const QString &sWorkFile, const QString &sTarget)
         : m_exporter(exporter)
         , m_sTarget(sTarget)
         , m_textSettings(DefaultFormatSettings())
@@ -194,7 +161,7 @@ private:
     int m_nRow = 0;
 };
 
-void TXlsxSheet::AddStyles()
+void TExportSheet::AddStyles()
 {
     const TFormatSettings &fs = DefaultFormatSettings();
     const QByteArray date = DateFormatCode(fs);
@@ -228,7 +195,7 @@ void TXlsxSheet::AddStyles()
     lxw_format_get_xf_index(m_styles[csTitle]);
 }
 
-void TXlsxSheet::Begin(const TDataSet &dataSet)
+void TExportSheet::Begin(const TDataSet &dataSet)
 {
     const int nFields = dataSet.FieldCount();
     if (nFields > LXW_COL_MAX)
@@ -252,7 +219,7 @@ void TXlsxSheet::Begin(const TDataSet &dataSet)
     ++m_nRow;
 }
 
-void TXlsxSheet::WriteRecord(const TDataSet &dataSet)
+void TExportSheet::WriteRecord(const TDataSet &dataSet)
 {
     if (m_nRow >= LXW_ROW_MAX)
         RaiseFile(m_sTarget,
@@ -296,7 +263,7 @@ void TXlsxSheet::WriteRecord(const TDataSet &dataSet)
     ++m_nRow;
 }
 
-void TXlsxSheet::Text(int nCol, const QString &text, TCellStyle style)
+void TExportSheet::Text(int nCol, const QString &text, TCellStyle style)
 {
     if (text.size() > kMaxTextLength)
         RaiseFile(m_sTarget,
@@ -307,7 +274,7 @@ void TXlsxSheet::Text(int nCol, const QString &text, TCellStyle style)
         nCol);
 }
 
-void TXlsxSheet::NumberCell(int nCol, const TField &field)
+void TExportSheet::NumberCell(int nCol, const TField &field)
 {
     switch (field.DataType()) {
     case ftLargeint: {
@@ -353,7 +320,7 @@ void TXlsxSheet::NumberCell(int nCol, const TField &field)
             field, vtemAll, bemHex, nullptr, false, false, bsTrueFalse, QString(), QString(), m_textSettings));
 }
 
-void TXlsxSheet::NumberText(int nCol, const QString &text)
+void TExportSheet::NumberText(int nCol, const QString &text)
 {
     bool bOk = false;
     const double value = text.toDouble(&bOk);
@@ -363,7 +330,7 @@ void TXlsxSheet::NumberText(int nCol, const QString &text)
         Text(nCol, text, csValue);
 }
 
-void TXlsxSheet::DateTimeCell(int nCol, const TField &field)
+void TExportSheet::DateTimeCell(int nCol, const TField &field)
 {
     const TFieldType type = field.DataType();
     const TDateTime value = field.AsDateTime();
@@ -390,38 +357,6 @@ void TXlsxSheet::DateTimeCell(int nCol, const TField &field)
     else
         Number(nCol, serial, MilliSecondOfTheDay(value) % 1000 ? csDateTimeMs : csDateTime);
 }
-
-// The target's folder holds the workbook until it is complete; a failure or
-// a cancel removes it.
-class TWorkFile
-{
-public:
-    explicit TWorkFile(const QString &sFileName)
-        : m_sTarget(QFileInfo(sFileName).absoluteFilePath())
-        , m_file(QFileInfo(m_sTarget).absolutePath() + QStringLiteral("/.") + QFileInfo(m_sTarget).fileName()
-              + QStringLiteral(".XXXXXX"))
-    {
-        if (!m_file.open())
-            RaiseFile(sFileName, m_file.errorString());
-        m_file.close();
-    }
-    QString Name() const { return m_file.fileName(); }
-    // Puts the complete workbook in the target's place.
-    void Commit()
-    {
-        const QFile::Permissions permissions = QFileInfo::exists(m_sTarget)
-            ? QFileInfo(m_sTarget).permissions()
-            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-        QFile::setPermissions(Name(), permissions);
-        if (std::rename(QFile::encodeName(Name()).constData(), QFile::encodeName(m_sTarget).constData()) != 0)
-            RaiseFile(m_sTarget, QString::fromLocal8Bit(std::strerror(errno)));
-        m_file.setAutoRemove(false);
-    }
-
-private:
-    QString m_sTarget;
-    QTemporaryFile m_file;
-};
 
 } // namespace
 
@@ -453,7 +388,7 @@ bool TExcelExporter::Execute(TDataSet *DataSet, const QString &sFileName, const 
         bCancelled = bCancel;
     };
     {
-        TXlsxSheet sheet(*this, work.Name(), sFileName);
+        TExportSheet sheet(*this, work.Name(), sFileName);
         {
             TDataSetWalk walk(*DataSet, nullptr, progress);
             sheet.Begin(*DataSet);

@@ -111,6 +111,9 @@ public:
     // The console window's lines.
     std::vector<QString> ConsoleLines;
     void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
+    // The files handed to the desktop to open.
+    std::vector<QString> DesktopOpenedFiles;
+    void OpenWithDesktop(const QString &sFileName) override { DesktopOpenedFiles.push_back(sFileName); }
     // Result comparison windows: the run window calls the handler (none:
     // Cancel); the key dialog keeps the keys unless a handler answers.
     std::function<int(QWidget *, bool, bool &)> OnShowSqlCompareRun;

@@ -205,7 +205,7 @@ TEST_F(DiffOutputTest, SpreadsheetFileMarksRowsAndCellsByState)
 {
     TDataSetDiff diff;
     EXPECT_EQ(diff.FileExt(), QStringLiteral("xml"));
-    EXPECT_EQ(diff.ExcelVersion(), 0);
+    EXPECT_EQ(diff.ExcelVersion(), 16);
     const QString sPath = Path(QStringLiteral("CompareFile0.xml"));
     diff.MakeDiffFile(sPath, *m_ds1, *m_ds2, QStringLiteral("ID"), false, false);
     EXPECT_TRUE(m_ds1->Eof() && m_ds2->Eof());

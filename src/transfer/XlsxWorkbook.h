@@ -1,0 +1,175 @@
+#pragma once
+
+#include "core/Colors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Borders a cell style draws, per edge.
+enum TXlsxBorder : std::uint8_t
+{
+    xbNone,
+    xbThin,
+    xbMedium
+};
+
+// How a cell looks: font, number format, wrapping, fill and frame. Colours
+// are 0x00BBGGRR values; clNone leaves the automatic colour or no fill.
+struct TXlsxStyle
+{
+    QString sFontName;
+    double dFontSize = 11;
+    bool bBold = false;
+    bool bItalic = false;
+    TColor FontColor = clNone;
+    TColor FillColor = clNone;
+    // An Excel number format code; empty: General.
+    QString sNumFormat;
+    bool bWrap = false;
+    TXlsxBorder Left = xbNone;
+    TXlsxBorder Top = xbNone;
+    TXlsxBorder Right = xbNone;
+    TXlsxBorder Bottom = xbNone;
+
+    bool operator<(const TXlsxStyle &o) const;
+    bool operator==(const TXlsxStyle &o) const = default;
+};
+
+class TXlsxWorkbook;
+
+// One worksheet of the model: rows of cells, addressed 0-based. A cell holds
+// a number, a text, a Boolean or a formula with its computed result, plus a
+// style of its workbook. Texts are kept once as UTF-8 in one buffer of the
+// sheet, so a million rows cost little more than their values.
+class TXlsxSheet
+{
+public:
+    enum TKind : std::uint8_t
+    {
+        ckEmpty,
+        ckNumber,
+        ckText,
+        ckFormula
+    };
+    struct TCell
+    {
+        double dNumber = 0; // the number, or the formula's result
+        quint32 nText = 0; // offset of the text (or formula) in the buffer
+        quint32 nTextLength = 0;
+        quint16 nStyle = 0;
+        TKind Kind = ckEmpty;
+    };
+
+    TXlsxSheet(TXlsxWorkbook &book, const QString &sName);
+
+    TXlsxWorkbook &Workbook() const { return m_book; }
+    const QString &Name() const { return m_sName; }
+    void SetName(const QString &s) { m_sName = s; }
+
+    int RowCount() const { return int(m_rows.size()); }
+    // Columns of the longest row.
+    int ColCount() const;
+    int ColCount(int nRow) const { return nRow < RowCount() ? int(m_rows[size_t(nRow)].size()) : 0; }
+    const TCell &Cell(int nRow, int nCol) const;
+    QString Text(int nRow, int nCol) const;
+    // A text, number or formula cell keeps the style it has.
+    void SetText(int nRow, int nCol, const QString &text);
+    void SetText(int nRow, int nCol, const QByteArray &utf8);
+    void SetNumber(int nRow, int nCol, double value);
+    void SetFormula(int nRow, int nCol, const QString &sFormula, double dResult);
+    void SetStyle(int nRow, int nCol, int nStyle);
+    int Style(int nRow, int nCol) const { return Cell(nRow, nCol).nStyle; }
+    // Changes the style of every cell of the range (inclusive), empty ones
+    // too; change(TXlsxStyle &) is called once per distinct style.
+    template<class F> void ChangeStyle(int nRow1, int nCol1, int nRow2, int nCol2, F change);
+    // Pushes every row down; formulas, filter and print titles follow.
+    void InsertRowsAtTop(int nCount);
+    // Copies every cell of Source (a sheet of the same workbook), values and
+    // styles, so that its A1 lands on (nRow, nCol).
+    void CopyBlock(const TXlsxSheet &Source, int nRow, int nCol);
+    // Reserves room for a row that is about to be filled.
+    void ReserveRow(int nRow, int nCols);
+
+    // Width of a column in character units; negative: the default.
+    double ColumnWidth(int nCol) const;
+    void SetColumnWidth(int nCol, double width);
+
+    // Page set-up: 0 orientation leaves the printer's; paper 0 the printer's.
+    int nOrientation = 0; // 1 portrait, 2 landscape
+    int nPaperSize = 0;
+    int nPrintScale = 100;
+    QString sHeaderLeft, sHeaderCenter, sHeaderRight, sFooterLeft, sFooterCenter, sFooterRight;
+    // The 0-based rows repeated on every printed page, -1 for none.
+    int nPrintTitleFirst = -1;
+    int nPrintTitleLast = -1;
+    // The auto filter's range, none while nFilterRow1 is negative.
+    int nFilterRow1 = -1, nFilterCol1 = 0, nFilterRow2 = 0, nFilterCol2 = 0;
+
+private:
+    friend class TXlsxWorkbook;
+    TCell &Put(int nRow, int nCol);
+    quint32 AddText(const QByteArray &utf8);
+
+    TXlsxWorkbook &m_book;
+    QString m_sName;
+    std::vector<std::vector<TCell>> m_rows;
+    QByteArray m_texts;
+    std::vector<double> m_widths;
+};
+
+// The workbook that every output to a spreadsheet builds in memory and then
+// writes once as an .xlsx package: sheets in order and their shared styles.
+class TXlsxWorkbook
+{
+public:
+    TXlsxWorkbook();
+    ~TXlsxWorkbook();
+    TXlsxWorkbook(const TXlsxWorkbook &) = delete;
+    TXlsxWorkbook &operator=(const TXlsxWorkbook &) = delete;
+
+    int SheetCount() const { return int(m_sheets.size()); }
+    TXlsxSheet &Sheet(int i) const { return *m_sheets.at(size_t(i)); }
+    TXlsxSheet &AddSheet(const QString &sName);
+    // Moves a sheet (made with AddSheet, possibly of a scratch workbook that
+    // shares no styles) to the end of this workbook.
+    TXlsxSheet &AdoptSheet(std::unique_ptr<TXlsxSheet> sheet);
+    std::unique_ptr<TXlsxSheet> TakeSheet(int i);
+    int SheetIndex(const QString &sName) const;
+
+    // The index of an equal style, added when new. Index 0 is the default.
+    int AddStyle(const TXlsxStyle &style);
+    const TXlsxStyle &Style(int i) const { return m_styles.at(size_t(i)); }
+    int StyleCount() const { return int(m_styles.size()); }
+    // The font of the default style and of every style added without one.
+    void SetDefaultFont(const QString &sName, double dSize);
+
+    // Writes the package to sFileName, replaced only once complete; raises
+    // EFileError naming the file.
+    void SaveToFile(const QString &sFileName) const;
+
+private:
+    std::vector<std::unique_ptr<TXlsxSheet>> m_sheets;
+    std::vector<TXlsxStyle> m_styles;
+    std::map<TXlsxStyle, int> m_styleIndex;
+};
+
+template<class F> void TXlsxSheet::ChangeStyle(int nRow1, int nCol1, int nRow2, int nCol2, F change)
+{
+    std::map<int, int> changed; // old style -> new style
+    for (int r = nRow1; r <= nRow2; ++r)
+        for (int c = nCol1; c <= nCol2; ++c) {
+            TCell &cell = Put(r, c);
+            auto it = changed.find(cell.nStyle);
+            if (it == changed.end()) {
+                TXlsxStyle style = m_book.Style(cell.nStyle);
+                change(style);
+                it = changed.emplace(cell.nStyle, m_book.AddStyle(style)).first;
+            }
+            cell.nStyle = quint16(it->second);
+        }
+}
