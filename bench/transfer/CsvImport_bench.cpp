@@ -207,7 +207,8 @@ void BM_PsqlCopyFromFile(benchmark::State &State)
         State.PauseTiming();
         RunPsql(Setup().facts, QStringLiteral("truncate table bench_import_dst"));
         State.ResumeTiming();
-        if (!RunPsql(Setup().facts, QStringLiteral("\\copy bench_import_dst from '%1' csv header").arg(Setup().sFile))) {
+        if (!RunPsql(
+                Setup().facts, QStringLiteral("\\copy bench_import_dst from '%1' csv header").arg(Setup().sFile))) {
             State.SkipWithError("psql failed");
             return;
         }

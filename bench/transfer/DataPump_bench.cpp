@@ -69,9 +69,8 @@ TPumpSetup &Setup()
     bool bOk = velqbench::EnsureImportSourceTable(setup.pg, kRows);
     MYSQL *my = ConnectMariaDB(setup.my);
     bOk = bOk && my && RunMariaDB(my, QByteArray("DROP TABLE IF EXISTS ") + kTarget)
-        && RunMariaDB(my,
-            QByteArray("CREATE TABLE ") + kTarget
-                + " (i int, t text, n decimal(12,2), ts datetime(3), b boolean)");
+        && RunMariaDB(
+            my, QByteArray("CREATE TABLE ") + kTarget + " (i int, t text, n decimal(12,2), ts datetime(3), b boolean)");
     if (my)
         mysql_close(my);
     setup.bReady = bOk;
@@ -137,7 +136,8 @@ void BM_DataPumpPostgreSQLToMariaDB(benchmark::State &State)
 void AppendLiteral(QByteArray &Sql, MYSQL *Conn, const char *pszValue, int nLength)
 {
     QByteArray escaped(nLength * 2 + 1, Qt::Uninitialized);
-    escaped.truncate(int(mysql_real_escape_string(Conn, escaped.data(), pszValue, static_cast<unsigned long>(nLength))));
+    escaped.truncate(
+        int(mysql_real_escape_string(Conn, escaped.data(), pszValue, static_cast<unsigned long>(nLength))));
     Sql += '\'';
     Sql += escaped;
     Sql += '\'';

@@ -1,6 +1,5 @@
-#include "core/DateTimeUtils.h"
-#include "core/MemDataSet.h"
 #include "core/Utils.h"
+#include "support/TransferRows.h"
 #include "transfer/ExcelExporter.h"
 
 #include <QCoreApplication>
@@ -28,44 +27,24 @@
 
 namespace {
 
-constexpr double kFirstSerial = 45000.25;
+using velqbench::kFirstSerial;
 
 QString Name(int i)
 {
-    return QStringLiteral("name %1").arg(i);
+    return velqbench::RowName(i);
 }
 QByteArray Bytes(int i)
 {
-    const quint32 v = quint32(i) * 2654435761u;
-    return QByteArray(reinterpret_cast<const char *>(&v), sizeof v);
+    return velqbench::RowBytes(i);
 }
 QString Amount(int i)
 {
-    return QStringLiteral("%1.%2").arg(i * 7).arg(i % 100, 2, 10, QLatin1Char('0'));
+    return velqbench::RowAmount(i);
 }
 
 const TMemDataSet &Rows(int nRows)
 {
-    static std::map<int, std::unique_ptr<TMemDataSet>> cache;
-    std::unique_ptr<TMemDataSet> &ds = cache[nRows];
-    if (!ds) {
-        ds = std::make_unique<TMemDataSet>();
-        ds->AddFieldDef(QStringLiteral("ID"), ftInteger);
-        ds->AddFieldDef(QStringLiteral("NAME"), ftString, 20);
-        TFieldDef amount;
-        amount.sName = QStringLiteral("AMOUNT");
-        amount.nDataType = ftFMTBcd;
-        amount.nPrecision = 12;
-        amount.nSize = 2;
-        ds->AddFieldDef(amount);
-        ds->AddFieldDef(QStringLiteral("CREATED"), ftDateTime);
-        ds->AddFieldDef(QStringLiteral("DATA"), ftVarBytes, 4);
-        ds->CreateDataSet();
-        for (int i = 0; i < nRows; ++i)
-            ds->AppendRecord({ i, Name(i), Amount(i), DateTimeToQDateTime(kFirstSerial + i / 86400.0), Bytes(i) });
-        ds->First();
-    }
-    return *ds;
+    return velqbench::TransferRows(nRows);
 }
 
 // The resident set's growth in MiB since Reset: the kernel's high-water mark

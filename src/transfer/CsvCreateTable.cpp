@@ -73,13 +73,11 @@ void TCsvTypeAnalysis::Analy(const QString &sValue)
         m_nFractionDigits = std::max(m_nFractionDigits, digits(sFraction));
     }
     if (IsDateTime)
-        IsDateTime = ConvertsAsDate(sValue, [](const QString &s, TDateTime &v, const TFormatSettings &f) {
-            return TryStrToDateTime(s, v, f);
-        });
+        IsDateTime = ConvertsAsDate(
+            sValue, [](const QString &s, TDateTime &v, const TFormatSettings &f) { return TryStrToDateTime(s, v, f); });
     if (IsDate)
-        IsDate = ConvertsAsDate(sValue, [](const QString &s, TDateTime &v, const TFormatSettings &f) {
-            return TryStrToDate(s, v, f);
-        });
+        IsDate = ConvertsAsDate(
+            sValue, [](const QString &s, TDateTime &v, const TFormatSettings &f) { return TryStrToDate(s, v, f); });
     if (IsTime) {
         TDateTime value = 0;
         IsTime = TryStrToTime(sValue, value);
@@ -91,8 +89,9 @@ void TCsvTypeAnalysis::Analy(const QString &sValue)
 
 QString TCsvTypeAnalysis::EstimateTypeName() const
 {
-    const QString sDecimal
-        = QStringLiteral("@DECIMAL(%1,%2)").arg(std::max(1, m_nIntegerDigits + m_nFractionDigits)).arg(m_nFractionDigits);
+    const QString sDecimal = QStringLiteral("@DECIMAL(%1,%2)")
+                                 .arg(std::max(1, m_nIntegerDigits + m_nFractionDigits))
+                                 .arg(m_nFractionDigits);
     if (IsInteger)
         return MaxLength >= 10 ? sDecimal : QStringLiteral("@INT");
     if (IsReal)
@@ -178,7 +177,8 @@ bool TCsvCreateTableImporter::CreateTable(
     const bool bHasKey
         = std::any_of(Columns.begin(), Columns.end(), [](const TCsvColumnDef &c) { return c.bPrimaryKey; });
     if (!bHasKey
-        && AppMessageBox(QStringLiteral("主キーが設定されていません。継続してよろしいですか？"), MB_YESNO | MB_ICONQUESTION)
+        && AppMessageBox(
+               QStringLiteral("主キーが設定されていません。継続してよろしいですか？"), MB_YESNO | MB_ICONQUESTION)
             != IDYES)
         return false;
     const QString sSql = CreateTableSql(sTableName, Columns, Decode);

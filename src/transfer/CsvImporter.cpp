@@ -224,7 +224,8 @@ bool TCsvImportBase::ProgressStep(int nRows, quint64 nStartTick, quint64 &nLastT
         return true;
     const quint64 nElapsed = nNow - nStartTick;
     const double dRate = nElapsed > 0 ? double(nRows) * 1000.0 / double(nElapsed) : 0.0;
-    SetStatusText(QStringLiteral("%1 : %2 件読み込み (%3 レコード／秒)").arg(sTableName).arg(nRows).arg(RateText(dRate)));
+    SetStatusText(
+        QStringLiteral("%1 : %2 件読み込み (%3 レコード／秒)").arg(sTableName).arg(nRows).arg(RateText(dRate)));
     if (m_OnProgress)
         m_OnProgress(nRows, dRate);
     if (m_bCancelRequest.load())
@@ -381,7 +382,8 @@ int TCsvImporter::Import()
 
     std::vector<int> codes;
     for (size_t i = 0; i < m_lstFields.size(); ++i)
-        codes.push_back(m_lstMapping.empty() ? int(i) : (i < m_lstMapping.size() ? m_lstMapping[i].nCode : kCsvCodeDefault));
+        codes.push_back(
+            m_lstMapping.empty() ? int(i) : (i < m_lstMapping.size() ? m_lstMapping[i].nCode : kCsvCodeDefault));
     bool bAnyColumn = false;
     for (size_t i = 0; i < m_lstFields.size(); ++i)
         bAnyColumn = bAnyColumn
@@ -458,9 +460,8 @@ int TCsvImporter::Import()
     RestoreRecord(*m_Dataset, bookmark);
     m_nReadRowCount = nRows;
     ReportResult(m_sFullTableName, nRows, nLoopStart);
-    connection.Logger().WriteDebug(QStringLiteral("インポート完了(%1): %2 ms")
-                                       .arg(m_sFullTableName)
-                                       .arg(GetTickCount64() - nStartTick));
+    connection.Logger().WriteDebug(
+        QStringLiteral("インポート完了(%1): %2 ms").arg(m_sFullTableName).arg(GetTickCount64() - nStartTick));
     return nRows;
 }
 
@@ -479,8 +480,8 @@ int TCsvImporter::ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader 
     // An empty list would make the writer take every column.
     if (sources.empty())
         throw EVelqError(kNoColumnMessage());
-    return RowLoop(Connection, Reader, m_sFullTableName, columns.join(u','), std::move(sources), BinaryMode,
-        BinaryEncoding);
+    return RowLoop(
+        Connection, Reader, m_sFullTableName, columns.join(u','), std::move(sources), BinaryMode, BinaryEncoding);
 }
 
 int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
@@ -530,7 +531,8 @@ QString TCsvImporter::ProposeFileName(const QString &sFolder, const QString &sSc
 
 void TCsvImporter::DetectFormat(const QString &sFileName, const QString &sSavedEncodingName, TCsvImportOptions &Options)
 {
-    Options.FieldSeparater = sFileName.right(4).compare(QLatin1String(".TSV"), Qt::CaseInsensitive) == 0 ? fsTab : fsComma;
+    Options.FieldSeparater
+        = sFileName.right(4).compare(QLatin1String(".TSV"), Qt::CaseInsensitive) == 0 ? fsTab : fsComma;
     const TEncoding *encoding = nullptr;
     QFile file(sFileName);
     if (file.open(QIODevice::ReadOnly))

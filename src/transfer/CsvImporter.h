@@ -119,9 +119,8 @@ protected:
     // The row loop: the bulk writer of the listed columns (all columns for an
     // empty list, value n going to column n when Sources is empty), records
     // read until the end or a cancel, the rest flashed; the rows posted.
-    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
-        const QString &sColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
-        const TEncoding *BinaryEncoding);
+    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName, const QString &sColumns,
+        std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding);
     // The file, refused when a JIS file is larger than nJisMax; and its
     // reader (a JIS file read whole) with the title record dropped when the
     // options say so.

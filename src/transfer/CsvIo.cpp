@@ -335,9 +335,8 @@ void TCsvIo::AppendRecord(QString &line, const std::vector<TColumn> &columns) co
         // A value that holds the separator, the quote or a line break is
         // enclosed, or the reader would cut it into other fields.
         const QStringView text = QStringView(line).sliced(start);
-        const bool bNeedsQuote = std::any_of(text.begin(), text.end(), [&](QChar c) {
-            return c == separator || c == quoteChar || c == u'\r' || c == u'\n';
-        });
+        const bool bNeedsQuote = std::any_of(text.begin(), text.end(),
+            [&](QChar c) { return c == separator || c == quoteChar || c == u'\r' || c == u'\n'; });
         if (bNeedsQuote)
             EncloseTail(line, start, quote);
     }

@@ -326,16 +326,15 @@ int TDataPump::DataPump(TKqExConnection &SrcConnection, TKqExConnection &DstConn
         throw EVelqError(QStringLiteral("The tables have no column in common."));
 
     if (&SrcConnection == &DstConnection)
-        return DstConnection.ExecuteSQL(QStringLiteral("insert into ") + sDstFullTableName + u'('
-            + dstQuoted.join(u',') + QStringLiteral(") select ") + srcQuoted.join(u',') + QStringLiteral(" from ")
-            + sSrcFullTableName);
+        return DstConnection.ExecuteSQL(QStringLiteral("insert into ") + sDstFullTableName + u'(' + dstQuoted.join(u',')
+            + QStringLiteral(") select ") + srcQuoted.join(u',') + QStringLiteral(" from ") + sSrcFullTableName);
 
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
     const std::unique_ptr<TKqExBatchExecute> writer
         = DstConnection.CreateBatchInsert(sDstFullTableName, nBatchSize, dstNames.join(u','));
     const std::unique_ptr<TDataSet> rows = SrcConnection.CreateResultSet(
-        QStringLiteral("select ") + srcQuoted.join(u',') + QStringLiteral(" from ") + sSrcFullTableName, nullptr,
-        false, false, false);
+        QStringLiteral("select ") + srcQuoted.join(u',') + QStringLiteral(" from ") + sSrcFullTableName, nullptr, false,
+        false, false);
     writer->Start();
     const int nParams = writer->GetParamCount();
     int nRows = 0;

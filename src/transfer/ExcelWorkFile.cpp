@@ -7,11 +7,13 @@
 #include "core/VelqError.h"
 #include "transfer/XlsxWorkbook.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -243,8 +245,23 @@ QString IsoText(TDateTime value)
     TDateParts date;
     TTimeParts time;
     DecodeDateTime(value, date, time);
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.nYear, date.nMonth, date.nDay, time.nHour,
-        time.nMinute, time.nSecond, time.nMilliSecond);
+    char buffer[24];
+    const auto put = [&](int nAt, int nValue, int nDigits) {
+        for (int i = nDigits - 1; i >= 0; --i, nValue /= 10)
+            buffer[nAt + i] = char('0' + nValue % 10);
+    };
+    put(0, date.nYear, 4);
+    put(5, date.nMonth, 2);
+    put(8, date.nDay, 2);
+    put(11, time.nHour, 2);
+    put(14, time.nMinute, 2);
+    put(17, time.nSecond, 2);
+    put(20, time.nMilliSecond, 3);
+    buffer[4] = buffer[7] = '-';
+    buffer[10] = 'T';
+    buffer[13] = buffer[16] = ':';
+    buffer[19] = '.';
+    return QString::fromLatin1(buffer, 23);
 }
 
 QString ColorText(TColor color)
@@ -578,11 +595,11 @@ bool ParseIso(QStringView s, double &serial)
     throw EFileError(QStringLiteral("Cannot read file \"%1\": %2").arg(sFileName, sReason));
 }
 
-void ReadXml(QFile &file, TXlsxSheet &Sheet, const TXlsxStyle &Base, TRowProgress &progress)
+void ReadXml(QIODevice &file, const QString &sFileName, TXlsxSheet &Sheet, const TXlsxStyle &Base,
+    TRowProgress &progress, QHash<QString, int> &styles)
 {
     TXlsxWorkbook &book = Sheet.Workbook();
     const int nBase = book.AddStyle(Base);
-    QHash<QString, int> styles;
     QXmlStreamReader x(&file);
     TXlsxStyle style;
     QString sStyleId;
@@ -651,7 +668,167 @@ void ReadXml(QFile &file, TXlsxSheet &Sheet, const TXlsxStyle &Base, TRowProgres
         }
     }
     if (x.hasError())
-        RaiseRead(file.fileName(), QStringLiteral("line %1: %2").arg(x.lineNumber()).arg(x.errorString()));
+        RaiseRead(sFileName, QStringLiteral("line %1: %2").arg(x.lineNumber()).arg(x.errorString()));
+}
+
+// Character data of the writer's escaping (and any numeric reference) as
+// UTF-8; false on anything else.
+bool Unescape(const char *p, const char *pEnd, QByteArray &out)
+{
+    out.clear();
+    while (p < pEnd) {
+        const char *pAmp = static_cast<const char *>(memchr(p, '&', size_t(pEnd - p)));
+        if (!pAmp) {
+            out.append(p, pEnd - p);
+            return true;
+        }
+        out.append(p, pAmp - p);
+        const char *pSemi = static_cast<const char *>(memchr(pAmp, ';', size_t(pEnd - pAmp)));
+        if (!pSemi)
+            return false;
+        const QByteArrayView entity(pAmp + 1, pSemi - pAmp - 1);
+        if (entity == "amp")
+            out += '&';
+        else if (entity == "lt")
+            out += '<';
+        else if (entity == "gt")
+            out += '>';
+        else if (entity == "quot")
+            out += '"';
+        else if (entity == "apos")
+            out += '\'';
+        else if (entity.startsWith('#')) {
+            bool bOk = false;
+            const uint code
+                = entity.startsWith("#x") ? entity.sliced(2).toUInt(&bOk, 16) : entity.sliced(1).toUInt(&bOk, 10);
+            if (!bOk || code > 0x10FFFF)
+                return false;
+            const char32_t c = code;
+            out += QString::fromUcs4(&c, 1).toUtf8();
+        } else
+            return false;
+        p = pSemi + 1;
+    }
+    return true;
+}
+
+// The rows of a file this writer made, one cell a line, read without an XML
+// parser; false as soon as a line is not of that form.
+bool ReadXmlRows(QFile &file, TXlsxSheet &Sheet, const QHash<QString, int> &styles, int nCols, TRowProgress &progress)
+{
+    QHash<QByteArray, int> styleOf;
+    for (auto it = styles.begin(); it != styles.end(); ++it)
+        styleOf.insert(it.key().toUtf8(), it.value());
+    // One buffer for every line, grown for a long one: a line a time costs
+    // no allocation.
+    QByteArray line(1 << 16, Qt::Uninitialized);
+    QByteArray text;
+    int nRow = -1;
+    int nCol = 0;
+    while (true) {
+        qint64 nLength = 0;
+        while (true) {
+            const qint64 n = file.readLine(line.data() + nLength, line.size() - nLength);
+            if (n <= 0)
+                break;
+            nLength += n;
+            if (line[nLength - 1] == '\n' || file.atEnd())
+                break;
+            line.resize(line.size() * 2);
+        }
+        if (nLength == 0)
+            return false;
+        const char *p = line.constData();
+        const char *pEnd = p + nLength;
+        while (p < pEnd && *p == ' ')
+            ++p;
+        while (pEnd > p && (pEnd[-1] == '\n' || pEnd[-1] == '\r'))
+            --pEnd;
+        const QByteArrayView view(p, pEnd - p);
+        if (view == "<Row>") {
+            ++nRow;
+            nCol = 0;
+            Sheet.ReserveRow(nRow, nCols);
+            continue;
+        }
+        if (view == "</Row>") {
+            progress.Row(nRow + 1);
+            continue;
+        }
+        if (view == "</Table>")
+            return true;
+        static constexpr QByteArrayView kCell("<Cell"), kStyle(" ss:StyleID=\""), kData("><Data ss:Type=\""),
+            kEnd("</Data></Cell>");
+        if (nRow < 0 || view.size() < kCell.size() + kEnd.size() || !view.startsWith(kCell) || !view.endsWith(kEnd))
+            return false;
+        QByteArrayView rest = view.sliced(kCell.size(), view.size() - kCell.size() - kEnd.size());
+        int nStyle = -1;
+        if (rest.startsWith(kStyle)) {
+            rest = rest.sliced(kStyle.size());
+            const qsizetype nQuote = rest.indexOf('"');
+            if (nQuote < 0)
+                return false;
+            nStyle = styleOf.value(rest.first(nQuote).toByteArray(), -1);
+            if (nStyle < 0)
+                return false;
+            rest = rest.sliced(nQuote + 1);
+        }
+        if (!rest.startsWith(kData))
+            return false;
+        rest = rest.sliced(kData.size());
+        const qsizetype nQuote = rest.indexOf('"');
+        if (nQuote < 0 || nQuote + 1 >= rest.size() || rest[nQuote + 1] != '>')
+            return false;
+        const QByteArrayView type = rest.first(nQuote);
+        if (!Unescape(rest.data() + nQuote + 2, rest.data() + rest.size(), text))
+            return false;
+        if (nStyle > 0)
+            Sheet.SetStyle(nRow, nCol, nStyle);
+        if (type == "Number") {
+            bool bOk = false;
+            const double d = text.toDouble(&bOk);
+            bOk ? Sheet.SetNumber(nRow, nCol, d) : Sheet.SetText(nRow, nCol, text);
+        } else if (type == "DateTime") {
+            double serial = 0;
+            const QString sText = QString::fromLatin1(text);
+            ParseIso(sText, serial) ? Sheet.SetNumber(nRow, nCol, serial) : Sheet.SetText(nRow, nCol, text);
+        } else if (type != "String")
+            return false;
+        else if (!text.isEmpty())
+            Sheet.SetText(nRow, nCol, text);
+        else if (nStyle <= 0)
+            Sheet.SetStyle(nRow, nCol, 0);
+        ++nCol;
+    }
+}
+
+// The head of the file (up to the table) through the XML parser, for the
+// styles; then the rows by ReadXmlRows, or, when they are not as this writer
+// makes them, the whole file through the parser.
+void ReadXmlFile(QFile &file, TXlsxSheet &Sheet, const TXlsxStyle &Base, TRowProgress &progress)
+{
+    QByteArray head;
+    while (!file.atEnd() && head.size() < kBlockBytes) {
+        const QByteArray line = file.readLine();
+        head += line;
+        if (line.contains("<Table "))
+            break;
+    }
+    QHash<QString, int> styles;
+    if (head.contains("<Table ")) {
+        QBuffer start;
+        start.setData(head + "</Table></Worksheet></Workbook>");
+        start.open(QIODevice::ReadOnly);
+        ReadXml(start, file.fileName(), Sheet, Base, progress, styles);
+        static const QRegularExpression columns(QStringLiteral("ss:ExpandedColumnCount=\"([0-9]+)\""));
+        const int nCols = columns.match(QString::fromUtf8(head)).captured(1).toInt();
+        if (ReadXmlRows(file, Sheet, styles, nCols, progress))
+            return;
+    }
+    Sheet.Clear();
+    styles.clear();
+    file.seek(0);
+    ReadXml(file, file.fileName(), Sheet, Base, progress, styles);
 }
 
 // The fields of a SYLK record: split at single semicolons, ";;" a semicolon.
@@ -777,7 +954,7 @@ void ReadExcelWorkFile(const QString &sFileName, TXlsxSheet &Sheet, const TXlsxS
             RaiseRead(sFileName, file.errorString());
         ReadSylk(bytes, Sheet, Base, NullFontColor, progress);
     } else if (head.startsWith("\xEF\xBB\xBF<?xml") || head.startsWith("<?xml"))
-        ReadXml(file, Sheet, Base, progress);
+        ReadXmlFile(file, Sheet, Base, progress);
     else
         RaiseRead(sFileName, QStringLiteral("it is no work file of the spreadsheet output"));
 }

@@ -260,8 +260,8 @@ QString TTestDataGenerator::UnquoteFormat(const QString &sRule)
 QString TTestDataGenerator::FormatValue(const QString &sFormat, qint64 nValue)
 {
     const auto fail = [&](const char *pszWhat, qsizetype nPos) {
-        return EVelqError(QString::fromLatin1(pszWhat) + sFormat + QStringLiteral(" (") + QString::number(nPos + 1)
-            + u')');
+        return EVelqError(
+            QString::fromLatin1(pszWhat) + sFormat + QStringLiteral(" (") + QString::number(nPos + 1) + u')');
     };
     QString sResult;
     const qsizetype nLength = sFormat.size();
@@ -331,7 +331,8 @@ QString TTestDataGenerator::RandomGivenName()
 
 QString TTestDataGenerator::RandomFamilyName()
 {
-    return QString(Pick(QStringLiteral("一二三四五六七八九鈴佐戸野津土東須住富豊池鳥外飛風林竹永塩日崎藤久黒込鶴神園岩室桶兼")))
+    return QString(Pick(
+               QStringLiteral("一二三四五六七八九鈴佐戸野津土東須住富豊池鳥外飛風林竹永塩日崎藤久黒込鶴神園岩室桶兼")))
         + Pick(QStringLiteral("田山川辺谷井居城尾西原橋村沢石部浦岡門上下木井沼森尾道本崎島岸領瀬見幡笠渕馬口樹屋"));
 }
 
@@ -375,24 +376,60 @@ std::optional<QString> TTestDataGenerator::RuleValue(const QString &sRule, const
         return std::nullopt;
     if (sWord == QLatin1String("TRUE") || sWord == QLatin1String("FALSE")) {
         if (Kind != ftBoolean)
-            throw ETestDataRuleError(RuleErrorMessage(sColumn, QStringLiteral("データ型はBoolean型ではありません。")), nRow);
+            throw ETestDataRuleError(
+                RuleErrorMessage(sColumn, QStringLiteral("データ型はBoolean型ではありません。")), nRow);
         return sWord;
     }
     using TWordValue = QString (*)(const TFormatSettings &);
     static const std::pair<const char *, TWordValue> kWords[] = {
-        { "TIMESTAMP", [](const TFormatSettings &f) { return NowText(f); } },
-        { "NOW", [](const TFormatSettings &f) { return NowText(f); } },
-        { "DATE", [](const TFormatSettings &f) { return DateToStr(Now(), f); } },
-        { "TIME", [](const TFormatSettings &f) { return FormatDateTime(f.LongTimeFormat, Now(), f); } },
-        { "GUID", [](const TFormatSettings &) { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); } },
-        { "GUID_BRACES", [](const TFormatSettings &) { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); } },
-        { "FIRSTNAME_JP", [](const TFormatSettings &) { return RandomGivenName(); } },
-        { "LASTNAME_JP", [](const TFormatSettings &) { return RandomFamilyName(); } },
-        { "FULLNAME_JP", [](const TFormatSettings &) { return RandomFamilyName() + RandomGivenName(); } },
-        { "FULLNAME_JP_SP", [](const TFormatSettings &) { return RandomFamilyName() + u' ' + RandomGivenName(); } },
+        { "TIMESTAMP",
+            [](const TFormatSettings &f) {
+                return NowText(f);
+            } },
+        { "NOW",
+            [](const TFormatSettings &f) {
+                return NowText(f);
+            } },
+        { "DATE",
+            [](const TFormatSettings &f) {
+                return DateToStr(Now(), f);
+            } },
+        { "TIME",
+            [](const TFormatSettings &f) {
+                return FormatDateTime(f.LongTimeFormat, Now(), f);
+            } },
+        { "GUID",
+            [](const TFormatSettings &) {
+                return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            } },
+        { "GUID_BRACES",
+            [](const TFormatSettings &) {
+                return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+            } },
+        { "FIRSTNAME_JP",
+            [](const TFormatSettings &) {
+                return RandomGivenName();
+            } },
+        { "LASTNAME_JP",
+            [](const TFormatSettings &) {
+                return RandomFamilyName();
+            } },
+        { "FULLNAME_JP",
+            [](const TFormatSettings &) {
+                return RandomFamilyName() + RandomGivenName();
+            } },
+        { "FULLNAME_JP_SP",
+            [](const TFormatSettings &) {
+                return RandomFamilyName() + u' ' + RandomGivenName();
+            } },
         { "FULLNAME_JP_ZEN_SP",
-            [](const TFormatSettings &) { return RandomFamilyName() + QChar(0x3000) + RandomGivenName(); } },
-        { "EMAIL", [](const TFormatSettings &) { return RandomEmail(); } },
+            [](const TFormatSettings &) {
+                return RandomFamilyName() + QChar(0x3000) + RandomGivenName();
+            } },
+        { "EMAIL",
+            [](const TFormatSettings &) {
+                return RandomEmail();
+            } },
     };
     for (const auto &[pszWord, Value] : kWords)
         if (sWord == QLatin1String(pszWord))
@@ -462,7 +499,8 @@ int TTestDataGenerator::Run()
 
     const TInfoMessageDetach detach(connection);
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
-    std::unique_ptr<TKqExBatchExecute> writer = connection.CreateBatchInsert(m_sFullTableName, nBatchSize, names.join(u','));
+    std::unique_ptr<TKqExBatchExecute> writer
+        = connection.CreateBatchInsert(m_sFullTableName, nBatchSize, names.join(u','));
     const std::unique_ptr<TColumnList> columns = connection.CreateTableColumnList(m_sFullTableName);
     {
         // Every rule expanded once, for the first counter value, without

@@ -120,8 +120,8 @@ public:
     void EmptyTable();
     // Sets the writer's parameters of one row: rule i (non-empty ones only)
     // feeds the next parameter, for the i-th column of the column list.
-    void SetRowValues(const TColumnList &Columns, TKqExBatchExecute &Writer, const QStringList &RuleTexts,
-        qint64 nValue) const;
+    void SetRowValues(
+        const TColumnList &Columns, TKqExBatchExecute &Writer, const QStringList &RuleTexts, qint64 nValue) const;
 
 private:
     // The value a rule gives a parameter of kind Kind (none: NULL); dates and

@@ -92,6 +92,12 @@ public:
     // Copies every cell of Source (a sheet of the same workbook), values and
     // styles, so that its A1 lands on (nRow, nCol).
     void CopyBlock(const TXlsxSheet &Source, int nRow, int nCol);
+    // Drops every cell.
+    void Clear()
+    {
+        m_rows.clear();
+        m_texts.clear();
+    }
     // Reserves room for a row that is about to be filled.
     void ReserveRow(int nRow, int nCols);
 

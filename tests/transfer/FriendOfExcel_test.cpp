@@ -191,6 +191,18 @@ TEST_F(FriendOfExcelTest, OfficeReadsBothWorkFilesAlike)
     EXPECT_EQ(csv[1], csv[0]);
 }
 
+TEST_F(FriendOfExcelTest, OtherLayoutsOfTheXmlFormatReadAlike)
+{
+    // One line, entities and an index: not the writer's own layout.
+    const QString sPath = WriteFile(QStringLiteral("other.xml"),
+        "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"S\"><Table>"
+        "<Row><Cell><Data ss:Type=\"String\">a&#x3B;b&apos;</Data></Cell><Cell ss:Index=\"3\"><Data "
+        "ss:Type=\"Number\">2.5</Data></Cell></Row><Row><Cell><Data ss:Type=\"DateTime\">"
+        "1900-03-01T06:00:00.000</Data></Cell></Row></Table></Worksheet></Workbook>");
+    EXPECT_EQ(Cells(sPath), QStringList({ "a;b'||2.5", "61.25" }));
+}
+
 TEST_F(FriendOfExcelTest, WorkFileNameFollowsVersionAndFreeNumber)
 {
     auto ds = PeopleDataSet({ { 1, QStringLiteral("a"), QVariant() } });
