@@ -292,6 +292,17 @@ TEST_F(FriendOfExcelTest, DataSetSourceCases)
     f.SetTitleType(ctDisplayLabel);
     EXPECT_EQ(run().first(), QStringLiteral("番号|B|S|S|L"));
 
+    // Two visible fields of one name beside a hidden one.
+    TMemDataSet twins;
+    twins.AddFieldDef(QStringLiteral("A"), ftInteger);
+    twins.AddFieldDef(QStringLiteral("H"), ftInteger);
+    twins.AddFieldDef(QStringLiteral("A"), ftInteger);
+    twins.CreateDataSet();
+    twins.AppendRecord({ 1, 2, 3 });
+    twins.Fields(1)->SetVisible(false);
+    f.SetTargetDataSet(&twins);
+    EXPECT_EQ(run(), QStringList({ "A|A", "1|3" }));
+
     // An empty data set still has its title row.
     auto empty = PeopleDataSet({});
     f.SetTargetDataSet(empty.get());
@@ -450,7 +461,10 @@ TEST_F(FriendOfExcelBookTest, StatisticsBlocks)
     f = Friend(three.get());
     f->SetColumnOrientation(fecoVertical);
     f->SetOptions({ eoDisplayMin, eoFirstRowIsRowTitle, eoFirstRowBold });
+    f->SetHeaderColorIndex(6); // yellow in the default palette
     book = Book(*f);
+    EXPECT_EQ(book.StyleOf(QStringLiteral("A3")).sFillColor, QStringLiteral("FFFFFF00"));
+    EXPECT_TRUE(book.StyleOf(QStringLiteral("B3")).sFillColor.isEmpty());
     EXPECT_EQ(V(book, "A2"), QStringLiteral("N1"));
     EXPECT_EQ(V(book, "E3"), QStringLiteral("24"));
     EXPECT_TRUE(book.StyleOf(QStringLiteral("A3")).bBold);
