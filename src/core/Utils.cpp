@@ -309,6 +309,25 @@ QString GetProgramDirectory()
     return QFileInfo(GetProgramFileName()).absolutePath();
 }
 
+QString TrimControls(const QString &sText)
+{
+    qsizetype nStart = 0;
+    qsizetype nEnd = sText.size();
+    while (nStart < nEnd && sText.at(nStart).unicode() <= u' ')
+        ++nStart;
+    while (nEnd > nStart && sText.at(nEnd - 1).unicode() <= u' ')
+        --nEnd;
+    return (nStart == 0 && nEnd == sText.size()) ? sText : sText.mid(nStart, nEnd - nStart);
+}
+
+QString TrimRightControls(const QString &sText)
+{
+    qsizetype nEnd = sText.size();
+    while (nEnd > 0 && sText.at(nEnd - 1).unicode() <= u' ')
+        --nEnd;
+    return nEnd == sText.size() ? sText : sText.left(nEnd);
+}
+
 QString DoubleSingleQuotes(const QString &sText)
 {
     return EscapeSqlString(sText, false);

@@ -43,6 +43,11 @@ int GetPEMachineType(const QString &sFileName);
 // "True" or "False".
 QString BoolToTrueFalse(bool bValue);
 
+// Blanks and control characters (codes up to 32) off both ends, or off the
+// end only; other white space (a full-width blank) stays.
+QString TrimControls(const QString &sText);
+QString TrimRightControls(const QString &sText);
+
 // --- Quoting and escaping ------------------------------------------------
 
 // Every single quote doubled.

@@ -6,23 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Blanks and control characters at both ends go; other white space (a
-// full-width blank) is part of the code.
-QString TrimControls(const QString &sText)
-{
-    qsizetype nStart = 0;
-    qsizetype nEnd = sText.size();
-    while (nStart < nEnd && sText[nStart].unicode() <= u' ')
-        ++nStart;
-    while (nEnd > nStart && sText[nEnd - 1].unicode() <= u' ')
-        --nEnd;
-    return sText.mid(nStart, nEnd - nStart);
-}
-
-} // namespace
-
 QString TSnipet::Serialize() const
 {
     return Identifier + QLatin1Char('=') + Description + QLatin1Char('\t')

@@ -15,18 +15,6 @@ const QString kNotice = QStringLiteral(
     "  この機能は一時的に $$TableName のような一時テーブルを作成します。\r"
     "  この機能は Kq:SQL Dv-4でのみ有効であることに注意してください。");
 
-// Blanks and control characters off both ends.
-QString TrimControls(const QString &sText)
-{
-    qsizetype nStart = 0;
-    qsizetype nEnd = sText.size();
-    while (nStart < nEnd && sText.at(nStart).unicode() <= u' ')
-        ++nStart;
-    while (nEnd > nStart && sText.at(nEnd - 1).unicode() <= u' ')
-        --nEnd;
-    return sText.mid(nStart, nEnd - nStart);
-}
-
 } // namespace
 
 TERCreateDDL::TERCreateDDL()
