@@ -254,8 +254,9 @@ TEST_F(SqlQueryEditCommands, EditMenuStateRestorePointsAndCodeStrippers)
     Editor().undo();
     EXPECT_EQ(Editor().text(), QStringLiteral("select 2"));
 
-    // The XML stripper pastes the clipboard at the caret as typed text.
-    QApplication::clipboard()->setText(QStringLiteral("where x = 1"));
+    // The XML stripper pastes the clipboard's text without its tags at the
+    // caret as typed text.
+    QApplication::clipboard()->setText(QStringLiteral("<q>where x = 1</q>"));
     SetText(QStringLiteral("select 2 "), 9, 0);
     Editor().StartRecKeyMacro();
     Action("menuEditCodeStripperXML")->trigger();
