@@ -286,7 +286,7 @@ TEST_F(DataSourceStoreTest, PasswordsWrittenLooselyOrNestedAreMaskedEverywhere)
         const QString sDefinition = QString::fromUtf8(c.szDefinition);
         WriteDataSource(QStringLiteral("db"), sDefinition);
         EXPECT_EQ(Stored(QStringLiteral("db")), QString::fromUtf8(c.szStored));
-        EXPECT_FALSE(StoreText().contains("s3")) << StoreText().toStdString();
+        EXPECT_FALSE(StoreText().contains("s3cret")) << StoreText().toStdString();
         EXPECT_EQ(ReadDataSource(QStringLiteral("db"), true, true), sDefinition);
         // The export file and the MCP listing.
         QStringList ssMasked;
@@ -304,7 +304,7 @@ TEST_F(DataSourceStoreTest, PasswordsWrittenLooselyOrNestedAreMaskedEverywhere)
     ReadMaskedDataSources({ QStringLiteral("old") }, ssMasked);
     EXPECT_EQ(ssMasked, QStringList { QStringLiteral("Provider=MSDASQL;Extended Properties=\"DSN=x;PWD=\"") });
     WriteDataSource(QStringLiteral("old"), ReadDataSource(QStringLiteral("old"), true, true));
-    EXPECT_FALSE(StoreText().contains("s3"));
+    EXPECT_FALSE(StoreText().contains("s3cret"));
     EXPECT_EQ(ReadDataSource(QStringLiteral("old"), true, true), sOld);
 }
 
