@@ -6,6 +6,7 @@
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "dbadmin/list/frmDBAddDel.h"
 #include "editor/frmSqlQuery.h"
+#include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
@@ -43,6 +44,7 @@ int main(int argc, char *argv[])
 
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);
+        RegisterERDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);

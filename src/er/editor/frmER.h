@@ -1,0 +1,226 @@
+#pragma once
+
+#include "er/editor/ERDocumentFile.h"
+#include "er/editor/ERUndoManager.h"
+#include "er/model/ERTypes.h"
+#include "shell/KqMdiClientBase.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QAbstractScrollArea;
+class QSlider;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class TERDocument;
+class TSaveTextFileDialog;
+class TfrmProperty;
+class TfrmSqlEx;
+class IMainWindowService;
+
+enum TfrmERMode
+{
+    emNormal,
+    emSelect,
+    emAddEntity,
+    emAddRelation1,
+    emAddRelation2,
+    emAddComment,
+    emAddView,
+    emAddSubtype,
+    emAddLine,
+    emAddShapeRectangle,
+    emAddShapeRoundRect,
+    emAddShapeEllipse,
+    emAddShapeRound,
+    emAddShapeCross,
+    emAddShapeStickMan,
+    emAddShapeAllowUpper,
+    emAddShapeAllowLower,
+    emAddShapeAllowLeft,
+    emAddShapeAllowRight,
+    emAddShapeDatabase,
+    emAddShapeMail,
+    emAddShapeWindow,
+    emAddImage
+};
+
+// The ER diagram window: one document drawn page by page into an image at
+// the current zoom, the file it edits kept locked, and snapshot undo.
+class TfrmER : public TfrmKqMdiClientBase, public IERUndoView
+{
+    Q_OBJECT
+public:
+    explicit TfrmER(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
+    ~TfrmER() override;
+
+    // --- Document window ---
+    QString GetWindowType() const override { return QStringLiteral("er editor"); }
+    bool GetModified() const override;
+    QString GetFileName() const override { return m_sFileName; }
+    void Save() override;
+    QList<QMenu *> DocumentMenus() const override;
+    // A new diagram from the template file of the options; the text
+    // "property" asks for the document's properties first.
+    void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
+    void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
+    bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
+    void SetSessionRecord(const TDocumentSessionRecord &Record) override;
+    void FormActivate() override;
+
+    // --- Document ---
+    void NewDocument();
+    // Loads text lines into a document (this window's own or another).
+    void OpenDocument(const QStringList &ssContents, TERDocument &Document, const QString &sFileNameOptional,
+        bool bShowMessage);
+    // Opens and loads a file; with a window, the window keeps the file
+    // locked while it edits it. Errors go to the caller; a window whose load
+    // failed is closed unasked.
+    static void OpenDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER, bool bRegistReacent);
+    static void SaveDocument(QStringList &ssContents, TERDocument &Document, TERSaveMode SaveMode);
+    static void SaveDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER);
+    bool GetReadOnly() const;
+    void SetReadOnly(bool bReadOnly);
+    void CaptionSetting();
+    void ShowModalERPoperty();
+    bool IsAbsolutePath(const QString &sPath) const;
+    QString PathToRelative(const QString &sPath) const;
+    QString PathToAbsolute(const QString &sPath) const;
+
+    // --- Commands ---
+    void menuFileSaveClick();
+    void menuFileSaveAsClick();
+    void menuEditUndoClick();
+    void menuEditRedoClick();
+    // Marks or unmarks the caption as modified.
+    void ModifiedCheckTimerTimer();
+
+    // --- View ---
+    void Fit();
+    void Draw(bool bDraftMode, bool bDrawFullArea);
+    void SettingBitmapSize();
+    int GetScale() const override;
+    void SetScale(int nScale) override;
+    void ScrollBy(int nDeltaX, int nDeltaY);
+    int GetScrollPosH() const override;
+    void SetScrollPosH(int nPos) override;
+    int GetScrollPosV() const override;
+    void SetScrollPosV(int nPos) override;
+    QString GetCurrentPage() const override;
+    void SetCurrentPage(const QString &sPage) override;
+    void UpdateTabInterface() override;
+    void RebuildTabInterface();
+    void ResizeTabInterface();
+    // A wheel turn over the diagram: angle delta in eighths of a degree.
+    void ERScrollBoxMouseWheel(Qt::KeyboardModifiers Shift, Qt::MouseButtons Buttons, int nWheelDelta);
+    void HorizontalWheel(int nDelta);
+    // A pinch: its state and the finger distance relative to its start.
+    void PinchGesture(Qt::GestureState State, double dTotalScaleFactor);
+    // The page tab moved by a drag.
+    void TabInterfaceTabMove(int nFrom, int nTo);
+    // The screen's pixels per inch that the view draws at.
+    int PixelsPerInch() const;
+
+    TERDocument &Document() { return *m_Document; }
+    TERUndoManager &UndoManager() { return *m_ERUndoManager; }
+    const QImage &Bitmap() const { return m_Bitmap; }
+    bool IsFileLocked() const { return m_FileStream.IsLocked(); }
+    QString DefaultCaption() const { return m_sDefaultCaption; }
+
+    // Controls other code and tests reach.
+    QWidget *pnlToolbar;
+    QToolButton *btModeNormal;
+    QToolButton *btModeSelect;
+    QToolButton *btModeAddEntity;
+    QToolButton *btModeAddRelation;
+    QToolButton *btModeAddComment;
+    QToolButton *btModeAddView;
+    QToolButton *btModeAddSubtype;
+    QToolButton *btModeAddLine;
+    QToolButton *btModeAddShape;
+    QToolButton *btModeAddImage;
+    QToolButton *SpeedButton5;
+    QToolButton *btCut;
+    QToolButton *btCopy;
+    QToolButton *btPaste;
+    QToolButton *btUndo;
+    QToolButton *btRedo;
+    QSlider *trScale;
+    QLabel *lbScale;
+    QLabel *Label1;
+    QTabBar *TabInterface;
+    QToolButton *btTabList;
+    QPushButton *btUnlockEdit;
+    QAbstractScrollArea *ERScrollBox;
+    QWidget *imgERArea;
+    QTimer *ModifiedCheckTimer;
+    QMenu *menuFile;
+    QMenu *menuEdit;
+    QAction *menuFileSave;
+    QAction *menuFileSaveAs;
+    QAction *menuEditUndo;
+    QAction *menuEditRedo;
+    // The save dialog; a test may put a scripted one in its place.
+    std::unique_ptr<TSaveTextFileDialog> SaveDialog;
+    // Whether Shift is held; a test may answer it.
+    std::function<bool()> m_ShiftDown;
+
+    TfrmERMode m_nMode = emNormal;
+    int m_nSelectX = -1;
+    int m_nSelectY = -1;
+    int m_nLastMouseX = 0;
+    int m_nLastMouseY = 0;
+
+protected:
+    void closeEvent(QCloseEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
+
+private:
+    // IERUndoView
+    QStringList UndoDocumentText() override;
+    void ReloadUndoText(const QStringList &ssText) override;
+    void SetUndoModified(bool bModified) override;
+
+    void CreateControls();
+    void CreateMenus();
+    bool FormCloseQuery();
+    bool ShiftDown() const;
+    void ShowPaperSize();
+    void SetStatusText(int nPanel, const QString &sText);
+    void TabInterfaceChange();
+    void ApplyReadOnlyButtons();
+    // Reads the document again from the kept file.
+    void ReloadFromFile();
+    // The load of a file or text failed: the window is closed unasked.
+    void CloseAfterLoadError();
+    void PaintArea(QPainter &Painter);
+    TfrmSqlEx *Main() const;
+
+    std::unique_ptr<TERDocument> m_Document;
+    std::unique_ptr<TERUndoManager> m_ERUndoManager;
+    TfrmProperty *m_frmProperty;
+    bool m_bUseFileLock = true;
+    TERDocumentFile m_FileStream;
+    int m_nSelectedIdx = -1;
+    QImage m_Bitmap;
+    QString m_sFileName;
+    QDateTime m_dtFileTS;
+    QString m_sDefaultCaption;
+    int m_nGestureScale = 100;
+    double m_dGestureArg = 0;
+    // While the tabs are refilled, their change signals are not commands.
+    bool m_bTabUpdating = false;
+    bool m_bScaleUpdating = false;
+};
+
+// Registers the diagram window as the "er editor" document kind and as the
+// window made over a diagram text from elsewhere.
+void RegisterERDocument(IMainWindowService &MainWindow);
