@@ -179,7 +179,9 @@ bool TERDocumentFile::Save(const QString &sFileName, const QStringList &ssLines)
         QSaveFile File(sFileName);
         if (!File.open(QIODevice::WriteOnly))
             throw EFileError(QStringLiteral("The file cannot be written: %1: %2").arg(sFileName, File.errorString()));
-        if (File.write(Bytes) != Bytes.size() || !File.commit())
+        // The buffered rest is flushed and checked here: a failure at commit's
+        // own flush would go unnoticed and put a cut-off file in place.
+        if (File.write(Bytes) != Bytes.size() || !File.flush() || !File.commit())
             throw EFileError(QStringLiteral("The file cannot be written: %1: %2").arg(sFileName, File.errorString()));
         return Open(sFileName);
     } catch (...) {

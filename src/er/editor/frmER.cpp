@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -214,10 +215,11 @@ void TfrmER::CreateControls()
     connect(btUnlockEdit, &QPushButton::clicked, this, [this] { GuardHandler([this] { SetReadOnly(false); }); });
 
     pTools->addSpacing(8);
-    SpeedButton5 = MakeButton(pnlToolbar, "SpeedButton5", QStringLiteral("ER図を保存 (Ctrl+S)"), QStringLiteral("💾"));
-    btCut = MakeButton(pnlToolbar, "btCut", QStringLiteral("切り取り (Ctrl+X)"), QStringLiteral("✂"));
-    btCopy = MakeButton(pnlToolbar, "btCopy", QStringLiteral("コピー (Ctrl+C)"), QStringLiteral("⎘"));
-    btPaste = MakeButton(pnlToolbar, "btPaste", QStringLiteral("貼り付け (Ctrl+V)"), QStringLiteral("📋"));
+    SpeedButton5 = MakeButton(pnlToolbar, "SpeedButton5", QStringLiteral("ER図を保存 (Ctrl+S)"), QString());
+    SpeedButton5->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btCut = MakeButton(pnlToolbar, "btCut", QStringLiteral("切り取り (Ctrl+X)"), QStringLiteral("切取"));
+    btCopy = MakeButton(pnlToolbar, "btCopy", QStringLiteral("コピー (Ctrl+C)"), QStringLiteral("複写"));
+    btPaste = MakeButton(pnlToolbar, "btPaste", QStringLiteral("貼り付け (Ctrl+V)"), QStringLiteral("貼付"));
     btUndo = MakeButton(pnlToolbar, "btUndo", QStringLiteral("取り消し (Ctrl+Z)"), QStringLiteral("↶"));
     btRedo = MakeButton(pnlToolbar, "btRedo", QStringLiteral("やり直し (Ctrl+Y)"), QStringLiteral("↷"));
     for (QToolButton *pButton : {SpeedButton5, btCut, btCopy, btPaste, btUndo, btRedo})
@@ -484,6 +486,7 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
         Document.OpenDocument(Buffer, sFileName);
         if (Document.Pages().Count() > 0)
             Document.SetCurrentPage(Document.Pages().Name(0));
+        Document.Modified = false;
         if (frmER) {
             frmER->m_sFileName = sFileName;
             frmER->m_dtFileTS = QFileInfo(sFileName).lastModified();

@@ -5,15 +5,14 @@
 
 #include "support/FileSizeLimit.h"
 
+#include "ERLockingChild.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,52 +28,6 @@ void WriteBytes(const QString &sPath, const QByteArray &Bytes)
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     File.write(Bytes);
 }
-
-// A child process that holds the file's lock until it is told to end.
-class TLockingChild
-{
-public:
-    explicit TLockingChild(const QString &sPath)
-    {
-        int ready[2];
-        int done[2];
-        if (::pipe(ready) != 0 || ::pipe(done) != 0)
-            return;
-        m_nPid = ::fork();
-        if (m_nPid == 0) {
-            ::close(ready[0]);
-            ::close(done[1]);
-            TERDocumentFile File;
-            const char c = File.Open(sPath) ? 'L' : 'R';
-            [[maybe_unused]] auto n = ::write(ready[1], &c, 1);
-            char x;
-            n = ::read(done[0], &x, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(done[0]);
-        m_nDone = done[1];
-        char c = 0;
-        [[maybe_unused]] auto n = ::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        m_bLocked = c == 'L';
-    }
-    ~TLockingChild() { End(); }
-    void End()
-    {
-        if (m_nPid <= 0)
-            return;
-        ::close(m_nDone);
-        ::waitpid(m_nPid, nullptr, 0);
-        m_nPid = -1;
-    }
-    bool Locked() const { return m_bLocked; }
-
-private:
-    pid_t m_nPid = -1;
-    int m_nDone = -1;
-    bool m_bLocked = false;
-};
 
 } // namespace
 
@@ -150,9 +103,9 @@ TEST(ERDocumentFile, SaveWritesANewCopyAndKeepsTheOldOnFailure)
     // A write that fails half-way leaves the old file whole, and locked.
     const QByteArray Old = ReadBytes(sPath);
     QStringList ssBig = ssLines;
-    ssBig << QString(20000, QLatin1Char('x'));
+    ssBig << QString(1000, QLatin1Char('x'));
     {
-        TFileSizeLimit Limit(4096);
+        TFileSizeLimit Limit(512);
         EXPECT_THROW(File.Save(sPath, ssBig), EFileError);
     }
     EXPECT_EQ(ReadBytes(sPath), Old);
