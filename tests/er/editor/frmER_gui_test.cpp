@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
+#include "er/editor/ERDialogOpeners.h"
 #include "er/editor/ERDocumentFile.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
@@ -48,6 +49,18 @@ public:
         ++nCalls;
         if (sAnswer.isEmpty())
             return false;
+        FileName = sAnswer;
+        return true;
+    }
+};
+
+// An open dialog that answers a file from the test.
+class TScriptedOpenDialog : public TOpenTextFileDialog
+{
+public:
+    QString sAnswer;
+    bool Execute(QWidget *) override
+    {
         FileName = sAnswer;
         return true;
     }
@@ -157,10 +170,19 @@ protected:
 
 TEST_F(frmERTest, NewAndOpenFromTheMainWindowDrawAndSurviveBackup)
 {
+    // The document property dialog is asked for; its opener answers Cancel.
+    const TERDialogOpeners::TOpener KeptOpener = TERDialogOpeners::DocumentProperty();
+    QList<TfrmER *> Asked;
+    TERDialogOpeners::DocumentProperty() = [&](TfrmER &frmER) {
+        Asked << &frmER;
+        return int(IDCANCEL);
+    };
     TfrmSelectDocumentType *pDialog = m_Window->SelectDocumentTypeDialog();
     QTimer::singleShot(0, pDialog->BitBtn2, &QPushButton::click);
     auto *frmNew = qobject_cast<TfrmER *>(m_Window->NewDocument());
+    TERDialogOpeners::DocumentProperty() = KeptOpener;
     ASSERT_NE(frmNew, nullptr);
+    EXPECT_EQ(Asked, QList<TfrmER *> {frmNew});
     EXPECT_TRUE(frmNew->Caption().startsWith(QStringLiteral("ER-")));
     EXPECT_EQ(frmNew->DefaultCaption(), frmNew->Caption());
     EXPECT_EQ(frmNew->GetWindowType(), QStringLiteral("er editor"));
@@ -168,8 +190,13 @@ TEST_F(frmERTest, NewAndOpenFromTheMainWindowDrawAndSurviveBackup)
     EXPECT_EQ(frmNew->UndoManager().Count(), 1);
     EXPECT_FALSE(frmNew->GetModified());
 
-    TfrmER *frmER = Open(Write(QStringLiteral("a.kqer"), Diagram(QStringLiteral("# Kq:ER FORMAT:21"))));
+    // 開く of a .kqer.
+    auto OpenDialog = std::make_unique<TScriptedOpenDialog>();
+    OpenDialog->sAnswer = Write(QStringLiteral("a.kqer"), Diagram(QStringLiteral("# Kq:ER FORMAT:21")));
+    m_Window->FileOpenDialog = std::move(OpenDialog);
+    auto *frmER = qobject_cast<TfrmER *>(m_Window->OpenDocument());
     ASSERT_NE(frmER, nullptr);
+    EXPECT_EQ(m_Window->FileHistory().value(0), m_Files.filePath(QStringLiteral("a.kqer")));
     EXPECT_EQ(Entities(*frmER), QStringList({QStringLiteral("CUSTOMER"), QStringLiteral("ORDERS")}));
     EXPECT_EQ(frmER->Caption(), m_Files.filePath(QStringLiteral("a.kqer")));
     EXPECT_TRUE(frmER->IsFileLocked());

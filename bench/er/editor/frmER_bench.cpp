@@ -1,0 +1,163 @@
+#include "er/editor/frmER.h"
+
+#include "support/ERBenchDocument.h"
+#include "support/PeakRss.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+// The diagram window over the model's bench page (2,000 entities of 20
+// attributes, 3,000 relationships) in a 1600 x 1000 view. Goals in a release
+// build: a scroll frame under 16 ms; SetScale at most 1.2 times its Fit +
+// Draw; RegistUndo at most 1.5 times the model's save; Undo or Redo at most
+// 1.2 times a load + Fit + Draw; 100 undo steps under 100 MB.
+namespace {
+
+constexpr int kEntities = 2000;
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "velq_bench_ereditor";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QApplication app(argc, argv);
+    }
+}
+
+const QStringList &BenchText()
+{
+    static QStringList ssText;
+    if (ssText.isEmpty())
+        velqbench::MakeDocument(kEntities)->SaveDocument(ssText, smComplate);
+    return ssText;
+}
+
+// A shown window holding the bench page.
+std::unique_ptr<TfrmER> MakeWindow()
+{
+    EnsureApplication();
+    auto frmER = std::make_unique<TfrmER>();
+    frmER->resize(1600, 1000);
+    frmER->show();
+    frmER->Document().Clear();
+    frmER->OpenDocument(BenchText(), frmER->Document(), QString(), false);
+    frmER->Document().Modified = false;
+    frmER->UndoManager().Clear();
+    frmER->UndoManager().RegistUndo(QStringLiteral("Open"), false);
+    return frmER;
+}
+
+void BM_ScrollFrame(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    int nStep = 32;
+    for (auto _ : state) {
+        if (frmER->GetScrollPosV() + nStep > frmER->ERScrollBox->verticalScrollBar()->maximum()
+            || frmER->GetScrollPosV() + nStep < 0)
+            nStep = -nStep;
+        frmER->ScrollBy(0, -nStep);
+        frmER->Draw(false, false);
+        frmER->imgERArea->repaint();
+    }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FitAndDraw(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    for (auto _ : state) {
+        frmER->Fit();
+        frmER->Draw(false, true);
+    }
+}
+BENCHMARK(BM_FitAndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_SetScale(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    int nScale = 100;
+    for (auto _ : state) {
+        nScale = nScale == 100 ? 105 : 100;
+        frmER->SetScale(nScale);
+    }
+}
+BENCHMARK(BM_SetScale)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDocument(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    for (auto _ : state) {
+        QStringList ssText;
+        frmER->Document().SaveDocument(ssText, smComplate);
+        benchmark::DoNotOptimize(ssText.size());
+    }
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+void BM_RegistUndo(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    int nSteps = 0;
+    for (auto _ : state) {
+        frmER->UndoManager().RegistUndo(QStringLiteral("step"), true);
+        if (++nSteps % 50 == 0) {
+            state.PauseTiming();
+            frmER->UndoManager().Clear();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_RegistUndo)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFitDraw(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    for (auto _ : state) {
+        frmER->Document().Clear();
+        frmER->Document().OpenDocument(BenchText(), QString());
+        frmER->Fit();
+        frmER->Draw(false, true);
+    }
+}
+BENCHMARK(BM_LoadFitDraw)->Unit(benchmark::kMillisecond);
+
+void BM_UndoRedo(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    frmER->UndoManager().RegistUndo(QStringLiteral("step"), true);
+    bool bUndo = true;
+    for (auto _ : state) {
+        if (bUndo)
+            frmER->menuEditUndoClick();
+        else
+            frmER->menuEditRedoClick();
+        bUndo = !bUndo;
+    }
+}
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMillisecond);
+
+// The peak resident size that 100 snapshot steps add.
+void BM_HundredUndoSteps(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        frmER->UndoManager().Clear();
+        velqbench::ResetPeakRss();
+        const qint64 nBefore = velqbench::PeakRss();
+        state.ResumeTiming();
+        for (int i = 0; i < 100; ++i)
+            frmER->UndoManager().RegistUndo(QStringLiteral("step"), true);
+        state.PauseTiming();
+        state.counters["added_MB"] = double(velqbench::PeakRss() - nBefore) / (1024 * 1024);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HundredUndoSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
