@@ -331,6 +331,22 @@ void TfrmER::CreateMenus()
         [this] { menuFileSaveClick(); });
     menuFileSaveAs = addItem(
         menuFile, "menuFileSaveAs", QStringLiteral("名前をつけて保存(&A)..."), QKeySequence(), [this] { menuFileSaveAsClick(); });
+    // The recent files, as the main window keeps them.
+    QMenu *menuFileHistory = menuFile->addMenu(QStringLiteral("最近使ったファイル"));
+    menuFileHistory->setObjectName(QStringLiteral("menuFileHistory"));
+    connect(menuFile, &QMenu::aboutToShow, this, [this, menuFileHistory] {
+        menuFileHistory->clear();
+        TfrmSqlEx *pMain = Main();
+        if (!pMain)
+            return;
+        for (const QString &sFileName : pMain->FileHistory())
+            connect(menuFileHistory->addAction(sFileName), &QAction::triggered, this, [this, sFileName] {
+                GuardHandler([this, sFileName] {
+                    if (TfrmSqlEx *pOpener = Main())
+                        pOpener->OpenFile(sFileName, nullptr);
+                });
+            });
+    });
     menuFile->addSeparator();
     addItem(menuFile, "menuFileClose", QStringLiteral("タブを閉じる"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
         if (QWidget *pSub = parentWidget())
@@ -499,10 +515,12 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
                        MB_YESNO | MB_ICONQUESTION)
                     == IDYES)
                 bReadOnly = true;
+            // The mode is the file's: SetReadOnly acts on a change only.
+            Document.SetIsReadOnly(false);
+            frmER->ApplyReadOnlyButtons();
             if (bReadOnly) {
                 // A read-only window holds no lock.
                 File.Close();
-                Document.SetIsReadOnly(false);
                 frmER->SetReadOnly(true);
             }
             frmER->CaptionSetting();
