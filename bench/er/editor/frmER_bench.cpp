@@ -60,8 +60,8 @@ void BM_ScrollFrame(benchmark::State &state)
         if (frmER->GetScrollPosV() + nStep > frmER->ERScrollBox->verticalScrollBar()->maximum()
             || frmER->GetScrollPosV() + nStep < 0)
             nStep = -nStep;
+        // Scrolling only copies the drawn page anew.
         frmER->ScrollBy(0, -nStep);
-        frmER->Draw(false, false);
         frmER->imgERArea->repaint();
     }
 }

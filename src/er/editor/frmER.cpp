@@ -896,8 +896,10 @@ void TfrmER::SettingBitmapSize()
     const int nScale = trScale->value();
     const QSize Size(std::max(1, TERViewMath::PagePixels(nLogicalW, PixelsPerInch(), nScale)),
         std::max(1, TERViewMath::PagePixels(nLogicalH, PixelsPerInch(), nScale)));
+    // The raster engine's own format: a 16-bit image makes every
+    // anti-aliased text and line several times slower to draw.
     if (m_Bitmap.size() != Size)
-        m_Bitmap = QImage(Size, QImage::Format_RGB16);
+        m_Bitmap = QImage(Size, QImage::Format_RGB32);
     const QSize View = ERScrollBox->viewport()->size();
     ERScrollBox->horizontalScrollBar()->setRange(0, std::max(0, Size.width() + 2 * TERViewMath::kMargin - View.width()));
     ERScrollBox->verticalScrollBar()->setRange(0, std::max(0, Size.height() + 2 * TERViewMath::kMargin - View.height()));
