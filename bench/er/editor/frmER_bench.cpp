@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,8 @@ std::unique_ptr<TfrmER> MakeWindow()
 void BM_ScrollFrame(benchmark::State &state)
 {
     const auto frmER = MakeWindow();
+    // The frame the view's paint event makes, into an image of the view's size.
+    QImage Frame(frmER->imgERArea->size(), QImage::Format_RGB32);
     int nStep = 32;
     for (auto _ : state) {
         if (frmER->GetScrollPosV() + nStep > frmER->ERScrollBox->verticalScrollBar()->maximum()
@@ -62,7 +65,7 @@ void BM_ScrollFrame(benchmark::State &state)
             nStep = -nStep;
         // Scrolling only copies the drawn page anew.
         frmER->ScrollBy(0, -nStep);
-        frmER->imgERArea->repaint();
+        frmER->ERScrollBox->viewport()->render(&Frame);
     }
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
@@ -118,7 +121,10 @@ void BM_LoadFitDraw(benchmark::State &state)
 {
     const auto frmER = MakeWindow();
     for (auto _ : state) {
-        frmER->Document().Clear();
+        // Emptied as the window empties it before a reload.
+        const TERObjectList Objects = frmER->Document().CreateObjectList();
+        frmER->Document().ClearNotFreeObj();
+        qDeleteAll(Objects);
         frmER->Document().OpenDocument(BenchText(), QString());
         frmER->Fit();
         frmER->Draw(false, true);

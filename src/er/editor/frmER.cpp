@@ -115,6 +115,18 @@ QToolButton *MakeButton(QWidget *pParent, const char *pName, const QString &sHin
     return pButton;
 }
 
+// Empties a document before it is loaded anew. The model's Clear takes every
+// entity out with the relationships that name it, one search of the whole
+// list per entity; the whole list goes at once here.
+void ClearObjects(TERDocument &Document)
+{
+    const TERObjectList Objects = Document.CreateObjectList();
+    Document.ClearNotFreeObj();
+    for (TERObject *Object : Objects)
+        delete Object;
+    Document.Modified = true;
+}
+
 QStringList SplitLines(const QString &sText)
 {
     QString s = sText;
@@ -398,7 +410,7 @@ void TfrmER::NewDocument()
     // The text of a document just made: one page "Main" and the default settings.
     QStringList ssEmpty;
     TERDocument().SaveDocument(ssEmpty, smComplate);
-    m_Document->Clear();
+    ClearObjects(*m_Document);
     m_Document->OpenDocument(ssEmpty, QString());
     m_Document->SetIsReadOnly(false);
     m_Document->Modified = false;
@@ -430,7 +442,7 @@ void TfrmER::ShowNew(TKqExConnection *, const QString &sText)
         Buffer.setData(File.ReadAll());
         File.Close();
         Buffer.open(QIODevice::ReadOnly);
-        m_Document->Clear();
+        ClearObjects(*m_Document);
         m_Document->OpenDocument(Buffer, QString());
         m_Document->Modified = false;
         RebuildTabInterface();
@@ -498,7 +510,7 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
         QBuffer Buffer;
         Buffer.setData(Bytes);
         Buffer.open(QIODevice::ReadOnly);
-        Document.Clear();
+        ClearObjects(Document);
         Document.OpenDocument(Buffer, sFileName);
         if (Document.Pages().Count() > 0)
             Document.SetCurrentPage(Document.Pages().Name(0));
@@ -622,7 +634,7 @@ void TfrmER::ReloadFromFile()
     Buffer.setData(m_FileStream.ReadAll());
     Buffer.open(QIODevice::ReadOnly);
     const QString sPage = m_Document->CurrentPage();
-    m_Document->Clear();
+    ClearObjects(*m_Document);
     m_Document->OpenDocument(Buffer, m_sFileName);
     if (m_Document->Pages().IndexOf(sPage) >= 0)
         m_Document->SetCurrentPage(sPage);
@@ -710,7 +722,7 @@ void TfrmER::SetSessionRecord(const TDocumentSessionRecord &Record)
         if (Record.bFromFile || (Record.sText.isEmpty() && !Record.sFileName.isEmpty()))
             OpenDocument(Record.sFileName, *m_Document, this, false);
         else {
-            m_Document->Clear();
+            ClearObjects(*m_Document);
             OpenDocument(SplitLines(Record.sText), *m_Document, QString(), false);
             if (!Record.sFileName.isEmpty()) {
                 // The file the restored diagram belongs to is taken again.
@@ -812,7 +824,7 @@ QStringList TfrmER::UndoDocumentText()
 
 void TfrmER::ReloadUndoText(const QStringList &ssText)
 {
-    m_Document->Clear();
+    ClearObjects(*m_Document);
     // The window's file name, so pictures keep their folder.
     OpenDocument(ssText, *m_Document, m_sFileName, false);
 }
@@ -1193,7 +1205,7 @@ void RegisterERDocument(IMainWindowService &MainWindow)
         auto *frmER = qobject_cast<TfrmER *>(pMain->NewEREditor(false));
         if (!frmER)
             return nullptr;
-        frmER->Document().Clear();
+        ClearObjects(frmER->Document());
         frmER->OpenDocument(ssDocument, frmER->Document(), QString(), false);
         frmER->RebuildTabInterface();
         frmER->Document().Modified = true;
