@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
@@ -787,10 +788,8 @@ void TfrmER::menuEditUndoClick()
         m_frmProperty->m_bModified = false;
     }
     const QString sCaption = m_ERUndoManager->UndoCaption();
-    m_ERUndoManager->Undo();
     m_Document->SelectedObjects().clear();
-    Fit();
-    Draw(false, true);
+    RestoreUndoStep(&TERUndoManager::Undo);
     const QString sNext = m_ERUndoManager->UndoCaption();
     SetStatusText(0, sNext.isEmpty() || !m_ERUndoManager->CanUndo()
                          ? QStringLiteral("「%1」を元に戻しました。これ以上元に戻せる動作はありません。").arg(sCaption)
@@ -802,15 +801,25 @@ void TfrmER::menuEditRedoClick()
     if (GetReadOnly() || !m_ERUndoManager->CanRedo())
         return;
     const QString sCaption = m_ERUndoManager->RedoCaption();
-    m_ERUndoManager->Redo();
-    Fit();
-    Draw(false, true);
+    RestoreUndoStep(&TERUndoManager::Redo);
     const QString sNext = m_ERUndoManager->RedoCaption();
     SetStatusText(0, sNext.isEmpty()
                          ? QStringLiteral("「%1」をやり直しました。これ以上やり直せる動作はありません。").arg(sCaption)
                          : QStringLiteral("「%1」をやり直しました。次のやり直し動作の候補は「%2」です。").arg(sCaption, sNext));
     m_frmProperty->SetERObj(nullptr);
     m_frmProperty->hide();
+}
+
+void TfrmER::RestoreUndoStep(void (TERUndoManager::*Step)())
+{
+    {
+        const TUpdatesHeld Held(this);
+        ++m_nDrawHeld;
+        const auto Release = qScopeGuard([this] { --m_nDrawHeld; });
+        ((*m_ERUndoManager).*Step)();
+    }
+    Fit();
+    Draw(false, true);
 }
 
 // ---- Undo view ----
@@ -921,13 +930,15 @@ void TfrmER::SettingBitmapSize()
 
 void TfrmER::Fit()
 {
+    if (m_nDrawHeld > 0)
+        return;
     TCanvasScope Canvas(*m_Document, m_Bitmap);
     m_Document->SetDPI(PixelsPerInch());
 }
 
 void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
 {
-    if (m_Bitmap.isNull())
+    if (m_Bitmap.isNull() || m_nDrawHeld > 0)
         return;
     TCanvasScope Canvas(*m_Document, m_Bitmap);
     QPainter &Painter = Canvas.Painter();

@@ -219,6 +219,10 @@ private:
     // While the tabs are refilled, their change signals are not commands.
     bool m_bTabUpdating = false;
     bool m_bScaleUpdating = false;
+    // While an undo step is restored, its reload, zoom and page change each
+    // ask for a Fit and a Draw; the restore makes one at its end instead.
+    int m_nDrawHeld = 0;
+    void RestoreUndoStep(void (TERUndoManager::*Step)());
 };
 
 // Registers the diagram window as the "er editor" document kind and as the
