@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -32,10 +33,12 @@ public:
 };
 
 // One step of the history: the whole document and the view it was shown in.
+// The document is kept as compressed UTF-8: a large diagram's text is
+// megabytes, and a hundred steps of it as plain text would take gigabytes.
 struct TERUndoData
 {
     QString sCaption;
-    QString sData;
+    QByteArray baData;
     QPoint xyData;
     int nScale = 100;
     QString Page;

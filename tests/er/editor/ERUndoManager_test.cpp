@@ -84,11 +84,14 @@ TEST(ERUndoManager, SnapshotsRestoreTheDocumentAndItsView)
     EXPECT_EQ(View.Entities(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
     Undo.Undo();
 
-    // A new edit drops both redo steps.
-    View.Edit(Undo, "D");
+    // A new edit drops both redo steps. Its name, beyond ASCII and with a
+    // surrogate pair, comes back whole from the stored snapshot.
+    View.Edit(Undo, "顧客𠮷");
     EXPECT_FALSE(Undo.CanRedo());
     EXPECT_EQ(Undo.Count(), 3);
-    EXPECT_EQ(View.Entities(), QStringList({QStringLiteral("A"), QStringLiteral("D")}));
+    Undo.Undo();
+    Undo.Redo();
+    EXPECT_EQ(View.Entities(), QStringList({QStringLiteral("A"), QStringLiteral("顧客𠮷")}));
 
     // Back to the start: unmodified; further undos do nothing.
     Undo.Undo();
