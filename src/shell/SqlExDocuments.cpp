@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -430,10 +431,16 @@ void TfrmSqlEx::DestroyDocuments()
     // The tabs would otherwise hold the windows freed below.
     while (tabMDI->TabCount() > 0)
         tabMDI->DeleteTab(tabMDI->TabCount() - 1);
-    for (QMdiSubWindow *pSub : MDIClient->subWindowList())
-    {
+    // Every sub-window still here, with those closed but not yet deleted,
+    // which the area no longer lists: their windows' links to this window
+    // would otherwise fire into it while its base class frees them.
+    QList<QPointer<QMdiSubWindow>> Subs;
+    for (QMdiSubWindow *pSub : MDIClient->findChildren<QMdiSubWindow *>()) {
         if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()))
             pDocument->disconnect(this);
-        delete pSub;
+        Subs << pSub;
     }
+    // One sub-window may go with another it holds.
+    for (const QPointer<QMdiSubWindow> &pSub : std::as_const(Subs))
+        delete pSub.data();
 }

@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,6 +215,16 @@ TEST_F(frmSqlExTabs, CloseOthersRightAndAll)
     QApplication::processEvents();
     EXPECT_TRUE(TabTexts().isEmpty());
     EXPECT_FALSE(m_Window->TabStrip()->isVisible());
+}
+
+TEST_F(frmSqlExTabs, TheMainWindowGoesWhileAClosedDocumentAwaitsItsDeletion)
+{
+    // Closed, its sub-window deleted only later: the main window goes first.
+    QPointer<QWidget> pClosed = m_Window->TabWindow(1);
+    ASSERT_TRUE(pClosed->parentWidget()->close());
+    ASSERT_FALSE(pClosed.isNull());
+    m_Window.reset();
+    EXPECT_TRUE(pClosed.isNull());
 }
 
 TEST_F(frmSqlExTabs, MDIModeCascadesTilesAndIsKeptAtOnce)

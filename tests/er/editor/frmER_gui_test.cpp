@@ -424,7 +424,6 @@ TEST_F(frmERTest, CloseAsksAboutAModifiedDiagram)
     m_Fake.MessageBoxCalls.clear();
     EXPECT_TRUE(Closes(*frmER));
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(frmERTest, UndoRestoresDocumentViewAndPage)
