@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -445,6 +446,13 @@ TEST_F(frmERTest, UndoRestoresDocumentViewAndPage)
     EXPECT_EQ(frmER->GetScale(), 150);
     EXPECT_EQ(frmER->GetScrollPosH(), 40);
     EXPECT_EQ(frmER->TabInterface->currentIndex(), 1);
+    // Drawn after the whole restore: the image is the restored page's (the
+    // outermost row and column darken with each draw, so they are left out).
+    const QRect Inner = frmER->Bitmap().rect().adjusted(0, 0, -1, -1);
+    const QImage Shown = frmER->Bitmap().copy(Inner);
+    frmER->Fit();
+    frmER->Draw(false, true);
+    EXPECT_EQ(Shown, frmER->Bitmap().copy(Inner));
     frmER->menuEditUndoClick();
     EXPECT_EQ(Entities(*frmER).last(), QStringLiteral("E1"));
     EXPECT_EQ(frmER->UndoManager().RedoCaption(), QStringLiteral("add E2"));
