@@ -39,6 +39,16 @@ protected:
             + velqtest::NativeServerDefinition(QString::fromLatin1(Product.pszProvider), server) + sExtra);
     }
 
+    // An importer on this connection that reads the given UTF-8 file.
+    void PrepareImporter(TCsvCreateTableImporter &Importer, const QString &sFileName, const QByteArray &Content)
+    {
+        TCsvImportOptions options;
+        options.Encoding = GetEncodingByName(QStringLiteral("UTF-8N"));
+        Importer.SetOptions(options);
+        Importer.SetConnection(m_connection.get());
+        Importer.SetFileName(WriteFile(sFileName, Content));
+    }
+
     TFakeShellServices m_shell;
 };
 
@@ -49,11 +59,7 @@ TEST_P(CsvCreateTableServerTest, PeopleFileCreatesAndFillsItsTable)
     if (IsSkipped() || HasFatalFailure())
         return;
     TCsvCreateTableImporter importer;
-    TCsvImportOptions options;
-    options.Encoding = GetEncodingByName(QStringLiteral("UTF-8N"));
-    importer.SetOptions(options);
-    importer.SetConnection(m_connection.get());
-    importer.SetFileName(WriteFile(QStringLiteral("people.csv"), "id,name\r\n1,ann\r\n2,\"bob\"\r\n3\r\n"));
+    PrepareImporter(importer, QStringLiteral("people.csv"), "id,name\r\n1,ann\r\n2,\"bob\"\r\n3\r\n");
     std::vector<TCsvColumnDef> columns = importer.Preload();
     ASSERT_EQ(columns.size(), 2u);
     columns[0].bPrimaryKey = true;
@@ -81,12 +87,7 @@ TEST_P(CsvCreateTableServerTest, BooleanColumnIsCreatedAndFilled)
     if (IsSkipped() || HasFatalFailure())
         return;
     TCsvCreateTableImporter importer;
-    TCsvImportOptions options;
-    options.Encoding = GetEncodingByName(QStringLiteral("UTF-8N"));
-    importer.SetOptions(options);
-    importer.SetConnection(m_connection.get());
-    importer.SetFileName(
-        WriteFile(QStringLiteral("flags.csv"), "id,ok\r\n1,true\r\n2,false\r\n3,TRUE\r\n4,False\r\n5,\r\n"));
+    PrepareImporter(importer, QStringLiteral("flags.csv"), "id,ok\r\n1,true\r\n2,false\r\n3,TRUE\r\n4,False\r\n5,\r\n");
     std::vector<TCsvColumnDef> columns = importer.Preload();
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[1].sType, QStringLiteral("@BOOLEAN"));
