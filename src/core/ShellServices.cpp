@@ -196,6 +196,13 @@ bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
     return false;
 }
 
+int IMainWindowService::ShowCreateSourceString(QWidget *, const QString &sSql)
+{
+    GlobalLogger().Write(QStringLiteral("ShowCreateSourceString without the source-string dialog: %1 characters")
+                             .arg(sSql.size()));
+    return 2;
+}
+
 bool IMainWindowService::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
 {
     GlobalLogger().Write(QStringLiteral("Row colour columns dialog (no main window): cancelled, ") + sFields);

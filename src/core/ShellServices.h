@@ -190,6 +190,10 @@ public:
     // modal, owned by pOwner: sFields is the comma text of the chosen
     // columns, rewritten on OK (true). Headless: logged, Cancel.
     virtual bool ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields);
+    // The rule-based source-string dialog, modal, owned by pOwner, for the
+    // SQL text; it puts its result on the clipboard itself. Answers the
+    // modal result. Headless: logged, Cancel (2).
+    virtual int ShowCreateSourceString(QWidget *pOwner, const QString &sSql);
     // The program's one BLOB editor, bound to a field of a data source and
     // shown without being modal. Headless: logged.
     virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);

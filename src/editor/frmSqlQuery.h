@@ -13,6 +13,7 @@
 #include "sql/editor/FunctionHintTarget.h"
 #include "sql/SqlData.h"
 #include "sql/SqlEditText.h"
+#include "sql/SourceString.h"
 #include "table/ParsedExpression.h"
 #include "table/Runtime.h"
 #include "sql/editor/VimCallback.h"
@@ -381,6 +382,13 @@ public:
     void menuSqlSoftDeleteDisablerClick();
     void menuSqlSoftDeleteConditionClick();
     bool SoftDeleteGreying() const;
+
+    // Source strings (frmSqlQuerySourceString.cpp).
+    void menuSqlCreateSourceClick();
+    void menuSqlCreateSourceString_CRLF2SPClick();
+    void CreateSourceStringClick(TSourceStringForm Form);
+    void menuSqlCreateSourceString_FormClick();
+    QAction *menuSqlCreateSourceString_CRLF2SP = nullptr;
 
     QMenu *menuEditConvert = nullptr;
     QAction *menuEditCommentout = nullptr;
@@ -836,6 +844,7 @@ private:
     // Edit-menu commands, formatting and soft-deleted rows.
     void CreateEditCommands();
     void CreateFormatCommands();
+    void CreateSourceStringMenu();
     void RecordMacroCommand(int nCommand);
     QString SoftDeleteDatabaseName();
     void SetSoftDeleteCondition(const QString &sCondition);

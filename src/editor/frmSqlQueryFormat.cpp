@@ -39,6 +39,7 @@ void TfrmSqlQuery::CreateFormatCommands()
     menuSqlFormat1LineSQL = add("menuSqlFormat1LineSQL", QStringLiteral("SQL を1行に整形(&E)"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [this] { menuSqlFormat1LineSQLClick(); });
     menuSqlFormat1LineSQL->setProperty("velqMacroCode", -205);
+    CreateSourceStringMenu();
     menuSql->addSeparator();
     menuSqlSoftDeleteDisabler = add("menuSqlSoftDeleteDisabler", QStringLiteral("論理削除行をグレー表示(&D)"),
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), [this] { SoftDeleteDisablerToggled(); });

@@ -91,15 +91,15 @@ const TMirrorItem kFormatItems[] = {
 };
 
 const TMirrorItem kSourceStringItems[] = {
-    { "popmenuEditorCreateSourceString", "ルールを指定してソース文字列生成...", "ルールを指定してソース文字列生成..." },
-    { "popmenuEditorCreateSourceStringJava", "Java, C++用ソース文字列作成(&J)", "Java, C++用ソース文字列作成(&J)" },
-    { "popmenuEditorCreateSourceStringVB", "Visual Basic用ソース文字列生成(&V)", "Visual Basic用ソース文字列生成(&V)" },
-    { "popmenuEditorCreateSourceStringPascal", "Pascal用ソース文字列作成(&D)", "Pascal用ソース文字列作成(&D)" },
+    { "popmenuEditorCreateSourceString", "ルールを指定してソース文字列生成...", "menuSqlCreateSourceString_Form" },
+    { "popmenuEditorCreateSourceStringJava", "Java, C++用ソース文字列作成(&J)", "menuSqlCreateSourceString" },
+    { "popmenuEditorCreateSourceStringVB", "Visual Basic用ソース文字列生成(&V)", "menuSqlCreateVBSourceString" },
+    { "popmenuEditorCreateSourceStringPascal", "Pascal用ソース文字列作成(&D)", "menuSqlCreatePascalSourceString" },
     { "popmenuEditorCreateSourceStringJavaBuilder", "Java (StringBuilder, StringBuffer)用ソース文字列作成",
-        "Java (StringBuilder, StringBuffer)用ソース文字列作成" },
-    { "popmenuEditorCreateSourceStringCSharp", "C# (StringBuilder)用ソース文字列作成", "C# (StringBuilder)用ソース文字列作成" },
-    { "popmenuEditorCreateSourceStringVBNet", "VB.net(StringBuilder)用ソース文字列作成", "VB.net(StringBuilder)用ソース文字列作成" },
-    { "popmenuEditorCreateSourceStringDelphi", "Delphi (TString)用ソース文字列作成", "Delphi (TString)用ソース文字列作成" },
+        "menuSqlCreateJavaSB_SourceString" },
+    { "popmenuEditorCreateSourceStringCSharp", "C# (StringBuilder)用ソース文字列作成", "menuSqlCreateCSCB_SourceString" },
+    { "popmenuEditorCreateSourceStringVBNet", "VB.net(StringBuilder)用ソース文字列作成", "menuSqlCreateVBnetSB_SourceString" },
+    { "popmenuEditorCreateSourceStringDelphi", "Delphi (TString)用ソース文字列作成", "menuSqlCreateDelphiTS_SourceString" },
     { "popmenuEditorCreateSourceString_CRLF2SP", "途中の改行コードを空白に置き換える", "menuSqlCreateSourceString_CRLF2SP" },
 };
 
@@ -209,6 +209,18 @@ void TfrmSqlQuery::CreateEditorPopupMenus()
     QMenu *pSource = popmenuEditor->addMenu(QStringLiteral("ソース文字列生成"));
     pSource->setObjectName(QStringLiteral("popmenuEditorCreateSourceStringMenu"));
     mirrorAll(pSource, kSourceStringItems);
+    connect(pSource, &QMenu::aboutToShow, this, [this] {
+        Guarded([this] {
+            menuSqlCreateSourceClick();
+            findChild<QAction *>(QStringLiteral("popmenuEditorCreateSourceString_CRLF2SP"))
+                ->setChecked(menuSqlCreateSourceString_CRLF2SP->isChecked());
+        });
+    });
+    // The rules dialog's key in the editor differs from the main menu's.
+    QAction *pByRules = findChild<QAction *>(QStringLiteral("popmenuEditorCreateSourceString"));
+    pByRules->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_0));
+    pByRules->setShortcutContext(Qt::WidgetShortcut);
+    memoSql->addAction(pByRules);
     QMenu *pAi = popmenuEditor->addMenu(QStringLiteral("AIアシスタント"));
     pAi->setObjectName(QStringLiteral("popmenuEditorAi"));
     mirrorAll(pAi, kAiItems);

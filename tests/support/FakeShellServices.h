@@ -160,6 +160,13 @@ public:
     std::vector<QString> FieldChoiceColorCalls;
     std::deque<std::optional<QString>> FieldChoiceColorAnswers;
     bool ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields) override;
+    // The rule-based source-string dialog: the SQL texts it was given.
+    std::vector<QString> CreateSourceStringCalls;
+    int ShowCreateSourceString(QWidget *, const QString &sSql) override
+    {
+        CreateSourceStringCalls.push_back(sSql);
+        return 2;
+    }
     // The BLOB editor's bindings, by field name.
     std::vector<QString> BlobEditorFields;
     void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
