@@ -1,3 +1,4 @@
+#include "shell/Mailslot.h"
 #include "shell/frmSqlEx.h"
 
 #include "core/AppMessageBox.h"
@@ -203,6 +204,12 @@ void TfrmSqlEx::CreateControls()
     TimerInterval->setInterval(1000);
     connect(TimerInterval, &QTimer::timeout, this, &TfrmSqlEx::TimerIntervalTimer);
     TimerInterval->start();
+    Mailslot = new TMailslot(this);
+    Mailslot->setObjectName(QStringLiteral("Mailslot"));
+    Mailslot->SetCooked(true);
+    Mailslot->SetRemote(QStringLiteral("."));
+    Mailslot->SetCheckInterval(1000);
+    Mailslot->SetOnMailCheck([this](TMailslot &) { MailslotMailCheck(); });
 
     CreateMenus();
     CreateTabControls();

@@ -63,6 +63,7 @@ enum TAppState
 // tree, toolbar and status bar, and the holder of the application-wide
 // state. Its creation runs the start-up steps; it installs itself as the
 // main-window service of ShellServices() for its lifetime.
+class TMailslot;
 class TfrmSqlEx : public QMainWindow,
                   public IMainWindowService,
                   public IDocumentHost,
@@ -408,6 +409,13 @@ private:
     class TCommandLineHost;
     void ExecuteParamNoFile();
     void ExecuteParamOpenFile();
+    // The single-instance channel of the workspace: true when this
+    // instance owns it (a second instance does not).
+    bool OpenMailslot();
+    // Hands a file to the instance that owns the channel; false when it
+    // cannot be reached.
+    bool SendOpenFile(const QString &sFileName);
+    void MailslotMailCheck();
     void timerStartupTimer();
     static void GuardedMessage(const QString &sText);
 
@@ -516,6 +524,7 @@ private:
     TSqlExStatusBar *StatusBar = nullptr;
     QTimer *TimerStatusBarFlash = nullptr;
     QTimer *timerStartup = nullptr;
+    TMailslot *Mailslot = nullptr;
     QMenu *menuWindow = nullptr;
     QToolButton *btTabList = nullptr;
     QListWidget *lstTabList = nullptr;

@@ -2,6 +2,7 @@
 // otherwise winds down documents, trees, threads and connections; the close
 // handler; and the destruction, which frees and saves the layout.
 
+#include "shell/Mailslot.h"
 #include "shell/frmSqlEx.h"
 
 #include "core/AppMessageBox.h"
@@ -381,6 +382,9 @@ void TfrmSqlEx::SaveLayoutSettings()
 void TfrmSqlEx::TimerIntervalTimer()
 {
     try {
+        // A second instance takes the channel over once the first has ended.
+        if (!Mailslot->Active() && !m_bLoadError)
+            OpenMailslot();
         // A tree squeezed to nothing gets a sliver back, so it can be pulled
         // open again.
         const QList<int> Sizes = spltLeftBottom->sizes();

@@ -5,9 +5,11 @@
 #include "shell/frmSqlEx.h"
 
 #include "core/AppMessageBox.h"
+#include "core/HandlerGuard.h"
 #include "core/Logger.h"
 #include "db/connection/DataSourceStore.h"
 #include "shell/CommandLine.h"
+#include "shell/Mailslot.h"
 #include "shell/SqlExStatusBar.h"
 
 #include <QDir>
@@ -35,9 +37,8 @@ public:
     }
     void OpenFile(const QString &sFileName) override { m_Window.OpenFile(sFileName, nullptr); }
     void NewSqlEditor() override { m_Window.NewSqlEditor(); }
-    // Until the single-instance hand-over exists every instance holds it.
-    bool OpenMailslot() override { return true; }
-    bool SendOpenFile(const QString &) override { return false; }
+    bool OpenMailslot() override { return m_Window.OpenMailslot(); }
+    bool SendOpenFile(const QString &sFileName) override { return m_Window.SendOpenFile(sFileName); }
     void ShowMessage(const QString &sText) override { AppMessageBox(sText, MB_OK | MB_ICONSTOP); }
     void Exit(int nExitCode) override
     {
@@ -64,6 +65,49 @@ void TfrmSqlEx::ExecuteParamOpenFile()
 {
     TCommandLineHost host(*this);
     TCommandLine(m_ssArguments).ExecuteParamOpenFile(host);
+}
+
+bool TfrmSqlEx::OpenMailslot()
+{
+    if (Mailslot->Active())
+        return true;
+    try {
+        const QString sName = MailslotName(m_sWorkspace, m_bPortable);
+        Mailslot->SetMailslot(sName);
+        Mailslot->SetRemoteMailslot(sName);
+        Mailslot->SetActive(true);
+    } catch (const std::exception &) {
+        // Another instance owns it: this one hands its files over.
+    }
+    return Mailslot->Active();
+}
+
+bool TfrmSqlEx::SendOpenFile(const QString &sFileName)
+{
+    try {
+        Mailslot->Send(QStringLiteral("/OpenFile ") + sFileName);
+        return true;
+    } catch (const EMailslotError &e) {
+        GlobalLogger().Write(e.Message());
+        return false;
+    }
+}
+
+void TfrmSqlEx::MailslotMailCheck()
+{
+    while (Mailslot->MailCheck()) {
+        const QString sMessage = Mailslot->Receive();
+        const qsizetype nBlank = sMessage.indexOf(u' ');
+        if (nBlank < 0 || sMessage.left(nBlank).toUpper() != QStringLiteral("/OPENFILE")) {
+            GlobalLogger().Write(QStringLiteral("Single-instance message skipped: ") + sMessage.left(nBlank < 0 ? 40 : nBlank));
+            continue;
+        }
+        GuardHandler([this, sFile = sMessage.mid(nBlank + 1)] { OpenFile(sFile, nullptr); });
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    }
 }
 
 void TfrmSqlEx::timerStartupTimer()

@@ -3,6 +3,7 @@
 #include "db/connection/DataSourceStore.h"
 #include "settings/SettingsHost.h"
 #include "shell/DocumentStub.h"
+#include "shell/Mailslot.h"
 
 #include "ShellFixture.h"
 #include "support/QtPrinters.h"
@@ -61,7 +62,7 @@ TEST_F(frmSqlExCommandLine, FilesOfTheCommandLineOpenInsteadOfAnEmptyEditor)
     const QString a = WriteFile(QStringLiteral("a.sql"));
     const QString b = WriteFile(QStringLiteral("b.sql"));
     const QString c = WriteFile(QStringLiteral("c.kqer"));
-    const auto window = Start({ a, b, c });
+    auto window = Start({ a, b, c });
     ASSERT_EQ(window->TabWindowCount(), 3);
     EXPECT_EQ(window->TabWindow(0)->GetWindowType(), QStringLiteral("sql editor"));
     EXPECT_EQ(window->TabWindow(0)->GetFileName(), a);
@@ -72,10 +73,50 @@ TEST_F(frmSqlExCommandLine, FilesOfTheCommandLineOpenInsteadOfAnEmptyEditor)
     EXPECT_EQ(Calls(*window, 2), QStringList { QStringLiteral("OpenAndShow none ") + c + QStringLiteral(" detect") });
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 
+    // Ended first: a second start of the workspace would hand its files over.
+    window.reset();
     const auto withNew = Start({ QStringLiteral("/NEWSQL"), a });
     ASSERT_EQ(withNew->TabWindowCount(), 2);
     EXPECT_EQ(withNew->TabWindow(0)->Caption(), QStringLiteral("Query-1"));
     EXPECT_EQ(withNew->TabWindow(1)->GetFileName(), a);
+}
+
+TEST_F(frmSqlExCommandLine, ASecondStartHandsItsFilesToTheFirstWindow)
+{
+    const QString a = WriteFile(QStringLiteral("a.sql"));
+    const QString b = WriteFile(QStringLiteral("b.sql"));
+    const auto first = Start({});
+    const int nTabs = first->TabWindowCount();
+    first->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(first->isMinimized(), 5000);
+
+    // The second start hands its file over; with a switch besides the file
+    // it stays open, without the file.
+    int nExitCode = -1;
+    auto second = std::make_unique<TfrmSqlEx>(
+        QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev"), a }, false);
+    second->OnExitProcess = [&nExitCode](int nCode) { nExitCode = nCode; };
+    second->show();
+    QApplication::processEvents();
+    EXPECT_EQ(nExitCode, -1);
+    for (int i = 0; i < second->TabWindowCount(); ++i)
+        EXPECT_NE(second->TabWindow(i)->GetFileName(), a);
+    QTRY_COMPARE_WITH_TIMEOUT(first->TabWindowCount(), nTabs + 1, 5000);
+    EXPECT_EQ(first->TabWindow(nTabs)->GetFileName(), a);
+    EXPECT_FALSE(first->isMinimized());
+    second.reset();
+
+    // Unknown commands are dropped; the command is not case-sensitive.
+    TMailslot sender;
+    sender.SetCooked(true);
+    sender.SetRemoteMailslot(MailslotName(QStringLiteral("Dev"), false));
+    sender.Send(QStringLiteral("/FOO ") + b);
+    sender.Send(QStringLiteral("/openfile ") + b);
+    QTRY_COMPARE_WITH_TIMEOUT(first->TabWindowCount(), nTabs + 2, 5000);
+    EXPECT_EQ(first->TabWindow(nTabs + 1)->GetFileName(), b);
+    QApplication::processEvents();
+    EXPECT_EQ(first->TabWindowCount(), nTabs + 2);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
 TEST_F(frmSqlExCommandLine, AnUnknownSwitchIsAFileNameThatNamesNoFile)

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -32,6 +33,13 @@ int main(int argc, char **argv)
     // Widget tests never need a display; ctest's discovery runs us too.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test process has a runtime folder of its own, so that its windows'
+    // single-instance sockets meet neither a running program nor a parallel
+    // test; child processes of a test share their parent's.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("VELQ_TEST_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("VELQ_TEST_RUNTIME_DIR", runtimeDir.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", qgetenv("VELQ_TEST_RUNTIME_DIR"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // The listener list owns what is appended to it.
