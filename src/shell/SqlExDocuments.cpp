@@ -1,6 +1,7 @@
 // The main window's document commands: making and opening document windows,
 // the recent-file list, the File menu and the documentation viewer.
 
+#include "shell/frmFileExt.h"
 #include "shell/frmSqlEx.h"
 
 #include "core/EncodingList.h"
@@ -48,6 +49,15 @@ QString ReadUtf8(const QString &sFileName)
 
 } // namespace
 
+void TfrmSqlEx::ShowFileAssociations(QWidget *pOwner)
+{
+    TfrmFileExt dialog(pOwner);
+    if (OnShowFileAssociations)
+        OnShowFileAssociations(dialog);
+    else
+        dialog.exec();
+}
+
 void TfrmSqlEx::CreateFileMenu(QMenu *menuFile)
 {
     menuFile->setObjectName(QStringLiteral("menuFile"));
@@ -89,9 +99,14 @@ void TfrmSqlEx::CreateFileMenu(QMenu *menuFile)
         });
     }
     menuFile->addSeparator();
+    QAction *pFileExt = addItem("menuFileFileExt", QStringLiteral("ファイルの関連付け..."), QKeySequence(),
+        [this] { ShowFileAssociations(this); });
+    menuFile->addSeparator();
     addItem("menuFileTabClose", QStringLiteral("タブを閉じる"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { MDIClient->closeActiveSubWindow(); });
     addItem("menuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [this] { close(); });
-    connect(menuFile, &QMenu::aboutToShow, this, [this] {
+    connect(menuFile, &QMenu::aboutToShow, this, [this, pFileExt] {
+        // A store-installed program leaves associations to the store.
+        pFileExt->setEnabled(!m_bStoreAppMode);
         try
         {
             LoadFileHistory();

@@ -117,6 +117,7 @@ public:
     void WriteConsoleLog(const QString &sLine, bool bError) override;
     void WriteConsole(const QString &sLine) override;
     void OpenWithDesktop(const QString &sFileName) override;
+    void ShowFileAssociations(QWidget *pOwner) override;
     void ShowConsole(bool bVisible) override;
     void ShowAiOptions() override { OptionCommand(); }
 
@@ -142,6 +143,8 @@ public:
     // Ends the program at once after the file pass handed every file to the
     // running instance; none: the window closes unasked at its first showing.
     std::function<void(int nExitCode)> OnExitProcess;
+    // Shows the file-association dialog instead of its modal loop (tests).
+    std::function<void(class TfrmFileExt &)> OnShowFileAssociations;
 
     // Caption and application title are name + " Version " + version;
     // setting either replaces the whole caption.
