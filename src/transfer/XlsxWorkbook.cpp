@@ -4,11 +4,14 @@
 #include "core/VelqError.h"
 #include "transfer/XlsxSupport.h"
 
+#include <xlsxwriter/third_party/queue.h>
+
 #include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 
 using xlsxsupport::LxwColor;
@@ -16,10 +19,20 @@ using xlsxsupport::RaiseFile;
 
 bool TXlsxStyle::operator<(const TXlsxStyle &o) const
 {
-    return std::tie(
-               sFontName, dFontSize, bBold, bItalic, FontColor, FillColor, sNumFormat, bWrap, Left, Top, Right, Bottom)
-        < std::tie(o.sFontName, o.dFontSize, o.bBold, o.bItalic, o.FontColor, o.FillColor, o.sNumFormat, o.bWrap,
-            o.Left, o.Top, o.Right, o.Bottom);
+    return std::tie(sFontName, dFontSize, bBold, bItalic, bUnderline, FontColor, FillColor, sNumFormat, bWrap, bShrink,
+               HAlign, VAlign, Left, Top, Right, Bottom)
+        < std::tie(o.sFontName, o.dFontSize, o.bBold, o.bItalic, o.bUnderline, o.FontColor, o.FillColor, o.sNumFormat,
+            o.bWrap, o.bShrink, o.HAlign, o.VAlign, o.Left, o.Top, o.Right, o.Bottom);
+}
+
+TXlsxBorder XlsxBorderOf(int nLineStyle, int nWeight)
+{
+    if (nWeight <= 0)
+        return xbNone;
+    const bool bDashed = nLineStyle == 4;
+    if (nWeight == 1)
+        return bDashed ? xbDashed : xbThin;
+    return bDashed ? xbMediumDashed : xbMedium;
 }
 
 // ---- Sheet ----
@@ -171,6 +184,37 @@ void TXlsxSheet::SetColumnWidth(int nCol, double width)
     m_widths[size_t(nCol)] = width;
 }
 
+void TXlsxSheet::SetColumnWidthPoints(int nCol, double dPoints)
+{
+    // The package's character unit is 7 pixels of the default font's digit
+    // plus 5 pixels of padding (12 pixels a unit below one unit).
+    const double dPixels = dPoints * 4 / 3;
+    SetColumnWidth(nCol, dPixels < 12 ? dPixels / 12 : (dPixels - 5) / 7);
+}
+
+void TXlsxSheet::MergeCells(int nRow1, int nCol1, int nRow2, int nCol2)
+{
+    if (nRow1 > nRow2)
+        std::swap(nRow1, nRow2);
+    if (nCol1 > nCol2)
+        std::swap(nCol1, nCol2);
+    if (nRow1 == nRow2 && nCol1 == nCol2)
+        return;
+    m_merges.push_back({ nRow1, nCol1, nRow2, nCol2 });
+}
+
+void TXlsxSheet::SetLink(int nRow, int nCol, const QString &sLocation)
+{
+    Put(nRow, nCol);
+    m_links[{ nRow, nCol }] = sLocation;
+}
+
+QString TXlsxSheet::Link(int nRow, int nCol) const
+{
+    const auto it = m_links.find({ nRow, nCol });
+    return it == m_links.end() ? QString() : it->second;
+}
+
 // ---- Workbook ----
 
 TXlsxWorkbook::TXlsxWorkbook()
@@ -202,6 +246,11 @@ TXlsxSheet &TXlsxWorkbook::AdoptSheet(std::unique_ptr<TXlsxSheet> sheet)
         std::swap(moved->m_rows, sheet->m_rows);
         std::swap(moved->m_texts, sheet->m_texts);
         std::swap(moved->m_widths, sheet->m_widths);
+        std::swap(moved->m_merges, sheet->m_merges);
+        std::swap(moved->m_links, sheet->m_links);
+        moved->bFitToPage = sheet->bFitToPage;
+        moved->nFitToWidth = sheet->nFitToWidth;
+        moved->nFitToHeight = sheet->nFitToHeight;
         moved->nOrientation = sheet->nOrientation;
         moved->nPaperSize = sheet->nPaperSize;
         moved->nPrintScale = sheet->nPrintScale;
@@ -238,6 +287,43 @@ int TXlsxWorkbook::SheetIndex(const QString &sName) const
     return -1;
 }
 
+QString TXlsxWorkbook::SetCorrectedTitle(TXlsxSheet &Sheet, const QString &sTitle)
+{
+    constexpr int nMax = 31;
+    // Cut without splitting a surrogate pair.
+    const auto cut = [](const QString &s, int n) {
+        if (s.size() <= n)
+            return s;
+        return s.left(s.at(n - 1).isHighSurrogate() ? n - 1 : n);
+    };
+    QString sBase = sTitle.trimmed();
+    for (QChar &ch : sBase)
+        if (QStringView(u"\\/*[]?:").contains(ch))
+            ch = u' ';
+    sBase = cut(sBase, nMax);
+    if (sBase.isEmpty()) {
+        int nSelf = 0;
+        while (nSelf < SheetCount() && &Sheet != &this->Sheet(nSelf))
+            ++nSelf;
+        sBase = QStringLiteral("Sheet%1").arg(nSelf + 1);
+    }
+    if (sBase.startsWith(u'\'') || sBase.endsWith(u'\''))
+        throw EVelqError(QStringLiteral("The sheet title \"%1\" cannot start or end with an apostrophe").arg(sBase));
+    const auto taken = [&](const QString &s) {
+        for (const auto &pOther : m_sheets)
+            if (pOther.get() != &Sheet && pOther->Name().compare(s, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QString sFinal = sBase;
+    for (int n = 2; taken(sFinal); ++n) {
+        const QString sSuffix = QStringLiteral(" (%1)").arg(n);
+        sFinal = cut(sBase, nMax - int(sSuffix.size())) + sSuffix;
+    }
+    Sheet.SetName(sFinal);
+    return sFinal;
+}
+
 int TXlsxWorkbook::AddStyle(const TXlsxStyle &style)
 {
     const auto it = m_styleIndex.find(style);
@@ -261,6 +347,14 @@ void TXlsxWorkbook::SetDefaultFont(const QString &sName, double dSize)
     m_styleIndex[style] = 0;
 }
 
+void TXlsxWorkbook::SetBaseStyle(const TXlsxStyle &style)
+{
+    m_styleIndex.erase(m_styles[0]);
+    // An equal style added earlier keeps its index; the map then finds that one.
+    m_styles[0] = style;
+    m_styleIndex.emplace(style, 0);
+}
+
 namespace {
 
 lxw_format *MakeFormat(lxw_workbook *pBook, const TXlsxStyle &style, const TXlsxStyle &base)
@@ -276,6 +370,8 @@ lxw_format *MakeFormat(lxw_workbook *pBook, const TXlsxStyle &style, const TXlsx
         format_set_bold(f);
     if (style.bItalic)
         format_set_italic(f);
+    if (style.bUnderline)
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
     if (style.FontColor != clNone && style.FontColor != clDefault)
         format_set_font_color(f, LxwColor(style.FontColor));
     if (style.FillColor != clNone && style.FillColor != clDefault) {
@@ -286,8 +382,29 @@ lxw_format *MakeFormat(lxw_workbook *pBook, const TXlsxStyle &style, const TXlsx
         format_set_num_format(f, style.sNumFormat.toUtf8().constData());
     if (style.bWrap)
         format_set_text_wrap(f);
-    const auto border = [](TXlsxBorder b) {
-        return b == xbMedium ? LXW_BORDER_MEDIUM : b == xbThin ? LXW_BORDER_THIN : LXW_BORDER_NONE;
+    if (style.bShrink)
+        format_set_shrink(f);
+    static constexpr quint8 hAligns[] = { LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT };
+    static constexpr quint8 vAligns[]
+        = { LXW_ALIGN_NONE, LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM };
+    if (style.HAlign != xhaDefault)
+        format_set_align(f, hAligns[style.HAlign]);
+    if (style.VAlign != xvaDefault)
+        format_set_align(f, vAligns[style.VAlign]);
+    const auto border = [](TXlsxBorder b) -> quint8 {
+        switch (b) {
+        case xbThin:
+            return LXW_BORDER_THIN;
+        case xbMedium:
+            return LXW_BORDER_MEDIUM;
+        case xbDashed:
+            return LXW_BORDER_DASHED;
+        case xbMediumDashed:
+            return LXW_BORDER_MEDIUM_DASHED;
+        case xbNone:
+            break;
+        }
+        return LXW_BORDER_NONE;
     };
     format_set_left(f, border(style.Left));
     format_set_top(f, border(style.Top));
@@ -301,11 +418,29 @@ QByteArray HeaderFooter(const QString &sLeft, const QString &sCenter, const QStr
     QString s;
     if (!sLeft.isEmpty())
         s += QStringLiteral("&L") + sLeft;
+    // Text before any section code is the centre section.
     if (!sCenter.isEmpty())
-        s += QStringLiteral("&C") + sCenter;
+        s += (s.isEmpty() ? QString() : QStringLiteral("&C")) + sCenter;
     if (!sRight.isEmpty())
         s += QStringLiteral("&R") + sRight;
     return s.toUtf8();
+}
+
+// The package merges the block without writing its cells, which the sheet
+// writes one by one with their own styles (the library's merge call would
+// give them all one style and, row by row, cannot go back to a row).
+lxw_error AddMerge(lxw_worksheet *ws, const TXlsxSheet::TRange &range)
+{
+    auto *pRange = static_cast<lxw_merged_range *>(calloc(1, sizeof(lxw_merged_range)));
+    if (!pRange)
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    pRange->first_row = lxw_row_t(range.nRow1);
+    pRange->first_col = lxw_col_t(range.nCol1);
+    pRange->last_row = lxw_row_t(range.nRow2);
+    pRange->last_col = lxw_col_t(range.nCol2);
+    STAILQ_INSERT_TAIL(ws->merged_ranges, pRange, list_pointers);
+    ++ws->merged_range_count;
+    return LXW_NO_ERROR;
 }
 
 } // namespace
@@ -334,6 +469,11 @@ void TXlsxWorkbook::SaveToFile(const QString &sFileName) const
         if (result != LXW_NO_ERROR)
             RaiseFile(sFileName, QString::fromUtf8(lxw_strerror(result)));
     };
+    QByteArray author = sAuthor.toUtf8();
+    lxw_doc_properties properties = {};
+    properties.author = author.data();
+    properties.created = (dtCreated.isValid() ? dtCreated : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    check(workbook_set_properties(pBook, &properties));
     std::vector<lxw_format *> formats;
     for (const TXlsxStyle &style : m_styles) {
         formats.push_back(MakeFormat(pBook, style, m_styles[0]));
@@ -356,6 +496,10 @@ void TXlsxWorkbook::SaveToFile(const QString &sFileName) const
             worksheet_set_paper(ws, quint8(std::min(sheet.nPaperSize, 255)));
         if (sheet.nPrintScale != 100)
             worksheet_set_print_scale(ws, quint16(std::clamp(sheet.nPrintScale, 10, 400)));
+        if (sheet.bFitToPage)
+            worksheet_fit_to_pages(ws, quint16(sheet.nFitToWidth), quint16(sheet.nFitToHeight));
+        for (const TXlsxSheet::TRange &range : sheet.m_merges)
+            check(AddMerge(ws, range));
         const QByteArray header = HeaderFooter(sheet.sHeaderLeft, sheet.sHeaderCenter, sheet.sHeaderRight);
         if (!header.isEmpty())
             check(worksheet_set_header(ws, header.constData()));
@@ -383,7 +527,12 @@ void TXlsxWorkbook::SaveToFile(const QString &sFileName) const
                     check(worksheet_write_number(ws, row, col, cell.dNumber, f));
                     break;
                 case TXlsxSheet::ckText:
-                    if (cell.nTextLength == 0)
+                    if (!sheet.m_links.empty() && sheet.m_links.count({ int(r), int(c) })) {
+                        const QByteArray url
+                            = QByteArrayLiteral("internal:") + sheet.m_links.at({ int(r), int(c) }).toUtf8();
+                        check(worksheet_write_url_opt(ws, row, col, url.constData(), f,
+                            cell.nTextLength ? pTexts + cell.nText : nullptr, nullptr));
+                    } else if (cell.nTextLength == 0)
                         check(worksheet_write_blank(ws, row, col, f));
                     else
                         check(worksheet_write_string(ws, row, col, pTexts + cell.nText, f));

@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -15,7 +16,29 @@ enum TXlsxBorder : std::uint8_t
 {
     xbNone,
     xbThin,
-    xbMedium
+    xbMedium,
+    xbDashed,
+    xbMediumDashed
+};
+
+// The border of a line style (1 continuous, 4 dash) and a weight (1 thin,
+// 2 medium; 0 no line) as spreadsheet programs number them.
+TXlsxBorder XlsxBorderOf(int nLineStyle, int nWeight);
+
+enum TXlsxHAlign : std::uint8_t
+{
+    xhaDefault,
+    xhaLeft,
+    xhaCenter,
+    xhaRight
+};
+
+enum TXlsxVAlign : std::uint8_t
+{
+    xvaDefault,
+    xvaTop,
+    xvaCenter,
+    xvaBottom
 };
 
 // How a cell looks: font, number format, wrapping, fill and frame. Colours
@@ -26,11 +49,15 @@ struct TXlsxStyle
     double dFontSize = 11;
     bool bBold = false;
     bool bItalic = false;
+    bool bUnderline = false;
     TColor FontColor = clNone;
     TColor FillColor = clNone;
     // An Excel number format code; empty: General.
     QString sNumFormat;
     bool bWrap = false;
+    bool bShrink = false;
+    TXlsxHAlign HAlign = xhaDefault;
+    TXlsxVAlign VAlign = xvaDefault;
     TXlsxBorder Left = xbNone;
     TXlsxBorder Top = xbNone;
     TXlsxBorder Right = xbNone;
@@ -104,11 +131,29 @@ public:
     // Width of a column in character units; negative: the default.
     double ColumnWidth(int nCol) const;
     void SetColumnWidth(int nCol, double width);
+    // The width in points, as the character units of the default font.
+    void SetColumnWidthPoints(int nCol, double dPoints);
+
+    // A merged block, 0-based and inclusive. Its cells keep their own styles,
+    // so a frame drawn across it shows on every edge.
+    struct TRange
+    {
+        int nRow1, nCol1, nRow2, nCol2;
+    };
+    void MergeCells(int nRow1, int nCol1, int nRow2, int nCol2);
+    const std::vector<TRange> &Merges() const { return m_merges; }
+    // A link from the cell to a place in the workbook ("'Sheet'!A1").
+    void SetLink(int nRow, int nCol, const QString &sLocation);
+    QString Link(int nRow, int nCol) const;
 
     // Page set-up: 0 orientation leaves the printer's; paper 0 the printer's.
     int nOrientation = 0; // 1 portrait, 2 landscape
     int nPaperSize = 0;
     int nPrintScale = 100;
+    // Fit to pages: the width and height in pages, 0 for as many as needed.
+    bool bFitToPage = false;
+    int nFitToWidth = 1;
+    int nFitToHeight = 1;
     QString sHeaderLeft, sHeaderCenter, sHeaderRight, sFooterLeft, sFooterCenter, sFooterRight;
     // The 0-based rows repeated on every printed page, -1 for none.
     int nPrintTitleFirst = -1;
@@ -126,6 +171,8 @@ private:
     std::vector<std::vector<TCell>> m_rows;
     QByteArray m_texts;
     std::vector<double> m_widths;
+    std::vector<TRange> m_merges;
+    std::map<std::pair<int, int>, QString> m_links;
 };
 
 // The workbook that every output to a spreadsheet builds in memory and then
@@ -146,6 +193,13 @@ public:
     TXlsxSheet &AdoptSheet(std::unique_ptr<TXlsxSheet> sheet);
     std::unique_ptr<TXlsxSheet> TakeSheet(int i);
     int SheetIndex(const QString &sName) const;
+    // Gives the sheet a title the package accepts: trimmed, \ / * [ ] ? :
+    // blanked, cut to 31 characters, a default name when nothing is left, and
+    // " (2)", " (3)" ... appended (the base cut to stay within 31) while
+    // another sheet holds it, ignoring case. A title starting or ending with
+    // an apostrophe is refused with EVelqError and the sheet keeps its title.
+    // Returns the title given.
+    QString SetCorrectedTitle(TXlsxSheet &Sheet, const QString &sTitle);
 
     // The index of an equal style, added when new. Index 0 is the default.
     int AddStyle(const TXlsxStyle &style);
@@ -153,6 +207,14 @@ public:
     int StyleCount() const { return int(m_styles.size()); }
     // The font of the default style and of every style added without one.
     void SetDefaultFont(const QString &sName, double dSize);
+    // Replaces the default style, the one every unformatted cell has and
+    // every change of such a cell starts from.
+    void SetBaseStyle(const TXlsxStyle &style);
+
+    // Document properties; the author is also the last author.
+    QString sAuthor;
+    // Invalid: the time of saving.
+    QDateTime dtCreated;
 
     // Writes the package to sFileName, replaced only once complete; raises
     // EFileError naming the file.

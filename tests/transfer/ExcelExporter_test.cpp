@@ -1,5 +1,5 @@
 #include "TransferFixture.h"
-#include "XlsxReadBack.h"
+#include "support/XlsxReadBack.h"
 #include "core/DateTimeUtils.h"
 #include "core/VelqError.h"
 #include "transfer/ExcelExporter.h"

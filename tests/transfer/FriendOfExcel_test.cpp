@@ -1,5 +1,5 @@
 #include "TransferFixture.h"
-#include "XlsxReadBack.h"
+#include "support/XlsxReadBack.h"
 #include "core/DateTimeUtils.h"
 #include "core/FloatText.h"
 #include "core/VelqError.h"
@@ -503,7 +503,7 @@ TEST_F(FriendOfExcelBookTest, DataTitleWidthsColoursFrameAndPageTexts)
     EXPECT_EQ(title.sBorders, QStringLiteral("medium,medium,medium,thin"));
     EXPECT_EQ(book.StyleOf(QStringLiteral("A12")).sBorders, QStringLiteral("medium,medium,thin,medium"));
     EXPECT_EQ(book.sHeader, QStringLiteral("&R&D &T"));
-    EXPECT_EQ(book.sFooter, QStringLiteral("&C&P / &N"));
+    EXPECT_EQ(book.sFooter, QStringLiteral("&P / &N"));
 
     f->SetHeaderColor(clNavy);
     book = Book(*f);

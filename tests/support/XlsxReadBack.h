@@ -14,9 +14,10 @@
 namespace velqtest {
 
 // What a test needs of a written workbook, read with libzip and
-// QXmlStreamReader: the sheet names and print titles, one sheet's dimension,
-// filter, widths, header, footer and cells (with formulas), and for each cell
-// style its number format, font, fill and borders.
+// QXmlStreamReader: the sheet names, print titles and document properties,
+// one sheet's dimension, filter, widths, merges, links, page fit, header,
+// footer and cells (with formulas), and for each cell style its number
+// format, font, fill, borders and alignment.
 struct TXlsxReadBack
 {
     struct TCell
@@ -35,6 +36,13 @@ struct TXlsxReadBack
         bool bItalic = false;
         QString sFillColor; // "FFRRGGBB", empty for no fill
         QString sBorders; // the left, right, top and bottom styles, "thin,medium,,"
+        bool bUnderline = false;
+        QString sFontName;
+        double dFontSize = 0;
+        bool bWrap = false;
+        bool bShrink = false;
+        QString sVertical; // "top", ... ; empty for the default
+        QString sHorizontal;
     };
 
     bool bOk = false;
@@ -47,6 +55,14 @@ struct TXlsxReadBack
     QStringList printTitles; // the defined print titles ("Sheet1!$1:$1")
     QString sHeader;
     QString sFooter;
+    QStringList merges; // "C2:D2"
+    QMap<QString, QString> links; // cell -> location inside the workbook
+    bool bFitToPage = false;
+    int nFitToWidth = 1;
+    int nFitToHeight = 1;
+    QString sCreator;
+    QString sLastModifiedBy;
+    QString sCreated; // W3CDTF, "2026-12-18T09:00:00Z"
 
     const TStyle &StyleOf(const QString &sRef) const { return styles.at(size_t(cells.value(sRef).nStyle)); }
 
@@ -76,6 +92,7 @@ struct TXlsxReadBack
             = Entry(pZip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(nSheet).toUtf8().constData());
         const QByteArray styleXml = Entry(pZip, "xl/styles.xml");
         const QByteArray shared = Entry(pZip, "xl/sharedStrings.xml");
+        ReadProperties(Entry(pZip, "docProps/core.xml"));
         zip_close(pZip);
         if (sheet.isEmpty() || styleXml.isEmpty())
             return;
@@ -85,6 +102,22 @@ struct TXlsxReadBack
     }
 
 private:
+    void ReadProperties(const QByteArray &xml)
+    {
+        QXmlStreamReader x(xml);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("creator"))
+                sCreator = x.readElementText();
+            else if (x.name() == QLatin1String("lastModifiedBy"))
+                sLastModifiedBy = x.readElementText();
+            else if (x.name() == QLatin1String("created"))
+                sCreated = x.readElementText();
+        }
+    }
+
     static QString Attr(const QXmlStreamReader &x, const char *pName)
     {
         return x.attributes().value(QLatin1String(pName)).toString();
@@ -133,6 +166,17 @@ private:
             else if (name == QLatin1String("c")) {
                 sRef = Attr(x, "r");
                 cells[sRef] = { Attr(x, "t"), Attr(x, "s").toInt(), QString(), QString() };
+            } else if (name == QLatin1String("mergeCell"))
+                merges << Attr(x, "ref");
+            else if (name == QLatin1String("hyperlink"))
+                links[Attr(x, "ref")] = Attr(x, "location");
+            else if (name == QLatin1String("pageSetUpPr"))
+                bFitToPage = Attr(x, "fitToPage") == QLatin1String("1");
+            else if (name == QLatin1String("pageSetup")) {
+                if (x.attributes().hasAttribute(QLatin1String("fitToWidth")))
+                    nFitToWidth = Attr(x, "fitToWidth").toInt();
+                if (x.attributes().hasAttribute(QLatin1String("fitToHeight")))
+                    nFitToHeight = Attr(x, "fitToHeight").toInt();
             } else if (name == QLatin1String("oddHeader"))
                 sHeader = x.readElementText();
             else if (name == QLatin1String("oddFooter"))
@@ -152,7 +196,13 @@ private:
     {
         QMap<int, QString> numFmts = { { 0, QStringLiteral("General") }, { 49, QStringLiteral("@") } };
         QStringList fontColors;
-        std::vector<std::pair<bool, bool>> fontFaces; // bold, italic
+        struct TFont
+        {
+            bool bBold = false, bItalic = false, bUnderline = false;
+            QString sName;
+            double dSize = 0;
+        };
+        std::vector<TFont> fonts;
         QStringList fills;
         QStringList borders;
         QXmlStreamReader x(xml);
@@ -169,11 +219,17 @@ private:
                 numFmts[Attr(x, "numFmtId").toInt()] = Attr(x, "formatCode");
             else if (name == QLatin1String("font") && sSection == QLatin1String("fonts")) {
                 fontColors << QString();
-                fontFaces.emplace_back(false, false);
+                fonts.emplace_back();
             } else if (name == QLatin1String("b") && sSection == QLatin1String("fonts"))
-                fontFaces.back().first = true;
+                fonts.back().bBold = true;
             else if (name == QLatin1String("i") && sSection == QLatin1String("fonts"))
-                fontFaces.back().second = true;
+                fonts.back().bItalic = true;
+            else if (name == QLatin1String("u") && sSection == QLatin1String("fonts"))
+                fonts.back().bUnderline = true;
+            else if (name == QLatin1String("name") && sSection == QLatin1String("fonts"))
+                fonts.back().sName = Attr(x, "val");
+            else if (name == QLatin1String("sz") && sSection == QLatin1String("fonts"))
+                fonts.back().dSize = Attr(x, "val").toDouble();
             else if (name == QLatin1String("color") && sSection == QLatin1String("fonts"))
                 fontColors.last() = Attr(x, "rgb");
             else if (name == QLatin1String("fill") && sSection == QLatin1String("fills"))
@@ -195,10 +251,19 @@ private:
                 style.sFontColor = fontColors.value(nFont);
                 style.sBorders = borders.value(Attr(x, "borderId").toInt());
                 style.bBorder = !style.sBorders.section(u',', 0, 0).isEmpty();
-                style.bBold = fontFaces.at(size_t(nFont)).first;
-                style.bItalic = fontFaces.at(size_t(nFont)).second;
+                const TFont &font = fonts.at(size_t(nFont));
+                style.bBold = font.bBold;
+                style.bItalic = font.bItalic;
+                style.bUnderline = font.bUnderline;
+                style.sFontName = font.sName;
+                style.dFontSize = font.dSize;
                 style.sFillColor = fills.value(Attr(x, "fillId").toInt());
                 styles.push_back(style);
+            } else if (name == QLatin1String("alignment") && sSection == QLatin1String("cellXfs")) {
+                styles.back().bWrap = Attr(x, "wrapText") == QLatin1String("1");
+                styles.back().bShrink = Attr(x, "shrinkToFit") == QLatin1String("1");
+                styles.back().sVertical = Attr(x, "vertical");
+                styles.back().sHorizontal = Attr(x, "horizontal");
             }
         }
     }
