@@ -1,0 +1,236 @@
+#include "core/Colors.h"
+#include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/TableList.h"
+#include "support/FakeVendorConnection.h"
+#include "support/OptionRestorer.h"
+#include "support/XlsxReadBack.h"
+#include "tablespec/TableSpecificationExcel.h"
+#include "transfer/XlsxWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+using velqtest::TXlsxReadBack;
+
+// Each cell's left, top, right and bottom border: "." none, "t" thin,
+// "M" medium, "d" dashed.
+QString BorderGrid(const TXlsxSheet &Sheet)
+{
+    const auto letter = [](TXlsxBorder b) {
+        switch (b) {
+        case xbThin:
+            return QChar(u't');
+        case xbMedium:
+            return QChar(u'M');
+        case xbDashed:
+            return QChar(u'd');
+        default:
+            return QChar(u'.');
+        }
+    };
+    QStringList rows;
+    for (int r = 0; r < 4; ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c) {
+            const TXlsxStyle &s = Sheet.Workbook().Style(Sheet.Style(r, c));
+            cells << QString(letter(s.Left)) + letter(s.Top) + letter(s.Right) + letter(s.Bottom);
+        }
+        rows << cells.join(u' ');
+    }
+    return rows.join(u'\n');
+}
+
+TEST(TableSpecificationBorderTest, FramesOfAFourByFourBlock)
+{
+    const TOptionRestorer restore;
+    GlobalOption().ExcelHeaderColor = 0x00400000; // dark blue
+    GlobalOption().ExcelHeaderFontColor = clNone;
+    struct TCase
+    {
+        const char *pName;
+        std::function<void(TXlsxSheet &)> draw;
+        const char *pGrid;
+    } cases[] = {
+        { "outer medium, inner thin", [](TXlsxSheet &s) { SetRangeBorder(s, 0, 0, 3, 3, 1, 2, 1, 1); },
+            "MM.. tM.. tM.. tMM.\n"
+            "Mt.. tt.. tt.. ttM.\n"
+            "Mt.. tt.. tt.. ttM.\n"
+            "Mt.M tt.M tt.M ttMM" },
+        { "inner dashed only", [](TXlsxSheet &s) { SetRangeBorder(s, 0, 0, 3, 3, 1, 0, 4, 1); },
+            ".... d... d... d...\n"
+            ".d.. dd.. dd.. dd..\n"
+            ".d.. dd.. dd.. dd..\n"
+            ".d.. dd.. dd.. dd.." },
+        { "table block", [](TXlsxSheet &s) { SetTableRangeBorder(s, 0, 0, 3, 3); },
+            "MM.M tM.M tM.M tMMM\n"
+            "M... t... t... t.M.\n"
+            "Md.. td.. td.. tdM.\n"
+            "Md.M td.M td.M tdMM" },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.pName);
+        TXlsxWorkbook book;
+        TXlsxSheet &sheet = book.AddSheet(QStringLiteral("S"));
+        // Borders are added to what a cell already has.
+        sheet.ChangeStyle(1, 1, 1, 1, [](TXlsxStyle &s) { s.bBold = true; });
+        c.draw(sheet);
+        EXPECT_EQ(BorderGrid(sheet), QString::fromLatin1(c.pGrid));
+        EXPECT_TRUE(book.Style(sheet.Style(1, 1)).bBold);
+    }
+    TXlsxWorkbook book;
+    TXlsxSheet &sheet = book.AddSheet(QStringLiteral("S"));
+    SetTableRangeBorder(sheet, 0, 0, 3, 3);
+    for (int r = 0; r < 2; ++r) {
+        const TXlsxStyle &s = book.Style(sheet.Style(r, 2));
+        EXPECT_EQ(s.FillColor, r == 0 ? TColor(0x00400000) : clNone) << r;
+        EXPECT_EQ(s.FontColor, r == 0 ? clWhite : clNone) << r;
+    }
+}
+
+// The catalog of three tables of one schema, one of them a materialized view;
+// the column details come for the whole schema at once.
+class TSchemaVendorOp : public TDBVendorOp
+{
+public:
+    bool IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId) override
+    {
+        return FunctionId == dbfSchemaColumnListDictionary || TDBVendorOp::IsSupport(Connection, FunctionId);
+    }
+    TColumnListDictionary CreateSchemaColumnListDictionary(
+        TKqExConnection &, const QString &sSchemaName, bool, bool) override
+    {
+        ++nSchemaColumnQueries;
+        TColumnListDictionary dictionary;
+        for (const char *pTable : { "t1", "t2", "mv" }) {
+            auto columns = std::make_shared<TColumnList>();
+            columns->AddColumnInfo(QStringLiteral("id"), QStringLiteral("integer"), ftInteger, QString(), 4, 0, true,
+                QString(), false, QString(), QString());
+            columns->SetPrimaryKeys(QStringLiteral("id"));
+            columns->SetWithComment(true);
+            dictionary.insert(sSchemaName + u'.' + QLatin1String(pTable), columns);
+        }
+        return dictionary;
+    }
+    QString GetSource(TKqExConnection &, const QString &sFullObjectName, const QString &sObjectType,
+        const QString &) override
+    {
+        sourceCalls << sObjectType + u':' + sFullObjectName;
+        if (bFailSource)
+            throw EVelqError(QStringLiteral("source unreadable"));
+        return QStringLiteral("select id\nfrom s.t1");
+    }
+
+    int nSchemaColumnQueries = 0;
+    QStringList sourceCalls;
+    bool bFailSource = false;
+};
+
+class TableSpecificationFakeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Dir.isValid());
+        Add(QStringLiteral("s.t1"), false);
+        Add(QStringLiteral("s.t2"), false);
+        Add(QStringLiteral("s.mv"), true);
+    }
+
+    void Add(const QString &sFull, bool bMaterializedView)
+    {
+        auto info = std::make_shared<TTableInfo>();
+        info->SchemaName = sFull.section(u'.', 0, 0);
+        info->TableName = sFull.section(u'.', 1);
+        info->SetIsMaterializedView(bMaterializedView);
+        m_Tables.AddObject(sFull, info);
+    }
+
+    QString File(const char *pName) const { return m_Dir.filePath(QLatin1String(pName)); }
+
+    TSchemaVendorOp m_VendorOp;
+    TFakeVendorConnection m_Fake { &m_VendorOp };
+    TNamedList m_Tables;
+    QTemporaryDir m_Dir;
+};
+
+TEST_F(TableSpecificationFakeTest, OneColumnQueryForTheSchemaProgressAndMaterializedViewSource)
+{
+    std::vector<std::pair<int, int>> progress;
+    TTableSpecificationExcelOptions options;
+    options.bWithSchema = true;
+    TTableSpecificationExcel::OutputExcel(File("spec.xlsx"), m_Fake.Connection(), m_Tables, options,
+        [&](int nPosition, int nMax) { progress.emplace_back(nPosition, nMax); });
+
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } }));
+    EXPECT_EQ(m_VendorOp.nSchemaColumnQueries, 1);
+    EXPECT_FALSE(m_Fake.Server().ProviderCalls.join(u' ').contains(QLatin1String("CreateTableColumnDetailList")));
+    EXPECT_EQ(m_VendorOp.sourceCalls, QStringList { QStringLiteral("MATERIALIZED VIEW:s.mv") });
+    const TXlsxReadBack list(File("spec.xlsx"));
+    ASSERT_TRUE(list.bOk);
+    EXPECT_EQ(list.sheetNames, (QStringList { QStringLiteral("テーブル一覧"), QStringLiteral("s.t1"),
+                                   QStringLiteral("s.t2"), QStringLiteral("s.mv") }));
+    const TXlsxReadBack view(File("spec.xlsx"), 4);
+    EXPECT_EQ(view.cells.value(QStringLiteral("A16")).sValue, QStringLiteral("ビューのソース"));
+    EXPECT_EQ(view.cells.value(QStringLiteral("B18")).sValue, QStringLiteral("select id"));
+    EXPECT_EQ(view.cells.value(QStringLiteral("B19")).sValue, QStringLiteral("from s.t1"));
+}
+
+// A run that does not finish leaves no file, and an old one as it was.
+TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
+{
+    struct TCase
+    {
+        const char *pName;
+        std::function<void(TNamedList &)> prepare;
+        bool bCancelAfterFirst = false;
+        bool bFailSource = false;
+        const char *pMessagePart;
+    } cases[] = {
+        { "cancel after the first table", nullptr, true, false, "" },
+        { "no table", [](TNamedList &l) { l.Clear(); }, false, false, "No table" },
+        { "no table information", [](TNamedList &l) { l.AddObject(QStringLiteral("s.bare"), nullptr); }, false,
+            false, "s.bare" },
+        { "view source fails", nullptr, false, true, "source unreadable" },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.pName);
+        const QString sFile = File("old.xlsx");
+        QFile old(sFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+        old.close();
+        TNamedList tables = m_Tables;
+        if (c.prepare)
+            c.prepare(tables);
+        m_VendorOp.bFailSource = c.bFailSource;
+        std::atomic<bool> cancel { false };
+        try {
+            TTableSpecificationExcel::OutputExcel(
+                sFile, m_Fake.Connection(), tables, {},
+                [&](int nPosition, int) {
+                    if (c.bCancelAfterFirst && nPosition == 2)
+                        cancel = true;
+                },
+                &cancel);
+            ADD_FAILURE() << "no error";
+        } catch (const EVelqAbort &) {
+            EXPECT_TRUE(c.bCancelAfterFirst);
+        } catch (const EVelqError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.pMessagePart))) << e.what();
+        }
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old"));
+        old.close();
+        EXPECT_EQ(QDir(m_Dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.xlsx") });
+    }
+}
+
+} // namespace
