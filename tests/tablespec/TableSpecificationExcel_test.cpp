@@ -113,7 +113,9 @@ public:
             auto columns = std::make_shared<TColumnList>();
             columns->AddColumnInfo(QStringLiteral("id"), QStringLiteral("integer"), ftInteger, QString(), 4, 0, true,
                 QString(), false, QString(), QString());
-            columns->SetPrimaryKeys(QStringLiteral("id"));
+            columns->AddColumnInfo(QStringLiteral("code"), QStringLiteral("text"), ftString, QString(), 0, 0, false,
+                QString(), false, QString(), QString());
+            columns->SetPrimaryKeys(QStringLiteral("id,code"));
             columns->SetWithComment(true);
             dictionary.insert(sSchemaName + u'.' + QLatin1String(pTable), columns);
         }
@@ -177,10 +179,14 @@ TEST_F(TableSpecificationFakeTest, OneColumnQueryForTheSchemaProgressAndMaterial
     ASSERT_TRUE(list.bOk);
     EXPECT_EQ(list.sheetNames, (QStringList { QStringLiteral("テーブル一覧"), QStringLiteral("s.t1"),
                                    QStringLiteral("s.t2"), QStringLiteral("s.mv") }));
+    // A key column without NOT NULL keeps the blank before " (PK)".
+    const TXlsxReadBack table(File("spec.xlsx"), 2);
+    EXPECT_EQ(table.cells.value(QStringLiteral("E14")).sValue, QStringLiteral("Yes (PK)"));
+    EXPECT_EQ(table.cells.value(QStringLiteral("E15")).sValue, QStringLiteral(" (PK)"));
     const TXlsxReadBack view(File("spec.xlsx"), 4);
-    EXPECT_EQ(view.cells.value(QStringLiteral("A16")).sValue, QStringLiteral("ビューのソース"));
-    EXPECT_EQ(view.cells.value(QStringLiteral("B18")).sValue, QStringLiteral("select id"));
-    EXPECT_EQ(view.cells.value(QStringLiteral("B19")).sValue, QStringLiteral("from s.t1"));
+    EXPECT_EQ(view.cells.value(QStringLiteral("A17")).sValue, QStringLiteral("ビューのソース"));
+    EXPECT_EQ(view.cells.value(QStringLiteral("B19")).sValue, QStringLiteral("select id"));
+    EXPECT_EQ(view.cells.value(QStringLiteral("B20")).sValue, QStringLiteral("from s.t1"));
 }
 
 // A run that does not finish leaves no file, and an old one as it was.
