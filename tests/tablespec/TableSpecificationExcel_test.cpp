@@ -1,10 +1,13 @@
 #include "core/Colors.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/IndexList.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/TableList.h"
 #include "support/FakeVendorConnection.h"
 #include "support/OptionRestorer.h"
+#include "support/QtPrinters.h"
 #include "support/XlsxReadBack.h"
 #include "tablespec/TableSpecificationExcel.h"
 #include "transfer/XlsxWorkbook.h"
@@ -108,6 +111,8 @@ public:
         TKqExConnection &, const QString &sSchemaName, bool, bool) override
     {
         ++nSchemaColumnQueries;
+        if (bFailLists)
+            throw EVelqError(QStringLiteral("no column details"));
         TColumnListDictionary dictionary;
         for (const char *pTable : { "t1", "t2", "mv" }) {
             auto columns = std::make_shared<TColumnList>();
@@ -130,9 +135,24 @@ public:
         return QStringLiteral("select id\nfrom s.t1");
     }
 
+    std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override
+    {
+        if (bFailLists)
+            throw EVelqError(QStringLiteral("no indexes"));
+        return TDBVendorOp::CreateIndexList(Connection, sFullTableName);
+    }
+    std::unique_ptr<TConstraintList> CreateConstraintList(
+        TKqExConnection &Connection, const QString &sFullTableName) override
+    {
+        if (bFailLists)
+            throw EVelqError(QStringLiteral("no constraints"));
+        return TDBVendorOp::CreateConstraintList(Connection, sFullTableName);
+    }
+
     int nSchemaColumnQueries = 0;
     QStringList sourceCalls;
     bool bFailSource = false;
+    bool bFailLists = false;
 };
 
 class TableSpecificationFakeTest : public ::testing::Test
@@ -187,6 +207,29 @@ TEST_F(TableSpecificationFakeTest, OneColumnQueryForTheSchemaProgressAndMaterial
     EXPECT_EQ(view.cells.value(QStringLiteral("A17")).sValue, QStringLiteral("ビューのソース"));
     EXPECT_EQ(view.cells.value(QStringLiteral("B19")).sValue, QStringLiteral("select id"));
     EXPECT_EQ(view.cells.value(QStringLiteral("B20")).sValue, QStringLiteral("from s.t1"));
+}
+
+// Without column details the probe's columns are listed; unreadable index
+// and constraint lists give blocks of title and heading only.
+TEST_F(TableSpecificationFakeTest, FailingListsFallBack)
+{
+    m_VendorOp.bFailLists = true;
+    m_Fake.Server().AnswerQuery(QStringLiteral("s.t1"), TCannedResult().Column(QStringLiteral("probed"), ftInteger));
+    TTableSpecificationExcelOptions options;
+    options.bOutputIndex = options.bOutputConstraints = true;
+    TNamedList one;
+    one.AddObject(m_Tables.Strings(0), m_Tables.Objects(0));
+    TTableSpecificationExcel::OutputExcel(File("fallback.xlsx"), m_Fake.Connection(), one, options);
+    const TXlsxReadBack table(File("fallback.xlsx"), 2);
+    ASSERT_TRUE(table.bOk);
+    const auto at = [&](const char *pRef) { return table.cells.value(QLatin1String(pRef)).sValue; };
+    EXPECT_EQ(at("C14"), QStringLiteral("probed"));
+    EXPECT_EQ(at("A16"), QStringLiteral("インデックス情報"));
+    EXPECT_EQ(at("B17"), QStringLiteral("インデックス名"));
+    EXPECT_EQ(at("A19"), QStringLiteral("制約情報"));
+    EXPECT_EQ(at("B20"), QStringLiteral("制約名"));
+    EXPECT_EQ(table.StyleOf(QStringLiteral("A20")).sBorders, QStringLiteral("medium,,medium,medium"));
+    EXPECT_EQ(table.sDimension, QStringLiteral("A1:G20")) << "nothing after the last heading";
 }
 
 // A run that does not finish leaves no file, and an old one as it was.
