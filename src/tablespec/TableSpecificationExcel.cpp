@@ -162,9 +162,20 @@ QString TriggerTiming(TTriggerTiming Timing)
     return QString();
 }
 
-void LogIgnored(const char *pWhat, const QString &sTable, const std::exception &e)
+// A busy connection or a cancel ends the run even where a failing list is
+// otherwise replaced.
+bool EndsTheRun(const EVelqError &e)
 {
-    GlobalLogger().WriteError(QStringLiteral("Table specification: the %1 of %2 are left empty: %3")
+    if (dynamic_cast<const EVelqAbort *>(&e))
+        return true;
+    const QString sMessage = ExceptionMessage(e);
+    return dynamic_cast<const TKqDBException *>(&e)
+        && (sMessage == KqConnectionText::BusySql() || sMessage == KqConnectionText::SqlCancelled());
+}
+
+void LogIgnored(const char *pWhat, const QString &sTable, const EVelqError &e)
+{
+    GlobalLogger().WriteError(QStringLiteral("Table specification: the %1 of %2 cannot be read: %3")
                                   .arg(QLatin1String(pWhat), sTable, ExceptionMessage(e)));
 }
 
@@ -174,6 +185,8 @@ template<class F> auto ListOrEmpty(const char *pWhat, const QString &sTable, F a
     try {
         return ask();
     } catch (const EVelqError &e) {
+        if (EndsTheRun(e))
+            throw;
         LogIgnored(pWhat, sTable, e);
         return std::make_unique<typename decltype(ask())::element_type>();
     }
@@ -385,6 +398,8 @@ private:
             m_Connection.CacheSchemaColumnList(sSchema);
             columns = m_Connection.CreateTableColumnDetailList(sFull);
         } catch (const EVelqError &e) {
+            if (EndsTheRun(e))
+                throw;
             LogIgnored("column details", sFull, e);
             columns = m_Connection.CreateTableColumnList(sFull);
         }

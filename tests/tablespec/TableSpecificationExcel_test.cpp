@@ -3,6 +3,7 @@
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/IndexList.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/TableList.h"
 #include "support/FakeVendorConnection.h"
@@ -137,6 +138,8 @@ public:
 
     std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName) override
     {
+        if (bBusyIndexes)
+            throw TKqDBException(KqConnectionText::BusySql());
         if (bFailLists)
             throw EVelqError(QStringLiteral("no indexes"));
         return TDBVendorOp::CreateIndexList(Connection, sFullTableName);
@@ -153,6 +156,7 @@ public:
     QStringList sourceCalls;
     bool bFailSource = false;
     bool bFailLists = false;
+    bool bBusyIndexes = false;
 };
 
 class TableSpecificationFakeTest : public ::testing::Test
@@ -241,13 +245,15 @@ TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
         std::function<void(TNamedList &)> prepare;
         bool bCancelAfterFirst = false;
         bool bFailSource = false;
+        bool bBusyIndexes = false;
         const char *pMessagePart;
     } cases[] = {
-        { "cancel after the first table", nullptr, true, false, "" },
-        { "no table", [](TNamedList &l) { l.Clear(); }, false, false, "No table" },
+        { "cancel after the first table", nullptr, true, false, false, "" },
+        { "no table", [](TNamedList &l) { l.Clear(); }, false, false, false, "No table" },
         { "no table information", [](TNamedList &l) { l.AddObject(QStringLiteral("s.bare"), nullptr); }, false,
-            false, "s.bare" },
-        { "view source fails", nullptr, false, true, "source unreadable" },
+            false, false, "s.bare" },
+        { "view source fails", nullptr, false, true, false, "source unreadable" },
+        { "busy connection", nullptr, false, false, true, "" },
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.pName);
@@ -260,10 +266,13 @@ TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
         if (c.prepare)
             c.prepare(tables);
         m_VendorOp.bFailSource = c.bFailSource;
+        m_VendorOp.bBusyIndexes = c.bBusyIndexes;
+        TTableSpecificationExcelOptions options;
+        options.bOutputIndex = true;
         std::atomic<bool> cancel { false };
         try {
             TTableSpecificationExcel::OutputExcel(
-                sFile, m_Fake.Connection(), tables, {},
+                sFile, m_Fake.Connection(), tables, options,
                 [&](int nPosition, int) {
                     if (c.bCancelAfterFirst && nPosition == 2)
                         cancel = true;
@@ -273,7 +282,11 @@ TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
         } catch (const EVelqAbort &) {
             EXPECT_TRUE(c.bCancelAfterFirst);
         } catch (const EVelqError &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.pMessagePart))) << e.what();
+            const QString sMessage = ExceptionMessage(e);
+            EXPECT_TRUE(sMessage.contains(QLatin1String(c.pMessagePart))) << sMessage.toStdString();
+            if (c.bBusyIndexes) {
+                EXPECT_EQ(sMessage, KqConnectionText::BusySql());
+            }
         }
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("old"));
