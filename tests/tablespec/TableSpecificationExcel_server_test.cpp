@@ -21,11 +21,12 @@ using velqtest::TXlsxReadBack;
 class TableSpecificationServerTest : public NativeProviderTest
 {
 protected:
-    // A database of its own holding the fixture, so that the catalog lists
-    // meet no other test's tables.
+    // A database of the test's own holding the fixture, so that the catalog
+    // lists meet no other test's tables, also when tests run side by side.
     TKqExConnection &OpenFixture(const velqtest::TServerInfo &Server)
     {
-        const QString sDatabase = QStringLiteral("velq_tablespec");
+        const QString sDatabase = QStringLiteral("velq_tablespec_")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
         TKqExConnection &admin = NewConnection(velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server));
         admin.SetVendorOp(&m_VendorOp);
         admin.Connect();
