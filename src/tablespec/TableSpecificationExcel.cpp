@@ -32,8 +32,8 @@ constexpr std::uint8_t kMedium = 2;
 
 constexpr int kLastColumn = 6; // G
 
-void ChangeRange(TXlsxSheet &Sheet, int nLeft, int nTop, int nRight, int nBottom,
-    const std::function<void(TXlsxStyle &)> &change)
+void ChangeRange(
+    TXlsxSheet &Sheet, int nLeft, int nTop, int nRight, int nBottom, const std::function<void(TXlsxStyle &)> &change)
 {
     if (nLeft > nRight || nTop > nBottom)
         return;
@@ -46,8 +46,8 @@ void SetHeaderColors(TXlsxSheet &Sheet, int nLeft, int nTop, int nRight, int nBo
 {
     const TKqOption &option = GlobalOption();
     const TColor fill = option.ExcelHeaderColor;
-    const TColor font = option.ExcelHeaderFontColor == clNone ? ContrastTextColor(ColorToRGB(fill))
-                                                              : option.ExcelHeaderFontColor;
+    const TColor font
+        = option.ExcelHeaderFontColor == clNone ? ContrastTextColor(ColorToRGB(fill)) : option.ExcelHeaderFontColor;
     ChangeRange(Sheet, nLeft, nTop, nRight, nBottom, [&](TXlsxStyle &s) {
         s.FillColor = fill == clNone ? clNone : ColorToRGB(fill);
         s.FontColor = ColorToRGB(font);
@@ -348,8 +348,8 @@ private:
         });
     }
 
-    void WriteInformation(TXlsxSheet &Sheet, const QString &sSchema, const QString &sTable, const QString &sLName,
-        const QString &sRemark)
+    void WriteInformation(
+        TXlsxSheet &Sheet, const QString &sSchema, const QString &sTable, const QString &sLName, const QString &sRemark)
     {
         WriteTitle(Sheet, 0, 0, QStringLiteral("テーブル情報"));
         const std::pair<int, const char16_t *> labels[] = { { 1, u"システム名" }, { 2, u"サブシステム名" },
@@ -497,7 +497,8 @@ private:
     {
         const std::unique_ptr<TFKList> keys
             = bReferenced ? m_Connection.CreateFkList(sFull, QString()) : m_Connection.CreateFkList(QString(), sFull);
-        TBlock block(Sheet, nNextRow, bReferenced ? QStringLiteral("外部キー情報(PK側)") : QStringLiteral("外部キー情報"),
+        TBlock block(Sheet, nNextRow,
+            bReferenced ? QStringLiteral("外部キー情報(PK側)") : QStringLiteral("外部キー情報"),
             { { 0, u"No." }, { 1, u"外部キー名" }, { 2, u"カラムリスト" },
                 { 3, bReferenced ? u"参照元テーブル名" : u"参照先テーブル名" },
                 { 4, bReferenced ? u"参照元カラムリスト" : u"参照先カラムリスト" }, { 5, u"ON DELETE" },

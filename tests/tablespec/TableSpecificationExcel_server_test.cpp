@@ -104,7 +104,9 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
     options.sSubSystemName = QStringLiteral("受注");
     options.sAuthor = QStringLiteral("山田");
     const QDateTime dtNow(QDate(2026, 3, 4), QTime(10, 0));
-    options.Now = [&] { return dtNow; };
+    options.Now = [&] {
+        return dtNow;
+    };
     const QString sFile = m_Dir.filePath(QStringLiteral("spec.xlsx"));
     TTableSpecificationExcel::OutputExcel(sFile, c, tables, options);
 
@@ -126,8 +128,8 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
             QStringLiteral("備考") }));
     EXPECT_TRUE(list.StyleOf(QStringLiteral("B2")).bBold);
     const QStringList physical = { QStringLiteral("dept"), QStringLiteral("emp"), QStringLiteral("Emp"),
-        QStringLiteral("emp_hist"), QStringLiteral("emp_view"), QStringLiteral("dept_count"),
-        QStringLiteral("staff_a"), QStringLiteral("staff_b"), QStringLiteral("plain") };
+        QStringLiteral("emp_hist"), QStringLiteral("emp_view"), QStringLiteral("dept_count"), QStringLiteral("staff_a"),
+        QStringLiteral("staff_b"), QStringLiteral("plain") };
     for (int i = 0; i < physical.size(); ++i) {
         const int nRow = i + 3;
         SCOPED_TRACE(physical[i].toStdString());
@@ -171,8 +173,8 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
     EXPECT_EQ(emp.nFitToHeight, 1);
     EXPECT_EQ(At(emp, 'A', 1), QStringLiteral("テーブル情報"));
     EXPECT_EQ(QStringList({ At(emp, 'B', 2), At(emp, 'C', 2), At(emp, 'C', 3), At(emp, 'C', 4), At(emp, 'C', 5),
-                  At(emp, 'C', 6), At(emp, 'E', 2), At(emp, 'F', 2), At(emp, 'F', 3), At(emp, 'F', 4),
-                  At(emp, 'B', 7), At(emp, 'B', 8) }),
+                  At(emp, 'C', 6), At(emp, 'E', 2), At(emp, 'F', 2), At(emp, 'F', 3), At(emp, 'F', 4), At(emp, 'B', 7),
+                  At(emp, 'B', 8) }),
         QStringList({ QStringLiteral("システム名"), QStringLiteral("販売"), QStringLiteral("受注"), QString(),
             QStringLiteral("O'Brien"), QStringLiteral("emp"), QStringLiteral("作成者"), QStringLiteral("山田"),
             DateToStr(QDateToDateTime(dtNow.date())), QString(), QStringLiteral("備考"),
@@ -190,8 +192,8 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
     EXPECT_FALSE(emp.StyleOf(QStringLiteral("A12")).bWrap);
     EXPECT_EQ(At(emp, 'E', 13), QStringLiteral("Not Null"));
     EXPECT_EQ(QStringList({ At(emp, 'A', 14), At(emp, 'C', 14), At(emp, 'D', 14), At(emp, 'E', 14) }),
-        QStringList({ QStringLiteral("1"), QStringLiteral("emp_id"), QStringLiteral("integer"),
-            QStringLiteral("Yes (PK)") }));
+        QStringList(
+            { QStringLiteral("1"), QStringLiteral("emp_id"), QStringLiteral("integer"), QStringLiteral("Yes (PK)") }));
     EXPECT_EQ(At(emp, 'B', 16), QStringLiteral("氏名"));
     EXPECT_EQ(At(emp, 'E', 16), QStringLiteral("Yes"));
     EXPECT_TRUE(At(emp, 'F', 16).contains(QLatin1String("nobody")));
@@ -225,8 +227,8 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
     ASSERT_EQ(c.CreateFkList(QString(), tables.Strings(1))->Count(), 2);
     const int nFk = RowOf(emp, QStringLiteral("外部キー情報"));
     ASSERT_GT(nFk, nConstraints);
-    EXPECT_EQ(QStringList({ At(emp, 'A', nFk + 2), At(emp, 'B', nFk + 2), At(emp, 'C', nFk + 2),
-                  At(emp, 'D', nFk + 2), At(emp, 'E', nFk + 2) }),
+    EXPECT_EQ(QStringList({ At(emp, 'A', nFk + 2), At(emp, 'B', nFk + 2), At(emp, 'C', nFk + 2), At(emp, 'D', nFk + 2),
+                  At(emp, 'E', nFk + 2) }),
         QStringList({ QStringLiteral("1"), QStringLiteral("emp_dept_fk"), QStringLiteral("dept_id"),
             QStringLiteral("dept"), QStringLiteral("dept_id") }));
     EXPECT_EQ(emp.StyleOf(QStringLiteral("A%1").arg(nFk + 2)).sBorders, QStringLiteral("medium,,,medium"));

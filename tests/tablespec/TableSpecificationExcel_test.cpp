@@ -2,9 +2,9 @@
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
+#include "db/connection/DBVendorOp.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqDBException.h"
-#include "db/connection/DBVendorOp.h"
 #include "db/connection/TableList.h"
 #include "support/FakeVendorConnection.h"
 #include "support/OptionRestorer.h"
@@ -13,10 +13,10 @@
 #include "tablespec/TableSpecificationExcel.h"
 #include "transfer/XlsxWorkbook.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -127,8 +127,8 @@ public:
         }
         return dictionary;
     }
-    QString GetSource(TKqExConnection &, const QString &sFullObjectName, const QString &sObjectType,
-        const QString &) override
+    QString GetSource(
+        TKqExConnection &, const QString &sFullObjectName, const QString &sObjectType, const QString &) override
     {
         sourceCalls << sObjectType + u':' + sFullObjectName;
         if (bFailSource)
@@ -201,8 +201,9 @@ TEST_F(TableSpecificationFakeTest, OneColumnQueryForTheSchemaProgressAndMaterial
     EXPECT_EQ(m_VendorOp.sourceCalls, QStringList { QStringLiteral("MATERIALIZED VIEW:s.mv") });
     const TXlsxReadBack list(File("spec.xlsx"));
     ASSERT_TRUE(list.bOk);
-    EXPECT_EQ(list.sheetNames, (QStringList { QStringLiteral("テーブル一覧"), QStringLiteral("s.t1"),
-                                   QStringLiteral("s.t2"), QStringLiteral("s.mv") }));
+    EXPECT_EQ(list.sheetNames,
+        (QStringList {
+            QStringLiteral("テーブル一覧"), QStringLiteral("s.t1"), QStringLiteral("s.t2"), QStringLiteral("s.mv") }));
     // A key column without NOT NULL keeps the blank before " (PK)".
     const TXlsxReadBack table(File("spec.xlsx"), 2);
     EXPECT_EQ(table.cells.value(QStringLiteral("E14")).sValue, QStringLiteral("Yes (PK)"));
@@ -226,7 +227,9 @@ TEST_F(TableSpecificationFakeTest, FailingListsFallBack)
     TTableSpecificationExcel::OutputExcel(File("fallback.xlsx"), m_Fake.Connection(), one, options);
     const TXlsxReadBack table(File("fallback.xlsx"), 2);
     ASSERT_TRUE(table.bOk);
-    const auto at = [&](const char *pRef) { return table.cells.value(QLatin1String(pRef)).sValue; };
+    const auto at = [&](const char *pRef) {
+        return table.cells.value(QLatin1String(pRef)).sValue;
+    };
     EXPECT_EQ(at("C14"), QStringLiteral("probed"));
     EXPECT_EQ(at("A16"), QStringLiteral("インデックス情報"));
     EXPECT_EQ(at("B17"), QStringLiteral("インデックス名"));
@@ -250,8 +253,8 @@ TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
     } cases[] = {
         { "cancel after the first table", nullptr, true, false, false, "" },
         { "no table", [](TNamedList &l) { l.Clear(); }, false, false, false, "No table" },
-        { "no table information", [](TNamedList &l) { l.AddObject(QStringLiteral("s.bare"), nullptr); }, false,
-            false, false, "s.bare" },
+        { "no table information", [](TNamedList &l) { l.AddObject(QStringLiteral("s.bare"), nullptr); }, false, false,
+            false, "s.bare" },
         { "view source fails", nullptr, false, true, false, "source unreadable" },
         { "busy connection", nullptr, false, false, true, "" },
     };

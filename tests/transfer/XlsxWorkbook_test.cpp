@@ -2,9 +2,9 @@
 #include "support/XlsxReadBack.h"
 #include "transfer/XlsxWorkbook.h"
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
 
