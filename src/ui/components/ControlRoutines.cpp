@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -51,6 +52,10 @@ bool SwitchControl(QWidget *pWidget, bool bEditable)
         return true;
     if (auto *pEdit = qobject_cast<QLineEdit *>(pWidget)) {
         pEdit->setReadOnly(!bEditable);
+        return true;
+    }
+    if (auto *pMemo = qobject_cast<QPlainTextEdit *>(pWidget)) {
+        pMemo->setReadOnly(!bEditable);
         return true;
     }
     if (auto *pGrid = dynamic_cast<IControlGridEditing *>(pWidget)) {

@@ -19,9 +19,10 @@ public:
 };
 
 // Switches a form, frame or any control tree between editing and viewing:
-// line edits and code editors become read-only (or writable), a control grid
-// switches its editing option, labels and tool buttons are left alone, and
-// every other control (group boxes too) is disabled (or enabled). Windows,
+// line edits, multi-line text boxes and code editors become read-only (or
+// writable), a control grid switches its editing option, labels and tool
+// buttons are left alone, and every other control (group boxes too) is
+// disabled (or enabled). Windows,
 // frames, plain panels, tab widgets, their pages and tab bars are only
 // walked into; a switched control's own children are not touched.
 void SetComponentsEditable(QWidget *pComponent, bool bEditable);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -65,6 +66,7 @@ TEST(ControlRoutines, FormSwitchesBetweenEditingAndViewing)
     auto *pTabs = new QTabWidget;
     auto *pPage = new QWidget;
     auto *pEdit = new QLineEdit(pPage);
+    auto *pMemo = new QPlainTextEdit(pPage);
     auto *pGrid = new TFakeControlGrid;
     pGrid->setParent(pPage);
     pTabs->addTab(pPage, QStringLiteral("page"));
@@ -85,6 +87,8 @@ TEST(ControlRoutines, FormSwitchesBetweenEditingAndViewing)
     EXPECT_TRUE(pPage->isEnabled());
     EXPECT_TRUE(pEdit->isEnabled());
     EXPECT_TRUE(pEdit->isReadOnly());
+    EXPECT_TRUE(pMemo->isEnabled());
+    EXPECT_TRUE(pMemo->isReadOnly());
     EXPECT_FALSE(pGrid->bEditing);
 
     SetComponentsEditable(&form, true);
@@ -92,6 +96,7 @@ TEST(ControlRoutines, FormSwitchesBetweenEditingAndViewing)
     EXPECT_TRUE(pCombo->isEnabled());
     EXPECT_TRUE(pGroup->isEnabled());
     EXPECT_FALSE(pEdit->isReadOnly());
+    EXPECT_FALSE(pMemo->isReadOnly());
     EXPECT_TRUE(pGrid->bEditing);
 }
 
