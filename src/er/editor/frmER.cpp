@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPushButton>
@@ -119,8 +120,11 @@ QToolButton *MakeButton(QWidget *pParent, const char *pName, const QString &sHin
 // Empties a document before it is loaded anew. The model's Clear takes every
 // entity out with the relationships that name it, one search of the whole
 // list per entity; the whole list goes at once here.
-void ClearObjects(TERDocument &Document)
+void ClearObjects(TERDocument &Document, TfrmProperty *pProperty = nullptr)
 {
+    // The property window must not keep an object that is freed here.
+    if (pProperty)
+        pProperty->ReleaseERObj();
     const TERObjectList Objects = Document.CreateObjectList();
     Document.ClearNotFreeObj();
     for (TERObject *Object : Objects)
@@ -378,6 +382,21 @@ void TfrmER::CreateMenus()
         [this] { menuEditUndoClick(); });
     menuEditRedo = addItem(menuEdit, "menuEditRedo", QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y),
         [this] { menuEditRedoClick(); });
+    menuEditCut = menuEdit->addAction(QStringLiteral("切り取り(&X)"));
+    menuEditCopy = menuEdit->addAction(QStringLiteral("コピー(&C)"));
+    menuEditPaste = menuEdit->addAction(QStringLiteral("貼り付け(&V)"));
+    menuEditCut->setObjectName(QStringLiteral("menuEditCut"));
+    menuEditCopy->setObjectName(QStringLiteral("menuEditCopy"));
+    menuEditPaste->setObjectName(QStringLiteral("menuEditPaste"));
+    SetClipboardShortcuts(Qt::ControlModifier);
+
+    popmenuObj = new QMenu(this);
+    popmenuObj->setObjectName(QStringLiteral("popmenuObj"));
+    popmenuObjProperty = addItem(popmenuObj, "popmenuObjProperty", QStringLiteral("オブジェクトのプロパティ(&P)..."),
+        QKeySequence(), [this] { popmenuObjPropertyClick(); });
+    imgERArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgERArea, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &Pos) { popmenuObj->popup(imgERArea->mapToGlobal(Pos)); });
     connect(menuEdit, &QMenu::aboutToShow, this, [this] {
         const bool bEditable = !GetReadOnly();
         const QString sUndo = m_ERUndoManager->UndoCaption();
@@ -411,7 +430,7 @@ void TfrmER::NewDocument()
     // The text of a document just made: one page "Main" and the default settings.
     QStringList ssEmpty;
     TERDocument().SaveDocument(ssEmpty, smComplate);
-    ClearObjects(*m_Document);
+    ClearObjects(*m_Document, m_frmProperty);
     m_Document->OpenDocument(ssEmpty, QString());
     m_Document->SetIsReadOnly(false);
     m_Document->Modified = false;
@@ -443,7 +462,7 @@ void TfrmER::ShowNew(TKqExConnection *, const QString &sText)
         Buffer.setData(File.ReadAll());
         File.Close();
         Buffer.open(QIODevice::ReadOnly);
-        ClearObjects(*m_Document);
+        ClearObjects(*m_Document, m_frmProperty);
         m_Document->OpenDocument(Buffer, QString());
         m_Document->Modified = false;
         RebuildTabInterface();
@@ -511,7 +530,7 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
         QBuffer Buffer;
         Buffer.setData(Bytes);
         Buffer.open(QIODevice::ReadOnly);
-        ClearObjects(Document);
+        ClearObjects(Document, frmER && &Document == frmER->m_Document.get() ? frmER->m_frmProperty : nullptr);
         Document.OpenDocument(Buffer, sFileName);
         if (Document.Pages().Count() > 0)
             Document.SetCurrentPage(Document.Pages().Name(0));
@@ -635,7 +654,7 @@ void TfrmER::ReloadFromFile()
     Buffer.setData(m_FileStream.ReadAll());
     Buffer.open(QIODevice::ReadOnly);
     const QString sPage = m_Document->CurrentPage();
-    ClearObjects(*m_Document);
+    ClearObjects(*m_Document, m_frmProperty);
     m_Document->OpenDocument(Buffer, m_sFileName);
     if (m_Document->Pages().IndexOf(sPage) >= 0)
         m_Document->SetCurrentPage(sPage);
@@ -723,7 +742,7 @@ void TfrmER::SetSessionRecord(const TDocumentSessionRecord &Record)
         if (Record.bFromFile || (Record.sText.isEmpty() && !Record.sFileName.isEmpty()))
             OpenDocument(Record.sFileName, *m_Document, this, false);
         else {
-            ClearObjects(*m_Document);
+            ClearObjects(*m_Document, m_frmProperty);
             OpenDocument(SplitLines(Record.sText), *m_Document, QString(), false);
             if (!Record.sFileName.isEmpty()) {
                 // The file the restored diagram belongs to is taken again.
@@ -833,7 +852,7 @@ QStringList TfrmER::UndoDocumentText()
 
 void TfrmER::ReloadUndoText(const QStringList &ssText)
 {
-    ClearObjects(*m_Document);
+    ClearObjects(*m_Document, m_frmProperty);
     // The window's file name, so pictures keep their folder.
     OpenDocument(ssText, *m_Document, m_sFileName, false);
 }
@@ -887,6 +906,8 @@ void TfrmER::FormActivate()
     palette.setColor(QPalette::Window, ColorToQColor(ThemeColor));
     pnlToolbar->setPalette(palette);
     pnlToolbar->setAutoFillBackground(true);
+    SetClipboardShortcuts(Qt::ControlModifier);
+    menuEdit->setEnabled(true);
     m_Document->SetTextAntiAlies(GlobalOption().ERTextAntiAlias);
     Fit();
     Draw(false, true);
@@ -1194,6 +1215,18 @@ bool TfrmER::eventFilter(QObject *pWatched, QEvent *pEvent)
         }
         if (pEvent->type() == QEvent::Resize)
             SettingBitmapSize();
+        if (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonDblClick) {
+            auto *pMouse = static_cast<QMouseEvent *>(pEvent);
+            // Paint-box pixels: the page image lies inside a margin.
+            const QPoint Pos = pMouse->position().toPoint()
+                - QPoint(TERViewMath::kMargin - GetScrollPosH(), TERViewMath::kMargin - GetScrollPosV());
+            GuardHandler([&] {
+                if (pEvent->type() == QEvent::MouseButtonDblClick)
+                    imgERAreaDblClick();
+                else
+                    imgERAreaMouseDown(pMouse->button(), pMouse->modifiers(), Pos.x(), Pos.y());
+            });
+        }
     }
     return TfrmKqMdiClientBase::eventFilter(pWatched, pEvent);
 }

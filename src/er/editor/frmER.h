@@ -74,6 +74,10 @@ public:
     bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
     void SetSessionRecord(const TDocumentSessionRecord &Record) override;
     void FormActivate() override;
+    // Moves the cut, copy and paste shortcuts to Ctrl+Shift, so that the
+    // plain keys act in another window (the property window), and disables
+    // the Edit menu.
+    void FormDeactivate();
 
     // --- Document ---
     void NewDocument();
@@ -121,6 +125,17 @@ public:
     // A wheel turn over the diagram: angle delta in eighths of a degree.
     void ERScrollBoxMouseWheel(Qt::KeyboardModifiers Shift, Qt::MouseButtons Buttons, int nWheelDelta);
     void HorizontalWheel(int nDelta);
+    // --- Selection and the property window ---
+    // The object under a paint-box pixel: a selected relationship's handles
+    // first, then every object in list order; -1 for none.
+    int GetXYObjectIdx(int nX, int nY) const;
+    // A press on the diagram selects the object under it (Shift adds it),
+    // and the property window follows while it is shown.
+    void imgERAreaMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int nX, int nY);
+    void imgERAreaDblClick();
+    void popmenuObjPropertyClick();
+    int SelectedIdx() const { return m_nSelectedIdx; }
+    TfrmProperty &PropertyWindow() { return *m_frmProperty; }
     // A pinch: its state and the finger distance relative to its start.
     void PinchGesture(Qt::GestureState State, double dTotalScaleFactor);
     // The page tab moved by a drag.
@@ -167,6 +182,12 @@ public:
     QAction *menuFileSaveAs;
     QAction *menuEditUndo;
     QAction *menuEditRedo;
+    // Their commands come with the clipboard; the shortcuts move with activation.
+    QAction *menuEditCut;
+    QAction *menuEditCopy;
+    QAction *menuEditPaste;
+    QMenu *popmenuObj;
+    QAction *popmenuObjProperty;
     // The save dialog; a test may put a scripted one in its place.
     std::unique_ptr<TSaveTextFileDialog> SaveDialog;
     // Whether Shift is held; a test may answer it.
@@ -194,6 +215,8 @@ private:
     bool FormCloseQuery();
     bool ShiftDown() const;
     void ShowPaperSize();
+    // Cut, copy and paste on the modifier given plus X, C and V.
+    void SetClipboardShortcuts(Qt::KeyboardModifiers Modifiers);
     void SetStatusText(int nPanel, const QString &sText);
     void TabInterfaceChange();
     void ApplyReadOnlyButtons();

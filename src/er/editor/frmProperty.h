@@ -1,22 +1,99 @@
 #pragma once
 
-#include <QWidget>
+#include "er/editor/ERPropertyRules.h"
 
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class TERCommentPage;
+class TEREntityPage;
 class TERObject;
+class TERPropertyPage;
+class TERRelationPage;
+class TfrERPropertyEditor;
+class TfrERPropertyEditor_Line;
+class TfrERPropertyEditor_Shape;
+class TfrERPropertyEditor_Subtype;
+class TfrERPropertyEditor_View;
 class TfrmER;
 
-// The property window of a diagram window. This stand-in keeps the object
-// shown and the unapplied-edits flag that the window's commands read and
-// clear; the pages that edit an object come with the property window itself.
-class TfrmProperty : public QWidget
+// The property window of a diagram window: a tool window that shows and
+// edits one diagram object at a time on the page or frame of its kind, and
+// settles unapplied edits (with one undo step) before another object is
+// shown or the window closes. The entity list opens a modal instance.
+class TfrmProperty : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmProperty(TfrmER *frmER, QWidget *pParent = nullptr);
+    ~TfrmProperty() override;
 
-    void SetERObj(TERObject *ERObj) { m_ERObj = ERObj; }
+    // Shows that object (none: the empty panel); nothing new for the object
+    // already shown. Pending edits of the object shown are settled first;
+    // Cancel, or a save that refuses its input, keeps the old object.
+    void SetERObj(TERObject *ERObj);
+    TERObject *ERObj() const { return m_ERObj; }
+    // Lets go of the object shown and its edits unasked: the document is
+    // about to free its objects (a reload, undo, redo).
+    void ReleaseERObj();
+
+    void LoadEntity();
+    void SaveEntity();
+    void LoadRelation();
+    void SaveRelation();
+    void LoadComment();
+    void SaveComment();
+    // Stretches the panel or frame shown over the client area.
+    void AdjustWindow();
+    // Whether the window may close: asks about unapplied edits.
+    bool FormCloseQuery();
 
     TERObject *m_ERObj = nullptr;
-    bool m_bModified = false;
     TfrmER *m_frmER;
+    QStringList m_ssEntityFields;
+    QStringList m_ssFkFields;
+    bool m_bModified = false;
+    TfrERPropertyEditor_View *m_frView;
+    TfrERPropertyEditor_Line *m_frLine;
+    TfrERPropertyEditor_Shape *m_frShape;
+    TfrERPropertyEditor_Subtype *m_frSubtype;
+    QString m_sRelCurrentPage;
+    bool m_bResizing = false;
+
+    TERPropertyPage *pnlEmpty;
+    QLabel *lbEmpty;
+    TEREntityPage *pnlEntity;
+    TERRelationPage *pnlRelation;
+    TERCommentPage *pnlComment;
+
+protected:
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
+    void closeEvent(QCloseEvent *pEvent) override;
+    void resizeEvent(QResizeEvent *pEvent) override;
+    bool event(QEvent *pEvent) override;
+
+private:
+    // The frame of a kind; none for the window's own pages.
+    TfrERPropertyEditor *Frame(TERPropertyKind Kind) const;
+    // The panel or frame of a kind.
+    QWidget *KindWidget(TERPropertyKind Kind) const;
+    TERPropertyKind ShownKind() const { return ERPropertyKind(m_ERObj); }
+    bool ShownReadOnly() const;
+    // Whether the object shown has unapplied edits, on its page or frame.
+    bool HasPendingEdits() const;
+    // Saves the object shown by its kind and records the undo step.
+    void SaveShown();
+    // The end of a save of the window's own pages.
+    void SaveEnd(bool bEntityOrRelation);
+    // The apply buttons of the window's own pages.
+    void ApplyPage(void (TfrmProperty::*Save)());
+    void ShowKind(TERPropertyKind Kind);
+    void ReadSettings();
+    void WriteSettings();
+
+    bool m_bCentred = false;
+    // While the window sizes itself to a panel, the panel is not stretched.
+    bool m_bResizeDetached = false;
 };

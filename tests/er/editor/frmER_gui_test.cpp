@@ -12,7 +12,7 @@
 #include "shell/frmSqlEx.h"
 #include "ui/components/FileDialog.h"
 
-#include "../../shell/ShellFixture.h"
+#include "ERWindowFixture.h"
 #include "ERLockingChild.h"
 #include "support/FileSizeLimit.h"
 
@@ -105,23 +105,9 @@ QByteArray Diagram(const QString &sHeader, const QStringList &ssPages = {QString
     return Bytes;
 }
 
-class frmERTest : public ShellFixture
+class frmERTest : public ERWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        m_Window = std::make_unique<TfrmSqlEx>(
-            QStringList {QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev")}, false);
-        RegisterERDocument(*m_Window);
-        m_Window->resize(1200, 800);
-        m_Window->show();
-    }
-    void TearDown() override
-    {
-        m_Window.reset();
-        ShellFixture::TearDown();
-    }
     QString Write(const QString &sName, const QByteArray &Bytes)
     {
         const QString sPath = m_Files.filePath(sName);
@@ -164,7 +150,6 @@ protected:
     static bool Shown(QWidget *pWidget) { return pWidget->isVisibleTo(pWidget->parentWidget()); }
 
     QTemporaryDir m_Files;
-    std::unique_ptr<TfrmSqlEx> m_Window;
 };
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QPushButton;
+class TGradationBox;
+
+// A page of the property window: a panel with the gradient background
+// stretched over it, shown at the window's top left and stretched with it.
+// Its editing controls report every edit through Edited, which the window
+// turns into its unapplied-changes flag.
+class TERPropertyPage : public QWidget
+{
+    Q_OBJECT
+public:
+    TERPropertyPage(const char *pName, const char *pGradationName, QWidget *pParent);
+
+    TGradationBox *GradationBox;
+
+signals:
+    void Edited();
+
+protected:
+    void resizeEvent(QResizeEvent *pEvent) override;
+    // The page's apply button "適用(&A)": the default button of the window.
+    QPushButton *MakeApplyButton(const char *pName);
+};
+
+// The bottom row of a page or frame: the apply button at the right, after
+// an optional control at the left.
+QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft = nullptr);

@@ -1,0 +1,75 @@
+#include "er/editor/ERPropertyRules.h"
+
+#include "core/Utils.h"
+#include "core/VelqError.h"
+#include "er/model/ERPageKinds.h"
+#include "er/model/ERRelation.h"
+#include "er/model/ERView.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+TERPropertyKind ERPropertyKind(const TERObject *ERObj)
+{
+    if (dynamic_cast<const TERView *>(ERObj))
+        return pkView;
+    if (dynamic_cast<const TERLine *>(ERObj))
+        return pkLine;
+    if (dynamic_cast<const TERShape *>(ERObj))
+        return pkShape;
+    if (dynamic_cast<const TERSubtype *>(ERObj))
+        return pkSubtype;
+    if (dynamic_cast<const TEREntity *>(ERObj))
+        return pkEntity;
+    if (dynamic_cast<const TERRelation *>(ERObj))
+        return pkRelation;
+    if (dynamic_cast<const TERComment *>(ERObj))
+        return pkComment;
+    return pkEmpty;
+}
+
+QString CommentTextToMemo(const QString &sComment)
+{
+    QString sText = UnescapeLineBreaks(sComment);
+    sText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return sText;
+}
+
+QString MemoToCommentText(const QString &sMemo)
+{
+    return EscapeLineBreaks(sMemo);
+}
+
+bool TFontSizeRules::KeyAccepted(const QString &sText, QChar Key)
+{
+    if (Key.isDigit() && Key.unicode() < 0x80)
+        return true;
+    if (Key == QLatin1Char('.'))
+        return !sText.contains(QLatin1Char('.'));
+    return Key == QLatin1Char('\b');
+}
+
+QString TFontSizeRules::Text(double dSize)
+{
+    return QLocale::c().toString(dSize, 'g', QLocale::FloatingPointShortest);
+}
+
+double TFontSizeRules::Read(const QString &sText)
+{
+    bool bOk = false;
+    const double dSize = sText.toDouble(&bOk);
+    if (!bOk || !std::isfinite(dSize))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(sText));
+    return dSize;
+}
+
+QString TFontSizeRules::Clamped(const QString &sText)
+{
+    const double dSize = Read(sText);
+    if (dSize < kMin)
+        return Text(kMin);
+    if (dSize > kMax)
+        return Text(kMax);
+    return sText;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class TERObject;
+
+// What the property window shows for an object: the frames of the kinds the
+// model derives from entities come first, since a view or a subtype is also
+// an entity.
+enum TERPropertyKind
+{
+    pkView,
+    pkLine,
+    pkShape,
+    pkSubtype,
+    pkEntity,
+    pkRelation,
+    pkComment,
+    pkEmpty
+};
+
+TERPropertyKind ERPropertyKind(const TERObject *ERObj);
+
+// A comment's one-line model text ("\n" a line break, "\\" a backslash) as
+// the lines a text box shows, and back.
+QString CommentTextToMemo(const QString &sComment);
+QString MemoToCommentText(const QString &sMemo);
+
+// The rules of a font-size entry in points. The text always uses "." as its
+// decimal separator, whatever the locale, since that is the only separator
+// the entry lets the user type.
+class TFontSizeRules
+{
+public:
+    static constexpr double kMin = 3;
+    static constexpr double kMax = 24;
+
+    // Whether a typed character may go into the text: digits, backspace, and
+    // "." while the text holds none.
+    static bool KeyAccepted(const QString &sText, QChar Key);
+    // The size as the entry shows it: the shortest form ("9", "9.5").
+    static QString Text(double dSize);
+    // The size the text stands for; EConvertError naming the text when it is
+    // no number ("" or "." alone).
+    static double Read(const QString &sText);
+    // The text after the entry is left: a size below the range becomes its
+    // lower end, one above it its upper end; any other text stays. Raises as
+    // Read does.
+    static QString Clamped(const QString &sText);
+};
