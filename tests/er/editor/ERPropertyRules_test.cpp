@@ -6,6 +6,8 @@
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 TEST(ERPropertyRules, EachKindHasItsPanelWithViewsAndSubtypesBeforeEntities)
@@ -52,9 +54,13 @@ TEST(ERPropertyRules, FontSizeKeysTextAndRange)
             << Key.pText << " + " << Key.cKey;
     EXPECT_FALSE(TFontSizeRules::KeyAccepted(QString(), QChar(0x0663))) << "an Arabic-Indic digit";
 
+    // "." in every locale, since "." is what the entry lets the user type.
+    const QLocale Kept;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(TFontSizeRules::Text(9), QStringLiteral("9"));
     EXPECT_EQ(TFontSizeRules::Text(10.5), QStringLiteral("10.5"));
     EXPECT_DOUBLE_EQ(TFontSizeRules::Read(QStringLiteral("9.5")), 9.5);
+    QLocale::setDefault(Kept);
 
     const struct
     {

@@ -23,6 +23,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +250,16 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 1);
     EXPECT_EQ(m_frmER->UndoManager().UndoCaption(), kStep);
     EXPECT_TRUE(Prop().isVisible()) << "the tool window stays";
+    EXPECT_EQ(Comment()->ModifiedDateTime, QString()) << "a comment keeps its time";
+
+    // An entity's save stamps its time of change.
+    TERObject *Entity = Find(pkEntity);
+    Prop().SetERObj(Entity);
+    const QString sBefore = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    Prop().pnlEntity->btEntityApply->click();
+    EXPECT_GE(Entity->ModifiedDateTime, sBefore);
+    EXPECT_LE(Entity->ModifiedDateTime, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 2);
 
     // The entity list's modal instance closes with OK after an apply, a frame's too.
     for (TERPropertyKind Kind : {pkComment, pkView}) {
@@ -264,7 +275,18 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
         EXPECT_EQ(Modal.result(), QDialog::Accepted) << int(Kind);
         EXPECT_FALSE(Modal.isVisible());
     }
-    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 3);
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 4);
+}
+
+TEST_F(frmPropertyTest, TheAutoApplyChoiceIsKeptInTheSettings)
+{
+    EXPECT_FALSE(Prop().pnlEntity->ckEntityPropertyAutoApply->isChecked());
+    {
+        TfrmProperty Other(m_frmER);
+        Other.pnlEntity->ckEntityPropertyAutoApply->setChecked(true);
+    }
+    TfrmProperty Next(m_frmER);
+    EXPECT_TRUE(Next.pnlEntity->ckEntityPropertyAutoApply->isChecked());
 }
 
 TEST_F(frmPropertyTest, EscClosesFromAnyControlAskingAboutEdits)
