@@ -906,8 +906,7 @@ void TfrmER::FormActivate()
     palette.setColor(QPalette::Window, ColorToQColor(ThemeColor));
     pnlToolbar->setPalette(palette);
     pnlToolbar->setAutoFillBackground(true);
-    SetClipboardShortcuts(Qt::ControlModifier);
-    menuEdit->setEnabled(true);
+    RestoreEditKeys();
     m_Document->SetTextAntiAlies(GlobalOption().ERTextAntiAlias);
     Fit();
     Draw(false, true);

@@ -78,6 +78,9 @@ public:
     // plain keys act in another window (the property window), and disables
     // the Edit menu.
     void FormDeactivate();
+    // Gives the plain cut, copy and paste keys and the Edit menu back, as on
+    // activation; the property window calls it when it loses the focus.
+    void RestoreEditKeys();
 
     // --- Document ---
     void NewDocument();

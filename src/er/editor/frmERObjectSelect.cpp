@@ -66,6 +66,12 @@ void TfrmER::FormDeactivate()
     menuEdit->setEnabled(false);
 }
 
+void TfrmER::RestoreEditKeys()
+{
+    SetClipboardShortcuts(Qt::ControlModifier);
+    menuEdit->setEnabled(true);
+}
+
 void TfrmER::SetClipboardShortcuts(Qt::KeyboardModifiers Modifiers)
 {
     menuEditCut->setShortcut(QKeyCombination(Modifiers, Qt::Key_X));

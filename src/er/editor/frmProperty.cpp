@@ -362,9 +362,12 @@ void TfrmProperty::resizeEvent(QResizeEvent *pEvent)
 
 bool TfrmProperty::event(QEvent *pEvent)
 {
-    // The diagram's cut, copy and paste keys would take the text fields' own.
+    // The diagram's cut, copy and paste keys would take the text fields' own
+    // while this window is active.
     if (pEvent->type() == QEvent::WindowActivate && m_frmER)
         m_frmER->FormDeactivate();
+    else if (pEvent->type() == QEvent::WindowDeactivate && m_frmER)
+        m_frmER->RestoreEditKeys();
     return QDialog::event(pEvent);
 }
 

@@ -316,13 +316,16 @@ TEST_F(frmPropertyTest, ActivationMovesTheDiagramsCutShortcut)
 {
     EXPECT_EQ(m_frmER->menuEditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     ShowComment();
-    QEvent Activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&Prop(), &Activate);
+    Prop().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Prop()));
     EXPECT_EQ(m_frmER->menuEditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
     EXPECT_EQ(m_frmER->menuEditPaste->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     EXPECT_FALSE(m_frmER->menuEdit->isEnabled());
-    m_frmER->FormActivate();
+    // Back in the main window, the diagram has its keys again.
+    m_Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Prop().isActiveWindow(); }));
     EXPECT_EQ(m_frmER->menuEditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    EXPECT_TRUE(m_frmER->menuEdit->isEnabled());
     // Any key in the property window moves them again.
     QTest::keyClick(Prop().pnlComment->memoCommentComment, Qt::Key_A);
     EXPECT_EQ(m_frmER->menuEditCut->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
