@@ -1,5 +1,6 @@
 #include "er/editor/ERPropertyPage.h"
 
+#include "core/ShellServices.h"
 #include "ui/components/GradationBox.h"
 
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ QPushButton *TERPropertyPage::MakeApplyButton(const char *pName)
 
 QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft)
 {
+    ShellServices().MainWindow().LoadPicture(pApply, QStringLiteral("Common"), QStringLiteral("ok"));
     auto *pRow = new QHBoxLayout;
     if (pLeft)
         pRow->addWidget(pLeft);

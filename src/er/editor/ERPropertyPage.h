@@ -27,6 +27,7 @@ protected:
     QPushButton *MakeApplyButton(const char *pName);
 };
 
-// The bottom row of a page or frame: the apply button at the right, after
-// an optional control at the left.
+// The bottom row of a page or frame: the apply button (with the picture
+// "ok" when the main window loads pictures) at the right, after an optional
+// control at the left.
 QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft = nullptr);

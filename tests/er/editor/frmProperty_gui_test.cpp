@@ -151,6 +151,7 @@ TEST_F(frmPropertyTest, DoubleClickAndThePopupShowEachKindOnItsPanelOrFrame)
     }
     EXPECT_EQ(Prop().m_frView->windowTitle(), QString());
     EXPECT_EQ(Prop().m_frSubtype->m_ERSubtype, Find(pkSubtype));
+    EXPECT_THROW(Prop().m_frView->Init(m_frmER, Comment()), EVelqError) << "a frame takes its own kind only";
 
     // A press on empty paper empties the window.
     QTest::mouseClick(m_frmER->imgERArea, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -276,6 +277,17 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
         EXPECT_FALSE(Modal.isVisible());
     }
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 4);
+
+    // A save that refuses its input keeps a modal window open and records nothing.
+    TfrmProperty Modal(m_frmER, m_Window.get());
+    Modal.setModal(true);
+    Modal.SetERObj(Comment());
+    Modal.show();
+    Modal.pnlComment->cbCommentFontSize->setEditText(QStringLiteral("."));
+    Modal.pnlComment->btCommentApply->click();
+    EXPECT_TRUE(Modal.isVisible());
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 4);
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList {QStringLiteral("'.' is not a valid floating point value")});
 }
 
 TEST_F(frmPropertyTest, TheAutoApplyChoiceIsKeptInTheSettings)
@@ -305,11 +317,26 @@ TEST_F(frmPropertyTest, EscClosesFromAnyControlAskingAboutEdits)
     EXPECT_EQ(Prop().m_ERObj, nullptr);
     EXPECT_FALSE(Comment()->Comment.startsWith(QLatin1Char('Z')));
 
+    // Yes with a size that is no number: the close stops and the edits stay.
+    ShowComment();
+    Type(Prop().pnlComment->memoCommentComment, QStringLiteral("Z"));
+    Prop().pnlComment->cbCommentFontSize->setEditText(QString());
+    m_Fake.Answers.push_back(IDYES);
+    QTest::keyClick(Prop().pnlComment->memoCommentComment, Qt::Key_Escape);
+    EXPECT_TRUE(Prop().isVisible());
+    EXPECT_EQ(m_Fake.MessageTexts().mid(2),
+        QStringList({kApplyQuestion, QStringLiteral("'' is not a valid floating point value")}));
+    EXPECT_TRUE(Prop().m_bModified);
+    Prop().pnlComment->cbCommentFontSize->setEditText(QStringLiteral("9"));
+    m_Fake.Answers.push_back(IDNO);
+    Prop().close();
+    m_Fake.MessageBoxCalls.clear();
+
     // Without edits it closes unasked, from a check box too.
     ShowComment();
     QTest::keyClick(Prop().pnlComment->ckCommentFontItalic, Qt::Key_Escape);
     EXPECT_FALSE(Prop().isVisible());
-    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
 TEST_F(frmPropertyTest, ActivationMovesTheDiagramsCutShortcut)
