@@ -42,8 +42,9 @@ void TFontSizeBox::keyPressEvent(QKeyEvent *pEvent)
 void TFontSizeBox::focusOutEvent(QFocusEvent *pEvent)
 {
     QComboBox::focusOutEvent(pEvent);
-    // The list popping up takes the focus without leaving the entry.
-    if (pEvent->reason() != Qt::PopupFocusReason)
+    // The list popping up, or another window taking the focus, does not
+    // leave the entry.
+    if (pEvent->reason() != Qt::PopupFocusReason && pEvent->reason() != Qt::ActiveWindowFocusReason)
         GuardHandler([this] { ClampText(); });
 }
 

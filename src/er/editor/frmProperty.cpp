@@ -67,8 +67,7 @@ TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent) : QDialog(pParent, Q
     m_frShape = new TfrERPropertyEditor_Shape(this);
     m_frSubtype = new TfrERPropertyEditor_Subtype(this);
 
-    for (TERPropertyPage *pPage : {static_cast<TERPropertyPage *>(pnlEntity), static_cast<TERPropertyPage *>(pnlRelation),
-             static_cast<TERPropertyPage *>(pnlComment)})
+    for (TERPropertyPage *pPage : std::initializer_list<TERPropertyPage *> {pnlEntity, pnlRelation, pnlComment})
         connect(pPage, &TERPropertyPage::Edited, this, [this] { m_bModified = true; });
     const auto connectApply = [this](QPushButton *pButton, void (TfrmProperty::*Save)()) {
         connect(pButton, &QPushButton::clicked, this, [this, Save] { GuardHandler([this, Save] { ApplyPage(Save); }); });
