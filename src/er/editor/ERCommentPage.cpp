@@ -32,7 +32,8 @@ TColorBox *MakeColorBox(QWidget *pParent, const char *pName)
 
 } // namespace
 
-TERCommentPage::TERCommentPage(QWidget *pParent) : TERPropertyPage("pnlComment", "GradationBox4", pParent)
+TERCommentPage::TERCommentPage(QWidget *pParent)
+    : TERPropertyPage("pnlComment", "GradationBox4", pParent)
 {
     memoCommentComment = Named(new QPlainTextEdit(this), "memoCommentComment");
     memoCommentComment->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -61,7 +62,7 @@ TERCommentPage::TERCommentPage(QWidget *pParent) : TERPropertyPage("pnlComment",
     auto *pStyles = new QWidget(this);
     auto *pStyleRow = new QHBoxLayout(pStyles);
     pStyleRow->setContentsMargins(0, 0, 0, 0);
-    for (QCheckBox *pBox : {ckCommentFontBold, ckCommentFontItalic, ckCommentFontUnderline})
+    for (QCheckBox *pBox : { ckCommentFontBold, ckCommentFontItalic, ckCommentFontUnderline })
         pStyleRow->addWidget(pBox);
     pStyleRow->addStretch(1);
     addRow(0, QStringLiteral("フォント (*)"), cbCommentFontname, pStyles);
@@ -79,11 +80,13 @@ TERCommentPage::TERCommentPage(QWidget *pParent) : TERPropertyPage("pnlComment",
 
     // Every editing control marks the page changed, the size too.
     connect(memoCommentComment, &QPlainTextEdit::textChanged, this, &TERCommentPage::Edited);
-    cbCommentFontname->OnChange = [this](TFontNameComboBox *) { emit Edited(); };
-    for (QCheckBox *pBox : {ckCommentFontBold, ckCommentFontItalic, ckCommentFontUnderline})
+    cbCommentFontname->OnChange = [this](TFontNameComboBox *) {
+        emit Edited();
+    };
+    for (QCheckBox *pBox : { ckCommentFontBold, ckCommentFontItalic, ckCommentFontUnderline })
         connect(pBox, &QCheckBox::clicked, this, &TERCommentPage::Edited);
     connect(cbCommentFontSize, &QComboBox::editTextChanged, this, &TERCommentPage::Edited);
-    for (TColorBox *pBox : {cbCommentFontColor, cbCommentLineColor, cbCommentBkColor})
+    for (TColorBox *pBox : { cbCommentFontColor, cbCommentLineColor, cbCommentBkColor })
         connect(pBox, &QComboBox::activated, this, &TERCommentPage::Edited);
 }
 

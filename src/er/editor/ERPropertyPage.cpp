@@ -7,7 +7,8 @@
 #include <QPushButton>
 
 TERPropertyPage::TERPropertyPage(const char *pName, const char *pGradationName, QWidget *pParent)
-    : QWidget(pParent), GradationBox(new TGradationBox(this))
+    : QWidget(pParent)
+    , GradationBox(new TGradationBox(this))
 {
     setObjectName(QLatin1String(pName));
     GradationBox->setObjectName(QLatin1String(pGradationName));

@@ -3,7 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TERRelationPage::TERRelationPage(QWidget *pParent) : TERPropertyPage("pnlRelation", "GradationBox3", pParent)
+TERRelationPage::TERRelationPage(QWidget *pParent)
+    : TERPropertyPage("pnlRelation", "GradationBox3", pParent)
 {
     btRelApply = MakeApplyButton("btRelApply");
     auto *pLayout = new QVBoxLayout(this);

@@ -6,14 +6,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TFontSizeBox::TFontSizeBox(QWidget *pParent) : QComboBox(pParent)
+TFontSizeBox::TFontSizeBox(QWidget *pParent)
+    : QComboBox(pParent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     lineEdit()->setMaxLength(4);
-    addItems({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
+    addItems({ QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
         QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-        QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("24")});
+        QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("24") });
     setEditText(QStringLiteral("9.0"));
 }
 

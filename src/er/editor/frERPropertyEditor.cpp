@@ -20,7 +20,9 @@ void ERPropertyApplied(TfrmER *frmER, TERObject &ERObj)
 }
 
 TfrERPropertyEditor::TfrERPropertyEditor(const char *pName, const QString &sCaption, QWidget *pParent)
-    : QWidget(pParent), btApply(new QPushButton(QStringLiteral("適用(&A)"), this)), m_sCaption(sCaption)
+    : QWidget(pParent)
+    , btApply(new QPushButton(QStringLiteral("適用(&A)"), this))
+    , m_sCaption(sCaption)
 {
     setObjectName(QLatin1String(pName));
     btApply->setObjectName(QStringLiteral("btApply"));

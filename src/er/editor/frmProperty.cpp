@@ -45,7 +45,9 @@ QString SettingsKey()
 
 } // namespace
 
-TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent) : QDialog(pParent, Qt::Tool), m_frmER(frmER)
+TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent)
+    : QDialog(pParent, Qt::Tool)
+    , m_frmER(frmER)
 {
     setObjectName(QStringLiteral("frmProperty"));
     setWindowTitle(kCaption);
@@ -67,10 +69,11 @@ TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent) : QDialog(pParent, Q
     m_frShape = new TfrERPropertyEditor_Shape(this);
     m_frSubtype = new TfrERPropertyEditor_Subtype(this);
 
-    for (TERPropertyPage *pPage : std::initializer_list<TERPropertyPage *> {pnlEntity, pnlRelation, pnlComment})
+    for (TERPropertyPage *pPage : std::initializer_list<TERPropertyPage *> { pnlEntity, pnlRelation, pnlComment })
         connect(pPage, &TERPropertyPage::Edited, this, [this] { m_bModified = true; });
     const auto connectApply = [this](QPushButton *pButton, void (TfrmProperty::*Save)()) {
-        connect(pButton, &QPushButton::clicked, this, [this, Save] { GuardHandler([this, Save] { ApplyPage(Save); }); });
+        connect(
+            pButton, &QPushButton::clicked, this, [this, Save] { GuardHandler([this, Save] { ApplyPage(Save); }); });
     };
     connectApply(pnlEntity->btEntityApply, &TfrmProperty::SaveEntity);
     connectApply(pnlRelation->btRelApply, &TfrmProperty::SaveRelation);
@@ -168,8 +171,8 @@ QWidget *TfrmProperty::KindWidget(TERPropertyKind Kind) const
 void TfrmProperty::ShowKind(TERPropertyKind Kind)
 {
     QWidget *pShown = KindWidget(Kind);
-    for (QWidget *pWidget : std::initializer_list<QWidget *> {pnlEmpty, pnlEntity, pnlRelation, pnlComment, m_frView,
-             m_frLine, m_frShape, m_frSubtype})
+    for (QWidget *pWidget : std::initializer_list<QWidget *> {
+             pnlEmpty, pnlEntity, pnlRelation, pnlComment, m_frView, m_frLine, m_frShape, m_frSubtype })
         if (pWidget != pShown)
             pWidget->hide();
     pShown->move(0, 0);
@@ -393,6 +396,7 @@ void TfrmProperty::WriteSettings()
         CreateSettings(sKey)->WriteBool(kAutoApply, pnlEntity->ckEntityPropertyAutoApply->isChecked());
     } catch (const std::exception &e) {
         // A window being destroyed cannot show a message.
-        GlobalLogger().WriteError(QStringLiteral("The property window's settings were not written: %1").arg(QString::fromUtf8(e.what())));
+        GlobalLogger().WriteError(
+            QStringLiteral("The property window's settings were not written: %1").arg(QString::fromUtf8(e.what())));
     }
 }

@@ -1,6 +1,5 @@
-#include "er/editor/ERPropertyRules.h"
-
 #include "core/VelqError.h"
+#include "er/editor/ERPropertyRules.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERPageKinds.h"
 #include "er/model/ERRelation.h"
@@ -24,8 +23,9 @@ TEST(ERPropertyRules, EachKindHasItsPanelWithViewsAndSubtypesBeforeEntities)
     {
         const TERObject *Object;
         TERPropertyKind Kind;
-    } Cases[] = {{&View, pkView}, {&Line, pkLine}, {&Shape, pkShape}, {&Subtype, pkSubtype}, {&Entity, pkEntity},
-        {&Relation, pkRelation}, {&Comment, pkComment}, {nullptr, pkEmpty}, {&Doc, pkEmpty}};
+    } Cases[]
+        = { { &View, pkView }, { &Line, pkLine }, { &Shape, pkShape }, { &Subtype, pkSubtype }, { &Entity, pkEntity },
+              { &Relation, pkRelation }, { &Comment, pkComment }, { nullptr, pkEmpty }, { &Doc, pkEmpty } };
     for (const auto &Case : Cases)
         EXPECT_EQ(ERPropertyKind(Case.Object), Case.Kind) << int(Case.Kind);
 }
@@ -47,8 +47,8 @@ TEST(ERPropertyRules, FontSizeKeysTextAndRange)
         const char *pText;
         char cKey;
         bool bAccepted;
-    } Keys[] = {{"", '9', true}, {"9", '.', true}, {"9.", '.', false}, {"9.5", '\b', true}, {"9", 'a', false},
-        {"9", ',', false}, {"9", '-', false}, {"9", ' ', false}};
+    } Keys[] = { { "", '9', true }, { "9", '.', true }, { "9.", '.', false }, { "9.5", '\b', true },
+        { "9", 'a', false }, { "9", ',', false }, { "9", '-', false }, { "9", ' ', false } };
     for (const auto &Key : Keys)
         EXPECT_EQ(TFontSizeRules::KeyAccepted(QString::fromLatin1(Key.pText), QLatin1Char(Key.cKey)), Key.bAccepted)
             << Key.pText << " + " << Key.cKey;
@@ -66,11 +66,12 @@ TEST(ERPropertyRules, FontSizeKeysTextAndRange)
     {
         const char *pText;
         const char *pClamped;
-    } Sizes[] = {{"2.5", "3"}, {"0", "3"}, {"30", "24"}, {"24", "24"}, {"3", "3"}, {"9.", "9."}, {"12.5", "12.5"}};
+    } Sizes[] = { { "2.5", "3" }, { "0", "3" }, { "30", "24" }, { "24", "24" }, { "3", "3" }, { "9.", "9." },
+        { "12.5", "12.5" } };
     for (const auto &Size : Sizes)
         EXPECT_EQ(TFontSizeRules::Clamped(QString::fromLatin1(Size.pText)), QString::fromLatin1(Size.pClamped));
 
-    for (const QString &sBad : {QString(), QStringLiteral("."), QStringLiteral("inf")}) {
+    for (const QString &sBad : { QString(), QStringLiteral("."), QStringLiteral("inf") }) {
         try {
             TFontSizeRules::Clamped(sBad);
             ADD_FAILURE() << "no error for '" << sBad.toStdString() << "'";

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "../../shell/ShellFixture.h"
 #include "er/editor/frmER.h"
 #include "shell/frmSqlEx.h"
-
-#include "../../shell/ShellFixture.h"
 
 #include <memory>
 
@@ -16,7 +15,7 @@ protected:
     {
         ShellFixture::SetUp();
         m_Window = std::make_unique<TfrmSqlEx>(
-            QStringList {QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev")}, false);
+            QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
         RegisterERDocument(*m_Window);
         m_Window->resize(1200, 800);
         m_Window->show();

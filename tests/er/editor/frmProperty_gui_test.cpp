@@ -1,5 +1,4 @@
-#include "er/editor/frmProperty.h"
-
+#include "ERWindowFixture.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "er/editor/ERCommentPage.h"
@@ -12,13 +11,12 @@
 #include "er/editor/frERPropertyEditor_Subtype.h"
 #include "er/editor/frERPropertyEditor_View.h"
 #include "er/editor/frmER.h"
+#include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERPageKinds.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/FontNameComboBox.h"
-
-#include "ERWindowFixture.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -48,7 +46,8 @@ protected:
     {
         ERWindowFixture::SetUp();
         const QString sPath = m_Files.filePath(QStringLiteral("all.kqer"));
-        QFile::copy(qEnvironmentVariable("VELQ_TEST_SOURCE_DIR") + QStringLiteral("/er/editor/data/golden.kqer"), sPath);
+        QFile::copy(
+            qEnvironmentVariable("VELQ_TEST_SOURCE_DIR") + QStringLiteral("/er/editor/data/golden.kqer"), sPath);
         QFile(sPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         // The file recommends read-only mode: editable is answered.
         m_Fake.Answers.push_back(IDNO);
@@ -71,7 +70,8 @@ protected:
     QPoint At(const TERObject &Object) const
     {
         const TRect r = Object.GetPRect();
-        const QPoint Centre((r.Left + r.Right) / 2 + TERViewMath::kMargin, (r.Top + r.Bottom) / 2 + TERViewMath::kMargin);
+        const QPoint Centre(
+            (r.Left + r.Right) / 2 + TERViewMath::kMargin, (r.Top + r.Bottom) / 2 + TERViewMath::kMargin);
         m_frmER->SetScrollPosH(Centre.x() - 100);
         m_frmER->SetScrollPosV(Centre.y() - 100);
         const QPoint Pos = Centre - QPoint(m_frmER->GetScrollPosH(), m_frmER->GetScrollPosV());
@@ -136,17 +136,18 @@ TEST_F(frmPropertyTest, DoubleClickAndThePopupShowEachKindOnItsPanelOrFrame)
     {
         TERPropertyKind Kind;
         QWidget *pShown;
-    } Kinds[] = {{pkView, Prop().m_frView}, {pkLine, Prop().m_frLine}, {pkShape, Prop().m_frShape},
-        {pkSubtype, Prop().m_frSubtype}, {pkEntity, Prop().pnlEntity}, {pkRelation, Prop().pnlRelation},
-        {pkComment, Prop().pnlComment}};
-    const QList<QWidget *> Panels {Prop().pnlEmpty, Prop().pnlEntity, Prop().pnlRelation, Prop().pnlComment,
-        Prop().m_frView, Prop().m_frLine, Prop().m_frShape, Prop().m_frSubtype};
+    } Kinds[] = { { pkView, Prop().m_frView }, { pkLine, Prop().m_frLine }, { pkShape, Prop().m_frShape },
+        { pkSubtype, Prop().m_frSubtype }, { pkEntity, Prop().pnlEntity }, { pkRelation, Prop().pnlRelation },
+        { pkComment, Prop().pnlComment } };
+    const QList<QWidget *> Panels { Prop().pnlEmpty, Prop().pnlEntity, Prop().pnlRelation, Prop().pnlComment,
+        Prop().m_frView, Prop().m_frLine, Prop().m_frShape, Prop().m_frSubtype };
     for (const auto &Kind : Kinds) {
         TERObject *Object = Find(Kind.Kind);
         ASSERT_NE(Object, nullptr) << int(Kind.Kind);
         Prop().SetERObj(Object);
         for (QWidget *pPanel : Panels)
-            EXPECT_EQ(pPanel->isVisible(), pPanel == Kind.pShown) << int(Kind.Kind) << pPanel->objectName().toStdString();
+            EXPECT_EQ(pPanel->isVisible(), pPanel == Kind.pShown)
+                << int(Kind.Kind) << pPanel->objectName().toStdString();
         EXPECT_TRUE(Prop().windowTitle().startsWith(QStringLiteral("プロパティ : "))) << int(Kind.Kind);
     }
     EXPECT_EQ(Prop().m_frView->windowTitle(), QString());
@@ -185,7 +186,7 @@ TEST_F(frmPropertyTest, SwitchingWithEditsAsksYesSavesNoDropsCancelStays)
     Type(Prop().pnlComment->memoCommentComment, QStringLiteral("X"));
     m_Fake.Answers.push_back(IDCANCEL);
     Prop().SetERObj(Entity);
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList {kApplyQuestion});
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kApplyQuestion });
     EXPECT_EQ(m_Fake.MessageBoxCalls.back().nFlags & MB_YESNOCANCEL, MB_YESNOCANCEL);
     EXPECT_EQ(Prop().m_ERObj, Comment());
     EXPECT_TRUE(Prop().pnlComment->isVisible());
@@ -225,8 +226,8 @@ TEST_F(frmPropertyTest, AReadOnlyDiagramAsksNothingAndEditsNothing)
     ShowComment();
     TERCommentPage &Page = *Prop().pnlComment;
     EXPECT_TRUE(Page.memoCommentComment->isReadOnly());
-    for (QWidget *pControl : std::initializer_list<QWidget *> {Page.cbCommentFontname, Page.ckCommentFontBold,
-             Page.cbCommentFontSize, Page.cbCommentBkColor, Page.btCommentApply})
+    for (QWidget *pControl : std::initializer_list<QWidget *> { Page.cbCommentFontname, Page.ckCommentFontBold,
+             Page.cbCommentFontSize, Page.cbCommentBkColor, Page.btCommentApply })
         EXPECT_FALSE(pControl->isEnabled()) << pControl->objectName().toStdString();
     Prop().m_bModified = true;
     Page.btCommentApply->click();
@@ -263,7 +264,7 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 2);
 
     // The entity list's modal instance closes with OK after an apply, a frame's too.
-    for (TERPropertyKind Kind : {pkComment, pkView}) {
+    for (TERPropertyKind Kind : { pkComment, pkView }) {
         TfrmProperty Modal(m_frmER, m_Window.get());
         Modal.setWindowFlags(Qt::Dialog);
         Modal.setModal(true);
@@ -287,7 +288,7 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
     Modal.pnlComment->btCommentApply->click();
     EXPECT_TRUE(Modal.isVisible());
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 4);
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList {QStringLiteral("'.' is not a valid floating point value")});
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' is not a valid floating point value") });
 }
 
 TEST_F(frmPropertyTest, TheAutoApplyChoiceIsKeptInTheSettings)
@@ -308,7 +309,7 @@ TEST_F(frmPropertyTest, EscClosesFromAnyControlAskingAboutEdits)
     m_Fake.Answers.push_back(IDCANCEL);
     QTest::keyClick(Prop().pnlComment->cbCommentFontSize, Qt::Key_Escape);
     EXPECT_TRUE(Prop().isVisible());
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList {kApplyQuestion});
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kApplyQuestion });
     EXPECT_TRUE(Prop().m_bModified);
 
     m_Fake.Answers.push_back(IDNO);
@@ -325,7 +326,7 @@ TEST_F(frmPropertyTest, EscClosesFromAnyControlAskingAboutEdits)
     QTest::keyClick(Prop().pnlComment->memoCommentComment, Qt::Key_Escape);
     EXPECT_TRUE(Prop().isVisible());
     EXPECT_EQ(m_Fake.MessageTexts().mid(2),
-        QStringList({kApplyQuestion, QStringLiteral("'' is not a valid floating point value")}));
+        QStringList({ kApplyQuestion, QStringLiteral("'' is not a valid floating point value") }));
     EXPECT_TRUE(Prop().m_bModified);
     Prop().pnlComment->cbCommentFontSize->setEditText(QStringLiteral("9"));
     m_Fake.Answers.push_back(IDNO);
@@ -419,7 +420,7 @@ TEST_F(frmPropertyTest, FontSizeEntryFiltersKeysClampsOnLeavingAndRefusesNoNumbe
     const QString sText = Comment()->Comment;
     const int nSteps = m_frmER->UndoManager().Count();
     EXPECT_EQ(typeAndLeave(QStringLiteral(".")), QStringLiteral("."));
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList {QStringLiteral("'.' is not a valid floating point value")});
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' is not a valid floating point value") });
     Type(Page.memoCommentComment, QStringLiteral("new "));
     Page.btCommentApply->click();
     m_Fake.Answers.push_back(IDYES);
