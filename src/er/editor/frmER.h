@@ -185,16 +185,16 @@ public:
     QAction *menuFileSaveAs;
     QAction *menuEditUndo;
     QAction *menuEditRedo;
+    // The save dialog; a test may put a scripted one in its place.
+    std::unique_ptr<TSaveTextFileDialog> SaveDialog;
+    // Whether Shift is held; a test may answer it.
+    std::function<bool()> m_ShiftDown;
     // Their commands come with the clipboard; the shortcuts move with activation.
     QAction *menuEditCut;
     QAction *menuEditCopy;
     QAction *menuEditPaste;
     QMenu *popmenuObj;
     QAction *popmenuObjProperty;
-    // The save dialog; a test may put a scripted one in its place.
-    std::unique_ptr<TSaveTextFileDialog> SaveDialog;
-    // Whether Shift is held; a test may answer it.
-    std::function<bool()> m_ShiftDown;
 
     TfrmERMode m_nMode = emNormal;
     int m_nSelectX = -1;

@@ -12,8 +12,8 @@
 #include "shell/frmSqlEx.h"
 #include "ui/components/FileDialog.h"
 
-#include "ERWindowFixture.h"
 #include "ERLockingChild.h"
+#include "ERWindowFixture.h"
 #include "support/FileSizeLimit.h"
 
 #include <QApplication>
@@ -149,7 +149,6 @@ protected:
     static bool Closes(TfrmER &frmER) { return frmER.parentWidget()->close(); }
     static bool Shown(QWidget *pWidget) { return pWidget->isVisibleTo(pWidget->parentWidget()); }
 
-    QTemporaryDir m_Files;
 };
 
 } // namespace

@@ -104,7 +104,6 @@ protected:
         return ssSteps;
     }
 
-    QTemporaryDir m_Files;
     TfrmER *m_frmER = nullptr;
 };
 
