@@ -465,6 +465,13 @@ void TCtrlGrid::ReleaseButtonCell(bool bClick)
     InvalidateGrid();
 }
 
+void TCtrlGrid::RowMoved(int FromIndex, int ToIndex)
+{
+    TStringGrid::RowMoved(FromIndex, ToIndex);
+    if (OnRowMoved)
+        OnRowMoved(this, FromIndex, ToIndex);
+}
+
 void TCtrlGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
 {
     const int nCol = Col();

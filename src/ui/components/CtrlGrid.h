@@ -73,6 +73,7 @@ public:
     using TCtrlGridHideEvent = std::function<void(TCtrlGrid *, int ACol, int ARow, QWidget *Ctrl, QString &Text)>;
     using TNotifyEvent = std::function<void(TCtrlGrid *)>;
     using TCtrlGridAutoLineDeleteQueryEvent = std::function<void(TCtrlGrid *, int ARow, bool &CanDelete)>;
+    using TMovedEvent = std::function<void(TCtrlGrid *, int FromIndex, int ToIndex)>;
 
     explicit TCtrlGrid(QWidget *parent = nullptr);
     ~TCtrlGrid() override;
@@ -107,6 +108,8 @@ public:
     TCtrlGridHideEvent OnControlHide;
     TNotifyEvent OnExtendRow;
     TCtrlGridAutoLineDeleteQueryEvent OnAutoLineDeleteQuery;
+    // A row was dragged to another place; its cells have moved with it.
+    TMovedEvent OnRowMoved;
 
     bool CanEditShow() override;
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
@@ -118,6 +121,7 @@ protected:
     void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
     void DoExit() override;
+    void RowMoved(int FromIndex, int ToIndex) override;
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;
