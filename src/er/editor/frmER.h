@@ -106,6 +106,8 @@ public:
     void menuFileSaveAsClick();
     void menuEditUndoClick();
     void menuEditRedoClick();
+    // Edits the document's user domains; OK is one undo step.
+    void menuEREditDmainClick();
     // Marks or unmarks the caption as modified.
     void ModifiedCheckTimerTimer();
 

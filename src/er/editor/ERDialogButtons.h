@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/HandlerGuard.h"
+
+#include <QPushButton>
+#include <QString>
+
+class TBitBtn;
+
+// A named button of the diagram window's small dialogs.
+TBitBtn *MakeERDialogButton(QWidget *pParent, const char *pName, const QString &sCaption);
+
+// Runs a member of the form on each click, under the guard that shows what
+// it raises.
+template<typename TForm> void ConnectGuarded(QAbstractButton *pButton, TForm *pForm, void (TForm::*Handler)())
+{
+    QObject::connect(pButton, &QAbstractButton::clicked, pForm,
+        [pForm, Handler] { GuardHandler([pForm, Handler] { (pForm->*Handler)(); }); });
+}
