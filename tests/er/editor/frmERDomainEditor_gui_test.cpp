@@ -133,6 +133,7 @@ TEST_F(frmERDomainEditorTest, ButtonsSortInsertDeleteAndMoveRows)
         EXPECT_EQ(Column(frm, 1), QStringList({"A", "b", "C"}));
         frm.btDelete->click();
         EXPECT_EQ(Column(frm, 1), QStringList({"b", "C"}));
+        Shoot(frm, QStringLiteral("er_domain_editor.png"));
         ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
         EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("\"A\" を削除しますか？"));
         EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags & MB_TYPEMASK, MB_YESNO);

@@ -71,6 +71,7 @@ TEST_F(frmERIndexEditTest, ShowsLogicalNamesAndOkGivesTheListBack)
             EXPECT_EQ(frm.lbCaption->text(), QStringLiteral("T論理"));
             EXPECT_EQ(frm.UseColumns(), QStringList({"L1\t", "L2\tDESC"}));
             EXPECT_EQ(frm.AllColumns(), QStringList({"L3", "Same", "Same"}));
+            Shoot(frm, QStringLiteral("er_index_edit.png"));
             frm.btOk->click();
         },
         &sResult);
