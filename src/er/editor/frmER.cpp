@@ -406,11 +406,16 @@ void TfrmER::CreateMenus()
         menuEditUndo->setEnabled(bEditable && !sUndo.isEmpty());
         menuEditRedo->setEnabled(bEditable && !sRedo.isEmpty());
     });
+
+    menuER = new QMenu(QStringLiteral("ER図(&D)"), this);
+    menuER->setObjectName(QStringLiteral("menuER"));
+    menuEREditDmain = addItem(menuER, "menuEREditDmain", QStringLiteral("ドメインを編集する(&E)..."),
+        QKeySequence(Qt::CTRL | Qt::Key_E), [this] { menuEREditDmainClick(); });
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const
 {
-    return {menuFile, menuEdit};
+    return {menuFile, menuEdit, menuER};
 }
 
 bool TfrmER::GetModified() const

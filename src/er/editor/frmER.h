@@ -187,6 +187,8 @@ public:
     QAction *menuFileSaveAs;
     QAction *menuEditUndo;
     QAction *menuEditRedo;
+    QMenu *menuER;
+    QAction *menuEREditDmain;
     // The save dialog; a test may put a scripted one in its place.
     std::unique_ptr<TSaveTextFileDialog> SaveDialog;
     // Whether Shift is held; a test may answer it.

@@ -4,6 +4,9 @@
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/ImageControls.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include "ERWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +62,9 @@ TEST_F(frmERDomainEditorTest, NoDomainsShowOneEmptyRowAndOkIsOneUndoStep)
         EXPECT_EQ(Column(frm, 1), QStringList({QString()}));
         frm.btOk->click();
     });
-    frmER->menuEREditDmainClick();
+    // Reached from the diagram window's menu, as the main window shows it.
+    EXPECT_TRUE(m_Window->menuBar()->actions().contains(frmER->menuER->menuAction()));
+    frmER->menuEREditDmain->trigger();
     EXPECT_TRUE(frmER->Document().DomainList().empty());
     EXPECT_TRUE(frmER->Document().DomainDictionary().isEmpty());
     EXPECT_TRUE(frmER->Document().Modified);
