@@ -5,6 +5,8 @@
 #include "ui/components/ImageControls.h"
 
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
 #include <QMenuBar>
 
 #include "ERWindowFixture.h"
@@ -114,6 +116,17 @@ TEST_F(frmERDomainEditorTest, ButtonsSortInsertDeleteAndMoveRows)
         frm.btSort->click();
         EXPECT_EQ(Column(frm, 1), QStringList({"A", "b"}));
         EXPECT_EQ(Column(frm, 4), QStringList({"えー", ""}));
+        // A row dragged by its number to another place: numbered anew.
+        TCtrlGrid &Grid = *frm.gridDomain;
+        const QPoint From = Grid.CellRect(0, 2).center();
+        const QPoint To = Grid.CellRect(0, 1).center();
+        QTest::mousePress(Grid.viewport(), Qt::LeftButton, {}, From);
+        QMouseEvent Move(QEvent::MouseMove, To, Grid.viewport()->mapToGlobal(To), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(Grid.viewport(), &Move);
+        QTest::mouseRelease(Grid.viewport(), Qt::LeftButton, {}, To);
+        EXPECT_EQ(Column(frm, 1), QStringList({"b", "A"}));
+        EXPECT_EQ(Column(frm, 0), QStringList({"1", "2"}));
+        frm.btSort->click();
 
         frm.gridDomain->SetRow(2);
         frm.btInsert->click();
