@@ -157,11 +157,10 @@ void TfrmERDomainEditor::FormShow()
 
 void TfrmERDomainEditor::btOkClick()
 {
-    const TERDomainRows Rows = GridRows();
     // A refusal keeps the dialog open with the grid as edited.
-    Rows.Check();
+    GridRows().Check();
     if (m_Document)
-        Rows.SaveTo(*m_Document);
+        SaveData(*m_Document);
     done(mrOk);
 }
 

@@ -62,6 +62,11 @@ TEST_F(frmERDomainEditorTest, NoDomainsShowOneEmptyRowAndOkIsOneUndoStep)
                                                    QStringLiteral("コメント")}));
         EXPECT_EQ(Column(frm, 0), QStringList({QStringLiteral("1")}));
         EXPECT_EQ(Column(frm, 1), QStringList({QString()}));
+        // Down on the last row appends a numbered row; empty rows are not
+        // domains.
+        frm.gridDomain->setFocus();
+        QTest::keyClick(frm.gridDomain, Qt::Key_Down);
+        EXPECT_EQ(Column(frm, 0), QStringList({"1", "2"}));
         frm.btOk->click();
     });
     // Reached from the diagram window's menu, as the main window shows it.
