@@ -33,7 +33,7 @@ TERDomainRows TERDomainRows::FromDocument(const TERDocument &Document)
 {
     QList<TERDomainRow> rows;
     for (const std::unique_ptr<TERDomain> &Domain : Document.DomainList())
-        rows.append({Domain->Name, Domain->DataType, Domain->ColumnName, Domain->Comment});
+        rows.append({ Domain->Name, Domain->DataType, Domain->ColumnName, Domain->Comment });
     return TERDomainRows(rows);
 }
 
@@ -75,10 +75,13 @@ void TERDomainRows::Sort()
         if (!Row.IsEmpty())
             rows.append(Row);
     }
-    const auto key = [](const TERDomainRow &Row) { return FoldAsciiLetters(Row.Name + u'=' + Row.DataType); };
+    const auto key = [](const TERDomainRow &Row) {
+        return FoldAsciiLetters(Row.Name + u'=' + Row.DataType);
+    };
     // QString's operator< compares UTF-16 code units, which orders code
     // points alike outside the surrogates.
-    std::stable_sort(rows.begin(), rows.end(), [&key](const TERDomainRow &a, const TERDomainRow &b) { return key(a) < key(b); });
+    std::stable_sort(
+        rows.begin(), rows.end(), [&key](const TERDomainRow &a, const TERDomainRow &b) { return key(a) < key(b); });
     *this = TERDomainRows(rows);
 }
 
@@ -107,6 +110,7 @@ void TERDomainRows::SaveTo(TERDocument &Document) const
     Document.ClearDomains();
     for (const TERDomainRow &Row : m_Rows) {
         if (!Row.IsEmpty())
-            Document.AddDomain(std::make_unique<TERDomain>(TERDomain {Row.Name, Row.ColumnName, Row.DataType, Row.Comment}));
+            Document.AddDomain(
+                std::make_unique<TERDomain>(TERDomain { Row.Name, Row.ColumnName, Row.DataType, Row.Comment }));
     }
 }

@@ -57,5 +57,5 @@ public:
     void SaveTo(TERDocument &Document) const;
 
 private:
-    QList<TERDomainRow> m_Rows {TERDomainRow()};
+    QList<TERDomainRow> m_Rows { TERDomainRow() };
 };

@@ -54,7 +54,7 @@ TERIndexColumnItem ReadItem(const QString &sText, qsizetype &nPos)
 TERIndexColumns::TERIndexColumns(const TEREntity &Entity)
 {
     for (const TERAttribute *Attribute : Entity.DDLAttributeList())
-        m_Columns.append({Attribute->PName, Attribute->LName});
+        m_Columns.append({ Attribute->PName, Attribute->LName });
 }
 
 QList<TERIndexColumnItem> TERIndexColumns::Split(const QString &sIndexColumns)
@@ -108,7 +108,7 @@ QString TERIndexColumns::ColumnL2P(const QString &sEntry) const
             continue;
         // Quoted as a primary key list quotes its names, so that the name
         // reads back whole and the option stays apart.
-        const QString sQuoted = WriteDelimitedText({Column.sPName}, u',', false);
+        const QString sQuoted = WriteDelimitedText({ Column.sPName }, u',', false);
         return sOption.isEmpty() ? sQuoted : sQuoted + u' ' + sOption;
     }
     return QString();

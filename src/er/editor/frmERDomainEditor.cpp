@@ -47,15 +47,19 @@ TfrmERDomainEditor::TfrmERDomainEditor(QWidget *pOwner)
     gridDomain->SetFixedRows(1);
     gridDomain->SetOptions(gridDomain->Options() | goColSizing | goRowMoving | goEditing | goTabs);
     gridDomain->SetAutoExtend(true);
-    gridDomain->SetColTitles({QStringLiteral("No"), QStringLiteral("ドメイン名"), QStringLiteral("データ型"),
-        QStringLiteral("物理カラム名（参考）"), QStringLiteral("コメント")});
-    const int widths[] = {32, 160, 160, 160, 220};
+    gridDomain->SetColTitles({ QStringLiteral("No"), QStringLiteral("ドメイン名"), QStringLiteral("データ型"),
+        QStringLiteral("物理カラム名（参考）"), QStringLiteral("コメント") });
+    const int widths[] = { 32, 160, 160, 160, 220 };
     for (int i = 0; i <= kDataCols; ++i)
         gridDomain->SetColWidths(i, widths[i]);
     gridDomain->SetDefaultRowHeight(20);
     // Down on the last row appends a row; it gets its number.
-    gridDomain->OnExtendRow = [this](TCtrlGrid *) { Numbering(); };
-    gridDomain->OnRowMoved = [this](TCtrlGrid *, int, int) { Numbering(); };
+    gridDomain->OnExtendRow = [this](TCtrlGrid *) {
+        Numbering();
+    };
+    gridDomain->OnRowMoved = [this](TCtrlGrid *, int, int) {
+        Numbering();
+    };
 
     btUp = MakeERDialogButton(GradationBox1, "btUp", QStringLiteral("行を上へ"));
     btDown = MakeERDialogButton(GradationBox1, "btDown", QStringLiteral("行を下へ"));
@@ -78,7 +82,7 @@ TfrmERDomainEditor::TfrmERDomainEditor(QWidget *pOwner)
     pLayout->addWidget(Label2, 1, 0);
     pLayout->addWidget(gridDomain, 2, 0);
     auto *pRowButtons = new QHBoxLayout;
-    for (TBitBtn *pButton : {btUp, btDown, btSort, btInsert, btDelete})
+    for (TBitBtn *pButton : { btUp, btDown, btSort, btInsert, btDelete })
         pRowButtons->addWidget(pButton);
     pRowButtons->addStretch(1);
     pRowButtons->addWidget(btOk);
@@ -90,7 +94,7 @@ TfrmERDomainEditor::TfrmERDomainEditor(QWidget *pOwner)
     SetupOkCancelButtons(*btOk, *btCancel);
     IMainWindowService &MainWindow = ShellServices().MainWindow();
     const std::pair<TBitBtn *, const char *> pictures[]
-        = {{btUp, "up"}, {btDown, "down"}, {btInsert, "plus"}, {btDelete, "minus"}, {btSort, "sort"}};
+        = { { btUp, "up" }, { btDown, "down" }, { btInsert, "plus" }, { btDelete, "minus" }, { btSort, "sort" } };
     for (const auto &[pButton, pItem] : pictures)
         MainWindow.LoadPicture(pButton, QStringLiteral("Common"), QLatin1String(pItem));
 }
@@ -100,7 +104,7 @@ int TfrmERDomainEditor::ShowModal_DomainEdit(TERDocument &Document)
     m_Document = &Document;
     LoadData(TERDomainRows::FromDocument(Document));
     const bool bEditable = !Document.IsReadOnly();
-    for (TBitBtn *pButton : {btUp, btDown, btSort, btOk})
+    for (TBitBtn *pButton : { btUp, btDown, btSort, btOk })
         pButton->setEnabled(bEditable);
     return exec();
 }
@@ -109,8 +113,8 @@ TERDomainRows TfrmERDomainEditor::GridRows() const
 {
     QList<TERDomainRow> rows;
     for (int nRow = 1; nRow < gridDomain->RowCount(); ++nRow)
-        rows.append({gridDomain->Cells(1, nRow), gridDomain->Cells(2, nRow), gridDomain->Cells(3, nRow),
-            gridDomain->Cells(4, nRow)});
+        rows.append({ gridDomain->Cells(1, nRow), gridDomain->Cells(2, nRow), gridDomain->Cells(3, nRow),
+            gridDomain->Cells(4, nRow) });
     return TERDomainRows(rows);
 }
 
@@ -120,7 +124,7 @@ void TfrmERDomainEditor::LoadData(const TERDomainRows &Rows)
     gridDomain->SetRowCount(Rows.Count() + 1);
     for (int i = 0; i < Rows.Count(); ++i) {
         const TERDomainRow &Row = Rows.Row(i);
-        const QString cells[] = {Row.Name, Row.DataType, Row.ColumnName, Row.Comment};
+        const QString cells[] = { Row.Name, Row.DataType, Row.ColumnName, Row.Comment };
         for (int nCol = 1; nCol <= kDataCols; ++nCol)
             gridDomain->SetCells(nCol, i + 1, cells[nCol - 1]);
     }

@@ -54,7 +54,7 @@ public:
         QStyleOptionViewItem check = opt;
         check.rect = CheckRect(opt);
         check.state = (check.state & ~QStyle::State_HasFocus)
-                      | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
         pStyle->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, pPainter, pWidget);
 
         const QRect Item = ItemRect(opt);
@@ -66,7 +66,8 @@ public:
         pPainter->setClipRect(Item);
         pPainter->setPen(bSelected ? opt.palette.highlightedText().color() : opt.palette.text().color());
         pPainter->setFont(opt.font);
-        pPainter->drawText(QRect(Geometry.nTextLeft, Geometry.nTextTop, Item.right() - Geometry.nTextLeft, B - Geometry.nTextTop),
+        pPainter->drawText(
+            QRect(Geometry.nTextLeft, Geometry.nTextTop, Item.right() - Geometry.nTextLeft, B - Geometry.nTextTop),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, opt.text);
 
         const TEREntity *Entity = m_Form.m_EREntity;
@@ -94,8 +95,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(),
-            std::max(18, QFontMetrics(option.font).height() + 2));
+        return QSize(
+            QStyledItemDelegate::sizeHint(option, index).width(), std::max(18, QFontMetrics(option.font).height() + 2));
     }
 
     // The item proper, right of the check box, for an entry's option.
@@ -121,8 +122,8 @@ private:
     // corner given as the ellipse's size.
     static void DrawRound(QPainter &Painter, const QRect &Rect, int nCorner)
     {
-        Painter.drawRoundedRect(QRectF(Rect.left(), Rect.top(), Rect.width() - 1, Rect.height() - 1), nCorner / 2.0,
-            nCorner / 2.0);
+        Painter.drawRoundedRect(
+            QRectF(Rect.left(), Rect.top(), Rect.width() - 1, Rect.height() - 1), nCorner / 2.0, nCorner / 2.0);
     }
 
     TfrmEREntityAttributeColor &m_Form;
@@ -191,13 +192,14 @@ TfrmEREntityAttributeColor::TfrmEREntityAttributeColor(QWidget *pOwner)
         const bool bPrimary = Entry.sGroup == ERPrimaryColorGroup();
         int &n = bPrimary ? nPrimary : nCud;
         QGroupBox *pGroup = bPrimary ? pPrimary : pCud;
-        QPushButton *pButton
-            = MakeButton(pGroup, (bPrimary ? QStringLiteral("btPrimary%1") : QStringLiteral("btCud%1")).arg(n), Entry.sCaption);
+        QPushButton *pButton = MakeButton(
+            pGroup, (bPrimary ? QStringLiteral("btPrimary%1") : QStringLiteral("btCud%1")).arg(n), Entry.sCaption);
         SetColorButton(*pButton, Entry.Color, true);
         (bPrimary ? pPrimaryGrid : pCudGrid)->addWidget(pButton, n / 2, n % 2);
         ++n;
         const TColor Color = Entry.Color;
-        connect(pButton, &QPushButton::clicked, this, [this, Color] { GuardHandler([this, Color] { ApplyColor(Color); }); });
+        connect(pButton, &QPushButton::clicked, this,
+            [this, Color] { GuardHandler([this, Color] { ApplyColor(Color); }); });
         PaletteButtons.append(pButton);
     }
 
@@ -216,7 +218,8 @@ TfrmEREntityAttributeColor::TfrmEREntityAttributeColor(QWidget *pOwner)
     connect(btOtherColor, &QPushButton::clicked, this, [this] { GuardHandler([this] { btOtherColorClick(); }); });
     connect(btDefaultColor, &QPushButton::clicked, this,
         [this] { GuardHandler([this] { ApplyColor(kAttributeDefaultColor); }); });
-    connect(btHidden, &QPushButton::clicked, this, [this] { GuardHandler([this] { ApplyColor(kAttributeHiddenColor); }); });
+    connect(
+        btHidden, &QPushButton::clicked, this, [this] { GuardHandler([this] { ApplyColor(kAttributeHiddenColor); }); });
     connect(btCheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(true); });
     connect(btUncheckAll, &QPushButton::clicked, this, [this] { SetAllChecked(false); });
     connect(btClose, &QPushButton::clicked, this, &TfrmEREntityAttributeColor::reject);

@@ -129,7 +129,7 @@ TfrmERIndexEdit::TfrmERIndexEdit(QWidget *pOwner)
     pLayout->addLayout(pArrows, 2, 1);
     pLayout->addWidget(ltAllColumn, 2, 2);
     auto *pUseButtons = new QHBoxLayout;
-    for (TBitBtn *pButton : {btUp, btDown, btOption, btToggle})
+    for (TBitBtn *pButton : { btUp, btDown, btOption, btToggle })
         pUseButtons->addWidget(pButton);
     pUseButtons->addStretch(1);
     pLayout->addLayout(pUseButtons, 3, 0, 1, 3);
@@ -240,8 +240,8 @@ void TfrmERIndexEdit::btOptionClick()
     QListWidgetItem *pItem = ltUseColumn->item(nIndex);
     QString sOption = TERIndexColumns::EntryOption(pItem->text());
     if (!ShellServices().MessageBoxes().InputBox(
-            QStringLiteral("ASC, DESC または空、あるいは任意のオプション値を入力してください"), QStringLiteral("オプション値"),
-            sOption, false))
+            QStringLiteral("ASC, DESC または空、あるいは任意のオプション値を入力してください"),
+            QStringLiteral("オプション値"), sOption, false))
         return;
     pItem->setText(TERIndexColumns::MakeEntry(TERIndexColumns::EntryName(pItem->text()), sOption));
 }

@@ -8,7 +8,9 @@ TEST(ERAttributeColorsTest, PaletteAndColorCodes)
 {
     const QList<TERPaletteColor> &Palette = ERAttributePalette();
     ASSERT_EQ(Palette.size(), 19);
-    EXPECT_EQ(std::count_if(Palette.begin(), Palette.end(), [](const TERPaletteColor &c) { return c.sGroup == ERPrimaryColorGroup(); }), 10);
+    EXPECT_EQ(std::count_if(Palette.begin(), Palette.end(),
+                  [](const TERPaletteColor &c) { return c.sGroup == ERPrimaryColorGroup(); }),
+        10);
     EXPECT_EQ(Palette.at(2).sCaption, QStringLiteral("赤"));
     EXPECT_EQ(Palette.at(2).Color, 0x000000FF);
     EXPECT_EQ(Palette.at(10).sGroup, ERCudColorGroup());
@@ -20,12 +22,13 @@ TEST(ERAttributeColorsTest, PaletteAndColorCodes)
     {
         TColor Color;
         const char *pCode;
-    } codes[] = {{-1, "FFFFFFFF"}, {-2, "FFFFFFFE"}, {0x000028FF, "000028FF"}, {0x006BA135, "006BA135"}, {0, "00000000"}};
+    } codes[] = { { -1, "FFFFFFFF" }, { -2, "FFFFFFFE" }, { 0x000028FF, "000028FF" }, { 0x006BA135, "006BA135" },
+        { 0, "00000000" } };
     for (const auto &c : codes) {
         EXPECT_EQ(ERColorCodeText(c.Color), QLatin1String(c.pCode));
         EXPECT_EQ(ERColorCodeValue(QLatin1String(c.pCode)), c.Color);
     }
-    for (const char *pBad : {"", "zz", "12G4", "FFFFFFFFF"})
+    for (const char *pBad : { "", "zz", "12G4", "FFFFFFFFF" })
         EXPECT_EQ(ERColorCodeValue(QLatin1String(pBad)), kAttributeDefaultColor) << pBad;
     EXPECT_EQ(ERColorCodeValue(QStringLiteral("00ff4100")), 0x00FF4100);
 }

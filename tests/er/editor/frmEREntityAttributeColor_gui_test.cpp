@@ -1,13 +1,11 @@
-#include "er/editor/frmEREntityAttributeColor.h"
-
+#include "ERDialogTestSupport.h"
+#include "ERWindowFixture.h"
 #include "er/editor/ERAttributeColors.h"
+#include "er/editor/frmEREntityAttributeColor.h"
 #include "er/model/EREntity.h"
 #include "settings/Settings.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/StringGrid.h"
-
-#include "ERDialogTestSupport.h"
-#include "ERWindowFixture.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -28,7 +26,7 @@ protected:
     {
         ERWindowFixture::SetUp();
         TERDocument Doc;
-        AddNamedEntity(Doc, QStringLiteral("T"), {{QStringLiteral("A"), QStringLiteral("L1")}});
+        AddNamedEntity(Doc, QStringLiteral("T"), { { QStringLiteral("A"), QStringLiteral("L1") } });
         TfrmER *frmER = OpenDiagram(Doc);
         ASSERT_NE(frmER, nullptr);
         m_Entity = dynamic_cast<TEREntity *>(frmER->Document().GetObj(0));
@@ -40,7 +38,7 @@ protected:
         // in column 10.
         m_Grid.SetColCount(11);
         m_Grid.SetRowCount(5);
-        const char *codes[] = {"", "FFFFFFFE", "000000FF", "FFFFFFFF"};
+        const char *codes[] = { "", "FFFFFFFE", "000000FF", "FFFFFFFF" };
         for (int nRow = 1; nRow <= 4; ++nRow) {
             m_Grid.SetCells(1, nRow, QStringLiteral("N%1").arg(nRow));
             m_Grid.SetCells(10, nRow, QLatin1String(codes[nRow - 1]));
@@ -60,7 +58,10 @@ protected:
             checks << (frm.lstAttributes->item(i)->checkState() == Qt::Checked);
         return checks;
     }
-    static QImage Picture(const TfrmEREntityAttributeColor &frm) { return frm.lstAttributes->viewport()->grab().toImage(); }
+    static QImage Picture(const TfrmEREntityAttributeColor &frm)
+    {
+        return frm.lstAttributes->viewport()->grab().toImage();
+    }
     static TERColorSampleGeometry Sample(const TfrmEREntityAttributeColor &frm, int nIndex)
     {
         const QRect Item = frm.EntryItemRect(nIndex);
@@ -80,7 +81,7 @@ TEST_F(frmEREntityAttributeColorTest, OpenedAtARowTheCudRedWritesItsCodeThere)
         EXPECT_EQ(frm.windowTitle(), QStringLiteral("列の色/表示設定"));
         EXPECT_EQ(frm.lstAttributes->count(), 4);
         EXPECT_EQ(frm.lstAttributes->item(3)->text(), QStringLiteral("N4"));
-        EXPECT_EQ(Checks(frm), QList<bool>({false, false, true, false}));
+        EXPECT_EQ(Checks(frm), QList<bool>({ false, false, true, false }));
         EXPECT_EQ(frm.lstAttributes->currentRow(), 2);
         ASSERT_EQ(frm.PaletteButtons.size(), 19);
         QPushButton *pCudRed = frm.PaletteButtons.at(10);
@@ -93,13 +94,13 @@ TEST_F(frmEREntityAttributeColorTest, OpenedAtARowTheCudRedWritesItsCodeThere)
         pCudRed->click();
     });
     EXPECT_EQ(nResult, 1);
-    EXPECT_EQ(Codes(), QStringList({"", "FFFFFFFE", "000028FF", "FFFFFFFF"}));
+    EXPECT_EQ(Codes(), QStringList({ "", "FFFFFFFE", "000028FF", "FFFFFFFF" }));
 }
 
 TEST_F(frmEREntityAttributeColorTest, HiddenOnTwoRowsAndTheSamplesItDraws)
 {
     const int nResult = Run(-1, [](TfrmEREntityAttributeColor &frm) {
-        EXPECT_EQ(Checks(frm), QList<bool>({false, false, false, false}));
+        EXPECT_EQ(Checks(frm), QList<bool>({ false, false, false, false }));
         // Entry 0 (empty code): the entity's text colour, no frame; entry 2:
         // its own red inside a red frame.
         QImage Image = Picture(frm);
@@ -118,7 +119,7 @@ TEST_F(frmEREntityAttributeColorTest, HiddenOnTwoRowsAndTheSamplesItDraws)
         // Two red dashes and nothing else.
         Image = Picture(frm);
         g = Sample(frm, 0);
-        for (const QLine &Line : {g.HiddenLine1, g.HiddenLine2})
+        for (const QLine &Line : { g.HiddenLine1, g.HiddenLine2 })
             EXPECT_EQ(Image.pixelColor(Line.center()), QColor(255, 40, 0));
         EXPECT_EQ(Image.pixelColor(g.HiddenLine1.x1(), g.HiddenLine1.y1() + 2), kBackground);
         EXPECT_EQ(Image.pixelColor(g.Inner.center().x(), g.Inner.bottom()), kBackground);
@@ -126,7 +127,7 @@ TEST_F(frmEREntityAttributeColorTest, HiddenOnTwoRowsAndTheSamplesItDraws)
         Shoot(frm, QStringLiteral("er_attribute_color.png"));
     });
     EXPECT_EQ(nResult, 1);
-    EXPECT_EQ(Codes(), QStringList({"FFFFFFFE", "FFFFFFFE", "000000FF", "FFFFFFFE"}));
+    EXPECT_EQ(Codes(), QStringList({ "FFFFFFFE", "FFFFFFFE", "000000FF", "FFFFFFFE" }));
 }
 
 TEST_F(frmEREntityAttributeColorTest, ResultsWithoutAChangeAndTheColourDialog)
@@ -161,17 +162,17 @@ TEST_F(frmEREntityAttributeColorTest, CheckClearUnchecksAfterAnActionAndIsKept)
         EXPECT_FALSE(frm.ckCheckClear->isChecked());
         frm.ckCheckClear->setChecked(true);
         frm.btCheckAll->click();
-        EXPECT_EQ(Checks(frm), QList<bool>({true, true, true, true}));
+        EXPECT_EQ(Checks(frm), QList<bool>({ true, true, true, true }));
         frm.btDefaultColor->click();
-        EXPECT_EQ(Checks(frm), QList<bool>({false, false, false, false}));
+        EXPECT_EQ(Checks(frm), QList<bool>({ false, false, false, false }));
     });
-    EXPECT_EQ(Codes(), QStringList({"FFFFFFFF", "FFFFFFFF", "FFFFFFFF", "FFFFFFFF"}));
+    EXPECT_EQ(Codes(), QStringList({ "FFFFFFFF", "FFFFFFFF", "FFFFFFFF", "FFFFFFFF" }));
     EXPECT_TRUE(CreateSettings(QStringLiteral("ER"))->ReadBool(QStringLiteral("EntityColumnColor_CheckClear"), false));
     Run(1, [](TfrmEREntityAttributeColor &frm) {
         EXPECT_TRUE(frm.ckCheckClear->isChecked());
         frm.btCheckAll->click();
         frm.btUncheckAll->click();
-        EXPECT_EQ(Checks(frm), QList<bool>({false, false, false, false}));
+        EXPECT_EQ(Checks(frm), QList<bool>({ false, false, false, false }));
         frm.ckCheckClear->setChecked(false);
     });
     EXPECT_FALSE(CreateSettings(QStringLiteral("ER"))->ReadBool(QStringLiteral("EntityColumnColor_CheckClear"), true));

@@ -1,13 +1,11 @@
-#include "er/editor/frmERIndexEdit.h"
-
+#include "ERDialogTestSupport.h"
+#include "ERWindowFixture.h"
 #include "core/MessageBoxFlags.h"
+#include "er/editor/frmERIndexEdit.h"
 #include "er/model/EREntity.h"
 #include "settings/KqOption.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
-
-#include "ERDialogTestSupport.h"
-#include "ERWindowFixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -25,9 +23,9 @@ protected:
         ERWindowFixture::SetUp();
         TERDocument Doc;
         AddNamedEntity(Doc, QStringLiteral("T"),
-            {{QStringLiteral("A"), QStringLiteral("L1")}, {QStringLiteral("B"), QStringLiteral("L2")},
-                {QStringLiteral("my col"), QStringLiteral("L3")}, {QStringLiteral("C1"), QStringLiteral("Same")},
-                {QStringLiteral("C2"), QStringLiteral("Same")}});
+            { { QStringLiteral("A"), QStringLiteral("L1") }, { QStringLiteral("B"), QStringLiteral("L2") },
+                { QStringLiteral("my col"), QStringLiteral("L3") }, { QStringLiteral("C1"), QStringLiteral("Same") },
+                { QStringLiteral("C2"), QStringLiteral("Same") } });
         TfrmER *frmER = OpenDiagram(Doc);
         ASSERT_NE(frmER, nullptr);
         m_Entity = dynamic_cast<TEREntity *>(frmER->Document().GetObj(0));
@@ -69,8 +67,8 @@ TEST_F(frmERIndexEditTest, ShowsLogicalNamesAndOkGivesTheListBack)
         [](TfrmERIndexEdit &frm) {
             EXPECT_EQ(frm.windowTitle(), QStringLiteral("インデックスの編集"));
             EXPECT_EQ(frm.lbCaption->text(), QStringLiteral("T論理"));
-            EXPECT_EQ(frm.UseColumns(), QStringList({"L1\t", "L2\tDESC"}));
-            EXPECT_EQ(frm.AllColumns(), QStringList({"L3", "Same", "Same"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "L1\t", "L2\tDESC" }));
+            EXPECT_EQ(frm.AllColumns(), QStringList({ "L3", "Same", "Same" }));
             Shoot(frm, QStringLiteral("er_index_edit.png"));
             frm.btOk->click();
         },
@@ -86,10 +84,10 @@ TEST_F(frmERIndexEditTest, AListThatNamesNoColumnIsRefusedBeforeTheDialog)
         const char *pColumns;
         QString sMessage;
     } cases[] = {
-        {"UPPER(A)", QStringLiteral("関数インデックスは編集できません。")},
-        {"A,X", QStringLiteral("カラム定義に誤りがあるため編集できません。")},
-        {"A,,B", QStringLiteral("カラム定義に誤りがあるため編集できません。")},
-        {"my col", QStringLiteral("カラム定義に誤りがあるため編集できません。")},
+        { "UPPER(A)", QStringLiteral("関数インデックスは編集できません。") },
+        { "A,X", QStringLiteral("カラム定義に誤りがあるため編集できません。") },
+        { "A,,B", QStringLiteral("カラム定義に誤りがあるため編集できません。") },
+        { "my col", QStringLiteral("カラム定義に誤りがあるため編集できません。") },
     };
     for (const auto &c : cases) {
         m_Fake.MessageBoxCalls.clear();
@@ -115,14 +113,14 @@ TEST_F(frmERIndexEditTest, AListThatNamesNoColumnIsRefusedBeforeTheDialog)
 
 TEST_F(frmERIndexEditTest, ToggleAndOptionChangeTheSelectedEntry)
 {
-    m_Fake.InputAnswers = {QStringLiteral("ASC"), QStringLiteral("asc"), QStringLiteral("x"), std::nullopt};
+    m_Fake.InputAnswers = { QStringLiteral("ASC"), QStringLiteral("asc"), QStringLiteral("x"), std::nullopt };
     QString sResult;
     Edit(
         QStringLiteral("A"),
         [this](TfrmERIndexEdit &frm) {
             // Nothing selected: nothing happens.
             frm.btToggle->click();
-            EXPECT_EQ(frm.UseColumns(), QStringList({"L1\t"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "L1\t" }));
             Select(*frm.ltUseColumn, 0);
             const auto toggled = [&frm] {
                 frm.btToggle->click();
@@ -141,8 +139,8 @@ TEST_F(frmERIndexEditTest, ToggleAndOptionChangeTheSelectedEntry)
             EXPECT_EQ(option(), QStringLiteral("L1\tx"));
             EXPECT_EQ(toggled(), QStringLiteral("L1\tx"));
             EXPECT_EQ(m_Fake.MessageTexts(),
-                QStringList({QStringLiteral("オプション値が ASC, DESC または空でないため切り替えられません。"
-                                            "オプション値を直接入力して切り替えてください。")}));
+                QStringList({ QStringLiteral("オプション値が ASC, DESC または空でないため切り替えられません。"
+                                             "オプション値を直接入力して切り替えてください。") }));
             // A cancelled input box keeps the option.
             EXPECT_EQ(option(), QStringLiteral("L1\tx"));
             ASSERT_EQ(m_Fake.InputBoxCalls.size(), 4u);
@@ -164,7 +162,7 @@ TEST_F(frmERIndexEditTest, MovesBetweenTheListsByButtonsAndDoubleClicks)
         QString(),
         [](TfrmERIndexEdit &frm) {
             EXPECT_TRUE(frm.UseColumns().isEmpty());
-            EXPECT_EQ(frm.AllColumns(), QStringList({"L1", "L2", "L3", "Same", "Same"}));
+            EXPECT_EQ(frm.AllColumns(), QStringList({ "L1", "L2", "L3", "Same", "Same" }));
             // Nothing selected: nothing moves.
             frm.btUseAdd->click();
             EXPECT_TRUE(frm.UseColumns().isEmpty());
@@ -172,26 +170,26 @@ TEST_F(frmERIndexEditTest, MovesBetweenTheListsByButtonsAndDoubleClicks)
             // selection stays at its place, or the last entry.
             Select(*frm.ltAllColumn, 4);
             frm.btUseAdd->click();
-            EXPECT_EQ(frm.UseColumns(), QStringList({"Same"}));
-            EXPECT_EQ(frm.AllColumns(), QStringList({"L1", "L2", "L3"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "Same" }));
+            EXPECT_EQ(frm.AllColumns(), QStringList({ "L1", "L2", "L3" }));
             EXPECT_EQ(frm.ltAllColumn->currentRow(), 2);
             EXPECT_TRUE(frm.ltUseColumn->selectedItems().isEmpty());
             DoubleClick(*frm.ltAllColumn, 0);
-            EXPECT_EQ(frm.UseColumns(), QStringList({"Same", "L1"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "Same", "L1" }));
             Select(*frm.ltUseColumn, 1);
             frm.btUp->click();
             frm.btUp->click();
-            EXPECT_EQ(frm.UseColumns(), QStringList({"L1", "Same"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "L1", "Same" }));
             EXPECT_EQ(frm.ltUseColumn->currentRow(), 0);
             DoubleClick(*frm.ltUseColumn, 1);
-            EXPECT_EQ(frm.UseColumns(), QStringList({"L1"}));
-            EXPECT_EQ(frm.AllColumns(), QStringList({"L2", "L3", "Same", "Same"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "L1" }));
+            EXPECT_EQ(frm.AllColumns(), QStringList({ "L2", "L3", "Same", "Same" }));
             EXPECT_TRUE(frm.ltAllColumn->selectedItems().isEmpty());
             Select(*frm.ltAllColumn, 1);
             frm.btUseAdd->click();
             Select(*frm.ltUseColumn, 1);
             frm.btDown->click();
-            EXPECT_EQ(frm.UseColumns(), QStringList({"L1", "L3"}));
+            EXPECT_EQ(frm.UseColumns(), QStringList({ "L1", "L3" }));
             frm.btOk->click();
         },
         &sResult);
