@@ -38,7 +38,7 @@ protected:
         // in column 10.
         m_Grid.SetColCount(11);
         m_Grid.SetRowCount(5);
-        const char *codes[] = { "", "FFFFFFFE", "000000FF", "FFFFFFFF" };
+        const char *codes[] = { "", "FFFFFFFE", "000000FF", "XYZ" };
         for (int nRow = 1; nRow <= 4; ++nRow) {
             m_Grid.SetCells(1, nRow, QStringLiteral("N%1").arg(nRow));
             m_Grid.SetCells(10, nRow, QLatin1String(codes[nRow - 1]));
@@ -94,21 +94,23 @@ TEST_F(frmEREntityAttributeColorTest, OpenedAtARowTheCudRedWritesItsCodeThere)
         pCudRed->click();
     });
     EXPECT_EQ(nResult, 1);
-    EXPECT_EQ(Codes(), QStringList({ "", "FFFFFFFE", "000028FF", "FFFFFFFF" }));
+    EXPECT_EQ(Codes(), QStringList({ "", "FFFFFFFE", "000028FF", "XYZ" }));
 }
 
 TEST_F(frmEREntityAttributeColorTest, HiddenOnTwoRowsAndTheSamplesItDraws)
 {
     const int nResult = Run(-1, [](TfrmEREntityAttributeColor &frm) {
         EXPECT_EQ(Checks(frm), QList<bool>({ false, false, false, false }));
-        // Entry 0 (empty code): the entity's text colour, no frame; entry 2:
-        // its own red inside a red frame.
+        // Entries 0 (empty code) and 3 (not a number): the entity's text
+        // colour, no frame; entry 2: its own red inside a red frame.
         QImage Image = Picture(frm);
-        TERColorSampleGeometry g = Sample(frm, 0);
-        const QPoint Centre = g.Inner.center();
-        EXPECT_EQ(Image.pixelColor(Centre), kText);
-        EXPECT_EQ(Image.pixelColor(g.Outer.left(), Centre.y()), kBackground);
-        EXPECT_EQ(Image.pixelColor(g.Square.left(), g.Square.top()), kBackground);
+        for (int nIndex : { 0, 3 }) {
+            const TERColorSampleGeometry Default = Sample(frm, nIndex);
+            const QPoint Centre = Default.Inner.center();
+            EXPECT_EQ(Image.pixelColor(Centre), kText) << nIndex;
+            EXPECT_EQ(Image.pixelColor(Default.Outer.left(), Centre.y()), kBackground) << nIndex;
+            EXPECT_EQ(Image.pixelColor(Default.Square.left(), Default.Square.top()), kBackground) << nIndex;
+        }
         const TERColorSampleGeometry Red = Sample(frm, 2);
         EXPECT_EQ(Image.pixelColor(Red.Outer.left(), Red.Inner.center().y()), QColor(255, 0, 0));
         EXPECT_EQ(Image.pixelColor(Red.Inner.center()), QColor(255, 0, 0));
@@ -118,7 +120,7 @@ TEST_F(frmEREntityAttributeColorTest, HiddenOnTwoRowsAndTheSamplesItDraws)
         frm.btHidden->click();
         // Two red dashes and nothing else.
         Image = Picture(frm);
-        g = Sample(frm, 0);
+        const TERColorSampleGeometry g = Sample(frm, 0);
         for (const QLine &Line : { g.HiddenLine1, g.HiddenLine2 })
             EXPECT_EQ(Image.pixelColor(Line.center()), QColor(255, 40, 0));
         EXPECT_EQ(Image.pixelColor(g.HiddenLine1.x1(), g.HiddenLine1.y1() + 2), kBackground);
