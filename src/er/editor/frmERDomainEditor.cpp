@@ -118,6 +118,14 @@ TERDomainRows TfrmERDomainEditor::GridRows() const
     return TERDomainRows(rows);
 }
 
+TERDomainRows TfrmERDomainEditor::TakeGridRows()
+{
+    // The cell editor would otherwise keep showing, and later write back, the
+    // text of a cell that the rows loaded next have replaced.
+    gridDomain->HideEditor();
+    return GridRows();
+}
+
 void TfrmERDomainEditor::LoadData(const TERDomainRows &Rows)
 {
     // At least two lines: the titles and one data row.
@@ -170,7 +178,7 @@ void TfrmERDomainEditor::btOkClick()
 
 void TfrmERDomainEditor::btInsertClick()
 {
-    TERDomainRows Rows = GridRows();
+    TERDomainRows Rows = TakeGridRows();
     const int nRow = CurrentRow();
     Rows.Insert(nRow);
     LoadData(Rows);
@@ -181,7 +189,7 @@ void TfrmERDomainEditor::btInsertClick()
 void TfrmERDomainEditor::btDeleteClick()
 {
     const int nRow = CurrentRow();
-    TERDomainRows Rows = GridRows();
+    TERDomainRows Rows = TakeGridRows();
     const QString sQuestion = u'"' + Rows.Row(nRow).Name + QStringLiteral("\" を削除しますか？");
     if (AppMessageBox(sQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
@@ -193,7 +201,7 @@ void TfrmERDomainEditor::btDeleteClick()
 
 void TfrmERDomainEditor::MoveRow(int (TERDomainRows::*Move)(int))
 {
-    TERDomainRows Rows = GridRows();
+    TERDomainRows Rows = TakeGridRows();
     const int nCol = gridDomain->Col();
     const int nRow = (Rows.*Move)(CurrentRow());
     LoadData(Rows);
@@ -202,7 +210,7 @@ void TfrmERDomainEditor::MoveRow(int (TERDomainRows::*Move)(int))
 
 void TfrmERDomainEditor::btSortClick()
 {
-    TERDomainRows Rows = GridRows();
+    TERDomainRows Rows = TakeGridRows();
     Rows.Sort();
     LoadData(Rows);
 }

@@ -50,6 +50,9 @@ private:
     // Up or down, the cursor following the row.
     void MoveRow(int (TERDomainRows::*Move)(int));
     void btSortClick();
+    // The grid's rows, the cell editor closed, for an operation that loads
+    // them back.
+    TERDomainRows TakeGridRows();
     void Numbering();
     // The current data row, 0-based.
     int CurrentRow() const;

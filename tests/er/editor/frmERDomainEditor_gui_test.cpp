@@ -3,6 +3,7 @@
 #include "er/editor/frmERDomainEditor.h"
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/ImageControls.h"
+#include "ui/components/InplaceEdit.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -138,11 +139,22 @@ TEST_F(frmERDomainEditorTest, ButtonsSortInsertDeleteAndMoveRows)
         EXPECT_EQ(Column(frm, 0), QStringList({ "1", "2", "3" }));
         EXPECT_EQ(frm.gridDomain->Row(), 2);
         EXPECT_EQ(frm.gridDomain->Col(), 1);
-        SetRow(frm, 2, { "C", "DATE" });
+        // Typed into the cells as a user does, Tab moving on.
+        frm.gridDomain->setFocus();
+        QTest::keyClicks(frm.gridDomain, QStringLiteral("C"));
+        QTest::keyClick(frm.gridDomain->InplaceEditor(), Qt::Key_Tab);
+        QTest::keyClicks(frm.gridDomain, QStringLiteral("D"));
+        QTest::keyClicks(frm.gridDomain->InplaceEditor(), QStringLiteral("ATE"));
+        EXPECT_EQ(Column(frm, 2), QStringList({ "CHAR(1)", "DATE", "INT" }));
 
+        // The cell editor closes rather than keep a cell's old text.
+        frm.btSort->click();
+        EXPECT_FALSE(frm.gridDomain->InplaceEditor()->isVisible());
+        EXPECT_EQ(Column(frm, 1), QStringList({ "A", "b", "C" }));
         frm.gridDomain->SetRow(3);
         frm.btUp->click();
-        EXPECT_EQ(Column(frm, 1), QStringList({ "A", "b", "C" }));
+        EXPECT_EQ(Column(frm, 1), QStringList({ "A", "C", "b" }));
+        frm.btSort->click();
         EXPECT_EQ(frm.gridDomain->Row(), 2);
         frm.gridDomain->SetRow(3);
         frm.btDown->click();
