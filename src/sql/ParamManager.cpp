@@ -47,6 +47,8 @@ qint32 TextToInteger(const QString &sText)
     return nValue;
 }
 
+} // namespace
+
 bool TextToBoolean(const QString &sText)
 {
     const QString sTrimmed = sText.trimmed();
@@ -67,6 +69,8 @@ double TextToFloat(const QString &sText)
         RaiseInvalid(sText, "floating point value");
     return dValue;
 }
+
+namespace {
 
 // Currency is a fixed-point number with four decimals in the 64-bit range.
 double TextToCurrency(const QString &sText)

@@ -108,6 +108,12 @@ private:
     QStringList m_ssDataTypeNames;
 };
 
+// Text read as a parameter value with the program's number settings: "True"
+// or "False" in any case, or a number (zero is false); a finite number.
+// Other text raises EConvertError naming it.
+bool TextToBoolean(const QString &sText);
+double TextToFloat(const QString &sText);
+
 // The single instance, created (and loaded) on first use; it lives until the
 // process ends and is not saved then.
 TParamManager &GetParamManager();
