@@ -125,6 +125,12 @@ public:
     using TERDocumentWindowFactory
         = std::function<QWidget *(const QStringList &ssDocument, const QString &sUndoCaption)>;
     virtual void RegisterERDocumentWindow(TERDocumentWindowFactory) { }
+    // The open-table dialog, modal over the main window: the connection
+    // and the schema to preselect; answers the chosen table's quoted full
+    // name, empty when cancelled or when no listed table has the typed
+    // name. The program's entry registers it. Headless: nothing registered.
+    using TOpenTableWindow = std::function<QString(TKqExConnection *pConnection, const QString &sSchemaName)>;
+    virtual void RegisterOpenTableWindow(TOpenTableWindow) { }
     // A new, shown diagram window over the document text (as its file holds
     // it), marked modified, whose undo list holds the one step sUndoCaption.
     // Headless: logged, none.

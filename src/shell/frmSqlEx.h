@@ -104,6 +104,11 @@ public:
     {
         m_ERDocumentWindow = std::move(Factory);
     }
+    // The open-table dialog of the tree's pop-up (frmSqlExTree.cpp).
+    void RegisterOpenTableWindow(TOpenTableWindow Window) override { m_OpenTableWindow = std::move(Window); }
+    void ShowOpenTableCommand();
+    // The pop-up offers it on a database node of an open connection.
+    bool TreeMenuOpensTableByName() const;
     // The registered maker's window; without one, an ER document of the
     // kind's stub holding the text.
     QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override;
@@ -587,6 +592,7 @@ private:
     TDefinitionListWindow m_DefinitionListWindow;
     TERReverseWindow m_ERReverseWindow;
     TERDocumentWindowFactory m_ERDocumentWindow;
+    TOpenTableWindow m_OpenTableWindow;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -29,6 +29,12 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
     QMenu menu(this);
     QAction *popmenuDBAddDatabase = menu.addAction(kAddDatabaseCaption);
     connect(popmenuDBAddDatabase, &QAction::triggered, this, [this] { GuardHandler([this] { ShowDatabaseList(); }); });
+    if (TreeMenuOpensTableByName()) {
+        QAction *popmenuShowOpenTableWindow = menu.addAction(QStringLiteral("テーブル名を指定して開く ..."));
+        popmenuShowOpenTableWindow->setObjectName(QStringLiteral("popmenuShowOpenTableWindow"));
+        connect(popmenuShowOpenTableWindow, &QAction::triggered, this,
+            [this] { GuardHandler([this] { ShowOpenTableCommand(); }); });
+    }
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });

@@ -11,6 +11,7 @@
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
+#include "table/ui/TableDialogs.h"
 #include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
         RegisterSqlQueryDocument(*frmSqlEx);
         RegisterERDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
+        RegisterTableDialogs(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();
