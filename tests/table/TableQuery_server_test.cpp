@@ -1,10 +1,7 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "core/SecureRandom.h"
-#include "core/VelqError.h"
-#include "db/connection/KqExConnection.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
-#include "db/vendor/DBVendorOpList.h"
+#include "support/LiveConnectionFixture.h"
 #include "support/TestServers.h"
 #include "table/TableCondition.h"
 #include "table/TableQuery.h"
@@ -24,35 +21,9 @@ void PrintTo(const TQueryProduct &Product, std::ostream *os)
     *os << Product.pszProvider;
 }
 
-class TableQueryServerTest : public ::testing::TestWithParam<TQueryProduct>
+class TableQueryServerTest : public velqtest::LiveConnectionTest,
+                            public ::testing::WithParamInterface<TQueryProduct>
 {
-protected:
-    void SetUp() override
-    {
-        m_PreviousFactory = TKqNativeConnectionProvider::Register();
-        m_VendorOps = TDBVendorOpList::CreateDefault();
-        m_VendorOps->Install();
-    }
-    void TearDown() override
-    {
-        if (m_Connection && !m_sTable.isEmpty()) {
-            try {
-                m_Connection->ExecuteSQL(QStringLiteral("drop table ") + m_sTable);
-            } catch (const EVelqError &) {
-                // The table was never made.
-            }
-        }
-        m_Connection.reset();
-        m_VendorOps.reset();
-        RegisterConnectionProvider(cpkInternal, m_PreviousFactory);
-    }
-
-    std::unique_ptr<TKqExConnection> m_Connection;
-    QString m_sTable;
-
-private:
-    TKqConnectionProviderFactory m_PreviousFactory;
-    std::unique_ptr<TDBVendorOpList> m_VendorOps;
 };
 
 } // namespace
@@ -60,16 +31,13 @@ private:
 TEST_P(TableQueryServerTest, ConditionKeysAndLimitSelectTheRows)
 {
     VELQ_TEST_SERVER(server, GetParam().pszEnv);
-    m_Connection = std::make_unique<TKqExConnection>();
-    m_Connection->SetDatabaseName(QStringLiteral("live"));
-    m_Connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;")
-        + velqtest::NativeServerDefinition(QString::fromLatin1(GetParam().pszProvider), server));
-    m_Connection->Connect();
-    m_sTable = QStringLiteral("cond_%1").arg(SecureRandom(1 << 30));
-    m_Connection->ExecuteSQL(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(m_sTable));
+    Connect(velqtest::NativeServerDefinition(QString::fromLatin1(GetParam().pszProvider), server));
+    const QString sTable = QStringLiteral("cond_%1").arg(SecureRandom(1 << 30));
+    CleanUp(QStringLiteral("drop table ") + sTable);
+    m_Connection->ExecuteSQL(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(sTable));
     m_Connection->ExecuteSQL(QStringLiteral("insert into %1 values (5, 'Apple'), (12, 'Avocado'), (15, 'Banana'), "
                                             "(18, 'Apricot'), (19, 'Ap%x'), (25, 'Almond')")
-                                 .arg(m_sTable));
+                                 .arg(sTable));
 
     TTableCondition Condition;
     Condition.AddItem(QStringLiteral("name")).Like = QStringLiteral("A");
@@ -80,7 +48,7 @@ TEST_P(TableQueryServerTest, ConditionKeysAndLimitSelectTheRows)
     Keys.AddMultiColumns(QStringLiteral("id desc"));
 
     const auto Rows = [&](int nMax) {
-        const TTableQuery Query = SetupTableQuery(*m_Connection, m_sTable, true, Condition, Keys, nMax);
+        const TTableQuery Query = SetupTableQuery(*m_Connection, sTable, true, Condition, Keys, nMax);
         auto DataSet = m_Connection->CreateResultSet(Query.sSql, Query.Parameters.get());
         QStringList ssRows;
         for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
