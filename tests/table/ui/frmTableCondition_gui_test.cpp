@@ -1,4 +1,5 @@
 #include "DialogShot.h"
+#include "core/DataSet.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/DBVendorOp.h"
 #include "settings/Settings.h"
@@ -9,6 +10,8 @@
 #include "support/OptionRestorer.h"
 #include "support/QtPrinters.h"
 #include "table/TableCondition.h"
+#include "table/TableQuery.h"
+#include "table/ui/TableDialogs.h"
 #include "table/ui/frmTableCondition.h"
 #include "ui/components/StringGrid.h"
 
@@ -180,11 +183,16 @@ TEST_F(frmTableConditionTest, KeysTheCombosCannotShowDropOnOk)
 TEST_F(frmTableConditionTest, WhereTextIsCheckedAndCtrlEnterConfirms)
 {
     m_Condition.AddItem(QStringLiteral("id")).Equal = QStringLiteral("1");
+    m_Condition.SetFullTableNameList({ QStringLiteral("public.t"), QStringLiteral("public.t_p1") });
     auto Dialog = NewDialog();
     QStringList ssMessages;
     bool bStillOpen = false;
     const int nResult = Run(*Dialog, [&] {
         Click(*Dialog, "rbWhere");
+        auto *pPartition = Dialog->findChild<QComboBox *>(QStringLiteral("cmbFullTableNameList"));
+        EXPECT_TRUE(pPartition->isVisible());
+        EXPECT_EQ(pPartition->currentText(), QStringLiteral("public.t"));
+        pPartition->setCurrentIndex(1);
         TCodeAssistEditor *pEditor = Dialog->WhereEditor();
         pEditor->setText(QStringLiteral("id = 1 order by name"));
         SaveDialogShot(*Dialog, QStringLiteral("table-condition-where.png"));
@@ -200,6 +208,7 @@ TEST_F(frmTableConditionTest, WhereTextIsCheckedAndCtrlEnterConfirms)
     ASSERT_EQ(nResult, QDialog::Accepted);
     EXPECT_EQ(m_Condition.Where(), QStringLiteral("name in (select name from t) and id > 1"));
     EXPECT_EQ(m_Condition.Count(), 0);
+    EXPECT_EQ(m_Condition.FullTableName(), QStringLiteral("public.t_p1"));
     EXPECT_EQ(CreateSettings(kRoot + QStringLiteral("Table"))->ReadInteger(QStringLiteral("ConditionStyle")), 1);
 }
 
@@ -225,4 +234,14 @@ TEST_F(frmTableConditionTest, EscClosesTheCandidatesBeforeTheDialog)
     EXPECT_TRUE(bOpenAfterFirstEsc);
     EXPECT_EQ(nResult, QDialog::Rejected);
     EXPECT_EQ(m_Condition.Where(), QStringLiteral("id = 2"));
+}
+
+TEST_F(frmTableConditionTest, TheTableProbeWaitsOnAWorker)
+{
+    m_Fake->Server().AnswerQuery(QStringLiteral("WHERE 0=1"), TCannedResult().Column(QStringLiteral("id"), ftInteger));
+    m_Condition.AddItem(QStringLiteral("id")).Equal = QStringLiteral("3");
+    const TTableQuery Query
+        = SetupTableQuery(m_Fake->Connection(), QStringLiteral("t"), true, m_Condition, m_Keys, 0, WaitTableProbe);
+    EXPECT_EQ(Query.sSql, QStringLiteral("SELECT * FROM t WHERE \"id\" = :pEqual0"));
+    EXPECT_EQ(Query.Parameters->GetParam(0).Value, QVariant(3));
 }
