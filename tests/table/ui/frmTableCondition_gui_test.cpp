@@ -13,6 +13,7 @@
 #include "table/TableQuery.h"
 #include "table/ui/TableDialogs.h"
 #include "table/ui/frmTableCondition.h"
+#include "ui/components/InplaceEdit.h"
 #include "ui/components/StringGrid.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -129,7 +131,11 @@ TEST_F(frmTableConditionTest, ValuesGiveOneItemPerColumnAndKeysInComboOrder)
             Dialog->SetUseLike(bUseLike);
             TStringGrid *pGrid = Dialog->ConditionGrid();
             EXPECT_EQ(pGrid->Cells(2, 0), QStringLiteral("等価/前方一致条件"));
-            pGrid->SetCells(2, RowOf(*Dialog, QStringLiteral("name")), QStringLiteral("A"));
+            // Typed into the cell editor, as a user does.
+            pGrid->SetRow(RowOf(*Dialog, QStringLiteral("name")));
+            pGrid->SetCol(2);
+            ASSERT_TRUE(pGrid->InplaceEditor() && pGrid->InplaceEditor()->isVisible());
+            QTest::keyClicks(pGrid->InplaceEditor(), QStringLiteral("A"));
             pGrid->SetCells(3, RowOf(*Dialog, QStringLiteral("id")), QStringLiteral("10"));
             // The primary key stands in combo 1; combo 3 repeats it.
             EXPECT_EQ(Dialog->SortColumn(0)->currentText(), QStringLiteral("id"));
