@@ -605,7 +605,11 @@ QString TKqExConnection::GetRDBMSVersion()
 
 QWidget *TKqExConnection::ShowControlPanel(QWidget *Form)
 {
-    const TKqBusyGuard guard(m_BusyState);
+    {
+        // The busy check only: the panel's statements take the reservation
+        // themselves, from a worker the window waits for.
+        const TKqBusyGuard guard(m_BusyState);
+    }
     return Vendor().ShowControlPanel(*this, Form);
 }
 
@@ -667,14 +671,37 @@ void TKqExConnection::LoadERObjects(const QString &sFileName)
 
 // ---- Statements
 
+namespace {
+
+// The text with every secret in it written as asterisks.
+QString MaskSecrets(QString sText, const QStringList &ssSecrets)
+{
+    for (const QString &sSecret : ssSecrets)
+        if (!sSecret.isEmpty())
+            sText.replace(sSecret, QStringLiteral("********"));
+    return sText;
+}
+
+} // namespace
+
 std::int32_t TKqExConnection::ExecuteSQL(const QString &sSql, TKqExParameters *Params)
+{
+    return ExecuteSQL_(sSql, Params, {});
+}
+
+std::int32_t TKqExConnection::ExecuteSQL(const QString &sSql, const QStringList &ssSecrets)
+{
+    return ExecuteSQL_(sSql, nullptr, ssSecrets);
+}
+
+std::int32_t TKqExConnection::ExecuteSQL_(const QString &sSql, TKqExParameters *Params, const QStringList &ssSecrets)
 {
     const TKqBusyGuard guard(m_BusyState);
     QElapsedTimer timer;
     timer.start();
     // The line is built only for a started log: bulk statements are large.
     if (Log().IsStarted())
-        LogDebug(QLatin1String(" : ExecuteSQL:") + sSql);
+        LogDebug(QLatin1String(" : ExecuteSQL:") + MaskSecrets(sSql, ssSecrets));
     if (!m_ConnectionProvider)
         throw EVelqError(QStringLiteral("Not connected"));
     try {
@@ -714,8 +741,14 @@ std::int32_t TKqExConnection::ExecuteSQL(const QString &sSql, TKqExParameters *P
         LogDebug(QLatin1String(" : ExecuteSQL:End ") + QString::number(timer.elapsed()) + QLatin1String("ms"));
         return nCount;
     } catch (const std::exception &e) {
+        const QString sMessage = ExceptionMessage(e);
+        const QString sMasked = MaskSecrets(sMessage, ssSecrets);
         if (m_VendorOp)
-            RecordStatementError(sSql, ExceptionMessage(e));
+            RecordStatementError(MaskSecrets(sSql, ssSecrets), sMasked);
+        // A server that quotes the statement in its error must not carry a
+        // secret further.
+        if (sMasked != sMessage)
+            throw TKqDBException(sMasked);
         throw;
     }
 }

@@ -377,6 +377,10 @@ public:
     // Runs a statement through a command of the provider; output parameter
     // values come back into Params. Affected rows.
     std::int32_t ExecuteSQL(const QString &sSql, TKqExParameters *Params = nullptr);
+    // The same for a statement that carries secrets (a password clause): each
+    // secret, as it stands in the statement, reads "********" in the log, the
+    // last error and the raised message.
+    std::int32_t ExecuteSQL(const QString &sSql, const QStringList &ssSecrets);
     std::unique_ptr<TDataSet> CreateResultSet_(
         const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
     std::unique_ptr<TDataSet> CreateResultSet(const QString &sSql, TKqExParameters *Params = nullptr,
@@ -496,6 +500,7 @@ private:
     struct TAsyncJob;
 
     TLogger &Log() const { return *m_Logger; }
+    std::int32_t ExecuteSQL_(const QString &sSql, TKqExParameters *Params, const QStringList &ssSecrets);
     void LogInfo(const QString &sText) const;
     void LogDebug(const QString &sText) const;
     // Both catalog caches, as at every connect and disconnect.

@@ -343,6 +343,27 @@ TEST_F(ConnectionTest, FailedStatementFillsTheLastErrorOnlyWithVendorOperations)
     }
 }
 
+TEST_F(ConnectionTest, SecretsOfAStatementReadAsAsterisksInLogLastErrorAndMessage)
+{
+    Conn().Connect();
+    TTestVendorOp vendor(dvfOther);
+    Conn().SetVendorOp(&vendor);
+    EXPECT_EQ(Conn().ExecuteSQL(QStringLiteral("alter user u identified by 'one''s'"), QStringList { QStringLiteral("'one''s'") }), 1);
+    const QString sFailing = QStringLiteral("FAIL by 'pw1' then 'pw2'");
+    try {
+        Conn().ExecuteSQL(sFailing, QStringList { QStringLiteral("'pw1'"), QStringLiteral("'pw2'"), QString() });
+        ADD_FAILURE() << "no failure";
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("by ******** then ********"));
+    }
+    EXPECT_EQ(Conn().GetLastError().Sql, QStringLiteral("FAIL by ******** then ********"));
+    EXPECT_EQ(Conn().GetLastError().ErrorMessage, QStringLiteral("by ******** then ********"));
+    const QString sLog = LogLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(sLog.contains(QStringLiteral("ExecuteSQL:alter user u identified by ********")));
+    for (const QString &sSecret : { QStringLiteral("one''s"), QStringLiteral("pw1"), QStringLiteral("pw2") })
+        EXPECT_FALSE(sLog.contains(sSecret)) << sSecret.toStdString();
+}
+
 TEST_F(ConnectionTest, ExecuteSqlPassesParametersBothWays)
 {
     Conn().Connect();
