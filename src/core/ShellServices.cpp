@@ -114,6 +114,12 @@ QWidget *IMainWindowService::OpenDocumentFile(const QString &sFileName, const TE
     return nullptr;
 }
 
+QWidget *IMainWindowService::OpenControlPanel(const QString &sProduct, TKqExConnection &, QWidget *)
+{
+    GlobalLogger().Write(QStringLiteral("OpenControlPanel without a main window: ") + sProduct);
+    return nullptr;
+}
+
 QWidget *IMainWindowService::NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption)
 {
     GlobalLogger().Write(QStringLiteral("NewERDocumentWindow without a main window: %1 (%2 lines)")

@@ -135,6 +135,16 @@ public:
     // it), marked modified, whose undo list holds the one step sUndoCaption.
     // Headless: logged, none.
     virtual QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption);
+    // Administration windows of a connected server, by product ("MySQL",
+    // "PostgreSQL", "Oracle"): the program's entry registers one maker per
+    // product, which returns a new, not yet shown document window (a shell
+    // document base) without a parent. OpenControlPanel makes the product's
+    // window, hands it the connection, lets it read the server and shows it
+    // as a document of the main window; a window whose reading fails is
+    // freed and the error passed on. Headless, or no maker: logged, none.
+    using TControlPanelFactory = std::function<QWidget *()>;
+    virtual void RegisterControlPanel(const QString &, TControlPanelFactory) { }
+    virtual QWidget *OpenControlPanel(const QString &sProduct, TKqExConnection &Connection, QWidget *pOwner);
     // Opens a file as the document of its kind (encoding none: detected) and
     // returns its window. Raises what the load raised. Headless: logged, none.
     virtual QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding);

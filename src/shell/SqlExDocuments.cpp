@@ -5,6 +5,7 @@
 #include "shell/frmSqlEx.h"
 
 #include "core/EncodingList.h"
+#include "core/Logger.h"
 #include "core/VelqError.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
@@ -458,4 +459,29 @@ void TfrmSqlEx::DestroyDocuments()
     // One sub-window may go with another it holds.
     for (const QPointer<QMdiSubWindow> &pSub : std::as_const(Subs))
         delete pSub.data();
+}
+
+QWidget *TfrmSqlEx::OpenControlPanel(const QString &sProduct, TKqExConnection &Connection, QWidget *)
+{
+    const auto it = m_ControlPanelFactories.find(sProduct);
+    if (it == m_ControlPanelFactories.end() || !it->second) {
+        GlobalLogger().Write(QStringLiteral("No administration window for ") + sProduct);
+        return nullptr;
+    }
+    std::unique_ptr<QWidget> pWidget(it->second());
+    auto *pPanel = qobject_cast<TfrmKqMdiClientBase *>(pWidget.get());
+    if (!pPanel)
+        throw EVelqError(QStringLiteral("The maker of the %1 administration window made no document window").arg(sProduct));
+    pWidget.release();
+    AddDocument(pPanel);
+    try {
+        // The panel takes the connection, reads the server and shows itself.
+        pPanel->ShowNew(&Connection, QString());
+    } catch (...) {
+        FreeDocument(pPanel);
+        SetupTabControl();
+        throw;
+    }
+    SetupTabControl();
+    return pPanel;
 }

@@ -227,6 +227,7 @@ void TfrmSqlEx::CreateMenus()
     menuODBCAdmin->setEnabled(false);
     SetupDefinitionMenu(menuDB);
     SetupERMenu(menuDB);
+    SetupControlPanelMenu(menuDB);
     MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
     MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));

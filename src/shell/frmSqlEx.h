@@ -114,6 +114,15 @@ public:
     QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override;
     // The reverse-engineering dialog for the database selected in the tree.
     void ERReverseCommand();
+    // Administration windows by product (SqlExDocuments.cpp), and the
+    // database menu's command that opens one for the selected connection
+    // after the production question (frmSqlExControlPanel.cpp).
+    void RegisterControlPanel(const QString &sProduct, TControlPanelFactory Factory) override
+    {
+        m_ControlPanelFactories[sProduct] = std::move(Factory);
+    }
+    QWidget *OpenControlPanel(const QString &sProduct, TKqExConnection &Connection, QWidget *pOwner) override;
+    void ShowControlPanelCommand();
     // The definition list window (frmSqlExDefinitions.cpp), then the tree
     // rebuilt from the store.
     void ShowDatabaseList();
@@ -470,6 +479,7 @@ private:
     void SetupDefinitionMenu(QMenu *pMenu);
     // The "ER図" submenu of the database menu.
     void SetupERMenu(QMenu *pMenu);
+    void SetupControlPanelMenu(QMenu *pMenu);
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
     void ApplyDataTypeSwitches();
@@ -593,6 +603,7 @@ private:
     TERReverseWindow m_ERReverseWindow;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;
+    std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -1,6 +1,7 @@
 #include "db/vendor/DBVendorOp_MySQL.h"
 
 #include "core/Logger.h"
+#include "core/ShellServices.h"
 #include "core/Utils.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
@@ -122,6 +123,11 @@ void TDBVendorOp_MySQL::ReproductionSessionData(TKqExConnection &Connection)
             Connection.Logger().WriteDebug(QLatin1String("MySQL session replay error: ") + ExceptionMessage(e));
         }
     }
+}
+
+QWidget *TDBVendorOp_MySQL::ShowControlPanel(TKqExConnection &Connection, QWidget *Form)
+{
+    return ShellServices().MainWindow().OpenControlPanel(QStringLiteral("MySQL"), Connection, Form);
 }
 
 bool TDBVendorOp_MySQL::IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId)

@@ -47,6 +47,8 @@ public:
     // read-only definition, autocommit.
     bool ValidateDriver(TKqExConnection &Connection) override;
     bool IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId) override;
+    // The MySQL administration window, through the main window.
+    QWidget *ShowControlPanel(TKqExConnection &Connection, QWidget *Form) override;
     // Only the line number of "... at line N" on the message's last line.
     void GetLastErrorPos(TKqExConnection &Connection, TSqlErrorInfo &SqlErrorInfo) override;
     // The name with its ASCII letters in lower case, as the server folds

@@ -5,6 +5,7 @@
 #include "core/FieldText.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
+#include "core/ShellServices.h"
 #include "core/SystemLocale.h"
 #include "core/VelqError.h"
 #include "db/connection/KqConnectionProvider.h"
@@ -145,6 +146,11 @@ void TDBVendorOp_Oracle::SendSessionParams(TKqExConnection &Connection)
                                  .arg(sLine, ExceptionMessage(e)));
         }
     }
+}
+
+QWidget *TDBVendorOp_Oracle::ShowControlPanel(TKqExConnection &Connection, QWidget *Form)
+{
+    return ShellServices().MainWindow().OpenControlPanel(QStringLiteral("Oracle"), Connection, Form);
 }
 
 bool TDBVendorOp_Oracle::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)

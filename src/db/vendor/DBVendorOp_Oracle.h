@@ -28,6 +28,8 @@ public:
     bool ValidateDriver(TKqExConnection &Connection) override;
     // Everything but a row-limit rewrite.
     bool IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId) override;
+    // The Oracle administration window, through the main window.
+    QWidget *ShowControlPanel(TKqExConnection &Connection, QWidget *Form) override;
 
     // ---- Names, schemas, version and literals (DBVendorOp_Oracle.cpp)
 

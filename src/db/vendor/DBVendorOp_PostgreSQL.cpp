@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/ProgramVersion.h"
 #include "core/SecureRandom.h"
+#include "core/ShellServices.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionString.h"
@@ -221,6 +222,11 @@ void TDBVendorOp_PostgreSQL::SetStatementTimeout(TKqExConnection &Connection, in
 QString TDBVendorOp_PostgreSQL::StatementTimeoutSql(int nSecond)
 {
     return QLatin1String("set STATEMENT_TIMEOUT to ") + QString::number(qint64(nSecond) * 1000);
+}
+
+QWidget *TDBVendorOp_PostgreSQL::ShowControlPanel(TKqExConnection &Connection, QWidget *Form)
+{
+    return ShellServices().MainWindow().OpenControlPanel(QStringLiteral("PostgreSQL"), Connection, Form);
 }
 
 bool TDBVendorOp_PostgreSQL::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)

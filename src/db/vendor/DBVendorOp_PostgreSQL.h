@@ -36,6 +36,8 @@ public:
     // name, money scale, time zone and read-only transactions.
     bool ValidateDriver(TKqExConnection &Connection) override;
     bool IsSupport(TKqExConnection &Connection, TDBOpFunctionId FunctionId) override;
+    // The PostgreSQL administration window, through the main window.
+    QWidget *ShowControlPanel(TKqExConnection &Connection, QWidget *Form) override;
 
     // ---- Catalog (DBVendorOp_PostgreSQL_Catalog.cpp)
 
