@@ -5,7 +5,7 @@
 #include "editor/frmSqlQuery.h"
 #include "settings/KqOption.h"
 #include "settings/SettingsHost.h"
-#include "shell/ShellFixture.h"
+#include "shell/MainWindowServerFixture.h"
 #include "shell/frmAppCloseConfirm.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
@@ -23,51 +23,16 @@
 
 namespace {
 
-const QString kDevRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Dev\\");
-
-class MainWindowClosePg : public ShellFixture
+class MainWindowClosePg : public MainWindowServerFixture
 {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        SettingsHost().m_sSettingsRoot = kDevRoot;
-        m_PreviousNative = TKqNativeConnectionProvider::Register();
-    }
-    void TearDown() override
-    {
-        m_Window.reset();
-        QApplication::processEvents();
-        RegisterConnectionProvider(cpkInternal, m_PreviousNative);
-        ShellFixture::TearDown();
-    }
     TfrmSqlEx &Start(const QString &sDefinition, const QStringList &ssNames)
     {
+        QList<std::pair<QString, QString>> Databases;
         for (const QString &sName : ssNames)
-            WriteDataSource(sName, QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
-        m_Window = std::make_unique<TfrmSqlEx>(
-            QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
-        RegisterSqlQueryDocument(*m_Window);
-        m_Window->show();
-        QApplication::processEvents();
-        GlobalOption().GenTempSaveLoadSession = false;
-        m_Window->OnShowLoginForm = [](TfrmLogin &) { return int(mrOk); };
-        for (const QString &sName : ssNames)
-            EXPECT_TRUE(m_Window->OpenDatabase(sName, false, false));
-        return *m_Window;
+            Databases.append({ sName, sDefinition });
+        return StartWindow(Databases, [](TfrmSqlEx &Window) { RegisterSqlQueryDocument(Window); });
     }
-    // A connection of the test's own, outside the window.
-    static std::unique_ptr<TKqExConnection> Outside(const QString &sDefinition)
-    {
-        auto Connection = std::make_unique<TKqExConnection>();
-        Connection->SetDatabaseName(QStringLiteral("outside"));
-        Connection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
-        Connection->Connect();
-        return Connection;
-    }
-
-    std::unique_ptr<TfrmSqlEx> m_Window;
-    TKqConnectionProviderFactory m_PreviousNative;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "dbadmin/list/frmDBAddDel.h"
+#include "dbadmin/panel/ControlPanels.h"
 #include "editor/frmSqlQuery.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
         RegisterERDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
+        RegisterControlPanels(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dbadmin/panel/ControlPanelRows.h"
+#include "shell/KqMdiClientBase.h"
+
+#include <functional>
+
+class TKqExConnection;
+
+// The base of the administration windows ("管理者ツール"): a document window
+// that shows the state of one connected server and offers the product's
+// administration commands. It borrows the connection of a registered
+// database: it never connects, disconnects or frees it, and closes when that
+// connection closes.
+class TfrmControlPanel : public TfrmKqMdiClientBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmControlPanel(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
+
+    TKqExConnection *Connection() const { return m_Connection; }
+    // Keeps the connection (none allowed) and captions the window, and so its
+    // tab, "<database> : 管理者ツール" ("(Unconnected)" without one).
+    void SetConnection(TKqExConnection *Value);
+    // Reads the server once, right after the connection is set. Base: nothing.
+    virtual void Initialize() { }
+
+    QString GetWindowType() const override { return QStringLiteral("control panel"); }
+    TKqExConnection *TabConnection() const override { return m_Connection; }
+    // How a panel opens: the connection, Initialize, then shown; what
+    // Initialize raises passes on before anything is shown.
+    void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
+    // The window closes with its own connection and lets go of it.
+    void ConnectionClosing(TKqExConnection &Connection) override;
+
+protected:
+    // Runs statements of the connection on a worker while the window waits
+    // (Esc cancels with the silent abort); raises what the work raised. The
+    // work must own what it writes, since a cancelled wait leaves it running.
+    void RunStatements(const std::function<void(TKqExConnection &)> &Work);
+    // A whole result (bidirectional), one statement without rows, and the
+    // first value of a result, each through RunStatements.
+    TPanelRows QueryRows(const QString &sSql);
+    void Execute(const QString &sSql);
+    QString Query1(const QString &sSql);
+    // Before a changing command: refuses on a read-only connection (the
+    // silent abort), refuses while the connection holds a transaction that
+    // the command would end (bEndsTransaction), then asks on a production
+    // database (the silent abort unless confirmed).
+    void BeginChange(bool bEndsTransaction);
+
+private:
+    TKqExConnection *m_Connection = nullptr;
+};

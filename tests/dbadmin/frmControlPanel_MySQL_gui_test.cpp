@@ -1,0 +1,272 @@
+#include "dbadmin/panel/frmControlPanel_MySQL.h"
+
+#include "core/MessageBoxFlags.h"
+#include "core/VelqError.h"
+#include "db/vendor/DBVendorOp_MySQL.h"
+#include "settings/KqOption.h"
+#include "ui/components/StringGrid.h"
+
+#include "support/FakeShellServices.h"
+#include "support/FakeVendorConnection.h"
+#include "support/OptionRestorer.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList> &Rows)
+{
+    TCannedResult Result;
+    for (const QString &sColumn : ssColumns)
+        Result.Column(sColumn);
+    for (const QStringList &ssRow : Rows) {
+        QVariantList Values;
+        for (const QString &sValue : ssRow)
+            Values << sValue;
+        Result.Row(Values);
+    }
+    return Result;
+}
+
+// The pixels of a cell drawn in about that colour, as the grid shows it.
+int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
+{
+    const QImage Image = Grid.viewport()->grab().toImage();
+    const QRect Rect = Grid.CellRect(nCol, nRow);
+    int nCount = 0;
+    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
+        for (int x = Rect.left(); x <= Rect.right(); ++x) {
+            const QColor Pixel = Image.pixelColor(x, y);
+            nCount += std::abs(Pixel.red() - Color.red()) <= 4 && std::abs(Pixel.green() - Color.green()) <= 4
+                && std::abs(Pixel.blue() - Color.blue()) <= 4;
+        }
+    return nCount;
+}
+
+class frmControlPanel_MySQL : public ::testing::Test
+{
+protected:
+    frmControlPanel_MySQL()
+        : m_Vendor(false)
+        , m_Connection(&m_Vendor)
+    {
+        Conn().SetDatabaseName(QStringLiteral("mdb"));
+    }
+    TKqExConnection &Conn() { return m_Connection.Connection(); }
+    TFakeVendorServer &Server() { return m_Connection.Server(); }
+    // A new panel over the fake server, read as it opens.
+    TfrmControlPanel_MySQL &Open()
+    {
+        m_Panel = std::make_unique<TfrmControlPanel_MySQL>();
+        m_Panel->resize(1000, 500);
+        m_Panel->ShowNew(&Conn(), QString());
+        return *m_Panel;
+    }
+    bool HasPage(QWidget *pPage) const { return m_Panel->PageControl1->indexOf(pPage) >= 0; }
+    void ShowPage(QWidget *pPage)
+    {
+        m_Panel->PageControl1->setCurrentWidget(pPage);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    void AnswerUsers(const QString &sUser, const QString &sHost)
+    {
+        Server().AnswerQuery(QStringLiteral("mysql.user"),
+            Texts({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv") },
+                { { sHost, sUser, QStringLiteral("Y") } }));
+    }
+
+    TOptionRestorer m_Options;
+    TFakeShellServices m_Fake;
+    TDBVendorOp_MySQL m_Vendor;
+    TFakeVendorConnection m_Connection;
+    std::unique_ptr<TfrmControlPanel_MySQL> m_Panel;
+};
+
+} // namespace
+
+TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
+{
+    Server().AnswerQuery(QStringLiteral("show engines"),
+        Texts({ QStringLiteral("Engine"), QStringLiteral("Support"), QStringLiteral("Comment") },
+            { { QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("rows") } }));
+    Server().FailOn(QStringLiteral("show plugin"), QStringLiteral("unknown statement"));
+    Server().FailOn(QStringLiteral("show authors"), QStringLiteral("unknown statement"));
+    TfrmControlPanel_MySQL &Panel = Open();
+
+    EXPECT_EQ(Panel.Caption(), QStringLiteral("mdb : 管理者ツール"));
+    // Without the transaction columns: the fixed column, engine, support, comment.
+    ASSERT_EQ(Panel.gridEngines->ColCount(), 4);
+    EXPECT_EQ(Panel.gridEngines->Rows(1), (QStringList { QString(), QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("rows") }));
+    EXPECT_EQ(Panel.gridEngines->Cells(3, 0), QStringLiteral("コメント"));
+    EXPECT_TRUE(Server().Sqls().contains(QStringLiteral("show plugins")));
+    EXPECT_TRUE(Server().Sqls().contains(QStringLiteral("show plugin")));
+    EXPECT_TRUE(HasPage(Panel.sheetEngines));
+    EXPECT_FALSE(HasPage(Panel.sheetPlugins));
+    EXPECT_FALSE(HasPage(Panel.sheetAuthors));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+
+    // Authors read by position; failing contributors keep the page.
+    Server().AnswerQuery(QStringLiteral("show authors"),
+        Texts({ QStringLiteral("N"), QStringLiteral("L"), QStringLiteral("C") },
+            { { QStringLiteral("Ann"), QStringLiteral("Oslo"), QStringLiteral("parser") } }));
+    Server().FailOn(QStringLiteral("show contributors"), QStringLiteral("unknown statement"));
+    TfrmControlPanel_MySQL &Second = Open();
+    ASSERT_TRUE(HasPage(Second.sheetAuthors));
+    EXPECT_EQ(Second.gridAuthors->Rows(1), (QStringList { QString(), QStringLiteral("Ann"), QStringLiteral("Oslo"), QStringLiteral("parser") }));
+    Second.rbShowContributors->click();
+    EXPECT_TRUE(HasPage(Second.sheetAuthors));
+    EXPECT_EQ(Second.gridAuthors->RowCount(), 1);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+}
+
+TEST_F(frmControlPanel_MySQL, PrivilegeSummariesAndTheGrantFlag)
+{
+    const QString Y = QStringLiteral("Y");
+    const QString N = QStringLiteral("N");
+    Server().AnswerQuery(QStringLiteral("select * from mysql.user"),
+        Texts({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"), QStringLiteral("Insert_priv"),
+                  QStringLiteral("Grant_priv"), QStringLiteral("Update_priv"), QStringLiteral("max_questions") },
+            { { QStringLiteral(" % "), QStringLiteral(" every "), Y, Y, Y, Y, QStringLiteral("0") },
+                { QStringLiteral("h"), QStringLiteral("none"), N, N, N, N, QStringLiteral("0") },
+                { QStringLiteral("h"), QStringLiteral("some"), Y, Y, Y, N, QStringLiteral("0") } }));
+    Server().AnswerQuery(QStringLiteral("select * from mysql.db"),
+        Texts({ QStringLiteral("Host"), QStringLiteral("Db"), QStringLiteral("User"), QStringLiteral("Select_priv"),
+                  QStringLiteral("Grant_priv"), QStringLiteral("Insert_priv") },
+            { { QStringLiteral("%"), QStringLiteral("d1"), QStringLiteral("every"), Y, N, Y },
+                { QStringLiteral("%"), QStringLiteral("d2"), QStringLiteral("some"), Y, Y, N } }));
+    TfrmControlPanel_MySQL &Panel = Open();
+
+    const QList<QStringList> Users = {
+        { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("All privileges"), QStringLiteral("Yes"), QString() },
+        { QString(), QStringLiteral("h"), QStringLiteral("none"), QString(), QString(), QString() },
+        { QString(), QStringLiteral("h"), QStringLiteral("some"), QStringLiteral("Select,Insert"), QStringLiteral("Yes"), QString() },
+    };
+    ASSERT_EQ(Panel.gridUsers->RowCount(), 4);
+    for (int i = 0; i < Users.size(); ++i)
+        EXPECT_EQ(Panel.gridUsers->Rows(i + 1), Users.at(i)) << i;
+    // The grant column of a database's privileges never counts.
+    ASSERT_EQ(Panel.gridUsersForDB->RowCount(), 3);
+    EXPECT_EQ(Panel.gridUsersForDB->Rows(1), (QStringList { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("d1"), QStringLiteral("All privileges") }));
+    EXPECT_EQ(Panel.gridUsersForDB->Rows(2), (QStringList { QString(), QStringLiteral("%"), QStringLiteral("some"), QStringLiteral("d2"), QStringLiteral("Select") }));
+}
+
+TEST_F(frmControlPanel_MySQL, RowColoursFollowSupportStatusAndTheOwnProcess)
+{
+    GlobalOption().SqlEditorKeywordColor = 0x0000C0;
+    const QColor Keyword(192, 0, 0);
+    const QColor Grey(127, 135, 143);
+    const QColor Blue(0, 65, 255);
+    Server().AnswerQuery(QStringLiteral("show engines"),
+        Texts({ QStringLiteral("Engine"), QStringLiteral("Support"), QStringLiteral("Comment"), QStringLiteral("Transactions"),
+                  QStringLiteral("XA"), QStringLiteral("Savepoints") },
+            { { QStringLiteral("MEMORY"), QStringLiteral("YES"), QStringLiteral("HHHH"), QStringLiteral("NO"), QStringLiteral("NO"), QStringLiteral("NO") },
+                { QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("HHHH"), QStringLiteral("YES"), QStringLiteral("YES"), QStringLiteral("YES") },
+                { QStringLiteral("BLACKHOLE"), QStringLiteral("NO"), QStringLiteral("HHHH"), QString(), QString(), QString() } }));
+    Server().AnswerQuery(QStringLiteral("show plugins"),
+        Texts({ QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Type") },
+            { { QStringLiteral("WWWW"), QStringLiteral("ACTIVE"), QStringLiteral("ENGINE") },
+                { QStringLiteral("WWWW"), QStringLiteral("DISABLED"), QStringLiteral("ENGINE") } }));
+    Server().AnswerQuery(QStringLiteral("show full processlist"),
+        Texts({ QStringLiteral("Id"), QStringLiteral("User"), QStringLiteral("db") },
+            { { QStringLiteral("3"), QStringLiteral("MMMM"), QStringLiteral("d") }, { QStringLiteral("7"), QStringLiteral("MMMM"), QStringLiteral("d") } }));
+    Server().AnswerQuery(QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
+    TfrmControlPanel_MySQL &Panel = Open();
+    EXPECT_EQ(Panel.MyConnectionId(), 7);
+    EXPECT_EQ(Panel.gridEngines->ColCount(), 7);
+    EXPECT_EQ(Panel.gridProcessList->Cells(4, 2), QStringLiteral("d"));
+
+    const struct
+    {
+        TStringGrid *pGrid;
+        QWidget *pPage;
+        int nRow;
+        QColor Color;
+        bool bDrawn;
+    } cases[] = {
+        { Panel.gridEngines, Panel.sheetEngines, 2, Keyword, true },
+        { Panel.gridEngines, Panel.sheetEngines, 3, Grey, true },
+        { Panel.gridEngines, Panel.sheetEngines, 1, Grey, false },
+        { Panel.gridEngines, Panel.sheetEngines, 1, Keyword, false },
+        { Panel.gridPlugins, Panel.sheetPlugins, 2, Grey, true },
+        { Panel.gridPlugins, Panel.sheetPlugins, 1, Grey, false },
+        { Panel.gridProcessList, Panel.sheetProcessList, 2, Blue, true },
+        { Panel.gridProcessList, Panel.sheetProcessList, 1, Blue, false },
+    };
+    for (const auto &c : cases) {
+        ShowPage(c.pPage);
+        // Column 2: never the current cell, which keeps the selection's look.
+        EXPECT_EQ(PixelsOf(*c.pGrid, 2, c.nRow, c.Color) > 0, c.bDrawn)
+            << c.pGrid->objectName().toStdString() << " row " << c.nRow << " " << c.pGrid->width() << "x"
+            << c.pGrid->height();
+    }
+}
+
+TEST_F(frmControlPanel_MySQL, ReadOnlyDisablesTheSixCommandsAndSendsNothing)
+{
+    Conn().SetIsReadOnly(true);
+    AnswerUsers(QStringLiteral("u"), QStringLiteral("%"));
+    TfrmControlPanel_MySQL &Panel = Open();
+    for (QPushButton *pButton : { Panel.btCreateDatabase, Panel.btDropDatabase, Panel.btCreateUser, Panel.btDropUser,
+             Panel.btChangePrivileges, Panel.btKillProcess })
+        EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
+    EXPECT_TRUE(Panel.btReloadStatus->isEnabled());
+    ASSERT_EQ(Panel.gridUsers->Cells(2, 1), QStringLiteral("u"));
+
+    Server().ClearStatements();
+    m_Fake.Answers = { IDOK, IDYES };
+    Panel.btDropUserClick();
+    EXPECT_TRUE(Server().Sqls().isEmpty());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+}
+
+TEST_F(frmControlPanel_MySQL, CommandsRefuseOrStopBeforeSending)
+{
+    Server().AnswerQuery(QStringLiteral("show full processlist"),
+        Texts({ QStringLiteral("Id") }, { { QStringLiteral("7") }, { QStringLiteral("x7") } }));
+    Server().AnswerQuery(QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
+    AnswerUsers(QStringLiteral("o'b\\x"), QStringLiteral("%"));
+    TfrmControlPanel_MySQL &Panel = Open();
+    Server().ClearStatements();
+
+    // The window's own process, and an id that is no number.
+    Panel.gridProcessList->SetRow(1);
+    Panel.btKillProcessClick();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("自分自身のプロセスは強制終了できません。") });
+    Panel.gridProcessList->SetRow(2);
+    EXPECT_THROW(Panel.btKillProcessClick(), EVelqError);
+
+    // A cancelled question ends silently.
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDCANCEL };
+    Panel.btDropUserClick();
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+
+    // Dropping would commit the transaction another window holds.
+    Server().bInTransaction = true;
+    m_Fake.MessageBoxCalls.clear();
+    try {
+        Panel.btDropUserClick();
+        ADD_FAILURE() << "no refusal";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("トランザクション中"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    Server().bInTransaction = false;
+    EXPECT_TRUE(Server().Sqls().isEmpty());
+
+    // A failing statement ends the command: no flush, no reload.
+    Server().FailOn(QStringLiteral("DROP USER"), QStringLiteral("denied"));
+    m_Fake.Answers = { IDOK };
+    EXPECT_THROW(Panel.btDropUserClick(), EVelqError);
+    EXPECT_EQ(Server().Sqls(), QStringList { QStringLiteral("DROP USER 'o''b\\\\x'@'%'") });
+}
