@@ -129,6 +129,24 @@ TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
+TEST_F(frmControlPanel_MySQL, WithoutAConnectionTheCaptionSaysSo)
+{
+    TfrmControlPanel Panel;
+    Panel.SetConnection(nullptr);
+    EXPECT_EQ(Panel.Caption(), QStringLiteral("(Unconnected) : 管理者ツール"));
+    EXPECT_EQ(Panel.GetWindowType(), QStringLiteral("control panel"));
+    Panel.SetConnection(&Conn());
+    EXPECT_EQ(Panel.TabConnection(), &Conn());
+    // Another connection's closing leaves the panel; its own closes it.
+    TFakeVendorConnection Other(&m_Vendor);
+    Panel.show();
+    Panel.ConnectionClosing(Other.Connection());
+    EXPECT_TRUE(Panel.isVisible());
+    Panel.ConnectionClosing(Conn());
+    EXPECT_FALSE(Panel.isVisible());
+    EXPECT_EQ(Panel.Connection(), nullptr);
+}
+
 TEST_F(frmControlPanel_MySQL, PrivilegeSummariesAndTheGrantFlag)
 {
     const QString Y = QStringLiteral("Y");

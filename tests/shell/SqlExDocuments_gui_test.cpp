@@ -2,6 +2,7 @@
 
 #include "core/EncodingList.h"
 #include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
 #include "settings/Settings.h"
 #include "shell/DocumentStub.h"
 #include "shell/SelectDocumentType.h"
@@ -157,6 +158,28 @@ TEST_F(SqlExDocuments, AFileThatFailsToLoadLeavesNoWindow)
     EXPECT_THROW(m_Window->OpenFile(sMissing, nullptr), EFileError);
     QApplication::processEvents();
     EXPECT_EQ(m_Window->TabWindowCount(), 0);
+}
+
+TEST_F(SqlExDocuments, AdministrationWindowsOpenByProductAndOneThatCannotReadIsFreed)
+{
+    class TUnreadablePanel : public TfrmKqMdiClientBase
+    {
+    public:
+        void ShowNew(TKqExConnection *, const QString &) override { throw EVelqError(QStringLiteral("unreadable")); }
+    };
+    TKqExConnection Connection;
+    EXPECT_EQ(m_Window->OpenControlPanel(QStringLiteral("MySQL"), Connection, m_Window.get()), nullptr);
+    m_Window->RegisterControlPanel(QStringLiteral("MySQL"), [] { return new TfrmDocumentStub(QStringLiteral("control panel")); });
+    m_Window->RegisterControlPanel(QStringLiteral("Oracle"), [] { return new TUnreadablePanel(); });
+
+    auto *pPanel = qobject_cast<TfrmKqMdiClientBase *>(
+        m_Window->OpenControlPanel(QStringLiteral("MySQL"), Connection, m_Window.get()));
+    ASSERT_NE(pPanel, nullptr);
+    EXPECT_EQ(Calls(pPanel), QStringList { QStringLiteral("ShowNew connection ") });
+    EXPECT_EQ(m_Window->TabWindow(0), pPanel);
+    EXPECT_THROW(m_Window->OpenControlPanel(QStringLiteral("Oracle"), Connection, m_Window.get()), EVelqError);
+    QApplication::processEvents();
+    EXPECT_EQ(m_Window->TabWindowCount(), 1);
 }
 
 TEST_F(SqlExDocuments, RecentListMovesReopenedFilesToTheTopAndKeepsTwenty)

@@ -188,6 +188,15 @@ public:
         ERDocumentWindowCalls.push_back({ ssDocument, sUndoCaption });
         return pERDocumentWindow;
     }
+    // Administration windows asked for, by product; the window answered
+    // (none unless a test sets one).
+    std::vector<QString> ControlPanelCalls;
+    QWidget *pControlPanel = nullptr;
+    QWidget *OpenControlPanel(const QString &sProduct, TKqExConnection &, QWidget *) override
+    {
+        ControlPanelCalls.push_back(sProduct);
+        return pControlPanel;
+    }
     // The AI editors: the test's stand-in for each, else nothing edited.
     std::function<bool(TAiPersona &, const QStringList &)> OnEditAiPersona;
     std::function<bool(TAiPersona &, const QStringList &)> OnEditAiEmbedding;

@@ -364,6 +364,40 @@ TEST_F(ConnectionTest, SecretsOfAStatementReadAsAsterisksInLogLastErrorAndMessag
         EXPECT_FALSE(sLog.contains(sSecret)) << sSecret.toStdString();
 }
 
+TEST_F(ConnectionTest, ControlPanelIsRefusedWhileBusyAndOpensOnAFreeConnection)
+{
+    class TPanelVendorOp : public TTestVendorOp
+    {
+    public:
+        TPanelVendorOp() : TTestVendorOp(dvfOther) { }
+        QWidget *ShowControlPanel(TKqExConnection &Connection, QWidget *Form) override
+        {
+            bBusyInside = Connection.IsBusySql();
+            ++nCalls;
+            return Form;
+        }
+        bool bBusyInside = true;
+        int nCalls = 0;
+    };
+    Conn().Connect();
+    TPanelVendorOp vendor;
+    Conn().SetVendorOp(&vendor);
+    {
+        const TKqBusyReservation reservation = Conn().ReserveBusy();
+        try {
+            Conn().ShowControlPanel(nullptr);
+            ADD_FAILURE() << "no refusal";
+        } catch (const TKqDBException &e) {
+            EXPECT_EQ(e.Message(), KqConnectionText::BusySql());
+        }
+        EXPECT_EQ(vendor.nCalls, 0);
+    }
+    EXPECT_EQ(Conn().ShowControlPanel(nullptr), nullptr);
+    EXPECT_EQ(vendor.nCalls, 1);
+    // The window's own statements take the connection from a worker.
+    EXPECT_FALSE(vendor.bBusyInside);
+}
+
 TEST_F(ConnectionTest, ExecuteSqlPassesParametersBothWays)
 {
     Conn().Connect();

@@ -16,6 +16,10 @@
 #include "db/connection/SqlErrorInfo.h"
 #include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
+#include "db/vendor/DBVendorOp_MySQL.h"
+#include "db/vendor/DBVendorOp_Oracle.h"
+#include "db/vendor/DBVendorOp_Redshift.h"
+#include "support/FakeShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,20 @@ TEST_F(VendorOpTest, OtherListsAndAnswersAreNeutral)
     EXPECT_EQ(error.Position, -1);
     EXPECT_EQ(error.Line, 2);
     EXPECT_EQ(error.Col, 3);
+    EXPECT_TRUE(Server().Sqls().isEmpty());
+}
+
+TEST_F(VendorOpTest, AdministrationWindowsAreAskedOfTheMainWindowByProduct)
+{
+    TFakeShellServices Shell;
+    TDBVendorOp_MySQL MySQL(false);
+    TDBVendorOp_PostgreSQL PostgreSQL;
+    TDBVendorOp_Redshift Redshift;
+    TDBVendorOp_Oracle Oracle;
+    for (TDBVendorOp *pVendor : std::initializer_list<TDBVendorOp *> { &MySQL, &PostgreSQL, &Redshift, &Oracle })
+        EXPECT_EQ(pVendor->ShowControlPanel(Conn(), nullptr), nullptr);
+    EXPECT_EQ(Shell.ControlPanelCalls, (std::vector<QString> { QStringLiteral("MySQL"), QStringLiteral("PostgreSQL"),
+                                           QStringLiteral("PostgreSQL"), QStringLiteral("Oracle") }));
     EXPECT_TRUE(Server().Sqls().isEmpty());
 }
 
