@@ -471,7 +471,8 @@ QWidget *TfrmSqlEx::OpenControlPanel(const QString &sProduct, TKqExConnection &C
     std::unique_ptr<QWidget> pWidget(it->second());
     auto *pPanel = qobject_cast<TfrmKqMdiClientBase *>(pWidget.get());
     if (!pPanel)
-        throw EVelqError(QStringLiteral("The maker of the %1 administration window made no document window").arg(sProduct));
+        throw EVelqError(
+            QStringLiteral("The maker of the %1 administration window made no document window").arg(sProduct));
     pWidget.release();
     AddDocument(pPanel);
     try {

@@ -1,7 +1,5 @@
-#include "dbadmin/panel/ControlPanelRows.h"
-
 #include "core/DataSet.h"
-
+#include "dbadmin/panel/ControlPanelRows.h"
 #include "support/FakeVendorConnection.h"
 
 #include <QLocale>

@@ -1,18 +1,16 @@
-#include "dbadmin/panel/ControlPanels.h"
-#include "dbadmin/panel/frmControlPanel_MySQL.h"
-
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqExConnection.h"
+#include "dbadmin/panel/ControlPanels.h"
+#include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "shell/DBTreeModel.h"
 #include "shell/MainWindowServerFixture.h"
 #include "shell/SqlExConnections.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
-#include "ui/components/StringGrid.h"
-#include "ui/components/ValueListEditor.h"
-
 #include "support/LogCapture.h"
 #include "support/TestServers.h"
+#include "ui/components/StringGrid.h"
+#include "ui/components/ValueListEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +78,8 @@ TEST_F(frmControlPanel_MySQLLive, MenuAndNodeOpenPanelsThatCloseWithTheirDatabas
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my);
     TfrmSqlEx &Window = Start(sDefinition,
-        { { QStringLiteral("other"), QString() }, { QStringLiteral("mdb"), QStringLiteral("__DatabaseType=production;") } });
+        { { QStringLiteral("other"), QString() },
+            { QStringLiteral("mdb"), QStringLiteral("__DatabaseType=production;") } });
 
     auto *pMenu = Window.findChild<QMenu *>(QStringLiteral("menuDB"));
     auto *pAction = Window.findChild<QAction *>(QStringLiteral("menuDBShowControlPanel"));
@@ -117,7 +116,8 @@ TEST_F(frmControlPanel_MySQLLive, MenuAndNodeOpenPanelsThatCloseWithTheirDatabas
     // Every page filled from the server.
     TfrmControlPanel_MySQL &Panel = *Panels().at(0);
     const QString sVersion = Window.GetConnection(QStringLiteral("other"))->Query1(QStringLiteral("select version()"));
-    const QString sComment = Window.GetConnection(QStringLiteral("other"))->Query1(QStringLiteral("select @@version_comment"));
+    const QString sComment
+        = Window.GetConnection(QStringLiteral("other"))->Query1(QStringLiteral("select @@version_comment"));
     EXPECT_EQ(Panel.txVersion->text(), sVersion + QStringLiteral("  ") + sComment);
     EXPECT_FALSE(Panel.txDatadir->text().isEmpty());
     EXPECT_FALSE(Panel.txDefaultStorageEngine->text().isEmpty());
@@ -137,8 +137,9 @@ TEST_F(frmControlPanel_MySQLLive, MenuAndNodeOpenPanelsThatCloseWithTheirDatabas
         for (int i = 0; i < Panel.PageControl1->count(); ++i) {
             Panel.PageControl1->setCurrentIndex(i);
             QApplication::processEvents();
-            Window.grab().save(QDir(sDir).filePath(
-                QStringLiteral("ControlPanel_MySQL_%1_%2.png").arg(i).arg(Panel.PageControl1->widget(i)->objectName())));
+            Window.grab().save(QDir(sDir).filePath(QStringLiteral("ControlPanel_MySQL_%1_%2.png")
+                                                       .arg(i)
+                                                       .arg(Panel.PageControl1->widget(i)->objectName())));
         }
     }
 
@@ -180,7 +181,8 @@ TEST_F(frmControlPanel_MySQLLive, DropDatabaseAndUsersAndKillProcesses)
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).sText, QStringLiteral("データベース(a`b)を削除してよろしいですか？"));
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).nFlags, 289);
-    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from information_schema.schemata where schema_name = 'a`b'")),
+    EXPECT_EQ(
+        Check->Query1(QStringLiteral("select count(*) from information_schema.schemata where schema_name = 'a`b'")),
         QStringLiteral("0"));
     EXPECT_TRUE(Panel.lstDatabase->findItems(QStringLiteral("a`b"), Qt::MatchExactly).isEmpty());
 
@@ -193,7 +195,8 @@ TEST_F(frmControlPanel_MySQLLive, DropDatabaseAndUsersAndKillProcesses)
     Panel.btDropUser->click();
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).nFlags, 289);
-    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'o''b\\\\x'")), QStringLiteral("0"));
+    EXPECT_EQ(
+        Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'o''b\\\\x'")), QStringLiteral("0"));
     EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from mysql.tables_priv where User = 'o''b\\\\x'")),
         QStringLiteral("0"));
     EXPECT_EQ(FindRow(*Panel.gridUsers, 2, QStringLiteral("o'b\\x")), -1);
@@ -207,7 +210,8 @@ TEST_F(frmControlPanel_MySQLLive, DropDatabaseAndUsersAndKillProcesses)
     Panel.btDropUser->click();
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(1).nFlags, 260);
-    EXPECT_NE(Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'root'")), QStringLiteral("0"));
+    EXPECT_NE(
+        Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'root'")), QStringLiteral("0"));
 
     // Kill: never the window's own process; another one ends.
     Panel.btReloadProcessList->click();

@@ -1,14 +1,12 @@
-#include "dbadmin/panel/frmControlPanel_MySQL.h"
-
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
+#include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "settings/KqOption.h"
-#include "ui/components/StringGrid.h"
-
 #include "support/FakeShellServices.h"
 #include "support/FakeVendorConnection.h"
 #include "support/OptionRestorer.h"
+#include "ui/components/StringGrid.h"
 
 #include <QApplication>
 #include <QImage>
@@ -104,9 +102,19 @@ TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
     TfrmControlPanel_MySQL &Panel = Open();
 
     EXPECT_EQ(Panel.Caption(), QStringLiteral("mdb : 管理者ツール"));
+    // Eight buttons take their pictures from the main window's loader.
+    QStringList ssPictures;
+    for (const auto &Load : m_Fake.PictureLoads)
+        ssPictures << Load.pButton->objectName() + QLatin1Char(':') + Load.sModuleName + QLatin1Char('/')
+                + Load.sItemName;
+    EXPECT_EQ(ssPictures.size(), 8);
+    for (const char *pExpected : { "btCreateUser:Common/plus", "btDropDatabase:Common/minus",
+             "btReloadProcessList:Common/reload", "btChangePrivilegesForDB:Common/edit" })
+        EXPECT_TRUE(ssPictures.contains(QLatin1String(pExpected))) << pExpected;
     // Without the transaction columns: the fixed column, engine, support, comment.
     ASSERT_EQ(Panel.gridEngines->ColCount(), 4);
-    EXPECT_EQ(Panel.gridEngines->Rows(1), (QStringList { QString(), QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("rows") }));
+    EXPECT_EQ(Panel.gridEngines->Rows(1),
+        (QStringList { QString(), QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("rows") }));
     EXPECT_EQ(Panel.gridEngines->Cells(3, 0), QStringLiteral("コメント"));
     EXPECT_TRUE(Server().Sqls().contains(QStringLiteral("show plugins")));
     EXPECT_TRUE(Server().Sqls().contains(QStringLiteral("show plugin")));
@@ -122,7 +130,8 @@ TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
     Server().FailOn(QStringLiteral("show contributors"), QStringLiteral("unknown statement"));
     TfrmControlPanel_MySQL &Second = Open();
     ASSERT_TRUE(HasPage(Second.sheetAuthors));
-    EXPECT_EQ(Second.gridAuthors->Rows(1), (QStringList { QString(), QStringLiteral("Ann"), QStringLiteral("Oslo"), QStringLiteral("parser") }));
+    EXPECT_EQ(Second.gridAuthors->Rows(1),
+        (QStringList { QString(), QStringLiteral("Ann"), QStringLiteral("Oslo"), QStringLiteral("parser") }));
     Second.rbShowContributors->click();
     EXPECT_TRUE(HasPage(Second.sheetAuthors));
     EXPECT_EQ(Second.gridAuthors->RowCount(), 1);
@@ -152,8 +161,9 @@ TEST_F(frmControlPanel_MySQL, PrivilegeSummariesAndTheGrantFlag)
     const QString Y = QStringLiteral("Y");
     const QString N = QStringLiteral("N");
     Server().AnswerQuery(QStringLiteral("select * from mysql.user"),
-        Texts({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"), QStringLiteral("Insert_priv"),
-                  QStringLiteral("Grant_priv"), QStringLiteral("Update_priv"), QStringLiteral("max_questions") },
+        Texts({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"),
+                  QStringLiteral("Insert_priv"), QStringLiteral("Grant_priv"), QStringLiteral("Update_priv"),
+                  QStringLiteral("max_questions") },
             { { QStringLiteral(" % "), QStringLiteral(" every "), Y, Y, Y, Y, QStringLiteral("0") },
                 { QStringLiteral("h"), QStringLiteral("none"), N, N, N, N, QStringLiteral("0") },
                 { QStringLiteral("h"), QStringLiteral("some"), Y, Y, Y, N, QStringLiteral("0") } }));
@@ -165,17 +175,23 @@ TEST_F(frmControlPanel_MySQL, PrivilegeSummariesAndTheGrantFlag)
     TfrmControlPanel_MySQL &Panel = Open();
 
     const QList<QStringList> Users = {
-        { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("All privileges"), QStringLiteral("Yes"), QString() },
+        { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("All privileges"),
+            QStringLiteral("Yes"), QString() },
         { QString(), QStringLiteral("h"), QStringLiteral("none"), QString(), QString(), QString() },
-        { QString(), QStringLiteral("h"), QStringLiteral("some"), QStringLiteral("Select,Insert"), QStringLiteral("Yes"), QString() },
+        { QString(), QStringLiteral("h"), QStringLiteral("some"), QStringLiteral("Select,Insert"),
+            QStringLiteral("Yes"), QString() },
     };
     ASSERT_EQ(Panel.gridUsers->RowCount(), 4);
     for (int i = 0; i < Users.size(); ++i)
         EXPECT_EQ(Panel.gridUsers->Rows(i + 1), Users.at(i)) << i;
     // The grant column of a database's privileges never counts.
     ASSERT_EQ(Panel.gridUsersForDB->RowCount(), 3);
-    EXPECT_EQ(Panel.gridUsersForDB->Rows(1), (QStringList { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("d1"), QStringLiteral("All privileges") }));
-    EXPECT_EQ(Panel.gridUsersForDB->Rows(2), (QStringList { QString(), QStringLiteral("%"), QStringLiteral("some"), QStringLiteral("d2"), QStringLiteral("Select") }));
+    EXPECT_EQ(Panel.gridUsersForDB->Rows(1),
+        (QStringList { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("d1"),
+            QStringLiteral("All privileges") }));
+    EXPECT_EQ(Panel.gridUsersForDB->Rows(2),
+        (QStringList {
+            QString(), QStringLiteral("%"), QStringLiteral("some"), QStringLiteral("d2"), QStringLiteral("Select") }));
 }
 
 TEST_F(frmControlPanel_MySQL, RowColoursFollowSupportStatusAndTheOwnProcess)
@@ -185,19 +201,24 @@ TEST_F(frmControlPanel_MySQL, RowColoursFollowSupportStatusAndTheOwnProcess)
     const QColor Grey(127, 135, 143);
     const QColor Blue(0, 65, 255);
     Server().AnswerQuery(QStringLiteral("show engines"),
-        Texts({ QStringLiteral("Engine"), QStringLiteral("Support"), QStringLiteral("Comment"), QStringLiteral("Transactions"),
-                  QStringLiteral("XA"), QStringLiteral("Savepoints") },
-            { { QStringLiteral("MEMORY"), QStringLiteral("YES"), QStringLiteral("HHHH"), QStringLiteral("NO"), QStringLiteral("NO"), QStringLiteral("NO") },
-                { QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("HHHH"), QStringLiteral("YES"), QStringLiteral("YES"), QStringLiteral("YES") },
-                { QStringLiteral("BLACKHOLE"), QStringLiteral("NO"), QStringLiteral("HHHH"), QString(), QString(), QString() } }));
+        Texts({ QStringLiteral("Engine"), QStringLiteral("Support"), QStringLiteral("Comment"),
+                  QStringLiteral("Transactions"), QStringLiteral("XA"), QStringLiteral("Savepoints") },
+            { { QStringLiteral("MEMORY"), QStringLiteral("YES"), QStringLiteral("HHHH"), QStringLiteral("NO"),
+                  QStringLiteral("NO"), QStringLiteral("NO") },
+                { QStringLiteral("InnoDB"), QStringLiteral("DEFAULT"), QStringLiteral("HHHH"), QStringLiteral("YES"),
+                    QStringLiteral("YES"), QStringLiteral("YES") },
+                { QStringLiteral("BLACKHOLE"), QStringLiteral("NO"), QStringLiteral("HHHH"), QString(), QString(),
+                    QString() } }));
     Server().AnswerQuery(QStringLiteral("show plugins"),
         Texts({ QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Type") },
             { { QStringLiteral("WWWW"), QStringLiteral("ACTIVE"), QStringLiteral("ENGINE") },
                 { QStringLiteral("WWWW"), QStringLiteral("DISABLED"), QStringLiteral("ENGINE") } }));
     Server().AnswerQuery(QStringLiteral("show full processlist"),
         Texts({ QStringLiteral("Id"), QStringLiteral("User"), QStringLiteral("db") },
-            { { QStringLiteral("3"), QStringLiteral("MMMM"), QStringLiteral("d") }, { QStringLiteral("7"), QStringLiteral("MMMM"), QStringLiteral("d") } }));
-    Server().AnswerQuery(QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
+            { { QStringLiteral("3"), QStringLiteral("MMMM"), QStringLiteral("d") },
+                { QStringLiteral("7"), QStringLiteral("MMMM"), QStringLiteral("d") } }));
+    Server().AnswerQuery(
+        QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
     TfrmControlPanel_MySQL &Panel = Open();
     EXPECT_EQ(Panel.MyConnectionId(), 7);
     EXPECT_EQ(Panel.gridEngines->ColCount(), 7);
@@ -251,7 +272,8 @@ TEST_F(frmControlPanel_MySQL, CommandsRefuseOrStopBeforeSending)
 {
     Server().AnswerQuery(QStringLiteral("show full processlist"),
         Texts({ QStringLiteral("Id") }, { { QStringLiteral("7") }, { QStringLiteral("x7") } }));
-    Server().AnswerQuery(QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
+    Server().AnswerQuery(
+        QStringLiteral("connection_id()"), Texts({ QStringLiteral("id") }, { { QStringLiteral("7") } }));
     AnswerUsers(QStringLiteral("o'b\\x"), QStringLiteral("%"));
     TfrmControlPanel_MySQL &Panel = Open();
     Server().ClearStatements();

@@ -51,7 +51,9 @@ protected:
         m_Window->show();
         QApplication::processEvents();
         GlobalOption().GenTempSaveLoadSession = false;
-        m_Window->OnShowLoginForm = [](TfrmLogin &) { return int(mrOk); };
+        m_Window->OnShowLoginForm = [](TfrmLogin &) {
+            return int(mrOk);
+        };
         for (const auto &Database : Databases)
             EXPECT_TRUE(m_Window->OpenDatabase(Database.first, false, bSelect));
         return *m_Window;

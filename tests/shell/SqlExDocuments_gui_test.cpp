@@ -169,7 +169,8 @@ TEST_F(SqlExDocuments, AdministrationWindowsOpenByProductAndOneThatCannotReadIsF
     };
     TKqExConnection Connection;
     EXPECT_EQ(m_Window->OpenControlPanel(QStringLiteral("MySQL"), Connection, m_Window.get()), nullptr);
-    m_Window->RegisterControlPanel(QStringLiteral("MySQL"), [] { return new TfrmDocumentStub(QStringLiteral("control panel")); });
+    m_Window->RegisterControlPanel(
+        QStringLiteral("MySQL"), [] { return new TfrmDocumentStub(QStringLiteral("control panel")); });
     m_Window->RegisterControlPanel(QStringLiteral("Oracle"), [] { return new TUnreadablePanel(); });
 
     auto *pPanel = qobject_cast<TfrmKqMdiClientBase *>(

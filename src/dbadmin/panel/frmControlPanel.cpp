@@ -19,8 +19,8 @@ TfrmControlPanel::TfrmControlPanel(IDocumentHost *pHost, QWidget *pParent)
 void TfrmControlPanel::SetConnection(TKqExConnection *Value)
 {
     m_Connection = Value;
-    SetCaption(QStringLiteral("%1 : 管理者ツール")
-                   .arg(Value ? Value->DatabaseName() : QStringLiteral("(Unconnected)")));
+    SetCaption(
+        QStringLiteral("%1 : 管理者ツール").arg(Value ? Value->DatabaseName() : QStringLiteral("(Unconnected)")));
 }
 
 void TfrmControlPanel::ShowNew(TKqExConnection *pConnection, const QString &)
@@ -76,6 +76,7 @@ void TfrmControlPanel::BeginChange(bool bEndsTransaction)
     if (!m_Connection || m_Connection->IsReadOnly())
         throw EVelqAbort();
     if (bEndsTransaction && m_Connection->InTransaction())
-        throw EVelqError(QStringLiteral("トランザクション中のため実行できません。コミットまたはロールバックしてから実行してください。"));
+        throw EVelqError(QStringLiteral(
+            "トランザクション中のため実行できません。コミットまたはロールバックしてから実行してください。"));
     TSqlExConnections::ConfirmProductionDatabase(m_Connection);
 }

@@ -46,14 +46,14 @@ TStringGrid *NewGrid(QWidget *pParent, const QString &sName, const QList<int> &W
     pGrid->SetRowCount(1);
     pGrid->SetFixedCols(1);
     pGrid->SetFixedRows(1);
-    pGrid->SetOptions(
-        pGrid->Options() | goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    pGrid->SetOptions(pGrid->Options() | goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
     for (int i = 0; i < Widths.size(); ++i)
         pGrid->SetColWidths(i, Widths.at(i));
     return pGrid;
 }
 
-TValueListEditor *NewValueList(QWidget *pParent, const QString &sName, const QString &sKeyTitle, const QString &sValueTitle)
+TValueListEditor *NewValueList(
+    QWidget *pParent, const QString &sName, const QString &sKeyTitle, const QString &sValueTitle)
 {
     auto *pList = new TValueListEditor(pParent);
     pList->setObjectName(sName);
@@ -121,8 +121,12 @@ void TfrmControlPanel_MySQL::CreateControls()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     pLayout->addWidget(PageControl1);
-    const auto box = [](QWidget *pPage) { return pPage->findChild<TGradationBox *>(); };
-    const auto boxLayout = [&box](QWidget *pPage) { return static_cast<QVBoxLayout *>(box(pPage)->layout()); };
+    const auto box = [](QWidget *pPage) {
+        return pPage->findChild<TGradationBox *>();
+    };
+    const auto boxLayout = [&box](QWidget *pPage) {
+        return static_cast<QVBoxLayout *>(box(pPage)->layout());
+    };
 
     sheetInformation = AddPage(PageControl1, QStringLiteral("sheetInformation"), QStringLiteral("基本情報"));
     {
@@ -157,19 +161,20 @@ void TfrmControlPanel_MySQL::CreateControls()
         lstDatabase->setObjectName(QStringLiteral("lstDatabase"));
         btCreateDatabase = NewButton(pBox, QStringLiteral("btCreateDatabase"), QStringLiteral("データベースの作成"));
         btDropDatabase = NewButton(pBox, QStringLiteral("btDropDatabase"), QStringLiteral("データベースの削除"));
-        boxLayout(sheetDatabase)->addWidget(new QLabel(QStringLiteral("MySQL において、データベースとスキーマは同義語です。"), pBox));
+        boxLayout(sheetDatabase)
+            ->addWidget(new QLabel(QStringLiteral("MySQL において、データベースとスキーマは同義語です。"), pBox));
         boxLayout(sheetDatabase)->addWidget(lstDatabase);
         boxLayout(sheetDatabase)->addWidget(Row(pBox, { btCreateDatabase, btDropDatabase }), 0, Qt::AlignLeft);
     }
 
     sheetVariables = AddPage(PageControl1, QStringLiteral("sheetVariables"), QStringLiteral("サーバパラメータ"));
-    vleParameters = NewValueList(box(sheetVariables), QStringLiteral("vleParameters"), QStringLiteral("パラメータ名"),
-        QStringLiteral("値"));
+    vleParameters = NewValueList(
+        box(sheetVariables), QStringLiteral("vleParameters"), QStringLiteral("パラメータ名"), QStringLiteral("値"));
     boxLayout(sheetVariables)->addWidget(vleParameters);
 
     sheetStatus = AddPage(PageControl1, QStringLiteral("sheetStatus"), QStringLiteral("サーバステータス"));
-    vleStatus = NewValueList(box(sheetStatus), QStringLiteral("vleStatus"), QStringLiteral("ステータス名"),
-        QStringLiteral("値"));
+    vleStatus = NewValueList(
+        box(sheetStatus), QStringLiteral("vleStatus"), QStringLiteral("ステータス名"), QStringLiteral("値"));
     btReloadStatus = NewButton(box(sheetStatus), QStringLiteral("btReloadStatus"), QStringLiteral("再読込"));
     boxLayout(sheetStatus)->addWidget(vleStatus);
     boxLayout(sheetStatus)->addWidget(btReloadStatus, 0, Qt::AlignLeft);
@@ -180,7 +185,9 @@ void TfrmControlPanel_MySQL::CreateControls()
 
     sheetPlugins = AddPage(PageControl1, QStringLiteral("sheetPlugins"), QStringLiteral("プラグイン"));
     gridPlugins = NewGrid(box(sheetPlugins), QStringLiteral("gridPlugins"), { 16, 150, 80, 150, 120, 120 });
-    boxLayout(sheetPlugins)->addWidget(new QLabel(QStringLiteral("プラグインの一覧は MySQL 5.1.5 以降で表示できます。"), box(sheetPlugins)));
+    boxLayout(sheetPlugins)
+        ->addWidget(
+            new QLabel(QStringLiteral("プラグインの一覧は MySQL 5.1.5 以降で表示できます。"), box(sheetPlugins)));
     boxLayout(sheetPlugins)->addWidget(gridPlugins);
 
     sheetUsers = AddPage(PageControl1, QStringLiteral("sheetUsers"), QStringLiteral("ユーザー"));
@@ -195,13 +202,15 @@ void TfrmControlPanel_MySQL::CreateControls()
         btDropUser = NewButton(pBox, QStringLiteral("btDropUser"), QStringLiteral("ユーザーの削除"));
         btChangePrivileges = NewButton(pBox, QStringLiteral("btChangePrivileges"), QStringLiteral("権限変更"));
         boxLayout(sheetUserGlobal)->addWidget(gridUsers);
-        boxLayout(sheetUserGlobal)->addWidget(Row(pBox, { btCreateUser, btDropUser, btChangePrivileges }), 0, Qt::AlignLeft);
+        boxLayout(sheetUserGlobal)
+            ->addWidget(Row(pBox, { btCreateUser, btDropUser, btChangePrivileges }), 0, Qt::AlignLeft);
     }
     sheetUserDB = AddPage(pageUsers, QStringLiteral("sheetUserDB"), QStringLiteral("DB権限"));
     {
         QWidget *pBox = box(sheetUserDB);
         gridUsersForDB = NewGrid(pBox, QStringLiteral("gridUsersForDB"), { 16, 150, 150, 150, 300 });
-        btChangePrivilegesForDB = NewButton(pBox, QStringLiteral("btChangePrivilegesForDB"), QStringLiteral("権限変更"));
+        btChangePrivilegesForDB
+            = NewButton(pBox, QStringLiteral("btChangePrivilegesForDB"), QStringLiteral("権限変更"));
         boxLayout(sheetUserDB)->addWidget(gridUsersForDB);
         boxLayout(sheetUserDB)->addWidget(btChangePrivilegesForDB, 0, Qt::AlignLeft);
     }
@@ -234,7 +243,11 @@ void TfrmControlPanel_MySQL::CreateControls()
             DrawColouredCell(*pGrid, nCol, nRow, Rect, State);
         };
     }
-    const auto guarded = [](const std::function<void()> &Work) { return [Work] { GuardHandler(Work); }; };
+    const auto guarded = [](const std::function<void()> &Work) {
+        return [Work] {
+            GuardHandler(Work);
+        };
+    };
     connect(btReloadStatus, &QPushButton::clicked, this, guarded([this] { ReloadStatus(); }));
     connect(btReloadProcessList, &QPushButton::clicked, this, guarded([this] { ReloadProcessList(); }));
     connect(rbShowAuthors, &QRadioButton::clicked, this, guarded([this] { ReloadAuthors(); }));
@@ -426,8 +439,8 @@ void TfrmControlPanel_MySQL::ReloadPlugins()
             Rows = QueryRows(QStringLiteral("show plugin"));
         }
         FillGrid(*gridPlugins,
-            { QStringLiteral("名前"), QStringLiteral("ステータス"), QStringLiteral("タイプ"), QStringLiteral("ライブラリ"),
-                QStringLiteral("ライセンス") },
+            { QStringLiteral("名前"), QStringLiteral("ステータス"), QStringLiteral("タイプ"),
+                QStringLiteral("ライブラリ"), QStringLiteral("ライセンス") },
             Rows,
             { QStringLiteral("Name"), QStringLiteral("Status"), QStringLiteral("Type"), QStringLiteral("Library"),
                 QStringLiteral("License") });
@@ -440,11 +453,10 @@ void TfrmControlPanel_MySQL::ReloadPlugins()
 void TfrmControlPanel_MySQL::FillUserGrids(const TPanelRows &Rows, bool bUserTable)
 {
     TStringGrid &Grid = bUserTable ? *gridUsers : *gridUsersForDB;
-    const QStringList ssHeaders = bUserTable
-        ? QStringList { QStringLiteral("ホスト"), QStringLiteral("ユーザー"), QStringLiteral("権限"),
-              QStringLiteral("With grant option") }
-        : QStringList { QStringLiteral("ホスト"), QStringLiteral("ユーザー"), QStringLiteral("データベース"),
-              QStringLiteral("権限") };
+    const QStringList ssHeaders = bUserTable ? QStringList { QStringLiteral("ホスト"), QStringLiteral("ユーザー"),
+        QStringLiteral("権限"), QStringLiteral("With grant option") }
+                                             : QStringList { QStringLiteral("ホスト"), QStringLiteral("ユーザー"),
+                                                   QStringLiteral("データベース"), QStringLiteral("権限") };
     Grid.SetRowCount(int(Rows.Rows.size()) + 1);
     Grid.SetFixedRows(1);
     for (int i = 0; i < ssHeaders.size(); ++i)
@@ -481,8 +493,9 @@ void TfrmControlPanel_MySQL::ReloadProcessList()
     try {
         gridProcessList->SetRowCount(1);
         FillGrid(*gridProcessList,
-            { QStringLiteral("Id"), QStringLiteral("ユーザー"), QStringLiteral("ホスト"), QStringLiteral("データベース"),
-                QStringLiteral("コマンド"), QStringLiteral("時間"), QStringLiteral("ステート"), QStringLiteral("情報") },
+            { QStringLiteral("Id"), QStringLiteral("ユーザー"), QStringLiteral("ホスト"),
+                QStringLiteral("データベース"), QStringLiteral("コマンド"), QStringLiteral("時間"),
+                QStringLiteral("ステート"), QStringLiteral("情報") },
             QueryRows(QStringLiteral("show full processlist")),
             { QStringLiteral("Id"), QStringLiteral("User"), QStringLiteral("Host"), QStringLiteral("DB"),
                 QStringLiteral("Command"), QStringLiteral("Time"), QStringLiteral("State"), QStringLiteral("Info") });
@@ -506,7 +519,8 @@ void TfrmControlPanel_MySQL::ReloadAuthors()
     const bool bAuthors = rbShowAuthors->isChecked();
     try {
         gridAuthors->SetRowCount(1);
-        const TPanelRows Rows = QueryRows(bAuthors ? QStringLiteral("show authors") : QStringLiteral("show contributors"));
+        const TPanelRows Rows
+            = QueryRows(bAuthors ? QStringLiteral("show authors") : QStringLiteral("show contributors"));
         // The first three columns by position, whatever their names.
         FillGrid(*gridAuthors, { QStringLiteral("名前"), QStringLiteral("場所"), QStringLiteral("コメント") }, Rows,
             Rows.ssColumns.mid(0, 3));

@@ -102,8 +102,8 @@ private:
     void RemovePage(QWidget *pPage);
     // Row count 1, then the result's rows below the header texts; each cell
     // read from its named column (empty when the column is missing).
-    void FillGrid(TStringGrid &Grid, const QStringList &ssHeaders, const TPanelRows &Rows,
-        const QStringList &ssColumns);
+    void FillGrid(
+        TStringGrid &Grid, const QStringList &ssHeaders, const TPanelRows &Rows, const QStringList &ssColumns);
     void FillUserGrids(const TPanelRows &Rows, bool bUserTable);
     // The font colour of a row of the three coloured grids, invalid for the
     // grid's own drawing.

@@ -348,7 +348,9 @@ TEST_F(ConnectionTest, SecretsOfAStatementReadAsAsterisksInLogLastErrorAndMessag
     Conn().Connect();
     TTestVendorOp vendor(dvfOther);
     Conn().SetVendorOp(&vendor);
-    EXPECT_EQ(Conn().ExecuteSQL(QStringLiteral("alter user u identified by 'one''s'"), QStringList { QStringLiteral("'one''s'") }), 1);
+    EXPECT_EQ(Conn().ExecuteSQL(
+                  QStringLiteral("alter user u identified by 'one''s'"), QStringList { QStringLiteral("'one''s'") }),
+        1);
     const QString sFailing = QStringLiteral("FAIL by 'pw1' then 'pw2'");
     try {
         Conn().ExecuteSQL(sFailing, QStringList { QStringLiteral("'pw1'"), QStringLiteral("'pw2'"), QString() });
@@ -369,7 +371,10 @@ TEST_F(ConnectionTest, ControlPanelIsRefusedWhileBusyAndOpensOnAFreeConnection)
     class TPanelVendorOp : public TTestVendorOp
     {
     public:
-        TPanelVendorOp() : TTestVendorOp(dvfOther) { }
+        TPanelVendorOp()
+            : TTestVendorOp(dvfOther)
+        {
+        }
         QWidget *ShowControlPanel(TKqExConnection &Connection, QWidget *Form) override
         {
             bBusyInside = Connection.IsBusySql();

@@ -179,8 +179,9 @@ TEST_F(VendorOpTest, AdministrationWindowsAreAskedOfTheMainWindowByProduct)
     TDBVendorOp_Oracle Oracle;
     for (TDBVendorOp *pVendor : std::initializer_list<TDBVendorOp *> { &MySQL, &PostgreSQL, &Redshift, &Oracle })
         EXPECT_EQ(pVendor->ShowControlPanel(Conn(), nullptr), nullptr);
-    EXPECT_EQ(Shell.ControlPanelCalls, (std::vector<QString> { QStringLiteral("MySQL"), QStringLiteral("PostgreSQL"),
-                                           QStringLiteral("PostgreSQL"), QStringLiteral("Oracle") }));
+    EXPECT_EQ(Shell.ControlPanelCalls,
+        (std::vector<QString> { QStringLiteral("MySQL"), QStringLiteral("PostgreSQL"), QStringLiteral("PostgreSQL"),
+            QStringLiteral("Oracle") }));
     EXPECT_TRUE(Server().Sqls().isEmpty());
 }
 

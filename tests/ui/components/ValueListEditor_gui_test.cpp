@@ -16,8 +16,9 @@ TEST(ValueListEditor, LinesSplitAtTheFirstEqualsSignAndReplaceAWhole)
     EXPECT_EQ(List.Values(QStringLiteral("sql_mode")), QStringLiteral("A=B"));
     EXPECT_EQ(List.Values(QStringLiteral("missing")), QString());
     List.InsertRow(QStringLiteral("first"), QStringLiteral("0"), false);
-    EXPECT_EQ(List.Strings(), (QStringList { QStringLiteral("first=0"), QStringLiteral("a=1"),
-                                  QStringLiteral("sql_mode=A=B"), QStringLiteral("bare=") }));
+    EXPECT_EQ(List.Strings(),
+        (QStringList { QStringLiteral("first=0"), QStringLiteral("a=1"), QStringLiteral("sql_mode=A=B"),
+            QStringLiteral("bare=") }));
 
     List.SetStrings({ QStringLiteral("only=x") });
     EXPECT_EQ(List.RowCount(), 2);
