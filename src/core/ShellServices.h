@@ -178,6 +178,9 @@ public:
         bool bBackSlashEscape);
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
+    // Shows a text in a panel of the main window's status bar. Headless:
+    // nothing.
+    virtual void SetStatusBarText(int, const QString &) { }
     // Opens a written file (a workbook) with the desktop's default program
     // for its kind, after the current event has been handled, so a caller on
     // any thread never waits for the desktop. Headless: logged.

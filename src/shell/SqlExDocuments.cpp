@@ -210,7 +210,7 @@ TfrmKqMdiClientBase *TfrmSqlEx::AddDocument(TfrmKqMdiClientBase *pDocument)
 
 // The window of a load that failed is freed with its sub-window before the
 // error goes on: a never-shown document must not stay for the whole run.
-static void FreeDocument(TfrmKqMdiClientBase *pDocument)
+void TfrmSqlEx::FreeDocument(TfrmKqMdiClientBase *pDocument)
 {
     if (auto *pSub = qobject_cast<QMdiSubWindow *>(pDocument->parentWidget()))
         delete pSub;

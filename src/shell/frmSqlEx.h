@@ -413,6 +413,8 @@ private:
     // The main menu bar with the active document's menus merged in.
     void MergeDocumentMenus(TfrmKqMdiClientBase *pDocument);
     TfrmKqMdiClientBase *MakeDocument(const QString &sWindowType);
+    // Frees a document whose opening failed, with its sub-window.
+    static void FreeDocument(TfrmKqMdiClientBase *pDocument);
     TfrmKqMdiClientBase *AddDocument(TfrmKqMdiClientBase *pDocument);
     void CreateOpenDialogs();
     // Frees the document windows while this window can still answer them.

@@ -330,7 +330,12 @@ void TfrmSqlEx::OpenTableWindow(TKqExConnection *pConnection, const QString &sFu
 void TfrmSqlEx::OpenStoredProcWindow(TKqExConnection *pConnection, const QString &sName, const QString &sOverloadId)
 {
     TfrmKqMdiClientBase *pDocument = MakeDocument(kStoredProcLauncher);
-    pDocument->ShowTable(pConnection, sName, sOverloadId);
+    try {
+        pDocument->ShowTable(pConnection, sName, sOverloadId);
+    } catch (...) {
+        FreeDocument(pDocument);
+        throw;
+    }
     SetupTabControl();
 }
 

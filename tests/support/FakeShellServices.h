@@ -111,6 +111,12 @@ public:
     // The console window's lines.
     std::vector<QString> ConsoleLines;
     void WriteConsole(const QString &sLine) override { ConsoleLines.push_back(sLine); }
+    // "<panel>: <text>" per status-bar text.
+    QStringList StatusBarTexts;
+    void SetStatusBarText(int nIndex, const QString &sText) override
+    {
+        StatusBarTexts.push_back(QString::number(nIndex) + QStringLiteral(": ") + sText);
+    }
     // The files handed to the desktop to open.
     std::vector<QString> DesktopOpenedFiles;
     void OpenWithDesktop(const QString &sFileName) override { DesktopOpenedFiles.push_back(sFileName); }

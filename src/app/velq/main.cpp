@@ -6,6 +6,7 @@
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
 #include "dbadmin/list/frmDBAddDel.h"
 #include "dbadmin/panel/ControlPanels.h"
+#include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
         RegisterERGenerateDialogs(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
+        RegisterDbToolsWindows(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();

@@ -155,3 +155,13 @@ void InstallHtmlClipboardWriter()
         HtmlToClipboard(sHtmlFragment, sPlainText);
     });
 }
+
+QToolButton *NewToolButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint)
+{
+    auto *pButton = new QToolButton(pParent);
+    pButton->setObjectName(QLatin1String(pName));
+    pButton->setText(sText);
+    pButton->setToolTip(sHint);
+    pButton->setAutoRaise(true);
+    return pButton;
+}

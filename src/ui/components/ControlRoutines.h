@@ -7,6 +7,7 @@
 #include <functional>
 
 class QGroupBox;
+class QToolButton;
 class QWidget;
 
 // What switching a form between editing and viewing does to a control grid;
@@ -37,6 +38,9 @@ bool IsMouseOverControl(const QWidget *pControl, QPoint cursorPos);
 
 // Repaints a control and every control below it at once.
 void RefreshControls(QWidget *pControl);
+
+// A flat toolbar button of the given object name, text and hint.
+QToolButton *NewToolButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint);
 
 // How a file is shown in the desktop's file manager: asking the file manager
 // to select the file (false when none answers), else opening its folder.

@@ -1,0 +1,8 @@
+#include "core/ShellServices.h"
+#include "dbtools/frmSqlStoredProc.h"
+
+void RegisterDbToolsWindows(IMainWindowService &MainWindow)
+{
+    MainWindow.RegisterDocumentFactory(
+        QStringLiteral("stored procedure launcher"), [] { return new TfrmSqlStoredProc(); });
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "dbtools/ProcedureInfo.h"
+#include "dbtools/StoredProcParams.h"
+#include "shell/KqMdiClientBase.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class IMainWindowService;
+class TCodeAssistEditor;
+class TDataSet;
+class TDataSource;
+class TEncoding;
+class TKVDBGrid;
+class TKqStoredProc;
+class TSPParamList;
+class TSPParamListOverloads;
+class TSaveTextFileDialog;
+class TSqlStoredProcThread;
+
+// The document window that runs one stored procedure or function of a
+// connection: one overload's parameters as rows, a run on the connection's
+// stored-procedure thread, the output values and the returned result set,
+// and its export to CSV/TSV or a workbook.
+class TfrmSqlStoredProc : public TfrmKqMdiClientBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmSqlStoredProc(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
+    ~TfrmSqlStoredProc() override;
+
+    QString GetWindowType() const override { return QStringLiteral("stored procedure launcher"); }
+    TKqExConnection *TabConnection() const override { return m_Connection; }
+    QString FullStoredProcName() const override { return m_sFullStoredProcName; }
+    QList<QMenu *> DocumentMenus() const override;
+    // The main window opens the tree's procedure node this way, with the
+    // overload id in place of the object type.
+    void ShowTable(TKqExConnection *pConnection, const QString &sFullName, const QString &sOverloadId) override
+    {
+        ShowEx(pConnection, sFullName, sOverloadId);
+    }
+    void FormActivate() override;
+    // A busy run is cancelled and the window closes once it has ended, so it
+    // never keeps a connection that is going away.
+    void ConnectionClosing(TKqExConnection &Connection) override;
+    void TargetClose() override { CloseResultSet(); }
+
+    const QString &StoredProcName() const { return m_sFullStoredProcName; }
+    TKqExConnection *Connection() const { return m_Connection; }
+    bool BusySql() const { return m_bBusySql; }
+    int SPParamListIdx() const { return m_nSPParamListIdx; }
+    int OverloadCount() const;
+    const TSPParamRows &ParamRows() const { return m_Rows; }
+    const std::vector<std::unique_ptr<TProcedureInfo>> &SourceUnits() const { return m_lstProcedureInfo; }
+    int SourceProcedureIdx() const { return m_nSourceProcedureIdx; }
+
+    // Opens the window on a procedure; raises TKqDBException
+    // "プロシージャに問題があります。" when it has no parameter list.
+    void ShowEx(TKqExConnection *connTarget, const QString &sFullStoredProcName, const QString &sOverloadId);
+    void SelectParamList(int nSelectedIdx);
+    void ReadParam();
+    void ApplyParam();
+    void ParamValidate();
+    void ConfirmProductionDatabase();
+    void RunProcedure(bool bQuery);
+    void StoredProcComplateEvent(
+        QObject *Sender, TSqlStoredProcThread &SqlStoredProcThread, TDataSet *DataSet, const QString &sErrorMessage);
+    void CloseResultSet();
+
+    void menuStoredProcRunClick();
+    void menuStoredProcRunQueryClick();
+    void menuStoredProcRunCancelClick();
+    void menuStoredProcArgListPrevClick();
+    void menuStoredProcArgListNextClick();
+    void menuStoredProcClick();
+    void menuStoredProcExportClick();
+    void menuStoredProcToExcelClick();
+    void menuStoredChangeOrientationClick();
+    // The result set written to a CSV (or, for ".tsv", TSV) file in the
+    // encoding, CR LF line breaks, on a worker under the progress window.
+    void ExportResultSet(const QString &sFileName, const TEncoding *pEncoding);
+
+    // Toolbar.
+    QToolButton *btRun = nullptr;
+    QToolButton *btRunQuery = nullptr;
+    QToolButton *btCancel = nullptr;
+    QToolButton *btExport = nullptr;
+    QToolButton *btExcel = nullptr;
+    QToolButton *btOrientation = nullptr;
+    QToolButton *btArgListPrev = nullptr;
+    QToolButton *btArgListNext = nullptr;
+    QToolButton *btStepIn = nullptr;
+    QToolButton *btStepOver = nullptr;
+    QToolButton *btStepOut = nullptr;
+    QLineEdit *txElapsed = nullptr;
+    QLineEdit *txRowCount = nullptr;
+    QCheckBox *ckDebug = nullptr;
+    QLabel *lbKeyMacro = nullptr;
+    // Pages: parameters, result set, source.
+    QTabWidget *pcMain = nullptr;
+    QWidget *tsParams = nullptr;
+    QWidget *tsResult = nullptr;
+    QWidget *tsSource = nullptr;
+    QScrollArea *sbParams = nullptr;
+    TKVDBGrid *gridData = nullptr;
+    TDataSource *dsTarget = nullptr;
+    QComboBox *cmbSourceProcedures = nullptr;
+    TCodeAssistEditor *memoSource = nullptr;
+    // The export's save dialog (a test may put a scripted one in its place).
+    TSaveTextFileDialog *ExportSaveDialog = nullptr;
+    // Menu.
+    QMenuBar *MainMenu = nullptr;
+    QMenu *menuStoredProc = nullptr;
+    QAction *menuStoredProcRun = nullptr;
+    QAction *menuStoredProcRunQuery = nullptr;
+    QAction *menuStoredProcRunCancel = nullptr;
+    QAction *menuStoredProcStepIn = nullptr;
+    QAction *menuStoredProcStepOver = nullptr;
+    QAction *menuStoredProcStepOut = nullptr;
+    QAction *menuStoredProcArgListPrev = nullptr;
+    QAction *menuStoredProcArgListNext = nullptr;
+    QAction *menuStoredChangeOrientation = nullptr;
+    QAction *menuStoredProcExport = nullptr;
+    QAction *menuStoredProcToExcel = nullptr;
+    QAction *menuStoredProcApplySource = nullptr;
+    // The five controls of each parameter row.
+    std::vector<QLineEdit *> m_txxParamName;
+    std::vector<QComboBox *> m_cbxParamType;
+    std::vector<QComboBox *> m_cbxParamIO;
+    std::vector<QCheckBox *> m_ckxParamIsNULL;
+    std::vector<QLineEdit *> m_txxParamValue;
+
+protected:
+    void closeEvent(QCloseEvent *pEvent) override;
+
+private:
+    void FormCreate();
+    void CreateToolbarAndMenu(QWidget *pToolbar);
+    void CreatePages();
+    void ApplyGridSettings();
+    bool FormCloseQuery();
+    void FormClose();
+    void SetCommandState(const TStoredProcCommandState &State);
+    void BuildRows();
+    // Shows the model's rows in their controls.
+    void ShowRows();
+    void txParamNameChange(int i);
+    void cbParamIOChange(int i);
+    void ckParamIsNULLClick(int i);
+    void BuildSourceUnits();
+    // The key of the stored title values.
+    QString StoredProcKey() const;
+    void ReadDbmsOutput();
+    TSPParamList *SelectedList() const { return m_SPParamList.get(); }
+
+    QString m_sFullStoredProcName;
+    QString m_sOverloadId;
+    int m_nSourceProcedureIdx = 0;
+    TKqExConnection *m_Connection = nullptr;
+    std::unique_ptr<TSPParamListOverloads> m_SPParamListOverloads;
+    std::shared_ptr<TSPParamList> m_SPParamList;
+    int m_nSPParamListIdx = 0;
+    bool m_bBusySql = false;
+    bool m_bSourceLoaded = false;
+    quint32 m_nStartTickCount = 0;
+    int m_nParamCount = 0;
+    std::unique_ptr<TKqStoredProc> sprTarget;
+    std::unique_ptr<TDataSource> m_TargetSource;
+    std::vector<std::unique_ptr<TProcedureInfo>> m_lstProcedureInfo;
+    TSPParamRows m_Rows;
+    // The connection closed during a run: the window closes at its end.
+    bool m_bCloseAfterRun = false;
+    // Filled while rows are shown, so the shown values raise no events.
+    bool m_bShowingRows = false;
+};
+
+// Registers the database-tool windows with the main window.
+void RegisterDbToolsWindows(IMainWindowService &MainWindow);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "dbtools/frmSqlStoredProc.h"
+#include "settings/SettingsHost.h"
+
+#include "support/FakeShellServices.h"
+#include "support/OptionRestorer.h"
+#include "support/TestServers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+// The stored-procedure window in a world of its own: an empty settings
+// store below a temporary configuration folder, the recording fake of the
+// main window, the options put back afterwards and the native provider
+// registered for live connections.
+class StoredProcFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Options.emplace();
+        m_SavedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
+        SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).SpTest\\");
+        m_PreviousNative = TKqNativeConnectionProvider::Register();
+    }
+    void TearDown() override
+    {
+        m_lstWindows.clear();
+        QApplication::processEvents();
+        m_lstConnections.clear();
+        RegisterConnectionProvider(cpkInternal, m_PreviousNative);
+        SettingsHost().m_sSettingsRoot.clear();
+        qputenv("XDG_CONFIG_HOME", m_SavedConfig);
+        m_Options.reset();
+    }
+
+    // A live connection named sName through the native provider.
+    TKqExConnection &Connect(const QString &sProvider, const velqtest::TServerInfo &Server, const QString &sName)
+    {
+        auto pConnection = std::make_unique<TKqExConnection>();
+        pConnection->SetDatabaseName(sName);
+        pConnection->SetConnectionString(
+            QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(sProvider, Server));
+        pConnection->Connect();
+        m_lstConnections.push_back(std::move(pConnection));
+        return *m_lstConnections.back();
+    }
+
+    TfrmSqlStoredProc &NewWindow()
+    {
+        m_lstWindows.push_back(std::make_unique<TfrmSqlStoredProc>());
+        m_lstWindows.back()->resize(900, 600);
+        return *m_lstWindows.back();
+    }
+    TfrmSqlStoredProc &Open(TKqExConnection &Connection, const QString &sName, const QString &sOverloadId = QString())
+    {
+        TfrmSqlStoredProc &window = NewWindow();
+        window.ShowEx(&Connection, sName, sOverloadId);
+        return window;
+    }
+
+    // Clicks the button and waits for the run's completion.
+    static bool RunAndWait(TfrmSqlStoredProc &Window, bool bQuery)
+    {
+        (bQuery ? Window.btRunQuery : Window.btRun)->click();
+        QElapsedTimer timer;
+        timer.start();
+        while (Window.BusySql() && timer.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !Window.BusySql();
+    }
+    static void SetValue(TfrmSqlStoredProc &Window, int nRow, const QString &sValue)
+    {
+        Window.m_ckxParamIsNULL[size_t(nRow)]->setChecked(false);
+        Window.m_txxParamValue[size_t(nRow)]->setText(sValue);
+    }
+    static QStringList Values(const TfrmSqlStoredProc &Window)
+    {
+        QStringList ss;
+        for (int i = 0; i < Window.ParamRows().Count(); ++i) {
+            const TSPParamRow &row = Window.ParamRows().Row(i);
+            ss << row.sName + QLatin1Char('=') + (row.bNull ? QStringLiteral("NULL") : row.sValue);
+        }
+        return ss;
+    }
+
+    TFakeShellServices m_Fake;
+    QTemporaryDir m_Dir;
+
+private:
+    std::optional<TOptionRestorer> m_Options;
+    QByteArray m_SavedConfig;
+    TKqConnectionProviderFactory m_PreviousNative;
+    std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
+    std::vector<std::unique_ptr<TfrmSqlStoredProc>> m_lstWindows;
+};
