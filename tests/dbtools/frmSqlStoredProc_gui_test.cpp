@@ -1,0 +1,229 @@
+#include "StoredProcFixture.h"
+
+#include "core/HandlerGuard.h"
+#include "core/MessageBoxFlags.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/SPParamList.h"
+#include "db/vendor/DBVendorOp_Oracle.h"
+#include "settings/KqOption.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/Toast.h"
+
+#include "support/FakeVendorConnection.h"
+#include "support/QtPrinters.h"
+
+#include <QComboBox>
+#include <QMenu>
+
+namespace {
+
+const QString kProblem = QStringLiteral("プロシージャに問題があります。");
+const QString kBoolean = QStringLiteral("引数または戻り値がBoolean型であるプロシージャ（ファンクション）の実行はサポートされません。");
+
+// The overloads a test lays down, answered for every procedure name.
+std::unique_ptr<TSPParamListOverloads> MakeOverloads(
+    const std::vector<std::pair<QString, std::vector<std::pair<QString, TFieldType>>>> &Lists)
+{
+    auto pOverloads = std::make_unique<TSPParamListOverloads>();
+    for (const auto &[sId, Params] : Lists) {
+        auto pList = std::make_shared<TSPParamList>();
+        pList->SetOverloadId(sId);
+        for (const auto &[sName, Type] : Params)
+            pList->AddParamInfo(sName, Type, QString(), pdInput, false);
+        pOverloads->Items().push_back(pList);
+    }
+    return pOverloads;
+}
+
+template<class TBase> class TCannedVendor : public TBase
+{
+public:
+    std::function<std::unique_ptr<TSPParamListOverloads>()> OnOverloads;
+    std::unique_ptr<TSPParamListOverloads> CreateProcedureParameterListAll(TKqExConnection &, const QString &) override
+    {
+        return OnOverloads ? OnOverloads() : std::make_unique<TSPParamListOverloads>();
+    }
+};
+
+class StoredProcFake : public StoredProcFixture
+{
+protected:
+    template<class TVendor = TDBVendorOp>
+    TKqExConnection &Fake(TCannedVendor<TVendor> &Vendor, const QString &sExtra = QString())
+    {
+        m_Conn = std::make_unique<TFakeVendorConnection>(
+            &Vendor, QStringLiteral("__ConnectionType=Internal;ProviderName=Fake") + sExtra);
+        m_Conn->Connection().SetDatabaseName(QStringLiteral("fake"));
+        return m_Conn->Connection();
+    }
+    static auto TwoOverloads()
+    {
+        return [] {
+            return MakeOverloads({ { QStringLiteral("1"), { { QStringLiteral("a"), ftInteger } } },
+                { QStringLiteral("2"),
+                    { { QStringLiteral("x"), ftString }, { QStringLiteral("big"), ftLargeint } } } });
+        };
+    }
+
+    TCannedVendor<TDBVendorOp> m_Vendor;
+    std::unique_ptr<TFakeVendorConnection> m_Conn;
+};
+
+} // namespace
+
+TEST_F(StoredProcFake, OverloadsSwitchAndForgetTypedValues)
+{
+    m_Vendor.OnOverloads = TwoOverloads();
+    TKqExConnection &conn = Fake(m_Vendor);
+    struct
+    {
+        const char *pId;
+        int nIndex;
+    } const cases[] = { { "2", 1 }, { "1", 0 }, { "unknown", 0 }, { "", 0 } };
+    for (const auto &c : cases) {
+        TfrmSqlStoredProc &window = Open(conn, QStringLiteral("s.p"), QString::fromLatin1(c.pId));
+        EXPECT_EQ(window.SPParamListIdx(), c.nIndex) << c.pId;
+        EXPECT_EQ(window.GetWindowType(), QStringLiteral("stored procedure launcher"));
+        EXPECT_EQ(window.FullStoredProcName(), QStringLiteral("s.p"));
+        EXPECT_EQ(window.TabConnection(), &conn);
+    }
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("s.p"), QStringLiteral("1"));
+    SetValue(window, 0, QStringLiteral("5"));
+    EXPECT_EQ(Values(window), QStringList { "a=5" });
+    window.menuStoredProcArgListNext->trigger();
+    EXPECT_EQ(window.SPParamListIdx(), 1);
+    EXPECT_EQ(Values(window), (QStringList { "x=NULL", "big=NULL" }));
+    // A type beyond the list's 22 shows no entry.
+    EXPECT_EQ(window.m_cbxParamType[0]->currentText(), QStringLiteral("文字列"));
+    EXPECT_EQ(window.m_cbxParamType[1]->currentIndex(), -1);
+    window.menuStoredProcArgListNext->trigger();
+    EXPECT_EQ(window.SPParamListIdx(), 1);
+    window.menuStoredProcArgListPrev->trigger();
+    EXPECT_EQ(Values(window), QStringList { "a=NULL" });
+    window.menuStoredProc->aboutToShow();
+    EXPECT_FALSE(window.menuStoredProcArgListPrev->isEnabled());
+    EXPECT_TRUE(window.menuStoredProcArgListNext->isEnabled());
+}
+
+TEST_F(StoredProcFake, ProcedureWithoutParameterListRaises)
+{
+    TKqExConnection &conn = Fake(m_Vendor);
+    TfrmSqlStoredProc &window = NewWindow();
+    try {
+        window.ShowEx(&conn, QStringLiteral("s.none"), QString());
+        ADD_FAILURE() << "opened";
+    } catch (const TKqDBException &e) {
+        EXPECT_EQ(e.Message(), kProblem);
+    }
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Checks before a run: a read-only connection, a production database the
+// user does not confirm and a modified source each leave the procedure
+// unrun (the elapsed time stays empty).
+TEST_F(StoredProcFake, RunsStopBeforeStarting)
+{
+    m_Vendor.OnOverloads = TwoOverloads();
+    struct
+    {
+        const char *pName;
+        const char *pExtra;
+        bool bModified;
+        QStringList ssMessages;
+    } const cases[] = {
+        { "read-only", ";__ReadOnly=True", false, {} },
+        { "production", ";__DatabaseType=production", false,
+            { QStringLiteral("このデータベースは本番環境（または注意が必要なデータベース）です。実行してもよろしいですか？\r\rfake") } },
+        { "modified", "", true, { QStringLiteral("先にソースをデータベースへ反映するか、再読込して変更を破棄してください。") } },
+    };
+    for (const auto &c : cases) {
+        TKqExConnection &conn = Fake(m_Vendor, QString::fromLatin1(c.pExtra));
+        if (QByteArray(c.pName) == "read-only")
+            conn.SetIsReadOnly(true);
+        TfrmSqlStoredProc &window = Open(conn, QStringLiteral("s.p"));
+        EXPECT_EQ(window.btRun->isEnabled(), !conn.IsReadOnly()) << c.pName;
+        EXPECT_EQ(window.menuStoredProcRunQuery->isEnabled(), !conn.IsReadOnly()) << c.pName;
+        if (c.bModified)
+            window.memoSource->insert(QStringLiteral("-- edited"));
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.Answers = { IDCANCEL, IDCANCEL };
+        GuardHandler([&] { window.menuStoredProcRunClick(); });
+        GuardHandler([&] { window.menuStoredProcRunQueryClick(); });
+        m_Fake.Answers.clear();
+        EXPECT_FALSE(window.BusySql()) << c.pName;
+        EXPECT_TRUE(window.txElapsed->text().isEmpty()) << c.pName;
+        // Each run command stops with the message (or silently).
+        EXPECT_EQ(m_Fake.MessageTexts(), c.ssMessages + c.ssMessages) << c.pName;
+        EXPECT_TRUE(m_Fake.BeginTransCalls.empty());
+    }
+}
+
+TEST_F(StoredProcFake, AutomaticTransactionStartsBeforeARun)
+{
+    m_Vendor.OnOverloads = TwoOverloads();
+    TKqExConnection &conn = Fake(m_Vendor);
+    QWidget main;
+    main.resize(400, 300);
+    m_Fake.pMainWindow = &main;
+    GlobalOption().DBAutoTransactionProcedure = true;
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("s.p"));
+    ASSERT_TRUE(RunAndWait(window, false));
+    const QString sText = QStringLiteral("トランザクションを開始しました - [fake]");
+    EXPECT_EQ(m_Fake.BeginTransCalls, std::vector<QString> { QStringLiteral("fake") });
+    EXPECT_EQ(m_Fake.StatusBarTexts, QStringList { QStringLiteral("0: ") + sText });
+    ASSERT_NE(TfrmToast::Instance(), nullptr);
+    EXPECT_EQ(TfrmToast::Instance()->Message(), sText);
+    EXPECT_FALSE(window.txElapsed->text().isEmpty());
+    // The run with a result set starts none.
+    ASSERT_TRUE(RunAndWait(window, true));
+    EXPECT_EQ(m_Fake.BeginTransCalls.size(), 1u);
+    TfrmToast::FreeToast();
+    m_Fake.pMainWindow = nullptr;
+}
+
+namespace {
+
+class StoredProcOracle : public StoredProcFake
+{
+protected:
+    TCannedVendor<TDBVendorOp_Oracle> m_Oracle;
+};
+
+} // namespace
+
+TEST_F(StoredProcOracle, PackageUnitsBooleanCheckAndDbmsOutput)
+{
+    m_Oracle.OnOverloads = [] {
+        return MakeOverloads({ { QString(), { { QStringLiteral("A"), ftInteger } } },
+            { QStringLiteral("2"), { { QStringLiteral("B"), ftBoolean } } } });
+    };
+    TKqExConnection &conn = Fake(m_Oracle);
+    TFakeVendorServer &server = m_Conn->Server();
+    server.AnswerExecute(QStringLiteral("DBMS_OUTPUT.GET_LINE"), 0, { { QStringLiteral("pStat"), 1 } });
+    for (const char *pLine : { "second", "first" })
+        server.AnswerExecute(QStringLiteral("DBMS_OUTPUT.GET_LINE"), 0,
+            { { QStringLiteral("pData"), QString::fromLatin1(pLine) }, { QStringLiteral("pStat"), 0 } }, true);
+
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("SCOTT.PKG.P"));
+    ASSERT_EQ(window.SourceUnits().size(), 2u);
+    EXPECT_EQ(window.SourceUnits()[0]->ObjectType, QStringLiteral("PACKAGE"));
+    EXPECT_EQ(window.SourceUnits()[1]->ObjectType, QStringLiteral("PACKAGE BODY"));
+    EXPECT_EQ(window.SourceUnits()[1]->ObjectName, QStringLiteral("SCOTT.PKG"));
+    EXPECT_EQ(window.SourceProcedureIdx(), 1);
+    EXPECT_EQ(window.cmbSourceProcedures->currentText(), QStringLiteral("PKG\t <Package body>"));
+    EXPECT_TRUE(window.ckDebug->isEnabled());
+
+    ASSERT_TRUE(RunAndWait(window, false));
+    const QStringList ssLines { QStringLiteral("OK    : [fake]: first"), QStringLiteral("OK    : [fake]: second") };
+    EXPECT_EQ(QStringList(m_Fake.ConsoleLines.begin(), m_Fake.ConsoleLines.end()), ssLines);
+    EXPECT_EQ(QStringList(m_Fake.ConsoleLogLines.begin(), m_Fake.ConsoleLogLines.end()), ssLines);
+
+    // A Boolean parameter stops Run with the message, not the result-set run.
+    window.menuStoredProcArgListNext->trigger();
+    m_Fake.MessageBoxCalls.clear();
+    window.btRun->click();
+    EXPECT_FALSE(window.BusySql());
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kBoolean });
+    ASSERT_TRUE(RunAndWait(window, true));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kBoolean });
+}
