@@ -3,6 +3,7 @@
 #include "db/connection/KqConnectionProvider.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "settings/SettingsHost.h"
 
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,9 +42,14 @@ protected:
     }
     void TearDown() override
     {
+        // A closed window frees itself.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<TfrmSqlStoredProc> &pWindow : m_lstWindows)
+            delete pWindow.data();
         m_lstWindows.clear();
         QApplication::processEvents();
         m_lstConnections.clear();
+        m_VendorOps.reset();
         RegisterConnectionProvider(cpkInternal, m_PreviousNative);
         SettingsHost().m_sSettingsRoot.clear();
         qputenv("XDG_CONFIG_HOME", m_SavedConfig);
@@ -52,6 +59,11 @@ protected:
     // A live connection named sName through the native provider.
     TKqExConnection &Connect(const QString &sProvider, const velqtest::TServerInfo &Server, const QString &sName)
     {
+        // Live connections choose their vendor object as the program's do.
+        if (!m_VendorOps) {
+            m_VendorOps = TDBVendorOpList::CreateDefault();
+            m_VendorOps->Install();
+        }
         auto pConnection = std::make_unique<TKqExConnection>();
         pConnection->SetDatabaseName(sName);
         pConnection->SetConnectionString(
@@ -63,7 +75,7 @@ protected:
 
     TfrmSqlStoredProc &NewWindow()
     {
-        m_lstWindows.push_back(std::make_unique<TfrmSqlStoredProc>());
+        m_lstWindows.push_back(new TfrmSqlStoredProc()); // freed at its close or in TearDown
         m_lstWindows.back()->resize(900, 600);
         return *m_lstWindows.back();
     }
@@ -89,6 +101,29 @@ protected:
         Window.m_ckxParamIsNULL[size_t(nRow)]->setChecked(false);
         Window.m_txxParamValue[size_t(nRow)]->setText(sValue);
     }
+    // The row of a parameter; -1 when none has the name.
+    static int RowOf(const TfrmSqlStoredProc &Window, const QString &sName)
+    {
+        for (int i = 0; i < Window.ParamRows().Count(); ++i) {
+            if (Window.ParamRows().Row(i).sName == sName)
+                return i;
+        }
+        return -1;
+    }
+    static void SetValue(TfrmSqlStoredProc &Window, const char *pName, const QString &sValue)
+    {
+        const int nRow = RowOf(Window, QString::fromLatin1(pName));
+        ASSERT_GE(nRow, 0) << pName;
+        SetValue(Window, nRow, sValue);
+    }
+    static QString ValueOf(const TfrmSqlStoredProc &Window, const QString &sName)
+    {
+        const int nRow = RowOf(Window, sName);
+        if (nRow < 0)
+            return QStringLiteral("(none)");
+        const TSPParamRow &row = Window.ParamRows().Row(nRow);
+        return row.bNull ? QStringLiteral("NULL") : row.sValue;
+    }
     static QStringList Values(const TfrmSqlStoredProc &Window)
     {
         QStringList ss;
@@ -106,6 +141,7 @@ private:
     std::optional<TOptionRestorer> m_Options;
     QByteArray m_SavedConfig;
     TKqConnectionProviderFactory m_PreviousNative;
+    std::unique_ptr<TDBVendorOpList> m_VendorOps;
     std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
-    std::vector<std::unique_ptr<TfrmSqlStoredProc>> m_lstWindows;
+    std::vector<QPointer<TfrmSqlStoredProc>> m_lstWindows;
 };

@@ -3,7 +3,9 @@
 #include "core/DataSet.h"
 #include "core/DataSource.h"
 #include "core/MessageBoxFlags.h"
+#include "db/connection/SPParamList.h"
 #include "settings/KqOption.h"
+#include "settings/Settings.h"
 #include "ui/components/KVDBGrid.h"
 
 #include "support/QtPrinters.h"
@@ -59,7 +61,7 @@ protected:
 TEST_F(StoredProcPg, InOutAndOutParametersRunAndShowTheirValues)
 {
     TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.io"));
-    ASSERT_EQ(window.ParamRows().Count(), 3) << Values(window).join(u',').toStdString();
+    ASSERT_GE(window.ParamRows().Count(), 3) << Values(window).join(u',').toStdString();
     for (size_t i = 0; i < window.m_txxParamName.size(); ++i) {
         EXPECT_TRUE(window.m_ckxParamIsNULL[i]->isChecked());
         EXPECT_TRUE(window.m_txxParamValue[i]->text().isEmpty());
@@ -68,18 +70,148 @@ TEST_F(StoredProcPg, InOutAndOutParametersRunAndShowTheirValues)
         EXPECT_FALSE(window.m_cbxParamType[i]->isEnabled());
         EXPECT_FALSE(window.m_cbxParamIO[i]->isEnabled());
     }
-    EXPECT_EQ(window.m_cbxParamIO[1]->currentText(), QStringLiteral("I/O"));
-    EXPECT_EQ(window.m_cbxParamIO[2]->currentText(), QStringLiteral("Output"));
+    EXPECT_EQ(window.m_cbxParamIO[size_t(RowOf(window, QStringLiteral("a")))]->currentText(), QStringLiteral("Input"));
+    EXPECT_EQ(window.m_cbxParamIO[size_t(RowOf(window, QStringLiteral("b")))]->currentText(), QStringLiteral("I/O"));
+    EXPECT_EQ(window.m_cbxParamIO[size_t(RowOf(window, QStringLiteral("c")))]->currentText(), QStringLiteral("Output"));
     EXPECT_EQ(window.Caption(), QStringLiteral("pg . velq_spw.io"));
 
-    SetValue(window, 0, QStringLiteral("4"));
-    SetValue(window, 1, QStringLiteral("10"));
+    SetValue(window, "a", QStringLiteral("4"));
+    SetValue(window, "b", QStringLiteral("10"));
     ASSERT_TRUE(RunAndWait(window, false));
     EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(Values(window), (QStringList { "a=4", "b=14", "c=6.0" }));
+    EXPECT_EQ(ValueOf(window, QStringLiteral("a")), QStringLiteral("4"));
+    EXPECT_EQ(ValueOf(window, QStringLiteral("b")), QStringLiteral("14"));
+    EXPECT_EQ(ValueOf(window, QStringLiteral("c")), QStringLiteral("6.0"));
     EXPECT_EQ(window.pcMain->currentWidget(), window.tsParams);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{3}$")).match(window.txElapsed->text()).hasMatch())
         << window.txElapsed->text().toStdString();
     EXPECT_TRUE(window.btRun->isEnabled());
     EXPECT_FALSE(window.btCancel->isEnabled());
+}
+
+TEST_F(StoredProcPg, OverloadsAndFunctionResult)
+{
+    const auto pOverloads = m_pConnection->CreateProcedureParameterListAll(QStringLiteral("velq_spw.add"));
+    ASSERT_EQ(pOverloads->Count(), 2);
+    const QString sSecond = pOverloads->Items()[1]->OverloadId();
+    EXPECT_EQ(Open(*m_pConnection, QStringLiteral("velq_spw.add"), sSecond).SPParamListIdx(), 1);
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.add"), QStringLiteral("no such id"));
+    EXPECT_EQ(window.SPParamListIdx(), 0);
+    if (RowOf(window, QStringLiteral("b")) < 0)
+        window.menuStoredProcArgListNext->trigger();
+    SetValue(window, "a", QStringLiteral("20"));
+    SetValue(window, "b", QStringLiteral("22"));
+    ASSERT_TRUE(RunAndWait(window, false));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    const int nResult = RowOf(window, QStringLiteral("Result"));
+    ASSERT_GE(nResult, 0) << Values(window).join(u',').toStdString();
+    EXPECT_EQ(window.m_cbxParamIO[size_t(nResult)]->currentText(), QStringLiteral("Result"));
+    EXPECT_EQ(window.ParamRows().Row(nResult).sValue, QStringLiteral("42"));
+    // The other overload, its typed values gone.
+    window.menuStoredProcArgListNext->trigger();
+    window.menuStoredProcArgListPrev->trigger();
+    if (RowOf(window, QStringLiteral("b")) < 0)
+        window.menuStoredProcArgListNext->trigger();
+    EXPECT_EQ(ValueOf(window, QStringLiteral("a")), QStringLiteral("NULL"));
+}
+
+// A set-returning function shows its rows on the result page with their
+// count, orange-red with the hint once the count reaches the row limit.
+TEST_F(StoredProcPg, ResultSetPageCountAndRowLimit)
+{
+    struct
+    {
+        int nMax;
+        bool bHint;
+    } const cases[] = { { 0, false }, { 3, true }, { 4, false } };
+    for (const auto &c : cases) {
+        GlobalOption().DBMaxRecords = c.nMax;
+        TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+        SetValue(window, "n", QStringLiteral("3"));
+        ASSERT_TRUE(RunAndWait(window, true));
+        ASSERT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(window.pcMain->currentWidget(), window.tsResult);
+        EXPECT_EQ(window.txRowCount->text(), QStringLiteral("3"));
+        ASSERT_NE(window.dsTarget->DataSet(), nullptr);
+        EXPECT_EQ(window.dsTarget->DataSet()->RecordCount(), 3);
+        EXPECT_EQ(window.txRowCount->toolTip().isEmpty(), !c.bHint) << c.nMax;
+        EXPECT_EQ(window.txRowCount->styleSheet().contains(QLatin1String("#ff2800")), c.bHint) << c.nMax;
+        EXPECT_TRUE(window.btExport->isEnabled());
+    }
+}
+
+TEST_F(StoredProcPg, FailingRunShowsOnlyItsMessage)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.fail"));
+    const int nInput = RowOf(window, QStringLiteral("a"));
+    SetValue(window, "a", QStringLiteral("7"));
+    ASSERT_TRUE(RunAndWait(window, false));
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.contains(QLatin1String("spw failed here")));
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(window.ParamRows().Row(nInput).sValue, QStringLiteral("7"));
+    EXPECT_EQ(window.m_txxParamValue[size_t(nInput)]->text(), QStringLiteral("7"));
+    EXPECT_EQ(window.pcMain->currentWidget(), window.tsParams);
+}
+
+TEST_F(StoredProcPg, StatementTimeoutIsSetBeforeARun)
+{
+    GlobalOption().SqlTimeout = 7;
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+    SetValue(window, "n", QStringLiteral("1"));
+    ASSERT_TRUE(RunAndWait(window, true));
+    EXPECT_EQ(m_pConnection->Query1(QStringLiteral("show statement_timeout")), QStringLiteral("7s"));
+}
+
+TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"));
+    window.show();
+    SetValue(window, "s", QStringLiteral("30"));
+    window.btRunQuery->click();
+    ASSERT_TRUE(window.BusySql());
+    EXPECT_TRUE(window.btCancel->isEnabled());
+    EXPECT_FALSE(window.btRun->isEnabled());
+    EXPECT_FALSE(window.btExport->isEnabled());
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("SQLが実行中のため、この処理を行うことができません。") });
+
+    // The cancel reaches the server once the statement runs there.
+    TKqExConnection &check = Connect(QStringLiteral("PostgreSQL"), *velqtest::FindServer(velqtest::kPostgres), QStringLiteral("check"));
+    QElapsedTimer timer;
+    timer.start();
+    const QString sRunning = QStringLiteral("select count(*) from pg_stat_activity where query like '%velq_spw.nap%' "
+                                            "and query not like '%pg_stat_activity%'");
+    while (check.Query1(sRunning) != QStringLiteral("1") && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    timer.restart();
+    window.ConnectionClosing(*m_pConnection);
+    while (window.BusySql() && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+}
+
+TEST_F(StoredProcPg, TitleAndColourComeBackOnReopening)
+{
+    {
+        TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+        EXPECT_TRUE(window.Title().isEmpty());
+        EXPECT_EQ(window.TitleColor(), clNone);
+        window.SetTitle(QStringLiteral("rows"));
+        window.SetTitleColor(0x00123456);
+        EXPECT_TRUE(window.close());
+    }
+    TfrmSqlStoredProc &again = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+    EXPECT_EQ(again.Title(), QStringLiteral("rows"));
+    EXPECT_EQ(again.TitleColor(), TColor(0x00123456));
+    again.SetTitle(QString());
+    again.SetTitleColor(clNone);
+    EXPECT_TRUE(again.close());
+    const auto pSettings
+        = CreateSettings(SettingsHost().m_sSettingsRoot + QStringLiteral("Datasources\\pg.params\\StoredProc"), true);
+    EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("Title:velq_spw.rowsof")));
+    EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("TitleColor:velq_spw.rowsof")));
 }

@@ -228,6 +228,10 @@ std::unique_ptr<TSPParamList> TDBVendorOp_PostgreSQL::CreateProcedureParameterLi
         const QString sType = GetSqlToken(sTail, nType, false, kPgQuoting);
         result->SetFieldTypeName(sType);
         result->SetFieldType(PgTypeNameToFieldType(sType));
+    } else {
+        // A procedure returns nothing: its result row keeps the catalog's
+        // type name, but the driver must call it, not select it.
+        result->SetFieldType(ftUnknown);
     }
     return list;
 }

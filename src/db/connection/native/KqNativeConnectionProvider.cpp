@@ -817,7 +817,11 @@ void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
     for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
         const TKqExParameter &param = proc.Params.GetParam(i);
         const QString sName = QStringLiteral("P%1").arg(i);
-        const TParamDirection direction = param.Direction == pdReturnValue ? pdOutput : param.Direction;
+        // A procedure's typeless result row takes none of the values the
+        // call answers, which belong to its output arguments in order.
+        const TParamDirection direction = param.Direction != pdReturnValue ? param.Direction
+            : param.DataType != ftUnknown                                  ? pdOutput
+                                                                           : pdInput;
         TKqExParameter &added = list.AddParam(sName, param.DataType, param.Size, param.Value, direction);
         added.Bytes = param.Bytes;
         if (param.Direction == pdReturnValue) {
