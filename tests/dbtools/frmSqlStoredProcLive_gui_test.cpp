@@ -6,9 +6,14 @@
 #include "db/connection/SPParamList.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
+#include "ui/components/FileDialog.h"
+#include "core/EncodingList.h"
 #include "ui/components/KVDBGrid.h"
 
 #include "support/QtPrinters.h"
+#include "support/XlsxReadBack.h"
+
+#include <QFile>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +21,24 @@
 #include <QTabWidget>
 
 namespace {
+
+// The export dialog answering the file and encoding a test lays down, and
+// keeping the encoding it was opened with.
+class TScriptedSaveDialog : public TSaveTextFileDialog
+{
+public:
+    using TSaveTextFileDialog::TSaveTextFileDialog;
+    QString sNextFile;
+    QString sNextEncoding;
+    QString sOfferedEncoding;
+    bool Execute(QWidget *) override
+    {
+        sOfferedEncoding = Encodings.value(EncodingIndex);
+        FileName = sNextFile;
+        EncodingIndex = int(Encodings.indexOf(sNextEncoding));
+        return true;
+    }
+};
 
 // A schema of procedures on the PostgreSQL test server, dropped afterwards.
 class StoredProcPg : public StoredProcFixture
@@ -39,7 +62,7 @@ protected:
                  "create function velq_spw.add(a int, b int) returns int language sql as 'select a + b'",
                  "create function velq_spw.add(a text) returns text language sql as 'select a || a'",
                  "create function velq_spw.rowsof(n int) returns table(i int, t text) language sql as "
-                 "'select g, ''r'' || g from generate_series(1, n) g'",
+                 "'select g, ''あ'' || g from generate_series(1, n) g'",
                  "create function velq_spw.fail(a int) returns int language plpgsql as "
                  "$$ begin raise exception 'spw failed here'; end $$",
                  "create function velq_spw.nap(s float8) returns int language sql as 'select 1 from pg_sleep(s)'",
@@ -214,4 +237,64 @@ TEST_F(StoredProcPg, TitleAndColourComeBackOnReopening)
         = CreateSettings(SettingsHost().m_sSettingsRoot + QStringLiteral("Datasources\\pg.params\\StoredProc"), true);
     EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("Title:velq_spw.rowsof")));
     EXPECT_FALSE(pSettings->ValueExists(QStringLiteral("TitleColor:velq_spw.rowsof")));
+}
+
+// The result set goes to a.TSV as tab-separated text and to a.txt as
+// comma-separated text in the chosen encoding, with CR LF line breaks; the
+// encoding is offered again next time.
+TEST_F(StoredProcPg, ExportWritesBySeparatorAndEncoding)
+{
+    GlobalOption().IEUseTitle = utFieldName;
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+    SetValue(window, "n", QStringLiteral("2"));
+    ASSERT_TRUE(RunAndWait(window, true));
+    auto *pDialog = new TScriptedSaveDialog(&window);
+    window.ExportSaveDialog = pDialog;
+    const QString sUtf8 = GetEncodingDisplayName(GetEncodingByName(QStringLiteral("UTF-8N")));
+    const QString sSjis = GetEncodingDisplayName(GetEncodingByName(QStringLiteral("Shift_JIS")));
+    struct
+    {
+        const char *pFile;
+        QString sEncoding;
+        QByteArray expected;
+    } const cases[] = {
+        { "a.TSV", sUtf8, QByteArray("i\tt\r\n1\t") + QString::fromUtf8("あ1").toUtf8() + "\r\n2\t" + QString::fromUtf8("あ2").toUtf8() + "\r\n" },
+        { "a.txt", sSjis, QByteArray("i,t\r\n1,\x82\xa0") + "1\r\n2,\x82\xa0" + "2\r\n" },
+    };
+    QString sOffered;
+    for (const auto &c : cases) {
+        pDialog->sNextFile = m_Dir.filePath(QString::fromLatin1(c.pFile));
+        pDialog->sNextEncoding = c.sEncoding;
+        window.menuStoredProcExport->trigger();
+        QFile file(pDialog->sNextFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.pFile;
+        EXPECT_EQ(file.readAll(), c.expected) << c.pFile;
+        if (!sOffered.isEmpty()) {
+            EXPECT_EQ(pDialog->sOfferedEncoding, sOffered);
+        }
+        sOffered = c.sEncoding;
+    }
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+}
+
+TEST_F(StoredProcPg, ExcelOutputHoldsTheTitleAndRows)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.rowsof"));
+    SetValue(window, "n", QStringLiteral("2"));
+    ASSERT_TRUE(RunAndWait(window, true));
+    window.btExcel->click();
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    ASSERT_EQ(m_Fake.DesktopOpenedFiles.size(), 1u);
+    const velqtest::TXlsxReadBack book(m_Fake.DesktopOpenedFiles[0]);
+    ASSERT_TRUE(book.bOk);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^velq_spw\\.rowsof - \\[pg : .+\\]$"))
+                    .match(book.cells.value(QStringLiteral("A1")).sValue)
+                    .hasMatch())
+        << book.cells.value(QStringLiteral("A1")).sValue.toStdString();
+    QStringList ssCells;
+    for (auto it = book.cells.cbegin(); it != book.cells.cend(); ++it)
+        ssCells << it.key() + u'=' + it.value().sValue;
+    // Without a title row the records follow the data title.
+    EXPECT_EQ(ssCells.mid(1), (QStringList { "A2=1", "A3=2", QString::fromUtf8("B2=あ1"), QString::fromUtf8("B3=あ2") }));
+    QFile::remove(m_Fake.DesktopOpenedFiles[0]);
 }
