@@ -298,3 +298,29 @@ TEST_F(StoredProcPg, ExcelOutputHoldsTheTitleAndRows)
     EXPECT_EQ(ssCells.mid(1), (QStringList { "A2=1", "A3=2", QString::fromUtf8("B2=あ1"), QString::fromUtf8("B3=あ2") }));
     QFile::remove(m_Fake.DesktopOpenedFiles[0]);
 }
+
+// MariaDB: a procedure's OUT value and a function's result.
+TEST_F(StoredProcFixture, MariaDbOutProcedureAndFunction)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
+    for (const char *pSql : { "drop database if exists velq_spw", "create database velq_spw",
+             "create procedure velq_spw.twice(in a int, out b int) begin set b = a * 2; end",
+             "create function velq_spw.plus1(a int) returns int deterministic return a + 1" })
+        conn.ExecuteSQL(QString::fromUtf8(pSql));
+    struct
+    {
+        const char *pName;
+        const char *pOut;
+        const char *pExpected;
+    } const cases[] = { { "velq_spw.twice", "b", "42" }, { "velq_spw.plus1", "Result", "22" } };
+    for (const auto &c : cases) {
+        TfrmSqlStoredProc &window = Open(conn, QString::fromLatin1(c.pName));
+        SetValue(window, "a", QStringLiteral("21"));
+        ASSERT_TRUE(RunAndWait(window, false));
+        EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+        EXPECT_EQ(ValueOf(window, QString::fromLatin1(c.pOut)), QString::fromLatin1(c.pExpected))
+            << c.pName << ": " << Values(window).join(u',').toStdString();
+    }
+    conn.ExecuteSQL(QStringLiteral("drop database velq_spw"));
+}
