@@ -59,6 +59,10 @@ protected:
     // A live connection named sName through the native provider.
     TKqExConnection &Connect(const QString &sProvider, const velqtest::TServerInfo &Server, const QString &sName)
     {
+        return ConnectDefinition(velqtest::NativeServerDefinition(sProvider, Server), sName);
+    }
+    TKqExConnection &ConnectDefinition(const QString &sDefinition, const QString &sName)
+    {
         // Live connections choose their vendor object as the program's do.
         if (!m_VendorOps) {
             m_VendorOps = TDBVendorOpList::CreateDefault();
@@ -66,8 +70,7 @@ protected:
         }
         auto pConnection = std::make_unique<TKqExConnection>();
         pConnection->SetDatabaseName(sName);
-        pConnection->SetConnectionString(
-            QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(sProvider, Server));
+        pConnection->SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
         pConnection->Connect();
         m_lstConnections.push_back(std::move(pConnection));
         return *m_lstConnections.back();

@@ -10,6 +10,7 @@
 #include "core/EncodingList.h"
 #include "ui/components/KVDBGrid.h"
 
+#include "support/FirebirdTestDatabase.h"
 #include "support/QtPrinters.h"
 #include "support/XlsxReadBack.h"
 
@@ -323,4 +324,38 @@ TEST_F(StoredProcFixture, MariaDbOutProcedureAndFunction)
             << c.pName << ": " << Values(window).join(u',').toStdString();
     }
     conn.ExecuteSQL(QStringLiteral("drop database velq_spw"));
+}
+
+// Firebird: an executable procedure returns its output values, a selectable
+// one its rows as the result set.
+TEST_F(StoredProcFixture, FirebirdExecutableAndSelectableProcedures)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const char *const schema[] = {
+        "create procedure TWICE (A integer) returns (B integer) as begin B = A * 2; end",
+        "create procedure UPTO (N integer) returns (I integer) as begin I = 1; "
+        "while (I <= N) do begin suspend; I = I + 1; end end",
+    };
+    const QString sPrefix = fb.Host() + u'/' + QString::number(fb.Port()) + u':';
+    velqtest::TFirebirdTestDatabase database(
+        fb.Value(QStringLiteral("dir")), sPrefix, fb.User(), fb.Password(), std::begin(schema), std::end(schema));
+    TKqExConnection &conn = ConnectDefinition(QStringLiteral("ProviderName=Interbase;Database=") + database.File()
+            + QStringLiteral(";UserName=") + fb.User() + QStringLiteral(";Password=") + fb.Password()
+            + QStringLiteral(";ServerName=") + fb.Host() + QStringLiteral(";Port=") + QString::number(fb.Port()),
+        QStringLiteral("fb"));
+
+    TfrmSqlStoredProc &twice = Open(conn, QStringLiteral("TWICE"));
+    SetValue(twice, "A", QStringLiteral("21"));
+    ASSERT_TRUE(RunAndWait(twice, false));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ValueOf(twice, QStringLiteral("B")), QStringLiteral("42")) << Values(twice).join(u',').toStdString();
+
+    TfrmSqlStoredProc &upto = Open(conn, QStringLiteral("UPTO"));
+    SetValue(upto, "N", QStringLiteral("4"));
+    ASSERT_TRUE(RunAndWait(upto, true));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(upto.txRowCount->text(), QStringLiteral("4"));
+    EXPECT_EQ(upto.pcMain->currentWidget(), upto.tsResult);
+    upto.close();
+    twice.close();
 }

@@ -4,6 +4,7 @@
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "db/vendor/DBVendorOp_IB_FB.h"
+#include "support/FirebirdTestDatabase.h"
 #include "support/TestServers.h"
 
 #include <QDir>
@@ -16,19 +17,6 @@
 
 namespace {
 
-// Raises the client's message when a call of the raw client failed.
-void Check(const ISC_STATUS *Status, const char *sWhat)
-{
-    if (!(Status[0] == 1 && Status[1] != 0))
-        return;
-    std::string sMessage = sWhat;
-    char buffer[512];
-    const ISC_STATUS *p = Status;
-    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
-        sMessage += std::string(" : ") + buffer;
-    throw std::runtime_error(sMessage);
-}
-
 // The objects the catalog reads are checked on, each statement committed on
 // its own (Firebird uses new tables only after their DDL is committed).
 const char *const kSchema[] = {
@@ -38,48 +26,6 @@ const char *const kSchema[] = {
     "comment on column \"Mixed\".BIG is 'big one'",
     "create view V_MIXED as select \"Id\", BIG from \"Mixed\"",
     "create procedure P_NOTHING as begin end",
-};
-
-// A new database file with the test objects, made with the raw client so
-// that the set-up does not depend on what is being tested; removed again at
-// the end. sAttach is the name the client attaches by (with host and port
-// for the server).
-class TFirebirdTestDatabase
-{
-public:
-    TFirebirdTestDatabase(
-        const QString &sFolder, const QString &sHostPrefix, const QString &sUser, const QString &sPassword)
-        : m_sFile(QDir(sFolder).filePath(QUuid::createUuid().toString(QUuid::Id128) + QLatin1String(".fdb")))
-        , m_sAttach(sHostPrefix + m_sFile)
-    {
-        ISC_STATUS_ARRAY status {};
-        isc_db_handle db = 0;
-        isc_tr_handle tr = 0;
-        QString sCreate
-            = QLatin1String("create database '") + m_sAttach + QLatin1String("' user '") + sUser + QLatin1String("'");
-        if (!sPassword.isEmpty())
-            sCreate += QLatin1String(" password '") + sPassword + QLatin1String("'");
-        sCreate += QLatin1String(" default character set UTF8");
-        const QByteArray create = sCreate.toUtf8();
-        isc_dsql_execute_immediate(status, &db, &tr, 0, create.constData(), 3, nullptr);
-        Check(status, "create database");
-        for (const char *sSql : kSchema) {
-            isc_start_transaction(status, &tr, 1, &db, 0, nullptr);
-            Check(status, "start");
-            isc_dsql_execute_immediate(status, &db, &tr, 0, sSql, 3, nullptr);
-            Check(status, sSql);
-            isc_commit_transaction(status, &tr);
-            Check(status, "commit");
-        }
-        isc_detach_database(status, &db);
-    }
-    ~TFirebirdTestDatabase() { QFile::remove(m_sFile); }
-
-    const QString &File() const { return m_sFile; }
-
-private:
-    QString m_sFile;
-    QString m_sAttach;
 };
 
 } // namespace
@@ -97,8 +43,8 @@ protected:
         const QString sPassword = bEmbedded ? QString() : Server.Password();
         const QString sHostPrefix
             = bEmbedded ? QString() : Server.Host() + u'/' + QString::number(Server.Port()) + u':';
-        m_Database = std::make_unique<TFirebirdTestDatabase>(
-            Server.Value(QStringLiteral("dir")), sHostPrefix, sUser, sPassword);
+        m_Database = std::make_unique<velqtest::TFirebirdTestDatabase>(
+            Server.Value(QStringLiteral("dir")), sHostPrefix, sUser, sPassword, std::begin(kSchema), std::end(kSchema));
         QString sDefinition = QLatin1String("ProviderName=Interbase;Database=") + m_Database->File()
             + QLatin1String(";UserName=") + sUser + QLatin1String(";Password=") + sPassword;
         if (!bEmbedded) {
@@ -191,7 +137,7 @@ protected:
 
     std::unique_ptr<TDBVendorOpList> m_VendorOps = TDBVendorOpList::CreateDefault();
     TDBVendorOp_IB_FB *m_pVendorOp = nullptr;
-    std::unique_ptr<TFirebirdTestDatabase> m_Database;
+    std::unique_ptr<velqtest::TFirebirdTestDatabase> m_Database;
 };
 
 } // namespace
