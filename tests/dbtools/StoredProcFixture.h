@@ -29,11 +29,12 @@
 // store below a temporary configuration folder, the recording fake of the
 // main window, the options put back afterwards and the native provider
 // registered for live connections.
-class StoredProcFixture : public ::testing::Test
+template<class TBase> class TStoredProcFixture : public TBase
 {
 protected:
     void SetUp() override
     {
+        TBase::SetUp();
         m_Options.emplace();
         m_SavedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", m_Dir.filePath(QStringLiteral("config")).toUtf8());
@@ -54,6 +55,7 @@ protected:
         SettingsHost().m_sSettingsRoot.clear();
         qputenv("XDG_CONFIG_HOME", m_SavedConfig);
         m_Options.reset();
+        TBase::TearDown();
     }
 
     // A live connection named sName through the native provider.
@@ -148,3 +150,5 @@ private:
     std::vector<std::unique_ptr<TKqExConnection>> m_lstConnections;
     std::vector<QPointer<TfrmSqlStoredProc>> m_lstWindows;
 };
+
+using StoredProcFixture = TStoredProcFixture<::testing::Test>;

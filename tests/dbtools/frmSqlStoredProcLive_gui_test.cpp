@@ -276,6 +276,12 @@ TEST_F(StoredProcPg, ExportWritesBySeparatorAndEncoding)
         sOffered = c.sEncoding;
     }
     EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+
+    // A file that cannot be written: the writer's error reaches the user.
+    pDialog->sNextFile = m_Dir.filePath(QStringLiteral("missing/a.csv"));
+    window.menuStoredProcExport->trigger();
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags, MB_OK | MB_ICONSTOP);
 }
 
 TEST_F(StoredProcPg, ExcelOutputHoldsTheTitleAndRows)

@@ -10,6 +10,7 @@
 #include "ui/components/Toast.h"
 
 #include "support/FakeVendorConnection.h"
+#include "support/OracleFake.h"
 #include "support/QtPrinters.h"
 
 #include <QComboBox>
@@ -183,28 +184,37 @@ TEST_F(StoredProcFake, AutomaticTransactionStartsBeforeARun)
 
 namespace {
 
-class StoredProcOracle : public StoredProcFake
+// The Oracle vendor on the fake server, its argument catalog answered.
+class StoredProcOracle : public TStoredProcFixture<OracleFakeTest>
 {
 protected:
-    TCannedVendor<TDBVendorOp_Oracle> m_Oracle;
+    TKqExConnection &OracleWithArguments(const TCannedResult &Arguments)
+    {
+        TFakeVendorServer &server = Oracle().Server();
+        Conn().SetDatabaseName(QStringLiteral("ora"));
+        server.AnswerQuery(QStringLiteral("select count(*) from DBA_OBJECTS"), OneValue(QStringLiteral("0")));
+        server.AnswerQuery(QStringLiteral("select distinct OBJECT_ID"), OneValue(QStringLiteral("1")));
+        server.AnswerQuery(QStringLiteral("select   ARGUMENT_NAME"), Arguments);
+        return Conn();
+    }
 };
 
 } // namespace
 
 TEST_F(StoredProcOracle, PackageUnitsBooleanCheckAndDbmsOutput)
 {
-    m_Oracle.OnOverloads = [] {
-        return MakeOverloads({ { QString(), { { QStringLiteral("A"), ftInteger } } },
-            { QStringLiteral("2"), { { QStringLiteral("B"), ftBoolean } } } });
-    };
-    TKqExConnection &conn = Fake(m_Oracle);
-    TFakeVendorServer &server = m_Conn->Server();
+    TKqExConnection &conn = OracleWithArguments(TextRows(
+        { "ARGUMENT_NAME", "PLS_TYPE", "DATA_TYPE", "IN_OUT", "IN_OUT_1", "DEFAULTED", "OVERLOAD", "OVERLOADID" },
+        { { "P_ID", "NUMBER", "NUMBER", "IN", "IN", "N", 1, "1" },
+            { "P_FLAG", "BOOLEAN", "PL/SQL BOOLEAN", "IN", "IN", "N", 2, "2" } }));
+    TFakeVendorServer &server = Server();
     server.AnswerExecute(QStringLiteral("DBMS_OUTPUT.GET_LINE"), 0, { { QStringLiteral("pStat"), 1 } });
     for (const char *pLine : { "second", "first" })
         server.AnswerExecute(QStringLiteral("DBMS_OUTPUT.GET_LINE"), 0,
             { { QStringLiteral("pData"), QString::fromLatin1(pLine) }, { QStringLiteral("pStat"), 0 } }, true);
 
     TfrmSqlStoredProc &window = Open(conn, QStringLiteral("SCOTT.PKG.P"));
+    ASSERT_EQ(window.OverloadCount(), 2);
     ASSERT_EQ(window.SourceUnits().size(), 2u);
     EXPECT_EQ(window.SourceUnits()[0]->ObjectType, QStringLiteral("PACKAGE"));
     EXPECT_EQ(window.SourceUnits()[1]->ObjectType, QStringLiteral("PACKAGE BODY"));
@@ -214,7 +224,7 @@ TEST_F(StoredProcOracle, PackageUnitsBooleanCheckAndDbmsOutput)
     EXPECT_TRUE(window.ckDebug->isEnabled());
 
     ASSERT_TRUE(RunAndWait(window, false));
-    const QStringList ssLines { QStringLiteral("OK    : [fake]: first"), QStringLiteral("OK    : [fake]: second") };
+    const QStringList ssLines { QStringLiteral("OK    : [ora]: first"), QStringLiteral("OK    : [ora]: second") };
     EXPECT_EQ(QStringList(m_Fake.ConsoleLines.begin(), m_Fake.ConsoleLines.end()), ssLines);
     EXPECT_EQ(QStringList(m_Fake.ConsoleLogLines.begin(), m_Fake.ConsoleLogLines.end()), ssLines);
 

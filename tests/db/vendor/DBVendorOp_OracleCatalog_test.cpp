@@ -1,4 +1,4 @@
-#include "OracleFake.h"
+#include "support/OracleFake.h"
 #include "core/DataSet.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/TableList.h"

@@ -1,4 +1,4 @@
-#include "OracleFake.h"
+#include "support/OracleFake.h"
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/DBObjectList.h"

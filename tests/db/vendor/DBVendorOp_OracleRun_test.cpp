@@ -1,4 +1,4 @@
-#include "OracleFake.h"
+#include "support/OracleFake.h"
 #include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/ExplainTree.h"

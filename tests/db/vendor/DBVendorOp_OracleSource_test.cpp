@@ -1,4 +1,4 @@
-#include "OracleFake.h"
+#include "support/OracleFake.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

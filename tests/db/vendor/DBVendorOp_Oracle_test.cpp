@@ -1,4 +1,4 @@
-#include "OracleFake.h"
+#include "support/OracleFake.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOpList.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeVendorConnection.h"
+#include "support/CannedRows.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "settings/KqOption.h"
 #include "support/QtPrinters.h"
@@ -11,17 +12,6 @@
 
 #include <ctime>
 #include <initializer_list>
-
-// A result whose columns are all text; a null QVariant in a row is NULL.
-inline TCannedResult TextRows(std::initializer_list<const char *> Columns, std::initializer_list<QVariantList> Rows)
-{
-    TCannedResult result;
-    for (const char *sColumn : Columns)
-        result.Column(QString::fromUtf8(sColumn));
-    for (const QVariantList &row : Rows)
-        result.Row(row);
-    return result;
-}
 
 // Sets the process time zone (a POSIX TZ text) for one test.
 class TScopedTimeZone
@@ -49,11 +39,6 @@ private:
     QByteArray m_Saved;
     bool m_bHadZone;
 };
-
-inline TCannedResult OneValue(const QString &sValue)
-{
-    return TextRows({ "v" }, { { sValue } });
-}
 
 // The options the MySQL operations read, at their defaults (no parameter
 // handling) while the object lives, and back as they were afterwards.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FakeVendorConnection.h"
-#include "MySqlVendorFixture.h"
+#include "support/FakeVendorConnection.h"
+#include "support/CannedRows.h"
 #include "db/vendor/DBVendorOp_Oracle.h"
 #include "settings/KqOption.h"
 
