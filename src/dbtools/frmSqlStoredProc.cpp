@@ -290,6 +290,22 @@ void TfrmSqlStoredProc::ApplyGridSettings()
     if (option.GenGridFontSize > 0)
         font.setPointSize(option.GenGridFontSize);
     gridData->setFont(font);
+    gridData->SetBooleanStyle(option.DBBooleanStyle);
+    const TColumnTitleType titles = option.ClipboardColumnTitleType;
+    gridData->SetCopyLabel(titles == ctDisplayLabel || titles == ctBoth);
+    gridData->SetCopyFieldName(titles == ctFieldName || titles == ctBoth);
+    gridData->SetCopyHeaderColor(option.ClipboardHeaderColor);
+    gridData->SetCopyHeaderFontColor(option.ClipboardHeaderFontColor);
+    gridData->SetCopyNullFontColor(option.ClipboardNullFontColor);
+    gridData->SetCopyWithHTML(option.ClipboardWithHtmlFormat);
+    gridData->SetCopyHTMLFontName(option.ClipboardHtmlFontName);
+    gridData->SetCopyHTMLFontSize(option.ClipboardHtmlFontSize);
+    gridData->SetCopyOutputFrame(option.ClipboardOutputFrame);
+    gridData->SetCopyOutputNull(option.ClipboardOutputNull);
+    gridData->SetCopyTime0(option.ClipboardCopyTime0);
+    gridData->SetCopyAllString(option.ClipBoardCopyAllString);
+    gridData->SetNumericScale(option.TableNumericScale);
+    gridData->SetPasteEmptyCellToNull(option.ClipboardPasteEmptyCellToNull);
     gridData->SetUsingZeroDate(option.MySQLUsingZeroDate && IsVendor(m_Connection, dvfMySQL));
 }
 
@@ -308,6 +324,9 @@ void TfrmSqlStoredProc::FormActivate()
     gridData->SetColorNotNull(bLight ? 0x00BBFFFF : 0x00AACCCC);
     gridData->SetShowWebColor(option.DBShowWebColor);
     gridData->SetShowFocusMarker(option.DBShowFocusMarker);
+    lbKeyMacro->setStyleSheet(QStringLiteral("color: %1").arg(ColorToQColor(kOrangeRed).name()));
+    for (int nPanel = 1; nPanel <= 3; ++nPanel)
+        ShellServices().MainWindow().SetStatusBarText(nPanel, QString());
     ShellServices().FormAppearance().ApplyEditor(memoSource);
 }
 
