@@ -4,6 +4,7 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
 #include "settings/KqOption.h"
 #include "support/FakeConnectionProvider.h"
 #include "support/TcpHoldRelay.h"
@@ -144,4 +145,25 @@ private:
     qint32 m_nFetchSize = 0;
     qint32 m_nMaxRecords = 0;
     int m_nSqlTimeout = 0;
+};
+
+// Native connections that choose the program's vendor operations as they
+// connect.
+class NativeVendorTest : public NativeProviderTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeProviderTest::SetUp();
+        m_VendorOps = TDBVendorOpList::CreateDefault();
+        m_VendorOps->Install();
+    }
+
+    void TearDown() override
+    {
+        NativeProviderTest::TearDown();
+        m_VendorOps.reset();
+    }
+
+    std::unique_ptr<TDBVendorOpList> m_VendorOps;
 };
