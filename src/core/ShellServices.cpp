@@ -150,6 +150,11 @@ void IMainWindowService::ShowFileAssociations(QWidget *)
     GlobalLogger().Write(QStringLiteral("ShowFileAssociations without a main window"));
 }
 
+void IMainWindowService::ReloadDB()
+{
+    GlobalLogger().Write(QStringLiteral("ReloadDB without a main window"));
+}
+
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class TDataSet;
@@ -229,6 +230,16 @@ public:
     // Cancel.
     virtual bool CreateSqlStatement(
         QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql);
+    // The database tree as scripts see it: the connection of the selected
+    // node or of its nearest ancestor that has one (none when there is
+    // none), and the item name of the selected node's item object (none when
+    // no node is selected or it carries none). Headless: none, none.
+    virtual TKqExConnection *SelectedDatabaseConnection() const { return nullptr; }
+    virtual std::optional<QString> SelectedItemName() const { return std::nullopt; }
+    // Rebuilds the database tree, expands its root and clears the catalog
+    // caches of the open connections and the code-assist lists. Headless:
+    // logged.
+    virtual void ReloadDB();
 };
 
 // Form appearance: the options' font and colour scheme.

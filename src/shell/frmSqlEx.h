@@ -339,7 +339,11 @@ public:
     QStringList EnumDatabase(bool bODBC) const;
     // Rebuilds the tree and empties the catalog caches of the open
     // connections and the cache of definitions.
-    void ReloadDB();
+    void ReloadDB() override;
+    // The selected tree node's connection (or its nearest ancestor's) and
+    // item name, as scripts ask for them.
+    TKqExConnection *SelectedDatabaseConnection() const override;
+    std::optional<QString> SelectedItemName() const override;
     TDatabaseTree &DatabaseTree() const { return *m_DatabaseTree; }
     TDBTreeView *DatabaseTreeView() const { return treeDatabase; }
     // Expands a node as the user does: its data opens first; False (the

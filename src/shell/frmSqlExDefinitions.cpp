@@ -49,6 +49,22 @@ QString TfrmSqlEx::SelectedDatabaseName() const
     return pItem ? pItem->DatabaseName() : QString();
 }
 
+TKqExConnection *TfrmSqlEx::SelectedDatabaseConnection() const
+{
+    for (const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr; pNode; pNode = pNode->Parent())
+        if (const TSqlExItem *pItem = pNode->Data(); pItem && pItem->Connection())
+            return pItem->Connection();
+    return nullptr;
+}
+
+std::optional<QString> TfrmSqlEx::SelectedItemName() const
+{
+    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
+    if (const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr)
+        return pItem->ItemName();
+    return std::nullopt;
+}
+
 void TfrmSqlEx::ShowDatabaseList()
 {
     if (m_DefinitionListWindow)

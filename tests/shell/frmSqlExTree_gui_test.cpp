@@ -397,3 +397,34 @@ TEST_F(frmSqlExTree, PaintsTheColourMarkTheDefinitionDialogsWrite)
         EXPECT_EQ(image.pixelColor(QPoint(int(2 * dpr), int(rect.center().y() * dpr))), c.Expected);
     }
 }
+
+TEST_F(frmSqlExTree, ScriptsSeeTheSelectedNodesConnectionAndItemName)
+{
+    TfrmSqlEx &window = Start({ QStringLiteral("db"), QStringLiteral("other") });
+    window.TreeModel().Select(nullptr);
+    EXPECT_EQ(window.SelectedDatabaseConnection(), nullptr);
+    EXPECT_EQ(window.SelectedItemName(), std::nullopt);
+
+    // A table node of an expanded schema.
+    TDBTreeNode *pDatabase = Connect(QStringLiteral("db"));
+    m_pDb->Server().OnTableList = &Tables;
+    TDBTreeNode *pSchema = AddSchema(pDatabase, QStringLiteral("S"));
+    pDatabase->Expand();
+    ASSERT_TRUE(window.ExpandNode(pSchema));
+    TDBTreeNode *pTable = nullptr;
+    for (TDBTreeNode *pNode : window.TreeModel().AllNodes())
+        if (pNode->Data() && pNode->Data()->ItemName() == u"S.ORDERS")
+            pTable = pNode;
+    ASSERT_NE(pTable, nullptr);
+    ASSERT_EQ(pTable->Parent()->Parent(), pSchema);
+    window.TreeModel().Select(pTable);
+    EXPECT_EQ(window.SelectedDatabaseConnection(), &m_pDb->Connection());
+    EXPECT_EQ(window.SelectedItemName(), QStringLiteral("S.ORDERS"));
+    // The nearest node with a connection answers for one without.
+    pTable->Data()->SetConnection(nullptr);
+    EXPECT_EQ(window.SelectedDatabaseConnection(), &m_pDb->Connection());
+
+    window.TreeModel().Select(window.DatabaseTree().FindItemDB(QStringLiteral("other"))->GetTreeNode());
+    EXPECT_EQ(window.SelectedDatabaseConnection(), nullptr);
+    EXPECT_EQ(window.SelectedItemName(), QStringLiteral("other"));
+}

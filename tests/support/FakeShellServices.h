@@ -225,6 +225,14 @@ public:
         CreateSqlStatementCalls.push_back(sFullTableName);
         return OnCreateSqlStatement && OnCreateSqlStatement(sFullTableName, sSql);
     }
+    // The database tree as scripts see it: the selected connection and item
+    // name the test sets, and the rebuilds asked for.
+    TKqExConnection *pSelectedConnection = nullptr;
+    std::optional<QString> SelectedItem;
+    int nReloadDBCount = 0;
+    TKqExConnection *SelectedDatabaseConnection() const override { return pSelectedConnection; }
+    std::optional<QString> SelectedItemName() const override { return SelectedItem; }
+    void ReloadDB() override { ++nReloadDBCount; }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
