@@ -17,6 +17,19 @@ inline qint64 PeakRss()
     return 0;
 }
 
+// The resident size now, in bytes.
+inline qint64 CurrentRss()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 // Starts a new peak at the current resident size.
 inline void ResetPeakRss()
 {

@@ -55,17 +55,24 @@ const char *const kBridgeSource = R"JS(
             }
             return m;
         }
+        // The handle's methods, taken once: each read of one makes a new
+        // function object.
+        var invoke0 = h.invoke0, invoke1 = h.invoke1, invoke2 = h.invoke2, invokeN = h.invokeN;
         function method(idx) {
-            return function () {
-                var n = arguments.length;
-                var rest;
-                if (n > 4) {
-                    rest = [];
-                    for (var i = 4; i < n; ++i)
-                        rest.push(un(arguments[i]));
+            return function (a, b) {
+                switch (arguments.length) {
+                case 0:
+                    return invoke0(idx);
+                case 1:
+                    return invoke1(idx, un(a));
+                case 2:
+                    return invoke2(idx, un(a), un(b));
+                default:
+                    var all = [];
+                    for (var i = 0; i < arguments.length; ++i)
+                        all.push(un(arguments[i]));
+                    return invokeN(idx, all);
                 }
-                return h.invoke(idx, n, n > 0 ? un(arguments[0]) : undefined, n > 1 ? un(arguments[1]) : undefined,
-                    n > 2 ? un(arguments[2]) : undefined, n > 3 ? un(arguments[3]) : undefined, rest);
             };
         }
         function has(k) {
@@ -231,21 +238,46 @@ QJSValue THostHandle::Dispatch(const std::function<TJValue()> &Call)
     return {};
 }
 
-QJSValue THostHandle::invoke(int nIndex, int nCount, const QJSValue &a0, const QJSValue &a1, const QJSValue &a2,
-    const QJSValue &a3, const QJSValue &Rest)
+QJSValue THostHandle::Invoke(int nIndex, const QJSValue *pArgs, int nCount, const QJSValue *pArray)
 {
     TJBridge *pBridge = m_pBridge.data();
     if (!pBridge)
         return {};
     TJValueList args;
-    const QJSValue *first[] = { &a0, &a1, &a2, &a3 };
-    for (int i = 0; i < nCount; ++i)
-        args.Add(pBridge->FromScript(i < 4 ? *first[i] : Rest.property(quint32(i - 4))));
+    if (pArray) {
+        nCount = pArray->property(QStringLiteral("length")).toInt();
+        for (int i = 0; i < nCount; ++i)
+            args.Add(pBridge->FromScript(pArray->property(quint32(i))));
+    } else {
+        for (int i = 0; i < nCount; ++i)
+            args.Add(pBridge->FromScript(pArgs[i]));
+    }
     if (m_Object->MainThread())
         for (const TJValue &arg : args.Values())
             TakeTexts(arg);
     const TJObject::TMember &member = m_Object->Member(nIndex);
     return Dispatch([&] { return member.Method(args); });
+}
+
+QJSValue THostHandle::invoke0(int nIndex)
+{
+    return Invoke(nIndex, nullptr, 0, nullptr);
+}
+
+QJSValue THostHandle::invoke1(int nIndex, const QJSValue &a0)
+{
+    return Invoke(nIndex, &a0, 1, nullptr);
+}
+
+QJSValue THostHandle::invoke2(int nIndex, const QJSValue &a0, const QJSValue &a1)
+{
+    const QJSValue args[] = { a0, a1 };
+    return Invoke(nIndex, args, 2, nullptr);
+}
+
+QJSValue THostHandle::invokeN(int nIndex, const QJSValue &Args)
+{
+    return Invoke(nIndex, nullptr, 0, &Args);
 }
 
 QJSValue THostHandle::get(int nIndex)

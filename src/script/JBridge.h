@@ -65,8 +65,12 @@ public:
     Q_INVOKABLE bool isList() const;
     // The member's kind (high 16 bits) and position, -1 when there is none.
     Q_INVOKABLE int member(const QString &sName) const;
-    Q_INVOKABLE QJSValue invoke(int nIndex, int nCount, const QJSValue &a0, const QJSValue &a1, const QJSValue &a2,
-        const QJSValue &a3, const QJSValue &Rest);
+    // A call of a method with its arguments: the short forms save the engine
+    // the values it would pass for arguments the call does not have.
+    Q_INVOKABLE QJSValue invoke0(int nIndex);
+    Q_INVOKABLE QJSValue invoke1(int nIndex, const QJSValue &a0);
+    Q_INVOKABLE QJSValue invoke2(int nIndex, const QJSValue &a0, const QJSValue &a1);
+    Q_INVOKABLE QJSValue invokeN(int nIndex, const QJSValue &Args);
     Q_INVOKABLE QJSValue get(int nIndex);
     Q_INVOKABLE void set(int nIndex, const QJSValue &Value);
     Q_INVOKABLE int count();
@@ -76,6 +80,7 @@ public:
 
 private:
     friend class TJBridge;
+    QJSValue Invoke(int nIndex, const QJSValue *pArgs, int nCount, const QJSValue *pArray);
     // Runs Call on the object's thread; a failure becomes a script error.
     QJSValue Dispatch(const std::function<TJValue()> &Call);
 

@@ -214,10 +214,18 @@ void TKqResultSet::RegistMethods()
     RegistMethod(QStringLiteral("bof"), [this](const TJValueList &) { return TJValue(DataSet().Bof()); });
     const auto action = [this](void (TDataSet::*pCall)()) {
         return [this, pCall](const TJValueList &) {
-            return Guarded([pCall](TDataSet &dataSet) {
-                (dataSet.*pCall)();
+            TDataSet &dataSet = DataSet();
+            // Moving among the rows already read needs no driver (and no
+            // reservation); a fetch, a post and a close do.
+            const bool bDriver = pCall == &TDataSet::Next
+                ? !dataSet.FetchedAll() && dataSet.ViewIndex() + 1 >= dataSet.ViewCount()
+                : pCall == &TDataSet::Last ? !dataSet.FetchedAll()
+                                           : pCall == &TDataSet::Post || pCall == &TDataSet::Close;
+            const auto move = [pCall](TDataSet &Rows) {
+                (Rows.*pCall)();
                 return TJValue();
-            });
+            };
+            return bDriver ? Guarded(move) : move(dataSet);
         };
     };
     RegistMethod(QStringLiteral("first"), action(&TDataSet::First));

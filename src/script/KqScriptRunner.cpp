@@ -109,15 +109,18 @@ void TKqScriptRunner::Stop()
 
 bool TKqScriptRunner::WaitForDone(int nMilliseconds)
 {
-    const QDeadlineTimer deadline(nMilliseconds);
-    while (m_bRunning.load()) {
-        if (deadline.hasExpired())
+    if (m_bRunning.load()) {
+        // The run's calls and its done signal arrive as events of this loop.
+        QEventLoop loop;
+        const QMetaObject::Connection done = connect(this, &TKqScriptRunner::OnDone, &loop, &QEventLoop::quit);
+        QTimer::singleShot(nMilliseconds, &loop, &QEventLoop::quit);
+        if (m_bRunning.load())
+            loop.exec();
+        disconnect(done);
+        if (m_bRunning.load())
             return false;
-        ProcessMainCalls();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
     }
-    // The done signal is queued behind the run's last calls.
+    // The done signal and the output before it are queued for this thread.
     QCoreApplication::processEvents();
     return true;
 }

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(ScriptFrameTest, MethodsGetTheCallsArgumentsWithTheirKinds)
 {
-    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"(
+    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"JS(
         println(t.p(), ' ', t.p(undefined), ' ', t.p(1, 2, 3, 4, 5, 6));
         println([1, 1.5, Infinity, -Infinity, NaN, /x/, new Date(), function () {}, null, undefined, 's', true, t, {}]
             .map(function (v) { return t.kind(v); }).join(','));
@@ -72,7 +72,7 @@ TEST_F(ScriptFrameTest, MethodsGetTheCallsArgumentsWithTheirKinds)
         println(t.text(undefined), ' ', t.text(null), ' ', t.text(false), ' ', t.text(1.5), ' ', t.text(t));
         println(String(t), ' ', t.answer, ' ', t.self === t, ' ', t.make() === t.make());
         println(typeof t.deleteLater, ' ', typeof t.objectName, ' ', 'deleteLater' in t, ' ', 'p' in t);
-    )"));
+    )JS"));
     EXPECT_EQ(outcome.Error(), QString());
     EXPECT_EQ(outcome.sOutput,
         QStringLiteral("0 1 6\n"
@@ -147,12 +147,12 @@ TEST_F(ScriptFrameTest, TheGlobalsAreTheBuiltInsPrintPrintlnAndTheImports)
 TEST_F(ScriptFrameTest, HostObjectsDieWhenUnreachableAndAtTheRunsEnd)
 {
     const int nBefore = g_nAlive.load();
-    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"(
+    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"JS(
         var kept = t.make();
         for (var i = 0; i < 5000; ++i)
             t.make().p();
         print(t.alive());
-    )"));
+    )JS"));
     EXPECT_EQ(outcome.Error(), QString());
     // Far fewer than were made: the unreachable ones went during the run.
     EXPECT_LT(outcome.sOutput.toInt() - nBefore, 2000) << outcome.sOutput.toStdString();
@@ -168,7 +168,7 @@ TEST_F(ScriptFrameTest, MainThreadObjectsAreCalledOnTheMainThread)
 
 TEST_F(ScriptFrameTest, StringListsAreListsOfLines)
 {
-    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"(
+    const velqtest::TScriptOutcome outcome = RunScript(m_Runner, QStringLiteral(R"JS(
         var l = t.list();
         l.add('b'); l.insert(0, 'a'); l[2] = 'c';
         println(l.length, ' ', l[0], l[1], l[2], ' ', l.indexOf('x'), ' ', l.indexOf('z'), ' ', String(l));
@@ -179,7 +179,7 @@ TEST_F(ScriptFrameTest, StringListsAreListsOfLines)
         l.clear();
         println(l.length);
         l.delete(0);
-    )"));
+    )JS"));
     EXPECT_EQ(outcome.sOutput, QStringLiteral("3 axc 1 -1 [object StringList]\n\"a\\nc\\n\"\n2q undefined\n0\n"));
     EXPECT_EQ(outcome.Errors.size(), 1);
 }
