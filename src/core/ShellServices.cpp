@@ -201,6 +201,12 @@ void IMainWindowService::ShowAiAssistant(QWidget *, const QString &sQuestion)
     GlobalLogger().Write(QStringLiteral("AI assistant (no main window): ") + sQuestion);
 }
 
+bool IMainWindowService::AiModifySql(QWidget *, const QString &, QString &)
+{
+    GlobalLogger().Write(QStringLiteral("AI SQL modification dialog (no main window): cancelled"));
+    return false;
+}
+
 bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
 {
     GlobalLogger().Write(QStringLiteral("Soft-delete condition dialog (no main window): cancelled"));

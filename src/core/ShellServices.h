@@ -162,6 +162,20 @@ public:
     // edited.
     virtual bool EditAiPersona(QWidget *, TAiPersona &, const QStringList &) { return false; }
     virtual bool EditAiEmbedding(QWidget *, TAiPersona &, const QStringList &) { return false; }
+    // The dialog asking what the AI should change in sSql, modal, owned by
+    // pOwner: true on OK with sUserMessage the instruction. Headless:
+    // logged, Cancel.
+    virtual bool AiModifySql(QWidget *pOwner, const QString &sSql, QString &sUserMessage);
+    // The AI dialogs belong to a library above the shell: the program's
+    // entry registers the calls that show them. Headless: nothing is
+    // registered.
+    struct TAiDialogs
+    {
+        std::function<bool(QWidget *, TAiPersona &, const QStringList &)> EditAiPersona;
+        std::function<bool(QWidget *, TAiPersona &, const QStringList &)> EditAiEmbedding;
+        std::function<bool(QWidget *, const QString &, QString &)> AiModifySql;
+    };
+    virtual void RegisterAiDialogs(TAiDialogs) { }
     // The names of the map tile servers, in list order. Headless: none.
     virtual QStringList TileServerNames() const;
     // The result-comparison windows of the table data editor, used by the SQL

@@ -134,6 +134,21 @@ public:
     void ShowFileAssociations(QWidget *pOwner) override;
     void ShowConsole(bool bVisible) override;
     void ShowAiOptions() override { OptionCommand(); }
+    // The AI dialogs the program's entry registered; without them Cancel.
+    void RegisterAiDialogs(TAiDialogs Dialogs) override { m_AiDialogs = std::move(Dialogs); }
+    bool EditAiPersona(QWidget *pOwner, TAiPersona &Persona, const QStringList &NameList) override
+    {
+        return m_AiDialogs.EditAiPersona && m_AiDialogs.EditAiPersona(pOwner, Persona, NameList);
+    }
+    bool EditAiEmbedding(QWidget *pOwner, TAiPersona &Embedding, const QStringList &NameList) override
+    {
+        return m_AiDialogs.EditAiEmbedding && m_AiDialogs.EditAiEmbedding(pOwner, Embedding, NameList);
+    }
+    bool AiModifySql(QWidget *pOwner, const QString &sSql, QString &sUserMessage) override
+    {
+        return m_AiDialogs.AiModifySql ? m_AiDialogs.AiModifySql(pOwner, sSql, sUserMessage)
+                                       : IMainWindowService::AiModifySql(pOwner, sSql, sUserMessage);
+    }
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }
@@ -610,6 +625,7 @@ private:
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
+    TAiDialogs m_AiDialogs;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -1,4 +1,5 @@
 #include "ai/AiAssistant.h"
+#include "ai/ui/AiDialogs.h"
 #include "core/AppMessageBox.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
         RegisterTableDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);
+        RegisterAiDialogs(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();

@@ -5,6 +5,7 @@
 #include "core/MessageBoxFlags.h"
 #include "settings/Settings.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "AiUiTestSupport.h"
 #include "support/FakeShellServices.h"
 #include "support/QtPrinters.h"
 #include "support/SettingsSandbox.h"
@@ -23,18 +24,7 @@
 
 namespace {
 
-// Runs a modal dialog; Act runs inside its loop, and the loop is ended when
-// Act left it running.
-template <typename TForm, typename TShow>
-int RunModal(TForm &Form, const std::function<void()> &Act, TShow Show)
-{
-    QTimer::singleShot(0, &Form, [&Form, Act] {
-        Act();
-        if (Form.isVisible())
-            Form.done(mrAbort);
-    });
-    return Show();
-}
+using velqtest::RunModal;
 
 class TLocaleGuard
 {

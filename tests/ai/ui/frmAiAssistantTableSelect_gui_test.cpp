@@ -1,5 +1,7 @@
 #include "ai/ui/frmAiAssistantTableSelect.h"
 
+#include "AiUiTestSupport.h"
+
 #include "db/connection/native/NativeTestSupport.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
@@ -69,13 +71,9 @@ protected:
         bool &bWithFk, const std::function<void(TfrmAiAssistantTableSelect &)> &Act)
     {
         TfrmAiAssistantTableSelect form;
-        QTimer::singleShot(0, &form, [&form, &Act] {
-            Act(form);
-            // A failed expectation must not leave the loop running.
-            if (form.isVisible())
-                form.done(mrAbort);
-        });
-        return form.ShowModalEx(Connection, Mode, ssList, bWithIndex, bWithFk);
+        return velqtest::RunModal(
+            form, [&form, &Act] { Act(form); },
+            [&] { return form.ShowModalEx(Connection, Mode, ssList, bWithIndex, bWithFk); });
     }
 
     // The rows of the test's schemas (the server's own catalogs are listed
