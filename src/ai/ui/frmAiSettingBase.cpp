@@ -159,6 +159,10 @@ TfrmAiSettingBase::TfrmAiSettingBase(
     txAiApiKey->setObjectName(QStringLiteral("txAiApiKey"));
     lbAiGetApiKey = NewLabel(p, "lbAiGetApiKey");
     lbAiGetApiKey->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = lbAiGetApiKey->font();
+    linkFont.setUnderline(true);
+    lbAiGetApiKey->setFont(linkFont);
+    lbAiGetApiKey->setForegroundRole(QPalette::Link);
     lbAiGetApiKey->installEventFilter(this);
     lbAiModel = NewLabel(p, "lbAiModel", QStringLiteral("モデル"));
     lbAiModelRequied = NewLabel(p, "lbAiModelRequied", QStringLiteral("(必須)"));
