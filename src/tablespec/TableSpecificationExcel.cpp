@@ -16,6 +16,7 @@
 #include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
 #include "settings/KqOption.h"
+#include "tablespec/TableSpecificationDocument.h"
 #include "transfer/XlsxWorkbook.h"
 
 #include <initializer_list>
@@ -127,40 +128,6 @@ private:
     std::vector<std::pair<int, int>> m_Merges;
     int m_nRows = 0;
 };
-
-QString TriggerEvents(const TTriggerInfo &Trigger)
-{
-    QStringList events;
-    if (Trigger.UseInsert)
-        events << QStringLiteral("Insert");
-    if (Trigger.UseUpdate)
-        events << QStringLiteral("Update")
-                + (Trigger.ColumnNames.isEmpty() ? QString() : u'(' + Trigger.ColumnNames + u')');
-    if (Trigger.UseDelete)
-        events << QStringLiteral("Delete");
-    return events.join(u',');
-}
-
-QString TriggerTiming(TTriggerTiming Timing)
-{
-    switch (Timing) {
-    case ttBeforeStatement:
-        return QStringLiteral("Before statement");
-    case ttBeforeRow:
-        return QStringLiteral("Before row");
-    case ttAfterRow:
-        return QStringLiteral("After row");
-    case ttAfterStatement:
-        return QStringLiteral("After statement");
-    case ttInsteadOf:
-        return QStringLiteral("Instead of");
-    case ttCompound:
-        return QStringLiteral("Compound");
-    case ttUnknown:
-        break;
-    }
-    return QString();
-}
 
 // A busy connection or a cancel ends the run even where a failing list is
 // otherwise replaced.
@@ -542,8 +509,8 @@ private:
                 trigger->SchemaName == sSchema
                     ? trigger->TriggerName
                     : m_Connection.SafedFullObjectName(trigger->SchemaName, trigger->TriggerName));
-            WriteText(Sheet, nRow, 2, TriggerEvents(*trigger));
-            WriteText(Sheet, nRow, 4, TriggerTiming(trigger->Timing));
+            WriteText(Sheet, nRow, 2, TriggerEventText(*trigger));
+            WriteText(Sheet, nRow, 4, TriggerTimingText(trigger->Timing));
             WriteText(Sheet, nRow, 6, trigger->WhenExpression);
         }
         block.Finish();
@@ -556,9 +523,9 @@ private:
             { { 0, u"No." }, { 1, u"プロパティ名" }, { 3, u"プロパティ値" } }, { { 1, 2 }, { 3, 6 } });
         for (const QString &sLine : lines) {
             const int nRow = block.AddRow();
-            const qsizetype nAt = sLine.indexOf(u'=');
-            WriteText(Sheet, nRow, 1, nAt < 0 ? sLine : sLine.left(nAt));
-            WriteText(Sheet, nRow, 3, nAt < 0 ? QString() : sLine.mid(nAt + 1));
+            const auto [sName, sValue] = SplitProperty(sLine);
+            WriteText(Sheet, nRow, 1, sName);
+            WriteText(Sheet, nRow, 3, sValue);
         }
         block.Finish();
     }

@@ -1,0 +1,201 @@
+#include "tablespec/TableSpecificationDocument.h"
+
+#include "core/DateTimeUtils.h"
+#include "core/FormatSettings.h"
+#include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/FKList.h"
+#include "db/connection/IndexList.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/TableList.h"
+
+QString StripNameQuotes(const QString &sName)
+{
+    QString s = sName;
+    s.remove(u'"').remove(u'[').remove(u']').remove(u'`');
+    return s;
+}
+
+QString ReplacePageNameChars(const QString &sName)
+{
+    QString s = sName;
+    for (QChar &c : s)
+        if (QStringView(u"\\/:*?\"<>|").contains(c))
+            c = u'_';
+    return s;
+}
+
+QString NotNullText(bool bNotNull, const QString &sColumn, const QString &sPrimaryKeys)
+{
+    const bool bKey = (u',' + sPrimaryKeys + u',').contains(u',' + sColumn + u',');
+    if (bNotNull)
+        return bKey ? QStringLiteral("Yes (PK)") : QStringLiteral("Yes");
+    return bKey ? QStringLiteral("(PK)") : QString();
+}
+
+QString UniqueText(const TIndexInfo &Index)
+{
+    if (Index.IsUniqueConstraint())
+        return QStringLiteral("制約");
+    return Index.IsUnique() ? QStringLiteral("Yes") : QString();
+}
+
+QString TriggerEventText(const TTriggerInfo &Trigger)
+{
+    QStringList events;
+    if (Trigger.UseInsert)
+        events << QStringLiteral("Insert");
+    if (Trigger.UseUpdate)
+        events << QStringLiteral("Update")
+                + (Trigger.ColumnNames.isEmpty() ? QString() : u'(' + Trigger.ColumnNames + u')');
+    if (Trigger.UseDelete)
+        events << QStringLiteral("Delete");
+    return events.join(u',');
+}
+
+QString TriggerTimingText(TTriggerTiming Timing)
+{
+    switch (Timing) {
+    case ttBeforeStatement:
+        return QStringLiteral("Before statement");
+    case ttBeforeRow:
+        return QStringLiteral("Before row");
+    case ttAfterRow:
+        return QStringLiteral("After row");
+    case ttAfterStatement:
+        return QStringLiteral("After statement");
+    case ttInsteadOf:
+        return QStringLiteral("Instead of");
+    case ttCompound:
+        return QStringLiteral("Compound");
+    case ttUnknown:
+        break;
+    }
+    return QString();
+}
+
+std::pair<QString, QString> SplitProperty(const QString &sLine)
+{
+    const qsizetype nAt = sLine.indexOf(u'=');
+    if (nAt < 0)
+        return { sLine, QString() };
+    return { sLine.left(nAt), sLine.mid(nAt + 1) };
+}
+
+TTableSpecificationTable::TTableSpecificationTable() = default;
+TTableSpecificationTable::~TTableSpecificationTable() = default;
+TTableSpecificationTable::TTableSpecificationTable(TTableSpecificationTable &&) noexcept = default;
+TTableSpecificationTable &TTableSpecificationTable::operator=(TTableSpecificationTable &&) noexcept = default;
+
+TTableSpecificationReader::TTableSpecificationReader(TKqExConnection &Connection, const TNamedList &ssTableNames,
+    const TTableSpecificationDocumentOptions &Options, bool bLookUpTables)
+    : m_Connection(Connection)
+    , m_ssTableNames(ssTableNames)
+    , m_Options(Options)
+    , m_bLookUpTables(bLookUpTables)
+{
+    const QDateTime dtNow = Options.Now ? Options.Now() : QDateTime::currentDateTime();
+    m_sToday = DateToStr(QDateTimeToDateTime(dtNow));
+    if (Options.bOutputFk)
+        m_FkList = Connection.CreateFkList(QString(), QString());
+}
+
+TTableSpecificationReader::~TTableSpecificationReader() = default;
+
+QString TTableSpecificationReader::Rdbms()
+{
+    if (m_sRdbms.isNull())
+        m_sRdbms = m_Connection.GetRDBMSName() + u' ' + m_Connection.GetRDBMSVersion();
+    return m_sRdbms;
+}
+
+void TTableSpecificationReader::Split(const QString &sFullName, QString &sSchema, QString &sTable) const
+{
+    m_Connection.SepalateFullObjectName(sFullName, sSchema, sTable);
+}
+
+std::shared_ptr<TTableInfo> TTableSpecificationReader::InfoOf(int nIndex)
+{
+    if (auto info = std::dynamic_pointer_cast<TTableInfo>(m_ssTableNames.Objects(nIndex)))
+        return info;
+    if (!m_bLookUpTables)
+        return nullptr;
+    if (!m_Tables)
+        m_Tables = m_Connection.CreateTableList(QString(), true, true);
+    return m_Tables->GetTableInfo(m_ssTableNames.Strings(nIndex));
+}
+
+TTableSpecificationTable TTableSpecificationReader::Read(int nIndex)
+{
+    TTableSpecificationTable t;
+    t.sFullName = m_ssTableNames.Strings(nIndex);
+    Split(t.sFullName, t.sSchema, t.sTable);
+    const std::shared_ptr<TTableInfo> info = InfoOf(nIndex);
+    if (!m_sSchema || *m_sSchema != t.sSchema) {
+        m_LNames.reset();
+        m_Comments.reset();
+        m_LNames = m_Connection.CreateTableLNameList(t.sSchema, m_Options.cmCommentMode);
+        m_Comments = m_Connection.CreateTableCommentList(t.sSchema, m_Options.cmCommentMode);
+        m_Connection.CacheSchemaColumnList(t.sSchema);
+        m_sSchema = t.sSchema;
+    }
+    t.sLName = m_LNames->Get(t.sFullName);
+    t.sComment = m_Comments->Get(t.sFullName);
+    if (info) {
+        if (info->IsMaterializedView())
+            t.sTypeLabel = QStringLiteral("MView");
+        else if (info->IsView())
+            t.sTypeLabel = QStringLiteral("View");
+        else if (info->IsSynonym())
+            t.sTypeLabel = QStringLiteral("Synonym");
+        else if (info->IsPartitionParent())
+            t.sTypeLabel = QStringLiteral("Partition");
+    }
+    if (m_Options.bOutputIndexInfo)
+        t.Indexes = m_Connection.CreateIndexList(t.sFullName);
+    if (m_Options.bOutputConstraint)
+        t.Constraints = m_Connection.CreateConstraintList(t.sFullName);
+    if (m_Options.bOutputTrigger)
+        t.Triggers = m_Connection.CreateTriggerList(t.sFullName);
+    if (m_Options.bOutputProperties) {
+        QString sKind = QStringLiteral("TABLE");
+        if (info && info->IsMaterializedView()) {
+            sKind = QStringLiteral("VIEW");
+            t.sSource = m_Connection.GetSource(t.sFullName, QStringLiteral("MATERIALIZED VIEW"), QString());
+        } else if (info && info->IsView()) {
+            sKind = QStringLiteral("VIEW");
+            t.sSource = m_Connection.GetSource(t.sFullName, QStringLiteral("VIEW"), QString());
+        } else if (info && info->IsSynonym()) {
+            sKind = QStringLiteral("SYNONYM");
+        }
+        t.Properties = m_Connection.CreateExtendProperty(t.sFullName, sKind);
+    }
+    t.Columns = m_Connection.CreateTableColumnDetailList(t.sFullName);
+    t.ColumnLNames = m_Connection.CreateTableColumnLName(t.sFullName, m_Options.cmCommentMode);
+    t.ColumnComments = m_Connection.CreateTableColumnComment(t.sFullName, m_Options.cmCommentMode, false);
+    return t;
+}
+
+void RunPerTable(int nCount, const TDocumentOutputProgressEvent &OnProgress, const std::atomic<bool> *pCancel,
+    const std::function<void(int)> &Step)
+{
+    if (OnProgress)
+        OnProgress(0, nCount);
+    for (int i = 0; i < nCount; ++i) {
+        if (pCancel && pCancel->load())
+            throw EVelqAbort();
+        Step(i);
+        if (OnProgress)
+            OnProgress(i + 1, nCount);
+    }
+}
+
+QString JoinLines(const QStringList &lines)
+{
+    QString s;
+    for (const QString &sLine : lines)
+        s += sLine + QStringLiteral("\r\n");
+    return s;
+}

@@ -1,0 +1,197 @@
+#include "core/VelqError.h"
+#include "db/connection/FKList.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/TriggerList.h"
+#include "sql/WidthSupport.h"
+#include "support/QtPrinters.h"
+#include "support/TestData.h"
+#include "tablespec/TableSpecificationFake.h"
+#include "tablespec/TableSpecificationHtml.h"
+#include "tablespec/TableSpecificationMarkdown.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using velqtest::TableSpecificationFakeTest;
+
+QByteArray ReadAll(const QString &sFileName)
+{
+    QFile file(sFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+TEST(TableSpecificationTextTest, StyleSheetIsTheFixedText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sFile = dir.filePath(QStringLiteral("velq.css"));
+    TTableSpecificationHtml::OutputCSS(sFile);
+    EXPECT_EQ(ReadAll(sFile), ReadAll(velqtest::TestDataPath(QStringLiteral("tablespec/data/velq.css"))));
+}
+
+TEST(TableSpecificationTextTest, MarkdownCellsAndNames)
+{
+    const TWidthSupport width(true);
+    EXPECT_EQ(TTableSpecificationMarkdown::MD_Sanitize(QStringLiteral("a|b\r\nc<d>&e\\")),
+        QStringLiteral("a\\|b<br>c\\<d\\>\\&e\\\\"));
+    EXPECT_EQ(TTableSpecificationMarkdown::MD_Sanitize(QStringLiteral("x\ry\nz")), QStringLiteral("x<br>y<br>z"));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedSepR(3, true), QStringLiteral("----:"));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedSepL(30, true), u':' + QString(31, u'-'));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedSepR(3, false), QStringLiteral("---:"));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedSepL(30, false), QStringLiteral(":---"));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedStrL(QStringLiteral("表"), 4, true, width), QStringLiteral("表  "));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedStrR(QStringLiteral("7"), 3, true, width), QStringLiteral("  7"));
+    EXPECT_EQ(
+        TTableSpecificationMarkdown::FixedStrL(QStringLiteral("abcdef"), 4, true, width), QStringLiteral("abcdef"));
+    EXPECT_EQ(TTableSpecificationMarkdown::FixedStrL(QStringLiteral("a"), 4, false, width), QStringLiteral("a"));
+
+    EXPECT_EQ(StripNameQuotes(QStringLiteral("\"s\".[t]`u`")), QStringLiteral("s.tu"));
+    EXPECT_EQ(ReplacePageNameChars(QStringLiteral("a\\/:*?\"<>|b.html")), QStringLiteral("a_________b.html"));
+    EXPECT_EQ(TTableSpecificationHtml::PageHref(QStringLiteral("a#1%.html")), QStringLiteral("a%231%25.html"));
+
+    struct TKey
+    {
+        bool bNotNull;
+        const char *pColumn;
+        const char *pText;
+    } keys[] = { { true, "id", "Yes (PK)" }, { false, "code", "(PK)" }, { true, "name", "Yes" }, { false, "i", "" },
+        { false, "cod", "" } };
+    for (const TKey &k : keys)
+        EXPECT_EQ(NotNullText(k.bNotNull, QLatin1String(k.pColumn), QStringLiteral("id,code")), QLatin1String(k.pText))
+            << k.pColumn;
+
+    TTriggerInfo trigger;
+    trigger.UseInsert = trigger.UseUpdate = true;
+    trigger.ColumnNames = QStringLiteral("A,B");
+    EXPECT_EQ(TriggerEventText(trigger), QStringLiteral("Insert,Update(A,B)"));
+}
+
+// Links of the key sections go only to pages of this run, by the page name
+// the run gave; an empty list still shows the heading row.
+TEST(TableSpecificationTextTest, ForeignKeyLinks)
+{
+    TFKList keys;
+    keys.AddFkInfo(QStringLiteral("fk_out"), QStringLiteral("s"), QStringLiteral("t1"), QStringLiteral("id"),
+        QStringLiteral("s"), QStringLiteral("child"), QStringLiteral("pid"), QStringLiteral("CASCADE"), QString());
+    keys.AddFkInfo(QStringLiteral("fk_in"), QStringLiteral("x"), QStringLiteral("elsewhere"), QStringLiteral("id"),
+        QStringLiteral("S"), QStringLiteral("T1"), QStringLiteral("eid"), QString(), QString());
+    const TTableSpecificationPages pages { { QStringLiteral("s.t1"), QStringLiteral("a#b.html") } };
+    const QString sOwn
+        = TTableSpecificationHtml::FkInfoTag(QStringLiteral("s"), QStringLiteral("t1"), keys, pages, false, true);
+    EXPECT_TRUE(sOwn.contains(QStringLiteral("\t\t\t<td>x.elsewhere</td>\r\n"))) << sOwn.toStdString();
+    EXPECT_FALSE(sOwn.contains(QStringLiteral("fk_out")));
+    const QString sReferenced
+        = TTableSpecificationHtml::FkPkInfoTag(QStringLiteral("s"), QStringLiteral("t1"), keys, pages, false, false);
+    EXPECT_TRUE(sReferenced.contains(QStringLiteral("\t\t\t<td>child</td>\r\n"))) << sReferenced.toStdString();
+    const QString sSelf
+        = TTableSpecificationHtml::FkInfoTag(QStringLiteral("s"), QStringLiteral("child"), keys, pages, true, false);
+    EXPECT_TRUE(sSelf.contains(QStringLiteral("<caption>リレーションシップ情報</caption>")));
+    EXPECT_TRUE(sSelf.contains(QStringLiteral("\t\t\t<td><a href=\"a%23b.html\">t1</a></td>\r\n")))
+        << sSelf.toStdString();
+    const QString sEmpty
+        = TTableSpecificationHtml::FkInfoTag(QStringLiteral("s"), QStringLiteral("none"), keys, pages, false, true);
+    EXPECT_TRUE(sEmpty.endsWith(QStringLiteral("\t\t\t<th>ON UPDATE</th>\r\n\t\t</tr>\r\n\t</table>\r\n")))
+        << sEmpty.toStdString();
+}
+
+class TableSpecificationTextFakeTest : public TableSpecificationFakeTest
+{
+protected:
+    TTableSpecificationDocumentOptions Options() const
+    {
+        TTableSpecificationDocumentOptions options;
+        options.bOutputProperties = true;
+        options.cmCommentMode = cmLName;
+        options.Now = [] {
+            return QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+        };
+        return options;
+    }
+};
+
+// Three tables of one schema: one column query and one pair of table
+// dictionaries serve them all, in both forms.
+TEST_F(TableSpecificationTextFakeTest, OneSchemaIsReadOnce)
+{
+    const QString sSite = m_Dir.filePath(QStringLiteral("site"));
+    std::vector<std::pair<int, int>> progress;
+    TTableSpecificationHtml::OutputHtml(sSite, m_Tables, m_Fake.Connection(), Options(),
+        [&](int nPosition, int nMax) { progress.emplace_back(nPosition, nMax); });
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+    EXPECT_EQ(m_VendorOp.nSchemaColumnQueries, 1);
+    EXPECT_EQ(m_VendorOp.nTableDictionaries, 1);
+    EXPECT_EQ(QDir(sSite + QStringLiteral("/tables")).entryList(QDir::Files),
+        (QStringList { QStringLiteral("mv.html"), QStringLiteral("t1.html"), QStringLiteral("t2.html"),
+            QStringLiteral("velq.css") }));
+    const QString sIndex = QString::fromUtf8(ReadAll(sSite + QStringLiteral("/index.html")));
+    EXPECT_TRUE(sIndex.contains(QStringLiteral("<div class=\"menu-tableinfo-lname\">表一</div>")));
+    EXPECT_TRUE(sIndex.contains(QStringLiteral("<div class=\"menu-tableinfo-type\">MView</div>")));
+    EXPECT_TRUE(sIndex.contains(QStringLiteral("src=\"tables/t1.html\"")));
+    const QString sView = QString::fromUtf8(ReadAll(sSite + QStringLiteral("/tables/mv.html")));
+    EXPECT_TRUE(sView.contains(QStringLiteral("<caption>ソース</caption>")));
+    EXPECT_EQ(m_VendorOp.sourceCalls, QStringList { QStringLiteral("MATERIALIZED VIEW:s.mv") });
+
+    const QString sMd = m_Dir.filePath(QStringLiteral("md/"));
+    ASSERT_TRUE(QDir().mkpath(sMd));
+    TTableSpecificationMarkdown::OutputMarkdown(sMd, m_Tables, m_Fake.Connection(), Options());
+    // The connection keeps what it read for the schema.
+    EXPECT_EQ(m_VendorOp.nSchemaColumnQueries, 1);
+    EXPECT_EQ(m_VendorOp.nTableDictionaries, 1);
+    EXPECT_EQ(QDir(sMd).entryList(QDir::Files),
+        (QStringList { QStringLiteral("s.mv.md"), QStringLiteral("s.t1.md"), QStringLiteral("s.t2.md") }));
+    const QByteArray t1 = ReadAll(sMd + QStringLiteral("s.t1.md"));
+    EXPECT_TRUE(t1.startsWith(QStringLiteral("# 表一 (t1)\r\n\r\n## テーブル情報\r\n").toUtf8()))
+        << t1.left(80).constData();
+    EXPECT_TRUE(t1.contains("|---:|:---|:---|:---|:---|:---|:---|\r\n| 1 | "));
+    EXPECT_TRUE(t1.endsWith("|\r\n\r\n\r\n"));
+}
+
+// A run that does not finish keeps the pages written before and writes no
+// index; a busy connection and a folder that cannot be made are errors.
+TEST_F(TableSpecificationTextFakeTest, UnfinishedRunsWriteNoIndex)
+{
+    {
+        const QString sSite = m_Dir.filePath(QStringLiteral("cancelled"));
+        std::atomic<bool> cancel { false };
+        EXPECT_THROW(TTableSpecificationHtml::OutputHtml(
+                         sSite, m_Tables, m_Fake.Connection(), Options(),
+                         [&](int nPosition, int) { cancel = nPosition == 1; }, &cancel),
+            EVelqAbort);
+        EXPECT_EQ(
+            QDir(sSite + QStringLiteral("/tables")).entryList(QDir::Files), QStringList { QStringLiteral("t1.html") });
+        EXPECT_FALSE(QFile::exists(sSite + QStringLiteral("/index.html")));
+    }
+    {
+        m_VendorOp.bBusyIndexes = true;
+        TTableSpecificationDocumentOptions options = Options();
+        options.bOutputIndexInfo = true;
+        try {
+            TTableSpecificationMarkdown::OutputMarkdown(m_Dir.path(), m_Tables, m_Fake.Connection(), options);
+            ADD_FAILURE() << "no error";
+        } catch (const EVelqError &e) {
+            EXPECT_EQ(ExceptionMessage(e), QStringLiteral("現在非同期でSQLを実行中です。しばらくお待ち下さい。"));
+        }
+        m_VendorOp.bBusyIndexes = false;
+    }
+    {
+        const QString sBlocked = m_Dir.filePath(QStringLiteral("blocked"));
+        QFile file(sBlocked + QStringLiteral("/tables"));
+        ASSERT_TRUE(QDir().mkpath(sBlocked));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        try {
+            TTableSpecificationHtml::OutputHtml(sBlocked, m_Tables, m_Fake.Connection(), Options());
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError &e) {
+            EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("blocked/tables")))
+                << ExceptionMessage(e).toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(sBlocked + QStringLiteral("/index.html")));
+    }
+}
+
+} // namespace
