@@ -68,6 +68,17 @@ TEST(TableSpecificationTextTest, MarkdownCellsAndNames)
     trigger.UseInsert = trigger.UseUpdate = true;
     trigger.ColumnNames = QStringLiteral("A,B");
     EXPECT_EQ(TriggerEventText(trigger), QStringLiteral("Insert,Update(A,B)"));
+    TTriggerList triggers;
+    for (const char *pSchema : { "s", "x" })
+        triggers.AddTrigger(QLatin1String(pSchema) + QStringLiteral(".tr"), QLatin1String(pSchema),
+            QStringLiteral("tr"), QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("TABLE"), QString(), false,
+            false, true, ttAfterRow, true, true, QString(), false);
+    const QString sTriggers = TTableSpecificationHtml::TriggerInfoTag(triggers, QStringLiteral("s"));
+    EXPECT_TRUE(sTriggers.contains(
+        QStringLiteral("\t\t\t<td>tr</td>\r\n\t\t\t<td>Delete</td>\r\n\t\t\t<td>After&#32;row</td>")))
+        << sTriggers.toStdString();
+    EXPECT_TRUE(sTriggers.contains(QStringLiteral("\t\t\t<td>x.tr</td>\r\n")))
+        << "another schema's trigger by full name";
 }
 
 // Links of the key sections go only to pages of this run, by the page name
@@ -148,6 +159,33 @@ TEST_F(TableSpecificationTextFakeTest, OneSchemaIsReadOnce)
         << t1.left(80).constData();
     EXPECT_TRUE(t1.contains("|---:|:---|:---|:---|:---|:---|:---|\r\n| 1 | "));
     EXPECT_TRUE(t1.endsWith("|\r\n\r\n\r\n"));
+}
+
+// Without schemas a page name taken by another schema's table keeps the
+// schema of the later one; names get "_" for characters files cannot hold.
+TEST_F(TableSpecificationTextFakeTest, PageNamesWithoutSchema)
+{
+    TNamedList tables;
+    for (const char *pFull : { "s.t1", "s2.t1", "s.a:b" }) {
+        auto info = std::make_shared<TTableInfo>();
+        const QString sFull = QLatin1String(pFull);
+        info->SchemaName = sFull.section(u'.', 0, 0);
+        info->TableName = sFull.section(u'.', 1);
+        tables.AddObject(sFull, info);
+    }
+    const QString sSite = m_Dir.filePath(QStringLiteral("site/"));
+    TTableSpecificationHtml::OutputHtml(sSite, tables, m_Fake.Connection(), Options());
+    EXPECT_EQ(QDir(sSite + QStringLiteral("tables")).entryList(QDir::Files),
+        (QStringList { QStringLiteral("a_b.html"), QStringLiteral("s2.t1.html"), QStringLiteral("t1.html"),
+            QStringLiteral("velq.css") }));
+    const QString sIndex = QString::fromUtf8(ReadAll(sSite + QStringLiteral("index.html")));
+    for (const char *pLink : { "href=\"tables/t1.html\"", "href=\"tables/s2.t1.html\"", "href=\"tables/a_b.html\"",
+             "<div class=\"menu-tableinfo-pname\">a:b</div>" })
+        EXPECT_TRUE(sIndex.contains(QLatin1String(pLink))) << pLink;
+    EXPECT_EQ(sIndex.count(QLatin1String("<div class=\"menu-tableinfo-pname\">t1</div>")), 2);
+    const QString sPage = QString::fromUtf8(ReadAll(sSite + QStringLiteral("tables/s2.t1.html")));
+    EXPECT_TRUE(sPage.contains(QStringLiteral("\t\t\t<td>t1</td>\r\n"))) << "no schema in the title box";
+    EXPECT_FALSE(sPage.contains(QStringLiteral("<caption>ソース</caption>")));
 }
 
 // A run that does not finish keeps the pages written before and writes no
