@@ -1,8 +1,7 @@
 #include "db/connection/TableList.h"
+#include "support/PgBenchSchema.h"
 #include "tablespec/TableSpecificationHtml.h"
 #include "tablespec/TableSpecificationMarkdown.h"
-
-#include "support/PgBenchSchema.h"
 
 #include <QTemporaryDir>
 
@@ -35,7 +34,10 @@ TTableSpecificationDocumentOptions Options()
     return options;
 }
 
-void BM_TableSpecificationSite(benchmark::State &state)
+using TWrite = void (*)(const QString &, const TNamedList &, TKqExConnection &,
+    const TTableSpecificationDocumentOptions &, const TDocumentOutputProgressEvent &, const std::atomic<bool> *);
+
+void WriteTables(benchmark::State &state, TWrite Write)
 {
     TKqExConnection *pConnection = velqbench::PgBenchSchemaConnection(state);
     if (!pConnection)
@@ -43,19 +45,18 @@ void BM_TableSpecificationSite(benchmark::State &state)
     const TNamedList tables = ChosenTables(*pConnection);
     QTemporaryDir dir;
     for (auto _ : state)
-        TTableSpecificationHtml::OutputHtml(dir.path(), tables, *pConnection, Options());
+        Write(dir.path(), tables, *pConnection, Options(), {}, nullptr);
+}
+
+void BM_TableSpecificationSite(benchmark::State &state)
+{
+    WriteTables(state, &TTableSpecificationHtml::OutputHtml);
 }
 BENCHMARK(BM_TableSpecificationSite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TableSpecificationMarkdown(benchmark::State &state)
 {
-    TKqExConnection *pConnection = velqbench::PgBenchSchemaConnection(state);
-    if (!pConnection)
-        return;
-    const TNamedList tables = ChosenTables(*pConnection);
-    QTemporaryDir dir;
-    for (auto _ : state)
-        TTableSpecificationMarkdown::OutputMarkdown(dir.path(), tables, *pConnection, Options());
+    WriteTables(state, &TTableSpecificationMarkdown::OutputMarkdown);
 }
 BENCHMARK(BM_TableSpecificationMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
