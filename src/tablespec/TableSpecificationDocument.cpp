@@ -10,6 +10,9 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "er/model/ERDocument.h"
+#include "er/model/ERHelper.h"
+#include "er/model/ERView.h"
 
 QString StripNameQuotes(const QString &sName)
 {
@@ -96,8 +99,7 @@ TTableSpecificationReader::TTableSpecificationReader(TKqExConnection &Connection
     , m_Options(Options)
     , m_bLookUpTables(bLookUpTables)
 {
-    const QDateTime dtNow = Options.Now ? Options.Now() : QDateTime::currentDateTime();
-    m_sToday = DateToStr(QDateTimeToDateTime(dtNow));
+    m_sToday = TodayText(Options.Now);
     if (Options.bOutputFk)
         m_FkList = Connection.CreateFkList(QString(), QString());
 }
@@ -198,4 +200,42 @@ QString JoinLines(const QStringList &lines)
     for (const QString &sLine : lines)
         s += sLine + QStringLiteral("\r\n");
     return s;
+}
+
+QString TodayText(const std::function<QDateTime()> &Now)
+{
+    return DateToStr(QDateTimeToDateTime(Now ? Now() : QDateTime::currentDateTime()));
+}
+
+std::vector<TEREntity *> FindEntities(const TERDocument &Document, const QStringList &ssEntityNames)
+{
+    std::vector<TEREntity *> entities;
+    for (const QString &sName : ssEntityNames)
+        if (TEREntity *entity = Document.SearchEntity(sName))
+            entities.push_back(entity);
+    return entities;
+}
+
+TTableSpecificationTable ReadEntity(const TEREntity &Entity, const TERDocument &Document,
+    const TEntitySpecificationOptions &Options, const QStringList &ssComments)
+{
+    TTableSpecificationTable t;
+    t.sFullName = t.sTable = Entity.PName();
+    t.sLName = Entity.LName();
+    for (const QString &sLine : ssComments)
+        if (const auto [sName, sValue] = SplitProperty(sLine); sName == Entity.PName()) {
+            t.sComment = sValue;
+            break;
+        }
+    if (const auto *view = dynamic_cast<const TERView *>(&Entity)) {
+        t.sTypeLabel = QStringLiteral("View");
+        t.sSource = view->Query;
+    }
+    t.Columns = TERHelper::CreateColumnList(
+        Entity, Document, Options.bOutputCommonColumn, Options.bDomainDecode, Options.rtRDBMSType);
+    t.ColumnLNames = TERHelper::CreateColumnLNameList(Entity, Options.bOutputCommonColumn);
+    t.ColumnComments = TERHelper::CreateColumnCommentList(Entity, Options.bOutputCommonColumn);
+    if (Options.bOutputIndexInfo)
+        t.Indexes = TERHelper::CreateIndexList(Entity);
+    return t;
 }

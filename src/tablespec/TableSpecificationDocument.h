@@ -2,6 +2,7 @@
 
 #include "db/connection/DBCommentMode.h"
 #include "db/connection/TriggerList.h"
+#include "er/model/ERDomain.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,8 +12,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TColumnList;
+class TERDocument;
+class TEREntity;
 class TCommentDictionary;
 class TConstraintList;
 class TFKList;
@@ -123,6 +127,32 @@ private:
     QString m_sToday;
     QString m_sRdbms;
 };
+
+// What the entity form of the text specification holds.
+struct TEntitySpecificationOptions
+{
+    // Data types decoded for rtRDBMSType; without, a domain list is written.
+    bool bDomainDecode = false;
+    TRDBMSType rtRDBMSType = rtOracle;
+    QString sSystemName;
+    QString sSubSystemName;
+    QString sAuthor;
+    bool bOutputCommonColumn = false;
+    bool bOutputIndexInfo = false;
+    bool bOutputFk = false;
+    // The caption of the row showing the entity's tag.
+    QString sTagCaption;
+    bool bCollumnArrange = false;
+    std::function<QDateTime()> Now;
+};
+
+// An entity of the document read as a table: its lists from the ER helper.
+TTableSpecificationTable ReadEntity(const TEREntity &Entity, const TERDocument &Document,
+    const TEntitySpecificationOptions &Options, const QStringList &ssComments);
+// The physical names of the chosen entities found in the document (names
+// matching no entity are skipped), in list order.
+std::vector<TEREntity *> FindEntities(const TERDocument &Document, const QStringList &ssEntityNames);
+QString TodayText(const std::function<QDateTime()> &Now);
 
 // Calls Step for every table with progress (0, n) .. (n, n); a set cancel
 // flag, looked at before each table, ends the run with EVelqAbort.

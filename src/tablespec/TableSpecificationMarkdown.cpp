@@ -8,6 +8,9 @@
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERHelper.h"
 #include "sql/WidthSupport.h"
 
 #include <QLocale>
@@ -264,4 +267,34 @@ void TTableSpecificationMarkdown::OutputMarkdown(const QString &sFolder, const T
             QStringLiteral("RDBMS"), reader.Rdbms(), reader.FkList(), false, width, Options.bCollumnArrange);
         SaveStringsWithEncoding(sDir + sFile, { sText }, TUTF8NEncoding::GetEncoding());
     });
+}
+
+void TTableSpecificationMarkdown::OutputMarkdown(const QString &sFolder, const QStringList &ssEntityNames,
+    const TERDocument &ERDocument, const TEntitySpecificationOptions &Options,
+    const TDocumentOutputProgressEvent &OnProgress, const std::atomic<bool> *pCancel)
+{
+    const QString sDir = sFolder.isEmpty() || sFolder.endsWith(u'/') ? sFolder : sFolder + u'/';
+    const TWidthSupport width(IsAmbiguousWideLocale(QLocale()));
+    const QString sToday = TodayText(Options.Now);
+    const std::vector<TEREntity *> entities = FindEntities(ERDocument, ssEntityNames);
+    const QStringList comments = TERHelper::CreateTableCommentList(ERDocument);
+    const std::unique_ptr<TFKList> keys = Options.bOutputFk ? TERHelper::CreateFkList(ERDocument) : nullptr;
+    RunPerTable(int(entities.size()), OnProgress, pCancel, [&](int i) {
+        const TEREntity &entity = *entities[size_t(i)];
+        const TTableSpecificationTable t = ReadEntity(entity, ERDocument, Options, comments);
+        const QString sText = BodyTag(t, Options.sSystemName, Options.sSubSystemName, Options.sAuthor, sToday,
+            Options.sTagCaption, entity.Tag, keys.get(), true, width, Options.bCollumnArrange);
+        SaveStringsWithEncoding(sDir + ReplacePageNameChars(entity.PName() + QStringLiteral(".md")), { sText },
+            TUTF8NEncoding::GetEncoding());
+    });
+    if (Options.bDomainDecode)
+        return;
+    TPipeTable domains(QStringLiteral("ドメイン一覧"),
+        { { u"ドメイン名", 20 }, { u"データ型", 30 }, { u"コメント", 30 } }, width, Options.bCollumnArrange);
+    for (const auto &domain : ERDocument.DomainList())
+        domains.AddRow({ S(domain->Name), S(domain->DataType), S(domain->Comment) });
+    QString sText = domains.Text();
+    sText.replace(0, 2, QStringLiteral("#"));
+    sText.chop(2); // the file's own line break ends the last row
+    SaveStringsWithEncoding(sDir + QStringLiteral("_domain_list.md"), { sText }, TUTF8NEncoding::GetEncoding());
 }

@@ -17,6 +17,12 @@ public:
         const TTableSpecificationDocumentOptions &Options, const TDocumentOutputProgressEvent &OnProgress = {},
         const std::atomic<bool> *pCancel = nullptr);
 
+    // One file per chosen entity of the document named by its physical
+    // name, and "_domain_list.md" when the types are not decoded.
+    static void OutputMarkdown(const QString &sFolder, const QStringList &ssEntityNames, const TERDocument &ERDocument,
+        const TEntitySpecificationOptions &Options, const TDocumentOutputProgressEvent &OnProgress = {},
+        const std::atomic<bool> *pCancel = nullptr);
+
     // The text of one table file from what was read of it.
     static QString BodyTag(const TTableSpecificationTable &Table, const QString &sSystemName,
         const QString &sSubSystemName, const QString &sAuthor, const QString &sToday, const QString &sOptionalName,

@@ -2,6 +2,8 @@
 #include "db/connection/FKList.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/TriggerList.h"
+#include "er/model/ERTestSupport.h"
+#include "er/model/ERView.h"
 #include "sql/WidthSupport.h"
 #include "support/QtPrinters.h"
 #include "support/TestData.h"
@@ -230,6 +232,52 @@ TEST_F(TableSpecificationTextFakeTest, UnfinishedRunsWriteNoIndex)
         }
         EXPECT_FALSE(QFile::exists(sBlocked + QStringLiteral("/index.html")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The entity form: a file per chosen entity named by its physical name, the
+// view's query between backquote lines, the tag row also with an empty
+// caption, names matching no entity skipped and the domain list last.
+TEST(TableSpecificationEntityTest, MarkdownFilesOfEntities)
+{
+    TERDocument doc;
+    TEREntity *emp = ERTest::AddEntity(doc, "EMP", { { "ID", 0 }, { "NAME" } });
+    emp->SetLName(QStringLiteral("社員"));
+    emp->Tag = QStringLiteral("core");
+    emp->Comment = QStringLiteral("a<b &\nc");
+    ERTest::AddEntity(doc, "a:b", { { "X" } });
+    auto *view = doc.Add(std::make_unique<TERView>(&doc, QStringLiteral("V"), QString()));
+    view->Query = QStringLiteral("select ID\r\nfrom EMP\r\nwhere 1 = 1");
+    doc.AddDomain(std::make_unique<TERDomain>(
+        TERDomain { QStringLiteral("MONEY"), QString(), QStringLiteral("@DECIMAL(12,2)"), QStringLiteral("a|b") }));
+    QTemporaryDir dir;
+    TEntitySpecificationOptions options;
+    options.sSystemName = QStringLiteral("販売");
+    options.bOutputIndexInfo = options.bOutputFk = true;
+    options.Now = [] {
+        return QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+    };
+    TTableSpecificationMarkdown::OutputMarkdown(dir.path(),
+        { QStringLiteral("emp"), QStringLiteral("a:b"), QStringLiteral("V"), QStringLiteral("none") }, doc, options);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        (QStringList { QStringLiteral("_domain_list.md"), QStringLiteral("a_b.md"), QStringLiteral("EMP.md"),
+            QStringLiteral("V.md") }));
+    const QString sEmp = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("EMP.md"))));
+    EXPECT_TRUE(sEmp.startsWith(QStringLiteral("# 社員 (EMP)\r\n"))) << sEmp.toStdString();
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("| 物理エンティティ名 | EMP |\r\n")));
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("\r\n|  | core |\r\n\r\n"))) << "the tag row under an empty caption";
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("## リレーションシップ情報(PK側)\r\n")));
+    EXPECT_TRUE(
+        QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("a_b.md")))).startsWith(QStringLiteral("# a:b\r\n")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("V.md"))))
+                    .contains(QStringLiteral("## ソース\r\n```\r\nselect ID\r\nfrom EMP\r\nwhere 1 = 1\r\n```\r\n")));
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("_domain_list.md"))),
+        QStringLiteral("# ドメイン一覧\r\n\r\n| No. | ドメイン名 | データ型 | コメント |\r\n|---:|:---|:---|:---|\r\n"
+                       "| 1 | MONEY | @DECIMAL(12,2) | a\\|b |\r\n")
+            .toUtf8());
 }
 
 } // namespace
