@@ -10,6 +10,9 @@
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERHelper.h"
 #include "transfer/DataSetHtml.h"
 
 #include <QDir>
@@ -152,6 +155,80 @@ void AddRule(QStringList &lines, const QString &sSelector, std::initializer_list
 QString CssColor(TColor color)
 {
     return ColorToHtml(color).toLower();
+}
+
+QStringList IndexStart(const QString &sTitle, const QString &sSystemName, const QString &sSubSystemName)
+{
+    QStringList index = PageHead(sTitle, sSystemName, sSubSystemName);
+    index << Tabs(1) + QStringLiteral("<body style=\"overflow-y: hidden;\">")
+          << Tabs(2) + QStringLiteral("<div class=\"split left-box\">")
+          << Tabs(3) + QStringLiteral("<h1>") + sTitle + QStringLiteral("</h1>");
+    return index;
+}
+
+void AddMenuEntry(
+    QStringList &index, const QString &sHref, int n, const QString &sName, const QString &sType, const QString &sLName)
+{
+    index << Tabs(4)
+            + QStringLiteral(
+                "<a class=\"undecoration-link\" href=\"%1\" target=\"main\"><div class=\"menu-tableinfo\">")
+                  .arg(sHref)
+          << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-no\">%1</div>").arg(n)
+          << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-pname\">") + EscapeHtml(sName)
+            + QStringLiteral("</div>")
+          << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-type\">") + EscapeHtml(sType)
+            + QStringLiteral("</div>")
+          << Tabs(4) + QStringLiteral("<div class=\"menu-tableinfo-lname\">") + EscapeHtml(sLName)
+            + QStringLiteral("</div>")
+          << Tabs(4) + QStringLiteral("</div></a>");
+}
+
+// The end of the index with the frame on sSrc; then the index and both style
+// sheets are written.
+void FinishSite(QStringList &index, const QString &sSrc, const QString &sDir, const QString &sPageDir)
+{
+    index << Tabs(2) + QStringLiteral("</div>") << Tabs(2) + QStringLiteral("<div class=\"split right-box\">")
+          << Tabs(3)
+            + QStringLiteral(
+                "<iframe name=\"main\" width=\"100%\" height=\"100%\" frameborder=\"no\" src=\"%1\"></iframe>")
+                  .arg(sSrc)
+          << Tabs(2) + QStringLiteral("</div>") << Tabs(1) + QStringLiteral("</body>") << QStringLiteral("</html>");
+    SaveHtml(sDir + QStringLiteral("index.html"), index);
+    TTableSpecificationHtml::OutputCSS(sDir + QStringLiteral("velq.css"));
+    TTableSpecificationHtml::OutputCSS(sPageDir + QStringLiteral("velq.css"));
+}
+
+void SavePage(
+    const QString &sFileName, const QString &sSystemName, const QString &sSubSystemName, const QStringList &body)
+{
+    QStringList page = PageHead(QStringLiteral("テーブル定義書"), sSystemName, sSubSystemName);
+    page << Tabs(1) + QStringLiteral("<body>") << body << Tabs(1) + QStringLiteral("</body>")
+         << QStringLiteral("</html>");
+    SaveHtml(sFileName, page);
+}
+
+// The sections after the table information, each after a "<br>" line.
+QStringList BodySections(const TTableSpecificationTable &t, const TFKList *FkList,
+    const TTableSpecificationPages &Pages, bool bEntityMode, bool bWithSchema)
+{
+    QStringList body { QStringLiteral("<br>"),
+        TTableSpecificationHtml::ColumnInfoTag(*t.Columns, *t.ColumnLNames, *t.ColumnComments) };
+    if (!t.sSource.isEmpty())
+        body << QStringLiteral("<br>") << TTableSpecificationHtml::SourceTag(t.sSource);
+    if (t.Indexes)
+        body << QStringLiteral("<br>") << TTableSpecificationHtml::IndexInfoTag(*t.Indexes);
+    if (t.Constraints)
+        body << QStringLiteral("<br>") << TTableSpecificationHtml::ConstraintInfoTag(*t.Constraints);
+    if (FkList)
+        body << QStringLiteral("<br>")
+             << TTableSpecificationHtml::FkInfoTag(t.sSchema, t.sTable, *FkList, Pages, bEntityMode, bWithSchema)
+             << QStringLiteral("<br>")
+             << TTableSpecificationHtml::FkPkInfoTag(t.sSchema, t.sTable, *FkList, Pages, bEntityMode, bWithSchema);
+    if (t.Triggers)
+        body << QStringLiteral("<br>") << TTableSpecificationHtml::TriggerInfoTag(*t.Triggers, t.sSchema);
+    if (t.Properties)
+        body << QStringLiteral("<br>") << TTableSpecificationHtml::PropertiesTag(*t.Properties);
+    return body;
 }
 
 } // namespace
@@ -327,58 +404,78 @@ void TTableSpecificationHtml::OutputHtml(const QString &sFolder, const TNamedLis
         pageNames << sPage;
     }
 
-    QStringList index = PageHead(sTitle, Options.sSystemName, Options.sSubSystemName);
-    index << Tabs(1) + QStringLiteral("<body style=\"overflow-y: hidden;\">")
-          << Tabs(2) + QStringLiteral("<div class=\"split left-box\">")
-          << Tabs(3) + QStringLiteral("<h1>") + sTitle + QStringLiteral("</h1>");
+    QStringList index = IndexStart(sTitle, Options.sSystemName, Options.sSubSystemName);
     const QString sPageDir = sDir + QStringLiteral("tables/");
     MakeFolder(sPageDir);
     RunPerTable(nCount, OnProgress, pCancel, [&](int i) {
         const TTableSpecificationTable t = reader.Read(i);
-        index << Tabs(4)
-                + QStringLiteral("<a class=\"undecoration-link\" href=\"tables/%1\" target=\"main\"><div "
-                                 "class=\"menu-tableinfo\">")
-                      .arg(PageHref(pageNames[i]))
-              << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-no\">%1</div>").arg(i + 1)
-              << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-pname\">")
-                + EscapeHtml(Options.bWithSchema ? t.sFullName : t.sTable) + QStringLiteral("</div>")
-              << Tabs(5) + QStringLiteral("<div class=\"menu-tableinfo-type\">") + EscapeHtml(t.sTypeLabel)
-                + QStringLiteral("</div>")
-              << Tabs(4) + QStringLiteral("<div class=\"menu-tableinfo-lname\">") + EscapeHtml(t.sLName)
-                + QStringLiteral("</div>")
-              << Tabs(4) + QStringLiteral("</div></a>");
-
-        QStringList body { TableTitleTag(Options.bWithSchema ? t.sSchema : QString(), t.sTable, t.sLName),
+        AddMenuEntry(index, QStringLiteral("tables/") + PageHref(pageNames[i]), i + 1,
+            Options.bWithSchema ? t.sFullName : t.sTable, t.sTypeLabel, t.sLName);
+        const QStringList body { TableTitleTag(Options.bWithSchema ? t.sSchema : QString(), t.sTable, t.sLName),
             TableInfoTag(Options.sSystemName, Options.sSubSystemName, Options.sAuthor, reader.Today(), t.sComment,
-                QStringLiteral("RDBMS"), reader.Rdbms(), false),
-            QStringLiteral("<br>"), ColumnInfoTag(*t.Columns, *t.ColumnLNames, *t.ColumnComments) };
-        if (!t.sSource.isEmpty())
-            body << QStringLiteral("<br>") << SourceTag(t.sSource);
-        if (t.Indexes)
-            body << QStringLiteral("<br>") << IndexInfoTag(*t.Indexes);
-        if (t.Constraints)
-            body << QStringLiteral("<br>") << ConstraintInfoTag(*t.Constraints);
-        if (const TFKList *fks = reader.FkList())
-            body << QStringLiteral("<br>") << FkInfoTag(t.sSchema, t.sTable, *fks, pages, false, Options.bWithSchema)
-                 << QStringLiteral("<br>") << FkPkInfoTag(t.sSchema, t.sTable, *fks, pages, false, Options.bWithSchema);
-        if (t.Triggers)
-            body << QStringLiteral("<br>") << TriggerInfoTag(*t.Triggers, t.sSchema);
-        if (t.Properties)
-            body << QStringLiteral("<br>") << PropertiesTag(*t.Properties);
-        QStringList page = PageHead(sTitle, Options.sSystemName, Options.sSubSystemName);
-        page << Tabs(1) + QStringLiteral("<body>") << JoinLines(body) << Tabs(1) + QStringLiteral("</body>")
-             << QStringLiteral("</html>");
-        SaveHtml(sPageDir + pageNames[i], page);
+                QStringLiteral("RDBMS"), reader.Rdbms(), false) };
+        SavePage(sPageDir + pageNames[i], Options.sSystemName, Options.sSubSystemName,
+            { JoinLines(body + BodySections(t, reader.FkList(), pages, false, Options.bWithSchema)) });
     });
-    index << Tabs(2) + QStringLiteral("</div>") << Tabs(2) + QStringLiteral("<div class=\"split right-box\">")
-          << Tabs(3)
-            + QStringLiteral("<iframe name=\"main\" width=\"100%\" height=\"100%\" frameborder=\"no\" "
-                             "src=\"tables/%1\"></iframe>")
-                  .arg(pageNames.isEmpty() ? QString() : PageHref(pageNames.first()))
-          << Tabs(2) + QStringLiteral("</div>") << Tabs(1) + QStringLiteral("</body>") << QStringLiteral("</html>");
-    SaveHtml(sDir + QStringLiteral("index.html"), index);
-    OutputCSS(sDir + QStringLiteral("velq.css"));
-    OutputCSS(sPageDir + QStringLiteral("velq.css"));
+    FinishSite(index, QStringLiteral("tables/") + (pageNames.isEmpty() ? QString() : PageHref(pageNames.first())), sDir,
+        sPageDir);
+}
+
+void TTableSpecificationHtml::OutputHtml(const QString &sFolder, const QStringList &ssEntityNames,
+    const TERDocument &ERDocument, const TEntitySpecificationOptions &Options,
+    const TDocumentOutputProgressEvent &OnProgress, const std::atomic<bool> *pCancel)
+{
+    const QString sDir = WithTrailingSlash(sFolder);
+    const QString sPageDir = sDir + QStringLiteral("entities/");
+    MakeFolder(sPageDir);
+    const std::vector<TEREntity *> entities = FindEntities(ERDocument, ssEntityNames);
+    const QStringList comments = TERHelper::CreateTableCommentList(ERDocument);
+    const std::unique_ptr<TFKList> keys = Options.bOutputFk ? TERHelper::CreateFkList(ERDocument) : nullptr;
+    const QString sToday = TodayText(Options.Now);
+    TTableSpecificationPages pages;
+    for (const TEREntity *entity : entities)
+        pages.insert(entity->PName(), ReplacePageNameChars(entity->PName() + QStringLiteral(".html")));
+
+    QStringList index = IndexStart(QStringLiteral("エンティティ定義書"), Options.sSystemName, Options.sSubSystemName);
+    if (!Options.bDomainDecode)
+        index << Tabs(4)
+                + QStringLiteral(
+                    "<a class=\"undecoration-link\" href=\"entities/domain_list.html\" target=\"main\"><div "
+                    "class=\"menu-domaininfo\">")
+              << Tabs(5) + QStringLiteral("<div class=\"menu-domaininfo-caption\">ドメイン一覧</div>")
+              << Tabs(4) + QStringLiteral("</div></a>");
+    RunPerTable(int(entities.size()), OnProgress, pCancel, [&](int i) {
+        const TEREntity &entity = *entities[size_t(i)];
+        const TTableSpecificationTable t = ReadEntity(entity, ERDocument, Options, comments);
+        const QString sPage = pages.value(entity.PName());
+        AddMenuEntry(index, QStringLiteral("entities/") + PageHref(sPage), i + 1, t.sTable, t.sTypeLabel, t.sLName);
+        const QStringList body { TableTitleTag(QString(), t.sTable, t.sLName),
+            TableInfoTag(Options.sSystemName, Options.sSubSystemName, Options.sAuthor, sToday, t.sComment,
+                Options.sTagCaption, entity.Tag, true) };
+        SavePage(sPageDir + sPage, Options.sSystemName, Options.sSubSystemName,
+            { JoinLines(body + BodySections(t, keys.get(), pages, true, false)) });
+    });
+    QString sFirst = entities.empty() ? QString() : PageHref(pages.value(entities.front()->PName()));
+    if (!Options.bDomainDecode) {
+        QStringList table { Tabs(2) + QStringLiteral("<table border=\"1\">"),
+            Tabs(3) + QStringLiteral("<caption>ドメイン一覧</caption>"), Tabs(3) + QStringLiteral("<colgroup>") };
+        for (int n : { 30, 170, 170, 540 })
+            table << Tabs(4) + QStringLiteral("<col width=\"%1\">").arg(n);
+        table << Tabs(3) + QStringLiteral("</colgroup>") << Tabs(3) + QStringLiteral("<tr>")
+              << Tabs(4) + Th(QStringLiteral("No.")) << Tabs(4) + Th(QStringLiteral("ドメイン名"))
+              << Tabs(4) + Th(QStringLiteral("データ型")) << Tabs(4) + Th(QStringLiteral("コメント"))
+              << Tabs(3) + QStringLiteral("</tr>");
+        int n = 0;
+        for (const auto &domain : ERDocument.DomainList())
+            table << Tabs(3) + QStringLiteral("<tr>")
+                  << Tabs(4) + QStringLiteral("<td class=\"number-format\">%1</td>").arg(++n)
+                  << Tabs(4) + EscTd(domain->Name) << Tabs(4) + EscTd(domain->DataType)
+                  << Tabs(4) + EscTd(domain->Comment) << Tabs(3) + QStringLiteral("</tr>");
+        table << Tabs(2) + QStringLiteral("</table>");
+        SavePage(sPageDir + QStringLiteral("domain_list.html"), Options.sSystemName, Options.sSubSystemName, table);
+        sFirst = QStringLiteral("domain_list.html");
+    }
+    FinishSite(index, QStringLiteral("entities/") + sFirst, sDir, sPageDir);
 }
 
 void TTableSpecificationHtml::OutputCSS(const QString &sFileName)

@@ -28,6 +28,13 @@ public:
         const TTableSpecificationDocumentOptions &Options, const TDocumentOutputProgressEvent &OnProgress = {},
         const std::atomic<bool> *pCancel = nullptr);
 
+    // The entity form: "entities/" holds a page per chosen entity (names
+    // matching no entity are skipped) and, when the types are not decoded,
+    // the domain list, which the menu then opens first.
+    static void OutputHtml(const QString &sFolder, const QStringList &ssEntityNames, const TERDocument &ERDocument,
+        const TEntitySpecificationOptions &Options, const TDocumentOutputProgressEvent &OnProgress = {},
+        const std::atomic<bool> *pCancel = nullptr);
+
     static void OutputCSS(const QString &sFileName);
     static void OutputCSS_v2(const QString &sFileName);
 

@@ -241,27 +241,85 @@ namespace {
 // The entity form: a file per chosen entity named by its physical name, the
 // view's query between backquote lines, the tag row also with an empty
 // caption, names matching no entity skipped and the domain list last.
-TEST(TableSpecificationEntityTest, MarkdownFilesOfEntities)
+class TableSpecificationEntityTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        TEREntity *emp = ERTest::AddEntity(doc, "EMP", { { "ID", 0 }, { "NAME" } });
+        emp->SetLName(QStringLiteral("社員"));
+        emp->Tag = QStringLiteral("core");
+        emp->Comment = QStringLiteral("a<b &\nc");
+        ERTest::AddEntity(doc, "a:b", { { "X" } });
+        auto *view = doc.Add(std::make_unique<TERView>(&doc, QStringLiteral("V"), QString()));
+        view->Query = QStringLiteral("select ID\r\nfrom EMP\r\nwhere 1 = 1");
+        doc.AddDomain(std::make_unique<TERDomain>(
+            TERDomain { QStringLiteral("MONEY"), QString(), QStringLiteral("@DECIMAL(12,2)"), QStringLiteral("a|b") }));
+        ERTest::AddRelation(doc, "EMP", "a:b", "ID", "X")->PName = QStringLiteral("FK1");
+        options.sSystemName = QStringLiteral("販売");
+        options.bOutputIndexInfo = options.bOutputFk = true;
+        options.Now = [] {
+            return QDateTime(QDate(2026, 3, 4), QTime(10, 0));
+        };
+    }
+
+    const QStringList names { QStringLiteral("emp"), QStringLiteral("a:b"), QStringLiteral("V"),
+        QStringLiteral("none") };
     TERDocument doc;
-    TEREntity *emp = ERTest::AddEntity(doc, "EMP", { { "ID", 0 }, { "NAME" } });
-    emp->SetLName(QStringLiteral("社員"));
-    emp->Tag = QStringLiteral("core");
-    emp->Comment = QStringLiteral("a<b &\nc");
-    ERTest::AddEntity(doc, "a:b", { { "X" } });
-    auto *view = doc.Add(std::make_unique<TERView>(&doc, QStringLiteral("V"), QString()));
-    view->Query = QStringLiteral("select ID\r\nfrom EMP\r\nwhere 1 = 1");
-    doc.AddDomain(std::make_unique<TERDomain>(
-        TERDomain { QStringLiteral("MONEY"), QString(), QStringLiteral("@DECIMAL(12,2)"), QStringLiteral("a|b") }));
-    QTemporaryDir dir;
     TEntitySpecificationOptions options;
-    options.sSystemName = QStringLiteral("販売");
-    options.bOutputIndexInfo = options.bOutputFk = true;
-    options.Now = [] {
-        return QDateTime(QDate(2026, 3, 4), QTime(10, 0));
-    };
-    TTableSpecificationMarkdown::OutputMarkdown(dir.path(),
-        { QStringLiteral("emp"), QStringLiteral("a:b"), QStringLiteral("V"), QStringLiteral("none") }, doc, options);
+    QTemporaryDir dir;
+};
+
+// The site of entities: pages under "entities/", the domain list first in
+// the menu and in the frame unless types are decoded, "a:b" as "a_b.html"
+// in file, menu and relationship links, the tag row only with a caption.
+TEST_F(TableSpecificationEntityTest, SiteOfEntities)
+{
+    TTableSpecificationHtml::OutputHtml(dir.path(), names, doc, options);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("entities"))).entryList(QDir::Files),
+        (QStringList { QStringLiteral("a_b.html"), QStringLiteral("domain_list.html"), QStringLiteral("EMP.html"),
+            QStringLiteral("V.html"), QStringLiteral("velq.css") }));
+    const QString sIndex = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("index.html"))));
+    EXPECT_TRUE(sIndex.contains(
+        QStringLiteral("<h1>エンティティ定義書</h1>\r\n\t\t\t\t<a class=\"undecoration-link\" "
+                       "href=\"entities/domain_list.html\" target=\"main\"><div class=\"menu-domaininfo\">")));
+    EXPECT_TRUE(sIndex.contains(QStringLiteral("href=\"entities/a_b.html\"")));
+    EXPECT_TRUE(sIndex.contains(QStringLiteral("src=\"entities/domain_list.html\"")));
+    const QString sEmp = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("entities/EMP.html"))));
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("<caption>エンティティ情報</caption>")));
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("<br>a&lt;b&#32;&amp;<br>c</td>"))) << sEmp.toStdString();
+    EXPECT_TRUE(sEmp.contains(QStringLiteral("<td><a href=\"a_b.html\">a:b</a></td>")));
+    EXPECT_FALSE(sEmp.contains(QStringLiteral("core"))) << "no tag row without a caption";
+    const QString sDomains = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("entities/domain_list.html"))));
+    EXPECT_TRUE(sDomains.contains(QStringLiteral("\t\t\t\t<td>a|b</td>\r\n")));
+
+    QTemporaryDir decoded;
+    options.bDomainDecode = true;
+    options.rtRDBMSType = rtPostgreSQL;
+    options.sTagCaption = QStringLiteral("タグ");
+    TTableSpecificationHtml::OutputHtml(decoded.path(), names, doc, options);
+    EXPECT_FALSE(QFile::exists(decoded.filePath(QStringLiteral("entities/domain_list.html"))));
+    const QString sDecodedIndex = QString::fromUtf8(ReadAll(decoded.filePath(QStringLiteral("index.html"))));
+    EXPECT_FALSE(sDecodedIndex.contains(QStringLiteral("menu-domaininfo")));
+    EXPECT_TRUE(sDecodedIndex.contains(QStringLiteral("src=\"entities/EMP.html\"")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(decoded.filePath(QStringLiteral("entities/EMP.html"))))
+                    .contains(QStringLiteral("\t\t\t<th>タグ</th>\r\n\t\t\t<td colspan=\"3\">core</td>\r\n")));
+
+    // An undefined domain ends the run with the decoder's message, no index.
+    doc.SearchEntity(QStringLiteral("EMP"))->GetAttribute(0)->DataType = QStringLiteral("*NOPE");
+    QTemporaryDir undecodable;
+    try {
+        TTableSpecificationHtml::OutputHtml(undecodable.path(), names, doc, options);
+        ADD_FAILURE() << "no error";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(ExceptionMessage(e).contains(QLatin1String("[NOPE]"))) << ExceptionMessage(e).toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(undecodable.filePath(QStringLiteral("index.html"))));
+}
+
+TEST_F(TableSpecificationEntityTest, MarkdownFilesOfEntities)
+{
+    TTableSpecificationMarkdown::OutputMarkdown(dir.path(), names, doc, options);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
         (QStringList { QStringLiteral("_domain_list.md"), QStringLiteral("a_b.md"), QStringLiteral("EMP.md"),
             QStringLiteral("V.md") }));
