@@ -6,6 +6,7 @@
 #include "core/ShellServices.h"
 #include "er/editor/ERCommentPage.h"
 #include "er/editor/EREntityPage.h"
+#include "er/editor/EREntityPageData.h"
 #include "er/editor/ERRelationPage.h"
 #include "er/editor/frERPropertyEditor_Line.h"
 #include "er/editor/frERPropertyEditor_Shape.h"
@@ -76,6 +77,9 @@ TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent)
             pButton, &QPushButton::clicked, this, [this, Save] { GuardHandler([this, Save] { ApplyPage(Save); }); });
     };
     connectApply(pnlEntity->btEntityApply, &TfrmProperty::SaveEntity);
+    pnlEntity->OnTabChanging = [this] {
+        return EntityTabChanging();
+    };
     connectApply(pnlRelation->btRelApply, &TfrmProperty::SaveRelation);
     connectApply(pnlComment->btCommentApply, &TfrmProperty::SaveComment);
 
@@ -98,9 +102,10 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
         return;
     if (m_ERObj && !ShownReadOnly() && HasPendingEdits()) {
         const int nAnswer = AppMessageBox(kApplyQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (nAnswer == IDYES)
-            SaveShown();
-        else if (nAnswer != IDNO)
+        if (nAnswer == IDYES) {
+            if (!SaveShown())
+                return;
+        } else if (nAnswer != IDNO)
             return;
     }
     m_ERObj = ERObj;
@@ -126,6 +131,9 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
         SetComponentsEditable(pFrame, bEditable);
     else
         SetComponentsEditable(this, bEditable);
+    if (Kind == pkEntity)
+        for (TCtrlGrid *pGrid : { pnlEntity->gridEntityAttributes, pnlEntity->gridEntityIndex })
+            pGrid->SetAutoExtend(bEditable);
 }
 
 void TfrmProperty::ReleaseERObj()
@@ -201,8 +209,9 @@ bool TfrmProperty::HasPendingEdits() const
     return Kind != pkEmpty && m_bModified;
 }
 
-void TfrmProperty::SaveShown()
+bool TfrmProperty::SaveShown()
 {
+    m_bSaveRefused = false;
     const TERPropertyKind Kind = ShownKind();
     if (TfrERPropertyEditor *pFrame = Frame(Kind))
         pFrame->Save();
@@ -213,8 +222,11 @@ void TfrmProperty::SaveShown()
     else if (Kind == pkComment)
         SaveComment();
     else
-        return;
+        return true;
+    if (m_bSaveRefused)
+        return false;
     ERPropertyApplied(m_frmER, *m_ERObj);
+    return true;
 }
 
 // ---- Pages ----
@@ -222,15 +234,69 @@ void TfrmProperty::SaveShown()
 void TfrmProperty::LoadEntity()
 {
     const auto *Entity = dynamic_cast<const TEREntity *>(m_ERObj);
-    setWindowTitle(Entity ? kCaption + QStringLiteral(" : ") + Entity->LName() : kCaption);
-    m_bModified = false;
+    const auto done = qScopeGuard([this] { m_bModified = false; });
+    if (!Entity)
+        return;
+    TCtrlGrid *pGrid = pnlEntity->gridEntityAttributes;
+    const int nCol = pGrid->Col();
+    // A cell control still open is closed before its cells are replaced.
+    pGrid->SetCol(eacLName);
+    QCoreApplication::processEvents();
+    const auto restore = qScopeGuard([pGrid, nCol] { pGrid->SetCol(nCol); });
+    TEREntityPageData Data;
+    Data.Load(*Entity);
+    pnlEntity->Put(Data);
+    m_ssEntityFields = Data.m_ssEntityFields;
+    m_ssFkFields = Data.m_ssFkFields;
+    InitDomain();
+    setWindowTitle(kCaption + QStringLiteral(" : ") + Entity->LName());
 }
 
 void TfrmProperty::SaveEntity()
 {
-    if (!m_ERObj || ShownReadOnly())
+    auto *Entity = dynamic_cast<TEREntity *>(m_ERObj);
+    if (!Entity || ShownReadOnly())
         return;
+    TEREntityPageData Data;
+    pnlEntity->Get(Data);
+    Data.m_ssEntityFields = m_ssEntityFields;
+    Data.m_ssFkFields = m_ssFkFields;
+    if (const auto Refusal = Data.Check(*Entity)) {
+        m_bSaveRefused = true;
+        pnlEntity->PutChecked(Data);
+        pnlEntity->ShowRefusal(*Refusal);
+        AppMessageBox(Refusal->sMessage, MB_OK);
+        return;
+    }
+    const QStringList ssMessages = Data.Write(*Entity);
+    m_ssEntityFields = Data.m_ssEntityFields;
+    pnlEntity->PutChecked(Data);
+    for (const QString &sMessage : ssMessages)
+        AppMessageBox(sMessage, MB_OK);
     SaveEnd(true);
+    setWindowTitle(kCaption + QStringLiteral(" : ") + Entity->LName());
+}
+
+void TfrmProperty::InitDomain()
+{
+    if (m_ERObj && m_ERObj->Document())
+        pnlEntity->SetTypeList(EREntityTypeList(*m_ERObj->Document()));
+}
+
+bool TfrmProperty::EntityTabChanging()
+{
+    if (!m_bModified || !m_ERObj || ShownReadOnly())
+        return true;
+    const int nAnswer = pnlEntity->ckEntityPropertyAutoApply->isChecked()
+        ? IDYES
+        : AppMessageBox(QStringLiteral("変更を適用してもよろしいですか？"), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (nAnswer == IDYES)
+        return SaveShown();
+    if (nAnswer == IDNO) {
+        LoadEntity();
+        return true;
+    }
+    return false;
 }
 
 void TfrmProperty::LoadRelation()
@@ -287,7 +353,10 @@ void TfrmProperty::ApplyPage(void (TfrmProperty::*Save)())
 {
     if (!m_ERObj || ShownReadOnly())
         return;
+    m_bSaveRefused = false;
     (this->*Save)();
+    if (m_bSaveRefused)
+        return;
     ERPropertyApplied(m_frmER, *m_ERObj);
     if (isModal())
         accept();
@@ -304,9 +373,10 @@ bool TfrmProperty::FormCloseQuery()
 {
     if (m_bModified && m_ERObj && !ShownReadOnly()) {
         const int nAnswer = AppMessageBox(kApplyQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (nAnswer == IDYES)
-            SaveShown();
-        else if (nAnswer != IDNO)
+        if (nAnswer == IDYES) {
+            if (!SaveShown())
+                return false;
+        } else if (nAnswer != IDNO)
             return false;
     }
     m_bModified = false;

@@ -39,7 +39,10 @@ public:
     void ReleaseERObj();
 
     void LoadEntity();
+    // A refused save shows why and writes nothing.
     void SaveEntity();
+    // The pick list of the attribute type cells.
+    void InitDomain();
     void LoadRelation();
     void SaveRelation();
     void LoadComment();
@@ -83,8 +86,11 @@ private:
     bool ShownReadOnly() const;
     // Whether the object shown has unapplied edits, on its page or frame.
     bool HasPendingEdits() const;
-    // Saves the object shown by its kind and records the undo step.
-    void SaveShown();
+    // Saves the object shown by its kind and records the undo step; false
+    // when the save refused its input.
+    bool SaveShown();
+    // Settles unapplied entity edits before its tab changes; false keeps the tab.
+    bool EntityTabChanging();
     // The end of a save of the window's own pages.
     void SaveEnd(bool bEntityOrRelation);
     // The apply buttons of the window's own pages.
@@ -94,6 +100,8 @@ private:
     void WriteSettings();
 
     bool m_bCentred = false;
+    // Set by a save that refused its input.
+    bool m_bSaveRefused = false;
     // While the window sizes itself to a panel, the panel is not stretched.
     bool m_bResizeDetached = false;
 };

@@ -3,6 +3,7 @@
 #include "core/VelqError.h"
 #include "er/editor/ERCommentPage.h"
 #include "er/editor/EREntityPage.h"
+#include "er/editor/EREntityPageData.h"
 #include "er/editor/ERRelationPage.h"
 #include "er/editor/ERViewMath.h"
 #include "er/editor/FontSizeBox.h"
@@ -13,8 +14,10 @@
 #include "er/editor/frmER.h"
 #include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
 #include "er/model/ERPageKinds.h"
 #include "shell/frmSqlEx.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/FontNameComboBox.h"
 
@@ -29,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -455,4 +460,137 @@ TEST_F(frmPropertyTest, UndoAndReloadLetGoOfTheObjectShown)
     m_frmER->menuEditRedoClick();
     EXPECT_EQ(Prop().m_ERObj, nullptr);
     EXPECT_EQ(m_Fake.MessageBoxCalls.size(), nAsked);
+}
+
+namespace {
+
+class frmPropertyEntityTest : public frmPropertyTest
+{
+protected:
+    TEREntity *ShowCustomer()
+    {
+        auto *Entity = static_cast<TEREntity *>(Find(pkEntity));
+        EXPECT_EQ(Entity->PName(), QStringLiteral("CUSTOMER"));
+        DoubleClick(*Entity);
+        EXPECT_EQ(Prop().m_ERObj, Entity);
+        return Entity;
+    }
+    TEREntityPage &Page() { return *Prop().pnlEntity; }
+    void ClickTab(int nTab)
+    {
+        QTabBar *pBar = Page().pageEntity->tabBar();
+        QTest::mouseClick(pBar, Qt::LeftButton, Qt::NoModifier, pBar->tabRect(nTab).center());
+    }
+};
+
+} // namespace
+
+TEST_F(frmPropertyEntityTest, LoadsTheEntityIntoItsTabsAndGrids)
+{
+    ShowCustomer();
+    EXPECT_TRUE(Page().isVisible());
+    EXPECT_EQ(Page().txEntityPName->text(), QStringLiteral("CUSTOMER"));
+    TCtrlGrid &Grid = *Page().gridEntityAttributes;
+    ASSERT_EQ(Grid.RowCount(), 3);
+    EXPECT_EQ(Grid.Rows(1), QStringList({ "1", "顧客ID", "ID", "@INT", "1", "1", "", "key", "", "1", "FFFFFFFF" }));
+    EXPECT_EQ(Grid.Cells(eacColor, 2), QStringLiteral("000000FF"));
+    EXPECT_EQ(Grid.Cells(eacEnable, 2), QStringLiteral("0"));
+    EXPECT_EQ(Page().gridEntityIndex->Rows(1), QStringList({ "", "IX_NAME", "1", "NAME DESC", "TABLESPACE idx" }));
+    EXPECT_EQ(Prop().m_ssEntityFields, QStringList({ "ID", "NAME" }));
+    EXPECT_TRUE(Page().cbEntityType->findText(QStringLiteral("*MONEY")) == 0);
+    EXPECT_GE(Page().cbEntityType->findText(QStringLiteral("@VARCHAR")), 1);
+    EXPECT_FALSE(Prop().m_bModified);
+    for (int nTab : { etEntity, etAttributes, etIndexes }) {
+        Page().pageEntity->setCurrentIndex(nTab);
+        Shoot(Prop(), QStringLiteral("entity-page-%1.png").arg(nTab));
+    }
+}
+
+TEST_F(frmPropertyEntityTest, TabChangeWithEditsAsksYesSavesNoReloadsCancelStays)
+{
+    TEREntity *Entity = ShowCustomer();
+    const int nSteps = m_frmER->UndoManager().Count();
+    ClickTab(etEntity);
+    ASSERT_EQ(Page().pageEntity->currentIndex(), etEntity);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+
+    Type(Page().txEntityLName, QStringLiteral("X"));
+    ASSERT_TRUE(Prop().m_bModified);
+    m_Fake.Answers.push_back(IDCANCEL);
+    ClickTab(etIndexes);
+    EXPECT_EQ(Page().pageEntity->currentIndex(), etEntity);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("変更を適用してもよろしいですか？"));
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags & (MB_YESNOCANCEL | MB_ICONQUESTION), MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_TRUE(Prop().m_bModified);
+
+    m_Fake.Answers.push_back(IDNO);
+    ClickTab(etIndexes);
+    EXPECT_EQ(Page().pageEntity->currentIndex(), etIndexes);
+    EXPECT_EQ(Page().txEntityLName->text(), Entity->LName());
+    EXPECT_FALSE(Prop().m_bModified);
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps);
+
+    Page().gridEntityIndex->SetEditText(eicOption, 1, QStringLiteral("TABLESPACE ix2"));
+    ASSERT_TRUE(Prop().m_bModified);
+    m_Fake.Answers.push_back(IDYES);
+    ClickTab(etAttributes);
+    EXPECT_EQ(Page().pageEntity->currentIndex(), etAttributes);
+    // The index on a disabled column is no DDL index: it goes.
+    EXPECT_EQ(Entity->IndexCount(), 0);
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 1);
+    EXPECT_EQ(m_frmER->UndoManager().UndoCaption(), kStep);
+
+    // Asked nothing with auto-apply.
+    m_Fake.MessageBoxCalls.clear();
+    Page().ckEntityPropertyAutoApply->setChecked(true);
+    Page().gridEntityAttributes->SetEditText(eacComment, 2, QStringLiteral("full name"));
+    ClickTab(etEntity);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    EXPECT_EQ(Entity->GetAttribute(1)->Comment, QStringLiteral("full name"));
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 2);
+}
+
+TEST_F(frmPropertyEntityTest, ARefusedSaveKeepsTheEntityAndTheTabAndPointsAtTheCell)
+{
+    TEREntity *Entity = ShowCustomer();
+    const int nSteps = m_frmER->UndoManager().Count();
+    TCtrlGrid &Grid = *Page().gridEntityAttributes;
+    Grid.SetEditText(eacKey, 2, QStringLiteral("3"));
+    Grid.SetEditText(eacColor, 1, QStringLiteral("FFFFFFFE"));
+    Page().btEntityApply->click();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList({ "フィールドのキー順に抜けがあります。" }));
+    EXPECT_EQ(Page().pageEntity->currentIndex(), etAttributes);
+    EXPECT_EQ(Grid.Row(), 2);
+    EXPECT_EQ(Grid.Col(), eacKey);
+    EXPECT_EQ(Entity->GetAttribute(0)->Color, -1);
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps);
+    EXPECT_TRUE(Prop().m_bModified);
+
+    // Switching tabs with auto-apply refuses the same way and stays.
+    Page().ckEntityPropertyAutoApply->setChecked(true);
+    ClickTab(etIndexes);
+    EXPECT_EQ(Page().pageEntity->currentIndex(), etAttributes);
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps);
+
+    Grid.SetEditText(eacKey, 2, QStringLiteral(" 2 "));
+    Page().btEntityApply->click();
+    EXPECT_EQ(Grid.Cells(eacKey, 2), QStringLiteral("2"));
+    EXPECT_EQ(Entity->GetAttribute(0)->Color, -2);
+    EXPECT_EQ(Entity->GetPk(), QStringLiteral("ID,NAME"));
+    EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 1);
+}
+
+TEST_F(frmPropertyEntityTest, AReadOnlyDiagramShowsTheEntityWithNothingEditable)
+{
+    m_frmER->SetReadOnly(true);
+    ShowCustomer();
+    EXPECT_TRUE(Page().txEntityLName->isReadOnly());
+    EXPECT_TRUE(Page().memoEntityComment->isReadOnly());
+    EXPECT_FALSE(Page().ckEntityCreateDDL->isEnabled());
+    EXPECT_FALSE(Page().btEntityApply->isEnabled());
+    for (TCtrlGrid *pGrid : { Page().gridEntityAttributes, Page().gridEntityIndex }) {
+        EXPECT_FALSE(pGrid->Options().testFlag(goEditing));
+        EXPECT_FALSE(pGrid->AutoExtend());
+    }
 }
