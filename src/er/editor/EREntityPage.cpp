@@ -30,7 +30,7 @@ QLabel *Note(const QString &sText, QWidget *pParent)
     return pLabel;
 }
 
-void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles)
+void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles, const QList<int> &widths)
 {
     pGrid->SetColCount(ssTitles.size());
     pGrid->SetRowCount(2);
@@ -38,6 +38,8 @@ void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles)
     pGrid->SetFixedCols(1);
     pGrid->SetOptions(pGrid->Options() | goEditing | goColSizing | goTabs);
     pGrid->SetColTitles(ssTitles);
+    for (int nCol = 0; nCol < widths.size(); ++nCol)
+        pGrid->SetColWidths(nCol, widths[nCol]);
 }
 
 // Rows 1.. of a grid from lists of cells.
@@ -127,10 +129,11 @@ QWidget *TEREntityPage::MakeEntitySheet()
     ckEntityUsingCommonColumns
         = Named(new QCheckBox(QStringLiteral("DDL生成時に列定義の末尾に共通列を付加する"), pSheet),
             "ckEntityUsingCommonColumns");
-    for (QCheckBox *pBox : { ckEntityCreateDDL, ckEntityUsingCommonColumns })
-        connect(pBox, &QCheckBox::clicked, this, edited);
-    // Saved with the next apply, but by itself no unapplied change.
+    // The gradient choice counts as an edit too: left unmarked, it would be
+    // dropped by the next object switch without a question.
     ckEntityGradation = Named(new QCheckBox(QStringLiteral("背景をグラデーションにする"), pSheet), "ckEntityGradation");
+    for (QCheckBox *pBox : { ckEntityCreateDDL, ckEntityUsingCommonColumns, ckEntityGradation })
+        connect(pBox, &QCheckBox::clicked, this, edited);
 
     auto *pGrid = new QGridLayout(pSheet);
     const auto addRow = [pSheet, pGrid](int nRow, const QString &sLabel, QWidget *pField, int nStretch = 0) {
@@ -168,7 +171,8 @@ QWidget *TEREntityPage::MakeFieldsSheet()
         { QStringLiteral("No"), QStringLiteral("論理名"), QStringLiteral("物理名 (*)"),
             QStringLiteral("データ型 or ドメイン"), QStringLiteral("必須"), QStringLiteral("主キー"),
             QStringLiteral("デフォルト式"), QStringLiteral("コメント"), QStringLiteral("DDLオプション"),
-            QStringLiteral("有効"), QStringLiteral("色/表示設定") });
+            QStringLiteral("有効"), QStringLiteral("色/表示設定") },
+        { 32, 110, 110, 130, 40, 50, 100, 120, 100, 40, 80 });
     gridEntityAttributes->OnEdited = [this] {
         emit Edited();
     };
@@ -186,7 +190,8 @@ QWidget *TEREntityPage::MakeIndexesSheet()
     gridEntityIndex = Named(new TEREntityGrid(pSheet), "gridEntityIndex");
     SetupGrid(gridEntityIndex,
         { QStringLiteral(" "), QStringLiteral("物理名"), QStringLiteral("タイプ"), QStringLiteral("列定義 (*)"),
-            QStringLiteral("CREATE INDEX オプション") });
+            QStringLiteral("CREATE INDEX オプション") },
+        { 16, 150, 50, 260, 200 });
     gridEntityIndex->OnEdited = [this] {
         emit Edited();
     };
@@ -281,7 +286,8 @@ void TEREntityPage::ApplyEditors()
 {
     for (TCodeAssistEditor *pEditor : { memoTableInnerOption, memoTableOption, memoEntityComment }) {
         ShellServices().FormAppearance().ApplyEditor(pEditor);
+        for (int nMargin = 0; nMargin < pEditor->margins(); ++nMargin)
+            pEditor->setMarginWidth(nMargin, 0);
         pEditor->setMarginLineNumbers(0, false);
-        pEditor->setMarginWidth(0, 0);
     }
 }

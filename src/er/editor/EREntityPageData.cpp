@@ -153,6 +153,8 @@ std::optional<TColor> TEREntityPageData::ColorFromText(const QString &sText)
 
 std::optional<TEREntityRefusal> TEREntityPageData::Check(const TEREntity &Entity)
 {
+    // Rows appended in the grid have no loaded name yet.
+    m_ssEntityFields.resize(Attributes.size());
     if (sPName.isEmpty())
         sPName = sLName;
     if (sPName.compare(Entity.PName(), Qt::CaseInsensitive) != 0 && Entity.Document()

@@ -95,7 +95,7 @@ public:
     // ones and trimming key orders on the way; the first failure is returned
     // and nothing else is looked at. Nothing is written into the entity.
     std::optional<TEREntityRefusal> Check(const TEREntity &Entity);
-    // Writes the checked page into the entity and reloads the indexes.
+    // Writes a page that passed Check into the entity and reloads the indexes.
     // Returns the messages the user must see about relationships flagged
     // because the primary key changed.
     QStringList Write(TEREntity &Entity);

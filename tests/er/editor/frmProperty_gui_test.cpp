@@ -514,8 +514,10 @@ TEST_F(frmPropertyEntityTest, TabChangeWithEditsAsksYesSavesNoReloadsCancelStays
     ASSERT_EQ(Page().pageEntity->currentIndex(), etEntity);
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 
+    QTest::mouseClick(
+        Page().ckEntityGradation, Qt::LeftButton, Qt::NoModifier, QPoint(8, Page().ckEntityGradation->height() / 2));
+    EXPECT_TRUE(Prop().m_bModified);
     Type(Page().txEntityLName, QStringLiteral("X"));
-    ASSERT_TRUE(Prop().m_bModified);
     m_Fake.Answers.push_back(IDCANCEL);
     ClickTab(etIndexes);
     EXPECT_EQ(Page().pageEntity->currentIndex(), etEntity);
@@ -528,6 +530,7 @@ TEST_F(frmPropertyEntityTest, TabChangeWithEditsAsksYesSavesNoReloadsCancelStays
     ClickTab(etIndexes);
     EXPECT_EQ(Page().pageEntity->currentIndex(), etIndexes);
     EXPECT_EQ(Page().txEntityLName->text(), Entity->LName());
+    EXPECT_EQ(Page().ckEntityGradation->isChecked(), Entity->EffectMode == emGradation);
     EXPECT_FALSE(Prop().m_bModified);
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps);
 
