@@ -411,6 +411,8 @@ void TfrmER::CreateMenus()
     menuER->setObjectName(QStringLiteral("menuER"));
     menuEREditDmain = addItem(menuER, "menuEREditDmain", QStringLiteral("ドメインを編集する(&E)..."),
         QKeySequence(Qt::CTRL | Qt::Key_E), [this] { menuEREditDmainClick(); });
+    menuEREditCommonAttributes = addItem(menuER, "menuEREditCommonAttributes", QStringLiteral("共通列の定義(&F)..."),
+        QKeySequence(), [this] { menuEREditCommonAttributesClick(); });
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const

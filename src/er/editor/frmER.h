@@ -108,6 +108,7 @@ public:
     void menuEditRedoClick();
     // Edits the document's user domains; OK is one undo step.
     void menuEREditDmainClick();
+    void menuEREditCommonAttributesClick();
     // Marks or unmarks the caption as modified.
     void ModifiedCheckTimerTimer();
 
@@ -189,6 +190,7 @@ public:
     QAction *menuEditRedo;
     QMenu *menuER;
     QAction *menuEREditDmain;
+    QAction *menuEREditCommonAttributes;
     // The save dialog; a test may put a scripted one in its place.
     std::unique_ptr<TSaveTextFileDialog> SaveDialog;
     // Whether Shift is held; a test may answer it.
