@@ -18,10 +18,12 @@
 #include "ui/components/ModalResult.h"
 #include "ui/components/frmMultiLineInput.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -242,6 +244,8 @@ void TfrmERCommonAttributes::cbEntityTypeChange()
 
 bool TfrmERCommonAttributes::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
+    if (pEvent->type() == QEvent::KeyPress && cbEntityTypeKeyDown(*static_cast<QKeyEvent *>(pEvent)))
+        return true;
     if (pEvent->type() == QEvent::FocusIn) {
         cbEntityTypeChange();
         lbHint->setVisible(true);
@@ -249,6 +253,37 @@ bool TfrmERCommonAttributes::eventFilter(QObject *pWatched, QEvent *pEvent)
         lbHint->setVisible(false);
     }
     return TSmallDialog::eventFilter(pWatched, pEvent);
+}
+
+bool TfrmERCommonAttributes::cbEntityTypeKeyDown(const QKeyEvent &Event)
+{
+    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)
+        || cbEntityType->view()->isVisible())
+        return false;
+    const int nRow = gridEntityColumns->Row();
+    int nTo = nRow;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        gridEntityColumns->setFocus();
+        return true;
+    case Qt::Key_Down:
+        nTo = std::min(nRow + 1, gridEntityColumns->RowCount() - 1);
+        break;
+    case Qt::Key_Up:
+        nTo = std::max(nRow - 1, 1);
+        break;
+    default:
+        return false;
+    }
+    // The keys are the editor's even where the cursor cannot move.
+    if (nTo != nRow) {
+        gridEntityColumns->ControlHide();
+        gridEntityColumns->SetRow(nTo);
+        gridEntityColumns->ControlShow();
+        cbEntityType->setFocus();
+    }
+    return true;
 }
 
 void TfrmERCommonAttributes::RowOperation(const std::function<int(TERCommonAttributeRows &, int)> &Operation)

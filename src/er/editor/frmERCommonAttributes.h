@@ -4,6 +4,7 @@
 #include "ui/components/SmallDialog.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class TBitBtn;
 class TCheckBoxCell;
@@ -56,6 +57,8 @@ private:
     void InitDomain();
     void EntityNumbering();
     void cbEntityTypeChange();
+    // Enter, Up and Down in the type editor; true when the key was its.
+    bool cbEntityTypeKeyDown(const QKeyEvent &Event);
     void RowOperation(const std::function<int(TERCommonAttributeRows &, int)> &Operation);
     void gridDblClick(int X, int Y);
     void btEntityDomainEditClick();

@@ -165,6 +165,21 @@ TEST_F(frmERCommonAttributesTest, TheTypeEditorShowsItsHint)
             EXPECT_EQ(frm.lbHint->text(), QString::fromUtf8(pHint)) << pType;
         }
         Shoot(frm, QStringLiteral("er_common_attributes.png"));
+
+        // Up and Down move the editor between the data rows; Enter returns
+        // to the grid.
+        QWidget *pEdit = frm.cbEntityType->lineEdit();
+        const std::pair<Qt::Key, int> keys[]
+            = { { Qt::Key_Up, 1 }, { Qt::Key_Down, 2 }, { Qt::Key_Down, 3 }, { Qt::Key_Down, 3 } };
+        for (const auto &[nKey, nRow] : keys) {
+            QTest::keyClick(pEdit, nKey);
+            EXPECT_EQ(frm.gridEntityColumns->Row(), nRow);
+            EXPECT_EQ(frm.gridEntityColumns->RowCount(), 4);
+        }
+        EXPECT_EQ(frm.cbEntityType->currentText(), QStringLiteral("@DATETIME"));
+        QTest::keyClick(pEdit, Qt::Key_Return);
+        EXPECT_TRUE(frm.gridEntityColumns->hasFocus());
+        EXPECT_EQ(frm.gridEntityColumns->Cells(3, 1), QStringLiteral("@DECIMAL(10,2)"));
         frm.btCancel->click();
     });
 }
