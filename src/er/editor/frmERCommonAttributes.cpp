@@ -14,6 +14,7 @@
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/GradationBox.h"
+#include "ui/components/HintWindow.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 #include "ui/components/frmMultiLineInput.h"
@@ -26,6 +27,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 
@@ -101,6 +104,8 @@ TfrmERCommonAttributes::TfrmERCommonAttributes(QWidget *pOwner)
         bCanDelete = gridEntityColumns->Cells(colLName, nRow).isEmpty()
             && gridEntityColumns->Cells(colPName, nRow).isEmpty() && gridEntityColumns->Cells(colType, nRow).isEmpty();
     };
+    gridEntityColumns->viewport()->setMouseTracking(true);
+    gridEntityColumns->viewport()->installEventFilter(this);
     gridEntityColumns->OnDblClick = [this](TCustomGrid *, int X, int Y) {
         gridDblClick(X, Y);
     };
@@ -244,6 +249,11 @@ void TfrmERCommonAttributes::cbEntityTypeChange()
 
 bool TfrmERCommonAttributes::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
+    if (pWatched == gridEntityColumns->viewport()) {
+        if (pEvent->type() == QEvent::MouseMove)
+            gridMouseMove(static_cast<QMouseEvent *>(pEvent)->position().toPoint());
+        return TSmallDialog::eventFilter(pWatched, pEvent);
+    }
     if (pEvent->type() == QEvent::KeyPress && cbEntityTypeKeyDown(*static_cast<QKeyEvent *>(pEvent)))
         return true;
     if (pEvent->type() == QEvent::FocusIn) {
@@ -284,6 +294,35 @@ bool TfrmERCommonAttributes::cbEntityTypeKeyDown(const QKeyEvent &Event)
         cbEntityType->setFocus();
     }
     return true;
+}
+
+void TfrmERCommonAttributes::gridMouseMove(const QPoint &At)
+{
+    const TGridCoord Cell = gridEntityColumns->MouseCoord(At.x(), At.y());
+    if (Cell.X < 0 || Cell.Y < 0) {
+        gridEntityColumns->viewport()->unsetCursor();
+        return;
+    }
+    const QRect Rect = gridEntityColumns->CellRect(Cell.X, Cell.Y);
+    const QString sText = gridEntityColumns->Cells(Cell.X, Cell.Y);
+    const QFontMetrics Metrics(gridEntityColumns->font());
+    if (sText.isEmpty() || Metrics.horizontalAdvance(sText) < Rect.width()) {
+        FreeHintWindow();
+        return;
+    }
+    TfrmHintWindow *pHint = GetHintWindow(this);
+    const QSize Size(Metrics.horizontalAdvance(sText) + 16, Metrics.height() + 10);
+    QPoint Pos = gridEntityColumns->viewport()->mapToGlobal(Rect.bottomLeft() + QPoint(0, 1));
+    if (const QScreen *pScreen = gridEntityColumns->screen()) {
+        const QRect Desktop = pScreen->availableGeometry();
+        if (Pos.x() + Size.width() > Desktop.right())
+            Pos.setX(std::max(Desktop.left(), Desktop.right() - Size.width()));
+        // Past the bottom the hint stands above the cell instead.
+        if (Pos.y() + Size.height() > Desktop.bottom())
+            Pos.setY(gridEntityColumns->viewport()->mapToGlobal(Rect.topLeft()).y() - Size.height());
+    }
+    if (!pHint->isVisible() || pHint->memoHint()->toPlainText() != sText)
+        ShowHintWindow(Pos.x(), Pos.y(), sText, 0);
 }
 
 void TfrmERCommonAttributes::RowOperation(const std::function<int(TERCommonAttributeRows &, int)> &Operation)

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class QPoint;
 class QLabel;
 class TBitBtn;
 class TCheckBoxCell;
@@ -61,6 +62,8 @@ private:
     bool cbEntityTypeKeyDown(const QKeyEvent &Event);
     void RowOperation(const std::function<int(TERCommonAttributeRows &, int)> &Operation);
     void gridDblClick(int X, int Y);
+    // The whole text of a cell too narrow for it in the shared hint window.
+    void gridMouseMove(const QPoint &At);
     void btEntityDomainEditClick();
     void BitBtn1Click();
     void btOkClick();

@@ -6,10 +6,12 @@
 #include "er/editor/frmERDomainEditor.h"
 #include "er/model/ERDomain.h"
 #include "ui/components/CtrlGrid.h"
+#include "ui/components/HintWindow.h"
 #include "ui/components/ImageControls.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,35 @@ TEST_F(frmERCommonAttributesTest, TheTypeEditorShowsItsHint)
         QTest::keyClick(pEdit, Qt::Key_Return);
         EXPECT_TRUE(frm.gridEntityColumns->hasFocus());
         EXPECT_EQ(frm.gridEntityColumns->Cells(3, 1), QStringLiteral("@DECIMAL(10,2)"));
+        frm.btCancel->click();
+    });
+}
+
+TEST_F(frmERCommonAttributesTest, ALongCellShowsItsWholeTextInTheHintWindow)
+{
+    Edit([](TfrmERCommonAttributes &frm) {
+        const QString sLong = QStringLiteral("a comment far too long for its cell to show it whole");
+        frm.gridEntityColumns->SetCells(6, 1, sLong);
+        QWidget *pViewport = frm.gridEntityColumns->viewport();
+        auto MoveTo = [pViewport](const QPoint &At) {
+            QMouseEvent Move(
+                QEvent::MouseMove, At, pViewport->mapToGlobal(At), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(pViewport, &Move);
+        };
+        MoveTo(frm.gridEntityColumns->CellRect(6, 1).center());
+        // The shown hint window, if any; moving off frees it.
+        auto ShownHint = [] {
+            for (QWidget *pWidget : QApplication::topLevelWidgets()) {
+                if (auto *pHint = qobject_cast<TfrmHintWindow *>(pWidget); pHint && pHint->isVisible())
+                    return pHint->memoHint()->toPlainText();
+            }
+            return QString();
+        };
+        EXPECT_EQ(ShownHint(), sLong);
+        Shoot(frm, QStringLiteral("er_common_attributes_long_cell.png"));
+        MoveTo(frm.gridEntityColumns->CellRect(2, 2).center());
+        QApplication::processEvents();
+        EXPECT_EQ(ShownHint(), QString());
         frm.btCancel->click();
     });
 }
