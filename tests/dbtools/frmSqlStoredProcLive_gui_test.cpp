@@ -54,6 +54,11 @@ protected:
                 FAIL() << "test server missing: VELQ_TEST_PG";
             GTEST_SKIP() << "no test server: VELQ_TEST_PG";
         }
+        // The tests of this schema run in parallel processes: one at a time
+        // holds it, through a session lock on a connection of its own that
+        // no test closes.
+        m_pLock = &Connect(QStringLiteral("PostgreSQL"), *server, QStringLiteral("pglock"));
+        m_pLock->ExecuteSQL(QStringLiteral("select pg_advisory_lock(5302741)"));
         m_pConnection = &Connect(QStringLiteral("PostgreSQL"), *server, QStringLiteral("pg"));
         for (const char *pSql : {
                  "drop schema if exists velq_spw cascade",
@@ -72,12 +77,15 @@ protected:
     }
     void TearDown() override
     {
-        if (m_pConnection)
-            m_pConnection->ExecuteSQL(QStringLiteral("drop schema if exists velq_spw cascade"));
+        if (m_pLock) {
+            m_pLock->ExecuteSQL(QStringLiteral("drop schema if exists velq_spw cascade"));
+            m_pLock->ExecuteSQL(QStringLiteral("select pg_advisory_unlock(5302741)"));
+        }
         StoredProcFixture::TearDown();
     }
 
     TKqExConnection *m_pConnection = nullptr;
+    TKqExConnection *m_pLock = nullptr;
 };
 
 } // namespace
