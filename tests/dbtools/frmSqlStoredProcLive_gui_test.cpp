@@ -72,6 +72,8 @@ protected:
                  "create function velq_spw.fail(a int) returns int language plpgsql as "
                  "$$ begin raise exception 'spw failed here'; end $$",
                  "create function velq_spw.nap(s float8) returns int language sql as 'select 1 from pg_sleep(s)'",
+                 "create function velq_spw.divmod(a int, inout b int, out r int) language sql as "
+                 "'select a / b, a % b'",
              })
             m_pConnection->ExecuteSQL(QString::fromUtf8(pSql));
     }
@@ -119,6 +121,17 @@ TEST_F(StoredProcPg, InOutAndOutParametersRunAndShowTheirValues)
         << window.txElapsed->text().toStdString();
     EXPECT_TRUE(window.btRun->isEnabled());
     EXPECT_FALSE(window.btCancel->isEnabled());
+}
+
+TEST_F(StoredProcPg, AFunctionsOutputArgumentsComeFromItsRow)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.divmod"));
+    SetValue(window, "a", QStringLiteral("17"));
+    SetValue(window, "b", QStringLiteral("5"));
+    ASSERT_TRUE(RunAndWait(window, false));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(ValueOf(window, QStringLiteral("b")), QStringLiteral("3")) << Values(window).join(u',').toStdString();
+    EXPECT_EQ(ValueOf(window, QStringLiteral("r")), QStringLiteral("2"));
 }
 
 TEST_F(StoredProcPg, OverloadsAndFunctionResult)

@@ -227,7 +227,11 @@ std::unique_ptr<TSPParamList> TDBVendorOp_PostgreSQL::CreateProcedureParameterLi
         const int nType = SkipBlanksAndComments(sTail, int(nReturns) + 1 + 7);
         const QString sType = GetSqlToken(sTail, nType, false, kPgQuoting);
         result->SetFieldTypeName(sType);
-        result->SetFieldType(PgTypeNameToFieldType(sType));
+        // A function's row of output arguments ("record", a table type) has
+        // no field type of its own, but the driver must still select it.
+        const bool bFunction = sDefinition.left(nOpen).toLower().contains(QLatin1String("function"));
+        const TFieldType type = PgTypeNameToFieldType(sType);
+        result->SetFieldType(type == ftUnknown && bFunction ? ftString : type);
     } else {
         // A procedure returns nothing: its result row keeps the catalog's
         // type name, but the driver must call it, not select it.

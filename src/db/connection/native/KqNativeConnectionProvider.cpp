@@ -833,6 +833,37 @@ void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
             continue;
         args << QLatin1Char(':') + sName;
     }
+    // A function with output arguments answers them as the columns of its
+    // row: it is called with its input arguments only.
+    const auto isOutputArgument = [](const TKqExParameter &param) {
+        return param.Direction == pdOutput || param.Direction == pdInputOutput;
+    };
+    bool bFunctionOutputs = false;
+    for (qsizetype i = 0; bFunction && i < proc.Params.ParamCount(); ++i)
+        bFunctionOutputs = bFunctionOutputs || isOutputArgument(proc.Params.GetParam(i));
+    if (bFunctionOutputs) {
+        QStringList inputs;
+        for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+            const TKqExParameter &param = proc.Params.GetParam(i);
+            if (param.Direction == pdInput || param.Direction == pdInputOutput)
+                inputs << QStringLiteral(":P%1").arg(i);
+        }
+        const QString sSql = QLatin1String("select * from ") + proc.sName + QLatin1Char('(')
+            + inputs.join(QLatin1String(", ")) + QLatin1Char(')');
+        std::unique_ptr<TDataSet> result = Connection().CreateResultSet(sSql, &list, true, false, false);
+        const bool bRow = result->FieldCount() > 0 && !result->IsEmpty();
+        int nColumn = 0;
+        for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
+            TKqExParameter &param = proc.Params.GetParam(i);
+            if (param.Direction == pdReturnValue)
+                param.Value = bRow ? result->Fields(0)->AsVariant() : QVariant();
+            else if (isOutputArgument(param)) {
+                param.Value = bRow && nColumn < result->FieldCount() ? result->Fields(nColumn)->AsVariant() : QVariant();
+                ++nColumn;
+            }
+        }
+        return;
+    }
     QString sSql = (bFunction ? QLatin1String("select ") : form.sProcedurePrefix) + proc.sName;
     if (!args.isEmpty())
         sSql += QLatin1Char('(') + args.join(QLatin1String(", ")) + QLatin1Char(')');
