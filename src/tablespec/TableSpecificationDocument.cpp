@@ -79,6 +79,17 @@ QString TriggerTimingText(TTriggerTiming Timing)
     return QString();
 }
 
+std::optional<TFkOtherTable> FkOtherTable(
+    const TFKInfo &Fk, const QString &sSchema, const QString &sTable, bool bReferenced)
+{
+    const QString &sOwnSchema = bReferenced ? Fk.PkSchemaName : Fk.FkSchemaName;
+    const QString &sOwnTable = bReferenced ? Fk.PkTableName : Fk.FkTableName;
+    if (sOwnSchema.compare(sSchema, Qt::CaseInsensitive) != 0 || sOwnTable.compare(sTable, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return TFkOtherTable { bReferenced ? Fk.FkSchemaName : Fk.PkSchemaName,
+        bReferenced ? Fk.FkTableName : Fk.PkTableName };
+}
+
 std::pair<QString, QString> SplitProperty(const QString &sLine)
 {
     const qsizetype nAt = sLine.indexOf(u'=');

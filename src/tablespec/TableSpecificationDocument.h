@@ -19,6 +19,7 @@ class TERDocument;
 class TEREntity;
 class TCommentDictionary;
 class TConstraintList;
+class TFKInfo;
 class TFKList;
 class TIndexInfo;
 class TIndexList;
@@ -65,6 +66,17 @@ QString TriggerEventText(const TTriggerInfo &Trigger);
 QString TriggerTimingText(TTriggerTiming Timing);
 // The name and value parts of a property line "name=value".
 std::pair<QString, QString> SplitProperty(const QString &sLine);
+
+// The far table of a foreign key seen from sSchema.sTable: the referenced
+// table, or with bReferenced the referencing one. None when the key does not
+// start (or with bReferenced end) at that table; names compare ignoring case.
+struct TFkOtherTable
+{
+    QString sSchema;
+    QString sTable;
+};
+std::optional<TFkOtherTable> FkOtherTable(
+    const TFKInfo &Fk, const QString &sSchema, const QString &sTable, bool bReferenced);
 
 // One chosen table's catalog data, read as both text forms need it.
 struct TTableSpecificationTable

@@ -94,13 +94,11 @@ QString FkSection(const QString &sSchemaName, const QString &sTableName, const T
         Width, bArrange);
     for (qsizetype i = 0; i < FkList.Count(); ++i) {
         const std::shared_ptr<TFKInfo> fk = FkList.GetFkInfo(i);
-        const QString &sOwnSchema = bReferenced ? fk->PkSchemaName : fk->FkSchemaName;
-        const QString &sOwnTable = bReferenced ? fk->PkTableName : fk->FkTableName;
-        if (sOwnSchema.compare(sSchemaName, Qt::CaseInsensitive) != 0
-            || sOwnTable.compare(sTableName, Qt::CaseInsensitive) != 0)
+        const std::optional<TFkOtherTable> other = FkOtherTable(*fk, sSchemaName, sTableName, bReferenced);
+        if (!other)
             continue;
-        const QString &sOtherSchema = bReferenced ? fk->FkSchemaName : fk->PkSchemaName;
-        const QString &sOtherTable = bReferenced ? fk->FkTableName : fk->PkTableName;
+        const QString &sOtherSchema = other->sSchema;
+        const QString &sOtherTable = other->sTable;
         table.AddRow({ S(fk->FkName), S(bReferenced ? fk->PkColumns : fk->FkColumns),
             S(sOtherSchema.isEmpty() ? sOtherTable : sOtherSchema + u'.' + sOtherTable),
             S(bReferenced ? fk->FkColumns : fk->PkColumns), S(fk->DeleteRule), S(fk->UpdateRule) });
