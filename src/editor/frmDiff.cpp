@@ -241,12 +241,12 @@ TfrmDiff::TfrmDiff(QWidget *pOwner)
     setWindowTitle(QStringLiteral("差分"));
     GradationBox1 = CreateDialogBackground(*this);
 
-    auto makeEditor = [this](TCodeAssistEditor *pEditor, const char *pName) {
+    auto makeEditor = [](auto *pEditor, const char *pName) {
         pEditor->setObjectName(QLatin1String(pName));
         pEditor->setEolMode(QsciScintilla::EolWindows);
         return pEditor;
     };
-    memoDiff = static_cast<TDiffEditor *>(makeEditor(new TDiffEditor(GradationBox1), "memoDiff"));
+    memoDiff = makeEditor(new TDiffEditor(GradationBox1), "memoDiff");
     memoDiff->setWrapMode(QsciScintilla::WrapWord);
     memoOriginal = makeEditor(new TCodeAssistEditor(GradationBox1), "memoOriginal");
     memoOriginal->setReadOnly(true);
