@@ -1,9 +1,8 @@
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqExConnection.h"
-#include "dbadmin/panel/ControlPanels.h"
+#include "dbadmin/ControlPanelLiveFixture.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "shell/DBTreeModel.h"
-#include "shell/MainWindowServerFixture.h"
 #include "shell/SqlExConnections.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
@@ -27,9 +26,8 @@
 
 namespace {
 
-// A main window over the live MariaDB server with the administration windows
-// registered, as the program starts them.
-class frmControlPanel_MySQLLive : public MainWindowServerFixture
+// The MySQL windows over the live MariaDB server.
+class frmControlPanel_MySQLLive : public ControlPanelLiveFixture
 {
 protected:
     // Connects the databases (name, definition items before the server's);
@@ -39,28 +37,12 @@ protected:
         QList<std::pair<QString, QString>> Definitions;
         for (const auto &[sName, sExtra] : Databases)
             Definitions.append({ sName, sExtra + sDefinition });
-        return StartWindow(
-            Definitions,
-            [](TfrmSqlEx &Window) {
-                RegisterControlPanels(Window);
-                Window.resize(1200, 700);
-            },
-            true);
+        return StartPanels(Definitions);
     }
-    QList<TfrmControlPanel_MySQL *> Panels() const
-    {
-        QList<TfrmControlPanel_MySQL *> Result;
-        for (int i = 0; i < m_Window->TabWindowCount(); ++i)
-            if (auto *pPanel = qobject_cast<TfrmControlPanel_MySQL *>(m_Window->TabWindow(i)))
-                Result << pPanel;
-        return Result;
-    }
+    QList<TfrmControlPanel_MySQL *> Panels() const { return ControlPanelLiveFixture::Panels<TfrmControlPanel_MySQL>(); }
     TfrmControlPanel_MySQL &OpenPanel(const QString &sDatabase)
     {
-        auto *pPanel = qobject_cast<TfrmControlPanel_MySQL *>(
-            m_Window->GetConnection(sDatabase)->ShowControlPanel(m_Window.get()));
-        EXPECT_NE(pPanel, nullptr);
-        return *pPanel;
+        return ControlPanelLiveFixture::OpenPanel<TfrmControlPanel_MySQL>(sDatabase);
     }
     static int FindRow(const TStringGrid &Grid, int nCol, const QString &sText)
     {
@@ -97,13 +79,7 @@ TEST_F(frmControlPanel_MySQLLive, MenuAndNodeOpenPanelsThatCloseWithTheirDatabas
     ASSERT_EQ(Panels().size(), 1);
 
     // The tree's node opens another without asking.
-    TDBTreeNode *pDatabase = Window.TreeModel().Selected();
-    ASSERT_NE(pDatabase, nullptr);
-    ASSERT_TRUE(Window.ExpandNode(pDatabase));
-    TDBTreeNode *pNode = nullptr;
-    for (int i = 0; i < pDatabase->Count(); ++i)
-        if (pDatabase->Item(i)->Text() == QStringLiteral("管理者ツール"))
-            pNode = pDatabase->Item(i);
+    TDBTreeNode *pNode = AdminToolNode();
     ASSERT_NE(pNode, nullptr);
     m_Fake.MessageBoxCalls.clear();
     EXPECT_TRUE(pNode->Data()->Open());
@@ -132,16 +108,7 @@ TEST_F(frmControlPanel_MySQLLive, MenuAndNodeOpenPanelsThatCloseWithTheirDatabas
     EXPECT_GT(Panel.gridAuthors->RowCount(), 1);
     EXPECT_EQ(Panel.PageControl1->count(), 9);
 
-    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty()) {
-        Window.MDIClientArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(Panel.parentWidget()));
-        for (int i = 0; i < Panel.PageControl1->count(); ++i) {
-            Panel.PageControl1->setCurrentIndex(i);
-            QApplication::processEvents();
-            Window.grab().save(QDir(sDir).filePath(QStringLiteral("ControlPanel_MySQL_%1_%2.png")
-                                                       .arg(i)
-                                                       .arg(Panel.PageControl1->widget(i)->objectName())));
-        }
-    }
+    SavePageShots(Panel, *Panel.PageControl1, QStringLiteral("ControlPanel_MySQL"));
 
     // Closing a database closes its panels only.
     OpenPanel(QStringLiteral("other"));

@@ -54,37 +54,41 @@ namespace {
 class TPgConnectionStatSource : public IPgStatSource
 {
 public:
-    explicit TPgConnectionStatSource(TKqExConnection &Connection)
-        : m_Connection(Connection)
+    explicit TPgConnectionStatSource(std::function<TKqExConnection *()> Connection)
+        : m_GetConnection(std::move(Connection))
     {
     }
 
     bool TryReserve() override
     {
-        m_Reservation = m_Connection.TryReserveBusy();
+        m_pConnection = m_GetConnection();
+        if (!m_pConnection || !m_pConnection->Connected())
+            return false;
+        m_Reservation = m_pConnection->TryReserveBusy();
         return m_Reservation.IsHeld();
     }
     TPgStatRow Read() override
     {
         TKqBusyReservation Reservation = std::move(m_Reservation);
-        const TKqRunScope Scope(m_Connection.BusyState(), Reservation.Token());
+        const TKqRunScope Scope(m_pConnection->BusyState(), Reservation.Token());
         const std::unique_ptr<TDataSet> DataSet
-            = m_Connection.CreateResultSet(QLatin1String(kPgStatisticsSql), nullptr, false);
+            = m_pConnection->CreateResultSet(QLatin1String(kPgStatisticsSql), nullptr, false);
         if (DataSet->Eof())
             throw EVelqError(QStringLiteral("The statistics statement gave no row"));
         return ReadPgStatRow(*DataSet);
     }
 
 private:
-    TKqExConnection &m_Connection;
+    std::function<TKqExConnection *()> m_GetConnection;
+    TKqExConnection *m_pConnection = nullptr;
     TKqBusyReservation m_Reservation;
 };
 
 } // namespace
 
-std::unique_ptr<IPgStatSource> NewPgConnectionStatSource(TKqExConnection &Connection)
+std::unique_ptr<IPgStatSource> NewPgConnectionStatSource(std::function<TKqExConnection *()> Connection)
 {
-    return std::make_unique<TPgConnectionStatSource>(Connection);
+    return std::make_unique<TPgConnectionStatSource>(std::move(Connection));
 }
 
 TPgStatRow ReadPgStatRow(TDataSet &DataSet)

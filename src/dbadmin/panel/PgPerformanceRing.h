@@ -65,8 +65,9 @@ public:
     virtual TPgStatRow Read() = 0;
 };
 
-// The statistics statement on a connection, under its busy reservation.
-std::unique_ptr<IPgStatSource> NewPgConnectionStatSource(TKqExConnection &Connection);
+// The statistics statement on the connection Connection answers at each
+// reading (none: nothing read), under its busy reservation.
+std::unique_ptr<IPgStatSource> NewPgConnectionStatSource(std::function<TKqExConnection *()> Connection);
 
 // The timer's work: each tick rotates a sample into the ring and reads the
 // statistics into it on a worker. A tick that finds the connection busy, or

@@ -5,8 +5,15 @@
 #include "db/connection/KqExConnection.h"
 #include "shell/CatalogWait.h"
 #include "shell/SqlExConnections.h"
+#include "ui/components/GradationBox.h"
+#include "ui/components/StringGrid.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -59,6 +66,29 @@ TPanelRows TfrmControlPanel::QueryRows(const QString &sSql)
     return *Result;
 }
 
+TPanelRows TfrmControlPanel::QueryRowsMeta(const QString &sSql)
+{
+    auto Result = std::make_shared<TPanelRows>();
+    RunStatements([Result, sSql](TKqExConnection &Connection) {
+        const std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet_Meta(sSql);
+        *Result = ReadPanelRows(*DataSet);
+    });
+    return *Result;
+}
+
+std::unique_ptr<TDataSet> TfrmControlPanel::OpenDataSetMeta(const QString &sSql)
+{
+    auto Result = std::make_shared<std::unique_ptr<TDataSet>>();
+    RunStatements([Result, sSql](TKqExConnection &Connection) {
+        std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet_Meta(sSql);
+        // Every row now, on the worker: the window never reads the server.
+        DataSet->Last();
+        DataSet->First();
+        *Result = std::move(DataSet);
+    });
+    return std::move(*Result);
+}
+
 void TfrmControlPanel::Execute(const QString &sSql)
 {
     RunStatements([sSql](TKqExConnection &Connection) { Connection.ExecuteSQL(sSql); });
@@ -79,4 +109,65 @@ void TfrmControlPanel::BeginChange(bool bEndsTransaction)
         throw EVelqError(QStringLiteral(
             "トランザクション中のため実行できません。コミットまたはロールバックしてから実行してください。"));
     TSqlExConnections::ConfirmProductionDatabase(m_Connection);
+}
+
+QWidget *TfrmControlPanel::AddPage(QTabWidget *pPages, const QString &sName, const QString &sCaption)
+{
+    auto *pPage = new QWidget(pPages);
+    pPage->setObjectName(sName);
+    auto *pPageLayout = new QVBoxLayout(pPage);
+    pPageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *pBox = new TGradationBox(pPage);
+    pBox->SetColor1(clBtnHighlight);
+    pBox->SetHighQualityOnly(true);
+    pPageLayout->addWidget(pBox);
+    new QVBoxLayout(pBox);
+    pPages->addTab(pPage, sCaption);
+    return pPage;
+}
+
+QVBoxLayout *TfrmControlPanel::PageLayout(QWidget *pPage)
+{
+    return static_cast<QVBoxLayout *>(pPage->findChild<TGradationBox *>()->layout());
+}
+
+QPushButton *TfrmControlPanel::NewButton(QWidget *pParent, const QString &sName, const QString &sCaption)
+{
+    auto *pButton = new QPushButton(sCaption, pParent);
+    pButton->setObjectName(sName);
+    return pButton;
+}
+
+QLineEdit *TfrmControlPanel::NewReadOnlyEdit(QWidget *pParent, const QString &sName)
+{
+    auto *pEdit = new QLineEdit(pParent);
+    pEdit->setObjectName(sName);
+    pEdit->setReadOnly(true);
+    return pEdit;
+}
+
+QWidget *TfrmControlPanel::Row(QWidget *pParent, const QList<QWidget *> &Widgets)
+{
+    auto *pRow = new QWidget(pParent);
+    auto *pLayout = new QHBoxLayout(pRow);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *pWidget : Widgets) {
+        pWidget->setParent(pRow);
+        pLayout->addWidget(pWidget);
+    }
+    return pRow;
+}
+
+TStringGrid *TfrmControlPanel::NewGrid(QWidget *pParent, const QString &sName, const QList<int> &Widths)
+{
+    auto *pGrid = new TStringGrid(pParent);
+    pGrid->setObjectName(sName);
+    pGrid->SetColCount(int(Widths.size()));
+    pGrid->SetRowCount(1);
+    pGrid->SetFixedCols(1);
+    pGrid->SetFixedRows(1);
+    pGrid->SetOptions(pGrid->Options() | goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
+    for (int i = 0; i < Widths.size(); ++i)
+        pGrid->SetColWidths(i, Widths.at(i));
+    return pGrid;
 }

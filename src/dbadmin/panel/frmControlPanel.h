@@ -4,7 +4,14 @@
 #include "shell/KqMdiClientBase.h"
 
 #include <functional>
+#include <memory>
 
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class TDataSet;
+class TStringGrid;
 class TKqExConnection;
 
 // The base of the administration windows ("管理者ツール"): a document window
@@ -41,6 +48,10 @@ protected:
     // A whole result (bidirectional), one statement without rows, and the
     // first value of a result, each through RunStatements.
     TPanelRows QueryRows(const QString &sSql);
+    // A whole result through the connection's catalog path, as texts, and
+    // as a data set with every row read.
+    TPanelRows QueryRowsMeta(const QString &sSql);
+    std::unique_ptr<TDataSet> OpenDataSetMeta(const QString &sSql);
     void Execute(const QString &sSql);
     QString Query1(const QString &sSql);
     // Before a changing command: refuses on a read-only connection (the
@@ -48,6 +59,17 @@ protected:
     // the command would end (bEndsTransaction), then asks on a production
     // database (the silent abort unless confirmed).
     void BeginChange(bool bEndsTransaction);
+
+    // Building the pages: a page of the page control over a gradient
+    // background, and the vertical layout of that background.
+    static QWidget *AddPage(QTabWidget *pPages, const QString &sName, const QString &sCaption);
+    static QVBoxLayout *PageLayout(QWidget *pPage);
+    static QPushButton *NewButton(QWidget *pParent, const QString &sName, const QString &sCaption);
+    static QLineEdit *NewReadOnlyEdit(QWidget *pParent, const QString &sName);
+    // A string grid of fixed header row and column with these column widths.
+    static TStringGrid *NewGrid(QWidget *pParent, const QString &sName, const QList<int> &Widths);
+    // The widgets side by side in a row of their own.
+    static QWidget *Row(QWidget *pParent, const QList<QWidget *> &Widgets);
 
 private:
     TKqExConnection *m_Connection = nullptr;

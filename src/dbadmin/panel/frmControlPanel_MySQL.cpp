@@ -38,20 +38,6 @@ void LogLoadError(const QString &sWhat, const std::exception &e)
     GlobalLogger().WriteDebug(sWhat + QStringLiteral(": ") + ExceptionMessage(e));
 }
 
-TStringGrid *NewGrid(QWidget *pParent, const QString &sName, const QList<int> &Widths)
-{
-    auto *pGrid = new TStringGrid(pParent);
-    pGrid->setObjectName(sName);
-    pGrid->SetColCount(int(Widths.size()));
-    pGrid->SetRowCount(1);
-    pGrid->SetFixedCols(1);
-    pGrid->SetFixedRows(1);
-    pGrid->SetOptions(pGrid->Options() | goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
-    for (int i = 0; i < Widths.size(); ++i)
-        pGrid->SetColWidths(i, Widths.at(i));
-    return pGrid;
-}
-
 TValueListEditor *NewValueList(
     QWidget *pParent, const QString &sName, const QString &sKeyTitle, const QString &sValueTitle)
 {
@@ -63,33 +49,6 @@ TValueListEditor *NewValueList(
     return pList;
 }
 
-QPushButton *NewButton(QWidget *pParent, const QString &sName, const QString &sCaption)
-{
-    auto *pButton = new QPushButton(sCaption, pParent);
-    pButton->setObjectName(sName);
-    return pButton;
-}
-
-QLineEdit *NewReadOnlyEdit(QWidget *pParent, const QString &sName)
-{
-    auto *pEdit = new QLineEdit(pParent);
-    pEdit->setObjectName(sName);
-    pEdit->setReadOnly(true);
-    return pEdit;
-}
-
-QWidget *Row(QWidget *pParent, const QList<QWidget *> &Widgets)
-{
-    auto *pRow = new QWidget(pParent);
-    auto *pLayout = new QHBoxLayout(pRow);
-    pLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *pWidget : Widgets) {
-        pWidget->setParent(pRow);
-        pLayout->addWidget(pWidget);
-    }
-    return pRow;
-}
-
 } // namespace
 
 TfrmControlPanel_MySQL::TfrmControlPanel_MySQL(IDocumentHost *pHost, QWidget *pParent)
@@ -97,21 +56,6 @@ TfrmControlPanel_MySQL::TfrmControlPanel_MySQL(IDocumentHost *pHost, QWidget *pP
 {
     CreateControls();
     FormCreate();
-}
-
-QWidget *TfrmControlPanel_MySQL::AddPage(QTabWidget *pPages, const QString &sName, const QString &sCaption)
-{
-    auto *pPage = new QWidget(pPages);
-    pPage->setObjectName(sName);
-    auto *pPageLayout = new QVBoxLayout(pPage);
-    pPageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *pBox = new TGradationBox(pPage);
-    pBox->SetColor1(clBtnHighlight);
-    pBox->SetHighQualityOnly(true);
-    pPageLayout->addWidget(pBox);
-    new QVBoxLayout(pBox);
-    pPages->addTab(pPage, sCaption);
-    return pPage;
 }
 
 void TfrmControlPanel_MySQL::CreateControls()
@@ -124,9 +68,7 @@ void TfrmControlPanel_MySQL::CreateControls()
     const auto box = [](QWidget *pPage) {
         return pPage->findChild<TGradationBox *>();
     };
-    const auto boxLayout = [&box](QWidget *pPage) {
-        return static_cast<QVBoxLayout *>(box(pPage)->layout());
-    };
+    const auto boxLayout = &PageLayout;
 
     sheetInformation = AddPage(PageControl1, QStringLiteral("sheetInformation"), QStringLiteral("基本情報"));
     {

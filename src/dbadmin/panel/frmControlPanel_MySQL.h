@@ -96,8 +96,6 @@ public:
 private:
     void CreateControls();
     void FormCreate();
-    // A page of the page control over a gradient background; its layout.
-    QWidget *AddPage(QTabWidget *pPages, const QString &sName, const QString &sCaption);
     // A page whose load failed leaves the window for good.
     void RemovePage(QWidget *pPage);
     // Row count 1, then the result's rows below the header texts; each cell
