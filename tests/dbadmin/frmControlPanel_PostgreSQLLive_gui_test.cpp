@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -66,9 +68,10 @@ protected:
         for (const char *pRole : { "r1", "r2", "r3", "victim", "a\"\"b", "o'c", "made", "creator" })
             m_Check->ExecuteSQL(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(QLatin1String(pRole)));
     }
-    QString Definition(const QString &sUser, const QString &sPassword) const
+    // The server's definition for another login.
+    static QString Definition(const velqtest::TServerInfo &Of, const QString &sUser, const QString &sPassword)
     {
-        velqtest::TServerInfo Server = m_Server;
+        velqtest::TServerInfo Server = Of;
         Server.values[QStringLiteral("user")] = sUser;
         Server.values[QStringLiteral("password")] = sPassword;
         return velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server);
@@ -187,6 +190,43 @@ TEST_F(frmControlPanel_PostgreSQLLive, TreeNodeOpensTheWindowWhosePagesLoadWhenS
         EXPECT_FALSE(Panel.Sampler().IsReading());
         EXPECT_TRUE(Sources.last().isEmpty());
     }
+    const auto waitReading = [&Panel] {
+        QElapsedTimer Wait;
+        Wait.start();
+        while (Panel.Sampler().IsReading() && Wait.elapsed() < 5000)
+            QApplication::processEvents();
+    };
+    // Pause and resume: one gap, then a sample at once.
+    Panel.btPaformancePause->click();
+    EXPECT_FALSE(Panel.TimerInterval->isActive());
+    EXPECT_EQ(Panel.btPaformancePause->text(), QStringLiteral("再開"));
+    Panel.btPaformancePause->click();
+    waitReading();
+    EXPECT_TRUE(Panel.TimerInterval->isActive());
+    EXPECT_EQ(Panel.btPaformancePause->text(), QStringLiteral("一時停止"));
+    EXPECT_TRUE(Sources.at(Sources.size() - 2).isEmpty());
+    EXPECT_TRUE(Sources.last().contains(QStringLiteral("_tran:all")));
+    // Another interval clears the graphs; the sample taken at once already
+    // has the counters' differences.
+    Panel.cmbPaformanceInterval->setCurrentIndex(1);
+    emit Panel.cmbPaformanceInterval->activated(1);
+    waitReading();
+    EXPECT_EQ(Panel.TimerInterval->interval(), 10000);
+    EXPECT_TRUE(Sources.at(Sources.size() - 2).isEmpty());
+    EXPECT_TRUE(Sources.last().contains(QStringLiteral("_tran:all")));
+    // Another window coming to the front pauses the sampling too.
+    auto *pSub = qobject_cast<QMdiSubWindow *>(Panel.parentWidget());
+    ASSERT_NE(pSub, nullptr);
+    Window.MDIClientArea()->setActiveSubWindow(pSub);
+    for (QMdiSubWindow *pOther : Window.MDIClientArea()->subWindowList())
+        if (pOther != pSub)
+            Window.MDIClientArea()->setActiveSubWindow(pOther);
+    QApplication::processEvents();
+    EXPECT_FALSE(Panel.TimerInterval->isActive());
+    Window.MDIClientArea()->setActiveSubWindow(pSub);
+    EXPECT_FALSE(Panel.TimerInterval->isActive());
+    Panel.btPaformancePause->click();
+    waitReading();
 
     // Roles, sessions and files load when shown; leaving the graphs pauses.
     Panel.PageControl->setCurrentWidget(Panel.sheetUser);
@@ -294,7 +334,7 @@ TEST_F(frmControlPanel_PostgreSQLLive, RoleDialogCreatesAltersAndChecksRoles)
     EXPECT_EQ(Ask(QStringLiteral("select rolvaliduntil > now() + interval '300 days' from pg_roles where rolname = "
                                  "'r2'")),
         QStringLiteral("True"));
-    EXPECT_NO_THROW(Outside(Definition(QStringLiteral("r2"), sPassword)));
+    EXPECT_NO_THROW(Outside(Definition(pg, QStringLiteral("r2"), sPassword)));
     EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_auth_members where roleid = 'r1'::regrole and member = "
                                  "'r2'::regrole")),
         QStringLiteral("1"));
@@ -360,7 +400,7 @@ TEST_F(frmControlPanel_PostgreSQLLive, RoleDialogCreatesAltersAndChecksRoles)
     EXPECT_EQ(Ask(QStringLiteral("select admin_option from pg_auth_members where roleid = 'r1'::regrole and member "
                                  "= 'r2'::regrole")),
         QStringLiteral("False"));
-    EXPECT_NO_THROW(Outside(Definition(QStringLiteral("r2"), sPassword)));
+    EXPECT_NO_THROW(Outside(Definition(pg, QStringLiteral("r2"), sPassword)));
     const QStringList ssLines = Log.Lines(QStringLiteral("D"));
     EXPECT_TRUE(ssLines.join(QLatin1Char('\n')).contains(QStringLiteral("REVOKE \"r1\" FROM \"r2\"")));
     EXPECT_FALSE(Log.All().contains(QStringLiteral("p''w")));
@@ -391,12 +431,11 @@ TEST_F(frmControlPanel_PostgreSQLLive, RoleDialogCreatesAltersAndChecksRoles)
 TEST_F(frmControlPanel_PostgreSQLLive, QuotedNamesDropAndACreateRoleUser)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
-    ASSERT_EQ(pg.sEnvName, QLatin1String(velqtest::kPostgres));
     m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE \"a\"\"b\""));
     m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE \"o'c\""));
     m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE creator LOGIN CREATEROLE PASSWORD 'cpw'"));
     Start({ { QStringLiteral("pdb"), m_sDefinition },
-        { QStringLiteral("cdb"), Definition(QStringLiteral("creator"), QStringLiteral("cpw")) } });
+        { QStringLiteral("cdb"), Definition(pg, QStringLiteral("creator"), QStringLiteral("cpw")) } });
     TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("pdb"));
     Panel.PageControl->setCurrentWidget(Panel.sheetUser);
 
@@ -492,4 +531,49 @@ TEST_F(frmControlPanel_PostgreSQLLive, SessionsDisconnectOthersNeverTheWindowsOw
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_EQ(Connection.StatementCount(), nSent);
     Connection.SetIsReadOnly(false);
+}
+
+TEST_F(frmControlPanel_PostgreSQLLive, OkInsideAnOpenTransactionUsesASavepointAndAsksOnProduction)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TfrmSqlEx &Window = Start({ { QStringLiteral("pdb"),
+        QStringLiteral("__DatabaseType=production;")
+            + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg) } });
+    TKqExConnection &Connection = *Window.GetConnection(QStringLiteral("pdb"));
+    m_Fake.Answers = { IDOK };
+    TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("pdb"));
+    Panel.PageControl->setCurrentWidget(Panel.sheetUser);
+    m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE victim"));
+
+    // A cancelled production question sends nothing and keeps the dialog.
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDCANCEL };
+    EXPECT_FALSE(WithDialog(Panel.btUserAdd, [&](TDialog &Dialog) {
+        Dialog.txUserName->setText(QStringLiteral("r1"));
+        const std::int64_t nSent = Connection.StatementCount();
+        Dialog.btOk->click();
+        EXPECT_EQ(Connection.StatementCount(), nSent);
+        EXPECT_TRUE(Dialog.isVisible());
+    }));
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+
+    // In the connection's open transaction a failure goes back to the
+    // savepoint only: the transaction stays usable and the retry lands in it.
+    Connection.BeginTrans();
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK, IDOK, IDOK };
+    EXPECT_TRUE(WithDialog(Panel.btUserAdd, [&](TDialog &Dialog) {
+        Dialog.txUserName->setText(QStringLiteral("r1"));
+        Check(*Dialog.cklistRoles, QStringLiteral("victim"), true);
+        m_Check->ExecuteSQL(QStringLiteral("DROP ROLE victim"));
+        Dialog.btOk->click();
+        EXPECT_TRUE(Dialog.isVisible());
+        EXPECT_TRUE(Connection.InTransaction());
+        Check(*Dialog.cklistRoles, QStringLiteral("victim"), false);
+        Dialog.btOk->click();
+    }));
+    EXPECT_TRUE(Connection.InTransaction());
+    EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'r1'")), QStringLiteral("0"));
+    Connection.CommitTrans();
+    EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'r1'")), QStringLiteral("1"));
 }

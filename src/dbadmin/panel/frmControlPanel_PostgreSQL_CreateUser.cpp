@@ -73,6 +73,12 @@ public:
         pPainter->restore();
     }
 
+    // Room around the badge, which is as high as the item less its margins.
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        return QStyledItemDelegate::sizeHint(Option, Index) + QSize(0, 6);
+    }
+
 private:
     TfrmControlPanel_PostgreSQL_CreateUser &m_Dialog;
 };
