@@ -7,6 +7,7 @@
 #include "dbadmin/panel/PgPerformanceRing.h"
 #include "dbadmin/panel/frmControlPanel_PostgreSQL.h"
 #include "dbadmin/panel/frmControlPanel_PostgreSQL_CreateUser.h"
+#include "shell/SqlExConnections.h"
 #include "support/LogCapture.h"
 #include "support/TestServers.h"
 #include "ui/components/ImageControls.h"
@@ -263,6 +264,15 @@ TEST_F(frmControlPanel_PostgreSQLLive, TreeNodeOpensTheWindowWhosePagesLoadWhenS
             }
         });
     }
+
+    // Closing the database while a reading may run closes the window.
+    Panel.PageControl->setCurrentWidget(Panel.sheetPaformance);
+    Panel.btPaformancePause->click();
+    ASSERT_TRUE(Panel.TimerInterval->isActive());
+    Panel.TimerIntervalTimer();
+    ASSERT_TRUE(Window.Connections().FindNode(QStringLiteral("pdb"))->Close());
+    QApplication::processEvents();
+    EXPECT_TRUE(Panels<TfrmControlPanel_PostgreSQL>().isEmpty());
 }
 
 TEST_F(frmControlPanel_PostgreSQLLive, RoleDialogCreatesAltersAndChecksRoles)

@@ -109,6 +109,11 @@ TPgPerformanceSampler::TPgPerformanceSampler(std::unique_ptr<IPgStatSource> Sour
 
 TPgPerformanceSampler::~TPgPerformanceSampler()
 {
+    Wait();
+}
+
+void TPgPerformanceSampler::Wait()
+{
     if (m_Worker.joinable())
         m_Worker.join();
 }
@@ -118,8 +123,7 @@ void TPgPerformanceSampler::Tick()
     const quint64 nTicket = m_Ring.Rotate();
     if (m_bReading || !m_Source->TryReserve())
         return;
-    if (m_Worker.joinable())
-        m_Worker.join();
+    Wait();
     m_bReading = true;
     m_Worker = std::thread([this, nTicket] {
         std::optional<TPgStatRow> Row;

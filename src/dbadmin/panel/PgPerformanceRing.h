@@ -85,6 +85,9 @@ public:
     bool IsReading() const { return m_bReading; }
 
     void Tick();
+    // Waits for a reading still running on the worker (its row still joins
+    // the ring later, on this object's thread).
+    void Wait();
     // Called after a reading joined the ring, on this object's thread.
     std::function<void()> OnSampled;
 

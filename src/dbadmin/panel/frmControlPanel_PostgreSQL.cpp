@@ -290,6 +290,15 @@ void TfrmControlPanel_PostgreSQL::FormActivate()
     }
 }
 
+void TfrmControlPanel_PostgreSQL::ConnectionClosing(TKqExConnection &Connection)
+{
+    if (&Connection == this->Connection()) {
+        TimerInterval->stop();
+        m_Sampler->Wait();
+    }
+    TfrmControlPanel::ConnectionClosing(Connection);
+}
+
 void TfrmControlPanel_PostgreSQL::showEvent(QShowEvent *pEvent)
 {
     TfrmControlPanel::showEvent(pEvent);

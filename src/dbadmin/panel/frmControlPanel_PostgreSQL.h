@@ -35,6 +35,9 @@ public:
     // Loads the active page (the parameters at first).
     void Initialize() override;
     void FormActivate() override;
+    // Stops the sampling and waits for a reading still running before the
+    // connection goes.
+    void ConnectionClosing(TKqExConnection &Connection) override;
 
     // Loads a page the first time it is shown and pauses the sampling when
     // another page is shown.
