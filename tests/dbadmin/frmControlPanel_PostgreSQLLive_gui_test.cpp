@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -215,6 +216,14 @@ TEST_F(frmControlPanel_PostgreSQLLive, TreeNodeOpensTheWindowWhosePagesLoadWhenS
     EXPECT_EQ(Panel.TimerInterval->interval(), 10000);
     EXPECT_TRUE(Sources.at(Sources.size() - 2).isEmpty());
     EXPECT_TRUE(Sources.last().contains(QStringLiteral("_tran:all")));
+    // The graph menu copies the graph the mouse last moved over.
+    QApplication::clipboard()->clear();
+    Panel.popmenuGraphCopyData->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    QTest::mouseMove(Panel.tgrPaformanceTransaction, QPoint(60, 60));
+    EXPECT_EQ(Panel.MenuTargetGraph(), Panel.tgrPaformanceTransaction);
+    Panel.popmenuGraphCopyData->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("all\tcommit\trollback\r\n")));
     // Another window coming to the front pauses the sampling too.
     auto *pSub = qobject_cast<QMdiSubWindow *>(Panel.parentWidget());
     ASSERT_NE(pSub, nullptr);
