@@ -422,6 +422,10 @@ TEST_F(frmControlPanel_PostgreSQLLive, RoleDialogCreatesAltersAndChecksRoles)
     EXPECT_NO_THROW(Outside(Definition(pg, QStringLiteral("r2"), sPassword)));
     const QStringList ssLines = Log.Lines(QStringLiteral("D"));
     EXPECT_TRUE(ssLines.join(QLatin1Char('\n')).contains(QStringLiteral("REVOKE \"r1\" FROM \"r2\"")));
+    EXPECT_TRUE(Log.All().contains(QStringLiteral("CREATE ROLE \"r1\" WITH \r\n  NOLOGIN\r\n  NOSUPERUSER\r\n  "
+                                                  "NOCREATEDB\r\n  NOCREATEROLE\r\n  NOINHERIT\r\n  "
+                                                  "NOREPLICATION\r\n  CONNECTION LIMIT -1\r\n")));
+    EXPECT_TRUE(Log.All().contains(QStringLiteral("  VALID UNTIL 'infinity'\r\n")));
     EXPECT_FALSE(Log.All().contains(QStringLiteral("p''w")));
     EXPECT_FALSE(Log.All().contains(sPassword));
     EXPECT_FALSE(Panel.Connection()->GetLastError().Sql.contains(QStringLiteral("p''w")));
@@ -480,7 +484,10 @@ TEST_F(frmControlPanel_PostgreSQLLive, QuotedNamesDropAndACreateRoleUser)
     ASSERT_TRUE(SelectRow(*Panel.dsUser, QStringLiteral("a\"b")));
     m_Fake.MessageBoxCalls.clear();
     m_Fake.Answers = { IDOK };
+    TLogCapture Log;
     Panel.btUserDel->click();
+    EXPECT_TRUE(
+        Log.Lines(QStringLiteral("D")).join(QLatin1Char('\n')).contains(QStringLiteral("DROP ROLE \"a\"\"b\"")));
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).sText, QStringLiteral("ユーザー(a\"b)を削除してよろしいですか？"));
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).nFlags, 289);
