@@ -510,3 +510,15 @@ QString NormalizeSqlText(const QString &sSql, TSqlQuoteRules Rules)
     }
     return result;
 }
+
+bool StartsWithOnClause(const QString &sRule)
+{
+    int nPos = SkipBlanksAndComments(sRule, 1);
+    const QString sOn = GetSqlToken(sRule, nPos, false, TSqlQuoteRules());
+    if (sOn.compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
+        return false;
+    nPos = SkipBlanksAndComments(sRule, nPos + int(sOn.size()));
+    const QString sWhat = GetSqlToken(sRule, nPos, false, TSqlQuoteRules());
+    return sWhat.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0
+        || sWhat.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0;
+}

@@ -132,6 +132,9 @@ bool ContainsKeyword(const QString &sSql, const QString &sKeyword, TSqlQuoteRule
 // Quoted strings, [...] and { } groups are never searched; ( ) groups only
 // with bIncludeParentheses.
 int FindTokenPos(const QString &sSql, const QString &sWord, bool bIncludeParentheses, TSqlQuoteRules Rules);
+// True when a foreign-key rule text already begins with "on delete" or "on
+// update" (its first two tokens after blanks and comments, any case).
+bool StartsWithOnClause(const QString &sRule);
 // The tokens of the text joined by single blanks where the source had blanks,
 // line breaks or comments between them, and touching where they touched.
 QString NormalizeSqlText(const QString &sSql, TSqlQuoteRules Rules);

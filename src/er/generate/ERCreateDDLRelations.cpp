@@ -27,19 +27,6 @@ bool IsLeadingKeyColumns(const QString &sKey, const QString &sColumns)
     return true;
 }
 
-// True when a rule text already says "on delete" or "on update".
-bool StartsWithOnClause(const QString &sRule)
-{
-    int nPos = SkipBlanksAndComments(sRule, 1);
-    const QString sOn = GetSqlToken(sRule, nPos, false, TSqlQuoteRules());
-    if (sOn.compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0)
-        return false;
-    nPos = SkipBlanksAndComments(sRule, nPos + int(sOn.size()));
-    const QString sWhat = GetSqlToken(sRule, nPos, false, TSqlQuoteRules());
-    return sWhat.compare(QLatin1String("DELETE"), Qt::CaseInsensitive) == 0
-        || sWhat.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 void TERCreateDDL::OutputViews()
@@ -73,7 +60,8 @@ void TERCreateDDL::OutputViews()
             lines << KeywordText(QStringLiteral("create table ")) + sView + KeywordText(QStringLiteral(" as ("))
                   << View->Query << KeywordText(QStringLiteral(")"))
                   << KeywordText(QStringLiteral(" data initially deferred"))
-                  << KeywordText(QStringLiteral(" refresh deferred")) << KeywordText(QStringLiteral(" maintained by system"))
+                  << KeywordText(QStringLiteral(" refresh deferred"))
+                  << KeywordText(QStringLiteral(" maintained by system"))
                   << KeywordText(QStringLiteral(" enable query optimization")) << Separator() << QString()
                   << KeywordText(QStringLiteral("refresh table ")) + sView;
         } else {
@@ -118,13 +106,13 @@ void TERCreateDDL::OutputParentIndex(const TERRelation &Relation, const TEREntit
     const QString sObjectName = ObjectNamePart(Parent.PName());
     const QString sName = FirstFreeName(
         [&](int n) {
-            return Quote(sPrefix + FormatNamePattern(Document->DefaultIndexName(), {sObjectName, qint64(n)}));
+            return Quote(sPrefix + FormatNamePattern(Document->DefaultIndexName(), { sObjectName, qint64(n) }));
         },
         m_Run->IndexNames);
     m_Run->Lines << KeywordText(bUnique ? QStringLiteral("create unique index ") : QStringLiteral("create index "))
             + sName
-                 << KeywordText(QStringLiteral("  on ")) + Quote(Parent.PName()) + u'(' + QuoteColumns(Relation.Attributes1)
-            + u')' + Separator()
+                 << KeywordText(QStringLiteral("  on ")) + Quote(Parent.PName()) + u'('
+            + QuoteColumns(Relation.Attributes1) + u')' + Separator()
                  << QString();
     m_Run->IndexNames.insert(sName.toUpper());
     m_Run->IndexedColumns.insert(sKey);
@@ -137,9 +125,11 @@ void TERCreateDDL::OutputForeignKey(TERRelation &Relation, TEREntity &Parent, TE
     CheckColumns(Parent, Relation.Attributes1, &Relation);
     CheckColumns(Child, Relation.Attributes2, &Relation);
     if (Relation.Attributes1.isEmpty() && Relation.Attributes2.isEmpty())
-        FailWith(&Relation, QStringLiteral("リレーションシップのアトリビュート（列）が設定されていません。(%1 - %2)")
-                                .arg(Parent.LName(), Child.LName()));
-    if (!(Relation.RelationType1 == rtOne || (Relation.RelationType1 == rtZeroOne && !Document->CreateFK_ParentCard1Only())))
+        FailWith(&Relation,
+            QStringLiteral("リレーションシップのアトリビュート（列）が設定されていません。(%1 - %2)")
+                .arg(Parent.LName(), Child.LName()));
+    if (!(Relation.RelationType1 == rtOne
+            || (Relation.RelationType1 == rtZeroOne && !Document->CreateFK_ParentCard1Only())))
         return;
     const QString sChild = Quote(Child.PName());
     QString sName;
@@ -148,7 +138,9 @@ void TERCreateDDL::OutputForeignKey(TERRelation &Relation, TEREntity &Parent, TE
     else {
         const QString sObjectName = ObjectNamePart(Child.PName());
         sName = FirstFreeName(
-            [&](int n) { return QuoteColumns(FormatNamePattern(Document->DefaultFkName(), {sObjectName, qint64(n)})); },
+            [&](int n) {
+                return QuoteColumns(FormatNamePattern(Document->DefaultFkName(), { sObjectName, qint64(n) }));
+            },
             m_Run->FkNames);
     }
     QString sRules;

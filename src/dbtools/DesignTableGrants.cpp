@@ -1,0 +1,210 @@
+#include "core/DataSet.h"
+#include "core/Field.h"
+#include "core/Logger.h"
+#include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
+#include "db/vendor/DBVendorOp_PostgreSQL72.h"
+#include "dbtools/DesignTableRun.h"
+
+// The privileges held on the old table, read from the catalog and written as
+// GRANT statements for the rebuilt table.
+
+namespace {
+
+// A grantee or column in double quotes; PUBLIC stays the keyword.
+QString Dq(const QString &sName)
+{
+    if (sName.compare(QLatin1String("PUBLIC"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("PUBLIC");
+    QString s = sName;
+    return u'"' + s.replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+QString Text(const TDataSet &Rows, const QString &sField)
+{
+    QString s = Rows.FieldByName(sField)->AsString();
+    while (!s.isEmpty() && s.back().isSpace())
+        s.chop(1);
+    return s;
+}
+
+bool IsYes(const QString &s)
+{
+    return s.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+}
+
+class TGrantReader
+{
+public:
+    TGrantReader(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource)
+        : c(Connection)
+        , O(sOrgFullTableName)
+        , out(ssSource)
+    {
+        c.SepalateFullObjectName(O, s, t);
+    }
+
+    void Oracle();
+    void DB2();
+    void PostgreSQL();
+    void MySQL();
+
+private:
+    QString Lit(const QString &sValue) const { return c.VendorOp()->QuoteSqlString(sValue); }
+    template<typename F> void ForEachRow(const QString &sSql, F Row)
+    {
+        const std::unique_ptr<TDataSet> Rows = c.CreateResultSet_Meta(sSql);
+        for (; !Rows->Eof(); Rows->Next())
+            Row(*Rows);
+    }
+
+    TKqExConnection &c;
+    const QString O;
+    QStringList &out;
+    QString s;
+    QString t;
+};
+
+void TGrantReader::Oracle()
+{
+    const QString sWhere
+        = QStringLiteral(" where TABLE_SCHEMA=") + Lit(s) + QStringLiteral(" and TABLE_NAME=") + Lit(t);
+    const auto options = [](const TDataSet &Rows) {
+        return QString(IsYes(Text(Rows, QStringLiteral("HIERARCHY"))) ? QStringLiteral(" with hierarchy option")
+                                                                      : QString())
+            + (IsYes(Text(Rows, QStringLiteral("GRANTABLE"))) ? QStringLiteral(" with grant option") : QString());
+    };
+    ForEachRow(QStringLiteral("select * from ALL_TAB_PRIVS") + sWhere + QStringLiteral(" order by GRANTEE, PRIVILEGE"),
+        [&](const TDataSet &Rows) {
+            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("PRIVILEGE")) + QStringLiteral(" on ") + O
+                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("GRANTEE"))) + options(Rows);
+        });
+    ForEachRow(QStringLiteral("select * from ALL_COL_PRIVS") + sWhere
+            + QStringLiteral(" order by GRANTEE, COLUMN_NAME, PRIVILEGE"),
+        [&](const TDataSet &Rows) {
+            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("PRIVILEGE")) + QStringLiteral(" (")
+                    + Dq(Text(Rows, QStringLiteral("COLUMN_NAME"))) + QStringLiteral(") on ") + O
+                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("GRANTEE"))) + options(Rows);
+        });
+}
+
+void TGrantReader::DB2()
+{
+    const auto grantee = [](const TDataSet &Rows) {
+        const QString sType = Text(Rows, QStringLiteral("GRANTEETYPE"));
+        const QString sKind = sType == QLatin1String("G") ? QStringLiteral("GROUP")
+            : sType == QLatin1String("R")                 ? QStringLiteral("ROLE")
+            : sType == QLatin1String("U")                 ? QStringLiteral("USER")
+                                                          : sType;
+        return sKind + u' ' + Dq(Text(Rows, QStringLiteral("GRANTEE")));
+    };
+    static const char *const kAuthorities[][2] = { { "ALTERAUTH", "ALTER" }, { "CONTROLAUTH", "CONTROL" },
+        { "DELETEAUTH", "DELETE" }, { "INDEXAUTH", "INDEX" }, { "INSERTAUTH", "INSERT" }, { "REFAUTH", "REFERENCES" },
+        { "SELECTAUTH", "SELECT" }, { "UPDATEAUTH", "UPDATE" } };
+    ForEachRow(
+        QStringLiteral("select   TA.* from   SYSCAT.TABAUTH TA   inner join SYSCAT.TABLES T     on T.TABSCHEMA = "
+                       "TA.TABSCHEMA     and T.TABNAME = TA.TABNAME where   TA.TABSCHEMA = ")
+            + Lit(s) + QStringLiteral("   and TA.TABNAME = ") + Lit(t)
+            + QStringLiteral("   and T.OWNER <> CURRENT USER order by   GRANTEE "),
+        [&](const TDataSet &Rows) {
+            for (const auto &Authority : kAuthorities) {
+                try {
+                    const QString sValue = Text(Rows, QLatin1String(Authority[0])).toUpper();
+                    if (sValue != QLatin1String("Y") && sValue != QLatin1String("G"))
+                        continue;
+                    out << QStringLiteral("grant ") + QLatin1String(Authority[1]) + QStringLiteral(" on ") + O
+                            + QStringLiteral(" to ") + grantee(Rows)
+                            + (sValue == QLatin1String("G") ? QStringLiteral(" with grant option") : QString());
+                } catch (const EVelqError &e) {
+                    c.Logger().Write(QStringLiteral("Grant column ") + QLatin1String(Authority[0])
+                        + QStringLiteral(" : ") + e.Message());
+                }
+            }
+        });
+    ForEachRow(QStringLiteral("select * from SYSCAT.COLAUTH where TABSCHEMA=") + Lit(s)
+            + QStringLiteral(" and TABNAME=") + Lit(t) + QStringLiteral(" order by GRANTEE, COLNO, PRIVTYPE"),
+        [&](const TDataSet &Rows) {
+            const QString sType = Text(Rows, QStringLiteral("PRIVTYPE"));
+            const QString sPrivilege = sType == QLatin1String("R") ? QStringLiteral("REFERENCES")
+                : sType == QLatin1String("U")                      ? QStringLiteral("UPDATE")
+                                                                   : QString();
+            if (sPrivilege.isEmpty())
+                return;
+            out << QStringLiteral("grant ") + sPrivilege + QStringLiteral(" (")
+                    + Dq(Text(Rows, QStringLiteral("COLNAME"))) + QStringLiteral(") on ") + O + QStringLiteral(" to ")
+                    + grantee(Rows)
+                    + (Text(Rows, QStringLiteral("GRANTABLE")) == QLatin1String("G")
+                            ? QStringLiteral(" with grant option")
+                            : QString());
+        });
+}
+
+void TGrantReader::PostgreSQL()
+{
+    const QString sWhere
+        = QStringLiteral(" where table_schema=") + Lit(s) + QStringLiteral(" and table_name=") + Lit(t);
+    ForEachRow(QStringLiteral("select * from information_schema.table_privileges") + sWhere
+            + QStringLiteral(" order by grantee, privilege_type"),
+        [&](const TDataSet &Rows) {
+            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" on ") + O
+                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
+        });
+    ForEachRow(QStringLiteral("select * from information_schema.column_privileges") + sWhere
+            + QStringLiteral(" order by grantee, column_name, privilege_type "),
+        [&](const TDataSet &Rows) {
+            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" (")
+                    + Dq(Text(Rows, QStringLiteral("column_name"))) + QStringLiteral(") on ") + O
+                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
+        });
+}
+
+void TGrantReader::MySQL()
+{
+    // Without a schema in the name the table is in the current database.
+    const QString sDb = s.isEmpty() ? QStringLiteral("database()") : Lit(s);
+    const auto account = [&](const TDataSet &Rows) {
+        return Lit(Text(Rows, QStringLiteral("User"))) + u'@' + Lit(Text(Rows, QStringLiteral("Host")));
+    };
+    ForEachRow(QStringLiteral("select Host, User, Grantor, Table_priv from mysql.tables_priv where Db=") + sDb
+            + QStringLiteral(" and Table_name=") + Lit(t) + QStringLiteral(" order by Host, User, Table_priv"),
+        [&](const TDataSet &Rows) {
+            const QString sPrivileges = Text(Rows, QStringLiteral("Table_priv"));
+            if (!sPrivileges.isEmpty())
+                out << QStringLiteral("grant ") + sPrivileges + QStringLiteral(" on ") + O + QStringLiteral(" to ")
+                        + account(Rows);
+        });
+    ForEachRow(QStringLiteral("select Host, User, Column_name, Column_priv from mysql.columns_priv where Db=") + sDb
+            + QStringLiteral(" and Table_name=") + Lit(t)
+            + QStringLiteral(" order by Column_name, Host, User, Column_priv "),
+        [&](const TDataSet &Rows) {
+            QString sColumn = Text(Rows, QStringLiteral("Column_name"));
+            const QString sPrivileges = Text(Rows, QStringLiteral("Column_priv"));
+            if (!sPrivileges.isEmpty())
+                out << QStringLiteral("grant ") + sPrivileges + QStringLiteral(" (`")
+                        + sColumn.replace(u'`', QLatin1String("``")) + QStringLiteral("`) on ") + O
+                        + QStringLiteral(" to ") + account(Rows);
+        });
+}
+
+} // namespace
+
+void TDesignTableRun::AddGrants(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource)
+{
+    TDBVendorOp *Vendor = Connection.VendorOp();
+    const TDesignProduct product = DesignProductOf(Vendor);
+    try {
+        TGrantReader Reader(Connection, sOrgFullTableName, ssSource);
+        if (product == dpOracle)
+            Reader.Oracle();
+        else if (product == dpDB2)
+            Reader.DB2();
+        else if (product == dpPostgreSQL || dynamic_cast<TDBVendorOp_PostgreSQL72 *>(Vendor))
+            Reader.PostgreSQL();
+        else if (product == dpMySQL)
+            Reader.MySQL();
+    } catch (const std::exception &e) {
+        const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+        Connection.Logger().WriteError(QStringLiteral("Grants of ") + sOrgFullTableName + QStringLiteral(" : ")
+            + (pVelq ? pVelq->Message() : QString::fromUtf8(e.what())));
+    }
+}

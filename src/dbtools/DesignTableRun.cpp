@@ -1,0 +1,326 @@
+#include "dbtools/DesignTableRun.h"
+
+#include "core/FormatSettings.h"
+#include "core/Logger.h"
+#include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
+#include "db/connection/SavePointName.h"
+#include "db/connection/TableList.h"
+#include "er/model/ERDocument.h"
+#include "er/model/EREntity.h"
+#include "er/model/ERRelation.h"
+
+namespace {
+
+const QString kNameTaken
+    = QStringLiteral("テンポラリとして利用するテーブル名がすでに存在します。DDLを生成できません - %1");
+const QString kCancelled = QStringLiteral("SQLを中断しました。");
+const QString kScriptTitle = QStringLiteral("%1 のレイアウト変更");
+const QString kScriptCaution = QStringLiteral("注意！！：テーブルに依存するオブジェクト（ビューなど）が削除される場合が"
+                                              "あります。それらのオブジェクトは復元されません。");
+const QString kErrorAbove = QStringLiteral("-- ↓このSQLでエラーが発生しました。");
+const QString kErrorMessage = QStringLiteral("エラーメッセージ");
+
+// A whole number cell of a grid; raises naming the cell when it is none.
+int NumberCell(const QString &sText, const QString &sWhat)
+{
+    bool bOk = false;
+    const int n = sText.trimmed().toInt(&bOk);
+    if (!bOk)
+        throw EVelqError(QStringLiteral("%1 is not a number: %2").arg(sWhat, sText));
+    return n;
+}
+
+} // namespace
+
+TDesignTableRun::TDesignTableRun(TKqExConnection &Connection, TDesignTableRequest Request)
+    : m_Connection(Connection)
+    , m_Request(std::move(Request))
+{
+}
+
+TDesignTableRun::~TDesignTableRun() = default;
+
+TDesignProduct TDesignTableRun::Product() const
+{
+    return DesignProductOf(m_Connection.VendorOp());
+}
+
+void TDesignTableRun::Prepare()
+{
+    MakeNames();
+    ProbeName();
+    BuildDocument();
+    QString sError;
+    m_Statements = m_DesignTable.CreateDDL(sError);
+    if (!m_Statements)
+        throw EVelqError(sError);
+    m_ssErrors = QStringList(m_Statements->size());
+}
+
+void TDesignTableRun::MakeNames()
+{
+    TKqExConnection &c = m_Connection;
+    const QString &sSchema = m_Request.sSchema;
+    const QString &sTable = m_Request.sTableName;
+    m_sNewFullTableName = c.SafedFullObjectName(sSchema, sTable);
+    const QString &O = m_Request.sOrgFullTableName;
+    QString os, ot;
+    if (!O.isEmpty())
+        c.SepalateFullObjectName(O, os, ot);
+    if (!sSchema.isEmpty()) {
+        m_sOrgName = O;
+        m_sTempFullTableName = c.SafedFullObjectName(sSchema, sTable);
+        if (!O.isEmpty() && m_sTempFullTableName == O)
+            m_sTempFullTableName = c.SafedFullObjectName(os, QStringLiteral("$$") + ot);
+    } else {
+        m_sOrgName = O.isEmpty() ? QString() : c.SafedIdentifier(ot);
+        m_sTempFullTableName = c.SafedIdentifier(sTable);
+        if (!O.isEmpty() && m_sTempFullTableName == m_sOrgName)
+            m_sTempFullTableName = c.SafedIdentifier(QStringLiteral("$$") + ot);
+    }
+}
+
+void TDesignTableRun::ProbeName()
+{
+    TKqExConnection &c = m_Connection;
+    const QString &T = m_sTempFullTableName;
+    // A failed query would abort an open PostgreSQL transaction.
+    const QString sSavePoint = Product() == dpPostgreSQL && c.InTransaction() ? NewSavePointName() : QString();
+    if (!sSavePoint.isEmpty())
+        c.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sSavePoint);
+    bool bTaken = true;
+    try {
+        c.Query1(QStringLiteral("select count(*) from ") + T + QStringLiteral(" where 0=1"));
+    } catch (const EVelqError &e) {
+        bTaken = false;
+        c.Logger().WriteDebug(QStringLiteral("Table name probe : ") + e.Message());
+        if (!sSavePoint.isEmpty())
+            c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sSavePoint);
+    }
+    if (!sSavePoint.isEmpty())
+        c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+    if (!bTaken) {
+        // The query fails for reasons other than a missing table too (no
+        // right, a busy server): only the catalog says the name is free.
+        QString ts, tb;
+        c.SepalateFullObjectName(T, ts, tb);
+        c.ClearTableListCache();
+        const std::unique_ptr<TTableList> Tables = c.CreateTableList(ts, true, true);
+        for (qsizetype i = 0; i < Tables->Count() && !bTaken; ++i) {
+            const auto Info = Tables->GetTableInfo(i);
+            bTaken = Info->TableName.compare(tb, Qt::CaseInsensitive) == 0
+                && (ts.isEmpty() || Info->SchemaName.compare(ts, Qt::CaseInsensitive) == 0);
+        }
+    }
+    if (bTaken)
+        throw EVelqError(kNameTaken.arg(T));
+}
+
+void TDesignTableRun::BuildDocument()
+{
+    const TDesignTableRequest &r = m_Request;
+    const QString &N = m_sNewFullTableName;
+    m_ERDocument = std::make_unique<TERDocument>();
+    auto *Entity = m_ERDocument->Add(std::make_unique<TEREntity>(m_ERDocument.get(), N, QString()));
+    Entity->Comment = r.sTableComment;
+    TDesignTable &d = m_DesignTable;
+    d.m_Connection = &m_Connection;
+    d.m_ERDocument = m_ERDocument.get();
+    d.m_Entity = Entity;
+    d.m_sOrgFullTableName = m_sOrgName;
+    d.m_sTempFullTableName = m_sTempFullTableName;
+    d.m_sPkName = r.sPkName;
+    d.m_bTemporary = r.bTemporary;
+    d.m_OrgFkList = r.OrgFkList.get();
+    d.m_OrgFkPkList = r.OrgFkPkList.get();
+    d.m_sInnerOption = r.sInnerOption;
+    d.m_sOuterOption = r.sOuterOption;
+    for (const auto &Column : r.lstColumns) {
+        if (Column.sName.isEmpty())
+            continue;
+        auto Attribute = std::make_unique<TERAttribute>();
+        Attribute->PName = Column.sName;
+        Attribute->DataType = Column.sDataType;
+        Attribute->NotNull = Column.bNotNull;
+        Attribute->KeyIdx = Column.sKey.trimmed().isEmpty()
+            ? -1
+            : NumberCell(Column.sKey, QStringLiteral("The key position of %1").arg(Column.sName)) - 1;
+        Attribute->DefaultValue = Column.sDefault;
+        Attribute->Option = Column.sOption;
+        Attribute->Comment = Column.sComment;
+        Entity->Attributes().AddAttribute(std::move(Attribute));
+        if (!Column.sOldValue.isEmpty())
+            d.m_ssOldValues << Column.sName + u'=' + Column.sOldValue;
+    }
+    for (const auto &Index : r.lstIndexes) {
+        if (Index.sName.isEmpty())
+            continue;
+        const int nType = Index.sType.trimmed().isEmpty()
+            ? 0
+            : NumberCell(Index.sType, QStringLiteral("The type of the index %1").arg(Index.sName));
+        Entity->AddIndex(Index.sName, nType, Index.sColumns, Index.sOption);
+    }
+    for (const auto &Check : r.lstChecks) {
+        if (!Check.sName.isEmpty())
+            d.m_ssCheckList << Check.sName + u'=' + Check.sCondition;
+    }
+    const auto addRelation
+        = [&](const TDesignTableRequest::TForeignKey &Fk, const QString &sParent, const QString &sChild) {
+              auto Relation = std::make_unique<TERRelation>(m_ERDocument.get());
+              Relation->PName = Fk.sName;
+              Relation->SetEntityPName1(sParent);
+              Relation->Attributes1 = Fk.sParentColumns;
+              Relation->SetEntityPName2(sChild);
+              Relation->Attributes2 = Fk.sChildColumns;
+              Relation->FkOnDeleteOption = Fk.sDeleteRule;
+              Relation->FkOnUpdateOption = Fk.sUpdateRule;
+              m_ERDocument->Add(std::move(Relation));
+          };
+    for (const auto &Fk : r.lstForeignKeys) {
+        if (!Fk.sName.isEmpty())
+            addRelation(Fk, Fk.sParentTable, N);
+    }
+    for (const auto &Fk : r.lstReferencingKeys) {
+        if (!Fk.sName.isEmpty())
+            addRelation(Fk, N, Fk.sChildTable);
+    }
+    d.m_ssOptionalDDLList = r.ssTriggers;
+    if (!r.sOrgFullTableName.isEmpty())
+        AddGrants(m_Connection, r.sOrgFullTableName, d.m_ssOptionalDDLList);
+}
+
+void TDesignTableRun::Execute(const QString &sSql, bool bOwnSavePoint)
+{
+    if (!bOwnSavePoint) {
+        m_Connection.ExecuteSQL(sSql);
+        return;
+    }
+    const QString sSavePoint = NewSavePointName();
+    m_Connection.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sSavePoint);
+    try {
+        m_Connection.ExecuteSQL(sSql);
+    } catch (const EVelqError &) {
+        m_Connection.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sSavePoint);
+        m_Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+        throw;
+    }
+    m_Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+}
+
+TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atomic<bool> *pCancel)
+{
+    if (!m_Statements)
+        throw EVelqError(QStringLiteral("The statements of the table have not been made."));
+    TKqExConnection &c = m_Connection;
+    const TDesignDDLList &lines = *m_Statements;
+    m_ssErrors = QStringList(lines.size());
+    TDesignRunResult Result;
+    Result.bNewTable = m_Request.sOrgFullTableName.isEmpty();
+
+    const bool bTransaction = Product() == dpPostgreSQL || Product() == dpSQLite;
+    QString sOuterSavePoint;
+    if (bTransaction) {
+        if (c.InTransaction()) {
+            sOuterSavePoint = NewSavePointName();
+            c.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sOuterSavePoint);
+        } else
+            c.BeginTrans();
+    }
+    const auto isStatement = [](const TDesignDDLLine &Line) {
+        return !Line.sText.isEmpty() && !Line.sText.startsWith(QLatin1String("--"));
+    };
+    int nTotal = 0;
+    for (const TDesignDDLLine &Line : lines)
+        nTotal += isStatement(Line) ? 1 : 0;
+
+    int nDone = 0;
+    for (int i = 0; i < lines.size() && Result.Outcome != TDesignRunResult::roStopped; ++i) {
+        const TDesignDDLLine &Line = lines.at(i);
+        if (!isStatement(Line))
+            continue;
+        if (Progress)
+            Progress(i, nDone, nTotal);
+        QString sError;
+        int nFlags = Line.nFlags;
+        if (pCancel && pCancel->load()) {
+            sError = kCancelled;
+            Result.bCancelled = true;
+            nFlags &= ~(dfContinueOnError | dfIgnoreError);
+        } else {
+            try {
+                Execute(Line.sText, bTransaction && (nFlags & (dfContinueOnError | dfIgnoreError)));
+            } catch (const EVelqError &e) {
+                sError = e.Message();
+            }
+        }
+        ++nDone;
+        if (sError.isEmpty() || (nFlags & dfIgnoreError))
+            continue;
+        m_ssErrors[i] = sError;
+        if (nFlags & dfContinueOnError) {
+            Result.Outcome = TDesignRunResult::roErrorsReported;
+            continue;
+        }
+        Result.Outcome = TDesignRunResult::roStopped;
+        Result.nStopLine = i;
+        Result.nStopFlags = nFlags;
+        Result.sErrorMessage = sError;
+        QString sStatement = Line.sText;
+        Result.sStopStatement = sStatement.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(u'\n', u'\r');
+    }
+
+    const bool bStopped = Result.Outcome == TDesignRunResult::roStopped;
+    if (bTransaction) {
+        if (bStopped) {
+            // Nothing of the run stays: the old table is as it was.
+            if (sOuterSavePoint.isEmpty())
+                c.RollbackTrans();
+            else {
+                c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sOuterSavePoint);
+                c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sOuterSavePoint);
+            }
+            Result.nStopFlags = dfOrgTableKept;
+        } else if (sOuterSavePoint.isEmpty())
+            c.CommitTrans();
+        else
+            c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sOuterSavePoint);
+    } else if (bStopped && !Result.bNewTable && (Result.nStopFlags & dfOrgTableKept)
+        && (Result.nStopFlags & dfTempTableExists)) {
+        try {
+            c.ExecuteSQL(m_DesignTable.MakeDropTable(m_sTempFullTableName));
+            Result.nStopFlags &= ~dfTempTableExists;
+        } catch (const EVelqError &e) {
+            c.Logger().Write(QStringLiteral("Drop of the new table : ") + e.Message());
+        }
+    }
+    return Result;
+}
+
+QString TDesignTableRun::Script(TDateTime Date, const QString &sUserName) const
+{
+    const QString sRule(80, u'-');
+    QStringList out;
+    out << sRule << QStringLiteral("-- ") + kScriptTitle.arg(m_sNewFullTableName);
+    if (Product() == dpPostgreSQL || Product() == dpMySQL)
+        out << QStringLiteral("--   ") + kScriptCaution;
+    out << QStringLiteral("--   ") + DateToStr(Date) + u' ' + sUserName << sRule << QString();
+    for (int i = 0; m_Statements && i < m_Statements->size(); ++i) {
+        const QString sLine = m_Statements->at(i).sText.trimmed();
+        const QString &sError = m_ssErrors.at(i);
+        if (!sError.isEmpty()) {
+            // A "*/" in the message would end the comment early.
+            QString sMessage = sError.trimmed();
+            sMessage.replace(QLatin1String("*/"), QLatin1String("* /"));
+            out << kErrorAbove
+                << QStringLiteral("/* ") + kErrorMessage + QStringLiteral(" : ") + sMessage + QStringLiteral(" */");
+        }
+        out << sLine;
+        if (!sLine.isEmpty() && !sLine.startsWith(QLatin1String("--")) && !sLine.startsWith(QLatin1String("/*")))
+            out << QStringLiteral("/") << QString();
+    }
+    QString sText;
+    for (const QString &sLine : out)
+        sText += sLine + QLatin1String("\r\n");
+    return sText.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(u'\n', u'\r');
+}
