@@ -20,9 +20,14 @@ QString Dq(const QString &sName)
     return u'"' + s.replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
+// A column of the row, right-trimmed; empty when the catalog has no such
+// column (Oracle's column privileges have no HIERARCHY).
 QString Text(const TDataSet &Rows, const QString &sField)
 {
-    QString s = Rows.FieldByName(sField)->AsString();
+    const TField *Field = Rows.FindField(sField);
+    if (!Field)
+        return QString();
+    QString s = Field->AsString();
     while (!s.isEmpty() && s.back().isSpace())
         s.chop(1);
     return s;

@@ -297,14 +297,14 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
     return Result;
 }
 
-QString TDesignTableRun::Script(TDateTime Date, const QString &sUserName) const
+QString TDesignTableRun::Script(TDateTime Date, const QString &sUserName, const TFormatSettings &Settings) const
 {
     const QString sRule(80, u'-');
     QStringList out;
     out << sRule << QStringLiteral("-- ") + kScriptTitle.arg(m_sNewFullTableName);
     if (Product() == dpPostgreSQL || Product() == dpMySQL)
         out << QStringLiteral("--   ") + kScriptCaution;
-    out << QStringLiteral("--   ") + DateToStr(Date) + u' ' + sUserName << sRule << QString();
+    out << QStringLiteral("--   ") + DateToStr(Date, Settings) + u' ' + sUserName << sRule << QString();
     for (int i = 0; m_Statements && i < m_Statements->size(); ++i) {
         const QString sLine = m_Statements->at(i).sText.trimmed();
         const QString &sError = m_ssErrors.at(i);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DateTimeUtils.h"
+#include "core/FormatSettings.h"
 #include "dbtools/DesignTable.h"
 
 #include <QList>
@@ -135,7 +136,8 @@ public:
 
     // The script of the statements with the errors of the last run marked;
     // date and user fill its header.
-    QString Script(TDateTime Date, const QString &sUserName) const;
+    QString Script(
+        TDateTime Date, const QString &sUserName, const TFormatSettings &Settings = DefaultFormatSettings()) const;
 
     const TDesignDDLList &Statements() const { return *m_Statements; }
     // One entry per statement line: the error recorded for it, or empty.

@@ -1,3 +1,5 @@
+#include "core/DateTimeUtils.h"
+#include "core/FormatSettings.h"
 #include "db/connection/FKList.h"
 #include "db/connection/TableList.h"
 #include "db/vendor/DBVendorOp_DB2.h"
@@ -362,4 +364,252 @@ TEST(DesignTableTest, ATakenNameStopsBeforeAnythingRuns)
         r.sOrgFullTableName.clear();
         EXPECT_EQ(fake.Failure(r).toStdString(), (sTaken + QStringLiteral("\"hr\".\"emp2\"")).toStdString());
     }
+}
+
+namespace {
+
+// The statements a run sent, without the probe and the catalog reads.
+QStringList Sent(TFakeVendorServer &Server, qsizetype nFrom)
+{
+    return Server.Sqls().mid(nFrom);
+}
+
+} // namespace
+
+TEST(DesignTableRunTest, LineByLineStopsReportTheStateAndDropTheNewTableWhileTheOldIsKept)
+{
+    struct TCase
+    {
+        const char *sWhat;
+        QString sFailOn; // a statement containing this fails
+        bool bDropFails;
+        bool bCancelAfterCopy;
+        QString sStopStart;
+        int nFlags;
+        bool bDropSent;
+    };
+    const QList<TCase> cases {
+        { "copy fails: the new table is dropped again", QStringLiteral("insert into"), false, false,
+            QStringLiteral("insert into"), dfOrgTableKept, true },
+        { "copy and the drop of the new table fail", QStringLiteral("insert into"), true, false,
+            QStringLiteral("insert into"), dfOrgTableKept | dfTempTableExists, true },
+        { "rename fails: only the new table is left", QStringLiteral("rename to"), false, false,
+            QStringLiteral("alter table hr.`$$emp` rename"), dfTempTableExists, false },
+        { "a cancel after the copy stops before the old table is dropped", QString(), false, true,
+            QStringLiteral("drop table hr.emp"), dfOrgTableKept, true },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        TDBVendorOp_MySQL mysql(true);
+        DesignFake fake(&mysql);
+        fake.Lines(EmpRequest());
+        if (!c.sFailOn.isEmpty())
+            fake.Server().FailOn(c.sFailOn, QStringLiteral("boom"));
+        if (c.bDropFails)
+            fake.Server().FailOn(QStringLiteral("drop table hr.`$$emp`"), QStringLiteral("cannot drop"));
+        const qsizetype nFrom = fake.Server().Sqls().size();
+        std::atomic<bool> bCancel { false };
+        QStringList ssProgress;
+        const TDesignRunResult result = fake.Run().Run(
+            [&](int nLine, int nDone, int nTotal) {
+                ssProgress << QStringLiteral("%1:%2/%3").arg(nLine).arg(nDone).arg(nTotal);
+                // Before the third statement: create and copy have run.
+                if (c.bCancelAfterCopy && nDone == 2)
+                    bCancel = true;
+            },
+            &bCancel);
+        EXPECT_EQ(result.Outcome, TDesignRunResult::roStopped);
+        EXPECT_EQ(result.bCancelled, c.bCancelAfterCopy);
+        EXPECT_TRUE(result.sStopStatement.startsWith(c.sStopStart)) << result.sStopStatement.toStdString();
+        EXPECT_FALSE(result.sStopStatement.contains(u'\n'));
+        EXPECT_EQ(result.nStopFlags, c.nFlags);
+        EXPECT_EQ(fake.Run().Errors().at(result.nStopLine), result.sErrorMessage);
+        const QStringList sent = Sent(fake.Server(), nFrom);
+        EXPECT_EQ(sent.contains(QStringLiteral("drop table hr.`$$emp` cascade")), c.bDropSent)
+            << sent.join(u'\n').toStdString();
+        if (c.bCancelAfterCopy) {
+            EXPECT_EQ(result.sErrorMessage, QStringLiteral("SQLを中断しました。"));
+            EXPECT_FALSE(sent.contains(QStringLiteral("drop table hr.emp cascade")));
+        }
+        EXPECT_EQ(ssProgress.first(), QStringLiteral("2:0/4"));
+    }
+}
+
+TEST(DesignTableRunTest, PostgreSQLRunsInOneTransactionAndRollsBackAStop)
+{
+    TDBVendorOp_PostgreSQL pg;
+    for (const bool bUserTransaction : { false, true }) {
+        SCOPED_TRACE(bUserTransaction ? "in the user's transaction" : "own transaction");
+        DesignFake fake(&pg);
+        if (bUserTransaction)
+            fake.Connection().BeginTrans();
+        fake.Lines(EmpRequest());
+        fake.Server().FailOn(QStringLiteral("comment on column hr.emp.id"), QStringLiteral("no comment"));
+        fake.Server().FailOn(QStringLiteral("rename to"), QStringLiteral("boom"));
+        const qsizetype nFrom = fake.Server().Sqls().size();
+        const TDesignRunResult result = fake.Run().Run();
+        EXPECT_EQ(result.Outcome, TDesignRunResult::roStopped);
+        EXPECT_EQ(result.nStopFlags, dfOrgTableKept);
+        const QStringList sent = Sent(fake.Server(), nFrom);
+        EXPECT_FALSE(sent.contains(QStringLiteral("drop table hr.\"$$emp\" cascade")));
+        if (bUserTransaction) {
+            ASSERT_TRUE(sent.first().startsWith(QLatin1String("SAVEPOINT Velq_SP_")));
+            const QString sName = sent.first().mid(10);
+            EXPECT_EQ(sent.mid(sent.size() - 2),
+                (QStringList {
+                    QStringLiteral("ROLLBACK TO SAVEPOINT ") + sName, QStringLiteral("RELEASE SAVEPOINT ") + sName }));
+            EXPECT_TRUE(fake.Connection().InTransaction());
+        } else {
+            EXPECT_FALSE(sent.first().startsWith(QLatin1String("SAVEPOINT")));
+            EXPECT_FALSE(fake.Connection().InTransaction());
+        }
+    }
+    // A run whose failures are all recorded ones commits, each under a savepoint.
+    DesignFake fake(&pg);
+    fake.Lines(EmpRequest());
+    fake.Server().FailOn(QStringLiteral("comment on column hr.emp.id"), QStringLiteral("no comment"));
+    const qsizetype nFrom = fake.Server().Sqls().size();
+    const TDesignRunResult result = fake.Run().Run();
+    EXPECT_EQ(result.Outcome, TDesignRunResult::roErrorsReported);
+    const QStringList sent = Sent(fake.Server(), nFrom);
+    const qsizetype nFailed = sent.indexOf(QStringLiteral("comment on column hr.emp.id is ''"));
+    ASSERT_GT(nFailed, 0);
+    const QString sName = sent.at(nFailed - 1).mid(10);
+    EXPECT_EQ(sent.at(nFailed - 1), QStringLiteral("SAVEPOINT ") + sName);
+    EXPECT_EQ(sent.at(nFailed + 1), QStringLiteral("ROLLBACK TO SAVEPOINT ") + sName);
+    EXPECT_EQ(sent.at(nFailed + 2), QStringLiteral("RELEASE SAVEPOINT ") + sName);
+    EXPECT_EQ(fake.Server().nCommits, 1);
+}
+
+TEST(DesignTableRunTest, AFailedIndexIsMarkedInTheScript)
+{
+    TDBVendorOp_PostgreSQL pg;
+    DesignFake fake(&pg);
+    TDesignTableRequest r = EmpRequest();
+    r.lstIndexes << TDesignTableRequest::TIndex { QStringLiteral("ix_name"), {}, QStringLiteral("name"), {} };
+    fake.Lines(r);
+    fake.Server().FailOn(QStringLiteral("create index"), QStringLiteral("ERROR:  no */ space\n"));
+    EXPECT_EQ(fake.Run().Run().Outcome, TDesignRunResult::roErrorsReported);
+    const QString sScript
+        = fake.Run().Script(QDateToDateTime(QDate(2026, 12, 18)), QStringLiteral("tester"), TFormatSettings());
+    const QString sRule(80, u'-');
+    const QString sExpected = sRule
+        + QStringLiteral("\r-- hr.emp のレイアウト変更\r"
+                         "--   "
+                         "注意！！：テーブルに依存するオブジェクト（ビューなど）が削除される場合があります。それらのオ"
+                         "ブジェクトは復元されません。\r"
+                         "--   2026/12/18 tester\r")
+        + sRule
+        + QStringLiteral("\r\r"
+                         "\r-- 新テーブルの作成\r"
+                         "create table hr.\"$$emp\" (\r  id integer not null\r  , name varchar(100)\r)\r/\r\r"
+                         "\r-- 新テーブルへデータ投入\r"
+                         "insert into hr.\"$$emp\"(id, name)\r  select org.id, org.name from hr.emp org\r/\r\r"
+                         "\r-- 元テーブルの削除\r"
+                         "drop table hr.emp cascade\r/\r\r"
+                         "\r-- 新テーブルをリネームして元テーブル名に変更\r"
+                         "alter table hr.\"$$emp\" rename to emp\r/\r\r"
+                         "\r-- インデックスとユニーク制約の作成\r"
+                         "-- ↓このSQLでエラーが発生しました。\r"
+                         "/* エラーメッセージ : ERROR:  no * / space */\r"
+                         "create index ix_name on hr.emp(name)\r/\r\r"
+                         "\r-- 主キーの作成\r"
+                         "alter table hr.emp  add primary key (id)\r/\r\r"
+                         "\r-- コメントの作成\r"
+                         "comment on table hr.emp is ''\r/\r\r"
+                         "comment on column hr.emp.id is ''\r/\r\r"
+                         "comment on column hr.emp.name is ''\r/\r\r");
+    EXPECT_EQ(sScript.toStdString(), sExpected.toStdString());
+}
+
+TEST(DesignTableGrantsTest, OracleAndDb2GrantsComeFromTheirCatalogRows)
+{
+    TDBVendorOp_Oracle oracle;
+    {
+        TFakeVendorConnection fake(&oracle);
+        fake.Server().AnswerQuery(QStringLiteral("ALL_TAB_PRIVS"),
+            TCannedResult()
+                .Column(QStringLiteral("GRANTEE"))
+                .Column(QStringLiteral("PRIVILEGE"))
+                .Column(QStringLiteral("HIERARCHY"))
+                .Column(QStringLiteral("GRANTABLE"))
+                .Row({ QStringLiteral("APP"), QStringLiteral("SELECT"), QStringLiteral("NO"), QStringLiteral("yes") })
+                .Row({ QStringLiteral("PUBLIC"), QStringLiteral("SELECT"), QStringLiteral("YES"),
+                    QStringLiteral("NO") }));
+        fake.Server().AnswerQuery(QStringLiteral("ALL_COL_PRIVS"),
+            TCannedResult()
+                .Column(QStringLiteral("GRANTEE"))
+                .Column(QStringLiteral("COLUMN_NAME"))
+                .Column(QStringLiteral("PRIVILEGE"))
+                .Column(QStringLiteral("GRANTABLE"))
+                .Row({ QStringLiteral("A\"B"), QStringLiteral("NAME"), QStringLiteral("UPDATE"),
+                    QStringLiteral("NO") }));
+        QStringList grants;
+        TDesignTableRun::AddGrants(fake.Connection(), QStringLiteral("HR.\"EMP'S\""), grants);
+        EXPECT_EQ(grants,
+            (QStringList { QStringLiteral("grant SELECT on HR.\"EMP'S\" to \"APP\" with grant option"),
+                QStringLiteral("grant SELECT on HR.\"EMP'S\" to PUBLIC with hierarchy option"),
+                QStringLiteral("grant UPDATE (\"NAME\") on HR.\"EMP'S\" to \"A\"\"B\"") }));
+        const QStringList sent = fake.Server().Sqls();
+        EXPECT_TRUE(sent.contains(QStringLiteral("select * from ALL_TAB_PRIVS where TABLE_SCHEMA='HR' and "
+                                                 "TABLE_NAME='EMP''S' order by GRANTEE, PRIVILEGE")));
+        EXPECT_TRUE(sent.contains(QStringLiteral("select * from ALL_COL_PRIVS where TABLE_SCHEMA='HR' and "
+                                                 "TABLE_NAME='EMP''S' order by GRANTEE, COLUMN_NAME, PRIVILEGE")));
+    }
+    {
+        // A failed read keeps what was read before it.
+        TFakeVendorConnection fake(&oracle);
+        fake.Server().AnswerQuery(QStringLiteral("ALL_TAB_PRIVS"),
+            TCannedResult()
+                .Column(QStringLiteral("GRANTEE"))
+                .Column(QStringLiteral("PRIVILEGE"))
+                .Row({ QStringLiteral("APP"), QStringLiteral("SELECT") }));
+        fake.Server().FailOn(
+            QStringLiteral("ALL_COL_PRIVS"), QStringLiteral("ORA-00942: table or view does not exist"));
+        QStringList grants;
+        TDesignTableRun::AddGrants(fake.Connection(), QStringLiteral("HR.EMP"), grants);
+        EXPECT_EQ(grants, QStringList { QStringLiteral("grant SELECT on HR.EMP to \"APP\"") });
+        EXPECT_TRUE(fake.LogLines().join(u'\n').contains(QLatin1String("ORA-00942")));
+    }
+    TDBVendorOp_DB2 db2;
+    TFakeVendorConnection fake(&db2);
+    TCannedResult tables;
+    tables.Column(QStringLiteral("GRANTEE")).Column(QStringLiteral("GRANTEETYPE"));
+    const QStringList authorities { QStringLiteral("ALTERAUTH"), QStringLiteral("CONTROLAUTH"),
+        QStringLiteral("DELETEAUTH"), QStringLiteral("INDEXAUTH"), QStringLiteral("INSERTAUTH"),
+        QStringLiteral("REFAUTH"), QStringLiteral("SELECTAUTH"), QStringLiteral("UPDATEAUTH") };
+    for (const QString &s : authorities)
+        tables.Column(s);
+    tables.Row(
+        { QStringLiteral("APP"), QStringLiteral("U"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+            QStringLiteral("N"), QStringLiteral("n"), QStringLiteral("N"), QStringLiteral("Y"), QStringLiteral("g") });
+    tables.Row(
+        { QStringLiteral("RPT"), QStringLiteral("R"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+            QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("Y"), QStringLiteral("N") });
+    fake.Server().AnswerQuery(QStringLiteral("SYSCAT.TABAUTH"), tables);
+    fake.Server().AnswerQuery(QStringLiteral("SYSCAT.COLAUTH"),
+        TCannedResult()
+            .Column(QStringLiteral("GRANTEE"))
+            .Column(QStringLiteral("GRANTEETYPE"))
+            .Column(QStringLiteral("COLNAME"))
+            .Column(QStringLiteral("PRIVTYPE"))
+            .Column(QStringLiteral("GRANTABLE"))
+            .Row({ QStringLiteral("APP"), QStringLiteral("U"), QStringLiteral("NAME"), QStringLiteral("U"),
+                QStringLiteral("G") })
+            .Row({ QStringLiteral("OPS"), QStringLiteral("G"), QStringLiteral("ID"), QStringLiteral("R"),
+                QStringLiteral("N") })
+            .Row({ QStringLiteral("APP"), QStringLiteral("U"), QStringLiteral("ID"), QStringLiteral("X"),
+                QStringLiteral("N") }));
+    QStringList grants;
+    TDesignTableRun::AddGrants(fake.Connection(), QStringLiteral("HR.EMP"), grants);
+    EXPECT_EQ(grants,
+        (QStringList { QStringLiteral("grant SELECT on HR.EMP to USER \"APP\""),
+            QStringLiteral("grant UPDATE on HR.EMP to USER \"APP\" with grant option"),
+            QStringLiteral("grant SELECT on HR.EMP to ROLE \"RPT\""),
+            QStringLiteral("grant UPDATE (\"NAME\") on HR.EMP to USER \"APP\" with grant option"),
+            QStringLiteral("grant REFERENCES (\"ID\") on HR.EMP to GROUP \"OPS\"") }));
+    EXPECT_TRUE(fake.Server().Sqls().contains(
+        QStringLiteral("select   TA.* from   SYSCAT.TABAUTH TA   inner join SYSCAT.TABLES T     on T.TABSCHEMA = "
+                       "TA.TABSCHEMA     and T.TABNAME = TA.TABNAME where   TA.TABSCHEMA = 'HR'   and TA.TABNAME = "
+                       "'EMP'   and T.OWNER <> CURRENT USER order by   GRANTEE ")));
 }
