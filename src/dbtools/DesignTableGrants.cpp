@@ -6,6 +6,8 @@
 #include "db/vendor/DBVendorOp_PostgreSQL72.h"
 #include "dbtools/DesignTableRun.h"
 
+#include <QSet>
+
 // The privileges held on the old table, read from the catalog and written as
 // GRANT statements for the rebuilt table.
 
@@ -148,15 +150,24 @@ void TGrantReader::PostgreSQL()
 {
     const QString sWhere
         = QStringLiteral(" where table_schema=") + Lit(s) + QStringLiteral(" and table_name=") + Lit(t);
+    // The catalog lists a table privilege again for every column; granted
+    // again per column it would fail for a column the rebuild dropped.
+    QSet<QString> tableWide;
+    const auto key = [](const TDataSet &Rows) {
+        return Text(Rows, QStringLiteral("grantee")) + u'\x01' + Text(Rows, QStringLiteral("privilege_type"));
+    };
     ForEachRow(QStringLiteral("select * from information_schema.table_privileges") + sWhere
             + QStringLiteral(" order by grantee, privilege_type"),
         [&](const TDataSet &Rows) {
+            tableWide.insert(key(Rows));
             out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" on ") + O
                     + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
         });
     ForEachRow(QStringLiteral("select * from information_schema.column_privileges") + sWhere
             + QStringLiteral(" order by grantee, column_name, privilege_type "),
         [&](const TDataSet &Rows) {
+            if (tableWide.contains(key(Rows)))
+                return;
             out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" (")
                     + Dq(Text(Rows, QStringLiteral("column_name"))) + QStringLiteral(") on ") + O
                     + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
