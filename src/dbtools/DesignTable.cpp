@@ -114,6 +114,7 @@ private:
     }
     void CopyRows();
     void DropForeignKeys();
+    QString ConstraintName(const QString &sFkName) const;
     void Rename();
     void SetSerialSequences();
     void Indexes();
@@ -265,11 +266,25 @@ void TDesignTable::TBuild::DropForeignKeys()
     for (const TFKList *List : { d.m_OrgFkList, d.m_OrgFkPkList }) {
         for (qsizetype i = 0; i < count(List); ++i) {
             const auto Fk = List->GetFkInfo(i);
-            Add(QStringLiteral("alter table ") + c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName)
-                    + QStringLiteral("\r  drop constraint ") + c.SafedIdentifier(Fk->FkName),
+            Add(QStringLiteral("alter table ")
+                    + c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName)
+                    // MariaDB drops only check constraints by DROP CONSTRAINT.
+                    + (product == dpMySQL ? QStringLiteral("\r  drop foreign key ")
+                                          : QStringLiteral("\r  drop constraint "))
+                    + ConstraintName(Fk->FkName),
                 dfOrgTableKept | dfTempTableExists | dfIgnoreError);
         }
     }
+}
+
+// MySQL's catalog in schema mode names a foreign key with its database.
+QString TDesignTable::TBuild::ConstraintName(const QString &sFkName) const
+{
+    if (product != dpMySQL)
+        return c.SafedIdentifier(sFkName);
+    QString sSchema, sName;
+    c.SepalateFullObjectName(sFkName, sSchema, sName);
+    return c.SafedIdentifier(sName);
 }
 
 void TDesignTable::TBuild::Rename()

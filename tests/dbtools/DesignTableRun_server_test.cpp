@@ -5,8 +5,10 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/TableList.h"
 #include "dbtools/DesignTableRun.h"
+#include "settings/KqOption.h"
 #include "support/FirebirdTestDatabase.h"
 #include "support/LiveConnectionFixture.h"
+#include "support/OptionRestorer.h"
 #include "support/TestServers.h"
 
 #include <QDate>
@@ -65,6 +67,14 @@ protected:
             Connect(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my));
             Exec(QStringLiteral("create database ") + m_sSchema + QStringLiteral(" character set utf8mb4"));
             CleanUp(QStringLiteral("drop database ") + m_sSchema);
+            // The catalog lists foreign keys when asked to, of the
+            // connection's database.
+            GlobalOption().MySqlUsingForeignKey = true;
+            Connect(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my, m_sSchema));
+            // In database mode names carry no database, as in the window.
+            m_sDatabase = m_sSchema;
+            if (C().CreateSchemaList().isEmpty())
+                m_sSchema.clear();
             break;
         }
         case lpSQLite:
@@ -247,10 +257,13 @@ protected:
         if (HasForeignKeys()) {
             const auto own = C().CreateFkList(QString(), N);
             const auto others = C().CreateFkList(N, QString());
+            // SQLite keeps no names of foreign keys: their tables and columns.
             ASSERT_EQ(own->Count(), 1);
-            EXPECT_EQ(own->GetFkInfo(0)->FkName.toLower(), QStringLiteral("fk_org"));
+            EXPECT_EQ(own->GetFkInfo(0)->PkTableName + u'(' + own->GetFkInfo(0)->FkColumns + u')',
+                QStringLiteral("org(org_id)"));
             ASSERT_EQ(others->Count(), 1);
-            EXPECT_EQ(others->GetFkInfo(0)->FkName.toLower(), QStringLiteral("fk_task"));
+            EXPECT_EQ(others->GetFkInfo(0)->FkTableName + u'(' + others->GetFkInfo(0)->FkColumns + u')',
+                QStringLiteral("task(emp_id)"));
         }
         QString sComment;
         switch (m_Product) {
@@ -265,7 +278,7 @@ protected:
         case lpMariaDB:
             sComment = C().Query1(QStringLiteral("select table_comment from information_schema.tables where "
                                                  "table_schema='")
-                + m_sSchema + QStringLiteral("' and table_name='emp'"));
+                + m_sDatabase + QStringLiteral("' and table_name='emp'"));
             break;
         case lpFirebird:
             sComment
@@ -286,8 +299,8 @@ protected:
         TDesignTableRun run(C(), Request());
         run.Prepare();
         const TDesignRunResult result = run.Run();
-        EXPECT_EQ(result.Outcome, TDesignRunResult::roSucceeded) << result.sErrorMessage.toStdString() << "\n"
-                                                                 << run.Errors().join(u'\n').toStdString();
+        EXPECT_EQ(result.Outcome, TDesignRunResult::roSucceeded)
+            << run.Script(0, QString()).replace(u'\r', u'\n').toStdString();
         CheckRebuilt(before);
     }
 
@@ -314,8 +327,10 @@ protected:
         EXPECT_FALSE(TableExists(QStringLiteral("$$emp")));
     }
 
+    TOptionRestorer m_Options;
     TLiveProduct m_Product = lpPostgreSQL;
     QString m_sSchema;
+    QString m_sDatabase;
     QString m_sSuffix;
     QTemporaryDir m_Dir;
     std::unique_ptr<velqtest::TFirebirdTestDatabase> m_Firebird;
@@ -356,4 +371,49 @@ TEST_F(DesignTableLive, PostgreSQLStopsLeaveTheOldTable)
     StopAndCheck(false);
     EXPECT_TRUE(C().InTransaction());
     C().RollbackTrans();
+}
+
+TEST_F(DesignTableLive, MariaDBRebuildKeepsRowsKeysCommentsAndGrants)
+{
+    if (!Open(lpMariaDB))
+        return;
+    const QString sUser = QStringLiteral("b13e_") + m_sSuffix;
+    Exec(QStringLiteral("create user '%1'@'localhost'").arg(sUser));
+    CleanUp(QStringLiteral("drop user '%1'@'localhost'").arg(sUser));
+    Exec(QStringLiteral("grant select, update on ") + Full(QStringLiteral("emp"))
+        + QStringLiteral(" to '%1'@'localhost'").arg(sUser));
+    RebuildAndCheck();
+    EXPECT_EQ(C().Query1(QStringLiteral("select Table_priv from mysql.tables_priv where User='%1' and Db='%2' and "
+                                        "Table_name='emp'")
+                             .arg(sUser, m_sDatabase)),
+        QStringLiteral("Select,Update"));
+}
+
+TEST_F(DesignTableLive, MariaDBStopAtTheCopyDropsTheNewTable)
+{
+    if (!Open(lpMariaDB))
+        return;
+    StopAndCheck(false);
+}
+
+TEST_F(DesignTableLive, SQLiteRebuildKeepsRowsKeysAndForeignKeys)
+{
+    if (!Open(lpSQLite))
+        return;
+    RebuildAndCheck();
+}
+
+TEST_F(DesignTableLive, SQLiteStopsLeaveTheOldTable)
+{
+    if (!Open(lpSQLite))
+        return;
+    StopAndCheck(false);
+    StopAndCheck(true);
+}
+
+TEST_F(DesignTableLive, FirebirdRebuildKeepsRowsKeysAndComments)
+{
+    if (!Open(lpFirebird))
+        return;
+    RebuildAndCheck();
 }

@@ -263,6 +263,17 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
                 QStringLiteral("12|alter table hr.task\r  add constraint fk_task  foreign key (emp_id)\r  references "
                                "hr.emp(id)\r  on delete cascade\r  on update restrict\r") },
             {} },
+        { "MySQL: foreign keys dropped as such, named without their database", &mysql,
+            [&] {
+                TDesignTableRequest r = keyed();
+                auto Qualified = std::make_shared<TFKList>();
+                Qualified->AddFkInfo(QStringLiteral("hr.fk_org"), QStringLiteral("hr"), QStringLiteral("org"),
+                    QStringLiteral("id"), QStringLiteral("hr"), QStringLiteral("emp"), QStringLiteral("id"), {}, {});
+                r.OrgFkList = Qualified;
+                return r;
+            },
+            { QStringLiteral("19|alter table hr.emp\r  drop foreign key fk_org") },
+            { QStringLiteral("drop constraint") } },
         { "SQLite: constraints and own keys inside CREATE TABLE, no drops of keys", &sqlite,
             [&] {
                 TDesignTableRequest r = keyed();
