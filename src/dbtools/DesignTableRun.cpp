@@ -81,25 +81,42 @@ void TDesignTableRun::MakeNames()
     }
 }
 
+void TDesignTableRun::ReadUnderSavePoint(const std::function<void()> &Read)
+{
+    TKqExConnection &c = m_Connection;
+    // A failed statement would abort an open PostgreSQL transaction; the
+    // reads change nothing, so they are always rolled back.
+    const QString sSavePoint = Product() == dpPostgreSQL && c.InTransaction() ? NewSavePointName() : QString();
+    if (sSavePoint.isEmpty()) {
+        Read();
+        return;
+    }
+    c.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sSavePoint);
+    const auto end = [&] {
+        c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sSavePoint);
+        c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+    };
+    try {
+        Read();
+    } catch (const EVelqError &) {
+        end();
+        throw;
+    }
+    end();
+}
+
 void TDesignTableRun::ProbeName()
 {
     TKqExConnection &c = m_Connection;
     const QString &T = m_sTempFullTableName;
-    // A failed query would abort an open PostgreSQL transaction.
-    const QString sSavePoint = Product() == dpPostgreSQL && c.InTransaction() ? NewSavePointName() : QString();
-    if (!sSavePoint.isEmpty())
-        c.ExecuteSQL(QStringLiteral("SAVEPOINT ") + sSavePoint);
     bool bTaken = true;
     try {
-        c.Query1(QStringLiteral("select count(*) from ") + T + QStringLiteral(" where 0=1"));
+        ReadUnderSavePoint(
+            [&] { c.Query1(QStringLiteral("select count(*) from ") + T + QStringLiteral(" where 0=1")); });
     } catch (const EVelqError &e) {
         bTaken = false;
         c.Logger().WriteDebug(QStringLiteral("Table name probe : ") + e.Message());
-        if (!sSavePoint.isEmpty())
-            c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sSavePoint);
     }
-    if (!sSavePoint.isEmpty())
-        c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
     if (!bTaken) {
         // The query fails for reasons other than a missing table too (no
         // right, a busy server): only the catalog says the name is free.
@@ -187,7 +204,7 @@ void TDesignTableRun::BuildDocument()
     }
     d.m_ssOptionalDDLList = r.ssTriggers;
     if (!r.sOrgFullTableName.isEmpty())
-        AddGrants(m_Connection, r.sOrgFullTableName, d.m_ssOptionalDDLList);
+        ReadUnderSavePoint([&] { AddGrants(m_Connection, r.sOrgFullTableName, d.m_ssOptionalDDLList); });
 }
 
 void TDesignTableRun::Execute(const QString &sSql, bool bOwnSavePoint)

@@ -153,6 +153,9 @@ public:
 
 private:
     void MakeNames();
+    // Runs catalog reads, under a savepoint that is rolled back inside an
+    // open PostgreSQL transaction.
+    void ReadUnderSavePoint(const std::function<void()> &Read);
     void ProbeName();
     void BuildDocument();
     // Runs one statement; on PostgreSQL and SQLite an error that does not stop

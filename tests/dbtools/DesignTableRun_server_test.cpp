@@ -174,7 +174,7 @@ protected:
         r.sSchema = m_sSchema;
         r.sTableName = Nm(QStringLiteral("emp"));
         r.sOrgFullTableName = Full(QStringLiteral("emp"));
-        r.sTableComment = QStringLiteral("社員's");
+        r.sTableComment = QStringLiteral("社員's \\back");
         const auto column = [&](const char *sName, const QString &sType, bool bCarried, const QString &sKey = {},
                                 const QString &sDefault = {}) {
             const QString sColumn = Nm(QLatin1String(sName));
@@ -285,10 +285,10 @@ protected:
                 = C().Query1(QStringLiteral("select rdb$description from rdb$relations where rdb$relation_name='EMP'"));
             break;
         case lpSQLite:
-            sComment = QStringLiteral("社員's");
+            sComment = QStringLiteral("社員's \\back");
             break;
         }
-        EXPECT_EQ(sComment, QStringLiteral("社員's"));
+        EXPECT_EQ(sComment, QStringLiteral("社員's \\back"));
     }
 
     // Rebuilds emp and checks what came through.
