@@ -251,52 +251,69 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
     for (const TDesignDDLLine &Line : lines)
         nTotal += isStatement(Line) ? 1 : 0;
 
+    const auto rollBack = [&] {
+        if (sOuterSavePoint.isEmpty())
+            c.RollbackTrans();
+        else {
+            c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sOuterSavePoint);
+            c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sOuterSavePoint);
+        }
+    };
     int nDone = 0;
-    for (int i = 0; i < lines.size() && Result.Outcome != TDesignRunResult::roStopped; ++i) {
-        const TDesignDDLLine &Line = lines.at(i);
-        if (!isStatement(Line))
-            continue;
-        if (Progress)
-            Progress(i, nDone, nTotal);
-        QString sError;
-        int nFlags = Line.nFlags;
-        if (pCancel && pCancel->load()) {
-            sError = kCancelled;
-            Result.bCancelled = true;
-            nFlags &= ~(dfContinueOnError | dfIgnoreError);
-        } else {
+    try {
+        for (int i = 0; i < lines.size() && Result.Outcome != TDesignRunResult::roStopped; ++i) {
+            const TDesignDDLLine &Line = lines.at(i);
+            if (!isStatement(Line))
+                continue;
+            if (Progress)
+                Progress(i, nDone, nTotal);
+            QString sError;
+            int nFlags = Line.nFlags;
+            if (pCancel && pCancel->load()) {
+                sError = kCancelled;
+                Result.bCancelled = true;
+                nFlags &= ~(dfContinueOnError | dfIgnoreError);
+            } else {
+                try {
+                    Execute(Line.sText, bTransaction && (nFlags & (dfContinueOnError | dfIgnoreError)));
+                } catch (const EVelqError &e) {
+                    sError = e.Message();
+                }
+            }
+            ++nDone;
+            if (sError.isEmpty() || (nFlags & dfIgnoreError))
+                continue;
+            m_ssErrors[i] = sError;
+            if (nFlags & dfContinueOnError) {
+                Result.Outcome = TDesignRunResult::roErrorsReported;
+                continue;
+            }
+            Result.Outcome = TDesignRunResult::roStopped;
+            Result.nStopLine = i;
+            Result.nStopFlags = nFlags;
+            Result.sErrorMessage = sError;
+            QString sStatement = Line.sText;
+            Result.sStopStatement
+                = sStatement.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(u'\n', u'\r');
+        }
+    } catch (...) {
+        // Not a statement's error (a progress handler that throws): the run's
+        // own transaction is not left open.
+        if (bTransaction) {
             try {
-                Execute(Line.sText, bTransaction && (nFlags & (dfContinueOnError | dfIgnoreError)));
+                rollBack();
             } catch (const EVelqError &e) {
-                sError = e.Message();
+                c.Logger().WriteError(QStringLiteral("Rollback of the table rebuild : ") + e.Message());
             }
         }
-        ++nDone;
-        if (sError.isEmpty() || (nFlags & dfIgnoreError))
-            continue;
-        m_ssErrors[i] = sError;
-        if (nFlags & dfContinueOnError) {
-            Result.Outcome = TDesignRunResult::roErrorsReported;
-            continue;
-        }
-        Result.Outcome = TDesignRunResult::roStopped;
-        Result.nStopLine = i;
-        Result.nStopFlags = nFlags;
-        Result.sErrorMessage = sError;
-        QString sStatement = Line.sText;
-        Result.sStopStatement = sStatement.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(u'\n', u'\r');
+        throw;
     }
 
     const bool bStopped = Result.Outcome == TDesignRunResult::roStopped;
     if (bTransaction) {
         if (bStopped) {
             // Nothing of the run stays: the old table is as it was.
-            if (sOuterSavePoint.isEmpty())
-                c.RollbackTrans();
-            else {
-                c.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sOuterSavePoint);
-                c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sOuterSavePoint);
-            }
+            rollBack();
             Result.nStopFlags = dfOrgTableKept;
         } else if (sOuterSavePoint.isEmpty())
             c.CommitTrans();

@@ -490,6 +490,17 @@ TEST(DesignTableRunTest, PostgreSQLRunsInOneTransactionAndRollsBackAStop)
     EXPECT_EQ(sent.at(nFailed + 1), QStringLiteral("ROLLBACK TO SAVEPOINT ") + sName);
     EXPECT_EQ(sent.at(nFailed + 2), QStringLiteral("RELEASE SAVEPOINT ") + sName);
     EXPECT_EQ(fake.Server().nCommits, 1);
+
+    // A progress handler that throws leaves no transaction open.
+    DesignFake thrown(&pg);
+    thrown.Lines(EmpRequest());
+    EXPECT_THROW(thrown.Run().Run([](int, int nDone, int) {
+        if (nDone == 2)
+            throw EVelqError(QStringLiteral("window gone"));
+    }),
+        EVelqError);
+    EXPECT_FALSE(thrown.Connection().InTransaction());
+    EXPECT_EQ(thrown.Server().nCommits, 0);
 }
 
 TEST(DesignTableRunTest, AFailedIndexIsMarkedInTheScript)
