@@ -76,7 +76,7 @@ TDesignProduct DesignProductOf(const TDBVendorOp *VendorOp)
 class TDesignTable::TBuild
 {
 public:
-    TBuild(const TDesignTable &Owner)
+    explicit TBuild(const TDesignTable &Owner)
         : d(Owner)
         , c(*Owner.m_Connection)
         , product(Owner.Product())
