@@ -25,6 +25,8 @@ const char *const kBridgeSource = R"JS(
 (function (out) {
     var HANDLE = Symbol('handle');
     var INDEX = /^(0|[1-9][0-9]*)$/;
+    // A negative index is read too, so that a list can refuse it.
+    var ANY_INDEX = /^-?(0|[1-9][0-9]*)$/;
     function un(a) {
         if (a !== null && typeof a === 'object') {
             var h = a[HANDLE];
@@ -106,7 +108,7 @@ const char *const kBridgeSource = R"JS(
                 if (isList) {
                     if (k === 'length')
                         return h.count();
-                    if (INDEX.test(k))
+                    if (ANY_INDEX.test(k))
                         return h.item(Number(k));
                 }
                 return undefined;

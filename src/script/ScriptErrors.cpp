@@ -34,6 +34,26 @@ QString InvalidAccess()
     return QStringLiteral("不正なオブジェクトへのアクセスです。");
 }
 
+QString NoArguments(const QString &sCall)
+{
+    return QStringLiteral("引数は不要です。[%1]").arg(sCall);
+}
+
+QString InaccessibleProperty()
+{
+    return QStringLiteral("アクセスできないプロパティです");
+}
+
+QString DuplicateName()
+{
+    return QStringLiteral("名前が重複しています。");
+}
+
+QString KeyError(const QString &sKey)
+{
+    return QStringLiteral("キーが見つかりません。 [%1]").arg(sKey);
+}
+
 } // namespace ScriptText
 
 void ThrowTooFewArguments()

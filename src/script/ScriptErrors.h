@@ -30,6 +30,14 @@ QString FieldAssign(const QString &sFieldName, const QString &sKind);
 QString ReadOnlySql();
 // An object whose program object is gone.
 QString InvalidAccess();
+// A method called with arguments it takes none of ("TKqERObject.getPosition").
+QString NoArguments(const QString &sCall);
+// A property the object does not have for its kind.
+QString InaccessibleProperty();
+// A name another entry already has.
+QString DuplicateName();
+// An index in square brackets outside a list.
+QString KeyError(const QString &sKey);
 
 } // namespace ScriptText
 

@@ -51,6 +51,13 @@ void TERAttributeList::InsertAttribute(int nIdx, std::unique_ptr<TERAttribute> A
     m_List.insert(nIdx, Attribute.release());
 }
 
+void TERAttributeList::Move(int nFrom, int nTo)
+{
+    CheckListIndex(nFrom, Count());
+    CheckListIndex(nTo, Count());
+    m_List.move(nFrom, nTo);
+}
+
 void TERAttributeList::Delete(int nIdx)
 {
     CheckListIndex(nIdx, Count());

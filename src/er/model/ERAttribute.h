@@ -36,6 +36,7 @@ public:
     QString UpdateBeforePName;
     // Computed by the document's foreign-key marks; never stored.
     bool IsFkFlag = false;
+    TERLiveness Liveness;
 };
 
 // An ordered list of attributes. An owning list frees its attributes; the
@@ -58,6 +59,8 @@ public:
     int AddAttribute(TERAttribute *Attribute);
     int AddAttribute(std::unique_ptr<TERAttribute> Attribute);
     void InsertAttribute(int nIdx, std::unique_ptr<TERAttribute> Attribute);
+    // Takes the entry out at nFrom and puts it at nTo of the list without it.
+    void Move(int nFrom, int nTo);
     // Removes the entry and, in an owning list, frees it.
     void Delete(int nIdx);
     void Clear();
@@ -83,4 +86,5 @@ struct TERIndex
     int Type = 0;
     QString Attributes;
     QString Option;
+    TERLiveness Liveness;
 };

@@ -164,6 +164,13 @@ void TERDocument::PackNullObjects()
     m_List.removeAll(nullptr);
 }
 
+void TERDocument::MoveObj(int nFrom, int nTo)
+{
+    CheckListIndex(nFrom, Count());
+    CheckListIndex(nTo, Count());
+    m_List.move(nFrom, nTo);
+}
+
 void TERDocument::Clear()
 {
     for (int i = 0; i < Count(); ++i) {

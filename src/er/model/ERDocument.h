@@ -95,6 +95,9 @@ public:
     void DelAndFreeObj(int nIdx);
     void DelAndFreeObj(TERObject *ERObj);
     void PackNullObjects();
+    // Takes the object out at nFrom and puts it at nTo of the list without
+    // it; stacking numbers and the modified flag stay.
+    void MoveObj(int nFrom, int nTo);
     void Clear();
     // Empties the list without freeing: the objects now belong to the caller,
     // who has taken them from CreateObjectList.
@@ -129,6 +132,9 @@ public:
     // Renames a page; objects then name it in upper case. Raises EERError
     // "no page error" for a missing old or a taken new name.
     void RenamePage(const QString &sOldName, const QString &sNewName);
+    // Frees a page; the first page becomes current when the current one
+    // goes. The last page is never removed (EListError).
+    void DeletePage(int nIdx);
     // Lines the selected boxes up on the first selected box: in a column
     // (its Left) or in a row (its Top).
     void AlignVartical() { AlignSelectedObjects(true); }
@@ -161,6 +167,18 @@ public:
     const TERDomainDictionary &DomainDictionary() const { return m_dicDomainDictionary; }
     TERDomain *AddDomain(std::unique_ptr<TERDomain> Domain);
     void ClearDomains();
+    // The position of the domain of that name in any case, or -1.
+    int IndexOfDomain(const QString &sName) const;
+    // A new domain at the end of the list. Names are unique in any case:
+    // a taken name raises EERError "名前が重複しています。" and changes nothing.
+    TERDomain *NewDomain(const QString &sName, const QString &sDataType);
+    // Renames a domain and its dictionary entry (its own name in another
+    // case is no clash); data types that name the old domain stay.
+    void RenameDomain(int nIdx, const QString &sName);
+    // Takes the domain out at nFrom and puts it at nTo of the list without it.
+    void MoveDomain(int nFrom, int nTo);
+    // Frees a domain and drops it from the dictionary.
+    void DeleteDomain(int nIdx);
     const TERDomainDecoder &DomainDecoder() const { return *m_DomainDecoder; }
     // "*name" as its user domain's type; anything else unchanged.
     QString DecodeUserDomain(const QString &sDomainedType) const;

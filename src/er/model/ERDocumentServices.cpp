@@ -1,6 +1,7 @@
 #include "er/model/ERDocument.h"
 
 #include "core/DelimitedText.h"
+#include "core/ListErrors.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
 
@@ -79,6 +80,74 @@ void TERDocument::RenamePage(const QString &sOldName, const QString &sNewName)
         } else if (auto *Relation = dynamic_cast<TERRelation *>(Object))
             Relation->RenamePositionPage(sOldName, sUpper);
     }
+}
+
+void TERDocument::DeletePage(int nIdx)
+{
+    CheckListIndex(nIdx, m_ssPages.Count());
+    if (m_ssPages.Count() == 1)
+        throw EListError(QStringLiteral("The last page cannot be deleted"));
+    const bool bCurrent = ERSameText(m_ssPages.Name(nIdx), m_sCurrentPage);
+    m_ssPages.Delete(nIdx);
+    if (bCurrent)
+        SetCurrentPage(m_ssPages.Name(0));
+}
+
+int TERDocument::IndexOfDomain(const QString &sName) const
+{
+    for (size_t i = 0; i < m_ssDomainList.size(); ++i) {
+        if (ERSameText(m_ssDomainList[i]->Name, sName))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+namespace {
+
+QString DuplicateNameText()
+{
+    return QStringLiteral("名前が重複しています。");
+}
+
+} // namespace
+
+TERDomain *TERDocument::NewDomain(const QString &sName, const QString &sDataType)
+{
+    if (IndexOfDomain(sName) >= 0)
+        throw EERError(DuplicateNameText());
+    auto Domain = std::make_unique<TERDomain>();
+    Domain->Name = sName;
+    Domain->DataType = sDataType;
+    return AddDomain(std::move(Domain));
+}
+
+void TERDocument::RenameDomain(int nIdx, const QString &sName)
+{
+    CheckListIndex(nIdx, static_cast<int>(m_ssDomainList.size()));
+    const int nOther = IndexOfDomain(sName);
+    if (nOther >= 0 && nOther != nIdx)
+        throw EERError(DuplicateNameText());
+    TERDomain *Domain = m_ssDomainList[nIdx].get();
+    m_dicDomainDictionary.remove(Domain->Name);
+    Domain->Name = sName;
+    m_dicDomainDictionary.insert(sName, Domain);
+}
+
+void TERDocument::MoveDomain(int nFrom, int nTo)
+{
+    const int nCount = static_cast<int>(m_ssDomainList.size());
+    CheckListIndex(nFrom, nCount);
+    CheckListIndex(nTo, nCount);
+    std::unique_ptr<TERDomain> Domain = std::move(m_ssDomainList[nFrom]);
+    m_ssDomainList.erase(m_ssDomainList.begin() + nFrom);
+    m_ssDomainList.insert(m_ssDomainList.begin() + nTo, std::move(Domain));
+}
+
+void TERDocument::DeleteDomain(int nIdx)
+{
+    CheckListIndex(nIdx, static_cast<int>(m_ssDomainList.size()));
+    m_dicDomainDictionary.remove(m_ssDomainList[nIdx]->Name);
+    m_ssDomainList.erase(m_ssDomainList.begin() + nIdx);
 }
 
 void TERDocument::AlignSelectedObjects(bool bVartical)

@@ -277,6 +277,21 @@ TERIndex *TEREntity::AddIndex(const QString &sName, int nType, const QString &sA
     return m_Indexes.back().get();
 }
 
+TERIndex *TEREntity::InsertIndex(int nIdx, std::unique_ptr<TERIndex> Index)
+{
+    CheckListIndex(nIdx, IndexCount() + 1);
+    return m_Indexes.insert(m_Indexes.begin() + nIdx, std::move(Index))->get();
+}
+
+void TEREntity::MoveIndex(int nFrom, int nTo)
+{
+    CheckListIndex(nFrom, IndexCount());
+    CheckListIndex(nTo, IndexCount());
+    std::unique_ptr<TERIndex> Index = std::move(m_Indexes[nFrom]);
+    m_Indexes.erase(m_Indexes.begin() + nFrom);
+    m_Indexes.insert(m_Indexes.begin() + nTo, std::move(Index));
+}
+
 void TEREntity::DeleteIndex(int nIdx)
 {
     CheckListIndex(nIdx, IndexCount());

@@ -69,6 +69,10 @@ public:
     QString GetIndexAttributes(int nIdx) const { return GetIndex(nIdx)->Attributes; }
     QString GetIndexOption(int nIdx) const { return GetIndex(nIdx)->Option; }
     TERIndex *AddIndex(const QString &sName, int nType, const QString &sAttributes, const QString &sOption);
+    // Puts an index at nIdx (0 .. IndexCount()).
+    TERIndex *InsertIndex(int nIdx, std::unique_ptr<TERIndex> Index);
+    // Takes the index out at nFrom and puts it at nTo of the list without it.
+    void MoveIndex(int nFrom, int nTo);
     void DeleteIndex(int nIdx);
     void ClearIndex();
 

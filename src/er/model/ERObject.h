@@ -72,6 +72,7 @@ public:
     quint32 LoadOrder = 0;
     // Stacking rank: larger is in front.
     qint32 ZOrder = 0;
+    TERLiveness Liveness;
 
     virtual void Fit();
     virtual void Draw(bool bIsFocus, bool bColor, bool bDraftMode);

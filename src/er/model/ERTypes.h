@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cmath>
+#include <memory>
 
 // Enumerations and small helpers shared by every ER model class. Stored
 // coordinates are logical units of 0.1 millimetre; drawing coordinates are
@@ -75,3 +76,25 @@ inline bool ERSameText(const QString &s1, const QString &s2)
 {
     return s1.compare(s2, Qt::CaseInsensitive) == 0;
 }
+
+// A token that lives exactly as long as the record that holds it, so that a
+// holder which must not reach a freed record (a script object) can tell that
+// it is gone. Made on the first request; a copy of the record gets a token
+// of its own, never its original's.
+class TERLiveness
+{
+public:
+    TERLiveness() = default;
+    TERLiveness(const TERLiveness &) { }
+    TERLiveness &operator=(const TERLiveness &) { return *this; }
+
+    std::weak_ptr<const void> Token() const
+    {
+        if (!m_Token)
+            m_Token = std::make_shared<char>(0);
+        return m_Token;
+    }
+
+private:
+    mutable std::shared_ptr<const void> m_Token;
+};
