@@ -9,6 +9,7 @@
 #include "script/KqDBTree.h"
 #include "script/KqScriptRunner.h"
 #include "support/PeakRss.h"
+#include "support/ScriptBenchRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,16 +22,9 @@
 #include <memory>
 
 using namespace KqScript;
+using velqbench::RunToEnd;
 
 namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velq_bench_script";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(argc, argv);
-}
 
 // A SQLite file of 100,000 rows of five columns ("big") and one of 100 rows
 // ("small"), made once.
@@ -56,26 +50,13 @@ TKqExConnection &BenchDatabase()
     return *connection;
 }
 
-// Runs the script and serves the run until it ends.
-void RunToEnd(TKqScriptRunner &Runner, const QString &sSource, benchmark::State &State)
-{
-    QString sError;
-    QObject context;
-    QObject::connect(&Runner, &TKqScriptRunner::OnError, &context, [&](int, const QString &s) { sError = s; });
-    Runner.Run(sSource);
-    if (!Runner.WaitForDone(120000))
-        State.SkipWithError("the script did not end");
-    else if (!sError.isEmpty())
-        State.SkipWithError(sError.toUtf8().constData());
-}
-
 } // namespace
 
 // 100,000 rows of five fields walked by next and read by getFieldValue.
 // Goal: under 1.5 s.
 static void BM_WalkRowsByGetFieldValue(benchmark::State &state)
 {
-    EnsureApplication();
+    velqbench::EnsureScriptApplication();
     TKqExConnection &connection = BenchDatabase();
     TKqScriptRunner runner;
     runner.ImportObject(QStringLiteral("c"), [&] { return MakeJObject<TKqConnection>(&connection); });
@@ -93,7 +74,7 @@ BENCHMARK(BM_WalkRowsByGetFieldValue)->Unit(benchmark::kMillisecond)->UseRealTim
 // The same walk in C++ over the connection's data set, for scale.
 static void BM_WalkRowsDirect(benchmark::State &state)
 {
-    EnsureApplication();
+    velqbench::EnsureScriptApplication();
     TKqExConnection &connection = BenchDatabase();
     for (auto _ : state) {
         std::unique_ptr<TDataSet> rows
@@ -108,7 +89,7 @@ BENCHMARK(BM_WalkRowsDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 // 10,000 calls of a main-thread object (the database tree). Goal: under 1 s.
 static void BM_MainThreadCalls(benchmark::State &state)
 {
-    EnsureApplication();
+    velqbench::EnsureScriptApplication();
     TKqScriptRunner runner;
     runner.ImportObject(QStringLiteral("tree"), [] { return MakeJObject<TKqDBTree>(); });
     for (auto _ : state)
@@ -122,7 +103,7 @@ BENCHMARK(BM_MainThreadCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 // ("stop_ms", goal within 500 ms).
 static void BM_StopAndTimerGap(benchmark::State &state)
 {
-    EnsureApplication();
+    velqbench::EnsureScriptApplication();
     const QString sSource = state.range(0) == 0 ? QStringLiteral("while (true) {}")
                                                 : QStringLiteral("while (true) tree.getSelectedItemName();");
     double dMaxGap = 0;
@@ -162,7 +143,7 @@ BENCHMARK(BM_StopAndTimerGap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Us
 // them against that after 1,000 ("ratio", goal at most 2).
 static void BM_ExecuteQueryMemory(benchmark::State &state)
 {
-    EnsureApplication();
+    velqbench::EnsureScriptApplication();
     TKqExConnection &connection = BenchDatabase();
     TKqScriptRunner runner;
     double dRatio = 0;

@@ -3,6 +3,8 @@
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 
+#include <utility>
+
 namespace KqScript {
 
 // ---- TKqERAttributeList

@@ -456,6 +456,9 @@ TEST_F(KqERDocumentTest, DomainsStayInStepWithTheirDictionaryAndAreUnique)
     EXPECT_EQ(Document().DomainList().size(), 2u);
     EXPECT_EQ(Document().DomainDictionary().size(), 2);
     EXPECT_EQ(Document().DecodeUserDomain(QStringLiteral("*MONEY")), QStringLiteral("DECIMAL(10,2)"));
+    QStringList ssSaved;
+    Document().SaveDocument(ssSaved, smComplate);
+    EXPECT_TRUE(ssSaved.contains(QStringLiteral("Domain=MONEY=DECIMAL(10,2)")));
     EXPECT_EQ(Run(QStringLiteral(R"JS(
         var m = doc.domains[1];
         doc.domains.delete('money');
