@@ -152,8 +152,8 @@ void TKqERDocument::RegistProperties()
 void TKqERDocument::Load(const QString &sFileName)
 {
     TERDocument &Doc = Document();
-    if (m_frmER) {
-        m_frmER->OpenDocument(sFileName, Doc);
+    if (m_ClassOperations) {
+        m_ClassOperations->OpenDocument(sFileName, Doc);
         return;
     }
     QFile File(sFileName);
@@ -170,8 +170,8 @@ void TKqERDocument::Load(const QString &sFileName)
 void TKqERDocument::Save(const QString &sFileName)
 {
     TERDocument &Doc = Document();
-    if (m_frmER) {
-        m_frmER->SaveDocument(sFileName, Doc);
+    if (m_ClassOperations) {
+        m_ClassOperations->SaveDocument(sFileName, Doc);
         return;
     }
     QStringList ssContents;

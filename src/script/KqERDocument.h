@@ -20,9 +20,10 @@ public:
     // The document of an ER editor window, which owns it and does the file
     // and DDL work; the document is held weakly (gone with its window).
     TKqERDocument(TERDocument *Document, IKqERWindow *Window);
-    // A document of its own, freed with this object. Files are read and
-    // written on the model; ClassOperations, when given, opens the DDL dialog
-    // and the SQL editor for createDDL.
+    // A document of its own, freed with this object. ClassOperations, when
+    // given, does the file and DDL work; without them files are read and
+    // written on the model alone and createDDL offers neither dialog nor SQL
+    // editor.
     explicit TKqERDocument(std::unique_ptr<TERDocument> Document, IKqERWindow *ClassOperations = nullptr);
     ~TKqERDocument() override;
 

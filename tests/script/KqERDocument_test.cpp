@@ -185,6 +185,13 @@ TEST(KqERDocument, AWindowsDocumentGoesThroughTheWindowAndAnOwnDocumentDiesWithI
     object = TJObjectPtr();
     EXPECT_EQ(document.Count(), 3) << "the window's document stays";
 
+    // A document of its own with the class-level operations: no page tabs.
+    window.ssCalls.clear();
+    object = MakeJObject<TKqERDocument>(std::make_unique<TERDocument>(), &window);
+    EXPECT_EQ(Outcome(velqtest::RunScript(runner, QStringLiteral("doc.load('c.kqer'); doc.pages.add(); doc.save('d.kqer')"))),
+        QString());
+    EXPECT_EQ(window.ssCalls, QStringList({ "open c.kqer", "save d.kqer" }));
+
     auto own = std::make_unique<TERDocument>();
     const std::weak_ptr<const void> alive = own->Liveness.Token();
     object = MakeJObject<TKqERDocument>(std::move(own));
