@@ -28,7 +28,8 @@ inline void RunToEnd(KqScript::TKqScriptRunner &Runner, const QString &sSource, 
 {
     QString sError;
     QObject context;
-    QObject::connect(&Runner, &KqScript::TKqScriptRunner::OnError, &context, [&](int, const QString &s) { sError = s; });
+    QObject::connect(
+        &Runner, &KqScript::TKqScriptRunner::OnError, &context, [&](int, const QString &s) { sError = s; });
     Runner.Run(sSource);
     if (!Runner.WaitForDone(120000))
         State.SkipWithError("the script did not end");

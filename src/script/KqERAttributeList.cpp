@@ -9,7 +9,8 @@ namespace KqScript {
 
 // ---- TKqERAttributeList
 
-TKqERAttributeList::TKqERAttributeList(TEREntity *Entity) : m_EREntity(Entity)
+TKqERAttributeList::TKqERAttributeList(TEREntity *Entity)
+    : m_EREntity(Entity)
 {
     RegistName(QStringLiteral("KqERAttributeList"));
     RegistMethods();
@@ -21,7 +22,8 @@ TKqERAttributeList::TKqERAttributeList(TEREntity *Entity) : m_EREntity(Entity)
     });
 }
 
-TKqERAttributeList::TKqERAttributeList(TERDocument *Document) : m_Document(Document)
+TKqERAttributeList::TKqERAttributeList(TERDocument *Document)
+    : m_Document(Document)
 {
     RegistMethods();
 }
@@ -76,11 +78,12 @@ int TKqERAttributeList::GetCount()
 
 TJValue TKqERAttributeList::Item(int nIndex)
 {
-    return TJValue(
-        MakeJObject<TKqERAttribute>(m_EREntity.IsSet() ? &m_EREntity.Get() : nullptr, Attributes().GetAttribute(nIndex)));
+    return TJValue(MakeJObject<TKqERAttribute>(
+        m_EREntity.IsSet() ? &m_EREntity.Get() : nullptr, Attributes().GetAttribute(nIndex)));
 }
 
-TKqERCommonAttributeList::TKqERCommonAttributeList(TERDocument *Document) : TKqERAttributeList(Document)
+TKqERCommonAttributeList::TKqERCommonAttributeList(TERDocument *Document)
+    : TKqERAttributeList(Document)
 {
     RegistName(QStringLiteral("KqERCommonAttribute"));
 }
@@ -88,10 +91,13 @@ TKqERCommonAttributeList::TKqERCommonAttributeList(TERDocument *Document) : TKqE
 // ---- TKqERAttribute
 
 TKqERAttribute::TKqERAttribute(TEREntity *Entity, TERAttribute *Attribute)
-    : m_EREntity(Entity), m_ERAttribute(Attribute)
+    : m_EREntity(Entity)
+    , m_ERAttribute(Attribute)
 {
     RegistName(QStringLiteral("KqERAttribute"));
-    const auto attribute = [this]() -> TERAttribute & { return m_ERAttribute.Get(); };
+    const auto attribute = [this]() -> TERAttribute & {
+        return m_ERAttribute.Get();
+    };
     RegistAccessor(
         QStringLiteral("pName"), [attribute] { return TJValue(attribute().PName); },
         [this, attribute](const TJValue &Value) {
@@ -139,7 +145,8 @@ int IndexByName(const TEREntity &Entity, const QString &sName)
 
 } // namespace
 
-TKqERIndexList::TKqERIndexList(TEREntity *Entity) : m_EREntity(Entity)
+TKqERIndexList::TKqERIndexList(TEREntity *Entity)
+    : m_EREntity(Entity)
 {
     RegistName(QStringLiteral("KqERIndexList"));
     // A text names the index (any case); it is never read as a number.
@@ -182,12 +189,17 @@ TJValue TKqERIndexList::Item(int nIndex)
 
 // ---- TKqERIndex
 
-TKqERIndex::TKqERIndex(TEREntity *Entity, TERIndex *Index) : m_EREntity(Entity), m_ERIndex(Index)
+TKqERIndex::TKqERIndex(TEREntity *Entity, TERIndex *Index)
+    : m_EREntity(Entity)
+    , m_ERIndex(Index)
 {
     RegistName(QStringLiteral("KqERIndex"));
-    const auto index = [this]() -> TERIndex & { return m_ERIndex.Get(); };
+    const auto index = [this]() -> TERIndex & {
+        return m_ERIndex.Get();
+    };
     ERField::Regist(*this, QStringLiteral("pName"), index, &TERIndex::Name);
-    ERField::RegistEnum(*this, QStringLiteral("indexType"), index, &TERIndex::Type, 2, QStringLiteral("KqERIndex.indexType"));
+    ERField::RegistEnum(
+        *this, QStringLiteral("indexType"), index, &TERIndex::Type, 2, QStringLiteral("KqERIndex.indexType"));
     ERField::Regist(*this, QStringLiteral("attributes"), index, &TERIndex::Attributes);
     ERField::Regist(*this, QStringLiteral("option"), index, &TERIndex::Option);
 }

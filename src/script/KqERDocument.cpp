@@ -16,13 +16,17 @@
 namespace KqScript {
 
 TKqERDocument::TKqERDocument(TERDocument *Document, IKqERWindow *Window)
-    : m_Document(Document), m_frmER(Window), m_ClassOperations(Window)
+    : m_Document(Document)
+    , m_frmER(Window)
+    , m_ClassOperations(Window)
 {
     RegistMembers();
 }
 
 TKqERDocument::TKqERDocument(std::unique_ptr<TERDocument> Document, IKqERWindow *ClassOperations)
-    : m_OwnDocument(std::move(Document)), m_Document(m_OwnDocument.get()), m_ClassOperations(ClassOperations)
+    : m_OwnDocument(std::move(Document))
+    , m_Document(m_OwnDocument.get())
+    , m_ClassOperations(ClassOperations)
 {
     RegistMembers();
 }
@@ -72,7 +76,9 @@ void TKqERDocument::RegistMembers()
 
 void TKqERDocument::RegistProperties()
 {
-    const auto doc = [this]() -> TERDocument & { return Document(); };
+    const auto doc = [this]() -> TERDocument & {
+        return Document();
+    };
     // A property over the model's read and write accessors.
     const auto prop = [this, doc](const char *pName, auto pGet, auto pSet) {
         using TValue = std::remove_cvref_t<decltype((doc().*pGet)())>;

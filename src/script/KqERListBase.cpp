@@ -11,8 +11,7 @@ TJValue TKqERListBase::GetItem(int nIndex)
     return Item(nIndex);
 }
 
-int TKqERListBase::SourceIndex(
-    const TJValue &Value, int nCount, const std::function<int(const QString &)> &FindByName)
+int TKqERListBase::SourceIndex(const TJValue &Value, int nCount, const std::function<int(const QString &)> &FindByName)
 {
     const int nIndex = Value.IsString() && FindByName ? FindByName(Value.ToString()) : Value.ToInteger();
     if (nIndex < 0 || nIndex >= nCount)

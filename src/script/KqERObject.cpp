@@ -64,7 +64,8 @@ TJObjectPtr CreateERObjectWrapper(TERObject *Object)
 
 // ---- TKqERObject
 
-TKqERObject::TKqERObject(TERObject *ERObject) : m_ERObject(ERObject)
+TKqERObject::TKqERObject(TERObject *ERObject)
+    : m_ERObject(ERObject)
 {
     RegistName(QStringLiteral("KqERObject"));
     RegistAccessor(QStringLiteral("objectType"), [this] {
@@ -167,10 +168,13 @@ TKqERObject::TKqERObject(TERObject *ERObject) : m_ERObject(ERObject)
 
 // ---- TKqEREntity
 
-TKqEREntity::TKqEREntity(TEREntity *Entity) : TKqERObject(Entity)
+TKqEREntity::TKqEREntity(TEREntity *Entity)
+    : TKqERObject(Entity)
 {
     RegistName(QStringLiteral("KqEREntity"));
-    const auto entity = [this]() -> TEREntity & { return ObjectAs<TEREntity>(); };
+    const auto entity = [this]() -> TEREntity & {
+        return ObjectAs<TEREntity>();
+    };
     RegistAccessor(
         QStringLiteral("lName"), [entity] { return TJValue(entity().LName()); },
         [entity](const TJValue &Value) { entity().SetLName(Value.ToString()); });
@@ -192,8 +196,8 @@ TKqEREntity::TKqEREntity(TEREntity *Entity) : TKqERObject(Entity)
     ERField::Regist(*this, QStringLiteral("usingCommonAttributes"), entity, &TEREntity::UsingCommonAttributes);
     ERField::Regist(*this, QStringLiteral("color"), entity, &TEREntity::Color);
     ERField::Regist(*this, QStringLiteral("bkColor"), entity, &TEREntity::BkColor);
-    ERField::RegistEnum(
-        *this, QStringLiteral("effectMode"), entity, &TEREntity::EffectMode, emGradation, QStringLiteral("KqEREntity.effectMode"));
+    ERField::RegistEnum(*this, QStringLiteral("effectMode"), entity, &TEREntity::EffectMode, emGradation,
+        QStringLiteral("KqEREntity.effectMode"));
     ERField::Regist(*this, QStringLiteral("tableOption"), entity, &TEREntity::TableOption);
     RegistAccessor(QStringLiteral("attributes"), [this, entity] {
         TEREntity &Entity = entity();
@@ -209,9 +213,12 @@ TKqEREntity::TKqEREntity(TEREntity *Entity) : TKqERObject(Entity)
     });
 }
 
-TKqERView::TKqERView(TEREntity *View) : TKqEREntity(View)
+TKqERView::TKqERView(TEREntity *View)
+    : TKqEREntity(View)
 {
-    const auto view = [this]() -> TERView & { return ObjectAs<TERView>(); };
+    const auto view = [this]() -> TERView & {
+        return ObjectAs<TERView>();
+    };
     // Each write rebuilds the view's attributes from its SELECT list.
     const auto rebuilding = [this, view](const char *pName, auto pField) {
         RegistAccessor(
@@ -227,9 +234,12 @@ TKqERView::TKqERView(TEREntity *View) : TKqEREntity(View)
     rebuilding("MaterializedView", &TERView::MaterializedView);
 }
 
-TKqERSubtype::TKqERSubtype(TEREntity *Subtype) : TKqERObject(Subtype)
+TKqERSubtype::TKqERSubtype(TEREntity *Subtype)
+    : TKqERObject(Subtype)
 {
-    const auto subtype = [this]() -> TERSubtype & { return ObjectAs<TERSubtype>(); };
+    const auto subtype = [this]() -> TERSubtype & {
+        return ObjectAs<TERSubtype>();
+    };
     RegistAccessor(
         QStringLiteral("pName"), [subtype] { return TJValue(subtype().PName()); },
         [subtype](const TJValue &Value) {
@@ -244,10 +254,13 @@ TKqERSubtype::TKqERSubtype(TEREntity *Subtype) : TKqERObject(Subtype)
     ERField::Regist(*this, QStringLiteral("completeCategory"), subtype, &TERSubtype::CompleteCategory);
 }
 
-TKqERRelation::TKqERRelation(TERRelation *Relation) : TKqERObject(Relation)
+TKqERRelation::TKqERRelation(TERRelation *Relation)
+    : TKqERObject(Relation)
 {
     RegistName(QStringLiteral("KqERRelation"));
-    const auto relation = [this]() -> TERRelation & { return ObjectAs<TERRelation>(); };
+    const auto relation = [this]() -> TERRelation & {
+        return ObjectAs<TERRelation>();
+    };
     ERField::Regist(*this, QStringLiteral("pName"), relation, &TERRelation::PName);
     RegistAccessor(
         QStringLiteral("entityPName1"), [relation] { return TJValue(relation().EntityPName1()); },
@@ -267,9 +280,12 @@ TKqERRelation::TKqERRelation(TERRelation *Relation) : TKqERObject(Relation)
     ERField::Regist(*this, QStringLiteral("lineColor"), relation, &TERRelation::LineColor);
 }
 
-TKqERComment::TKqERComment(TERObject *Comment) : TKqERObject(Comment)
+TKqERComment::TKqERComment(TERObject *Comment)
+    : TKqERObject(Comment)
 {
-    const auto comment = [this]() -> TERComment & { return ObjectAs<TERComment>(); };
+    const auto comment = [this]() -> TERComment & {
+        return ObjectAs<TERComment>();
+    };
     ERField::Regist(*this, QStringLiteral("comment"), comment, &TERComment::Comment);
     ERField::Regist(*this, QStringLiteral("fontName"), comment, &TERComment::FontName);
     ERField::Regist(*this, QStringLiteral("fontSize"), comment, &TERComment::FontSize);
@@ -281,16 +297,19 @@ TKqERComment::TKqERComment(TERObject *Comment) : TKqERObject(Comment)
     ERField::Regist(*this, QStringLiteral("bkColor"), comment, &TERComment::BkColor);
 }
 
-TKqERShape::TKqERShape(TERObject *Shape) : TKqERObject(Shape)
+TKqERShape::TKqERShape(TERObject *Shape)
+    : TKqERObject(Shape)
 {
     RegistName(QStringLiteral("KqERShape"));
-    const auto shape = [this]() -> TERShape & { return ObjectAs<TERShape>(); };
-    ERField::RegistEnum(
-        *this, QStringLiteral("shapeType"), shape, &TERShape::ShapeType, stWindow, QStringLiteral("KqERShape.shapeType"));
+    const auto shape = [this]() -> TERShape & {
+        return ObjectAs<TERShape>();
+    };
+    ERField::RegistEnum(*this, QStringLiteral("shapeType"), shape, &TERShape::ShapeType, stWindow,
+        QStringLiteral("KqERShape.shapeType"));
     ERField::Regist(*this, QStringLiteral("lineColor"), shape, &TERShape::LineColor);
     ERField::Regist(*this, QStringLiteral("lineWidth"), shape, &TERShape::LineWidth);
-    ERField::RegistEnum(
-        *this, QStringLiteral("lineType"), shape, &TERShape::LineType, ltDashDotDot, QStringLiteral("KqERShape.lineType"));
+    ERField::RegistEnum(*this, QStringLiteral("lineType"), shape, &TERShape::LineType, ltDashDotDot,
+        QStringLiteral("KqERShape.lineType"));
     ERField::Regist(*this, QStringLiteral("brushColor"), shape, &TERShape::BrushColor);
     ERField::Regist(*this, QStringLiteral("brushAlpha"), shape, &TERShape::BrushAlpha);
     ERField::Regist(*this, QStringLiteral("roundRectR"), shape, &TERShape::RoundRectR);
@@ -306,10 +325,13 @@ TKqERShape::TKqERShape(TERObject *Shape) : TKqERObject(Shape)
     ERField::Regist(*this, QStringLiteral("imageFileName"), shape, &TERShape::ImageFileName);
 }
 
-TKqERLine::TKqERLine(TERObject *Line) : TKqERObject(Line)
+TKqERLine::TKqERLine(TERObject *Line)
+    : TKqERObject(Line)
 {
     RegistName(QStringLiteral("KqERLine"));
-    const auto line = [this]() -> TERLine & { return ObjectAs<TERLine>(); };
+    const auto line = [this]() -> TERLine & {
+        return ObjectAs<TERLine>();
+    };
     ERField::Regist(*this, QStringLiteral("lineColor"), line, &TERLine::LineColor);
     ERField::Regist(*this, QStringLiteral("lineWidth"), line, &TERLine::LineWidth);
     ERField::RegistEnum(
@@ -324,7 +346,8 @@ TKqERLine::TKqERLine(TERObject *Line) : TKqERObject(Line)
 // ---- Positions
 
 TKqERObjectPosition::TKqERObjectPosition(TERObject *Object, const QString &sPage)
-    : m_ERObject(Object), m_sPage(sPage)
+    : m_ERObject(Object)
+    , m_sPage(sPage)
 {
     RegistName(QStringLiteral("KqObjectPosition"));
     const auto position = [this]() -> TERPosition * {
@@ -356,7 +379,8 @@ TKqERObjectPosition::TKqERObjectPosition(TERObject *Object, const QString &sPage
 }
 
 TKqERRelationPosition::TKqERRelationPosition(TERRelation *Relation, const QString &sPage)
-    : m_ERRelation(Relation), m_sPage(sPage)
+    : m_ERRelation(Relation)
+    , m_sPage(sPage)
 {
     RegistName(QStringLiteral("KqRelationPosition"));
     const auto route = [this]() -> TERRelationPosition & {

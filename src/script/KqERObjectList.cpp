@@ -12,7 +12,8 @@ namespace KqScript {
 
 // ---- TKqERObjectList
 
-TKqERObjectList::TKqERObjectList(TERDocument *Document) : m_Document(Document)
+TKqERObjectList::TKqERObjectList(TERDocument *Document)
+    : m_Document(Document)
 {
     RegistName(QStringLiteral("KqERObjectList"));
     // Adds a new object of the kind Make makes; a box with one per page is
@@ -29,10 +30,12 @@ TKqERObjectList::TKqERObjectList(TERDocument *Document) : m_Document(Document)
             return TJValue(CreateERObjectWrapper(Added));
         });
     };
-    add("addEntity", [](TERDocument &Document) { return std::make_unique<TEREntity>(&Document, QString(), QString()); });
+    add("addEntity",
+        [](TERDocument &Document) { return std::make_unique<TEREntity>(&Document, QString(), QString()); });
     add("addRelation", [](TERDocument &Document) { return std::make_unique<TERRelation>(&Document); });
     add("addView", [](TERDocument &Document) { return std::make_unique<TERView>(&Document, QString(), QString()); });
-    add("addSubtype", [](TERDocument &Document) { return std::make_unique<TERSubtype>(&Document, QString(), QString()); });
+    add("addSubtype",
+        [](TERDocument &Document) { return std::make_unique<TERSubtype>(&Document, QString(), QString()); });
     add("addComment", [](TERDocument &Document) { return std::make_unique<TERComment>(&Document); });
     add("addShape", [](TERDocument &Document) { return std::make_unique<TERShape>(&Document); });
     add("addLine", [](TERDocument &Document) { return std::make_unique<TERLine>(&Document); });
@@ -82,7 +85,8 @@ TJValue TKqERObjectList::Item(int nIndex)
 
 // ---- TKqERSelectedObjectList
 
-TKqERSelectedObjectList::TKqERSelectedObjectList(TERDocument *Document) : m_Document(Document)
+TKqERSelectedObjectList::TKqERSelectedObjectList(TERDocument *Document)
+    : m_Document(Document)
 {
     RegistName(QStringLiteral("KqERSelectedObjectList"));
     RegistMethod(QStringLiteral("add"), [this](const TJValueList &Args) {

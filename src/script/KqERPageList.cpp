@@ -7,7 +7,9 @@ namespace KqScript {
 
 // ---- TKqERPageList
 
-TKqERPageList::TKqERPageList(TERDocument *Document, IKqERWindow *Window) : m_Document(Document), m_frmER(Window)
+TKqERPageList::TKqERPageList(TERDocument *Document, IKqERWindow *Window)
+    : m_Document(Document)
+    , m_frmER(Window)
 {
     RegistName(QStringLiteral("KqERPageList"));
     const auto source = [this](const TJValue &Value) {
@@ -66,7 +68,9 @@ TJValue TKqERPageList::Item(int nIndex)
 
 // ---- TKqERPage
 
-TKqERPage::TKqERPage(TERDocument *Document, const QString &sName) : m_Document(Document), m_sName(sName)
+TKqERPage::TKqERPage(TERDocument *Document, const QString &sName)
+    : m_Document(Document)
+    , m_sName(sName)
 {
     RegistName(QStringLiteral("KqERPage"));
     RegistAccessor(
@@ -77,9 +81,11 @@ TKqERPage::TKqERPage(TERDocument *Document, const QString &sName) : m_Document(D
             m_Document.Get().RenamePage(m_sName, sNew);
             m_sName = sNew;
         });
-    const auto page = [this]() -> TERPage & { return Page(); };
-    ERField::RegistEnum(
-        *this, QStringLiteral("viewMode"), page, &TERPage::ViewMode, vmAttrLandPandType2, QStringLiteral("KqERPage.viewMode"));
+    const auto page = [this]() -> TERPage & {
+        return Page();
+    };
+    ERField::RegistEnum(*this, QStringLiteral("viewMode"), page, &TERPage::ViewMode, vmAttrLandPandType2,
+        QStringLiteral("KqERPage.viewMode"));
     RegistAccessor(
         QStringLiteral("paperSize"), [page] { return TJValue(std::int32_t(page().PaperSize())); },
         [page](const TJValue &Value) { page().SetPaperSize(static_cast<TERPaperSize>(Value.ToInteger())); });
@@ -99,7 +105,8 @@ TERPage &TKqERPage::Page() const
 
 // ---- TKqERDomainList
 
-TKqERDomainList::TKqERDomainList(TERDocument *Document) : m_Document(Document)
+TKqERDomainList::TKqERDomainList(TERDocument *Document)
+    : m_Document(Document)
 {
     RegistName(QStringLiteral("KqERDomainList"));
     const auto source = [this](const TJValue &Value) {
@@ -148,7 +155,9 @@ TJValue TKqERDomainList::Item(int nIndex)
 
 // ---- TKqERDomain
 
-TKqERDomain::TKqERDomain(TERDocument *Document, const QString &sName) : m_Document(Document), m_sName(sName)
+TKqERDomain::TKqERDomain(TERDocument *Document, const QString &sName)
+    : m_Document(Document)
+    , m_sName(sName)
 {
     RegistName(QStringLiteral("KqERDomain"));
     RegistAccessor(

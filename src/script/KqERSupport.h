@@ -20,7 +20,8 @@ template<class T> class TERWeak
 {
 public:
     TERWeak() = default;
-    explicit TERWeak(T *p) : m_p(p)
+    explicit TERWeak(T *p)
+        : m_p(p)
     {
         if (p)
             m_Alive = p->Liveness.Token();
@@ -117,8 +118,8 @@ inline int Ordinal(const TJValue &Value, int nMax, const QString &sRangeName)
 // A read/write property over an enumerated field; out-of-range writes fail
 // and keep the value.
 template<class TGet, class TRec, class TEnum>
-void RegistEnum(TJObject &Object, const QString &sName, TGet Get, TEnum TRec::*pField, int nMax,
-    const QString &sRangeName)
+void RegistEnum(
+    TJObject &Object, const QString &sName, TGet Get, TEnum TRec::*pField, int nMax, const QString &sRangeName)
 {
     Object.RegistAccessor(
         sName, [Get, pField] { return TJValue(std::int32_t((Get().*pField))); },

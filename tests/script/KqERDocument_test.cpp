@@ -115,7 +115,8 @@ TEST_F(KqERDocumentTest, ListsAreMadeOnceAndSettingsGoToTheModel)
     EXPECT_EQ(Document().RDBMSType(), rtPostgreSQL);
     EXPECT_EQ(Document().ProjectName(), QStringLiteral("P"));
     EXPECT_EQ(Document().SqlSeparator(), 2);
-    EXPECT_EQ(Run(QStringLiteral("doc.currentPage = 'Nowhere'")), QStringLiteral("ERROR: ページが見つかりません。 : Nowhere"));
+    EXPECT_EQ(Run(QStringLiteral("doc.currentPage = 'Nowhere'")),
+        QStringLiteral("ERROR: ページが見つかりません。 : Nowhere"));
     EXPECT_EQ(Document().CurrentPage(), QStringLiteral("Main"));
 }
 
@@ -161,7 +162,8 @@ TEST_F(KqERDocumentTest, CreateDDLGivesTheGeneratorsScriptAndNeedsBothFlags)
     Generator.Document = &Document();
     const QString sExpected = Generator.CreateDDL();
     ASSERT_TRUE(sExpected.contains(QLatin1String("CUSTOMER")));
-    const velqtest::TScriptOutcome result = velqtest::RunScript(m_Runner, QStringLiteral("print(doc.createDDL(false, false))"));
+    const velqtest::TScriptOutcome result
+        = velqtest::RunScript(m_Runner, QStringLiteral("print(doc.createDDL(false, false))"));
     ASSERT_TRUE(result.Errors.isEmpty()) << result.Error().toStdString();
     EXPECT_EQ(withoutHeader(result.sOutput), withoutHeader(sExpected));
     EXPECT_EQ(Run(QStringLiteral("doc.createDDL(true)")), kTooFew);
@@ -188,7 +190,8 @@ TEST(KqERDocument, AWindowsDocumentGoesThroughTheWindowAndAnOwnDocumentDiesWithI
     // A document of its own with the class-level operations: no page tabs.
     window.ssCalls.clear();
     object = MakeJObject<TKqERDocument>(std::make_unique<TERDocument>(), &window);
-    EXPECT_EQ(Outcome(velqtest::RunScript(runner, QStringLiteral("doc.load('c.kqer'); doc.pages.add(); doc.save('d.kqer')"))),
+    EXPECT_EQ(
+        Outcome(velqtest::RunScript(runner, QStringLiteral("doc.load('c.kqer'); doc.pages.add(); doc.save('d.kqer')"))),
         QString());
     EXPECT_EQ(window.ssCalls, QStringList({ "open c.kqer", "save d.kqer" }));
 
@@ -229,11 +232,12 @@ TEST_F(KqERDocumentTest, LoadKeepsTheObjectsAndTakesTheFilesPagesDomainsAndCommo
         println(doc.objects.length, ' ', doc.pages[0].name, ' ', doc.pages.length, ' ', doc.domains[0].name, ' ',
             doc.commonAttributes[0].pName, ' ', doc.currentPage, ' ', doc.modified, ' ', e.pName);
         try { d.dataType; } catch (x) { println(x.message); }
-    )JS").arg(sFile)),
+    )JS")
+                      .arg(sFile)),
         QStringLiteral("4 FilePage 1 D1 CREATED_AT FilePage false CUSTOMER\n不正なオブジェクトへのアクセスです。\n"));
     EXPECT_EQ(Run(QStringLiteral("doc.load()")), kTooFew);
-    EXPECT_TRUE(Run(QStringLiteral("doc.load('%1')").arg(dir.filePath(QStringLiteral("missing.kqer")))).startsWith(
-        QLatin1String("ERROR: The file cannot be read")));
+    EXPECT_TRUE(Run(QStringLiteral("doc.load('%1')").arg(dir.filePath(QStringLiteral("missing.kqer"))))
+                    .startsWith(QLatin1String("ERROR: The file cannot be read")));
 }
 
 // ---- Wrappers
@@ -252,9 +256,10 @@ TEST_F(KqERDocumentTest, WrappersNameTheirKindsAndPlaceObjectsOnPages)
         e.deletePosition('Other');
         println(e.checkPageShow('Other'), ' ', p.height, ' ', (p.height = 5, p.height));
     )JS")),
-        QStringLiteral("Entity:[object KqEREntity] Relation:[object KqERRelation] View:[object KqEREntity] "
-                       "Subtype:[object KqERObject] Comment:[object KqERObject] Shape:[object KqERShape] Line:[object KqERLine]\n"
-                       "100 null true true Main true true\n30 40 true 40\nfalse 0 0\n"));
+        QStringLiteral(
+            "Entity:[object KqEREntity] Relation:[object KqERRelation] View:[object KqEREntity] "
+            "Subtype:[object KqERObject] Comment:[object KqERObject] Shape:[object KqERShape] Line:[object KqERLine]\n"
+            "100 null true true Main true true\n30 40 true 40\nfalse 0 0\n"));
     const QString sTypeError = QStringLiteral("ERROR: 引数の型が違います。 [TKqERObject.%1], [1], [String]");
     EXPECT_EQ(Run(QStringLiteral("doc.objects[0].getPosition(1)")), sTypeError.arg(QLatin1String("getPosition")));
     EXPECT_EQ(Run(QStringLiteral("doc.objects[0].checkPageShow()")), sTypeError.arg(QLatin1String("checkPageShow")));
@@ -298,7 +303,8 @@ TEST_F(KqERDocumentTest, SelectionAndRenamesFollowTheModel)
         o.attributes[1].pName = 'CLIENT_ID';
         println(r.attributes2);
     )JS")),
-        QStringLiteral("1 true CUSTOMER\n名前が重複しています。\n名前が重複しています。\nCLIENT CLIENT ORDERS\nCLIENT_ID\n"));
+        QStringLiteral(
+            "1 true CUSTOMER\n名前が重複しています。\n名前が重複しています。\nCLIENT CLIENT ORDERS\nCLIENT_ID\n"));
 }
 
 TEST_F(KqERDocumentTest, ADeletedObjectCannotBeReachedThroughWrapperOrSelection)
@@ -336,7 +342,8 @@ TEST_F(KqERDocumentTest, ObjectListAddsDeletesMovesAndSearches)
         var r = o.search('orders') && o[1];
         println(o.length, ' ', r.objectType, ' ', r.entityPName1, ' ', r.entityPName2);
     )JS")),
-        QStringLiteral("4 true 0,0\ntrue true 6\ntrue CUSTOMER\nCUSTOMER null null null\n5 Relation CUSTOMER ORDERS\n"));
+        QStringLiteral(
+            "4 true 0,0\ntrue true 6\ntrue CUSTOMER\nCUSTOMER null null null\n5 Relation CUSTOMER ORDERS\n"));
     EXPECT_TRUE(Document().Modified);
 }
 
@@ -358,7 +365,8 @@ TEST_F(KqERDocumentTest, ListArgumentsOutsideTheListFailAndChangeNothing)
         { "doc.pages[1]", sKeyError.arg(1) },
         { "doc.objects[1].attributes[-1]", sKeyError.arg(-1) },
         { "doc.selectedObjects.add()", kTooFew },
-        { "doc.selectedObjects.add(1)", QStringLiteral("ERROR: 引数の型が違います。 [TKqERSelectedObjectList.add], [1], [Object]") },
+        { "doc.selectedObjects.add(1)",
+            QStringLiteral("ERROR: 引数の型が違います。 [TKqERSelectedObjectList.add], [1], [Object]") },
         { "doc.selectedObjects.add({})", QStringLiteral("ERROR: Invalid class typecast") },
         { "doc.selectedObjects.add(doc.pages)", QStringLiteral("ERROR: Invalid class typecast") },
         { "doc.objects[1].indexes.delete('nope')", kOutOfRange.arg(QLatin1String("arg[0]")) },
@@ -441,7 +449,8 @@ TEST_F(KqERDocumentTest, PagesAreNamedMovedRenamedAndDeleted)
         QStringLiteral("NewPage1 NewPage3 NewPage3 4\nno page error\nSub 2 Sub true false\n0 255\n"
                        "NewPage3SubNewPage2NewPage1\n不正なオブジェクトへのアクセスです。\nNewPage3\nNewPage2 2\n"));
     // The last page stays.
-    EXPECT_EQ(Run(QStringLiteral("doc.pages.delete(0); doc.pages.delete(0)")), kOutOfRange.arg(QLatin1String("arg[0]")));
+    EXPECT_EQ(
+        Run(QStringLiteral("doc.pages.delete(0); doc.pages.delete(0)")), kOutOfRange.arg(QLatin1String("arg[0]")));
     EXPECT_EQ(Document().Pages().Count(), 1);
     EXPECT_EQ(Document().CurrentPage(), QStringLiteral("NewPage1"));
 }
@@ -490,7 +499,8 @@ TEST(KqERDocument, AScriptBuildsAndSavesADocumentThatReadsBackAndResavesByteEqua
     runner.ImportObject(QStringLiteral("copy"), [&copy] { return copy; });
     const QString sFirst = dir.filePath(QStringLiteral("built.kqer"));
     const QString sSecond = dir.filePath(QStringLiteral("again.kqer"));
-    EXPECT_EQ(Outcome(velqtest::RunScript(runner, QStringLiteral(R"JS(
+    EXPECT_EQ(Outcome(velqtest::RunScript(runner,
+                  QStringLiteral(R"JS(
         doc.projectName = 'Shop'; doc.rdbmsTypeName = 'PostgreSQL';
         var pages = doc.pages; pages.add(); pages[1].name = 'Detail';
         doc.domains.add('MONEY', 'NUMERIC(10,2)').comment = 'amounts';
@@ -512,7 +522,8 @@ TEST(KqERDocument, AScriptBuildsAndSavesADocumentThatReadsBackAndResavesByteEqua
         copy.load('%1');
         copy.save('%2');
         print(doc.modified, ' ', copy.objects.length, ' ', copy.pages[1].name, ' ', copy.objects.search('customer').indexes[0].pName);
-    )JS").arg(sFirst, sSecond))),
+    )JS")
+                      .arg(sFirst, sSecond))),
         QStringLiteral("false 7 Detail IX_BAL"));
 
     QFile first(sFirst);
