@@ -201,7 +201,11 @@ TEST_F(frmControlPanel_MySQLLive, DropDatabaseAndUsersAndKillProcesses)
     Panel.btKillProcess->click();
     EXPECT_EQ(m_Fake.MessageTexts().value(1), QStringLiteral("プロセスを強制終了しました。"));
     EXPECT_ANY_THROW(Check->Query1(QStringLiteral("select 1")));
-    EXPECT_EQ(FindRow(*Panel.gridProcessList, 1, sVictim), -1);
+    // The server ends a killed thread a moment later, so the reload that follows the kill may still list it,
+    // but only as killed.
+    const int nKilled = FindRow(*Panel.gridProcessList, 1, sVictim);
+    EXPECT_TRUE(nKilled == -1 || Panel.gridProcessList->Cells(5, nKilled) == QStringLiteral("Killed"))
+        << Panel.gridProcessList->Cells(5, nKilled).toStdString();
 
     const auto Cleanup = Outside(sDefinition);
     Cleanup->ExecuteSQL(QStringLiteral("drop table panel_grant"));
