@@ -221,8 +221,17 @@ void TfrmER::CreateControls()
         pModes->addButton(pButton);
         pTools->addWidget(pButton);
     }
+    // The shape button opens the palette; a shape chosen there leaves the
+    // buttons as they are.
+    pModes->removeButton(btModeAddShape);
+    btModeAddShape->setCheckable(false);
     btModeNormal->setChecked(true);
-    connect(btModeNormal, &QToolButton::clicked, this, [this] { m_nMode = emNormal; });
+    connect(btModeNormal, &QToolButton::clicked, this, [this] {
+        m_nMode = emNormal;
+        ShowModeMessage(QString());
+    });
+    connect(btModeAddShape, &QToolButton::clicked, this,
+        [this] { GuardHandler([this] { menuEditAddShapeRectangleClick(btModeAddShape); }); });
     connect(btModeSelect, &QToolButton::clicked, this, [this] { m_nMode = emSelect; });
 
     btUnlockEdit = new QPushButton(QStringLiteral("読み取り専用を解除"), pnlToolbar);
@@ -239,8 +248,10 @@ void TfrmER::CreateControls()
     btPaste = MakeButton(pnlToolbar, "btPaste", QStringLiteral("貼り付け (Ctrl+V)"), QStringLiteral("貼付"));
     btUndo = MakeButton(pnlToolbar, "btUndo", QStringLiteral("取り消し (Ctrl+Z)"), QStringLiteral("↶"));
     btRedo = MakeButton(pnlToolbar, "btRedo", QStringLiteral("やり直し (Ctrl+Y)"), QStringLiteral("↷"));
-    for (QToolButton *pButton : {SpeedButton5, btCut, btCopy, btPaste, btUndo, btRedo})
+    btListEntity = MakeButton(pnlToolbar, "btListEntity", QStringLiteral("エンティティ一覧"), QStringLiteral("☰"));
+    for (QToolButton *pButton : {SpeedButton5, btCut, btCopy, btPaste, btUndo, btRedo, btListEntity})
         pTools->addWidget(pButton);
+    connect(btListEntity, &QToolButton::clicked, this, [this] { GuardHandler([this] { menuEditListEntityClick(); }); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { GuardHandler([this] { menuFileSaveClick(); }); });
     connect(btUndo, &QToolButton::clicked, this, [this] { GuardHandler([this] { menuEditUndoClick(); }); });
     connect(btRedo, &QToolButton::clicked, this, [this] { GuardHandler([this] { menuEditRedoClick(); }); });
@@ -316,6 +327,13 @@ void TfrmER::CreateControls()
     imgERArea->setPalette(palette);
     imgERArea->setAutoFillBackground(true);
     pLayout->addWidget(ERScrollBox, 1);
+    pnlMessage = new QLabel(ERScrollBox);
+    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    pnlMessage->setAutoFillBackground(true);
+    pnlMessage->setBackgroundRole(QPalette::ToolTipBase);
+    pnlMessage->setForegroundRole(QPalette::ToolTipText);
+    pnlMessage->setAlignment(Qt::AlignCenter);
+    pnlMessage->hide();
 
     ModifiedCheckTimer = new QTimer(this);
     ModifiedCheckTimer->setObjectName(QStringLiteral("ModifiedCheckTimer"));
@@ -389,14 +407,32 @@ void TfrmER::CreateMenus()
     menuEditCopy->setObjectName(QStringLiteral("menuEditCopy"));
     menuEditPaste->setObjectName(QStringLiteral("menuEditPaste"));
     SetClipboardShortcuts(Qt::ControlModifier);
+    menuEdit->addSeparator();
+    menuEditSelectFromKeyword = addItem(menuEdit, "menuEditSelectFromKeyword",
+        QStringLiteral("キーワードからエンティティを選択(&K)..."), QKeySequence(Qt::CTRL | Qt::Key_K),
+        [this] { menuEditSelectFromKeywordClick(); });
+    menuEdit->addSeparator();
+    menuEditListEntity = addItem(menuEdit, "menuEditListEntity", QStringLiteral("エンティティ一覧(&L)..."),
+        QKeySequence(), [this] { menuEditListEntityClick(); });
 
     popmenuObj = new QMenu(this);
     popmenuObj->setObjectName(QStringLiteral("popmenuObj"));
+    popmenuObjAssignPage = addItem(popmenuObj, "popmenuObjAssignPage", QStringLiteral("表示するページを選択(&S)..."),
+        QKeySequence(), [this] { popmenuObjAssignPageClick(); });
+    popmenuObj->addSeparator();
+    menupopObjEditListEntity = addItem(popmenuObj, "menupopObjEditListEntity",
+        QStringLiteral("エンティティを一覧で編集(&L)..."), QKeySequence(), [this] { menuEditListEntityClick(); });
+    popmenuObj->addSeparator();
     popmenuObjProperty = addItem(popmenuObj, "popmenuObjProperty", QStringLiteral("オブジェクトのプロパティ(&P)..."),
         QKeySequence(), [this] { popmenuObjPropertyClick(); });
     imgERArea->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(imgERArea, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &Pos) { popmenuObj->popup(imgERArea->mapToGlobal(Pos)); });
+    connect(popmenuObj, &QMenu::aboutToShow, this, [this] {
+        const QList<TERObject *> &Selected = m_Document->SelectedObjects();
+        popmenuObjAssignPage->setEnabled(
+            !GetReadOnly() && !Selected.isEmpty() && dynamic_cast<TERMultiPageObject *>(Selected.first()));
+    });
     connect(menuEdit, &QMenu::aboutToShow, this, [this] {
         const bool bEditable = !GetReadOnly();
         const QString sUndo = m_ERUndoManager->UndoCaption();
@@ -413,6 +449,9 @@ void TfrmER::CreateMenus()
         QKeySequence(Qt::CTRL | Qt::Key_E), [this] { menuEREditDmainClick(); });
     menuEREditCommonAttributes = addItem(menuER, "menuEREditCommonAttributes", QStringLiteral("共通列の定義(&F)..."),
         QKeySequence(), [this] { menuEREditCommonAttributesClick(); });
+    menuER->addSeparator();
+    menuERSetWallpaper = addItem(menuER, "menuERSetWallpaper", QStringLiteral("現在のページを壁紙に設定 ..."),
+        QKeySequence(), [this] { menuERSetWallpaperClick(); });
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const
@@ -920,6 +959,19 @@ void TfrmER::FormActivate()
     ShowPaperSize();
     SetStatusText(2, QString());
     SetStatusText(3, QString());
+}
+
+void TfrmER::ShowModeMessage(const QString &sText)
+{
+    if (sText.isEmpty()) {
+        pnlMessage->hide();
+        return;
+    }
+    pnlMessage->setText(sText);
+    const int nWidth = pnlMessage->fontMetrics().horizontalAdvance(sText) + 10;
+    pnlMessage->setGeometry(ERScrollBox->width() - nWidth - 30, 0, nWidth, pnlMessage->fontMetrics().height() + 6);
+    pnlMessage->show();
+    pnlMessage->raise();
 }
 
 void TfrmER::SetStatusText(int nPanel, const QString &sText)

@@ -109,6 +109,20 @@ public:
     // Edits the document's user domains; OK is one undo step.
     void menuEREditDmainClick();
     void menuEREditCommonAttributesClick();
+    // The entity list; afterwards a writable document is marked modified
+    // with one undo step, edited or not.
+    void menuEditListEntityClick();
+    // Adds the entities, views and subtypes whose names or tag hold a
+    // keyword to the selection and tells how many were added.
+    void menuEditSelectFromKeywordClick();
+    // The shape palette below the sender; a chosen shape becomes the
+    // editing mode with its prompt.
+    void menuEditAddShapeRectangleClick(QWidget *pSender);
+    // The pages the selected entities, views and subtypes stand on.
+    void popmenuObjAssignPageClick();
+    // Renders the current page into a bitmap file and asks the desktop to
+    // show it as the wallpaper.
+    void menuERSetWallpaperClick();
     // Marks or unmarks the caption as modified.
     void ModifiedCheckTimerTimer();
 
@@ -167,6 +181,7 @@ public:
     QToolButton *btModeAddLine;
     QToolButton *btModeAddShape;
     QToolButton *btModeAddImage;
+    QToolButton *btListEntity;
     QToolButton *SpeedButton5;
     QToolButton *btCut;
     QToolButton *btCopy;
@@ -179,6 +194,8 @@ public:
     QTabBar *TabInterface;
     QToolButton *btTabList;
     QPushButton *btUnlockEdit;
+    // The prompt of an editing mode.
+    QLabel *pnlMessage;
     QAbstractScrollArea *ERScrollBox;
     QWidget *imgERArea;
     QTimer *ModifiedCheckTimer;
@@ -188,9 +205,12 @@ public:
     QAction *menuFileSaveAs;
     QAction *menuEditUndo;
     QAction *menuEditRedo;
+    QAction *menuEditSelectFromKeyword;
+    QAction *menuEditListEntity;
     QMenu *menuER;
     QAction *menuEREditDmain;
     QAction *menuEREditCommonAttributes;
+    QAction *menuERSetWallpaper;
     // The save dialog; a test may put a scripted one in its place.
     std::unique_ptr<TSaveTextFileDialog> SaveDialog;
     // Whether Shift is held; a test may answer it.
@@ -201,6 +221,8 @@ public:
     QAction *menuEditPaste;
     QMenu *popmenuObj;
     QAction *popmenuObjProperty;
+    QAction *popmenuObjAssignPage;
+    QAction *menupopObjEditListEntity;
 
     TfrmERMode m_nMode = emNormal;
     int m_nSelectX = -1;
@@ -220,6 +242,8 @@ private:
     void SetUndoModified(bool bModified) override;
 
     void CreateControls();
+    // Shows the prompt of an editing mode; an empty text hides it.
+    void ShowModeMessage(const QString &sText);
     void CreateMenus();
     bool FormCloseQuery();
     bool ShiftDown() const;
