@@ -46,6 +46,7 @@ TfrmERSetWallpaper::TfrmERSetWallpaper(QWidget *pOwner)
     ShellServices().MainWindow().LoadPicture(btChoseFileName, QStringLiteral("Common"), QStringLiteral("folder"));
     if (btChoseFileName->icon().isNull())
         btChoseFileName->setText(QStringLiteral("..."));
+    btChoseFileName->setMaximumWidth(40);
     CreateOkCancelButtons(*this, GradationBox1, btOk, btCancel);
     SetupOkCancelButtons(*btOk, *btCancel);
     btOk->disconnect(this);
@@ -77,7 +78,7 @@ TfrmERSetWallpaper::TfrmERSetWallpaper(QWidget *pOwner)
     pButtons->addWidget(btCancel);
     pLayout->addLayout(pButtons, 3, 0, 1, 3);
     pLayout->setColumnStretch(1, 1);
-    resize(460, 150);
+    resize(560, 150);
 }
 
 TfrmERSetWallpaper::~TfrmERSetWallpaper() = default;

@@ -1,6 +1,7 @@
 #include "ERDialogTestSupport.h"
 #include "ERWindowFixture.h"
 #include "er/editor/frmERSetWallpaper.h"
+#include "ui/components/FileDialog.h"
 #include "ui/components/ImageControls.h"
 
 #include <QDBusObjectPath>
@@ -55,6 +56,20 @@ private:
 };
 
 namespace {
+
+// A file chooser that answers one name and keeps the name it started with.
+class TScriptedSaveDialog : public TSaveTextFileDialog
+{
+public:
+    QString sAnswer;
+    QString sStartedWith;
+    bool Execute(QWidget *) override
+    {
+        sStartedWith = FileName;
+        FileName = sAnswer;
+        return true;
+    }
+};
 
 // A private bus of the test's own, with or without the fake portal on it.
 class TPrivateBus
@@ -177,6 +192,13 @@ TEST_F(frmERSetWallpaperTest, ThePortalGetsTheBitmapOfTheChosenWidth)
         frm.seWidth->setValue(16385);
         EXPECT_EQ(frm.seWidth->value(), 16384);
         Shoot(frm, QStringLiteral("frmERSetWallpaper.png"));
+        auto Chooser = std::make_unique<TScriptedSaveDialog>();
+        TScriptedSaveDialog &Scripted = *Chooser;
+        Scripted.sAnswer = QStringLiteral("/tmp/chosen.bmp");
+        frm.SavePictureDialog = std::move(Chooser);
+        frm.btChoseFileName->click();
+        EXPECT_EQ(Scripted.sStartedWith, m_Files.filePath(QStringLiteral("dialogs.bmp")));
+        EXPECT_EQ(frm.txFileName->text(), QStringLiteral("/tmp/chosen.bmp"));
     });
     const QList<TFakeWallpaperPortal::TCall> Calls = m_Bus.Portal->Calls();
     ASSERT_EQ(Calls.size(), 1);
