@@ -12,8 +12,10 @@ public:
     static constexpr int kTimeoutMs = 5000;
 
     // Hands the picture file's descriptor to the portal (no preview, the
-    // desktop background), waiting at most kTimeoutMs for its answer. Empty
-    // when the portal took it, else the D-Bus error.
+    // desktop background) and waits at most kTimeoutMs in all for the
+    // request's outcome, letting events run meanwhile. Empty when the portal
+    // took it or has not answered yet, else the D-Bus error or the refusing
+    // response code.
     static QString SetWallpaperFile(const QDBusConnection &Bus, const QString &sFileName);
     // The session bus; a disconnected one when the session names none.
     static QDBusConnection SessionBus();

@@ -4,6 +4,8 @@
 #include "ui/components/FileDialog.h"
 #include "ui/components/ImageControls.h"
 
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
@@ -19,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
-// A wallpaper portal that keeps what each call handed it.
-class TFakeWallpaperPortal : public QObject
+#include <atomic>
+
+// A wallpaper portal that keeps what each call handed it and answers on
+// the request object with a response code (0 taken, 2 refused).
+class TFakeWallpaperPortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Wallpaper")
@@ -45,10 +50,21 @@ public slots:
         QByteArray Bytes;
         if (File.open(Fd.fileDescriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             Bytes = File.readAll();
+        QString sSender = message().service().mid(1);
+        sSender.replace(u'.', u'_');
+        const QString sRequest = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                     .arg(sSender, Options.value(QStringLiteral("handle_token")).toString());
+        QDBusMessage Signal = QDBusMessage::createSignal(
+            sRequest, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        Signal << uint(nResponse) << QVariantMap();
+        connection().send(Signal);
         const QMutexLocker Lock(&m_Mutex);
         m_Calls.append({ sParent, Bytes, Options });
-        return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+        return QDBusObjectPath(sRequest);
     }
+
+public:
+    std::atomic<uint> nResponse { 0 };
 
 private:
     mutable QMutex m_Mutex;
@@ -214,15 +230,26 @@ TEST_F(frmERSetWallpaperTest, ThePortalGetsTheBitmapOfTheChosenWidth)
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
-TEST_F(frmERSetWallpaperTest, WithoutAPortalTheFileIsKeptAndTheUserTold)
+TEST_F(frmERSetWallpaperTest, WithoutAPortalOrWhenItRefusesTheFileIsKeptAndTheUserTold)
 {
     const QString sFileName = m_Files.filePath(QStringLiteral("wall.bmp"));
     SetWallpaper(sFileName);
     EXPECT_EQ(QImage(sFileName).width(), 1000);
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
-    const QString sText = m_Fake.MessageBoxCalls[0].sText;
+    QString sText = m_Fake.MessageBoxCalls[0].sText;
     EXPECT_TRUE(sText.startsWith(QStringLiteral("壁紙を設定できませんでした。\n"))) << qPrintable(sText);
     EXPECT_TRUE(sText.contains(QStringLiteral("org.freedesktop.DBus.Error"))) << qPrintable(sText);
+
+    ASSERT_TRUE(m_Bus.StartPortal());
+    m_Bus.Portal->nResponse = 2;
+    m_Fake.MessageBoxCalls.clear();
+    QFile::remove(sFileName);
+    SetWallpaper(sFileName);
+    EXPECT_EQ(m_Bus.Portal->Calls().size(), 1);
+    EXPECT_EQ(QImage(sFileName).width(), 1000);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    sText = m_Fake.MessageBoxCalls[0].sText;
+    EXPECT_EQ(sText, QStringLiteral("壁紙を設定できませんでした。\norg.freedesktop.portal.Request.Response: 2"));
 }
 
 TEST_F(frmERSetWallpaperTest, AnUnwritableFileIsReportedAndThePortalNotCalled)
