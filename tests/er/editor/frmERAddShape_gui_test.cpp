@@ -80,6 +80,8 @@ TEST_F(frmERAddShapeTest, AButtonSetsItsShapeModeWithThePrompt)
         EXPECT_EQ(m_frmER->pnlMessage->text(), QStringLiteral("シェイプを追加する場所をクリックしてください。"));
         // The mode buttons stay as they were.
         EXPECT_TRUE(m_frmER->btModeNormal->isChecked());
+        if (c.Mode == emAddShapeDatabase)
+            Shoot(*m_frmER->window(), QStringLiteral("frmER-shape-prompt.png"));
     }
 }
 
