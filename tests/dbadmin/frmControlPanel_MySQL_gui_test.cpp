@@ -2,21 +2,30 @@
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateUser.h"
 #include "settings/KqOption.h"
 #include "support/FakeShellServices.h"
 #include "support/FakeVendorConnection.h"
 #include "support/OptionRestorer.h"
+#include "ui/components/ImageControls.h"
 #include "ui/components/StringGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -309,4 +318,203 @@ TEST_F(frmControlPanel_MySQL, CommandsRefuseOrStopBeforeSending)
     m_Fake.Answers = { IDOK };
     EXPECT_THROW(Panel.btDropUserClick(), EVelqError);
     EXPECT_EQ(Server().Sqls(), QStringList { QStringLiteral("DROP USER 'o''b\\\\x'@'%'") });
+}
+
+namespace {
+
+// The MySQL window's dialogs over a fake server.
+class frmControlPanel_MySQLDialogs : public frmControlPanel_MySQL
+{
+protected:
+    frmControlPanel_MySQLDialogs()
+    {
+        Server().AnswerQuery(QStringLiteral("mysql.user"),
+            Texts({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"),
+                      QStringLiteral("Grant_priv"), QStringLiteral("Process_priv") },
+                { { QStringLiteral("%"), QStringLiteral("u"), QStringLiteral("Y"), QStringLiteral("N"),
+                    QStringLiteral("N") } }));
+        Server().AnswerQuery(
+            QStringLiteral("show databases"), Texts({ QStringLiteral("Database") }, { { QStringLiteral("velq") } }));
+    }
+    void AnswerVersion(const QString &sVersion)
+    {
+        Server().AnswerQuery(QStringLiteral("select version()"), Texts({ QStringLiteral("version()") }, { { sVersion } }));
+    }
+    TfrmControlPanel_MySQL &Open()
+    {
+        frmControlPanel_MySQL::Open();
+        Server().ClearStatements();
+        return *m_Panel;
+    }
+    // Runs Act on the dialog the click opens; one still open afterwards is
+    // cancelled. Whether a dialog of the type opened.
+    template<class TDialog> bool WithDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
+    {
+        bool bSeen = false;
+        int nTries = 0;
+        std::function<void()> Poll;
+        Poll = [&] {
+            auto *pDialog = qobject_cast<TDialog *>(QApplication::activeModalWidget());
+            if (!pDialog) {
+                if (++nTries < 50)
+                    QTimer::singleShot(10, Poll);
+                return;
+            }
+            bSeen = true;
+            Act(*pDialog);
+            if (pDialog->isVisible())
+                pDialog->reject();
+        };
+        QTimer::singleShot(0, Poll);
+        Click();
+        // A click that opened nothing leaves the poll to run out.
+        while (!bSeen && nTries < 50)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return bSeen;
+    }
+    void CreateUser(const QString &sPassword, const std::function<void(TfrmControlPanel_MySQL_CreateUser &)> &Edit)
+    {
+        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>(
+            [this] { m_Panel->btCreateUser->click(); },
+            [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+                Dialog.txUserName->setText(QStringLiteral("o'x"));
+                Dialog.txPassword->setText(sPassword);
+                Dialog.txPassword2->setText(sPassword);
+                if (Edit)
+                    Edit(Dialog);
+                Dialog.btOk->click();
+            }));
+    }
+};
+
+} // namespace
+
+TEST_F(frmControlPanel_MySQLDialogs, WithoutCharacterSetsBothListsAreOffAndTheDatabaseIsStillCreated)
+{
+    Server().FailOn(QStringLiteral("show character set"), QStringLiteral("denied"));
+    TfrmControlPanel_MySQL &Panel = Open();
+    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateDatabase>(
+        [&] { Panel.btCreateDatabase->click(); },
+        [](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
+            EXPECT_FALSE(Dialog.cbCharset->isEnabled());
+            EXPECT_FALSE(Dialog.cbCollation->isEnabled());
+            EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("frmControlPanel_MySQL_CreateDatabase"));
+            Dialog.txDatabaseName->setText(QStringLiteral("d1"));
+            Dialog.btOk->click();
+        }));
+    EXPECT_TRUE(Server().Sqls().contains(QStringLiteral("create database d1")));
+    EXPECT_EQ(m_Fake.MessageTexts().value(0), QStringLiteral("データベース(d1)を作成しました。"));
+}
+
+TEST_F(frmControlPanel_MySQLDialogs, CreateUserChecksKeepTheDialogOpenAndSendNothing)
+{
+    TfrmControlPanel_MySQL &Panel = Open();
+    const struct
+    {
+        QString sPassword;
+        QString sConfirm;
+        QString sHost;
+        QString sMessage;
+    } Cases[] = {
+        { QString(), QString(), QStringLiteral("*"), QStringLiteral("パスワードを入力してください。") },
+        { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("*"),
+            QStringLiteral("パスワードとパスワード確認が一致していません。") },
+        { QStringLiteral("a"), QStringLiteral("a"), QString(), QStringLiteral("ホストを入力してください。") },
+    };
+    for (const auto &Case : Cases) {
+        m_Fake.MessageBoxCalls.clear();
+        Server().ClearStatements();
+        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>(
+            [&] { Panel.btCreateUser->click(); },
+            [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+                Dialog.txPassword->setText(Case.sPassword);
+                Dialog.txPassword2->setText(Case.sConfirm);
+                Dialog.cbHost->setEditText(Case.sHost);
+                Dialog.btOk->click();
+                EXPECT_TRUE(Dialog.isVisible());
+            }));
+        EXPECT_EQ(m_Fake.MessageTexts(), QStringList { Case.sMessage });
+        for (const QString &sSql : Server().Sqls())
+            EXPECT_FALSE(sSql.contains(QStringLiteral("GRANT")) || sSql.contains(QStringLiteral("create user")))
+                << sSql.toStdString();
+    }
+}
+
+TEST_F(frmControlPanel_MySQLDialogs, OldOrUnknownVersionsSendOneGrantIdentifiedBy)
+{
+    for (const QString &sVersion : { QStringLiteral("4.1.22"), QStringLiteral("abc") }) {
+        AnswerVersion(sVersion);
+        Open();
+        CreateUser(QStringLiteral("pw"), [](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+            Dialog.ckWithGrantOption->setChecked(true);
+            Dialog.cbPrivileges->setCurrentIndex(3);
+        });
+        QStringList ssSent;
+        for (const QString &sSql : Server().Sqls())
+            if (sSql.startsWith(QStringLiteral("GRANT")) || sSql.startsWith(QStringLiteral("create user")))
+                ssSent << sSql;
+        EXPECT_EQ(ssSent,
+            QStringList { QStringLiteral("GRANT SELECT ON *.* TO 'o''x'@'%' IDENTIFIED BY 'pw' WITH GRANT OPTION") })
+            << sVersion.toStdString();
+    }
+}
+
+TEST_F(frmControlPanel_MySQLDialogs, AFailingGrantKeepsTheCreatedUserAndReloadsNothing)
+{
+    AnswerVersion(QStringLiteral("10.11.6-MariaDB"));
+    Open();
+    Server().FailOn(QStringLiteral("GRANT"), QStringLiteral("denied"));
+    m_Fake.MessageBoxCalls.clear();
+    CreateUser(QStringLiteral("pw"), [](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+        Dialog.cbDatabase->setCurrentText(QStringLiteral("velq"));
+    });
+    const QStringList ssSent = Server().Sqls();
+    const qsizetype nCreate = ssSent.indexOf(QStringLiteral("create user 'o''x'@'%' identified by 'pw'"));
+    ASSERT_GE(nCreate, 0) << ssSent.join(u'\n').toStdString();
+    EXPECT_EQ(ssSent.mid(nCreate + 1), QStringList { QStringLiteral("GRANT ALL PRIVILEGES ON velq.* TO 'o''x'@'%'") })
+        << ssSent.join(u'\n').toStdString();
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageTexts().at(0).contains(QStringLiteral("denied")));
+    EXPECT_FALSE(m_Fake.MessageTexts().at(0).contains(QStringLiteral("pw")));
+}
+
+TEST_F(frmControlPanel_MySQLDialogs, ReadOnlyOpensNoDialogAndSendsNothing)
+{
+    Conn().SetIsReadOnly(true);
+    TfrmControlPanel_MySQL &Panel = Open();
+    Panel.gridUsers->SetRow(1);
+    EXPECT_FALSE(WithDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
+        [&] { Panel.gridUsersDblClick(); }, [](TfrmControlPanel_MySQL_ChangePrivileges &) {}));
+    EXPECT_FALSE(WithDialog<TfrmControlPanel_MySQL_CreateUser>(
+        [&] { Panel.btCreateUserClick(); }, [](TfrmControlPanel_MySQL_CreateUser &) {}));
+    EXPECT_THROW(Panel.btCreateDatabaseClick(), EVelqAbort);
+    Panel.btChangePrivilegesClick();
+    Panel.btChangePrivilegesForDBClick();
+    EXPECT_TRUE(Server().Sqls().isEmpty());
+}
+
+TEST_F(frmControlPanel_MySQLDialogs, AnOpenTransactionMakesTheCommandsRefuse)
+{
+    TfrmControlPanel_MySQL &Panel = Open();
+    Server().bInTransaction = true;
+    Server().ClearStatements();
+    EXPECT_THROW(Panel.btCreateDatabaseClick(), EVelqError);
+    EXPECT_TRUE(Server().Sqls().isEmpty());
+
+    m_Fake.MessageBoxCalls.clear();
+    CreateUser(QStringLiteral("pw"), {});
+    Panel.gridUsers->SetRow(1);
+    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
+        [&] { Panel.btChangePrivileges->click(); },
+        [](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
+            Dialog.btCheckAll->click();
+            Dialog.btOk->click();
+        }));
+    for (const QString &sSql : Server().Sqls())
+        EXPECT_TRUE(sSql.startsWith(QStringLiteral("select")) || sSql.startsWith(QStringLiteral("show")))
+            << sSql.toStdString();
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
+    for (const QString &sText : m_Fake.MessageTexts())
+        EXPECT_TRUE(sText.contains(QStringLiteral("トランザクション中"))) << sText.toStdString();
+    EXPECT_TRUE(Server().bInTransaction);
 }

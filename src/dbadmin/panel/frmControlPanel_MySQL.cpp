@@ -6,14 +6,21 @@
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateUser.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "settings/KqOption.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
+#include "ui/components/ModalResult.h"
+#include "ui/components/SmallDialog.h"
 #include "ui/components/StringGrid.h"
 #include "ui/components/ValueListEditor.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -197,6 +204,12 @@ void TfrmControlPanel_MySQL::CreateControls()
     connect(btDropDatabase, &QPushButton::clicked, this, guarded([this] { btDropDatabaseClick(); }));
     connect(btDropUser, &QPushButton::clicked, this, guarded([this] { btDropUserClick(); }));
     connect(btKillProcess, &QPushButton::clicked, this, guarded([this] { btKillProcessClick(); }));
+    connect(btCreateDatabase, &QPushButton::clicked, this, guarded([this] { btCreateDatabaseClick(); }));
+    connect(btCreateUser, &QPushButton::clicked, this, guarded([this] { btCreateUserClick(); }));
+    connect(btChangePrivileges, &QPushButton::clicked, this, guarded([this] { btChangePrivilegesClick(); }));
+    connect(
+        btChangePrivilegesForDB, &QPushButton::clicked, this, guarded([this] { btChangePrivilegesForDBClick(); }));
+    gridUsers->OnDblClick = [this](TCustomGrid *, int, int) { gridUsersDblClick(); };
 }
 
 void TfrmControlPanel_MySQL::FormCreate()
@@ -580,4 +593,99 @@ void TfrmControlPanel_MySQL::btKillProcessClick()
     Execute(QStringLiteral("kill ") + QString::number(nId));
     AppMessageBox(QStringLiteral("プロセスを強制終了しました。"), MB_OK);
     ReloadProcessList();
+}
+
+TMySqlQuote TfrmControlPanel_MySQL::Quote() const
+{
+    TDBVendorOp *pVendor = Connection() ? Connection()->VendorOp() : nullptr;
+    if (!pVendor)
+        throw EVelqError(QStringLiteral("The connection has no vendor operations"));
+    return [pVendor](const QString &s) {
+        return pVendor->QuoteSqlString(s);
+    };
+}
+
+void TfrmControlPanel_MySQL::ExecuteStatements(const std::vector<TMySqlStatement> &Statements)
+{
+    for (const TMySqlStatement &Statement : Statements)
+        RunStatements([Statement](TKqExConnection &Connection) {
+            Connection.ExecuteSQL(Statement.sSql, Statement.ssSecrets);
+        });
+}
+
+void TfrmControlPanel_MySQL::btCreateDatabaseClick()
+{
+    // CREATE DATABASE commits the transaction the connection holds.
+    BeginChange(true);
+    TfrmControlPanel_MySQL_CreateDatabase Dialog(PopupParent(this));
+    Dialog.Initialize(Connection());
+    if (Dialog.exec() != mrOk)
+        return;
+    const QString sName = Dialog.txDatabaseName->text();
+    Execute(MySqlCreateDatabaseSql(
+        Connection()->SafedIdentifier(sName), Dialog.cbCharset->currentText(), Dialog.cbCollation->currentText()));
+    ReloadDatabases();
+    AppMessageBox(QStringLiteral("データベース(%1)を作成しました。").arg(sName), MB_OK);
+}
+
+void TfrmControlPanel_MySQL::btCreateUserClick()
+{
+    if (!Connection() || Connection()->IsReadOnly())
+        return;
+    const TMySqlQuote Quoted = Quote();
+    TfrmControlPanel_MySQL_CreateUser Dialog(PopupParent(this));
+    Dialog.Initialize(Connection());
+    auto nMajor = std::make_shared<int>(-1);
+    RunStatements([nMajor](TKqExConnection &C) { *nMajor = C.VendorOp()->GetRDBMSMajorVersionNo(C); });
+    if (Dialog.exec() != mrOk)
+        return;
+    // CREATE USER and GRANT commit the transaction the connection holds.
+    BeginChange(true);
+    const TMySqlNewUser User = Dialog.NewUser();
+    ExecuteStatements(MySqlCreateUserStatements(User, *nMajor, Quoted));
+    ReloadUsers();
+    AppMessageBox(QStringLiteral("ユーザー(%1)を作成しました。").arg(User.sUser), MB_OK);
+}
+
+void TfrmControlPanel_MySQL::ChangePrivileges(TStringGrid &Grid, bool bDatabase)
+{
+    if (!Connection() || Connection()->IsReadOnly())
+        return;
+    const int nRow = Grid.Row();
+    if (nRow < 1 || nRow >= Grid.RowCount())
+        return;
+    const QString sHost = Grid.Cells(1, nRow);
+    const QString sUser = Grid.Cells(2, nRow);
+    const QString sDatabase = bDatabase ? Grid.Cells(3, nRow) : QString();
+    TfrmControlPanel_MySQL_ChangePrivileges Dialog(PopupParent(this));
+    Dialog.Initialize(Connection(), sUser, sHost, sDatabase);
+    if (Dialog.exec() != mrOk)
+        return;
+    // GRANT, REVOKE and FLUSH commit the transaction the connection holds.
+    BeginChange(true);
+    const QString sTarget = bDatabase ? Connection()->SafedIdentifier(sDatabase) : QStringLiteral("*");
+    const std::vector<TMySqlStatement> Statements = MySqlChangePrivilegeStatements(sUser, sHost, sTarget,
+        Dialog.ReadItems(), Dialog.ReadGrantOption(), Dialog.Items(),
+        bDatabase ? Dialog.ReadGrantOption() : Dialog.ckWithGrantOption->isChecked(),
+        Quote());
+    if (Statements.empty())
+        return;
+    ExecuteStatements(Statements);
+    ReloadUsers();
+}
+
+void TfrmControlPanel_MySQL::btChangePrivilegesClick()
+{
+    ChangePrivileges(*gridUsers, false);
+}
+
+void TfrmControlPanel_MySQL::btChangePrivilegesForDBClick()
+{
+    ChangePrivileges(*gridUsersForDB, true);
+}
+
+void TfrmControlPanel_MySQL::gridUsersDblClick()
+{
+    if (Connection() && !Connection()->IsReadOnly())
+        btChangePrivileges->click();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbadmin/panel/MySqlAdminStatements.h"
 #include "dbadmin/panel/frmControlPanel.h"
 
 #include <QtGlobal>
@@ -45,6 +46,13 @@ public:
     void btDropDatabaseClick();
     void btDropUserClick();
     void btKillProcessClick();
+    // The commands of the create and privilege dialogs: each shows its
+    // dialog modally, then sends its statements and reloads its list.
+    void btCreateDatabaseClick();
+    void btCreateUserClick();
+    void btChangePrivilegesClick();
+    void btChangePrivilegesForDBClick();
+    void gridUsersDblClick();
 
     // The server's id of the window's own connection; -1 when unknown.
     qint32 MyConnectionId() const { return m_nMyConnectionId; }
@@ -107,6 +115,13 @@ private:
     // grid's own drawing.
     QColor RowFontColor(const TStringGrid &Grid, int nRow) const;
     void DrawColouredCell(TStringGrid &Grid, int nCol, int nRow, const QRect &Rect, unsigned nState);
+    // The privilege dialog for a data row of the grid (user column 2, host
+    // column 1, database column 3 when bDatabase); then the changes.
+    void ChangePrivileges(TStringGrid &Grid, bool bDatabase);
+    // The vendor's string literals.
+    TMySqlQuote Quote() const;
+    // Each statement in turn, its secrets masked wherever it is recorded.
+    void ExecuteStatements(const std::vector<TMySqlStatement> &Statements);
 
     qint32 m_nMyConnectionId = -1;
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/components/SmallDialog.h"
+
+#include <functional>
+
+class QFormLayout;
+class QVBoxLayout;
+class TBitBtn;
+class TGradationBox;
+class TKqExConnection;
+
+// What the MySQL administration window's dialogs share: the gradient
+// background holding a form of captioned rows above the OK and Cancel
+// buttons, centred on the screen, and the borrowed connection whose
+// statements run on its worker while the dialog waits.
+class TMySqlAdminDialog : public TSmallDialog
+{
+    Q_OBJECT
+public:
+    TKqExConnection *Connection() const { return m_Connection; }
+
+    TGradationBox *GradationBox1 = nullptr;
+    TBitBtn *btOk = nullptr;
+    TBitBtn *btCancel = nullptr;
+
+protected:
+    // bOkCloses: OK closes with OK at once; else the dialog connects OK
+    // itself.
+    TMySqlAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent);
+
+    void FormShow() override;
+    // Runs the work on the connection's worker while the dialog waits;
+    // raises what the work raised.
+    void Run(const std::function<void(TKqExConnection &)> &Work);
+
+    QVBoxLayout *m_pLayout = nullptr;
+    QFormLayout *m_pForm = nullptr;
+    TKqExConnection *m_Connection = nullptr;
+};
