@@ -1,18 +1,25 @@
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqExConnection.h"
 #include "dbadmin/ControlPanelLiveFixture.h"
+#include "dbadmin/ModalDialogDriver.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
+#include "dbadmin/panel/frmControlPanel_MySQL_CreateUser.h"
 #include "shell/DBTreeModel.h"
 #include "shell/SqlExConnections.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 #include "support/LogCapture.h"
 #include "support/TestServers.h"
+#include "ui/components/ImageControls.h"
 #include "ui/components/StringGrid.h"
 #include "ui/components/ValueListEditor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -209,4 +216,224 @@ TEST_F(frmControlPanel_MySQLLive, DropDatabaseAndUsersAndKillProcesses)
 
     const auto Cleanup = Outside(sDefinition);
     Cleanup->ExecuteSQL(QStringLiteral("drop table panel_grant"));
+}
+
+namespace {
+
+// The dialogs of the MySQL window over the live MariaDB server; the account
+// and database they make are dropped whatever the outcome.
+class frmControlPanel_MySQLDialogsLive : public frmControlPanel_MySQLLive
+{
+protected:
+    void SetUp() override
+    {
+        frmControlPanel_MySQLLive::SetUp();
+        const auto Server = velqtest::FindServer(velqtest::kMySql);
+        if (!Server)
+            return;
+        m_Server = *Server;
+        m_sDefinition = velqtest::NativeServerDefinition(QStringLiteral("MySQL"), m_Server);
+        m_Check = Outside(m_sDefinition);
+        DropMade();
+    }
+    void TearDown() override
+    {
+        if (m_Check) {
+            m_Window.reset();
+            QApplication::processEvents();
+            DropMade();
+        }
+        frmControlPanel_MySQLLive::TearDown();
+    }
+    void DropMade()
+    {
+        m_Check->ExecuteSQL(QStringLiteral("drop database if exists `new``db`"));
+        m_Check->ExecuteSQL(QStringLiteral("drop user if exists 'o''x'@'%'"));
+    }
+    // A definition of the server for another login.
+    QString Definition(const QString &sUser, const QString &sPassword) const
+    {
+        velqtest::TServerInfo Server = m_Server;
+        Server.values[QStringLiteral("user")] = sUser;
+        Server.values[QStringLiteral("password")] = sPassword;
+        return velqtest::NativeServerDefinition(QStringLiteral("MySQL"), Server);
+    }
+    static void SetChecked(QListWidget &List, const QString &sName, bool bChecked)
+    {
+        const QList<QListWidgetItem *> Items = List.findItems(sName, Qt::MatchExactly);
+        ASSERT_EQ(Items.size(), 1) << sName.toStdString();
+        Items.at(0)->setCheckState(bChecked ? Qt::Checked : Qt::Unchecked);
+    }
+    static bool IsChecked(QListWidget &List, const QString &sName)
+    {
+        const QList<QListWidgetItem *> Items = List.findItems(sName, Qt::MatchExactly);
+        return !Items.isEmpty() && Items.at(0)->checkState() == Qt::Checked;
+    }
+    static QStringList Sent(TLogCapture &Log)
+    {
+        QStringList ss;
+        for (const QString &sLine : Log.Lines(QStringLiteral("D"))) {
+            const qsizetype n = sLine.indexOf(QStringLiteral("ExecuteSQL:"));
+            // The timing line each statement ends with is no statement.
+            if (n >= 0 && !sLine.mid(n + 11).startsWith(QStringLiteral("End ")))
+                ss << sLine.mid(n + 11);
+        }
+        return ss;
+    }
+    void Shoot(QWidget &Dialog, const QString &sName)
+    {
+        const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+        if (!sDir.isEmpty())
+            Dialog.grab().save(QDir(sDir).filePath(sName + QStringLiteral(".png")));
+    }
+
+    velqtest::TServerInfo m_Server;
+    QString m_sDefinition;
+    std::unique_ptr<TKqExConnection> m_Check;
+};
+
+} // namespace
+
+TEST_F(frmControlPanel_MySQLDialogsLive, CreateDatabaseWithTheCharsetsDefaultCollation)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    Start(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    const QString sDefault = m_Check->Query1(
+        QStringLiteral("select collation_name from information_schema.collations where character_set_name = "
+                       "'utf8mb4' and is_default = 'Yes'"));
+    ASSERT_FALSE(sDefault.isEmpty());
+    TLogCapture Log;
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateDatabase>(
+        [&] { Panel.btCreateDatabase->click(); },
+        [&](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
+            // No "utf8" on this server: the empty entry first.
+            EXPECT_EQ(Dialog.cbCharset->currentText(), QString());
+            EXPECT_EQ(Dialog.cbCharset->itemText(0), QString());
+            EXPECT_GE(Dialog.cbCharset->findText(QStringLiteral("utf8mb3")), 1);
+            Dialog.cbCharset->setCurrentText(QStringLiteral("utf8mb4"));
+            EXPECT_EQ(Dialog.cbCollation->currentText(), sDefault);
+            Dialog.txDatabaseName->setText(QStringLiteral("new`db"));
+            Shoot(Dialog, QStringLiteral("mysql_create_database"));
+            Dialog.btOk->click();
+        }));
+    EXPECT_TRUE(Sent(Log).contains(QStringLiteral("create database `new``db` charset utf8mb4 collate ") + sDefault))
+        << Sent(Log).join(u'\n').toStdString();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("データベース(new`db)を作成しました。") });
+    EXPECT_EQ(Panel.lstDatabase->findItems(QStringLiteral("new`db"), Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(m_Check->Query1(QStringLiteral(
+                  "select default_collation_name from information_schema.schemata where schema_name = 'new`db'")),
+        sDefault);
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivilegesChangeByGrantAndRevoke)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    const QString sPassword = QStringLiteral("p'a\\ss\\");
+    m_Check->ExecuteSQL(QStringLiteral("create table if not exists panel_priv (x int)"));
+    Start(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    TKqExConnection &Connection = *Panel.Connection();
+
+    TLogCapture Log;
+    const auto createUser = [&] {
+        return DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
+            [&] { Panel.btCreateUser->click(); },
+            [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+                EXPECT_EQ(Dialog.cbHost->currentText(), QStringLiteral("*"));
+                EXPECT_EQ(Dialog.cbDatabase->currentText(), QStringLiteral("*"));
+                Dialog.txUserName->setText(QStringLiteral("o'x"));
+                Dialog.txPassword->setText(sPassword);
+                Dialog.txPassword2->setText(sPassword);
+                Dialog.cbPrivileges->setCurrentText(QStringLiteral("SELECT"));
+                Dialog.cbDatabase->setCurrentText(QStringLiteral("velq"));
+                Shoot(Dialog, QStringLiteral("mysql_create_user"));
+                Dialog.btOk->click();
+            });
+    };
+    EXPECT_TRUE(createUser());
+    // A second create of the same account fails at CREATE USER.
+    EXPECT_TRUE(createUser());
+    const QString sAll = [&] {
+        const QStringList ssSent = Sent(Log);
+        EXPECT_EQ(ssSent.filter(QStringLiteral("GRANT SELECT ON velq.* TO 'o''x'@'%'")).size(), 1)
+            << ssSent.join(u'\n').toStdString();
+        EXPECT_EQ(ssSent.filter(QStringLiteral("create user 'o''x'@'%' identified by ")).size(), 2);
+        return Log.All();
+    }();
+    EXPECT_FALSE(sAll.contains(QStringLiteral("p''a"))) << sAll.toStdString();
+    EXPECT_FALSE(sAll.contains(QStringLiteral("ss\\\\")));
+    EXPECT_FALSE(Connection.GetLastError().Sql.contains(QStringLiteral("p''a")));
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 2);
+    EXPECT_EQ(m_Fake.MessageTexts().at(0), QStringLiteral("ユーザー(o'x)を作成しました。"));
+    EXPECT_FALSE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("p''a"))) << m_Fake.MessageTexts().at(1).toStdString();
+    EXPECT_GE(FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x")), 1);
+    EXPECT_EQ(Panel.gridUsers->Cells(1, FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x"))), QStringLiteral("%"));
+
+    // The account logs in from 127.0.0.1 with exactly that password: it reads and cannot write.
+    {
+        const auto User = Outside(Definition(QStringLiteral("o'x"), sPassword));
+        EXPECT_EQ(User->Query1(QStringLiteral("select count(*) from velq.panel_priv")), QStringLiteral("0"));
+        EXPECT_ANY_THROW(User->ExecuteSQL(QStringLiteral("insert into velq.panel_priv values (1)")));
+    }
+
+    // Its privileges on velq: Select off, Insert on.
+    const int nDbRow = FindRow(*Panel.gridUsersForDB, 2, QStringLiteral("o'x"));
+    ASSERT_GE(nDbRow, 1);
+    Panel.gridUsersForDB->SetRow(nDbRow);
+    TLogCapture Log2;
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
+        [&] { Panel.btChangePrivilegesForDB->click(); },
+        [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
+            EXPECT_TRUE(Dialog.ckWithGrantOption->isHidden());
+            EXPECT_EQ(Dialog.txUserName->text(), QStringLiteral("o'x@%"));
+            EXPECT_EQ(Dialog.txDatabaseName->text(), QStringLiteral("velq"));
+            EXPECT_TRUE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Select")));
+            EXPECT_FALSE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert")));
+            EXPECT_TRUE(Dialog.ckltPrivileges->findItems(QStringLiteral("Grant"), Qt::MatchExactly).isEmpty());
+            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Select"), false);
+            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert"), true);
+            Shoot(Dialog, QStringLiteral("mysql_privileges_db"));
+            Dialog.btOk->click();
+        }));
+    EXPECT_EQ(Sent(Log2),
+        QStringList({ QStringLiteral("REVOKE SELECT ON velq.* FROM 'o''x'@'%'"),
+            QStringLiteral("GRANT INSERT ON velq.* TO 'o''x'@'%'"), QStringLiteral("flush privileges") }));
+    EXPECT_EQ(m_Check->Query1(QStringLiteral("select concat(Select_priv, Insert_priv) from mysql.db where User = "
+                                             "'o''x' and Db = 'velq'")),
+        QStringLiteral("NY"));
+
+    // Global: "*", Process and the grant box on; a double click opens it.
+    const int nRow = FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x"));
+    ASSERT_GE(nRow, 1);
+    Panel.gridUsers->SetRow(nRow);
+    TLogCapture Log3;
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
+        [&] { Panel.gridUsersDblClick(); },
+        [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
+            EXPECT_EQ(Dialog.txDatabaseName->text(), QStringLiteral("*"));
+            EXPECT_FALSE(Dialog.ckWithGrantOption->isHidden());
+            EXPECT_FALSE(Dialog.ckWithGrantOption->isChecked());
+            Dialog.btCheckAll->click();
+            for (int i = 0; i < Dialog.ckltPrivileges->count(); ++i)
+                EXPECT_EQ(Dialog.ckltPrivileges->item(i)->checkState(), Qt::Checked);
+            Dialog.btUncheckAll->click();
+            for (int i = 0; i < Dialog.ckltPrivileges->count(); ++i)
+                EXPECT_EQ(Dialog.ckltPrivileges->item(i)->checkState(), Qt::Unchecked);
+            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Process"), true);
+            Dialog.ckWithGrantOption->setChecked(true);
+            Shoot(Dialog, QStringLiteral("mysql_privileges_global"));
+            Dialog.btOk->click();
+        }));
+    EXPECT_EQ(Sent(Log3),
+        QStringList({ QStringLiteral("GRANT PROCESS ON *.* TO 'o''x'@'%' WITH GRANT OPTION"),
+            QStringLiteral("flush privileges") }));
+    const QString sGrants = m_Check->Query1(QStringLiteral("show grants for 'o''x'@'%'"));
+    EXPECT_TRUE(sGrants.startsWith(QStringLiteral("GRANT PROCESS ON *.* TO")) && sGrants.endsWith(QStringLiteral("WITH GRANT OPTION")))
+        << sGrants.toStdString();
+    const int nAfter = FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x"));
+    ASSERT_GE(nAfter, 1);
+    EXPECT_EQ(Panel.gridUsers->Cells(3, nAfter), QStringLiteral("Process"));
+    EXPECT_EQ(Panel.gridUsers->Cells(4, nAfter), QStringLiteral("Yes"));
+    m_Check->ExecuteSQL(QStringLiteral("drop table panel_priv"));
 }

@@ -1,6 +1,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
+#include "dbadmin/ModalDialogDriver.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -346,31 +346,9 @@ protected:
         Server().ClearStatements();
         return *m_Panel;
     }
-    // Runs Act on the dialog the click opens; one still open afterwards is
-    // cancelled. Whether a dialog of the type opened.
     template<class TDialog> bool WithDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
     {
-        bool bSeen = false;
-        int nTries = 0;
-        std::function<void()> Poll;
-        Poll = [&] {
-            auto *pDialog = qobject_cast<TDialog *>(QApplication::activeModalWidget());
-            if (!pDialog) {
-                if (++nTries < 50)
-                    QTimer::singleShot(10, Poll);
-                return;
-            }
-            bSeen = true;
-            Act(*pDialog);
-            if (pDialog->isVisible())
-                pDialog->reject();
-        };
-        QTimer::singleShot(0, Poll);
-        Click();
-        // A click that opened nothing leaves the poll to run out.
-        while (!bSeen && nTries < 50)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return bSeen;
+        return DriveModalDialog<TDialog>(Click, Act);
     }
     void CreateUser(const QString &sPassword, const std::function<void(TfrmControlPanel_MySQL_CreateUser &)> &Edit)
     {
