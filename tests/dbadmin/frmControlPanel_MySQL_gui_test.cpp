@@ -496,3 +496,20 @@ TEST_F(frmControlPanel_MySQLDialogs, AnOpenTransactionMakesTheCommandsRefuse)
         EXPECT_TRUE(sText.contains(QStringLiteral("トランザクション中"))) << sText.toStdString();
     EXPECT_TRUE(Server().bInTransaction);
 }
+
+TEST_F(frmControlPanel_MySQLDialogs, ACancelledProductionQuestionEndsSilently)
+{
+    Conn().SetConnectionString(Conn().ConnectionString() + QStringLiteral(";__DatabaseType=production;"));
+    TfrmControlPanel_MySQL &Panel = Open();
+    m_Fake.Answers = { IDCANCEL, IDCANCEL };
+    // Before the database dialog shows; after the user dialog closed.
+    EXPECT_FALSE(WithDialog<TfrmControlPanel_MySQL_CreateDatabase>(
+        [&] { Panel.btCreateDatabase->click(); }, [](TfrmControlPanel_MySQL_CreateDatabase &) {}));
+    CreateUser(QStringLiteral("pw"), {});
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
+    for (const auto &Call : m_Fake.MessageBoxCalls)
+        EXPECT_EQ(Call.nFlags, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    for (const QString &sSql : Server().Sqls())
+        EXPECT_FALSE(sSql.contains(QStringLiteral("create")) || sSql.contains(QStringLiteral("GRANT")))
+            << sSql.toStdString();
+}
