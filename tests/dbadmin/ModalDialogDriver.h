@@ -9,7 +9,8 @@
 // timer, as a user would act on it; a dialog still open afterwards is
 // cancelled. Returns whether such a dialog opened: a click that opens none
 // returns once the polling has run out.
-template<class TDialog> bool DriveModalDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
+template<class TDialog>
+bool DriveModalDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
 {
     constexpr int kTries = 50;
     bool bSeen = false;

@@ -11,7 +11,9 @@ class MySqlAdminStatements : public ::testing::Test
 {
 protected:
     TDBVendorOp_MySQL m_Vendor { false };
-    TMySqlQuote m_Quote = [this](const QString &s) { return m_Vendor.QuoteSqlString(s); };
+    TMySqlQuote m_Quote = [this](const QString &s) {
+        return m_Vendor.QuoteSqlString(s);
+    };
 
     static TPanelRows Rows(const QStringList &ssColumns, const std::vector<QStringList> &Values)
     {
@@ -43,11 +45,12 @@ TEST_F(MySqlAdminStatements, CharsetListStartsEmptySortsWithoutCaseAndChoosesUtf
 
 TEST_F(MySqlAdminStatements, CollationsOfTheCharsetWithItsDefaultSelected)
 {
-    const TPanelRows Collations = Rows({ QStringLiteral("Collation"), QStringLiteral("Charset"), QStringLiteral("Default") },
-        { { QStringLiteral("latin1_bin"), QStringLiteral("latin1"), QString() },
-            { QStringLiteral("utf8mb4_bin"), QStringLiteral("utf8mb4"), QString() },
-            { QStringLiteral("utf8mb4_general_ci"), QStringLiteral("utf8mb4"), QStringLiteral("Yes") },
-            { QStringLiteral("utf8mb4_unicode_ci"), QStringLiteral("utf8mb4"), QString() } });
+    const TPanelRows Collations
+        = Rows({ QStringLiteral("Collation"), QStringLiteral("Charset"), QStringLiteral("Default") },
+            { { QStringLiteral("latin1_bin"), QStringLiteral("latin1"), QString() },
+                { QStringLiteral("utf8mb4_bin"), QStringLiteral("utf8mb4"), QString() },
+                { QStringLiteral("utf8mb4_general_ci"), QStringLiteral("utf8mb4"), QStringLiteral("Yes") },
+                { QStringLiteral("utf8mb4_unicode_ci"), QStringLiteral("utf8mb4"), QString() } });
     const TMySqlCollations Of = MySqlCollationItems(Collations, QStringLiteral("UTF8MB4"));
     EXPECT_EQ(Of.ssItems,
         QStringList({ QString(), QStringLiteral("utf8mb4_bin"), QStringLiteral("utf8mb4_general_ci"),
@@ -60,8 +63,8 @@ TEST_F(MySqlAdminStatements, CollationsOfTheCharsetWithItsDefaultSelected)
 
 TEST_F(MySqlAdminStatements, CreateDatabaseAddsOnlyCheckedClauses)
 {
-    EXPECT_EQ(MySqlCreateDatabaseSql(QStringLiteral("`new``db`"), QStringLiteral("utf8mb4"),
-                  QStringLiteral("utf8mb4_general_ci")),
+    EXPECT_EQ(MySqlCreateDatabaseSql(
+                  QStringLiteral("`new``db`"), QStringLiteral("utf8mb4"), QStringLiteral("utf8mb4_general_ci")),
         QStringLiteral("create database `new``db` charset utf8mb4 collate utf8mb4_general_ci"));
     EXPECT_EQ(MySqlCreateDatabaseSql(QStringLiteral("d"), QString(), QString()), QStringLiteral("create database d"));
     for (const auto &[sCharset, sCollation] : { std::pair { QStringLiteral("utf8; drop database x"), QString() },
@@ -124,9 +127,9 @@ TEST_F(MySqlAdminStatements, PrivilegeKeywords)
 
 TEST_F(MySqlAdminStatements, PrivilegeItemsReadTheRowAndChangesGrantAndRevoke)
 {
-    const TPanelRows Row = Rows({ QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"),
-                                    QStringLiteral("Insert_priv"), QStringLiteral("Grant_priv"),
-                                    QStringLiteral("Process_priv"), QStringLiteral("max_questions") },
+    const TPanelRows Row = Rows(
+        { QStringLiteral("Host"), QStringLiteral("User"), QStringLiteral("Select_priv"), QStringLiteral("Insert_priv"),
+            QStringLiteral("Grant_priv"), QStringLiteral("Process_priv"), QStringLiteral("max_questions") },
         { { QStringLiteral("%"), QStringLiteral("o'x"), QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("N"),
             QStringLiteral("N"), QStringLiteral("0") } });
     bool bGrant = true;
@@ -148,15 +151,15 @@ TEST_F(MySqlAdminStatements, PrivilegeItemsReadTheRowAndChangesGrantAndRevoke)
 
     After = Before;
     After.at(2).bChecked = true;
-    EXPECT_EQ(Texts(MySqlChangePrivilegeStatements(
-                  QStringLiteral("o'x"), QStringLiteral("%"), QStringLiteral("*"), Before, false, After, true, m_Quote)),
+    EXPECT_EQ(Texts(MySqlChangePrivilegeStatements(QStringLiteral("o'x"), QStringLiteral("%"), QStringLiteral("*"),
+                  Before, false, After, true, m_Quote)),
         QStringList({ QStringLiteral("GRANT PROCESS ON *.* TO 'o''x'@'%' WITH GRANT OPTION"),
             QStringLiteral("flush privileges") }));
     // The grant option alone, both ways; nothing changed sends nothing.
     EXPECT_EQ(Texts(MySqlChangePrivilegeStatements(
                   QStringLiteral("u"), QStringLiteral("h"), QStringLiteral("*"), Before, false, Before, true, m_Quote)),
-        QStringList({ QStringLiteral("GRANT USAGE ON *.* TO 'u'@'h' WITH GRANT OPTION"),
-            QStringLiteral("flush privileges") }));
+        QStringList(
+            { QStringLiteral("GRANT USAGE ON *.* TO 'u'@'h' WITH GRANT OPTION"), QStringLiteral("flush privileges") }));
     EXPECT_EQ(Texts(MySqlChangePrivilegeStatements(
                   QStringLiteral("u"), QStringLiteral("h"), QStringLiteral("*"), Before, true, Before, false, m_Quote)),
         QStringList({ QStringLiteral("REVOKE GRANT OPTION ON *.* FROM 'u'@'h'"), QStringLiteral("flush privileges") }));

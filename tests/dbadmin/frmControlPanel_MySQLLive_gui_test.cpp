@@ -304,8 +304,7 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateDatabaseWithTheCharsetsDefaultCol
                        "'utf8mb4' and is_default = 'Yes'"));
     ASSERT_FALSE(sDefault.isEmpty());
     TLogCapture Log;
-    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateDatabase>(
-        [&] { Panel.btCreateDatabase->click(); },
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateDatabase>([&] { Panel.btCreateDatabase->click(); },
         [&](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
             // No "utf8" on this server: the empty entry first.
             EXPECT_EQ(Dialog.cbCharset->currentText(), QString());
@@ -337,8 +336,7 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
 
     TLogCapture Log;
     const auto createUser = [&] {
-        return DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
-            [&] { Panel.btCreateUser->click(); },
+        return DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>([&] { Panel.btCreateUser->click(); },
             [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
                 EXPECT_EQ(Dialog.cbHost->currentText(), QStringLiteral("*"));
                 EXPECT_EQ(Dialog.cbDatabase->currentText(), QStringLiteral("*"));
@@ -366,7 +364,8 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
     EXPECT_FALSE(Connection.GetLastError().Sql.contains(QStringLiteral("p''a")));
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2);
     EXPECT_EQ(m_Fake.MessageTexts().at(0), QStringLiteral("ユーザー(o'x)を作成しました。"));
-    EXPECT_FALSE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("p''a"))) << m_Fake.MessageTexts().at(1).toStdString();
+    EXPECT_FALSE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("p''a")))
+        << m_Fake.MessageTexts().at(1).toStdString();
     EXPECT_GE(FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x")), 1);
     EXPECT_EQ(Panel.gridUsers->Cells(1, FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x"))), QStringLiteral("%"));
 
@@ -382,20 +381,20 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
     ASSERT_GE(nDbRow, 1);
     Panel.gridUsersForDB->SetRow(nDbRow);
     TLogCapture Log2;
-    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
-        [&] { Panel.btChangePrivilegesForDB->click(); },
-        [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
-            EXPECT_TRUE(Dialog.ckWithGrantOption->isHidden());
-            EXPECT_EQ(Dialog.txUserName->text(), QStringLiteral("o'x@%"));
-            EXPECT_EQ(Dialog.txDatabaseName->text(), QStringLiteral("velq"));
-            EXPECT_TRUE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Select")));
-            EXPECT_FALSE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert")));
-            EXPECT_TRUE(Dialog.ckltPrivileges->findItems(QStringLiteral("Grant"), Qt::MatchExactly).isEmpty());
-            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Select"), false);
-            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert"), true);
-            Shoot(Dialog, QStringLiteral("mysql_privileges_db"));
-            Dialog.btOk->click();
-        }));
+    EXPECT_TRUE(
+        DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>([&] { Panel.btChangePrivilegesForDB->click(); },
+            [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
+                EXPECT_TRUE(Dialog.ckWithGrantOption->isHidden());
+                EXPECT_EQ(Dialog.txUserName->text(), QStringLiteral("o'x@%"));
+                EXPECT_EQ(Dialog.txDatabaseName->text(), QStringLiteral("velq"));
+                EXPECT_TRUE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Select")));
+                EXPECT_FALSE(IsChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert")));
+                EXPECT_TRUE(Dialog.ckltPrivileges->findItems(QStringLiteral("Grant"), Qt::MatchExactly).isEmpty());
+                SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Select"), false);
+                SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert"), true);
+                Shoot(Dialog, QStringLiteral("mysql_privileges_db"));
+                Dialog.btOk->click();
+            }));
     EXPECT_EQ(Sent(Log2),
         QStringList({ QStringLiteral("REVOKE SELECT ON velq.* FROM 'o''x'@'%'"),
             QStringLiteral("GRANT INSERT ON velq.* TO 'o''x'@'%'"), QStringLiteral("flush privileges") }));
@@ -408,8 +407,7 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
     ASSERT_GE(nRow, 1);
     Panel.gridUsers->SetRow(nRow);
     TLogCapture Log3;
-    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
-        [&] { Panel.gridUsersDblClick(); },
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>([&] { Panel.gridUsersDblClick(); },
         [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
             EXPECT_EQ(Dialog.txDatabaseName->text(), QStringLiteral("*"));
             EXPECT_FALSE(Dialog.ckWithGrantOption->isHidden());
@@ -429,7 +427,8 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
         QStringList({ QStringLiteral("GRANT PROCESS ON *.* TO 'o''x'@'%' WITH GRANT OPTION"),
             QStringLiteral("flush privileges") }));
     const QString sGrants = m_Check->Query1(QStringLiteral("show grants for 'o''x'@'%'"));
-    EXPECT_TRUE(sGrants.startsWith(QStringLiteral("GRANT PROCESS ON *.* TO")) && sGrants.endsWith(QStringLiteral("WITH GRANT OPTION")))
+    EXPECT_TRUE(sGrants.startsWith(QStringLiteral("GRANT PROCESS ON *.* TO"))
+        && sGrants.endsWith(QStringLiteral("WITH GRANT OPTION")))
         << sGrants.toStdString();
     const int nAfter = FindRow(*Panel.gridUsers, 2, QStringLiteral("o'x"));
     ASSERT_GE(nAfter, 1);

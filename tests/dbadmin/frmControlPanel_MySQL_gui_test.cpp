@@ -338,7 +338,8 @@ protected:
     }
     void AnswerVersion(const QString &sVersion)
     {
-        Server().AnswerQuery(QStringLiteral("select version()"), Texts({ QStringLiteral("version()") }, { { sVersion } }));
+        Server().AnswerQuery(
+            QStringLiteral("select version()"), Texts({ QStringLiteral("version()") }, { { sVersion } }));
     }
     TfrmControlPanel_MySQL &Open()
     {
@@ -346,14 +347,14 @@ protected:
         Server().ClearStatements();
         return *m_Panel;
     }
-    template<class TDialog> bool WithDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
+    template<class TDialog>
+    bool WithDialog(const std::function<void()> &Click, const std::function<void(TDialog &)> &Act)
     {
         return DriveModalDialog<TDialog>(Click, Act);
     }
     void CreateUser(const QString &sPassword, const std::function<void(TfrmControlPanel_MySQL_CreateUser &)> &Edit)
     {
-        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>(
-            [this] { m_Panel->btCreateUser->click(); },
+        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>([this] { m_Panel->btCreateUser->click(); },
             [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
                 Dialog.txUserName->setText(QStringLiteral("o'x"));
                 Dialog.txPassword->setText(sPassword);
@@ -371,8 +372,7 @@ TEST_F(frmControlPanel_MySQLDialogs, WithoutCharacterSetsBothListsAreOffAndTheDa
 {
     Server().FailOn(QStringLiteral("show character set"), QStringLiteral("denied"));
     TfrmControlPanel_MySQL &Panel = Open();
-    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateDatabase>(
-        [&] { Panel.btCreateDatabase->click(); },
+    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateDatabase>([&] { Panel.btCreateDatabase->click(); },
         [](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
             EXPECT_FALSE(Dialog.cbCharset->isEnabled());
             EXPECT_FALSE(Dialog.cbCollation->isEnabled());
@@ -402,8 +402,7 @@ TEST_F(frmControlPanel_MySQLDialogs, CreateUserChecksKeepTheDialogOpenAndSendNot
     for (const auto &Case : Cases) {
         m_Fake.MessageBoxCalls.clear();
         Server().ClearStatements();
-        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>(
-            [&] { Panel.btCreateUser->click(); },
+        EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>([&] { Panel.btCreateUser->click(); },
             [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
                 Dialog.txPassword->setText(Case.sPassword);
                 Dialog.txPassword2->setText(Case.sConfirm);
@@ -443,9 +442,8 @@ TEST_F(frmControlPanel_MySQLDialogs, AFailingGrantKeepsTheCreatedUserAndReloadsN
     Open();
     Server().FailOn(QStringLiteral("GRANT"), QStringLiteral("denied"));
     m_Fake.MessageBoxCalls.clear();
-    CreateUser(QStringLiteral("pw"), [](TfrmControlPanel_MySQL_CreateUser &Dialog) {
-        Dialog.cbDatabase->setCurrentText(QStringLiteral("velq"));
-    });
+    CreateUser(QStringLiteral("pw"),
+        [](TfrmControlPanel_MySQL_CreateUser &Dialog) { Dialog.cbDatabase->setCurrentText(QStringLiteral("velq")); });
     const QStringList ssSent = Server().Sqls();
     const qsizetype nCreate = ssSent.indexOf(QStringLiteral("create user 'o''x'@'%' identified by 'pw'"));
     ASSERT_GE(nCreate, 0) << ssSent.join(u'\n').toStdString();
@@ -482,8 +480,7 @@ TEST_F(frmControlPanel_MySQLDialogs, AnOpenTransactionMakesTheCommandsRefuse)
     m_Fake.MessageBoxCalls.clear();
     CreateUser(QStringLiteral("pw"), {});
     Panel.gridUsers->SetRow(1);
-    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
-        [&] { Panel.btChangePrivileges->click(); },
+    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_ChangePrivileges>([&] { Panel.btChangePrivileges->click(); },
         [](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
             Dialog.btCheckAll->click();
             Dialog.btOk->click();

@@ -160,7 +160,8 @@ std::vector<TMySqlStatement> MySqlChangePrivilegeStatements(const QString &sUser
     const QString sAccount = MySqlAccount(sUser, sHost, Quote);
     std::vector<TMySqlStatement> Result;
     if (!Revoked.empty())
-        Result.push_back({ QStringLiteral("REVOKE ") + Keywords(Revoked) + sOn + QStringLiteral(" FROM ") + sAccount, {} });
+        Result.push_back(
+            { QStringLiteral("REVOKE ") + Keywords(Revoked) + sOn + QStringLiteral(" FROM ") + sAccount, {} });
     if (bGrantBefore && !bGrantAfter)
         Result.push_back({ QStringLiteral("REVOKE GRANT OPTION") + sOn + QStringLiteral(" FROM ") + sAccount, {} });
     const bool bAddGrantOption = bGrantAfter && !bGrantBefore;
@@ -178,7 +179,8 @@ std::vector<TMySqlStatement> MySqlChangePrivilegeStatements(const QString &sUser
 QString MySqlPrivilegeRowSql(
     const QString &sUser, const QString &sHost, const QString &sDatabase, const TMySqlQuote &Quote)
 {
-    const QString sWhere = QStringLiteral(" where Host = ") + Quote(sHost) + QStringLiteral(" and User = ") + Quote(sUser);
+    const QString sWhere
+        = QStringLiteral(" where Host = ") + Quote(sHost) + QStringLiteral(" and User = ") + Quote(sUser);
     if (sDatabase.isEmpty())
         return QStringLiteral("select * from mysql.user") + sWhere;
     return QStringLiteral("select * from mysql.db") + sWhere + QStringLiteral(" and Db = ") + Quote(sDatabase);

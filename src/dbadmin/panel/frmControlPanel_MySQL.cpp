@@ -6,11 +6,11 @@
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
+#include "db/connection/KqDBException.h"
+#include "db/connection/KqExConnection.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_CreateUser.h"
-#include "db/connection/KqDBException.h"
-#include "db/connection/KqExConnection.h"
 #include "settings/KqOption.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
@@ -207,9 +207,10 @@ void TfrmControlPanel_MySQL::CreateControls()
     connect(btCreateDatabase, &QPushButton::clicked, this, guarded([this] { btCreateDatabaseClick(); }));
     connect(btCreateUser, &QPushButton::clicked, this, guarded([this] { btCreateUserClick(); }));
     connect(btChangePrivileges, &QPushButton::clicked, this, guarded([this] { btChangePrivilegesClick(); }));
-    connect(
-        btChangePrivilegesForDB, &QPushButton::clicked, this, guarded([this] { btChangePrivilegesForDBClick(); }));
-    gridUsers->OnDblClick = [this](TCustomGrid *, int, int) { gridUsersDblClick(); };
+    connect(btChangePrivilegesForDB, &QPushButton::clicked, this, guarded([this] { btChangePrivilegesForDBClick(); }));
+    gridUsers->OnDblClick = [this](TCustomGrid *, int, int) {
+        gridUsersDblClick();
+    };
 }
 
 void TfrmControlPanel_MySQL::FormCreate()
@@ -608,9 +609,8 @@ TMySqlQuote TfrmControlPanel_MySQL::Quote() const
 void TfrmControlPanel_MySQL::ExecuteStatements(const std::vector<TMySqlStatement> &Statements)
 {
     for (const TMySqlStatement &Statement : Statements)
-        RunStatements([Statement](TKqExConnection &Connection) {
-            Connection.ExecuteSQL(Statement.sSql, Statement.ssSecrets);
-        });
+        RunStatements(
+            [Statement](TKqExConnection &Connection) { Connection.ExecuteSQL(Statement.sSql, Statement.ssSecrets); });
 }
 
 void TfrmControlPanel_MySQL::btCreateDatabaseClick()
@@ -664,10 +664,9 @@ void TfrmControlPanel_MySQL::ChangePrivileges(TStringGrid &Grid, bool bDatabase)
     // GRANT, REVOKE and FLUSH commit the transaction the connection holds.
     BeginChange(true);
     const QString sTarget = bDatabase ? Connection()->SafedIdentifier(sDatabase) : QStringLiteral("*");
-    const std::vector<TMySqlStatement> Statements = MySqlChangePrivilegeStatements(sUser, sHost, sTarget,
-        Dialog.ReadItems(), Dialog.ReadGrantOption(), Dialog.Items(),
-        bDatabase ? Dialog.ReadGrantOption() : Dialog.ckWithGrantOption->isChecked(),
-        Quote());
+    const std::vector<TMySqlStatement> Statements
+        = MySqlChangePrivilegeStatements(sUser, sHost, sTarget, Dialog.ReadItems(), Dialog.ReadGrantOption(),
+            Dialog.Items(), bDatabase ? Dialog.ReadGrantOption() : Dialog.ckWithGrantOption->isChecked(), Quote());
     if (Statements.empty())
         return;
     ExecuteStatements(Statements);

@@ -2,9 +2,9 @@
 
 #include "core/DataSet.h"
 #include "core/VelqError.h"
-#include "ui/components/GradationBox.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
+#include "ui/components/GradationBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -17,7 +17,7 @@
 
 TfrmControlPanel_MySQL_ChangePrivileges::TfrmControlPanel_MySQL_ChangePrivileges(QWidget *pParent)
     : TMySqlAdminDialog(
-          QStringLiteral("frmControlPanel_MySQL_ChangePrivileges"), QStringLiteral("権限の変更"), true, pParent)
+        QStringLiteral("frmControlPanel_MySQL_ChangePrivileges"), QStringLiteral("権限の変更"), true, pParent)
 {
     QWidget *pBox = GradationBox1;
     const auto readOnly = [pBox](const QString &sName) {
@@ -50,8 +50,8 @@ TfrmControlPanel_MySQL_ChangePrivileges::TfrmControlPanel_MySQL_ChangePrivileges
     resize(420, 520);
 }
 
-void TfrmControlPanel_MySQL_ChangePrivileges::Initialize(TKqExConnection *pConnection, const QString &sUserName,
-    const QString &sHostName, const QString &sDatabaseName)
+void TfrmControlPanel_MySQL_ChangePrivileges::Initialize(
+    TKqExConnection *pConnection, const QString &sUserName, const QString &sHostName, const QString &sDatabaseName)
 {
     m_Connection = pConnection;
     m_sUserName = sUserName;

@@ -22,8 +22,8 @@ public:
 
     // An empty database edits the global privileges. Raises what the
     // server raised.
-    void Initialize(TKqExConnection *pConnection, const QString &sUserName, const QString &sHostName,
-        const QString &sDatabaseName);
+    void Initialize(
+        TKqExConnection *pConnection, const QString &sUserName, const QString &sHostName, const QString &sDatabaseName);
     void btCheckAllClick();
     void btUncheckAllClick();
 

@@ -3,10 +3,10 @@
 #include "core/DataSet.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
-#include "ui/components/GradationBox.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "dbadmin/panel/MySqlAdminStatements.h"
+#include "ui/components/GradationBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -26,7 +26,7 @@ TPanelRows ReadRows(TKqExConnection &Connection, const QString &sSql)
 
 TfrmControlPanel_MySQL_CreateDatabase::TfrmControlPanel_MySQL_CreateDatabase(QWidget *pParent)
     : TMySqlAdminDialog(QStringLiteral("frmControlPanel_MySQL_CreateDatabase"),
-          QStringLiteral("frmControlPanel_MySQL_CreateDatabase"), true, pParent)
+        QStringLiteral("frmControlPanel_MySQL_CreateDatabase"), true, pParent)
 {
     txDatabaseName = new QLineEdit(QStringLiteral("new_database_name"), GradationBox1);
     txDatabaseName->setObjectName(QStringLiteral("txDatabaseName"));
@@ -54,7 +54,8 @@ void TfrmControlPanel_MySQL_CreateDatabase::Initialize(TKqExConnection *pConnect
     cbCollation->setCurrentIndex(0);
     try {
         auto Rows = std::make_shared<TPanelRows>();
-        Run([Rows](TKqExConnection &Connection) { *Rows = ReadRows(Connection, QStringLiteral("show character set")); });
+        Run([Rows](
+                TKqExConnection &Connection) { *Rows = ReadRows(Connection, QStringLiteral("show character set")); });
         const QStringList ssCharsets = MySqlCharsetItems(*Rows);
         cbCharset->addItems(ssCharsets);
         cbCharset->setCurrentIndex(MySqlDefaultCharsetIndex(ssCharsets));
@@ -79,7 +80,8 @@ void TfrmControlPanel_MySQL_CreateDatabase::cbCharsetChange()
     try {
         if (!m_Collations) {
             auto Rows = std::make_shared<TPanelRows>();
-            Run([Rows](TKqExConnection &Connection) { *Rows = ReadRows(Connection, QStringLiteral("show collation")); });
+            Run([Rows](
+                    TKqExConnection &Connection) { *Rows = ReadRows(Connection, QStringLiteral("show collation")); });
             m_Collations = *Rows;
         }
         const TMySqlCollations Of = MySqlCollationItems(*m_Collations, cbCharset->currentText());

@@ -4,9 +4,9 @@
 #include "core/Field.h"
 #include "core/HandlerGuard.h"
 #include "core/VelqError.h"
-#include "ui/components/GradationBox.h"
 #include "db/connection/KqExConnection.h"
 #include "dbadmin/panel/MySqlAdminStatements.h"
+#include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 
@@ -40,8 +40,8 @@ QLineEdit *NewPasswordEdit(QWidget *pParent, const QString &sName)
 } // namespace
 
 TfrmControlPanel_MySQL_CreateUser::TfrmControlPanel_MySQL_CreateUser(QWidget *pParent)
-    : TMySqlAdminDialog(QStringLiteral("frmControlPanel_MySQL_CreateUser"), QStringLiteral("ユーザーの作成"), false,
-          pParent)
+    : TMySqlAdminDialog(
+        QStringLiteral("frmControlPanel_MySQL_CreateUser"), QStringLiteral("ユーザーの作成"), false, pParent)
 {
     QWidget *pBox = GradationBox1;
     txUserName = new QLineEdit(QStringLiteral("new_user"), pBox);
@@ -103,8 +103,8 @@ TMySqlNewUser TfrmControlPanel_MySQL_CreateUser::NewUser() const
     User.sPassword = txPassword->text();
     User.sPrivileges = cbPrivileges->currentText();
     const QString sDatabase = cbDatabase->currentText();
-    User.sDatabaseTarget = sDatabase == QLatin1String("*") || !m_Connection ? sDatabase
-                                                                             : m_Connection->SafedIdentifier(sDatabase);
+    User.sDatabaseTarget
+        = sDatabase == QLatin1String("*") || !m_Connection ? sDatabase : m_Connection->SafedIdentifier(sDatabase);
     User.bGrantOption = ckWithGrantOption->isChecked();
     User.sHost = cbHost->currentText();
     return User;
