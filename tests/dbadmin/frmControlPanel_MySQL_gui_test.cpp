@@ -510,3 +510,26 @@ TEST_F(frmControlPanel_MySQLDialogs, ACancelledProductionQuestionEndsSilently)
         EXPECT_FALSE(sSql.contains(QStringLiteral("create")) || sSql.contains(QStringLiteral("GRANT")))
             << sSql.toStdString();
 }
+
+TEST_F(frmControlPanel_MySQLDialogs, AKeywordTextFailingItsCheckIsNamedAndNothingIsSent)
+{
+    AnswerVersion(QStringLiteral("10.11.6-MariaDB"));
+    Server().AnswerQuery(
+        QStringLiteral("show character set"), Texts({ QStringLiteral("Charset") }, { { QStringLiteral("utf8mb4") } }));
+    TfrmControlPanel_MySQL &Panel = Open();
+    CreateUser(QStringLiteral("pw"), [](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+        Dialog.cbPrivileges->setCurrentText(QStringLiteral("SELECT ON *.* TO x; --"));
+    });
+    EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateDatabase>([&] { Panel.btCreateDatabase->click(); },
+        [](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
+            Dialog.cbCharset->setCurrentText(QStringLiteral("utf8mb4 collate x"));
+            Dialog.btOk->click();
+        }));
+    const QStringList ssTexts = m_Fake.MessageTexts();
+    ASSERT_EQ(ssTexts.size(), 2);
+    EXPECT_TRUE(ssTexts.at(0).contains(QStringLiteral("SELECT ON *.* TO x; --"))) << ssTexts.at(0).toStdString();
+    EXPECT_TRUE(ssTexts.at(1).contains(QStringLiteral("utf8mb4 collate x"))) << ssTexts.at(1).toStdString();
+    for (const QString &sSql : Server().Sqls())
+        EXPECT_FALSE(sSql.contains(QStringLiteral("create")) || sSql.contains(QStringLiteral("GRANT")))
+            << sSql.toStdString();
+}
