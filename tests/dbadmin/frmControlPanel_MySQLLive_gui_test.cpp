@@ -234,6 +234,9 @@ protected:
         m_Server = *Server;
         m_sDefinition = velqtest::NativeServerDefinition(QStringLiteral("MySQL"), m_Server);
         m_Check = Outside(m_sDefinition);
+        // Accounts belong to the whole server: the tests of this fixture run
+        // in parallel processes and would drop each other's.
+        m_Check->ExecuteSQL(QStringLiteral("select get_lock('velq_panel_accounts', 120)"));
         DropMade();
     }
     void TearDown() override
@@ -242,6 +245,7 @@ protected:
             m_Window.reset();
             QApplication::processEvents();
             DropMade();
+            m_Check->ExecuteSQL(QStringLiteral("select release_lock('velq_panel_accounts')"));
         }
         frmControlPanel_MySQLLive::TearDown();
     }

@@ -54,6 +54,9 @@ protected:
         m_Server = *Server;
         m_sDefinition = velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), m_Server);
         m_Check = Outside(m_sDefinition);
+        // Roles belong to the whole cluster: the tests of this fixture run in
+        // parallel processes and would drop each other's roles.
+        m_Check->ExecuteSQL(QStringLiteral("select pg_advisory_lock(5302743)"));
         DropRoles();
     }
     void TearDown() override
@@ -62,6 +65,7 @@ protected:
             m_Window.reset();
             QApplication::processEvents();
             DropRoles();
+            m_Check->ExecuteSQL(QStringLiteral("select pg_advisory_unlock(5302743)"));
         }
         ControlPanelLiveFixture::TearDown();
     }
