@@ -78,9 +78,20 @@ TPanelRows TfrmControlPanel::QueryRowsMeta(const QString &sSql)
 
 std::unique_ptr<TDataSet> TfrmControlPanel::OpenDataSetMeta(const QString &sSql)
 {
+    return OpenWholeDataSet(sSql, true);
+}
+
+std::unique_ptr<TDataSet> TfrmControlPanel::OpenDataSet(const QString &sSql)
+{
+    return OpenWholeDataSet(sSql, false);
+}
+
+std::unique_ptr<TDataSet> TfrmControlPanel::OpenWholeDataSet(const QString &sSql, bool bMeta)
+{
     auto Result = std::make_shared<std::unique_ptr<TDataSet>>();
-    RunStatements([Result, sSql](TKqExConnection &Connection) {
-        std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet_Meta(sSql);
+    RunStatements([Result, sSql, bMeta](TKqExConnection &Connection) {
+        std::unique_ptr<TDataSet> DataSet
+            = bMeta ? Connection.CreateResultSet_Meta(sSql) : Connection.CreateResultSet(sSql, nullptr, true);
         // Every row now, on the worker: the window never reads the server.
         DataSet->Last();
         DataSet->First();

@@ -52,6 +52,8 @@ protected:
     // as a data set with every row read.
     TPanelRows QueryRowsMeta(const QString &sSql);
     std::unique_ptr<TDataSet> OpenDataSetMeta(const QString &sSql);
+    // A data set of the connection's own session with every row read.
+    std::unique_ptr<TDataSet> OpenDataSet(const QString &sSql);
     void Execute(const QString &sSql);
     QString Query1(const QString &sSql);
     // Before a changing command: refuses on a read-only connection (the
@@ -72,5 +74,7 @@ protected:
     static QWidget *Row(QWidget *pParent, const QList<QWidget *> &Widgets);
 
 private:
+    std::unique_ptr<TDataSet> OpenWholeDataSet(const QString &sSql, bool bMeta);
+
     TKqExConnection *m_Connection = nullptr;
 };
