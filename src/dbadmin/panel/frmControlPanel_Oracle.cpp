@@ -161,8 +161,8 @@ void TfrmControlPanel_Oracle::CreateControls()
         btReloadPDB = NewButton(pBox, QStringLiteral("btReloadPDB"), QStringLiteral("再読込"));
         PageLayout(sheetPDB)->addWidget(
             Row(pBox, { new QLabel(QStringLiteral("接続中のコンテナ")), txCurrentPDB }), 0, Qt::AlignLeft);
-        PageLayout(sheetPDB)->addWidget(
-            new QLabel(QStringLiteral("CDB$ROOT に接続した場合のみ、すべてのプラガブルデータベースを列挙できます"), pBox));
+        PageLayout(sheetPDB)->addWidget(new QLabel(
+            QStringLiteral("CDB$ROOT に接続した場合のみ、すべてのプラガブルデータベースを列挙できます"), pBox));
         PageLayout(sheetPDB)->addWidget(gridPDB, 1);
         PageLayout(sheetPDB)->addWidget(btReloadPDB, 0, Qt::AlignLeft);
     }
@@ -181,8 +181,8 @@ void TfrmControlPanel_Oracle::CreateControls()
         vleParameters->SetOptions((vleParameters->Options() & ~goRowSelect) | goAlwaysShowEditor);
         btApplyParameter = NewButton(pBox, QStringLiteral("btApplyParameter"), QStringLiteral("適用"));
         btReloadParameter = NewButton(pBox, QStringLiteral("btReloadParameter"), QStringLiteral("再読込"));
-        PageLayout(sheetParameter)->addWidget(
-            Row(pBox,
+        PageLayout(sheetParameter)
+            ->addWidget(Row(pBox,
                 { new QLabel(QStringLiteral("パラメータ名に「(*)」が付いている項目は変更可能です。")), txFilter }));
         PageLayout(sheetParameter)->addWidget(vleParameters, 1);
         PageLayout(sheetParameter)->addWidget(Row(pBox, { btApplyParameter, btReloadParameter }), 0, Qt::AlignLeft);
@@ -258,7 +258,8 @@ void TfrmControlPanel_Oracle::CreateControls()
         };
         pGrid->OnKeyDown = [this](TCustomGrid *, int &Key, Qt::KeyboardModifiers) {
             if (Key == Qt::Key_Up || Key == Qt::Key_Down)
-                QMetaObject::invokeMethod(this, [this] { SettingParameterEditable(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { SettingParameterEditable(); }, Qt::QueuedConnection);
         };
         pGrid->viewport()->installEventFilter(this);
     }
@@ -388,7 +389,8 @@ bool TfrmControlPanel_Oracle::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
     if (pEvent->type() == QEvent::Wheel
         && (pWatched == vleParameters->viewport() || pWatched == vleNlsParameters->viewport()))
-        QMetaObject::invokeMethod(this, [this] { SettingParameterEditable(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { SettingParameterEditable(); }, Qt::QueuedConnection);
     return TfrmControlPanel::eventFilter(pWatched, pEvent);
 }
 
@@ -667,8 +669,7 @@ void TfrmControlPanel_Oracle::ReloadMemory()
                 QStringList ssPools;
                 for (const QString &sPool : AutoSgaPools())
                     ssPools << MemoryEdit(sPool)->text();
-                txSgaSize->setText(
-                    OracleSgaTotalText(ssPools, MemoryEdit(QStringLiteral("sga_max_size"))->text()));
+                txSgaSize->setText(OracleSgaTotalText(ssPools, MemoryEdit(QStringLiteral("sga_max_size"))->text()));
                 txSgaSize->setEnabled(true);
                 lbSgaSize->setEnabled(true);
                 txSgaSize->setReadOnly(true);
@@ -702,9 +703,9 @@ void TfrmControlPanel_Oracle::btApplyMemoryClick()
                     throw;
                 } catch (const std::exception &e) {
                     pEdit->setFocus();
-                    throw EVelqError(QStringLiteral("%1 に誤りがあります。\r\r%2")
-                                         .arg(MemoryLabels.at(int(MemoryEdits.indexOf(pEdit)))->text(),
-                                             ExceptionMessage(e)));
+                    throw EVelqError(
+                        QStringLiteral("%1 に誤りがあります。\r\r%2")
+                            .arg(MemoryLabels.at(int(MemoryEdits.indexOf(pEdit)))->text(), ExceptionMessage(e)));
                 }
             }
         },
