@@ -4,6 +4,7 @@
 #include "core/Field.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
+#include "dbadmin/ControlPanelLiveFixture.h"
 #include "dbadmin/panel/frmControlPanel_Oracle.h"
 #include "settings/KqOption.h"
 #include "settings/ui/AppearanceRules.h"
@@ -13,10 +14,12 @@
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/ValueListEditor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -39,44 +42,50 @@ TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList> &Rows
     return Result;
 }
 
+void AnswerParameters(TFakeVendorServer &Server, const QString &sSpfile)
+{
+    Server.AnswerQuery(OracleAdminSql::Parameters,
+        Texts({ "NAME", "TYPE", "VALUE", "DISPLAY_VALUE", "ISSYS_MODIFIABLE" },
+            { { "db_name", "2", "orcl", "orcl", "FALSE" }, { "nls_x", "2", "ab", "ab", "IMMEDIATE" },
+                { "open_cursors", "3", "300", "300", "IMMEDIATE" }, { "processes", "3", "300", "300", "FALSE" },
+                { "spfile", "2", sSpfile, sSpfile, "FALSE" } }));
+}
+
+// The administration answers of a server of that version answering the
+// multitenant question so, with an instance row without SHUTDOWN_PENDING.
+void AnswerAdministration(TFakeVendorServer &Server, const char *sVersion, const QString &sPluggable)
+{
+    Server.AnswerQuery(QStringLiteral("from V$SESSION where SID"), Texts({ "SID", "SERIAL#" }, { { "57", "9" } }));
+    Server.AnswerQuery(QStringLiteral("'enable_pluggable_database'"), OneValue(sPluggable));
+    Server.AnswerQuery(QStringLiteral("from V$CONTAINERS C"), OneValue(QStringLiteral("ORCLPDB1")));
+    Server.AnswerQuery(OracleAdminSql::Instance,
+        Texts({ "INSTANCE_NUMBER", "INSTANCE_NAME", "HOST_NAME", "VERSION", "STARTUP_TIME", "STATUS", "PARALLEL",
+                  "THREAD#", "LOG_MODE", "LOG_SWITCH_WAIT", "LOGINS", "DATABASE_STATUS" },
+            { { "1", "orcl", "dbhost", sVersion, "2026-12-01 09:00:00", "OPEN", "NO", "1", "NOARCHIVELOG", "",
+                "ALLOWED", "ACTIVE" } }));
+    Server.AnswerQuery(QStringLiteral("PARAMETER = 'NLS_CHARACTERSET'"),
+        Texts({ "PARAMETER", "VALUE" }, { { "NLS_CHARACTERSET", "AL32UTF8" } }));
+    Server.AnswerQuery(QStringLiteral("PARAMETER = 'NLS_NCHAR_CHARACTERSET'"),
+        Texts({ "PARAMETER", "VALUE" }, { { "NLS_NCHAR_CHARACTERSET", "AL16UTF16" } }));
+    Server.AnswerQuery(OracleAdminSql::Containers,
+        Texts(
+            { "NAME", "CON_ID", "DBID", "CON_UID", "OPEN_MODE", "RESTRICTED", "OPEN_TIME", "CREATE_SCN", "TOTAL_SIZE" },
+            { { "CDB$ROOT", "1", "100", "1", "READ WRITE", "NO", "", "1", "0" },
+                { "ORCLPDB1", "3", "200", "200", "READ WRITE", "NO", "", "2", "1024" } }));
+    Server.AnswerQuery(OracleAdminSql::NlsParameters,
+        Texts({ "PARAMETER", "VALUE" }, { { "NLS_LANGUAGE", "JAPANESE" }, { "NLS_TERRITORY", "JAPAN" } }));
+    AnswerParameters(Server, QStringLiteral("/u01/spfileorcl.ora"));
+}
+
 class frmControlPanel_Oracle : public OracleFakeTest
 {
 protected:
-    // A server of that version answering the multitenant question so, with
-    // an instance row without SHUTDOWN_PENDING.
+    // A server of that version answering the multitenant question so.
     void Serve(const char *sVersion, const QString &sPluggable)
     {
         Oracle(sVersion);
         Conn().SetDatabaseName(QStringLiteral("orcl"));
-        Server().AnswerQuery(
-            QStringLiteral("from V$SESSION where SID"), Texts({ "SID", "SERIAL#" }, { { "57", "9" } }));
-        Server().AnswerQuery(QStringLiteral("'enable_pluggable_database'"), OneValue(sPluggable));
-        Server().AnswerQuery(QStringLiteral("from V$CONTAINERS C"), OneValue(QStringLiteral("ORCLPDB1")));
-        Server().AnswerQuery(OracleAdminSql::Instance,
-            Texts({ "INSTANCE_NUMBER", "INSTANCE_NAME", "HOST_NAME", "VERSION", "STARTUP_TIME", "STATUS", "PARALLEL",
-                      "THREAD#", "LOG_MODE", "LOG_SWITCH_WAIT", "LOGINS", "DATABASE_STATUS" },
-                { { "1", "orcl", "dbhost", sVersion, "2026-12-01 09:00:00", "OPEN", "NO", "1", "NOARCHIVELOG", "",
-                    "ALLOWED", "ACTIVE" } }));
-        Server().AnswerQuery(QStringLiteral("PARAMETER = 'NLS_CHARACTERSET'"),
-            Texts({ "PARAMETER", "VALUE" }, { { "NLS_CHARACTERSET", "AL32UTF8" } }));
-        Server().AnswerQuery(QStringLiteral("PARAMETER = 'NLS_NCHAR_CHARACTERSET'"),
-            Texts({ "PARAMETER", "VALUE" }, { { "NLS_NCHAR_CHARACTERSET", "AL16UTF16" } }));
-        Server().AnswerQuery(OracleAdminSql::Containers,
-            Texts({ "NAME", "CON_ID", "DBID", "CON_UID", "OPEN_MODE", "RESTRICTED", "OPEN_TIME", "CREATE_SCN",
-                      "TOTAL_SIZE" },
-                { { "CDB$ROOT", "1", "100", "1", "READ WRITE", "NO", "", "1", "0" },
-                    { "ORCLPDB1", "3", "200", "200", "READ WRITE", "NO", "", "2", "1024" } }));
-        Server().AnswerQuery(OracleAdminSql::NlsParameters,
-            Texts({ "PARAMETER", "VALUE" }, { { "NLS_LANGUAGE", "JAPANESE" }, { "NLS_TERRITORY", "JAPAN" } }));
-        AnswerParameters(QStringLiteral("/u01/spfileorcl.ora"));
-    }
-    void AnswerParameters(const QString &sSpfile)
-    {
-        Server().AnswerQuery(OracleAdminSql::Parameters,
-            Texts({ "NAME", "TYPE", "VALUE", "DISPLAY_VALUE", "ISSYS_MODIFIABLE" },
-                { { "db_name", "2", "orcl", "orcl", "FALSE" }, { "nls_x", "2", "ab", "ab", "IMMEDIATE" },
-                    { "open_cursors", "3", "300", "300", "IMMEDIATE" }, { "processes", "3", "300", "300", "FALSE" },
-                    { "spfile", "2", sSpfile, sSpfile, "FALSE" } }));
+        AnswerAdministration(Server(), sVersion, sPluggable);
     }
     TfrmControlPanel_Oracle &Open()
     {
@@ -260,7 +269,7 @@ TEST_F(frmControlPanel_Oracle, ParametersEditFilterAndApplyOnlyChangedShownValue
     EXPECT_TRUE(m_Shell.MessageTexts().last().endsWith(QStringLiteral(" (OPEN_CURSORS)")));
 
     // Without a server parameter file nothing can be applied.
-    AnswerParameters(QString());
+    AnswerParameters(Server(), QString());
     Panel.btReloadParameter->click();
     EXPECT_FALSE(Panel.btApplyParameter->isEnabled());
 }
@@ -409,4 +418,72 @@ TEST_F(frmControlPanel_Oracle, ReadOnlyConnectionKeepsEveryChangingControlDisabl
     Panel.btReloadParameter->click();
     Panel.btReloadMemory->click();
     expectDisabled("reloads");
+}
+
+namespace {
+
+// The program's main window with the administration windows registered,
+// over an Oracle database of the fake server.
+class frmControlPanel_OracleMain : public ControlPanelLiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlPanelLiveFixture::SetUp();
+        m_Server.emplace(nullptr, QStringLiteral("__ConnectionType=Internal;ProviderName=Oracle"), false);
+        TFakeVendorServer &Server = m_Server->Server();
+        Server.ProviderType = iptOracle;
+        Server.sRDBMSVersion = QStringLiteral("19.0.0.0.0");
+        Server.AnswerQuery(QStringLiteral("from v$version"),
+            OneValue(QStringLiteral("Oracle Database Enterprise Edition Release 19.0.0.0.0 - Production")));
+        AnswerAdministration(Server, "19.0.0.0.0", QStringLiteral("TRUE"));
+        Server.AnswerQuery(OracleAdminSql::MemoryParameters,
+            MemoryRows({ { "memory_target", "0", "IMMEDIATE" }, { "sga_target", "2G", "IMMEDIATE" },
+                { "sga_max_size", "2G", "FALSE" }, { "db_block_size", "8192", "FALSE" },
+                { "log_buffer", "7M", "FALSE" }, { "pga_aggregate_target", "512M", "IMMEDIATE" },
+                { "workarea_size_policy", "AUTO", "IMMEDIATE" }, { "spfile", "/u01/spfileorcl.ora", "FALSE" } }));
+    }
+    void TearDown() override
+    {
+        m_Window.reset();
+        QApplication::processEvents();
+        m_Server.reset();
+        ControlPanelLiveFixture::TearDown();
+    }
+
+    std::optional<TFakeVendorConnection> m_Server;
+};
+
+} // namespace
+
+TEST_F(frmControlPanel_OracleMain, MenuAndTreeNodeOpenTheWindow)
+{
+    TfrmSqlEx &Window = StartPanels({ { QStringLiteral("ora"),
+        QStringLiteral("ProviderName=Oracle;UserName=u;Password=p;__DatabaseType=production") } });
+    auto *pMenu = Window.findChild<QMenu *>(QStringLiteral("menuDB"));
+    auto *pAction = Window.findChild<QAction *>(QStringLiteral("menuDBShowControlPanel"));
+    ASSERT_TRUE(pMenu && pAction);
+    emit pMenu->aboutToShow();
+    ASSERT_TRUE(pAction->isEnabled());
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK };
+    pAction->trigger();
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    ASSERT_EQ(Panels<TfrmControlPanel_Oracle>().size(), 1);
+
+    TDBTreeNode *pNode = AdminToolNode();
+    ASSERT_NE(pNode, nullptr);
+    m_Fake.MessageBoxCalls.clear();
+    EXPECT_TRUE(pNode->Data()->Open());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    const QList<TfrmControlPanel_Oracle *> Opened = Panels<TfrmControlPanel_Oracle>();
+    ASSERT_EQ(Opened.size(), 2);
+    TfrmControlPanel_Oracle &Panel = *Opened.at(1);
+    EXPECT_EQ(Panel.Caption(), QStringLiteral("ora : 管理者ツール"));
+    EXPECT_EQ(Panel.PageControl->count(), 9);
+    EXPECT_EQ(Panel.txCurrentPDB->text(), QString());
+    Panel.PageControl->setCurrentWidget(Panel.sheetPDB);
+    EXPECT_EQ(Panel.txCurrentPDB->text(), QStringLiteral("ORCLPDB1"));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'|').toStdString();
+    SavePageShots(Panel, *Panel.PageControl, QStringLiteral("ControlPanel_Oracle"));
 }
