@@ -436,12 +436,13 @@ protected:
         Server.sRDBMSVersion = QStringLiteral("19.0.0.0.0");
         Server.AnswerQuery(QStringLiteral("from v$version"),
             OneValue(QStringLiteral("Oracle Database Enterprise Edition Release 19.0.0.0.0 - Production")));
-        AnswerAdministration(Server, "19.0.0.0.0", QStringLiteral("TRUE"));
         Server.AnswerQuery(OracleAdminSql::MemoryParameters,
             MemoryRows({ { "memory_target", "0", "IMMEDIATE" }, { "sga_target", "2G", "IMMEDIATE" },
                 { "sga_max_size", "2G", "FALSE" }, { "db_block_size", "8192", "FALSE" },
                 { "log_buffer", "7M", "FALSE" }, { "pga_aggregate_target", "512M", "IMMEDIATE" },
                 { "workarea_size_policy", "AUTO", "IMMEDIATE" }, { "spfile", "/u01/spfileorcl.ora", "FALSE" } }));
+        // After the memory rule, whose query is part of the parameter query.
+        AnswerAdministration(Server, "19.0.0.0.0", QStringLiteral("TRUE"));
     }
     void TearDown() override
     {
@@ -486,4 +487,5 @@ TEST_F(frmControlPanel_OracleMain, MenuAndTreeNodeOpenTheWindow)
     EXPECT_EQ(Panel.txCurrentPDB->text(), QStringLiteral("ORCLPDB1"));
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'|').toStdString();
     SavePageShots(Panel, *Panel.PageControl, QStringLiteral("ControlPanel_Oracle"));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'|').toStdString();
 }

@@ -207,7 +207,9 @@ void TfrmControlPanel_Oracle::CreateControls()
         auto *pPga = new QGroupBox(QStringLiteral("PGA"), pBox);
         auto *pSgaLayout = new QGridLayout(pSga);
         auto *pPgaLayout = new QFormLayout(pPga);
-        auto *pOther = new QFormLayout;
+        // The memory target above the groups, the Java limits below them.
+        auto *pTop = new QFormLayout;
+        auto *pBottom = new QFormLayout;
         int nSgaRow = 0;
         for (const TOracleMemoryParameter &Parameter : OracleMemoryParameters) {
             auto *pEdit = new QLineEdit(pBox);
@@ -225,13 +227,14 @@ void TfrmControlPanel_Oracle::CreateControls()
             } else if (nIndex >= 14 && nIndex <= 19)
                 pPgaLayout->addRow(pLabel, pEdit);
             else
-                pOther->addRow(pLabel, pEdit);
+                (nIndex == 0 ? pTop : pBottom)->addRow(pLabel, pEdit);
         }
         btApplyMemory = NewButton(pBox, QStringLiteral("btApplyMemory"), QStringLiteral("適用"));
         btReloadMemory = NewButton(pBox, QStringLiteral("btReloadMemory"), QStringLiteral("再読込"));
-        PageLayout(sheetMemory)->addLayout(pOther);
+        PageLayout(sheetMemory)->addLayout(pTop);
         PageLayout(sheetMemory)->addWidget(pSga);
         PageLayout(sheetMemory)->addWidget(pPga);
+        PageLayout(sheetMemory)->addLayout(pBottom);
         PageLayout(sheetMemory)->addStretch();
         PageLayout(sheetMemory)->addWidget(Row(pBox, { btApplyMemory, btReloadMemory }), 0, Qt::AlignLeft);
     }
@@ -506,8 +509,9 @@ void TfrmControlPanel_Oracle::DrawParameterCell(int nCol, int nRow, const QRect 
         QPainter *pCanvas = vleParameters->Canvas();
         const QPalette &Palette = vleParameters->palette();
         const QColor Brush = (nState & gdSelected) ? Palette.color(QPalette::Highlight)
-            : (nState & gdFixed)                   ? vleParameters->FixedColor()
-                                                   : Palette.color(QPalette::Base);
+            : (nState & gdFixed)
+            ? (vleParameters->FixedColor().isValid() ? vleParameters->FixedColor() : Palette.color(QPalette::Button))
+            : Palette.color(QPalette::Base);
         pCanvas->fillRect(Rect, Brush);
         const QString sText = vleParameters->Cells(nCol, nRow);
         QFont Font = vleParameters->font();
