@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The pixels of a cell drawn in about that colour.
+int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
+{
+    const QImage Image = Grid.viewport()->grab().toImage();
+    const QRect Rect = Grid.CellRect(nCol, nRow);
+    int nCount = 0;
+    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
+        for (int x = Rect.left(); x <= Rect.right(); ++x) {
+            const QColor Pixel = Image.pixelColor(x, y);
+            nCount += std::abs(Pixel.red() - Color.red()) <= 8 && std::abs(Pixel.green() - Color.green()) <= 8
+                && std::abs(Pixel.blue() - Color.blue()) <= 8;
+        }
+    return nCount;
+}
 
 TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList> &Rows)
 {
@@ -230,6 +246,19 @@ TEST_F(frmControlPanel_Oracle, ParametersEditFilterAndApplyOnlyChangedShownValue
     EXPECT_TRUE(Grid.EditorMode());
     QTest::mouseClick(Grid.viewport(), Qt::LeftButton, {}, Grid.CellRect(1, 4).center());
     EXPECT_FALSE(Grid.EditorMode());
+    // Up and Down follow the row too.
+    Grid.setFocus();
+    QTest::keyClick(&Grid, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid.Row(), 3);
+    EXPECT_TRUE(Grid.EditorMode());
+    QTest::keyClick(Grid.InplaceEditor() ? static_cast<QWidget *>(Grid.InplaceEditor()) : &Grid, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid.Row(), 4);
+    EXPECT_FALSE(Grid.EditorMode());
+    // Changeable names are drawn blue.
+    EXPECT_GT(PixelsOf(Grid, 0, 2, QColor(0x00, 0x41, 0xFF)), 0);
+    EXPECT_EQ(PixelsOf(Grid, 0, 1, QColor(0x00, 0x41, 0xFF)), 0);
 
     // The filter asks the server again and finds names or values.
     Server().ClearStatements();
@@ -389,6 +418,55 @@ TEST_F(frmControlPanel_Oracle, MemoryWithoutAutomaticSgaAddsThePools)
         EXPECT_TRUE(pSga->isEnabled());
         EXPECT_TRUE(pSga->isReadOnly());
         EXPECT_FALSE(Panel.btApplyMemory->isEnabled());
+    }
+}
+
+TEST_F(frmControlPanel_Oracle, ChangesAskHoldBackServerMessagesAndReload)
+{
+    Serve("19.0.0.0.0", QStringLiteral("FALSE"));
+    Conn().SetConnectionString(Conn().ConnectionString() + QStringLiteral(";__DatabaseType=production"));
+    TfrmControlPanel_Oracle &Panel = Open();
+    TfrmControlPanel_Oracle::TChange Change;
+    Change.ssQuestions = { QStringLiteral("(1/2)"), QStringLiteral("(2/2)") };
+    Change.nIcon = MB_ICONQUESTION;
+    Change.bQuietInfoMessages = true;
+    int nWork = 0;
+    int nReload = 0;
+    bool bReceivingDuringWork = true;
+    const auto work = [&] {
+        ++nWork;
+        bReceivingDuringWork = Conn().ReceiveInfoMessage();
+    };
+    const auto reload = [&] {
+        ++nReload;
+    };
+
+    // The production question, then each confirmation; Cancel stops.
+    m_Shell.Answers = { IDCANCEL };
+    EXPECT_THROW(Panel.RunChange(Change, work, reload), EVelqAbort);
+    m_Shell.Answers = { IDOK, IDOK, IDCANCEL };
+    EXPECT_FALSE(Panel.RunChange(Change, work, reload));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.back().sText, QStringLiteral("(2/2)"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls.back().nFlags, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(nWork, 0);
+    m_Shell.Answers = { IDOK, IDOK, IDOK };
+    EXPECT_TRUE(Panel.RunChange(Change, work, reload));
+    EXPECT_EQ(nWork, 1);
+    EXPECT_FALSE(bReceivingDuringWork);
+    EXPECT_TRUE(Conn().ReceiveInfoMessage());
+    EXPECT_EQ(nReload, 1);
+
+    // A failure restores the messages and reloads only when asked to.
+    const auto failing = [&] {
+        throw EVelqError(QStringLiteral("ORA-01031"));
+    };
+    for (const bool bAlways : { false, true }) {
+        Change.bReloadAlways = bAlways;
+        m_Shell.Answers = { IDOK, IDOK, IDOK };
+        nReload = 0;
+        EXPECT_THROW(Panel.RunChange(Change, failing, reload), EVelqError);
+        EXPECT_TRUE(Conn().ReceiveInfoMessage());
+        EXPECT_EQ(nReload, bAlways ? 1 : 0);
     }
 }
 

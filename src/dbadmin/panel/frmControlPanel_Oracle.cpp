@@ -381,8 +381,6 @@ void TfrmControlPanel_Oracle::EnableSettings()
     }
 }
 
-void TfrmControlPanel_Oracle::FormResize() { }
-
 void TfrmControlPanel_Oracle::FormShow()
 {
     ShellServices().FormAppearance().ApplyForm(this);
@@ -395,12 +393,6 @@ bool TfrmControlPanel_Oracle::eventFilter(QObject *pWatched, QEvent *pEvent)
         QMetaObject::invokeMethod(
             this, [this] { SettingParameterEditable(); }, Qt::QueuedConnection);
     return TfrmControlPanel::eventFilter(pWatched, pEvent);
-}
-
-void TfrmControlPanel_Oracle::resizeEvent(QResizeEvent *pEvent)
-{
-    TfrmControlPanel::resizeEvent(pEvent);
-    FormResize();
 }
 
 void TfrmControlPanel_Oracle::showEvent(QShowEvent *pEvent)

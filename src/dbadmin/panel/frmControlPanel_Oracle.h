@@ -37,7 +37,6 @@ public:
     void PageControlChange();
     // Enables the changing controls as the selection and the connection allow.
     void EnableSettings();
-    void FormResize();
     void FormShow();
 
     void ReloadInstance();
@@ -135,7 +134,6 @@ public:
 
 protected:
     bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
-    void resizeEvent(QResizeEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
 
 private:
