@@ -1,6 +1,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
+#include "dbadmin/ControlPanelFakeRows.h"
 #include "dbadmin/ModalDialogDriver.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
@@ -29,35 +30,6 @@
 #include <memory>
 
 namespace {
-
-TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList> &Rows)
-{
-    TCannedResult Result;
-    for (const QString &sColumn : ssColumns)
-        Result.Column(sColumn);
-    for (const QStringList &ssRow : Rows) {
-        QVariantList Values;
-        for (const QString &sValue : ssRow)
-            Values << sValue;
-        Result.Row(Values);
-    }
-    return Result;
-}
-
-// The pixels of a cell drawn in about that colour, as the grid shows it.
-int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
-{
-    const QImage Image = Grid.viewport()->grab().toImage();
-    const QRect Rect = Grid.CellRect(nCol, nRow);
-    int nCount = 0;
-    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
-        for (int x = Rect.left(); x <= Rect.right(); ++x) {
-            const QColor Pixel = Image.pixelColor(x, y);
-            nCount += std::abs(Pixel.red() - Color.red()) <= 4 && std::abs(Pixel.green() - Color.green()) <= 4
-                && std::abs(Pixel.blue() - Color.blue()) <= 4;
-        }
-    return nCount;
-}
 
 class frmControlPanel_MySQL : public ::testing::Test
 {

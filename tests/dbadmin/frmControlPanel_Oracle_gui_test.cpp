@@ -4,6 +4,7 @@
 #include "core/Field.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
+#include "dbadmin/ControlPanelFakeRows.h"
 #include "dbadmin/ControlPanelLiveFixture.h"
 #include "dbadmin/panel/frmControlPanel_Oracle.h"
 #include "settings/KqOption.h"
@@ -28,35 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The pixels of a cell drawn in about that colour.
-int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
-{
-    const QImage Image = Grid.viewport()->grab().toImage();
-    const QRect Rect = Grid.CellRect(nCol, nRow);
-    int nCount = 0;
-    for (int y = Rect.top(); y <= Rect.bottom(); ++y)
-        for (int x = Rect.left(); x <= Rect.right(); ++x) {
-            const QColor Pixel = Image.pixelColor(x, y);
-            nCount += std::abs(Pixel.red() - Color.red()) <= 8 && std::abs(Pixel.green() - Color.green()) <= 8
-                && std::abs(Pixel.blue() - Color.blue()) <= 8;
-        }
-    return nCount;
-}
-
-TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList> &Rows)
-{
-    TCannedResult Result;
-    for (const QString &sColumn : ssColumns)
-        Result.Column(sColumn);
-    for (const QStringList &ssRow : Rows) {
-        QVariantList Values;
-        for (const QString &sValue : ssRow)
-            Values << sValue;
-        Result.Row(Values);
-    }
-    return Result;
-}
 
 void AnswerParameters(TFakeVendorServer &Server, const QString &sSpfile)
 {
