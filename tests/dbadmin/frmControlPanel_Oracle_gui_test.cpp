@@ -232,6 +232,13 @@ TEST_F(frmControlPanel_Oracle, ParametersEditFilterAndApplyOnlyChangedShownValue
     EXPECT_GT(PixelsOf(Grid, 0, 2, QColor(0x00, 0x41, 0xFF)), 0);
     EXPECT_EQ(PixelsOf(Grid, 0, 1, QColor(0x00, 0x41, 0xFF)), 0);
 
+    // A value differing from the loaded one is drawn bold.
+    Grid.SetRow(5);
+    Grid.SetCells(1, 2, QStringLiteral("orcl"));
+    const QColor Text = Grid.palette().color(QPalette::Text);
+    EXPECT_GT(PixelsOf(Grid, 1, 2, Text), PixelsOf(Grid, 1, 1, Text));
+    Grid.SetCells(1, 2, QStringLiteral("ab"));
+
     // The filter asks the server again and finds names or values.
     Server().ClearStatements();
     Panel.txFilter->setText(QStringLiteral("'ab"));
