@@ -133,7 +133,7 @@ void IMainWindowService::WriteConsole(const QString &sLine)
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);
 }
 
-bool IMainWindowService::InputTableAlias(QWidget *, QString &sAlias)
+bool IMainWindowService::InputTableAlias(QWidget *, const QString &, QString &sAlias)
 {
     return ShellServices().MessageBoxes().InputBox(
         QStringLiteral("貼り付けを行うカラムの前に付加するテーブルエリアスを入力してください。"), QString(), sAlias, false);
@@ -207,7 +207,7 @@ bool IMainWindowService::AiModifySql(QWidget *, const QString &, QString &)
     return false;
 }
 
-bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TDataSet *)
+bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TKqExConnection *, const QString &, TDataSet *)
 {
     GlobalLogger().Write(QStringLiteral("Soft-delete condition dialog (no main window): cancelled"));
     return false;

@@ -217,9 +217,12 @@ public:
     virtual void WaitForWork(
         const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel);
     // The soft-delete condition dialog, modal: the condition to edit and
-    // the data set whose fields it offers (or none). True on OK, sCondition
-    // then holding an empty or parsable condition. Headless: logged, Cancel.
-    virtual bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet);
+    // what its candidates come from: a connection and a table (the table
+    // editor), else a data set's fields (the SQL editor), else keywords
+    // only. True on OK, sCondition then holding an empty or parsable
+    // condition. Headless: logged, Cancel.
+    virtual bool ShowSoftDeleteDisabler(
+        QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet);
     // The dialog that chooses the columns whose values colour a grid's rows,
     // modal, owned by pOwner: sFields is the comma text of the chosen
     // columns, rewritten on OK (true). Headless: logged, Cancel.
@@ -235,15 +238,30 @@ public:
     // window and writes the result back (the record is not posted).
     // Headless: logged, nothing changed.
     virtual void EditGeometryOnMap(TField &Field, TDataSet &DataSet);
-    // The table-alias dialog over pParent: true on OK with sAlias the entered
-    // alias (possibly empty). Default: the input box of the message-box
-    // service (headless: logged, Cancel).
-    virtual bool InputTableAlias(QWidget *pParent, QString &sAlias);
+    // The table-alias dialog over pParent, previewing sContents (each "*"
+    // marks a place for the alias): true on OK with sAlias the entered alias
+    // (possibly empty). Default: the input box of the message-box service
+    // (headless: logged, Cancel).
+    virtual bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias);
     // The statement builder for a table of the connection, modal over
     // pParent: true on OK with sSql the built statements. Headless: logged,
     // Cancel.
     virtual bool CreateSqlStatement(
         QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql);
+    // The dialogs of the database object tools belong to a library above
+    // the shell: the program's entry registers the calls that show them, and
+    // the main window forwards the members above to them (FormatSqlEditor
+    // formats the whole text of a SQL editor window in place). Headless:
+    // nothing is registered.
+    struct TDbToolsDialogs
+    {
+        std::function<bool(QWidget *, TKqExConnection *, const QString &, QString &)> CreateSqlStatement;
+        std::function<void(QWidget *)> FormatSqlEditor;
+        std::function<int(QWidget *, const QString &)> ShowCreateSourceString;
+        std::function<bool(QString &, TKqExConnection *, const QString &, TDataSet *)> ShowSoftDeleteDisabler;
+        std::function<bool(QWidget *, const QString &, QString &)> InputTableAlias;
+    };
+    virtual void RegisterDbToolsDialogs(TDbToolsDialogs) { }
     // The database tree as scripts see it: the connection of the selected
     // node or of its nearest ancestor that has one (none when there is
     // none), and the item name of the selected node's item object (none when

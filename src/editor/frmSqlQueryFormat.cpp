@@ -173,7 +173,7 @@ void TfrmSqlQuery::menuSqlSoftDeleteConditionClick()
     if (sDatabase.isEmpty())
         return;
     QString sCondition = ReadSoftDeleteCondition(sDatabase);
-    if (!ShellServices().MainWindow().ShowSoftDeleteDisabler(sCondition, m_DataSet))
+    if (!ShellServices().MainWindow().ShowSoftDeleteDisabler(sCondition, nullptr, QString(), m_DataSet))
         return;
     WriteSoftDeleteCondition(sDatabase, sCondition);
     if (SoftDeleteGreying())

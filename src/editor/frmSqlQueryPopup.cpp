@@ -485,7 +485,7 @@ void TfrmSqlQuery::popmenuDropTable_ItemClick(QAction *pItem)
     if (sText.contains(u'*'))
     {
         QString sAlias;
-        sText = ShellServices().MainWindow().InputTableAlias(this, sAlias) ? SqlQueryInput::ApplyTableAlias(sText, sAlias)
+        sText = ShellServices().MainWindow().InputTableAlias(this, sText, sAlias) ? SqlQueryInput::ApplyTableAlias(sText, sAlias)
                                                                          : QString();
     }
     if (!sText.isEmpty())

@@ -149,6 +149,19 @@ public:
         return m_AiDialogs.AiModifySql ? m_AiDialogs.AiModifySql(pOwner, sSql, sUserMessage)
                                        : IMainWindowService::AiModifySql(pOwner, sSql, sUserMessage);
     }
+    // The object-tool dialogs the program's entry registered; without them
+    // the headless answers.
+    // (frmSqlExDbTools.cpp, with the tree's SQL template command, offered
+    // on a table node of an open connection.)
+    void RegisterDbToolsDialogs(TDbToolsDialogs Dialogs) override { m_DbToolsDialogs = std::move(Dialogs); }
+    bool TreeMenuCreatesQuery() const;
+    void CreateQueryCommand();
+    bool CreateSqlStatement(
+        QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql) override;
+    int ShowCreateSourceString(QWidget *pOwner, const QString &sSql) override;
+    bool ShowSoftDeleteDisabler(QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName,
+        TDataSet *pDataSet) override;
+    bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
 
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }
@@ -626,6 +639,7 @@ private:
     TOpenTableWindow m_OpenTableWindow;
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     TAiDialogs m_AiDialogs;
+    TDbToolsDialogs m_DbToolsDialogs;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -35,6 +35,11 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
         connect(popmenuShowOpenTableWindow, &QAction::triggered, this,
             [this] { GuardHandler([this] { ShowOpenTableCommand(); }); });
     }
+    if (TreeMenuCreatesQuery()) {
+        QAction *popmenuDBCreateQuery = menu.addAction(QStringLiteral("SQLの生成..."));
+        popmenuDBCreateQuery->setObjectName(QStringLiteral("popmenuDBCreateQuery"));
+        connect(popmenuDBCreateQuery, &QAction::triggered, this, [this] { GuardHandler([this] { CreateQueryCommand(); }); });
+    }
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });

@@ -54,9 +54,12 @@ bool TFakeShellServices::InputBox(const QString &sCaption, const QString &sMessa
     return TakeTextAnswer(InputAnswers, sText);
 }
 
-bool TFakeShellServices::ShowSoftDeleteDisabler(QString &sCondition, TDataSet *)
+bool TFakeShellServices::ShowSoftDeleteDisabler(
+    QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet)
 {
     SoftDeleteDialogCalls.push_back(sCondition);
+    if (DbToolsDialogs.ShowSoftDeleteDisabler)
+        return DbToolsDialogs.ShowSoftDeleteDisabler(sCondition, pConnection, sFullTableName, pDataSet);
     return TakeTextAnswer(SoftDeleteAnswers, sCondition);
 }
 

@@ -157,10 +157,12 @@ public:
     std::vector<QString> ConsoleLogLines;
     void WriteConsoleLog(const QString &sLine, bool) override { ConsoleLogLines.push_back(sLine); }
     // The soft-delete condition dialog: the condition it was given, and
-    // answers taken front first (std::nullopt: Cancel; none queued: Cancel).
+    // answers taken front first (std::nullopt: Cancel; none queued: Cancel),
+    // or the registered dialog's.
     std::vector<QString> SoftDeleteDialogCalls;
     std::deque<std::optional<QString>> SoftDeleteAnswers;
-    bool ShowSoftDeleteDisabler(QString &sCondition, TDataSet *pDataSet) override;
+    bool ShowSoftDeleteDisabler(
+        QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     // The row colour columns dialog: the columns it was given, and answers
     // taken front first (std::nullopt: Cancel; none queued: Cancel).
     std::vector<QString> FieldChoiceColorCalls;
@@ -168,10 +170,19 @@ public:
     bool ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields) override;
     // The rule-based source-string dialog: the SQL texts it was given.
     std::vector<QString> CreateSourceStringCalls;
-    int ShowCreateSourceString(QWidget *, const QString &sSql) override
+    int ShowCreateSourceString(QWidget *pOwner, const QString &sSql) override
     {
         CreateSourceStringCalls.push_back(sSql);
-        return 2;
+        return DbToolsDialogs.ShowCreateSourceString ? DbToolsDialogs.ShowCreateSourceString(pOwner, sSql) : 2;
+    }
+    // The object tools' real dialogs, once a test registers them: the
+    // members of the seam that show them forward to them after recording.
+    TDbToolsDialogs DbToolsDialogs;
+    void RegisterDbToolsDialogs(TDbToolsDialogs Dialogs) override { DbToolsDialogs = std::move(Dialogs); }
+    bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override
+    {
+        return DbToolsDialogs.InputTableAlias ? DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias)
+                                              : IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     }
     // The BLOB editor's bindings, by field name.
     std::vector<QString> BlobEditorFields;
@@ -220,9 +231,12 @@ public:
     // answers (none: Cancel).
     std::vector<QString> CreateSqlStatementCalls;
     std::function<bool(const QString &sFullTableName, QString &sSql)> OnCreateSqlStatement;
-    bool CreateSqlStatement(QWidget *, TKqExConnection *, const QString &sFullTableName, QString &sSql) override
+    bool CreateSqlStatement(
+        QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql) override
     {
         CreateSqlStatementCalls.push_back(sFullTableName);
+        if (!OnCreateSqlStatement && DbToolsDialogs.CreateSqlStatement)
+            return DbToolsDialogs.CreateSqlStatement(pParent, pConnection, sFullTableName, sSql);
         return OnCreateSqlStatement && OnCreateSqlStatement(sFullTableName, sSql);
     }
     // The database tree as scripts see it: the selected connection and item

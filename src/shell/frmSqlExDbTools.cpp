@@ -1,0 +1,73 @@
+// The database object tools' dialogs as the main window offers them: the
+// seam's members forward to what the program's entry registered, and the
+// tree's pop-up writes template statements for a table into a new editor.
+#include "core/ShellServices.h"
+#include "db/connection/KqExConnection.h"
+#include "shell/DBTreeModel.h"
+#include "shell/KqMdiClientBase.h"
+#include "shell/SqlExItem.h"
+#include "shell/frmSqlEx.h"
+
+bool TfrmSqlEx::CreateSqlStatement(
+    QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql)
+{
+    if (!m_DbToolsDialogs.CreateSqlStatement)
+        return IMainWindowService::CreateSqlStatement(pParent, pConnection, sFullTableName, sSql);
+    return m_DbToolsDialogs.CreateSqlStatement(pParent, pConnection, sFullTableName, sSql);
+}
+
+int TfrmSqlEx::ShowCreateSourceString(QWidget *pOwner, const QString &sSql)
+{
+    if (!m_DbToolsDialogs.ShowCreateSourceString)
+        return IMainWindowService::ShowCreateSourceString(pOwner, sSql);
+    return m_DbToolsDialogs.ShowCreateSourceString(pOwner, sSql);
+}
+
+bool TfrmSqlEx::ShowSoftDeleteDisabler(
+    QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet)
+{
+    if (!m_DbToolsDialogs.ShowSoftDeleteDisabler)
+        return IMainWindowService::ShowSoftDeleteDisabler(sCondition, pConnection, sFullTableName, pDataSet);
+    return m_DbToolsDialogs.ShowSoftDeleteDisabler(sCondition, pConnection, sFullTableName, pDataSet);
+}
+
+bool TfrmSqlEx::InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias)
+{
+    if (!m_DbToolsDialogs.InputTableAlias)
+        return IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
+    return m_DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias);
+}
+
+namespace {
+
+const TSqlExItemTB *SelectedTable(const TDBTreeModel *pModel)
+{
+    const TDBTreeNode *pNode = pModel ? pModel->Selected() : nullptr;
+    return pNode ? dynamic_cast<const TSqlExItemTB *>(pNode->Data()) : nullptr;
+}
+
+} // namespace
+
+bool TfrmSqlEx::TreeMenuCreatesQuery() const
+{
+    const TSqlExItemTB *pItem = SelectedTable(m_TreeModel);
+    const TKqExConnection *pConnection = pItem ? GetConnection(pItem->DatabaseName()) : nullptr;
+    return pConnection && pConnection->Connected();
+}
+
+void TfrmSqlEx::CreateQueryCommand()
+{
+    const TSqlExItemTB *pItem = SelectedTable(m_TreeModel);
+    TKqExConnection *pConnection = pItem ? GetConnection(pItem->DatabaseName()) : nullptr;
+    if (!pConnection)
+        return;
+    // The dialog may outlive a tree rebuild: keep the name, not the item.
+    const QString sItemName = pItem->ItemName();
+    QString sSql;
+    if (!CreateSqlStatement(this, pConnection, sItemName, sSql))
+        return;
+    TfrmKqMdiClientBase *pDocument = NewSqlEditor(pConnection, sSql);
+    pDocument->SetCaption(QStringLiteral("Query - ") + sItemName);
+    if (m_DbToolsDialogs.FormatSqlEditor)
+        m_DbToolsDialogs.FormatSqlEditor(pDocument);
+}
