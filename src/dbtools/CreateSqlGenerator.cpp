@@ -108,8 +108,7 @@ QString TCreateSqlGenerator::OrderBy(const QString &sPrefix) const
 
 QString TCreateSqlGenerator::Generate() const
 {
-    const QString sPrefix
-        = m_bSelect && !m_sTableAlias.isEmpty() ? m_sTableAlias + u'.' : QString();
+    const QString sPrefix = m_bSelect && !m_sTableAlias.isEmpty() ? m_sTableAlias + u'.' : QString();
     const QString sTable = TableReference();
     QString sSql;
 
@@ -175,7 +174,8 @@ QString TCreateSqlGenerator::Generate() const
         }
         sColumns += kCrLf;
         sValues += kCrLf;
-        sSql += QStringLiteral("INSERT INTO ") + sTable + u'(' + sColumns + QStringLiteral(") VALUES (") + sValues + u')';
+        sSql += QStringLiteral("INSERT INTO ") + sTable + u'(' + sColumns + QStringLiteral(") VALUES (") + sValues
+            + u')';
     }
 
     if (m_bUpdate) {
@@ -187,7 +187,8 @@ QString TCreateSqlGenerator::Generate() const
                 continue;
             const QString sBefore = bFirst ? QString() : kCrLf + QStringLiteral(", ");
             sSet += sBefore
-                + withComment(Quote(column.sName) + QStringLiteral(" = ") + m_sParamMarker + column.sName, column.sName);
+                + withComment(
+                    Quote(column.sName) + QStringLiteral(" = ") + m_sParamMarker + column.sName, column.sName);
             bFirst = false;
         }
         sSet += kCrLf;

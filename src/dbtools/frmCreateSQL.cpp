@@ -17,6 +17,7 @@
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -58,18 +59,17 @@ public:
         initStyleOption(&option, Index);
         const QString sName = option.text;
         option.text.clear();
-        QStyledItemDelegate::paint(pPainter, option, Index);
-
-        const QStyle *pStyle = option.widget ? option.widget->style() : nullptr;
-        const QRect text = pStyle ? pStyle->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget)
-                                  : option.rect;
+        // The background and the check box as the style draws them; the
+        // texts are drawn here.
+        const QStyle *pStyle = option.widget ? option.widget->style() : QApplication::style();
+        pStyle->drawControl(QStyle::CE_ItemViewItem, &option, pPainter, option.widget);
+        const QRect text = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
         const bool bSelected = option.state & QStyle::State_Selected;
         pPainter->save();
         pPainter->setFont(option.font);
         pPainter->setPen(option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Text));
         pPainter->drawText(text.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sName);
-        const QString sLName
-            = m_Form.m_dicColumnComments ? m_Form.m_dicColumnComments->Get(sName) : QString();
+        const QString sLName = m_Form.m_dicColumnComments ? m_Form.m_dicColumnComments->Get(sName) : QString();
         if (!sLName.isEmpty()) {
             const TKqOption &opt = GlobalOption();
             QFont font = option.font;
@@ -130,8 +130,8 @@ TfrmCreateSQL::TfrmCreateSQL(QWidget *pOwner)
     cmbCaptionDirective->setObjectName(QStringLiteral("cmbCaptionDirective"));
     cmbCaptionDirective->addItems({ QStringLiteral("なし"), QStringLiteral("Captions 疑似命令"),
         QStringLiteral("CaptionFromComment 疑似命令 + 列コメント") });
-    ckExcludePkFromUpdateColumn = check(
-        GradationBox1, "ckExcludePkFromUpdateColumn", QStringLiteral("UPDATE文のカラムリストから主キーを除く"));
+    ckExcludePkFromUpdateColumn
+        = check(GradationBox1, "ckExcludePkFromUpdateColumn", QStringLiteral("UPDATE文のカラムリストから主キーを除く"));
     const auto combo = [this](const char *pName) {
         auto *pCombo = new QComboBox(GradationBox1);
         pCombo->setObjectName(QLatin1String(pName));
@@ -291,7 +291,9 @@ void TfrmCreateSQL::btOkClick()
     gen.m_sFullTableName = m_sFullTableName;
     gen.m_ssPrimaryKeys = ReadDelimitedText(m_Connection->GetTablePrimaryKey(m_sFullTableName), u',', false);
     gen.m_dicColumnComments = m_dicColumnComments.get();
-    gen.m_SafedIdentifier = [this](const QString &s) { return m_Connection->SafedIdentifier(s); };
+    gen.m_SafedIdentifier = [this](const QString &s) {
+        return m_Connection->SafedIdentifier(s);
+    };
     for (int i = 0; i < ltColumns->count(); ++i)
         gen.m_lstColumns.append({ ltColumns->item(i)->text(), ltColumns->item(i)->checkState() == Qt::Checked });
     gen.m_bSelect = ckSqlSelect->isChecked();

@@ -485,8 +485,9 @@ void TfrmSqlQuery::popmenuDropTable_ItemClick(QAction *pItem)
     if (sText.contains(u'*'))
     {
         QString sAlias;
-        sText = ShellServices().MainWindow().InputTableAlias(this, sText, sAlias) ? SqlQueryInput::ApplyTableAlias(sText, sAlias)
-                                                                         : QString();
+        sText = ShellServices().MainWindow().InputTableAlias(this, sText, sAlias)
+            ? SqlQueryInput::ApplyTableAlias(sText, sAlias)
+            : QString();
     }
     if (!sText.isEmpty())
         memoSql->InsertText(sText);

@@ -159,8 +159,8 @@ public:
     bool CreateSqlStatement(
         QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql) override;
     int ShowCreateSourceString(QWidget *pOwner, const QString &sSql) override;
-    bool ShowSoftDeleteDisabler(QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName,
-        TDataSet *pDataSet) override;
+    bool ShowSoftDeleteDisabler(
+        QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
 
     TAppState AppState() const { return m_AppState; }

@@ -38,7 +38,8 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
     if (TreeMenuCreatesQuery()) {
         QAction *popmenuDBCreateQuery = menu.addAction(QStringLiteral("SQLの生成..."));
         popmenuDBCreateQuery->setObjectName(QStringLiteral("popmenuDBCreateQuery"));
-        connect(popmenuDBCreateQuery, &QAction::triggered, this, [this] { GuardHandler([this] { CreateQueryCommand(); }); });
+        connect(popmenuDBCreateQuery, &QAction::triggered, this,
+            [this] { GuardHandler([this] { CreateQueryCommand(); }); });
     }
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));

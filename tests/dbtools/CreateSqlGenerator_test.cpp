@@ -1,6 +1,5 @@
-#include "dbtools/CreateSqlGenerator.h"
-
 #include "db/connection/CommentDictionary.h"
+#include "dbtools/CreateSqlGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +162,10 @@ TEST(CreateSqlGenerator, IndexEntriesSkipOnlyAdjacentRepeats)
     EXPECT_TRUE(ssWhere.isEmpty());
     EXPECT_TRUE(ssOrder.isEmpty());
 
-    TCreateSqlGenerator::IndexEntries({ { QStringLiteral("ID"), QStringLiteral("ID") },
-                                          { QStringLiteral("ID"), QStringLiteral("ID desc") },
-                                          { QStringLiteral("NAME,ID"), QStringLiteral("NAME desc,ID") },
-                                          { QStringLiteral("ID"), QStringLiteral("ID") } },
+    TCreateSqlGenerator::IndexEntries(
+        { { QStringLiteral("ID"), QStringLiteral("ID") }, { QStringLiteral("ID"), QStringLiteral("ID desc") },
+            { QStringLiteral("NAME,ID"), QStringLiteral("NAME desc,ID") },
+            { QStringLiteral("ID"), QStringLiteral("ID") } },
         ssWhere, ssOrder);
     EXPECT_EQ(ssWhere, (QStringList { QStringLiteral("ID"), QStringLiteral("NAME,ID"), QStringLiteral("ID") }));
     EXPECT_EQ(ssOrder, (QStringList { QStringLiteral("ID"), QStringLiteral("NAME desc,ID"), QStringLiteral("ID") }));

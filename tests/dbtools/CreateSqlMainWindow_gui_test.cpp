@@ -1,4 +1,6 @@
+#include "core/DataSet.h"
 #include "db/connection/DataSourceStore.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "dbtools/frmCreateSQL.h"
@@ -9,24 +11,23 @@
 #include "settings/Settings.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
-#include "shell/SqlExItem.h"
 #include "shell/ShellFixture.h"
+#include "shell/SqlExItem.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
-#include "core/DataSet.h"
 #include "sql/KqExParameters.h"
 #include "sql/SqlTextQueries.h"
 #include "sql/editor/CodeAssistEditor.h"
-#include "ui/components/ModalResult.h"
-
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 #include "ui/components/ImageControls.h"
+#include "ui/components/ModalResult.h"
 
 #include <QApplication>
-#include <QDropEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -81,7 +82,8 @@ protected:
                  })
                 setup.ExecuteSQL(sSql.arg(m_sSchema));
         }
-        WriteDataSource(QStringLiteral("pg"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
+        WriteDataSource(
+            QStringLiteral("pg"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
         m_Window = std::make_unique<TfrmSqlEx>(
             QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
         RegisterSqlQueryDocument(*m_Window);
@@ -90,7 +92,9 @@ protected:
         m_Window->show();
         QApplication::processEvents();
         GlobalOption().GenTempSaveLoadSession = false;
-        m_Window->OnShowLoginForm = [](TfrmLogin &) { return int(mrOk); };
+        m_Window->OnShowLoginForm = [](TfrmLogin &) {
+            return int(mrOk);
+        };
         ASSERT_TRUE(m_Window->OpenDatabase(QStringLiteral("pg"), false, false));
         m_pConnection = m_Window->GetConnection(QStringLiteral("pg"));
         ASSERT_NE(m_pConnection, nullptr);
@@ -201,7 +205,8 @@ TEST_F(CreateSqlMainWindow, TreeCommandOpensAnEditorWithTheStatements)
     // The formatted text counts as a change: the caption marks it.
     EXPECT_EQ(pEditor->windowTitle(), QStringLiteral("Query - ") + sTable + QStringLiteral(" *"));
     EXPECT_EQ(pEditor->TabConnection(), m_pConnection);
-    EXPECT_TRUE(sDialogSql.startsWith(QStringLiteral("--*DataTitle 'Employees'\r\n--*CaptionFromComment\r\nSELECT e.id")))
+    EXPECT_TRUE(
+        sDialogSql.startsWith(QStringLiteral("--*DataTitle 'Employees'\r\n--*CaptionFromComment\r\nSELECT e.id")))
         << sDialogSql.toStdString();
     // The editor holds the text as the formatter lays it out.
     EXPECT_EQ(pEditor->memoSql->text(), TfrmSqlQuery::FormatSql(sDialogSql, m_pConnection));
@@ -220,7 +225,8 @@ TEST_F(CreateSqlMainWindow, DropPopupStatementsRunWithBoundParameters)
     const QString sTable = pNode->Data()->ItemName();
     auto *pEditor = qobject_cast<TfrmSqlQuery *>(m_Window->NewSqlEditor(m_pConnection));
     ASSERT_NE(pEditor, nullptr);
-    pEditor->OnPopupMenu = [](QMenu &, const QPoint &) {};
+    pEditor->OnPopupMenu = [](QMenu &, const QPoint &) {
+    };
     QMimeData mime;
     mime.setData(QStringLiteral("application/x-velq-dbtreenode"), QByteArray::number(quintptr(pNode)));
     QWidget *pViewport = pEditor->memoSql->viewport();
@@ -228,6 +234,29 @@ TEST_F(CreateSqlMainWindow, DropPopupStatementsRunWithBoundParameters)
     QApplication::sendEvent(pViewport, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(pViewport, &drop);
+
+    // While a statement runs, the catalog refuses: the error reaches the
+    // caller before the dialog shows.
+    bool bRunEnded = false;
+    m_pConnection->ExecuteSQLAsync(QStringLiteral("select pg_sleep(1)"), nullptr,
+        [&](TKqExConnection &, std::int32_t, const QString &, std::unique_ptr<TDataSet>, quint32, quint32) {
+            bRunEnded = true;
+        });
+    {
+        // A dialog that showed after all is closed, so the test cannot hang.
+        QTimer::singleShot(3000, m_Window.get(), [] {
+            if (QWidget *pModal = QApplication::activeModalWidget())
+                pModal->close();
+        });
+        TfrmCreateSQL busy(nullptr);
+        EXPECT_THROW(busy.ShowModalEx(m_pConnection, sTable), TKqDBException);
+        EXPECT_FALSE(busy.isVisible());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!bRunEnded && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(bRunEnded);
 
     for (const bool bAtmark : { false, true }) {
         SCOPED_TRACE(bAtmark ? "@" : ":");
@@ -264,8 +293,8 @@ TEST_F(CreateSqlMainWindow, DropPopupStatementsRunWithBoundParameters)
             for (auto it = marker.globalMatch(sStatement); it.hasNext();) {
                 const QString sName = it.next().captured(1);
                 const TFieldType type = sName == QLatin1String("id") ? ftInteger
-                    : sName == QLatin1String("hired")                  ? ftDate
-                                                                       : ftString;
+                    : sName == QLatin1String("hired")                ? ftDate
+                                                                     : ftString;
                 if (!params.ParamByName(sName))
                     params.AddParam(sName, type, 0, values.value(sName), pdInput);
             }

@@ -1,26 +1,30 @@
+#include "core/DataSet.h"
 #include "dbtools/DbToolsDialogs.h"
+#include "dbtools/frmCreateSQL.h"
 #include "dbtools/frmCreateSourceString.h"
 #include "dbtools/frmInputTableAlias.h"
 #include "dbtools/frmSoftDeleteDisabler.h"
-
-#include "core/DataSet.h"
 #include "editor/SqlQueryWindowFixture.h"
 #include "settings/Settings.h"
 #include "shell/DBTreeModel.h"
 #include "shell/SqlExItem.h"
 #include "sql/CodeListupList.h"
 #include "sql/editor/CodeAssistEditor.h"
-#include "support/SettingsSandbox.h"
 #include "support/QtPrinters.h"
+#include "support/SettingsSandbox.h"
 #include "support/TestServers.h"
 #include "ui/components/ImageControls.h"
 
 #include <QApplication>
-#include <QDropEvent>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -108,8 +112,8 @@ TEST(CreateSourceString, BuildsEscapedLinesBetweenTheTexts)
         { "", "<", ">", T::esC, "" },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(T::BuildSource(QString::fromUtf8(c.pText), QString::fromUtf8(c.pTop), QString::fromUtf8(c.pEnd),
-                      c.Escape),
+        EXPECT_EQ(
+            T::BuildSource(QString::fromUtf8(c.pText), QString::fromUtf8(c.pTop), QString::fromUtf8(c.pEnd), c.Escape),
             QString::fromUtf8(c.pExpected))
             << c.pText;
 }
@@ -216,8 +220,9 @@ TEST_F(DbToolsDialogs, SoftDeleteCandidatesFromADataSetOrKeywords)
     TCodeListupList narrowed;
     narrowed.SetPrefix(QStringLiteral("n"));
     dialog.CodeListup(narrowed);
-    EXPECT_EQ(Codes(narrowed), QStringList({ QStringLiteral("NAME|"), QStringLiteral("NOT|Keyword"),
-                                   QStringLiteral("NOW|Keyword"), QStringLiteral("NULL|Keyword") }));
+    EXPECT_EQ(Codes(narrowed),
+        QStringList({ QStringLiteral("NAME|"), QStringLiteral("NOT|Keyword"), QStringLiteral("NOW|Keyword"),
+            QStringLiteral("NULL|Keyword") }));
 }
 
 // With a live table: one candidate per column, its type and logical name as
@@ -278,4 +283,48 @@ TEST_F(DbToolsDialogs, TableAliasFromTheDropPopupPreviewsAndPastes)
     EXPECT_EQ(ssPreviews,
         QStringList({ QStringLiteral("ID, NAME"), QStringLiteral("e.ID, e.NAME"), QStringLiteral("ID, NAME"),
             QStringLiteral("ID, NAME"), QStringLiteral("ID, NAME"), QStringLiteral("x.ID, x.NAME") }));
+}
+
+// The statement dialog's interlocks and enabled states.
+TEST_F(DbToolsDialogs, CreateSqlDialogInterlocksAndCatalogErrors)
+{
+    TKqExConnection &connection = Open(QStringLiteral("lite"),
+        QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;CreateForce=True;Database=")
+            + m_Dir.filePath(QStringLiteral("s.db")));
+    connection.ExecuteSQL(QStringLiteral("create table T (ID integer primary key, NAME text)"));
+    TfrmCreateSQL dialog(nullptr);
+    dialog.Prepare(&connection, QStringLiteral("T"));
+    ASSERT_EQ(dialog.ltColumns->count(), 2);
+    EXPECT_EQ(dialog.cmbCaptionDirective->currentIndex(), 2);
+    dialog.ckColumnComment->click();
+    EXPECT_EQ(dialog.cmbCaptionDirective->currentIndex(), 1);
+    dialog.cmbCaptionDirective->setCurrentIndex(2);
+    emit dialog.cmbCaptionDirective->activated(2);
+    EXPECT_TRUE(dialog.ckColumnComment->isChecked());
+
+    struct Case
+    {
+        bool bSelect, bInsert, bUpdate, bDelete;
+        bool bWhere, bColumns, bAlias;
+    };
+    for (const Case &c :
+        { Case { true, false, false, false, true, true, true }, Case { false, true, false, false, false, true, false },
+            Case { false, false, true, false, true, true, false },
+            Case { false, false, false, true, true, false, false } }) {
+        dialog.ckSqlSelect->setChecked(c.bSelect);
+        dialog.ckSqlInsert->setChecked(c.bInsert);
+        dialog.ckSqlUpdate->setChecked(c.bUpdate);
+        dialog.ckSqlDelete->setChecked(c.bDelete);
+        EXPECT_EQ(dialog.cbWhereColumns->isEnabled(), c.bWhere);
+        EXPECT_EQ(dialog.ltColumns->isEnabled(), c.bColumns);
+        EXPECT_EQ(dialog.txTableAlias->isEnabled(), c.bAlias);
+    }
+
+    // No column chosen: the INSERT lists stay empty.
+    dialog.btUncheckAll->click();
+    dialog.ckSqlSelect->setChecked(false);
+    dialog.ckSqlDelete->setChecked(false);
+    dialog.ckSqlInsert->setChecked(true);
+    dialog.btOk->click();
+    EXPECT_EQ(dialog.SQL, QStringLiteral("INSERT INTO T(\r\n) VALUES (\r\n)"));
 }
