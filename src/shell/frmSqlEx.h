@@ -149,10 +149,9 @@ public:
         return m_AiDialogs.AiModifySql ? m_AiDialogs.AiModifySql(pOwner, sSql, sUserMessage)
                                        : IMainWindowService::AiModifySql(pOwner, sSql, sUserMessage);
     }
-    // The object-tool dialogs the program's entry registered; without them
-    // the headless answers.
-    // (frmSqlExDbTools.cpp, with the tree's SQL template command, offered
-    // on a table node of an open connection.)
+    // The object-tool dialogs the program's entry registered, without them
+    // the headless answers; and the tree's SQL template command, offered on
+    // a table node of an open connection (frmSqlExDbTools.cpp).
     void RegisterDbToolsDialogs(TDbToolsDialogs Dialogs) override { m_DbToolsDialogs = std::move(Dialogs); }
     bool TreeMenuCreatesQuery() const;
     void CreateQueryCommand();
