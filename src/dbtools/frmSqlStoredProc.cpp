@@ -284,28 +284,7 @@ void TfrmSqlStoredProc::CreatePages()
 void TfrmSqlStoredProc::ApplyGridSettings()
 {
     const TKqOption &option = GlobalOption();
-    QFont font = gridData->font();
-    if (!option.GenGridFontName.isEmpty())
-        font.setFamily(option.GenGridFontName);
-    if (option.GenGridFontSize > 0)
-        font.setPointSize(option.GenGridFontSize);
-    gridData->setFont(font);
-    gridData->SetBooleanStyle(option.DBBooleanStyle);
-    const TColumnTitleType titles = option.ClipboardColumnTitleType;
-    gridData->SetCopyLabel(titles == ctDisplayLabel || titles == ctBoth);
-    gridData->SetCopyFieldName(titles == ctFieldName || titles == ctBoth);
-    gridData->SetCopyHeaderColor(option.ClipboardHeaderColor);
-    gridData->SetCopyHeaderFontColor(option.ClipboardHeaderFontColor);
-    gridData->SetCopyNullFontColor(option.ClipboardNullFontColor);
-    gridData->SetCopyWithHTML(option.ClipboardWithHtmlFormat);
-    gridData->SetCopyHTMLFontName(option.ClipboardHtmlFontName);
-    gridData->SetCopyHTMLFontSize(option.ClipboardHtmlFontSize);
-    gridData->SetCopyOutputFrame(option.ClipboardOutputFrame);
-    gridData->SetCopyOutputNull(option.ClipboardOutputNull);
-    gridData->SetCopyTime0(option.ClipboardCopyTime0);
-    gridData->SetCopyAllString(option.ClipBoardCopyAllString);
-    gridData->SetNumericScale(option.TableNumericScale);
-    gridData->SetPasteEmptyCellToNull(option.ClipboardPasteEmptyCellToNull);
+    ApplyDocumentGridOptions(*gridData, option);
     gridData->SetUsingZeroDate(option.MySQLUsingZeroDate && IsVendor(m_Connection, dvfMySQL));
 }
 

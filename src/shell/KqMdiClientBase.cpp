@@ -66,6 +66,12 @@ void TfrmKqMdiClientBase::ShowTable(TKqExConnection *, const QString &, const QS
     show();
 }
 
+void TfrmKqMdiClientBase::ShowTableEx(TKqExConnection *pConnection, const QString &sFullTableName,
+    const QString &sObjectType, const QString &, int, bool)
+{
+    ShowTable(pConnection, sFullTableName, sObjectType);
+}
+
 TfrmKqMdiClientBase::~TfrmKqMdiClientBase()
 {
     m_bClose = true;

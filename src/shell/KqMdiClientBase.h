@@ -80,6 +80,12 @@ public:
     virtual void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding);
     // A table, view or designer window on that object (empty: a new table).
     virtual void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType);
+    // A table window with its opener's arguments: the logical name shown
+    // (empty: looked up), the row limit (negative: the option DBMaxRecords;
+    // 0: none) and whether the condition dialog comes first. Base:
+    // ShowTable.
+    virtual void ShowTableEx(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType,
+        const QString &sLName, int nMaxRecords, bool bShowConditionWindow);
     // The window became the active document, or the main window asks it to
     // take its state in again (a database was just connected). Base: nothing.
     virtual void FormActivate() { }

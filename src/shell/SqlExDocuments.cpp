@@ -348,12 +348,22 @@ TfrmKqMdiClientBase *TfrmSqlEx::OpenEREditor()
     return OpenFile(EROpenDialog->FileName, nullptr);
 }
 
-TfrmKqMdiClientBase *TfrmSqlEx::OpenTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType)
+TfrmKqMdiClientBase *TfrmSqlEx::OpenTable(TKqExConnection *pConnection, const QString &sFullTableName,
+    const QString &sObjectType, const QString &sLName, int nMaxRecords, bool bShowConditionWindow)
 {
     TfrmKqMdiClientBase *pDocument = MakeDocument(kTableEditor);
-    pDocument->ShowTable(pConnection, sFullTableName, sObjectType);
+    // Cancel in a condition dialog shown first closes the window at once.
+    const QPointer<TfrmKqMdiClientBase> pOpened(pDocument);
+    try {
+        pDocument->ShowTableEx(pConnection, sFullTableName, sObjectType, sLName, nMaxRecords, bShowConditionWindow);
+    } catch (...) {
+        if (pOpened)
+            FreeDocument(pDocument);
+        SetupTabControl();
+        throw;
+    }
     SetupTabControl();
-    return pDocument;
+    return pOpened;
 }
 
 TfrmKqMdiClientBase *TfrmSqlEx::OpenDesignTable(TKqExConnection *pConnection, const QString &sFullTableName)

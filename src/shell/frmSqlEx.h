@@ -128,6 +128,8 @@ public:
     void ShowDatabaseList();
     // The database of the selected tree node, empty when none.
     QString SelectedDatabaseName() const;
+    // The table node selected in the tree, when its database is connected.
+    TSqlExItemTB *SelectedTableItem() const;
     void WriteConsoleLog(const QString &sLine, bool bError) override;
     void WriteConsole(const QString &sLine) override;
     void OpenWithDesktop(const QString &sFileName) override;
@@ -242,8 +244,11 @@ public:
     TfrmKqMdiClientBase *OpenDocument();
     TfrmKqMdiClientBase *OpenSqlEditor();
     TfrmKqMdiClientBase *OpenEREditor();
+    // A new table window (see TfrmKqMdiClientBase::ShowTableEx); a window
+    // whose opening raised is freed and the error passed on.
     TfrmKqMdiClientBase *OpenTable(TKqExConnection *pConnection, const QString &sFullTableName,
-                                   const QString &sObjectType = QStringLiteral("TABLE"));
+        const QString &sObjectType = QStringLiteral("TABLE"), const QString &sLName = QString(), int nMaxRecords = -1,
+        bool bShowConditionWindow = false);
     TfrmKqMdiClientBase *OpenDesignTable(TKqExConnection *pConnection, const QString &sFullTableName);
     // The recent-file list, newest first.
     void EntryFileHistory(const QString &sFileName);

@@ -1,6 +1,8 @@
 // Registering databases from the main window: the database menu and the
 // tree's pop-up menu open the definition list window.
 #include "core/HandlerGuard.h"
+#include "db/connection/KqExConnection.h"
+#include "settings/KqOption.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
 #include "shell/OdbcAdministrator.h"
@@ -41,11 +43,29 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
         connect(popmenuDBCreateQuery, &QAction::triggered, this,
             [this] { GuardHandler([this] { CreateQueryCommand(); }); });
     }
+    if (auto *pTable = SelectedTableItem()) {
+        QAction *popmenuTableWithCondition = menu.addAction(QStringLiteral("条件を指定して開く..."));
+        popmenuTableWithCondition->setObjectName(QStringLiteral("popmenuTableWithCondition"));
+        // Always a new window, the condition dialog first; no reuse.
+        connect(popmenuTableWithCondition, &QAction::triggered, this, [this, pTable] {
+            GuardHandler([this, pTable] {
+                OpenTable(pTable->Connection(), pTable->ItemName(), pTable->GetObjectType(), pTable->GetComment(),
+                    GlobalOption().DBMaxRecords, true);
+            });
+        });
+    }
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
     }
     menu.exec(treeDatabase->viewport()->mapToGlobal(Pos));
+}
+
+TSqlExItemTB *TfrmSqlEx::SelectedTableItem() const
+{
+    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
+    auto *pItem = pNode ? dynamic_cast<TSqlExItemTB *>(pNode->Data()) : nullptr;
+    return pItem && pItem->Connection() && pItem->Connection()->Connected() ? pItem : nullptr;
 }
 
 QString TfrmSqlEx::SelectedDatabaseName() const

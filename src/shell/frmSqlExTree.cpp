@@ -322,9 +322,10 @@ bool TfrmSqlEx::ShowOpenTableWindow(TKqExConnection *pConnection, const QString 
 }
 
 void TfrmSqlEx::OpenTableWindow(TKqExConnection *pConnection, const QString &sFullTableName,
-                                const QString &sObjectType, const QString &)
+                                const QString &sObjectType, const QString &sComment)
 {
-    OpenTable(pConnection, sFullTableName, sObjectType);
+    const TKqOption &option = GlobalOption();
+    OpenTable(pConnection, sFullTableName, sObjectType, sComment, option.DBMaxRecords, option.TableDefTableCondition);
 }
 
 void TfrmSqlEx::OpenStoredProcWindow(TKqExConnection *pConnection, const QString &sName, const QString &sOverloadId)

@@ -233,7 +233,7 @@ std::int32_t TFakeConnectionProvider::DoExecuteSQL(const QString &sSql, TKqExPar
 }
 
 std::unique_ptr<TDataSet> TFakeConnectionProvider::DoCreateResultSet(
-    const QString &sSql, TKqExParameters *, bool bBidirectional, bool, bool)
+    const QString &sSql, TKqExParameters *, bool bBidirectional, std::int32_t, bool)
 {
     RunScript(sSql);
     const QString sVerb = sSql.section(u' ', 0, 0);

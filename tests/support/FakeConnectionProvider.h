@@ -79,7 +79,7 @@ protected:
     void DoDisconnect() override;
     std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) override;
     std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
-        bool bUseMaxRecord, bool bCachedUpdates) override;
+        std::int32_t nMaxRecords, bool bCachedUpdates) override;
     bool DoIsConnected() const override { return m_bConnected.load(); }
     bool DoInTransaction() const override { return m_bInTransaction.load(); }
     void DoBeginTrans() override;

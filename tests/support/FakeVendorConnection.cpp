@@ -36,7 +36,7 @@ protected:
     {
         return m_Server.RunExecute(sSql, Params);
     }
-    std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool, bool, bool) override
+    std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool, std::int32_t, bool) override
     {
         return m_Server.RunQuery(sSql, Params);
     }

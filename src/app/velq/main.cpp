@@ -14,7 +14,7 @@
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
-#include "table/ui/TableDialogs.h"
+#include "table/ui/frmSqlTable.h"
 #include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         RegisterSqlQueryDocument(*frmSqlEx);
         RegisterERDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
-        RegisterTableDialogs(*frmSqlEx);
+        RegisterTableWindows(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);

@@ -93,13 +93,13 @@ void TKqConnectionProvider::DoSendCopyIn(const QString &, const QString &)
 }
 
 std::unique_ptr<TDataSet> TKqConnectionProvider::CreateResultSet(
-    const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+    const QString &sSql, TKqExParameters *Params, bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
 {
     const TKqBusyGuard guard(m_Connection.BusyState());
     m_Connection.SetLastExecuteTickCount(GetTickCount());
     std::unique_ptr<TDataSet> dataSet;
     try {
-        dataSet = DoCreateResultSet(sSql, Params, bBidirectional, bUseMaxRecord, bCachedUpdates);
+        dataSet = DoCreateResultSet(sSql, Params, bBidirectional, nMaxRecords, bCachedUpdates);
     } catch (const std::exception &e) {
         m_Connection.SetLastExecuteTickCount(GetTickCount());
         m_Connection.RecordStatementError(sSql, ExceptionMessage(e));

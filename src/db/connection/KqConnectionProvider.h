@@ -115,11 +115,11 @@ public:
     // affected rows.
     std::int32_t ExecuteSQL(const QString &sSql, TKqExParameters *Params);
     // An open data set, owned by the caller. Parameters are passed in order
-    // (ftString as ftWideString); the statement time-out, fetch size and, with
-    // bUseMaxRecord, the row limit come from the options; bBidirectional false
-    // asks for a forward-only cursor.
-    std::unique_ptr<TDataSet> CreateResultSet(
-        const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates);
+    // (ftString as ftWideString); the statement time-out and fetch size come
+    // from the options; the result stops after nMaxRecords rows (0: no
+    // limit); bBidirectional false asks for a forward-only cursor.
+    std::unique_ptr<TDataSet> CreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
+        std::int32_t nMaxRecords, bool bCachedUpdates);
     bool IsConnected() const { return DoIsConnected(); }
     bool InTransaction() const { return DoInTransaction(); }
     // True when rows can be streamed to a table in the server's copy text
@@ -205,8 +205,8 @@ protected:
     virtual std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) = 0;
     virtual void DoSendCopyIn(const QString &sCopySql, const QString &sData);
     virtual std::int64_t DoFinishCopyIn() { return 0; }
-    virtual std::unique_ptr<TDataSet> DoCreateResultSet(
-        const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+    virtual std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params,
+        bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
         = 0;
     virtual bool DoIsConnected() const = 0;
     virtual bool DoInTransaction() const = 0;

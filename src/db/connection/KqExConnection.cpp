@@ -754,7 +754,7 @@ std::int32_t TKqExConnection::ExecuteSQL_(const QString &sSql, TKqExParameters *
 }
 
 std::unique_ptr<TDataSet> TKqExConnection::OpenResultSet(TKqConnectionProvider &Provider, const QString &sSql,
-    TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates)
+    TKqExParameters *Params, std::int32_t nMaxRecords, bool bBidirectional, bool bCachedUpdates)
 {
     const TKqBusyGuard guard(m_BusyState);
     QElapsedTimer timer;
@@ -763,23 +763,32 @@ std::unique_ptr<TDataSet> TKqExConnection::OpenResultSet(TKqConnectionProvider &
     CountStatement();
     LogDebug(QLatin1String(" : CreateResultSet_:") + sSql);
     std::unique_ptr<TDataSet> dataSet
-        = Provider.CreateResultSet(sSql, Params, bBidirectional, bUseMaxRecord, bCachedUpdates);
+        = Provider.CreateResultSet(sSql, Params, bBidirectional, nMaxRecords, bCachedUpdates);
     LogDebug(QLatin1String(" : CreateResultSet_:End ") + QString::number(timer.elapsed()) + QLatin1String("ms"));
     return dataSet;
 }
 
-std::unique_ptr<TDataSet> TKqExConnection::CreateResultSet_(
-    const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates)
+std::int32_t TKqExConnection::RowLimitOf(bool bUseMaxRecord, std::int32_t nMaxRecords)
+{
+    if (!bUseMaxRecord)
+        return 0;
+    return nMaxRecords < 0 ? std::max<std::int32_t>(GlobalOption().DBMaxRecords, 0) : nMaxRecords;
+}
+
+std::unique_ptr<TDataSet> TKqExConnection::CreateResultSet_(const QString &sSql, TKqExParameters *Params,
+    bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates, std::int32_t nMaxRecords)
 {
     if (!m_ConnectionProvider)
         throw EVelqError(QStringLiteral("Not connected"));
-    return OpenResultSet(*m_ConnectionProvider, sSql, Params, bUseMaxRecord, bBidirectional, bCachedUpdates);
+    return OpenResultSet(*m_ConnectionProvider, sSql, Params, RowLimitOf(bUseMaxRecord, nMaxRecords), bBidirectional,
+        bCachedUpdates);
 }
 
-std::unique_ptr<TDataSet> TKqExConnection::CreateResultSet(
-    const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+std::unique_ptr<TDataSet> TKqExConnection::CreateResultSet(const QString &sSql, TKqExParameters *Params,
+    bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates, std::int32_t nMaxRecords)
 {
-    std::unique_ptr<TDataSet> dataSet = CreateResultSet_(sSql, Params, bUseMaxRecord, bBidirectional, bCachedUpdates);
+    std::unique_ptr<TDataSet> dataSet
+        = CreateResultSet_(sSql, Params, bUseMaxRecord, bBidirectional, bCachedUpdates, nMaxRecords);
     if (Log().IsStarted())
         LogInfo(QLatin1String(" :   DataSet Record count : ") + QString::number(dataSet->RecordCount()));
     return dataSet;
@@ -807,7 +816,7 @@ QString TKqExConnection::Query1(const QString &sSql)
 
 void TKqExConnection::CreateResultSetAsync(const QString &sSql, TKqExParameters *Params,
     TKqSqlTerminateEvent OnSqlTerminate, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates,
-    const TKqStatementFrame &Frame)
+    const TKqStatementFrame &Frame, std::int32_t nMaxRecords)
 {
     TAsyncJob job;
     job.Frame = Frame;
@@ -815,7 +824,7 @@ void TKqExConnection::CreateResultSetAsync(const QString &sSql, TKqExParameters 
     job.Params = Params;
     job.RunMode = trmQuery;
     job.IsBidiMode = bBidirectional;
-    job.UseMaxRecord = bUseMaxRecord;
+    job.MaxRecords = RowLimitOf(bUseMaxRecord, nMaxRecords);
     job.CachedUpdates = bCachedUpdates;
     StartAsync(std::move(job), std::move(OnSqlTerminate));
 }

@@ -381,10 +381,18 @@ public:
     // secret, as it stands in the statement, reads "********" in the log, the
     // last error and the raised message.
     std::int32_t ExecuteSQL(const QString &sSql, const QStringList &ssSecrets);
-    std::unique_ptr<TDataSet> CreateResultSet_(
-        const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
+    // With bUseMaxRecord the result stops after nMaxRecords rows (whole
+    // fetch blocks; 0: no limit); a negative nMaxRecords reads the option
+    // DBMaxRecords at the call. The limit goes with this call only.
+    std::unique_ptr<TDataSet> CreateResultSet_(const QString &sSql, TKqExParameters *Params, bool bUseMaxRecord,
+        bool bBidirectional, bool bCachedUpdates, std::int32_t nMaxRecords = kOptionMaxRecords);
     std::unique_ptr<TDataSet> CreateResultSet(const QString &sSql, TKqExParameters *Params = nullptr,
-        bool bBidirectional = true, bool bUseMaxRecord = false, bool bCachedUpdates = false);
+        bool bBidirectional = true, bool bUseMaxRecord = false, bool bCachedUpdates = false,
+        std::int32_t nMaxRecords = kOptionMaxRecords);
+    // The row limit of a call: 0 without bUseMaxRecord, the option for a
+    // negative nMaxRecords, else nMaxRecords.
+    static std::int32_t RowLimitOf(bool bUseMaxRecord, std::int32_t nMaxRecords);
+    static constexpr std::int32_t kOptionMaxRecords = -1;
     // ---- Statements from rows and bulk row writers
 
     // INSERT statements for the rows of a data set (the selected ones in
@@ -424,8 +432,10 @@ public:
     // callback. Called from inside a completion callback, it hands the job to
     // the same worker. Never raises for the statement: a busy connection or a
     // failure arrives through the callback. Params must outlive the job.
+    // The row limit is taken as CreateResultSet takes it, at this call.
     void CreateResultSetAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate,
-        bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates, const TKqStatementFrame &Frame = {});
+        bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates, const TKqStatementFrame &Frame = {},
+        std::int32_t nMaxRecords = kOptionMaxRecords);
     void ExecuteSQLAsync(const QString &sSql, TKqExParameters *Params, TKqSqlTerminateEvent OnSqlTerminate,
         const TKqStatementFrame &Frame = {});
     // Runs Statement on this thread inside the frame's statements (see
@@ -515,7 +525,7 @@ private:
     void DisconnectNow();
     void ForwardInfoMessage(const TKqInfoMessage &Message, TKqEventStatus &Status);
     std::unique_ptr<TDataSet> OpenResultSet(TKqConnectionProvider &Provider, const QString &sSql,
-        TKqExParameters *Params, bool bUseMaxRecord, bool bBidirectional, bool bCachedUpdates);
+        TKqExParameters *Params, std::int32_t nMaxRecords, bool bBidirectional, bool bCachedUpdates);
     void StartAsync(TAsyncJob Job, TKqSqlTerminateEvent OnSqlTerminate);
     void ReapFinishedWorkers();
 

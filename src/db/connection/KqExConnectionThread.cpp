@@ -200,7 +200,7 @@ void TKqExQueryThread::RunStatement(TKqExConnection::TAsyncJob &Job)
             } else if (bQuery) {
                 m_Connection.RunFramed(Job.Frame, [&] {
                     dataSet = m_Connection.CreateResultSet_(
-                        Job.SQL, Job.Params, Job.UseMaxRecord, Job.IsBidiMode, Job.CachedUpdates);
+                        Job.SQL, Job.Params, Job.MaxRecords > 0, Job.IsBidiMode, Job.CachedUpdates, Job.MaxRecords);
                 });
                 if (isInterruptionRequested() || m_Connection.CancelRequest()) {
                     dataSet.reset();

@@ -31,7 +31,8 @@ struct TKqExConnection::TAsyncJob
     TThreadRunMode RunMode = trmQuery;
     // Open scrollable; also asks for all rows to be fetched on the worker.
     bool IsBidiMode = false;
-    bool UseMaxRecord = false;
+    // The row limit taken at the call (0: none).
+    std::int32_t MaxRecords = 0;
     bool CachedUpdates = false;
     TKqStatementFrame Frame;
     // The reservation taken for the job when it was armed; empty when the

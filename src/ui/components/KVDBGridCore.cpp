@@ -704,6 +704,32 @@ void TKVDBGridCore::LinkEditingChanged()
 
 // ---- form appearance ----
 
+void ApplyDocumentGridOptions(TKVDBGridCore &Grid, const TKqOption &Option)
+{
+    QFont font = Grid.Font();
+    if (!Option.GenGridFontName.isEmpty())
+        font.setFamily(Option.GenGridFontName);
+    if (Option.GenGridFontSize > 0)
+        font.setPointSize(Option.GenGridFontSize);
+    Grid.SetFont(font);
+    Grid.SetBooleanStyle(Option.DBBooleanStyle);
+    const TColumnTitleType titles = Option.ClipboardColumnTitleType;
+    Grid.SetCopyLabel(titles == ctDisplayLabel || titles == ctBoth);
+    Grid.SetCopyFieldName(titles == ctFieldName || titles == ctBoth);
+    Grid.SetCopyHeaderColor(Option.ClipboardHeaderColor);
+    Grid.SetCopyHeaderFontColor(Option.ClipboardHeaderFontColor);
+    Grid.SetCopyNullFontColor(Option.ClipboardNullFontColor);
+    Grid.SetCopyWithHTML(Option.ClipboardWithHtmlFormat);
+    Grid.SetCopyHTMLFontName(Option.ClipboardHtmlFontName);
+    Grid.SetCopyHTMLFontSize(Option.ClipboardHtmlFontSize);
+    Grid.SetCopyOutputFrame(Option.ClipboardOutputFrame);
+    Grid.SetCopyOutputNull(Option.ClipboardOutputNull);
+    Grid.SetCopyTime0(Option.ClipboardCopyTime0);
+    Grid.SetCopyAllString(Option.ClipBoardCopyAllString);
+    Grid.SetNumericScale(Option.TableNumericScale);
+    Grid.SetPasteEmptyCellToNull(Option.ClipboardPasteEmptyCellToNull);
+}
+
 void ApplyFormToKVDBGrid(TKVDBGridCore &Grid, const TKqOption &Option, int nScaledTitleFontSize)
 {
     Grid.SetBackgroundColorIndex(Option.RSBackgroundColorIndex);

@@ -534,3 +534,8 @@ protected:
 // font; the title size comes scaled by the caller, the data font's size as
 // stored.
 void ApplyFormToKVDBGrid(TKVDBGridCore &Grid, const TKqOption &Option, int nScaledTitleFontSize);
+// A document grid's font (the option's family and size over the grid's own),
+// Boolean style, copy options (Clipboard*), numeric scale (TableNumericScale)
+// and paste of empty cells, as the table and procedure windows take them at
+// each activation.
+void ApplyDocumentGridOptions(TKVDBGridCore &Grid, const TKqOption &Option);

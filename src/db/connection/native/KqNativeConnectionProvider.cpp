@@ -249,7 +249,7 @@ TKqNativeCatalog CatalogOf(TKqNativeConnectionProvider &Provider)
     if (!source) {
         source = CreateNativeMetaDataSource(
             Provider.GetProviderType(), [&Provider](const QString &sSql, TKqExParameters *Params) {
-                return Provider.CreateResultSet(sSql, Params, false, false, false);
+                return Provider.CreateResultSet(sSql, Params, false, 0, false);
             });
     }
     return TKqNativeCatalog(Provider.Connection(), std::move(source), Provider.GetProviderType());
@@ -702,7 +702,7 @@ std::int64_t TKqNativeConnectionProvider::DoFinishCopyIn()
 }
 
 std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
-    const QString &sSql, TKqExParameters *Params, bool bBidirectional, bool bUseMaxRecord, bool bCachedUpdates)
+    const QString &sSql, TKqExParameters *Params, bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
 {
     TNativeBackend &backend = OpenBackend();
     backend.SetMoneyScale(Connection().PgSQLMoneyScaleRatio());
@@ -731,8 +731,8 @@ std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
     query->SetUniDirectional(!bBidirectional);
     if (option.DBFetchSize > 0)
         query->SetFetchRows(option.DBFetchSize);
-    if (bUseMaxRecord)
-        query->SetMaxRecords(option.DBMaxRecords);
+    if (nMaxRecords > 0)
+        query->SetMaxRecords(nMaxRecords);
     query->SetCachedUpdates(bCachedUpdates);
     query->SetProviderCursor(
         std::make_unique<TNativeProviderCursor>(m_Link, sPrepared, std::move(values), std::move(statement)));

@@ -161,7 +161,7 @@ protected:
     void DoSendCopyIn(const QString &sCopySql, const QString &sData) override;
     std::int64_t DoFinishCopyIn() override;
     std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
-        bool bUseMaxRecord, bool bCachedUpdates) override;
+        std::int32_t nMaxRecords, bool bCachedUpdates) override;
     bool DoIsConnected() const override;
     bool DoInTransaction() const override;
     void DoBeginTrans() override;

@@ -234,9 +234,9 @@ std::int32_t TKqOdbcConnectionProvider::DoExecuteSQL(const QString &sSql, TKqExP
 }
 
 std::unique_ptr<TDataSet> TKqOdbcConnectionProvider::DoCreateResultSet(
-    const QString &sSql, TKqExParameters *Params, bool, bool bUseMaxRecord, bool bCachedUpdates)
+    const QString &sSql, TKqExParameters *Params, bool, std::int32_t nMaxRecords, bool bCachedUpdates)
 {
-    const int nMaxRows = bUseMaxRecord ? GlobalOption().DBMaxRecords : 0;
+    const int nMaxRows = nMaxRecords;
     const std::weak_ptr<TOdbcSession> session = m_Session;
     const std::shared_ptr<TKqExParameters> params = CopyParameters(Params);
     TKqExConnection &connection = Connection();

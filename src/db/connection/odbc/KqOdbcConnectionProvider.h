@@ -44,7 +44,7 @@ protected:
     void DoDisconnect() override;
     std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) override;
     std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
-        bool bUseMaxRecord, bool bCachedUpdates) override;
+        std::int32_t nMaxRecords, bool bCachedUpdates) override;
     bool DoIsConnected() const override;
     bool DoInTransaction() const override;
     void DoBeginTrans() override;

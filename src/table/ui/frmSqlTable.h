@@ -1,0 +1,299 @@
+#pragma once
+
+#include "core/FieldText.h"
+#include "shell/CatalogWait.h"
+#include "shell/KqMdiClientBase.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class IMainWindowService;
+class TCodeAssistEditor;
+class TColumnList;
+class TCommentDictionary;
+class TDataSet;
+class TDataSource;
+class TField;
+class TKVDBGrid;
+class TKqExParameters;
+class TSortKeys;
+class TSqlBackgroundFetch;
+class TStringGrid;
+class TTableCondition;
+class TfrmTableCondition;
+
+// The table data editor: one table, view or other row source of a borrowed
+// connection as an editable grid, with tabs beside the data for the object's
+// columns, indexes, constraints, foreign keys both ways, triggers, product
+// information and source. The main window makes it, calls ShowEx (through
+// ShowTableEx) and the window frees itself when closed.
+//
+// Loading: TableRefresh builds the SELECT (SetupTableQuery) and opens it on
+// the connection's worker with the window's own row limit; the completion
+// (OnTableSqlTerminate) takes the result set over, prepares its fields and
+// reads the remaining rows on a worker while the window stays usable.
+//
+// Hooks that later work fills (their bodies are empty here, the calls are
+// in place): the data-set handlers installed on each new result set
+// (DataSetBeforePost ... DataSetFilterRecord: row editing and the
+// client-side filter), pageMainChange's information-tab reload
+// (ReloadInformationTab), and the grid's column-enter handler
+// (gridDataColEnter).
+class TfrmSqlTable : public TfrmKqMdiClientBase
+{
+    Q_OBJECT
+public:
+    // The tabs in page order; TableInitialTab names them by these numbers.
+    enum TSheet
+    {
+        shData,
+        shField,
+        shIndex,
+        shConstraints,
+        shFk,
+        shFkPk,
+        shTrigger,
+        shExtendProperty,
+        shSource,
+        shCount
+    };
+
+    explicit TfrmSqlTable(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
+    ~TfrmSqlTable() override;
+
+    // ---- The document base
+    QString GetWindowType() const override { return QStringLiteral("table editor"); }
+    // The caption after its last " . ", with " *" while edits are cached.
+    QString ShortCaption() const override;
+    QList<QMenu *> DocumentMenus() const override;
+    TKqExConnection *TabConnection() const override { return m_Connection; }
+    QString FullTableName() const override { return m_sFullTableName; }
+    void ShowTable(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType) override;
+    void ShowTableEx(TKqExConnection *pConnection, const QString &sFullTableName, const QString &sObjectType,
+        const QString &sLName, int nMaxRecords, bool bShowConditionWindow) override;
+    // Same connection and name, and a condition without items.
+    bool ShowsTable(TKqExConnection *pConnection, const QString &sFullTableName) const override;
+    void FormActivate() override;
+    // The window closes; a load under way is cancelled first.
+    void ConnectionClosing(TKqExConnection &Connection) override;
+    void TargetClose() override;
+
+    // ---- Opening and loading
+    // Opens the window on an object (see the class comment); nMaxRecords
+    // negative takes the option DBMaxRecords, 0 loads every row. Raises what
+    // connecting, the partition list or the Oracle table check raised.
+    void ShowEx(TKqExConnection *connTarget, const QString &sFullTableName, const QString &sObjectType,
+        const QString &sLName, int nMaxRecords, bool bShowConditionWindow);
+    // (Re)loads the rows: on the worker with bAsync, else before returning
+    // (waiting with Esc cancelling; a failure restores the window's state
+    // and is raised). Raises "SQLを処理中のためこの動作は行えません" while the
+    // connection runs a statement.
+    void TableRefresh(bool bAsync);
+    // The completion of a load (also called directly by a synchronous one).
+    void OnTableSqlTerminate(TKqExConnection &Connection, std::int32_t RecordsAffected,
+        const QString &sErrorMessage, std::unique_ptr<TDataSet> DataSet, quint32 nMilliSecond,
+        quint32 nMilliSecondFetchAll);
+    // Logical names as column titles (ckCommentToLabel) or field names.
+    // Raises without an open result set.
+    void DisplayLabelSetting();
+    // The grid's text of a field value.
+    void OnFieldGetText(TField &Field, QString &sText, TViewTextEventMode Mode) const;
+
+    // ---- Commands of this window
+    void SetupFormCaption();
+    TfrmTableCondition &GetFrmTableCondition();
+    // The condition dialog on a copy of the condition; on OK the copy comes
+    // back with the dialog's table name and row limit. False on Cancel.
+    bool ShowTableCondition();
+    // Asks once per activation on a production database; a refusal raises
+    // the silent abort.
+    void ConfirmProductionDatabase();
+    void EditCancel();
+    void UpdateDataSetRecordCount();
+    void menuTableRefreshClick();
+    // The condition dialog, then a synchronous reload, again after a failed
+    // reload, until one succeeds or the dialog is cancelled.
+    void menuTableConditionClick();
+    // The condition dialog, then a load; after a load that raised, its
+    // message and the dialog again. False when the dialog was cancelled.
+    bool ConditionAndLoad(bool bAsync);
+    void btReloadUnlimitedClick();
+    void pageMainChange();
+
+    // ---- State
+    TKqExConnection *Connection() const { return m_Connection; }
+    // The current result set, or none; the window keeps it.
+    TDataSet *GetDataSet() const { return m_DataSet.get(); }
+    TTableCondition &TableCondition() const { return *m_TableCondition; }
+    TSortKeys &SortKeys() const { return *m_SortKeys; }
+    bool UpdateDataCached() const { return m_bUpdateDataCached; }
+    const QString &Sql() const { return m_sSql; }
+    const QString &ObjectType() const { return m_sObjectType; }
+    const QString &LTableName() const { return m_sLTableName; }
+    const QString &PrimaryKeys() const { return m_sPrimaryKeys; }
+    bool IsTableObject() const { return m_bIsTableObject; }
+    int MaxRecords() const { return m_nMaxRecords; }
+    int DataSetRecordCount() const { return m_nDataSetRecordCount; }
+    bool TableRefreshBusy() const { return m_bTableRefreshBusy; }
+    // True from a load's start until its completion has read every row and
+    // prepared the fields.
+    bool Loading() const { return m_bTableRefreshBusy || m_bBusy; }
+    const QString &CsvFileName() const { return m_sCsvFileName; }
+    QWidget *Sheet(TSheet Sheet) const { return m_Sheets[size_t(Sheet)]; }
+
+    // ---- Controls
+    QTabWidget *pageMain = nullptr;
+    QWidget *pnlToolbar = nullptr;
+    QToolButton *btCondition = nullptr;
+    QToolButton *btRefresh = nullptr;
+    QToolButton *btCut = nullptr;
+    QToolButton *btCopy = nullptr;
+    QToolButton *btPaste = nullptr;
+    QToolButton *btImport = nullptr;
+    QToolButton *btTableCreateTestData = nullptr;
+    QToolButton *btEditComment = nullptr;
+    QLabel *lbRecordCount = nullptr;
+    QLabel *lbLTableName = nullptr;
+    QCheckBox *ckUseFilter = nullptr;
+    QCheckBox *ckCommentToLabel = nullptr;
+    QCheckBox *ckSoftDeleteDisabler = nullptr;
+    QLineEdit *txMarker = nullptr;
+    QToolButton *btReloadUnlimited = nullptr;
+    QToolButton *btApplyUpdates = nullptr;
+    QToolButton *btCancelUpdates = nullptr;
+    QWidget *pnlFilter = nullptr;
+    TCodeAssistEditor *memoFilter = nullptr;
+    TKVDBGrid *gridData = nullptr;
+    TDataSource *dsTarget = nullptr;
+    TStringGrid *gridField = nullptr;
+    TStringGrid *gridIndex = nullptr;
+    TStringGrid *gridConstraints = nullptr;
+    TStringGrid *gridFk = nullptr;
+    TStringGrid *gridFkPk = nullptr;
+    TStringGrid *gridTrigger = nullptr;
+    TStringGrid *gridExtendProperty = nullptr;
+    TCodeAssistEditor *memoSource = nullptr;
+    QWidget *pnlTableList = nullptr;
+    QComboBox *cmbFullTableNameList = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *menuEdit = nullptr;
+    QMenu *menuTable = nullptr;
+    QAction *menuEditPasteRecord = nullptr;
+    QAction *menuTableRefresh = nullptr;
+    QAction *menuTableCondition = nullptr;
+    QAction *menuTableInport = nullptr;
+    QAction *menuTableCreateTestData = nullptr;
+    QAction *menuTableEditComment = nullptr;
+    QMenu *popmenuDBGrid = nullptr;
+    QMenu *popmenuInfo = nullptr;
+    QAction *popmenuInfoReload = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *pEvent) override;
+    void showEvent(QShowEvent *pEvent) override;
+
+private:
+    void FormCreate();
+    void CreateToolbar(QWidget *pSheet);
+    void CreateMenus();
+    void CreateSheets();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDeactivate();
+    void ApplyGridOptions();
+    // The status-bar text of a step, shown before it runs.
+    static void Status(const QString &sText);
+    // Reads the rest of the load's rows on a worker, then FinishLoad.
+    void FetchRemainingRows(quint64 nLoad);
+    // The steps of a load's completion after the rows have all been read.
+    void FinishLoad();
+    void RemoveSheet(TSheet Sheet);
+    void SelectInitialTab();
+    void ReadSortKeys(const class TTableWindowSettings &Settings);
+    // The end of a load that failed or was cancelled before its completion:
+    // the window's state as before the load.
+    void RestoreAfterLoad();
+    void SetLoadControlsEnabled(bool bEnabled);
+    void InstallDataSetHandlers(TDataSet &DataSet);
+    void SetupRequiredFields(TDataSet &DataSet);
+    void SetupEditMode(TDataSet &DataSet);
+    void SetupRecordCountLabel();
+    // Catalog reads of the opening, on a worker while the window waits.
+    template<typename T> T CatalogRead(const std::function<T()> &Read)
+    {
+        auto Result = std::make_shared<T>();
+        WaitForCatalogWork(*m_Connection, [Result, Read] { *Result = Read(); });
+        return std::move(*Result);
+    }
+
+    // ---- Hooks filled by later work: empty here.
+    void DataSetBeforePost(TDataSet &) { }
+    void DataSetAfterPost(TDataSet &) { }
+    void DataSetBeforeDelete(TDataSet &) { }
+    void DataSetAfterDelete(TDataSet &) { }
+    void DataSetAfterScroll(TDataSet &) { }
+    void DataSetPostError(TDataSet &) { }
+    void DataSetDeleteError(TDataSet &) { }
+    bool DataSetFilterRecord(const TDataSet &) const { return true; }
+    void ReloadInformationTab(TSheet) { }
+    void gridDataColEnter() { }
+
+    TKqExConnection *m_Connection = nullptr;
+    QString m_sFullTableName;
+    QString m_sObjectType;
+    QString m_sLTableName;
+    bool m_bIsTableObject = true;
+    QString m_sPrimaryKeys;
+    int m_nMaxRecords = 0;
+    std::unique_ptr<TTableCondition> m_TableCondition;
+    std::unique_ptr<TSortKeys> m_SortKeys;
+    QPointer<TfrmTableCondition> m_frmTableCondition;
+    QString m_sSql;
+    std::shared_ptr<TKqExParameters> m_Parameters;
+    std::unique_ptr<TDataSet> m_DataSet;
+    // The result set a completion replaced, kept until the new one has
+    // taken its columns' visibility.
+    std::unique_ptr<TDataSet> m_PreviousDataSet;
+    std::unique_ptr<TColumnList> m_ColumnList;
+    std::unique_ptr<TCommentDictionary> m_dicCaptions;
+    int m_nDataSetRecordCount = 0;
+    bool m_bBusy = false;
+    bool m_bNoClose = false;
+    bool m_bTableRefreshBusy = false;
+    int m_nTableRefresh_RecNo = -1;
+    bool m_bCachedUpdates = false;
+    bool m_bUpdateDataCached = false;
+    bool m_bProductionConfirmed = false;
+    bool m_bNumericScale = false;
+    TViewTextEventMode m_ViewTextEventMode = vtemShort;
+    QString m_sCsvFileName;
+    std::array<bool, shCount> m_bLoaded {};
+    std::array<QWidget *, shCount> m_Sheets {};
+    std::unique_ptr<TDataSource> m_TargetSource;
+    std::unique_ptr<TSqlBackgroundFetch> m_Fetch;
+    // The previous result set's column widths by field name, and whether it
+    // was filtered, noted at a completion for its last steps.
+    QHash<QString, int> m_PreviousWidths;
+    bool m_bPreviousFiltered = false;
+    bool m_bHadPrevious = false;
+    // Each load's number: a completion of an earlier load is dropped.
+    quint64 m_nLoad = 0;
+    // The opening closed the window (Cancel in the condition dialog).
+    bool m_bClosedAtOpening = false;
+};
+
+// Registers the table window and the table dialogs with the main window.
+void RegisterTableWindows(IMainWindowService &MainWindow);
