@@ -168,6 +168,15 @@ std::unique_ptr<TColumnList> TDBVendorOp_SQLite::CreateTableColumnDetailList(
         QString sSchema;
         QString sTable;
         Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
+        // The declared defaults, as the table's definition writes them.
+        const std::unique_ptr<TDataSet> defaults = Connection.CreateResultSet_Meta(
+            QLatin1String("select name, dflt_value from pragma_table_info(") + QuoteSqlString(sTable)
+            + QLatin1String(") where dflt_value is not null"));
+        for (; !defaults->Eof(); defaults->Next()) {
+            const qsizetype nIdx = list->ColumnList().Keys().indexOf(FieldText(*defaults, QStringLiteral("name")));
+            if (nIdx >= 0)
+                list->GetColumnInfo(nIdx)->SetDefalutValue(FieldText(*defaults, QStringLiteral("dflt_value")));
+        }
         const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
             QLatin1String("select sql from sqlite_master where type='table' and name = ") + QuoteSqlString(sTable));
         if (dataSet->Eof())

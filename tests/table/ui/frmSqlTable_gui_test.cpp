@@ -647,3 +647,31 @@ TEST_F(frmSqlTableFake, OracleTableCheckQuotesItsValuesAndAccessNamesStayBare)
     EXPECT_EQ(table.FullTableName(), QStringLiteral("Orders"));
     EXPECT_EQ(table.Caption(), QStringLiteral("fake . Orders"));
 }
+
+TEST_P(frmSqlTableLive, ColumnsWithADefaultAreListedRequiredButNotRequiredAndAViewHasNoneRequired)
+{
+    if (!StartProduct(GetParam()))
+        GTEST_SKIP() << "no server";
+    if (GetParam().pszEnv && QLatin1String(GetParam().pszName) == QLatin1String("PostgreSQL"))
+        GTEST_SKIP() << "the PostgreSQL driver does not tell NOT NULL columns";
+    const QString sFull = MakeTable(QString(), Unique("Req"), 0, QStringLiteral(", n int not null default 0, m int not null"));
+    TfrmSqlTable *pWindow = Open(sFull);
+    ASSERT_TRUE(pWindow);
+    TDataSet &DataSet = *pWindow->GetDataSet();
+    EXPECT_TRUE(pWindow->gridData->DefaultExpressions().contains(QStringLiteral("n=0")))
+        << pWindow->gridData->DefaultExpressions().join(u'|').toStdString();
+    EXPECT_EQ(pWindow->gridData->RequiredFields(), QStringLiteral("n"));
+    EXPECT_FALSE(DataSet.FieldByName(QStringLiteral("n"))->Required());
+    // Without a default the column stays required; the key is numbered by
+    // the server.
+    EXPECT_TRUE(DataSet.FieldByName(QStringLiteral("m"))->Required());
+    EXPECT_FALSE(DataSet.FieldByName(QStringLiteral("id"))->Required() && GetParam().pszEnv == nullptr);
+
+    const QString sView = m_pConnection->QuoteCharStart() + Unique("ReqV") + m_pConnection->QuoteCharEnd();
+    m_pConnection->ExecuteSQL(QStringLiteral("create view %1 as select * from %2").arg(sView, sFull));
+    m_ssDrops.prepend(QStringLiteral("drop view ") + sView);
+    TfrmSqlTable *pView = Open(sView, -1, false, QStringLiteral("VIEW"));
+    ASSERT_TRUE(pView);
+    for (int i = 0; i < pView->GetDataSet()->FieldCount(); ++i)
+        EXPECT_FALSE(pView->GetDataSet()->Fields(i)->Required());
+}

@@ -24,6 +24,10 @@ TMySqlColumn MySqlColumn(const MYSQL_FIELD &field, bool bUnicode, bool bTextAsSt
     TMySqlColumn c;
     TFieldDef &d = c.Def;
     d.sName = QString::fromUtf8(field.name, field.name_length);
+    // A column of a table declared NOT NULL that the server does not number
+    // itself; expressions are never required.
+    d.bRequired = field.org_table_length > 0 && (field.flags & NOT_NULL_FLAG) != 0
+        && (field.flags & AUTO_INCREMENT_FLAG) == 0;
     const bool bUnsigned = (field.flags & UNSIGNED_FLAG) != 0;
     const bool bBinary = field.charsetnr == kBinaryCharset;
     auto set = [&c](TFieldType type, TMySqlConversion conversion) {

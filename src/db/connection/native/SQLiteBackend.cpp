@@ -63,11 +63,32 @@ struct TSQLiteStmt
 // The type of a column from its declared type; for a column without one
 // (an expression) from the storage class of its first value. sTypeName
 // becomes the declared type, or empty when the type is unknown.
+// True when the column comes straight from a table column declared NOT NULL
+// that the engine does not fill itself (a rowid alias it does).
+bool SQLiteColumnNotNull(sqlite3_stmt *Stmt, int nColumn)
+{
+    const char *pDatabase = sqlite3_column_database_name(Stmt, nColumn);
+    const char *pTable = sqlite3_column_table_name(Stmt, nColumn);
+    const char *pColumn = sqlite3_column_origin_name(Stmt, nColumn);
+    if (!pTable || !pColumn)
+        return false;
+    const char *pType = nullptr;
+    int nNotNull = 0;
+    int nPrimaryKey = 0;
+    if (sqlite3_table_column_metadata(sqlite3_db_handle(Stmt), pDatabase, pTable, pColumn, &pType, nullptr,
+            &nNotNull, &nPrimaryKey, nullptr)
+        != SQLITE_OK)
+        return false;
+    const bool bRowId = nPrimaryKey != 0 && pType && QString::fromUtf8(pType).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    return nNotNull != 0 && !bRowId;
+}
+
 TFieldDef SQLiteColumnDef(sqlite3_stmt *Stmt, int nColumn, bool bHasRow, QString &sTypeName)
 {
     TFieldDef def;
     sTypeName.clear();
     def.sName = QString::fromUtf8(sqlite3_column_name(Stmt, nColumn));
+    def.bRequired = SQLiteColumnNotNull(Stmt, nColumn);
     const char *pDecl = sqlite3_column_decltype(Stmt, nColumn);
     if (pDecl) {
         sTypeName = QString::fromUtf8(pDecl);
