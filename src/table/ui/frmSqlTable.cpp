@@ -743,11 +743,13 @@ void TfrmSqlTable::FormDeactivate()
 
 bool TfrmSqlTable::FormCloseQuery()
 {
-    if (m_bUpdateDataCached && AppMessageBox(kDiscardCachedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (m_bUpdateDataCached && !CloseQueryRemoved()
+        && AppMessageBox(kDiscardCachedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
+    // Neither the load's completion nor the end of its reading may reach
+    // this window again.
+    ++m_nLoad;
     if (m_bTableRefreshBusy && m_Connection) {
-        // The load's completion must never reach this window again.
-        ++m_nLoad;
         m_bTableRefreshBusy = false;
         m_bNoClose = false;
         m_Connection->SetOnSqlTerminate({});
