@@ -16,14 +16,12 @@
 #include "support/SqlQueryBenchHost.h"
 #include "support/PgBenchTable.h"
 #include "support/ProviderRead.h"
+#include "support/UiTimerGap.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -112,13 +110,7 @@ void BM_FetchAllInTheWindow(benchmark::State &State)
     }
     TFetchWindow fetch(facts);
     // A 16 ms timer of the user interface: its longest gap while rows come.
-    QElapsedTimer sinceTick;
-    qint64 nMaxGap = 0;
-    QTimer uiTimer;
-    uiTimer.setInterval(16);
-    QObject::connect(&uiTimer, &QTimer::timeout, [&] {
-        nMaxGap = std::max(nMaxGap, sinceTick.restart());
-    });
+    velqbench::TUiTimerGap uiTimer;
     double dProviderMs = 0;
     double dWindowMs = 0;
     for (auto _ : State) {
@@ -127,12 +119,11 @@ void BM_FetchAllInTheWindow(benchmark::State &State)
         State.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         fetch.Run(Query(State));
-        sinceTick.start();
-        uiTimer.start();
+        uiTimer.Start();
         fetch.Window->btFetchAllClick();
         while (fetch.Window->FetchAllRunning())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        uiTimer.stop();
+        uiTimer.Stop();
         dWindowMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         TDataSet *pDataSet = fetch.Window->DataSet();
         if (!pDataSet || pDataSet->RecordCount() != State.range(0))
@@ -143,7 +134,7 @@ void BM_FetchAllInTheWindow(benchmark::State &State)
     }
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
-    State.counters["ui_timer_max_gap_ms"] = static_cast<double>(nMaxGap);
+    State.counters["ui_timer_max_gap_ms"] = static_cast<double>(uiTimer.MaxGapMs());
     // The goal: at most 1.5.
     State.counters["vs_provider"] = dProviderMs > 0 ? dWindowMs / dProviderMs : 0;
     State.counters["provider_ms"] = dProviderMs / static_cast<double>(State.iterations());
