@@ -82,6 +82,11 @@ void TfrmSqlTable::TableRefresh(bool bAsync)
         throw EVelqError(kBusySql);
     if (m_bUpdateDataCached && AppMessageBox(kDiscardCachedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         throw EVelqAbort();
+    // The previous load's reading ends before its result set can be
+    // replaced (and freed); its end is not told.
+    ++m_nLoad;
+    m_Fetch->Wait();
+    m_bBusy = false;
 
     TTableQuery Query = SetupTableQuery(*m_Connection, m_sFullTableName, m_bIsTableObject, *m_TableCondition,
         *m_SortKeys, m_nMaxRecords, WaitTableProbe);

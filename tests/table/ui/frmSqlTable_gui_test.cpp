@@ -675,3 +675,33 @@ TEST_P(frmSqlTableLive, ColumnsWithADefaultAreListedRequiredButNotRequiredAndAVi
     for (int i = 0; i < pView->GetDataSet()->FieldCount(); ++i)
         EXPECT_FALSE(pView->GetDataSet()->Fields(i)->Required());
 }
+
+TEST_F(frmSqlTableTest, AReloadWaitsForTheRowsStillBeingRead)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    Start(velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
+    const QString sTable = QStringLiteral("\"%1\"").arg(Unique("Many"));
+    m_pConnection->ExecuteSQL(
+        QStringLiteral("create table %1 as select i as id, md5(i::text) as t from generate_series(1, 200000) i").arg(sTable));
+    m_ssDrops << QStringLiteral("drop table ") + sTable;
+    // The worker hands over the first rows; the window reads the rest.
+    GlobalOption().SqlBackgroundFetch = true;
+    GlobalOption().DBFetchSize = 500;
+    auto *pWindow = qobject_cast<TfrmSqlTable *>(
+        m_Window->OpenTable(m_pConnection, sTable, QStringLiteral("TABLE"), QString(), 0, false));
+    ASSERT_TRUE(pWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pWindow->GetDataSet() != nullptr; }, 10000));
+    EXPECT_TRUE(pWindow->Loading());
+    // The connection reads for the window meanwhile: a reload is refused
+    // and the result set being read stays.
+    if (m_pConnection->IsBusySql()) {
+        EXPECT_THROW(pWindow->TableRefresh(true), EVelqError);
+    }
+    WaitLoaded(*pWindow);
+    EXPECT_EQ(pWindow->DataSetRecordCount(), 200000);
+    pWindow->TableRefresh(true);
+    WaitLoaded(*pWindow);
+    EXPECT_EQ(pWindow->DataSetRecordCount(), 200000);
+    EXPECT_EQ(pWindow->GetDataSet()->RecordCount(), 200000);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+}
