@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/AiAssistantChat.h"
 #include "ui/components/SmallDialog.h"
 
 #include <QStringList>
@@ -21,14 +22,6 @@ class TCommentDictionary;
 class TGradationBox;
 class TKqExConnection;
 class TTableList;
-
-// Which tables the chat pane shares with the AI.
-enum TAiAssistantTableSelectMode
-{
-    aatCurrentSchema = 0,
-    aatSchema = 1,
-    aatTable = 2,
-};
 
 // Lets the user choose the table definitions the chat pane shares: every
 // table and view of the current schema, of chosen schemas, or chosen tables
