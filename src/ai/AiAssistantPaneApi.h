@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
+class TKqExConnection;
 
 // What the SQL editor window asks of its AI chat pane. The pane itself is a
 // window of a library above the editor: the main window makes one through its
@@ -27,6 +30,10 @@ public:
     // Reloads the settings of the database now named. Raises when the stored
     // table list is empty and the database is not connected.
     virtual void LoadSettings() = 0;
+    // Opens a registered database by name (connecting it when needed) and
+    // answers its connection, none when it cannot be opened.
+    using TConnectionLookup = std::function<TKqExConnection *(const QString &sDatabaseName)>;
+    virtual void SetConnectionLookup(TConnectionLookup Lookup) = 0;
     // The editor window hosting the pane, or none.
     virtual void SetParentForm(QWidget *pForm) = 0;
     virtual void NewChat() = 0;

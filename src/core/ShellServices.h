@@ -14,6 +14,7 @@ class QWidget;
 class TDataSet;
 class TDataSource;
 class TField;
+class TAiAssistantPaneApi;
 class TAiPersona;
 class TEncoding;
 class TKqExConnection;
@@ -152,6 +153,16 @@ public:
     // Opens the AI assistant pane of a SQL editor window and sends it the
     // question. Headless: logged.
     virtual void ShowAiAssistant(QWidget *pForm, const QString &sQuestion);
+    // The AI chat pane of a SQL editor window belongs to a library above the
+    // editor: the program's entry registers its maker, which answers a new
+    // pane whose widget is a child of pParent (owned through it). Headless:
+    // nothing is registered, no pane is made.
+    using TAiAssistantPaneFactory = std::function<TAiAssistantPaneApi *(QWidget *pParent)>;
+    virtual void RegisterAiAssistantPane(TAiAssistantPaneFactory) { }
+    virtual TAiAssistantPaneApi *CreateAiAssistantPane(QWidget *) { return nullptr; }
+    // Shows the model and token counts of an AI answer in the status bar.
+    // Headless: nothing.
+    virtual void SetStatusBarTextAITokens(const QString &, int, int) { }
     // Opens the options dialog on its AI page. Headless: nothing.
     virtual void ShowAiOptions() { }
     // The modal editors of one AI assistant and of one embedding model, owned

@@ -6,6 +6,8 @@
 #include "core/AppMessageBox.h"
 #include "core/DataSource.h"
 #include "core/EncodingList.h"
+#include "ai/AiAssistantPaneApi.h"
+#include "core/HandlerGuard.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
@@ -92,6 +94,12 @@ TfrmSqlQuery::TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost, IDocumentHost *
 TfrmSqlQuery::~TfrmSqlQuery()
 {
     GlobalLogger().WriteDebug(QStringLiteral("TfrmSqlQuery.FormDestroy"));
+    if (m_frAiAssistant) {
+        // A running request is detached before the window goes.
+        GuardHandler([this] { m_frAiAssistant->Finalize(); });
+        delete m_frAiAssistant->Widget();
+        m_frAiAssistant = nullptr;
+    }
     disconnect(&TCrossCompare::Instance(), nullptr, this, nullptr);
     TCrossCompare::Instance().ReleaseWindow(this);
     StopBackgroundFetch();
@@ -121,7 +129,19 @@ void TfrmSqlQuery::FormCreate()
     pLayout->setMenuBar(CreateMainMenu());
     CreateExportMenus();
     pLayout->addWidget(pnlToolbar);
-    pLayout->addWidget(pnlSql, 1);
+    splAiAssistant = new QSplitter(Qt::Horizontal, this);
+    splAiAssistant->setObjectName(QStringLiteral("splAiAssistant"));
+    splAiAssistant->setChildrenCollapsible(false);
+    splAiAssistant->addWidget(pnlSql);
+    pnlAiAssistant = new QWidget(splAiAssistant);
+    pnlAiAssistant->setObjectName(QStringLiteral("pnlAiAssistant"));
+    auto *pAiLayout = new QVBoxLayout(pnlAiAssistant);
+    pAiLayout->setContentsMargins(0, 0, 0, 0);
+    splAiAssistant->addWidget(pnlAiAssistant);
+    splAiAssistant->setStretchFactor(0, 3);
+    splAiAssistant->setStretchFactor(1, 2);
+    pnlAiAssistant->hide();
+    pLayout->addWidget(splAiAssistant, 1);
 
     Timer_FetchDataSet = new QTimer(this);
     Timer_FetchDataSet->setObjectName(QStringLiteral("Timer_FetchDataSet"));
@@ -198,7 +218,12 @@ void TfrmSqlQuery::CreateToolbar()
     pLayout->addWidget(txTime);
     connect(btShowRunOption, &QToolButton::clicked, this, [this] { Guarded([this] { btShowRunOptionClick(); }); });
     connect(btFileSave, &QToolButton::clicked, this, [this] { Guarded([this] { menuFileSaveClick(); }); });
-    connect(cmbDatabase, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpdateHighlighter(); }); });
+    connect(cmbDatabase, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded([this] {
+            UpdateHighlighter();
+            TargetDatabaseChanged();
+        });
+    });
 }
 
 void TfrmSqlQuery::CreateRunOptionPanel()

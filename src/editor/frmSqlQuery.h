@@ -58,6 +58,7 @@ struct TKqStatementFrame;
 class TCodeListupList;
 class TSqlExItem;
 class QMimeData;
+class TAiAssistantPaneApi;
 
 // Automatic spreadsheet output of a run's result sets.
 enum TAutoOutputExcel
@@ -174,6 +175,13 @@ public:
     int SqlErrorCount() const { return m_nSqlErrorCount; }
     bool LastTerminate() const { return m_bLastTerminate; }
     const QString &PostgreSQLSavePointName() const { return m_sPostgreSQL_SavePointName; }
+
+    // The AI chat pane (frmSqlQueryAi.cpp), made on first use by the main
+    // window's maker; none when there is no maker.
+    TAiAssistantPaneApi *AiAssistantFrame();
+    void ShowAiAssistant(const QString &sUserMessage, bool bPost) override;
+    void HideAiAssistant();
+    bool AiAssistantVisible() const;
 
     // Lifecycle.
     void FormActivate() override;
@@ -748,6 +756,12 @@ private:
     void UpdateExecuteStatus();
 
     std::unique_ptr<ISqlQueryHost> m_pHost;
+    // The AI pane beside the editor: the splitter holds pnlSql and the
+    // panel; the pane's widget is the panel's child.
+    QSplitter *splAiAssistant = nullptr;
+    QWidget *pnlAiAssistant = nullptr;
+    TAiAssistantPaneApi *m_frAiAssistant = nullptr;
+    void TargetDatabaseChanged();
     std::unique_ptr<TDataSource> dsTarget;
     std::function<bool()> m_ShiftDown;
     bool m_bActivationWatched = false;

@@ -102,6 +102,9 @@ public:
     virtual void SetSessionRecord(const TDocumentSessionRecord &) { }
     // The program ends: the window closes the result set its grid shows.
     virtual void TargetClose() { }
+    // Shows the window's AI chat pane, with a question starting a new chat
+    // (sent at once with bPost). Windows without a pane ignore it.
+    virtual void ShowAiAssistant(const QString &, bool) { }
 
     bool Serializable() const { return m_bSerializable; }
     void SetSerializable(bool bValue) { m_bSerializable = bValue; }

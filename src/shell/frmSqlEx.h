@@ -164,6 +164,15 @@ public:
         QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
 
+    // The editor window's own pane, made by the maker the program's entry
+    // registered.
+    void ShowAiAssistant(QWidget *pForm, const QString &sQuestion) override;
+    void RegisterAiAssistantPane(TAiAssistantPaneFactory Factory) override { m_AiAssistantPaneFactory = std::move(Factory); }
+    TAiAssistantPaneApi *CreateAiAssistantPane(QWidget *pParent) override
+    {
+        return m_AiAssistantPaneFactory ? m_AiAssistantPaneFactory(pParent) : nullptr;
+    }
+
     TAppState AppState() const { return m_AppState; }
     int WindowsVersion() const { return m_nWindowsVersion; }
     bool UseAsyncSQL() const { return m_bUseAsyncSQL; }
@@ -208,7 +217,7 @@ public:
     // an index outside the panels changes nothing.
     void SetStatusBarText(int nIdx, const QString &sText);
     QString StatusBarText(int nIdx) const;
-    void SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens);
+    void SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens) override;
     int StatusBarFlushCounter() const { return m_nStatusBarFlushCounter; }
     void TimerStatusBarFlashTimer();
     QColor StatusBarPanelTextColor(int nIdx) const;
@@ -644,6 +653,7 @@ private:
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     TAiDialogs m_AiDialogs;
     TDbToolsDialogs m_DbToolsDialogs;
+    TAiAssistantPaneFactory m_AiAssistantPaneFactory;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

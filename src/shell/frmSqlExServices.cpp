@@ -1,5 +1,6 @@
 #include "core/Logger.h"
 #include "shell/frmConsole.h"
+#include "shell/KqMdiClientBase.h"
 #include "shell/frmSqlEx.h"
 #include "sql/Snipet.h"
 #include "ui/components/ImageControls.h"
@@ -30,6 +31,14 @@ void TfrmSqlEx::OpenWithDesktop(const QString &sFileName)
                 GlobalLogger().WriteError(QStringLiteral("No program opens ") + sFileName);
         },
         Qt::QueuedConnection);
+}
+
+void TfrmSqlEx::ShowAiAssistant(QWidget *pForm, const QString &sQuestion)
+{
+    if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pForm))
+        pDocument->ShowAiAssistant(sQuestion, true);
+    else
+        IMainWindowService::ShowAiAssistant(pForm, sQuestion);
 }
 
 void TfrmSqlEx::ShowConsole(bool bVisible)

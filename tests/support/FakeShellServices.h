@@ -150,8 +150,33 @@ public:
         if (OnShowSqlComparePreview)
             OnShowSqlComparePreview(lstDataSets1, lstDataSets2, ssKeys);
     }
+    // The questions sent to an editor's AI pane, recorded and then handed
+    // to OnShowAiAssistant when a test set it.
     std::vector<QString> AiQuestions;
-    void ShowAiAssistant(QWidget *, const QString &sQuestion) override { AiQuestions.push_back(sQuestion); }
+    std::function<void(QWidget *, const QString &)> OnShowAiAssistant;
+    void ShowAiAssistant(QWidget *pForm, const QString &sQuestion) override
+    {
+        AiQuestions.push_back(sQuestion);
+        if (OnShowAiAssistant)
+            OnShowAiAssistant(pForm, sQuestion);
+    }
+    TAiAssistantPaneFactory AiAssistantPaneFactory;
+    void RegisterAiAssistantPane(TAiAssistantPaneFactory Factory) override { AiAssistantPaneFactory = std::move(Factory); }
+    TAiAssistantPaneApi *CreateAiAssistantPane(QWidget *pParent) override
+    {
+        return AiAssistantPaneFactory ? AiAssistantPaneFactory(pParent) : nullptr;
+    }
+    struct TAiTokens
+    {
+        QString sModel;
+        int nInputTokens;
+        int nOutputTokens;
+    };
+    std::vector<TAiTokens> AiTokens;
+    void SetStatusBarTextAITokens(const QString &sModel, int nInputTokens, int nOutputTokens) override
+    {
+        AiTokens.push_back({ sModel, nInputTokens, nOutputTokens });
+    }
     int nShowConsoleCount = 0;
     void ShowConsole(bool bVisible) override { nShowConsoleCount += bVisible ? 1 : 0; }
     std::vector<QString> ConsoleLogLines;

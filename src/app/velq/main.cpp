@@ -1,5 +1,6 @@
 #include "ai/AiAssistant.h"
 #include "ai/ui/AiDialogs.h"
+#include "ai/ui/frAiAssistant.h"
 #include "core/AppMessageBox.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
     // The argument memory as the system shows it in the process list; the
     // application may reorder its pointers.
     std::vector<char *> rawArguments(argv, argv + argc);
+    // The AI chat page's browser shares the program's OpenGL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The switches are read from this copy only; the passwords among them
     // are blanked where other users of the machine could read them.
@@ -54,6 +57,7 @@ int main(int argc, char *argv[])
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);
+        RegisterAiAssistantPane(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();
