@@ -127,7 +127,7 @@ void TfrAiAssistant::CreateControls()
                                              "スキーマ単位で指定したり、テーブル単位で指定することもできます。"));
     btCopySystemText = FlatButton(this, "btCopySystemText",
         QStringLiteral("AIと共有するシステム指示テキスト(テーブル情報など)をコピー"));
-    btCopySystemText->setText(QStringLiteral("⧉"));
+    btCopySystemText->setText(QStringLiteral("コピー"));
     btOption = FlatButton(this, "btOption", QStringLiteral("AIアシスタントのオプション設定"));
     btOption->setText(QStringLiteral("⚙"));
     btClose = FlatButton(this, "btClose", QString());
@@ -243,8 +243,11 @@ void TfrAiAssistant::CreateControls()
     pAsk->addWidget(btStop);
     pLowerLayout->addLayout(pAsk);
     Splitter1->addWidget(pLower);
-    Splitter1->setStretchFactor(0, 3);
-    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    // The display takes what the prompt panel leaves; sizes scale to the
+    // pane's height once it is shown.
+    Splitter1->setSizes({ 600, 200 });
 
     const auto guarded = [](auto fn) { return [fn] { GuardHandler(fn); }; };
     connect(btTableSelect, &QPushButton::clicked, this, guarded([this] { SelectTable(); }));

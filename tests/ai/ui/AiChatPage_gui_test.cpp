@@ -44,6 +44,15 @@ protected:
     TfrAiAssistant &MarkdownPane(TfrmSqlQuery &Editor)
     {
         StoreMarkdown(true);
+        // The editor's syntax colours as a user would have them (the
+        // fixture's options are restored afterwards).
+        TKqOption &option = GlobalOption();
+        option.SqlEditorKeywordColor = TColor(0x800000);
+        option.SqlEditorValueColor = TColor(0x0000C0);
+        option.SqlEditorCommentColor = TColor(0x008000);
+        option.SqlEditorSymbolColor = TColor(0x000000);
+        option.SqlEditorKeywordBgColor = option.SqlEditorValueBgColor = option.SqlEditorCommentBgColor
+            = option.SqlEditorSymbolBgColor = clDefault;
         Editor.ShowAiAssistant(QString(), false);
         TfrAiAssistant &pane = Pane(Editor);
         EXPECT_TRUE(pane.MarkdownMode());
@@ -68,6 +77,7 @@ TEST_F(AiChatPageTest, CodeBlocksGetButtonsThatPostTheirPlainText)
     EXPECT_EQ(Count(view, QStringLiteral(".assistantMessage #btApplyEditor")), 2);
     EXPECT_EQ(Count(view, QStringLiteral(".assistantMessage #btDiff")), 0);
     EXPECT_GE(Count(view, QStringLiteral(".assistantMessage pre .hljs-keyword")), 2) << "highlighted";
+    SaveShot(editor, QStringLiteral("ai_pane_page.png"));
 
     // Run: the first block's plain text, as the editor's own run.
     std::vector<QString> ssMessages;

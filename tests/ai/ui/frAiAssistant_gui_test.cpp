@@ -86,6 +86,8 @@ TEST_F(AiPaneTest, ErrorDialogQuestionStreamsIntoThePlainArea)
     ASSERT_EQ(messages.size(), 2);
     EXPECT_TRUE(messages[0].toObject().value(QStringLiteral("content")).toString().contains(QStringLiteral("item")));
 
+    SaveShot(editor, QStringLiteral("ai_pane_plain.png"));
+
     // The settings are kept per database when the editor goes.
     m_Window.reset();
     EXPECT_EQ(CreateSettings(velqtest::TSettingsSandbox::Root() + QStringLiteral("DataSources\\aidb.params\\AiAssistant"))
