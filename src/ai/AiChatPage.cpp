@@ -114,7 +114,9 @@ const char *const kScript = R"JS(
 
   function appendAssistantMessageDelta(messageDelta) {
     var last = document.getElementById('contents').lastElementChild;
-    if (last) last.appendChild(document.createTextNode(messageDelta));
+    if (!last) return;
+    if (last.lastChild && last.lastChild.nodeType === Node.TEXT_NODE) last.lastChild.appendData(messageDelta);
+    else last.appendChild(document.createTextNode(messageDelta));
   }
 
   function removeAssistantDraftMessage() {
@@ -130,7 +132,11 @@ const char *const kScript = R"JS(
     addMessage(message, 'assistantErrorMessage', true, false, false);
   }
 
-  if (typeof hljs !== 'undefined') hljs.configure({ ignoreUnescapedHTML: true });
+  // Blocks without a language are guessed among the languages answers
+  // about databases hold, not among all that the highlighter knows.
+  if (typeof hljs !== 'undefined')
+    hljs.configure({ ignoreUnescapedHTML: true,
+                     languages: ['sql', 'pgsql', 'json', 'xml', 'javascript', 'python', 'bash', 'java', 'csharp'] });
 )JS";
 
 } // namespace
