@@ -4,9 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWebEnginePage>
 
 #include <benchmark/benchmark.h>
 
@@ -36,18 +33,7 @@ void EnsureApplication()
 
 QVariant Js(TAiChatWebView &View, const QString &sScript)
 {
-    QEventLoop loop;
-    QVariant result;
-    bool bDone = false;
-    View.page()->runJavaScript(sScript, [&](const QVariant &Value) {
-        result = Value;
-        bDone = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (!bDone)
-        loop.exec();
-    return result;
+    return View.EvaluateScript(sScript, 60000);
 }
 
 std::unique_ptr<TAiChatWebView> LoadedPage()

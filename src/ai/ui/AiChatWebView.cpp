@@ -175,6 +175,29 @@ void TAiChatWebView::ExecuteScript(const QString &sScript)
     page()->runJavaScript(sScript);
 }
 
+QVariant TAiChatWebView::EvaluateScript(const QString &sScript, int nTimeoutMs)
+{
+    // Shared with the callback, which may come after the wait gave up.
+    struct TState
+    {
+        QVariant Result;
+        bool bDone = false;
+        QEventLoop Loop;
+    };
+    auto state = std::make_shared<TState>();
+    page()->runJavaScript(sScript, [weak = std::weak_ptr(state)](const QVariant &Value) {
+        if (const auto locked = weak.lock()) {
+            locked->Result = Value;
+            locked->bDone = true;
+            locked->Loop.quit();
+        }
+    });
+    QTimer::singleShot(nTimeoutMs, &state->Loop, &QEventLoop::quit);
+    if (!state->bDone)
+        state->Loop.exec();
+    return state->Result;
+}
+
 void TAiChatWebView::Refuse(const QString &sUrl)
 {
     GlobalLogger().Write(QStringLiteral("AI chat page: refused ") + sUrl.left(200));

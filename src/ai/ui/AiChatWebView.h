@@ -22,6 +22,9 @@ public:
     bool LoadPage(const QString &sHtml, const QString &sBaseUrl, int nTimeoutMs);
     // Runs a script text without waiting for its result.
     void ExecuteScript(const QString &sScript);
+    // Runs a script text and waits, processing events, for its result (an
+    // invalid value after nTimeoutMs).
+    QVariant EvaluateScript(const QString &sScript, int nTimeoutMs);
     // URLs refused since the view was made (requests and navigations).
     const QStringList &RefusedUrls() const { return m_ssRefusedUrls; }
 

@@ -6,7 +6,6 @@
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/ModalResult.h"
 
-#include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -17,18 +16,7 @@ namespace {
 // Runs a script on the page and waits for its result.
 QVariant Js(TAiChatWebView &View, const QString &sScript)
 {
-    QEventLoop loop;
-    QVariant result;
-    bool bDone = false;
-    View.page()->runJavaScript(sScript, [&](const QVariant &Value) {
-        result = Value;
-        bDone = true;
-        loop.quit();
-    });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    if (!bDone)
-        loop.exec();
-    return result;
+    return View.EvaluateScript(sScript, 5000);
 }
 
 int Count(TAiChatWebView &View, const QString &sSelector)
