@@ -1,6 +1,7 @@
 #include "AiPaneTestSupport.h"
 
 #include "ai/AiServiceMessages.h"
+#include "ai/AiAssistantSettings.h"
 #include "ai/AiSystemText.h"
 #include "ai/ui/frmAiAssistantHistories.h"
 #include "ai/ui/frmAiAssistantTableSelect.h"
@@ -220,4 +221,44 @@ TEST_F(AiPaneTest, ButtonsOpenTheTableSharingHistoryAndInformationWindows)
     // The close button hides the pane through its editor.
     pane.btClose->click();
     EXPECT_FALSE(editor.AiAssistantVisible());
+}
+
+TEST_F(AiPaneTest, KeysMissingAssistantAndRefusedStoredRag)
+{
+    StoreMarkdown(false);
+    m_Server.SetHandler([](const TFakeHttpRequest &) { return Answer({ QStringLiteral("fine") }); });
+    TfrmSqlQuery &editor = Editor();
+    editor.ShowAiAssistant(QString(), false);
+    TfrAiAssistant &pane = Pane(editor);
+
+    // Ctrl+Enter in the prompt box asks; Ctrl+Alt+R takes the last question
+    // back into the prompt box.
+    pane.SetUserText(QStringLiteral("by key"));
+    QTest::keyClick(pane.memoUserMessage, Qt::Key_Return, Qt::ControlModifier);
+    WaitIdle(pane);
+    ASSERT_EQ(pane.Messages().Count(), 2);
+    QTest::keyClick(pane.memoUserMessage, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(pane.Messages().Count(), 0);
+    EXPECT_EQ(pane.UserText(), QStringLiteral("by key"));
+
+    // No assistant to take the request settings from: the setting error on
+    // the ask's error path, the question kept in the conversation.
+    GlobalOption().SetAiSelectedPersona(nullptr);
+    GlobalOption().AiDefaultPersonaIdx = 5;
+    pane.btComplication->click();
+    EXPECT_FALSE(pane.Busy());
+    EXPECT_EQ(m_Shell.MessageTexts().last(), AiSettingErrorText());
+    EXPECT_EQ(pane.Messages().Count(), 1);
+
+    // A stored RAG choice without an embedding setting is refused once the
+    // rest of the settings has loaded.
+    TAiAssistantDbSettings stored;
+    stored.TableSelectMode = aatTable;
+    stored.ssTableList = { QStringLiteral("item") };
+    stored.bUseRAG = true;
+    stored.Save(QStringLiteral("aidb"));
+    EXPECT_THROW(pane.LoadSettings(), EVelqError);
+    EXPECT_EQ(pane.lbTableList->text(), QStringLiteral("共有するテーブル: item"));
+    EXPECT_FALSE(pane.ckUseRAG->isChecked());
+    EXPECT_FALSE(pane.UseRAG());
 }
