@@ -27,6 +27,10 @@ public:
     }
 
     void FormActivate() override { m_ssCalls.append(QStringLiteral("FormActivate")); }
+    void ShowAiAssistant(const QString &sUserMessage, bool bPost) override
+    {
+        m_ssCalls.append(QStringLiteral("ShowAiAssistant %1 %2").arg(sUserMessage, bPost ? QStringLiteral("post") : QStringLiteral("keep")));
+    }
     TKqExConnection *TabConnection() const override { return m_pConnection; }
     QString FullTableName() const override;
     QString FullStoredProcName() const override;

@@ -238,3 +238,14 @@ TEST_F(SqlExDocuments, AppInternalDirCreatesOneMissingLevel)
         EXPECT_TRUE(e.Message().contains(sRoot + QStringLiteral("a/b/")));
     }
 }
+
+TEST_F(SqlExDocuments, AiQuestionsReachTheEditorWindowsOwnPane)
+{
+    TfrmKqMdiClientBase *pSql = m_Window->NewSqlEditor(nullptr, QStringLiteral("select 1"));
+    IMainWindowService &main = *m_Window;
+    main.ShowAiAssistant(pSql, QStringLiteral("why?"));
+    EXPECT_TRUE(Calls(pSql).contains(QStringLiteral("ShowAiAssistant why? post")));
+    // No window, or not a document: nothing but the log.
+    main.ShowAiAssistant(nullptr, QStringLiteral("lost"));
+    EXPECT_EQ(Calls(pSql).filter(QStringLiteral("ShowAiAssistant")).size(), 1);
+}
