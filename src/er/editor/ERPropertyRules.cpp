@@ -73,3 +73,15 @@ QString TFontSizeRules::Clamped(const QString &sText)
         return Text(kMax);
     return sText;
 }
+
+THeaderFooterInsertion THeaderFooterInsertion::Insert(
+    const QString &sText, int nStart, int nLength, const QString &sMacro)
+{
+    if (nLength < 0) {
+        nStart += nLength;
+        nLength = -nLength;
+    }
+    nStart = qBound(0, nStart, int(sText.size()));
+    nLength = qBound(0, nLength, int(sText.size()) - nStart);
+    return { sText.left(nStart) + sMacro + sText.mid(nStart + nLength), nStart + int(sMacro.size()) };
+}

@@ -49,3 +49,14 @@ public:
     // Read does.
     static QString Clamped(const QString &sText);
 };
+
+// A header or footer macro typed over an edit's selection: the selection
+// (start and length; a negative length reaches back from the start) gives
+// way to the macro and the caret stands right after it.
+struct THeaderFooterInsertion
+{
+    QString sText;
+    int nCaret = 0;
+
+    static THeaderFooterInsertion Insert(const QString &sText, int nStart, int nLength, const QString &sMacro);
+};

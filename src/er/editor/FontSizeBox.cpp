@@ -12,6 +12,8 @@ TFontSizeBox::TFontSizeBox(QWidget *pParent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     lineEdit()->setMaxLength(4);
+    // A typed "2" is a size of its own, not the start of "20".
+    setCompleter(nullptr);
     addItems({ QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"),
         QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
         QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("20"), QStringLiteral("24") });

@@ -4,7 +4,7 @@
 #include "core/HandlerGuard.h"
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
-#include "er/editor/ERDialogOpeners.h"
+#include "er/editor/frmERDocumentProperty.h"
 #include "er/editor/ERViewMath.h"
 #include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
@@ -746,7 +746,10 @@ void TfrmER::ModifiedCheckTimerTimer()
 
 void TfrmER::ShowModalERPoperty()
 {
-    TERDialogOpeners::DocumentProperty()(*this);
+    {
+        TfrmERDocumentProperty frmERDocumentProperty(this);
+        frmERDocumentProperty.ShowModalEx(*m_Document);
+    }
     Fit();
     Draw(false, true);
 }

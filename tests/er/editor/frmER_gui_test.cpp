@@ -2,8 +2,8 @@
 
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
-#include "er/editor/ERDialogOpeners.h"
 #include "er/editor/ERDocumentFile.h"
+#include "er/editor/frmERDocumentProperty.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERPage.h"
@@ -11,6 +11,7 @@
 #include "shell/SelectDocumentType.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/FileDialog.h"
+#include "ui/components/ImageControls.h"
 
 #include "ERLockingChild.h"
 #include "ERWindowFixture.h"
@@ -155,19 +156,23 @@ protected:
 
 TEST_F(frmERTest, NewAndOpenFromTheMainWindowDrawAndSurviveBackup)
 {
-    // The document property dialog is asked for; its opener answers Cancel.
-    const TERDialogOpeners::TOpener KeptOpener = TERDialogOpeners::DocumentProperty();
-    QList<TfrmER *> Asked;
-    TERDialogOpeners::DocumentProperty() = [&](TfrmER &frmER) {
-        Asked << &frmER;
-        return int(IDCANCEL);
-    };
+    // The document property dialog is shown over the new diagram; Cancel.
+    // It follows the type choice, so it is watched for until it shows.
+    bool bAsked = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (auto *frm = qobject_cast<TfrmERDocumentProperty *>(QApplication::activeModalWidget())) {
+            bAsked = true;
+            Watch.stop();
+            frm->btCancel->click();
+        }
+    });
+    Watch.start(10);
     TfrmSelectDocumentType *pDialog = m_Window->SelectDocumentTypeDialog();
     QTimer::singleShot(0, pDialog->BitBtn2, &QPushButton::click);
     auto *frmNew = qobject_cast<TfrmER *>(m_Window->NewDocument());
-    TERDialogOpeners::DocumentProperty() = KeptOpener;
     ASSERT_NE(frmNew, nullptr);
-    EXPECT_EQ(Asked, QList<TfrmER *> {frmNew});
+    EXPECT_TRUE(bAsked);
     EXPECT_TRUE(frmNew->Caption().startsWith(QStringLiteral("ER-")));
     EXPECT_EQ(frmNew->DefaultCaption(), frmNew->Caption());
     EXPECT_EQ(frmNew->GetWindowType(), QStringLiteral("er editor"));
