@@ -34,15 +34,6 @@ template<typename T> T *Named(T *pWidget, const char *pName)
     return pWidget;
 }
 
-QHBoxLayout *ButtonRow(TBitBtn *btOk, TBitBtn *btCancel)
-{
-    auto *pButtons = new QHBoxLayout;
-    pButtons->addStretch(1);
-    pButtons->addWidget(btOk);
-    pButtons->addWidget(btCancel);
-    return pButtons;
-}
-
 } // namespace
 
 // ---- The document property dialog ----
@@ -122,7 +113,7 @@ TfrmERDocumentProperty::TfrmERDocumentProperty(QWidget *pOwner)
     pLayout->addWidget(pCommentLabel, nRow, 0, Qt::AlignTop);
     pLayout->addWidget(memoComment, nRow++, 1);
     pLayout->setRowStretch(nRow - 1, 1);
-    auto *pButtons = ButtonRow(btOk, btCancel);
+    auto *pButtons = MakeERButtonRow(btOk, btCancel);
     pButtons->insertWidget(0, btCompatible);
     pButtons->insertWidget(0, btHeaderAndFooter);
     pLayout->addLayout(pButtons, nRow, 0, 1, 2);
@@ -284,7 +275,7 @@ TfrmERHeaderAndFooter::TfrmERHeaderAndFooter(QWidget *pOwner)
     pLayout->addLayout(pMacros, 4, 0, 1, 4);
     CreateOkCancelButtons(*this, pBox, btOk, btCancel);
     SetupOkCancelButtons(*btOk, *btCancel);
-    pLayout->addLayout(ButtonRow(btOk, btCancel), 5, 0, 1, 4);
+    pLayout->addLayout(MakeERButtonRow(btOk, btCancel), 5, 0, 1, 4);
     for (int i = 1; i <= 3; ++i)
         pLayout->setColumnStretch(i, 1);
     resize(640, 190);
@@ -343,5 +334,5 @@ TfrmERDocumentCompatibleProperty::TfrmERDocumentCompatibleProperty(QWidget *pOwn
     pLayout->setContentsMargins(10, 10, 10, 10);
     pLayout->addWidget(ckBugFixEntityWidth);
     pLayout->addStretch(1);
-    pLayout->addLayout(ButtonRow(btOk, btCancel));
+    pLayout->addLayout(MakeERButtonRow(btOk, btCancel));
 }
