@@ -56,6 +56,9 @@ TfrmERDocumentProperty::TfrmERDocumentProperty(QWidget *pOwner)
     cbFontName = Named(new TFontNameComboBox(pBox), "cbFontName");
     cbFontName->SetValue(QStringLiteral("Tahoma"));
     cbFontSize = Named(new TFontSizeBox(pBox), "cbFontSize");
+    // Room for the four characters a size may have.
+    cbFontSize->setMinimumContentsLength(4);
+    cbFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ckShowTag = Named(new QCheckBox(QStringLiteral("エンティティのタグを表示する"), pBox), "ckShowTag");
     ckShowDisableAttributes = Named(
         new QCheckBox(QStringLiteral("無効に設定されている属性を表示する"), pBox), "ckShowDisableAttributes");

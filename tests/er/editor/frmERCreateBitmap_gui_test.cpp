@@ -27,6 +27,8 @@ TEST_F(frmERCreateBitmapTest, DefaultsAndTheMetafileRuleOnColourDepth)
     EXPECT_FALSE(frm.rbColor4->isEnabled());
     EXPECT_FALSE(frm.rbColor16->isEnabled());
     EXPECT_EQ(frm.rbColor1->text(), QStringLiteral("グレースケール"));
+    frm.show();
+    Shoot(frm, QStringLiteral("frmERCreateBitmap.png"));
 
     frm.rbFormatBitmap->click();
     EXPECT_EQ(frm.Format, cfBitmap);
@@ -98,6 +100,8 @@ TEST_F(frmERPrintSelectedPagesTest, StartsWithEveryPageAndTheNameDisplayTheDocum
                       [&] {
                           for (int i = 0; i < frm.ltPages->count(); ++i)
                               ssPapers << frm.ltPages->item(i)->data(Qt::UserRole).toString();
+                          frm.ltPages->setCurrentRow(1);
+                          Shoot(frm, QStringLiteral("frmERPrintSelectedPages.png"));
                           EXPECT_EQ(frm.ltPages->visualItemRect(frm.ltPages->item(0)).height(),
                               TfrmERPrintSelectedPages::ItemHeight(frm.ltPages->font()));
                       }),
@@ -153,6 +157,7 @@ TEST_F(frmERPrintSelectedPagesTest, PdfDialogDiffersOnlyInItsCaptions)
     frmPrint.show();
     frmPdf.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frmPdf));
+    Shoot(frmPdf, QStringLiteral("frmERPdfSelectedPages.png"));
     EXPECT_EQ(frmPrint.btPrint->x() < frmPrint.btClose->x(), frmPdf.btPrint->x() < frmPdf.btClose->x());
     int nResult = -1;
     QTimer::singleShot(0, &frmPdf, [&] { frmPdf.btClose->click(); });

@@ -204,6 +204,7 @@ TEST_F(frmERDocumentPropertyTest, HeaderAndFooterCancelKeepsTheOldTextsAndOkTake
                 EXPECT_TRUE(frmHF.btOk->isEnabled());
                 frmHF.txHeaderLeft->setText(QStringLiteral("%PageNo%"));
                 frmHF.txFooterCenter->setText(QStringLiteral("centre"));
+                Shoot(frmHF, QStringLiteral("frmERHeaderAndFooter.png"));
                 (bOk ? frmHF.btOk : frmHF.btCancel)->click();
             });
             frm.btHeaderAndFooter->click();
@@ -248,9 +249,11 @@ TEST_F(frmERDocumentPropertyTest, OkWritesEveryFieldWithOneUndoStepUnderADiagram
         WhenModal<TfrmERDocumentCompatibleProperty>([](TfrmERDocumentCompatibleProperty &frmC) {
             EXPECT_TRUE(frmC.ckBugFixEntityWidth->isChecked()) << "a new document's value";
             frmC.ckBugFixEntityWidth->setChecked(false);
+            Shoot(frmC, QStringLiteral("frmERDocumentCompatibleProperty.png"));
             frmC.btOk->click();
         });
         frm.btCompatible->click();
+        Shoot(frm, QStringLiteral("frmERDocumentProperty.png"));
         frm.btOk->click();
     });
     EXPECT_EQ(Doc().ProjectName(), QStringLiteral("Stock"));

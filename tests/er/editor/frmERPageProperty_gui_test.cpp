@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,11 @@ TEST_F(frmERPagePropertyTest, ColourListIsCustomThenEightNamedThenTheLightPalett
         EXPECT_TRUE(frm.cbBkColor->itemText(i).endsWith(QStringLiteral("(CUD)")));
     EXPECT_EQ(frm.cbBkColor->currentIndex(), 1) << "white as created";
     EXPECT_EQ(frm.cbBkColor->Selected(), 0xFFFFFF);
+    frm.txPageName->setText(QStringLiteral("Main"));
+    frm.cbPaperSize->setCurrentIndex(int(psA3Landscape));
+    frm.cbViewMode->setCurrentIndex(int(vmAttribute));
+    frm.show();
+    Shoot(frm, QStringLiteral("frmERPageProperty.png"));
 }
 
 TEST_F(frmERPagePropertyTest, MovePageListsThePagesInOrderAndGivesTheSelectedOne)
@@ -84,6 +90,7 @@ TEST_F(frmERPagePropertyTest, MovePageListsThePagesInOrderAndGivesTheSelectedOne
         QTimer::singleShot(0, &frm, [&] {
             if (Case.nRow >= 0)
                 frm.ListBox1->setCurrentRow(Case.nRow);
+            Shoot(frm, QStringLiteral("frmMovePage.png"));
             frm.btOk->click();
         });
         EXPECT_EQ(frm.exec(), mrOk);
