@@ -66,10 +66,12 @@ double TFontSizeRules::Read(const QString &sText)
 
 QString TFontSizeRules::Clamped(const QString &sText)
 {
-    const double dSize = Read(sText);
-    if (dSize < kMin)
+    // Compared in single precision: a size a hair beyond a limit in double
+    // precision counts as the limit.
+    const float fSize = float(Read(sText));
+    if (fSize < float(kMin))
         return Text(kMin);
-    if (dSize > kMax)
+    if (fSize > float(kMax))
         return Text(kMax);
     return sText;
 }
