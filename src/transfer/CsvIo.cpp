@@ -7,6 +7,7 @@
 #include "core/Field.h"
 #include "core/VelqError.h"
 #include "settings/KqOption.h"
+#include "transfer/TextBlocks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -133,25 +134,11 @@ bool TCsvTextReader::Fill()
             if (!preamble.isEmpty() && m_pending.startsWith(preamble))
                 nSkip = preamble.size();
             m_pending.remove(0, nSkip);
-            m_bUtf16 = m_encoding->CodePage() == 1200 || m_encoding->CodePage() == 1201;
         }
         // Decode whole lines only, so no multi-byte character is cut.
         qsizetype nCut = m_pending.size();
         if (!bAtEnd) {
-            nCut = 0;
-            if (m_bUtf16) {
-                const bool bLittle = m_encoding->CodePage() == 1200;
-                for (qsizetype i = (m_pending.size() & ~qsizetype(1)) - 2; i >= 0; i -= 2) {
-                    const char lo = bLittle ? m_pending.at(i) : m_pending.at(i + 1);
-                    const char hi = bLittle ? m_pending.at(i + 1) : m_pending.at(i);
-                    if (lo == '\n' && hi == 0) {
-                        nCut = i + 2;
-                        break;
-                    }
-                }
-            } else {
-                nCut = m_pending.lastIndexOf('\n') + 1;
-            }
+            nCut = WholeLinesByteCount(m_pending, *m_encoding);
             if (nCut == 0)
                 continue;
         }

@@ -55,7 +55,6 @@ private:
     const TEncoding *m_encoding;
     qint64 m_nBlockSize;
     bool m_bStarted = false;
-    bool m_bUtf16 = false;
     QByteArray m_pending;
     QString m_sText;
     qsizetype m_nPos = 0;
