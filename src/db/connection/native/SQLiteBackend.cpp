@@ -16,6 +16,14 @@
 
 namespace {
 
+// The rows the statement just run changed: sqlite3_changes keeps the count of
+// the last INSERT, UPDATE or DELETE, so a statement that changed nothing (a
+// CREATE TABLE after an INSERT) would report that earlier count.
+std::int32_t ChangesSince(sqlite3 *db, sqlite3_int64 nTotalBefore)
+{
+    return sqlite3_total_changes64(db) == nTotalBefore ? 0 : sqlite3_changes(db);
+}
+
 // One open database handle, shared by the backend and every statement made
 // on it, so that the handle is closed after the last statement is finalized.
 struct TSQLiteDb
@@ -313,10 +321,11 @@ public:
             throw ENativeError(QStringLiteral("the database connection is closed"));
         sqlite3_stmt *stmt = m_Stmt->stmt;
         sqlite3 *db = m_Stmt->db->db;
+        const sqlite3_int64 nTotalBefore = sqlite3_total_changes64(db);
         const int nStep = Step(Values);
         std::int32_t nRows = -1;
         if (nStep == SQLITE_DONE && !sqlite3_stmt_readonly(stmt))
-            nRows = sqlite3_changes(db);
+            nRows = ChangesSince(db, nTotalBefore);
         return std::make_unique<TSQLiteCursor>(m_Stmt, nStep, nRows, m_TypeHook);
     }
 
@@ -508,12 +517,13 @@ public:
         std::shared_ptr<TSQLiteDb> db = Db();
         m_nLastErrorPos = -1;
         char *pError = nullptr;
+        const sqlite3_int64 nTotalBefore = sqlite3_total_changes64(db->db);
         if (sqlite3_exec(db->db, sSql.toUtf8().constData(), nullptr, nullptr, &pError) != SQLITE_OK) {
             const QString sMessage = QString::fromUtf8(pError ? pError : sqlite3_errmsg(db->db));
             sqlite3_free(pError);
             throw ENativeError(sMessage);
         }
-        return sqlite3_changes(db->db);
+        return ChangesSince(db->db, nTotalBefore);
     }
 
     void Cancel() noexcept override

@@ -96,6 +96,9 @@ TEST_F(NativeSQLiteTest, CountsAffectedRowsThroughCommandsOnly)
                   nullptr),
         0);
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT count(*) FROM t WHERE name = 'y'")), QStringList { "3" });
+    // A statement that changes no row never reports the last change's count.
+    EXPECT_EQ(connection.ExecuteSQL(QStringLiteral("CREATE TABLE u (i INT)")), 0);
+    EXPECT_EQ(connection.ExecuteSQL(QStringLiteral("UPDATE t SET name = 'z' WHERE id < 0")), 0);
 }
 
 TEST_F(NativeSQLiteTest, RowLimitCountsWholeFetchBlocks)
