@@ -111,6 +111,12 @@ public:
     // over the main window. Headless: nothing is registered.
     using TDefinitionListWindow = std::function<void()>;
     virtual void RegisterDefinitionListWindow(TDefinitionListWindow) { }
+    // The dialog that runs a SQL script file belongs to a library above the
+    // shell; the program's entry registers the call that shows it modally
+    // over the main window for the selected connection. Headless: nothing is
+    // registered.
+    using TSqlScriptWindow = std::function<void()>;
+    virtual void RegisterSqlScriptWindow(TSqlScriptWindow) { }
     // A definition imported from a file carries a one-time-password command
     // that has never run here: shows the command and asks whether to run it
     // (default No). Any thread; the question is asked on the main thread.

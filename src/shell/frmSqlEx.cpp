@@ -2,6 +2,7 @@
 #include "shell/frmSqlEx.h"
 
 #include "core/AppMessageBox.h"
+#include "core/HandlerGuard.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOpList.h"
@@ -228,6 +229,14 @@ void TfrmSqlEx::CreateMenus()
     SetupDefinitionMenu(menuDB);
     SetupERMenu(menuDB);
     SetupControlPanelMenu(menuDB);
+    QAction *menuDBRunSqlScript = menuDB->addAction(QStringLiteral("SQLスクリプトファイルの実行(&X)..."));
+    menuDBRunSqlScript->setObjectName(QStringLiteral("menuDBRunSqlScript"));
+    connect(menuDBRunSqlScript, &QAction::triggered, this, [this] {
+        GuardHandler([this] {
+            if (m_SqlScriptWindow)
+                m_SqlScriptWindow();
+        });
+    });
     MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
     MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
     MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));

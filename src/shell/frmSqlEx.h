@@ -98,6 +98,7 @@ public:
     {
         m_DefinitionListWindow = std::move(Window);
     }
+    void RegisterSqlScriptWindow(TSqlScriptWindow Window) override { m_SqlScriptWindow = std::move(Window); }
     // Diagrams from a database (frmSqlExERDiagrams.cpp).
     void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
@@ -647,6 +648,7 @@ private:
 
     std::map<QString, TDocumentFactory> m_DocumentFactories;
     TDefinitionListWindow m_DefinitionListWindow;
+    TSqlScriptWindow m_SqlScriptWindow;
     TERReverseWindow m_ERReverseWindow;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;

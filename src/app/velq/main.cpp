@@ -10,6 +10,7 @@
 #include "dbadmin/panel/ControlPanels.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
+#include "editor/frmSqlScript.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
 #include "shell/CommandLine.h"
@@ -60,6 +61,11 @@ int main(int argc, char *argv[])
         RegisterAiAssistantPane(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
+            window.exec();
+        });
+        frmSqlEx->RegisterSqlScriptWindow([pMain = frmSqlEx.get()] {
+            TfrmSqlScript window(pMain);
+            window.m_Connection = pMain->SelectedDatabaseConnection();
             window.exec();
         });
         frmSqlEx->show();
