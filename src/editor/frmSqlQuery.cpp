@@ -17,12 +17,15 @@
 #include "core/Wine.h"
 #include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/DatabaseBoxDelegate.h"
 #include "editor/SqlQueryText.h"
 #include "editor/SqlRunChecks.h"
 #include "settings/EditorConfig.h"
 #include "settings/KqOption.h"
 #include "sql/SqlQuerySupport.h"
 #include "sql/SqlSplitter.h"
+#include "shell/frmSqlEx.h"
+#include "ui/components/TabInterface.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
@@ -190,6 +193,9 @@ void TfrmSqlQuery::CreateToolbar()
     cmbDatabase->setObjectName(QStringLiteral("cmbDatabase"));
     cmbDatabase->setMinimumContentsLength(16);
     cmbDatabase->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto *pDatabaseBoxDelegate = new TDatabaseBoxDelegate(TDatabaseBoxDelegate::dblSqlEditor, cmbDatabase);
+    pDatabaseBoxDelegate->GetConnection = [this](const QString &sName) { return m_pHost->GetConnection(sName); };
+    cmbDatabase->setItemDelegate(pDatabaseBoxDelegate);
     btSqlRun = MakeButton(pnlToolbar, "btSqlRun", QStringLiteral("実行"), QStringLiteral("カーソル位置のSQLを実行 (Ctrl+Enter)"));
     btSqlRunDDL = MakeButton(pnlToolbar, "btSqlRunDDL", QStringLiteral("DDL実行"), QStringLiteral("全体を1つのSQLとして実行"));
     btSqlRunAfter = MakeButton(pnlToolbar, "btSqlRunAfter", QStringLiteral("以降実行"), QStringLiteral("カーソル位置以降のSQLを実行"));
@@ -222,6 +228,10 @@ void TfrmSqlQuery::CreateToolbar()
         Guarded([this] {
             UpdateHighlighter();
             TargetDatabaseChanged();
+            // The tab strip draws each window's database colour.
+            if (const auto *pMain = qobject_cast<TfrmSqlEx *>(ShellServices().MainWindow().MainWindow()))
+                if (TTabInterface *pTabs = pMain->TabStrip())
+                    pTabs->update();
         });
     });
 }

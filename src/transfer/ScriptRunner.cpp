@@ -21,6 +21,9 @@
 namespace {
 
 constexpr qsizetype kLogBufferChars = 8192;
+// At most this many characters are read and decoded at a time, so a long
+// script costs no more memory than a short one.
+constexpr qsizetype kReadChars = 1 << 20;
 
 QString ErrorText(const std::exception &e)
 {
@@ -349,7 +352,7 @@ bool TScriptRunner::RunScript(QIODevice &Stream, TScriptLogWriter *Log, bool bEr
 {
     const TEncoding *encoding = m_Encoding ? m_Encoding : GetDefaultEncoding();
     const bool bUtf16 = IsUtf16(*encoding);
-    const qint64 nBlockBytes = std::max<qint64>(m_nBlockChars, 4) * (bUtf16 ? 2 : 1);
+    const qint64 nBlockBytes = std::clamp<qint64>(m_nBlockChars, 4, kReadChars) * (bUtf16 ? 2 : 1);
     m_nSuccessCount = 0;
     m_nFailureCount = 0;
     m_nLastNotifyTickCount = GetTickCount();
@@ -358,11 +361,14 @@ bool TScriptRunner::RunScript(QIODevice &Stream, TScriptLogWriter *Log, bool bEr
     qint64 nOffset = 0; // file offset of pending's first byte
     bool bStarted = false;
     for (;;) {
-        const QByteArray block = Stream.read(nBlockBytes);
-        if (block.isEmpty() && !Stream.atEnd())
+        // Read straight behind the undecoded rest: one buffer, never copied.
+        const qsizetype nKept = pending.size();
+        pending.resize(nKept + nBlockBytes);
+        const qint64 nRead = Stream.read(pending.data() + nKept, nBlockBytes);
+        pending.resize(nKept + std::max<qint64>(nRead, 0));
+        if (nRead < 0 || (nRead == 0 && !Stream.atEnd()))
             throw EFileError(QStringLiteral("Cannot read the script: %1").arg(Stream.errorString()));
-        const bool bAtEnd = block.isEmpty();
-        pending += block;
+        const bool bAtEnd = nRead == 0;
         if (!bStarted) {
             if (pending.size() < 4 && !bAtEnd)
                 continue;
@@ -391,9 +397,9 @@ bool TScriptRunner::RunScript(QIODevice &Stream, TScriptLogWriter *Log, bool bEr
                                      .arg(nBad < nCut ? uchar(pending[nBad]) : 0, 2, 16, QLatin1Char('0'))
                                      .arg(nOffset + nBad));
         }
+        scanner.Feed(sText);
         pending.remove(0, nCut);
         nOffset += nCut;
-        scanner.Feed(sText);
         if (bAtEnd)
             break;
     }

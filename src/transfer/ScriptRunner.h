@@ -57,7 +57,8 @@ class TScriptRunner
 public:
     using TNotifyEvent = std::function<void(TScriptRunner &)>;
 
-    // Characters decoded at a time from the script.
+    // Characters of the reader's buffer; the stream is read and decoded at
+    // most a mebibyte of characters at a time within it.
     static constexpr qsizetype kBlockChars = 10485760;
 
     explicit TScriptRunner(TKqExConnection *Connection = nullptr);
