@@ -145,6 +145,38 @@ TEST_F(SqlScriptDialogTest, GuardsBeforeARun)
         window.GetConnection(QStringLiteral("lite"))->SetIsReadOnly(false);
     }
     {
+        // A connected entry is bold on the light yellow of a connected name.
+        TDatabaseBoxDelegate delegate(TDatabaseBoxDelegate::dblScriptDialog);
+        delegate.GetColor = [](const QString &) { return std::optional<int>(); };
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("lite")));
+        const auto draw = [&](const TKqExConnection *pConnection, int &nDark) {
+            delegate.GetConnection = [pConnection](const QString &) { return pConnection; };
+            QImage image(200, 22, QImage::Format_RGB32);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.rect = image.rect();
+            option.palette.setColor(QPalette::Base, Qt::white);
+            option.palette.setColor(QPalette::Text, Qt::black);
+            delegate.paint(&painter, option, model.index(0, 0));
+            painter.end();
+            nDark = 0;
+            bool bYellow = false;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 30; x < image.width(); ++x) {
+                    const QColor color = image.pixelColor(x, y);
+                    nDark += qGray(color.rgb()) < 100;
+                    bYellow = bYellow || color == QColor(255, 255, 153);
+                }
+            return bYellow;
+        };
+        int nPlain = 0;
+        int nBold = 0;
+        EXPECT_FALSE(draw(nullptr, nPlain));
+        EXPECT_TRUE(draw(window.GetConnection(QStringLiteral("lite")), nBold));
+        EXPECT_GT(nBold, nPlain);
+    }
+    {
         TKqExConnection *pLite = window.GetConnection(QStringLiteral("lite"));
         pLite->BeginTrans();
         TfrmSqlScript dialog(&window);
