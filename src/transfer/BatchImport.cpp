@@ -74,6 +74,7 @@ bool TBatchImport::ImportTable(const QString &sFullName)
     importer.SetOptions(m_Options);
     importer.SetFileName(FileName(sFullName));
     importer.SetTarget(target.get(), &m_Connection, sFullName);
+    importer.SetWorkWait(m_WorkWait);
     importer.SetOnProgress([&](int, double) {
         if (m_bCancelRequest.load())
             importer.SetCancelRequest(true);

@@ -33,6 +33,8 @@ public:
     TCsvImportOptions m_Options;
 
     void SetOnProgress(TBatchImportProgress Event) { m_OnProgress = std::move(Event); }
+    // The wait of each table's row loop (TCsvImportBase::SetWorkWait).
+    void SetWorkWait(TKqWorkWait Wait) { m_WorkWait = std::move(Wait); }
     // Stops the current table's row loop at its next progress step and the
     // run after that table; any thread.
     void Cancel() { m_bCancelRequest.store(true); }
@@ -58,6 +60,7 @@ private:
 
     TKqExConnection &m_Connection;
     TBatchImportProgress m_OnProgress;
+    TKqWorkWait m_WorkWait;
     std::atomic<bool> m_bCancelRequest { false };
     QStringList m_ssImported;
     int m_nImported = 0;

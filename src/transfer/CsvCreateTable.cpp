@@ -8,6 +8,7 @@
 #include "core/TickCount.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
+#include "sql/SqlFormatSupport.h"
 #include "sql/SqlIdentifier.h"
 
 #include <QFile>
@@ -143,21 +144,51 @@ std::vector<TCsvColumnDef> TCsvCreateTableImporter::Preload() const
     return columns;
 }
 
-QString TCsvCreateTableImporter::CreateTableSql(
-    const QString &sTableName, const std::vector<TCsvColumnDef> &Columns, const TCsvTypeDecoder &Decode)
+QString TCsvCreateTableImporter::QuotedName(const QString &sName, const QString &sQuoteStart, const QString &sQuoteEnd)
+{
+    if (IsAsciiIdentifier(sName) && !IsReservedWord(sName))
+        return sName;
+    // A product without quote characters still gets one name.
+    const QString sStart = sQuoteStart.isEmpty() ? QStringLiteral("\"") : sQuoteStart;
+    const QString sEnd = sQuoteEnd.isEmpty() ? sStart : sQuoteEnd;
+    QString sInner = sName;
+    sInner.replace(sEnd, sEnd + sEnd);
+    return sStart + sInner + sEnd;
+}
+
+QString TCsvCreateTableImporter::QuotedTableName(
+    const QString &sTableName, const QString &sQuoteStart, const QString &sQuoteEnd)
+{
+    QStringList parts = sTableName.split(u'.');
+    for (QString &sPart : parts)
+        sPart = QuotedName(sPart, sQuoteStart, sQuoteEnd);
+    return parts.join(u'.');
+}
+
+QString TCsvCreateTableImporter::SqlTableName(const QString &sTableName) const
+{
+    if (!m_Connection)
+        return QuotedTableName(sTableName, QString(), QString());
+    return QuotedTableName(sTableName, m_Connection->QuoteCharStart(), m_Connection->QuoteCharEnd());
+}
+
+QString TCsvCreateTableImporter::CreateTableSql(const QString &sTableName, const std::vector<TCsvColumnDef> &Columns,
+    const TCsvTypeDecoder &Decode, const QString &sQuoteStart, const QString &sQuoteEnd)
 {
     if (sTableName.isEmpty())
         throw EVelqError(QStringLiteral("テーブル名が指定されていません。"));
-    QStringList lines { QStringLiteral("create table ") + sTableName + QStringLiteral(" (") };
+    QStringList lines { QStringLiteral("create table ") + QuotedTableName(sTableName, sQuoteStart, sQuoteEnd)
+        + QStringLiteral(" (") };
     QStringList keys;
     for (size_t j = 0; j < Columns.size(); ++j) {
         const TCsvColumnDef &column = Columns[j];
         if (column.sName.isEmpty() || column.sType.isEmpty())
             throw EVelqError(QStringLiteral("列指定に誤りがあります。(%1 行目)").arg(j + 1));
-        lines << (j == 0 ? QStringLiteral(" ") : QStringLiteral(" , ")) + column.sName + u' '
+        const QString sName = QuotedName(column.sName, sQuoteStart, sQuoteEnd);
+        lines << (j == 0 ? QStringLiteral(" ") : QStringLiteral(" , ")) + sName + u' '
                 + Decode(column.sType, column.sName) + (column.bNotNull ? QStringLiteral(" not null") : QString());
         if (column.bPrimaryKey)
-            keys << column.sName;
+            keys << sName;
     }
     if (!keys.isEmpty())
         lines << QStringLiteral(" , primary key (") + keys.join(QStringLiteral(", ")) + u')';
@@ -181,16 +212,18 @@ bool TCsvCreateTableImporter::CreateTable(
                QStringLiteral("主キーが設定されていません。継続してよろしいですか？"), MB_YESNO | MB_ICONQUESTION)
             != IDYES)
         return false;
-    const QString sSql = CreateTableSql(sTableName, Columns, Decode);
+    const QString sSql
+        = CreateTableSql(sTableName, Columns, Decode, m_Connection->QuoteCharStart(), m_Connection->QuoteCharEnd());
     m_Connection->ExecuteSQL(sSql);
     return true;
 }
 
-int TCsvCreateTableImporter::Import(const QString &sTableName)
+int TCsvCreateTableImporter::Import(const QString &sEnteredName)
 {
     if (!m_Connection || m_Connection->IsReadOnly())
         return 0;
     TKqExConnection &connection = *m_Connection;
+    const QString sTableName = SqlTableName(sEnteredName);
     m_bCancelRequest.store(false);
     const std::unique_ptr<QFile> file = OpenFile(
         kJisCreateImportMax, QStringLiteral("JISエンコーディングのCSVファイルは10MB以下でなければなりません。"));
@@ -213,7 +246,7 @@ int TCsvCreateTableImporter::Import(const QString &sTableName)
         identity.SwitchOffUnlessInTransaction();
     });
     m_nReadRowCount = nRows;
-    ReportResult(sTableName, nRows, nLoopStart);
+    ReportResult(sEnteredName, nRows, nLoopStart);
     return nRows;
 }
 

@@ -64,11 +64,22 @@ public:
     // up to 1000 further records. Raises EFileError for an unreadable file.
     std::vector<TCsvColumnDef> Preload() const;
 
-    // The CREATE TABLE statement, each line followed by CR LF. Raises
-    // "テーブル名が指定されていません。" and "列指定に誤りがあります。(%d 行目)"
-    // and the decoder's errors; nothing is run.
-    static QString CreateTableSql(
-        const QString &sTableName, const std::vector<TCsvColumnDef> &Columns, const TCsvTypeDecoder &Decode);
+    // A name as it goes into SQL: a plain ASCII name that is no reserved
+    // word as entered, any other between the quote characters with the
+    // closing one doubled; a dotted table name part by part. A file name or a
+    // title holding blanks or ";" stays one name and never becomes SQL.
+    static QString QuotedName(const QString &sName, const QString &sQuoteStart, const QString &sQuoteEnd);
+    static QString QuotedTableName(const QString &sTableName, const QString &sQuoteStart, const QString &sQuoteEnd);
+    // The table name quoted with the connection's quote characters.
+    QString SqlTableName(const QString &sTableName) const;
+
+    // The CREATE TABLE statement, each line followed by CR LF, names quoted
+    // as QuotedName says. Raises "テーブル名が指定されていません。" and
+    // "列指定に誤りがあります。(%d 行目)" and the decoder's errors; nothing is
+    // run.
+    static QString CreateTableSql(const QString &sTableName, const std::vector<TCsvColumnDef> &Columns,
+        const TCsvTypeDecoder &Decode, const QString &sQuoteStart = QStringLiteral("\""),
+        const QString &sQuoteEnd = QStringLiteral("\""));
     // Confirms on a production database, asks when no column is a key
     // (false, nothing created, unless answered Yes), then runs the statement.
     bool CreateTable(

@@ -247,7 +247,7 @@ void TCsvImportBase::ReportResult(const QString &sTableName, int nRows, quint64 
 void TCsvImportBase::RunOnWorker(TKqExConnection &Connection, const std::function<void()> &Work)
 {
     const TKqBusyReservation reservation = Connection.ReserveBusy();
-    RunReservedOnWorker(Connection, reservation, Work, [this] { m_bCancelRequest.store(true); });
+    RunReservedOnWorker(Connection, reservation, Work, [this] { m_bCancelRequest.store(true); }, m_WorkWait);
 }
 
 // ---- TCsvImporter

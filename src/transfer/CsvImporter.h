@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldText.h"
+#include "db/connection/KqWorkerRun.h"
 #include "settings/OptionTypes.h"
 #include "transfer/CsvIo.h"
 
@@ -94,6 +95,10 @@ public:
     void SetOnProgress(TCsvImportProgress Event) { m_OnProgress = std::move(Event); }
     // The caller shows the result box after an import (a visible dialog).
     void SetShowResult(bool b) { m_bShowResult = b; }
+    // How the calling thread waits for the row loop on its worker: none is
+    // the main window's wait (Esc cancels); a dialog gives one that keeps its
+    // Cancel button live.
+    void SetWorkWait(TKqWorkWait Wait) { m_WorkWait = std::move(Wait); }
 
     // Reads the file's first record with the options' reader settings.
     QStringList ReadTitleRow() const;
@@ -155,6 +160,7 @@ protected:
     std::atomic<bool> m_bCancelRequest { false };
     bool m_bShowResult = false;
     TCsvImportProgress m_OnProgress;
+    TKqWorkWait m_WorkWait;
 
 private:
     mutable std::mutex m_StatusMutex;

@@ -78,6 +78,31 @@ TEST_P(CsvCreateTableServerTest, PeopleFileCreatesAndFillsItsTable)
     EXPECT_EQ(values.join(u','), QStringLiteral("1=ann,2=bob,3=<null>"));
 }
 
+// A file name with a blank and a column named by a reserved word are quoted
+// in the statement and in the import.
+TEST_P(CsvCreateTableServerTest, OddNamesAreQuoted)
+{
+    const TCreateProduct &product = GetParam();
+    ConnectProduct(product);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TCsvCreateTableImporter importer;
+    PrepareImporter(importer, QStringLiteral("my data.csv"), "id,order\r\n1,5\r\n2,7\r\n");
+    std::vector<TCsvColumnDef> columns = importer.Preload();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[1].sName, QStringLiteral("order"));
+    columns[0].bPrimaryKey = true;
+    const QString sTable = QStringLiteral("my data %1").arg(SecureRandom(1 << 30));
+    ASSERT_TRUE(importer.CreateTable(sTable, columns, velqtest::TestDecoder(product.bPostgreSQL)));
+    const QString sQuoted = importer.SqlTableName(sTable);
+    EXPECT_NE(sQuoted, sTable);
+    m_tables << sQuoted;
+    EXPECT_EQ(importer.Import(sTable), 2);
+    const QString sOrder = TCsvCreateTableImporter::QuotedName(
+        QStringLiteral("order"), m_connection->QuoteCharStart(), m_connection->QuoteCharEnd());
+    EXPECT_EQ(m_connection->Query1(QStringLiteral("select sum(%1) from %2").arg(sOrder, sQuoted)), QStringLiteral("12"));
+}
+
 // A column of Boolean words becomes the product's BOOLEAN, which the import
 // then fills with those words (MariaDB keeps it as tinyint(1)).
 TEST_P(CsvCreateTableServerTest, BooleanColumnIsCreatedAndFilled)

@@ -79,6 +79,21 @@ TEST_F(CsvCreateTableTest, StatementLinesAndErrors)
         QStringLiteral("create table t (\r\n id integer\r\n , name character varying(10) not null\r\n"
                        " , amount numeric(12,2)\r\n , primary key (id, name)\r\n)\r\n"));
 
+    // Names that are no plain identifier, or are reserved words, go between
+    // the quote characters (the closing one doubled), a dotted name part by
+    // part; a file name holding ";" stays one name.
+    const std::vector<TCsvColumnDef> odd = { { QStringLiteral("order"), QStringLiteral("@INT"), false, true },
+        { QStringLiteral("my col"), QStringLiteral("@INT") }, { QStringLiteral("a]b"), QStringLiteral("@INT") } };
+    EXPECT_EQ(TCsvCreateTableImporter::CreateTableSql(QStringLiteral("x;drop table y"), odd,
+                  velqtest::TestDecoder(false), QStringLiteral("["), QStringLiteral("]")),
+        QStringLiteral("create table [x;drop table y] (\r\n [order] INT\r\n , [my col] INT\r\n , [a]]b] INT\r\n"
+                       " , primary key ([order])\r\n)\r\n"));
+    EXPECT_EQ(TCsvCreateTableImporter::QuotedTableName(QStringLiteral("sales.my data"), QStringLiteral("`"),
+                  QStringLiteral("`")),
+        QStringLiteral("sales.`my data`"));
+    EXPECT_EQ(TCsvCreateTableImporter::QuotedName(QStringLiteral("a\"b"), QString(), QString()),
+        QStringLiteral("\"a\"\"b\""));
+
     auto message = [&](const QString &sTable, const std::vector<TCsvColumnDef> &defs) {
         try {
             TCsvCreateTableImporter::CreateTableSql(sTable, defs, velqtest::TestDecoder(false));

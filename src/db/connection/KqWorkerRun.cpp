@@ -8,7 +8,7 @@
 #include <thread>
 
 void RunReservedOnWorker(TKqExConnection &Connection, const TKqBusyReservation &Reservation,
-    const std::function<void()> &Work, const std::function<void()> &Cancel)
+    const std::function<void()> &Work, const std::function<void()> &Cancel, const TKqWorkWait &Wait)
 {
     std::exception_ptr error;
     std::mutex mutex;
@@ -32,19 +32,21 @@ void RunReservedOnWorker(TKqExConnection &Connection, const TKqBusyReservation &
         if (notify)
             notify();
     });
+    const auto arm = [&](std::function<void()> Wake) {
+        bool bAlreadyDone = false;
+        {
+            const std::lock_guard lock(mutex);
+            wake = Wake;
+            bAlreadyDone = bDone;
+        }
+        if (bAlreadyDone)
+            Wake();
+    };
     try {
-        ShellServices().MainWindow().WaitForWork(
-            [&](std::function<void()> Wake) {
-                bool bAlreadyDone = false;
-                {
-                    const std::lock_guard lock(mutex);
-                    wake = Wake;
-                    bAlreadyDone = bDone;
-                }
-                if (bAlreadyDone)
-                    Wake();
-            },
-            Cancel);
+        if (Wait)
+            Wait(arm, Cancel);
+        else
+            ShellServices().MainWindow().WaitForWork(arm, Cancel);
     } catch (...) {
         Cancel();
         worker.join();
