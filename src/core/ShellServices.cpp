@@ -186,6 +186,12 @@ void IMainWindowService::WaitForWork(
     ended.wait();
 }
 
+int IMainWindowService::ShowTableImport(QWidget *, TDataSet &, TKqExConnection &, const QString &sFullTableName)
+{
+    GlobalLogger().Write(QStringLiteral("Table import (no dialog): ") + sFullTableName);
+    return 0;
+}
+
 void IMainWindowService::OpenWithDesktop(const QString &sFileName)
 {
     GlobalLogger().Write(QStringLiteral("Open with the desktop: ") + sFileName);

@@ -289,6 +289,24 @@ public:
     // caches of the open connections and the code-assist lists. Headless:
     // logged.
     virtual void ReloadDB();
+    // The CSV/TSV import dialogs belong to a library above the shell; the
+    // program's entry registers them. ImportTable is the one-table import
+    // (one dialog kept for the whole run) of a table whose data set's
+    // visible fields are the target columns, over pParent; it answers the
+    // rows imported. ImportWithCreateTable makes a table from a file on the
+    // connection and answers the rows imported. BatchImport shows the batch
+    // import of the connection's tables. Headless: nothing registered.
+    struct TImportDialogs
+    {
+        std::function<int(QWidget *, TDataSet &, TKqExConnection &, const QString &)> ImportTable;
+        std::function<int(TKqExConnection &)> ImportWithCreateTable;
+        std::function<void(TKqExConnection &)> BatchImport;
+    };
+    virtual void RegisterImportDialogs(TImportDialogs) { }
+    // The one-table import of TImportDialogs (the table editor's import
+    // command). Headless: logged, 0 rows.
+    virtual int ShowTableImport(
+        QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName);
 };
 
 // Form appearance: the options' font and colour scheme.

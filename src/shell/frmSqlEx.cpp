@@ -227,6 +227,7 @@ void TfrmSqlEx::CreateMenus()
     menuODBCAdmin->setObjectName(QStringLiteral("menuODBCAdmin"));
     menuODBCAdmin->setEnabled(false);
     SetupDefinitionMenu(menuDB);
+    SetupImportMenu(menuDB);
     SetupERMenu(menuDB);
     SetupControlPanelMenu(menuDB);
     QAction *menuDBRunSqlScript = menuDB->addAction(QStringLiteral("SQLスクリプトファイルの実行(&X)..."));

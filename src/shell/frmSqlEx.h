@@ -101,6 +101,13 @@ public:
     void RegisterSqlScriptWindow(TSqlScriptWindow Window) override { m_SqlScriptWindow = std::move(Window); }
     // Diagrams from a database (frmSqlExERDiagrams.cpp).
     void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
+    void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
+    int ShowTableImport(
+        QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName) override;
+    // The imports of the tree's pop-up menu and the database menu.
+    void TableImportCommand();
+    void ImportWithCreateTableCommand();
+    void BatchImportCommand();
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
     {
         m_ERDocumentWindow = std::move(Factory);
@@ -527,6 +534,8 @@ private:
     void SetupDefinitionMenu(QMenu *pMenu);
     // The "ER図" submenu of the database menu.
     void SetupERMenu(QMenu *pMenu);
+    void SetupImportMenu(QMenu *pMenu);
+    void AddImportTreeItems(QMenu &Menu);
     void SetupControlPanelMenu(QMenu *pMenu);
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
@@ -650,6 +659,7 @@ private:
     TDefinitionListWindow m_DefinitionListWindow;
     TSqlScriptWindow m_SqlScriptWindow;
     TERReverseWindow m_ERReverseWindow;
+    TImportDialogs m_ImportDialogs;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;

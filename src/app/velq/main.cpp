@@ -17,6 +17,8 @@
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
 #include "table/ui/frmSqlTable.h"
+#include "table/ui/TableDialogs.h"
+#include "transfer/ui/ImportDialogs.h"
 #include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
@@ -55,6 +57,8 @@ int main(int argc, char *argv[])
         RegisterERDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
         RegisterTableWindows(*frmSqlEx);
+        RegisterTableDialogs(*frmSqlEx);
+        RegisterImportDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);

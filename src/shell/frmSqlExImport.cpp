@@ -1,0 +1,135 @@
+// CSV/TSV imports from the database tree's pop-up menu and the database
+// menu: the table import, the import with table creation and the batch
+// import, through the dialogs the program's entry registers.
+#include "core/HandlerGuard.h"
+#include "core/Logger.h"
+#include "core/DataSet.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/KqExConnection.h"
+#include "shell/CatalogWait.h"
+#include "shell/DBTreeModel.h"
+#include "shell/DatabaseTree.h"
+#include "shell/SqlExItem.h"
+#include "shell/frmSqlEx.h"
+
+#include <QMenu>
+
+#include <memory>
+
+namespace {
+
+const TSqlExItem *SelectedImportItem(const TDBTreeModel *pModel)
+{
+    const TDBTreeNode *pNode = pModel ? pModel->Selected() : nullptr;
+    return pNode ? pNode->Data() : nullptr;
+}
+
+// The products whose tables the table designer and the import with table
+// creation can make.
+bool IsDesignerProduct(TKqExConnection &Connection)
+{
+    const TDBVendorOp *pVendor = Connection.VendorOp();
+    switch (pVendor ? pVendor->VendorFamily() : dvfOther) {
+    case dvfOracle:
+    case dvfSQLServer:
+    case dvfDB2:
+    case dvfPostgreSQL:
+    case dvfPostgreSQL72:
+    case dvfMySQL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TfrmSqlEx::SetupImportMenu(QMenu *pMenu)
+{
+    QAction *menuDBBatchImport = pMenu->addAction(QStringLiteral("連続インポート(&I)..."));
+    menuDBBatchImport->setObjectName(QStringLiteral("menuDBBatchImport"));
+    QAction *menuDBImportWithCreateTable
+        = pMenu->addAction(QStringLiteral("CSV/TSVファイルからテーブル作成（インポート） ..."));
+    menuDBImportWithCreateTable->setObjectName(QStringLiteral("menuDBImportWithCreateTable"));
+    connect(pMenu, &QMenu::aboutToShow, this, [this, menuDBBatchImport, menuDBImportWithCreateTable] {
+        TKqExConnection *pConnection = SelectedDatabaseConnection();
+        const bool bConnected = pConnection && pConnection->Connected() && SelectedImportItem(m_TreeModel);
+        menuDBBatchImport->setEnabled(bConnected && !pConnection->IsReadOnly());
+        menuDBImportWithCreateTable->setEnabled(bConnected && IsDesignerProduct(*pConnection));
+    });
+    connect(menuDBBatchImport, &QAction::triggered, this, [this] { GuardHandler([this] { BatchImportCommand(); }); });
+    connect(menuDBImportWithCreateTable, &QAction::triggered, this,
+        [this] { GuardHandler([this] { ImportWithCreateTableCommand(); }); });
+}
+
+void TfrmSqlEx::AddImportTreeItems(QMenu &Menu)
+{
+    const TSqlExItem *pItem = SelectedImportItem(m_TreeModel);
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pItem || !pConnection || !pConnection->Connected())
+        return;
+    const bool bDB = dynamic_cast<const TSqlExItemDB *>(pItem) != nullptr;
+    const bool bTB = dynamic_cast<const TSqlExItemTB *>(pItem) != nullptr;
+    if (bDB) {
+        QAction *pAction = Menu.addAction(QStringLiteral("CSV/TSVファイルからテーブル作成（インポート）..."));
+        pAction->setObjectName(QStringLiteral("popmenuImportWithCreateTable"));
+        pAction->setEnabled(IsDesignerProduct(*pConnection));
+        connect(pAction, &QAction::triggered, this,
+            [this] { GuardHandler([this] { ImportWithCreateTableCommand(); }); });
+    }
+    if (bTB) {
+        // Visible on a read-only connection too, where it does nothing.
+        QAction *pAction = Menu.addAction(QStringLiteral("テーブルインポート..."));
+        pAction->setObjectName(QStringLiteral("popmenuTableImportCsv"));
+        connect(pAction, &QAction::triggered, this, [this] { GuardHandler([this] { TableImportCommand(); }); });
+    }
+    if ((bDB || bTB) && !pConnection->IsReadOnly()) {
+        QAction *pAction = Menu.addAction(QStringLiteral("連続インポート(&I)..."));
+        pAction->setObjectName(QStringLiteral("popmenuDBBatchImport"));
+        connect(pAction, &QAction::triggered, this, [this] { GuardHandler([this] { BatchImportCommand(); }); });
+    }
+}
+
+void TfrmSqlEx::TableImportCommand()
+{
+    const TSqlExItem *pItem = SelectedImportItem(m_TreeModel);
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pConnection || pConnection->IsReadOnly() || !dynamic_cast<const TSqlExItemTB *>(pItem))
+        return;
+    const QString sFullTableName = pItem->ItemName();
+    auto Target = std::make_shared<std::unique_ptr<TDataSet>>();
+    WaitForCatalogWork(*pConnection, [Target, pConnection, sFullTableName] {
+        *Target = pConnection->CreateResultSet(QStringLiteral("select * from ") + sFullTableName
+            + QStringLiteral(" where 0=1"));
+    });
+    ShowTableImport(this, **Target, *pConnection, sFullTableName);
+}
+
+void TfrmSqlEx::ImportWithCreateTableCommand()
+{
+    const TSqlExItem *pItem = SelectedImportItem(m_TreeModel);
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pItem || !pConnection || !m_ImportDialogs.ImportWithCreateTable)
+        return;
+    m_ImportDialogs.ImportWithCreateTable(*pConnection);
+    // The new table shows under the database node.
+    if (TSqlExItemDB *pDB = m_DatabaseTree->FindItemDB(pItem->DatabaseName()))
+        pDB->SetupDBContents();
+}
+
+void TfrmSqlEx::BatchImportCommand()
+{
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pConnection || pConnection->IsReadOnly() || !m_ImportDialogs.BatchImport)
+        return;
+    ConfirmProductionDatabase(pConnection);
+    m_ImportDialogs.BatchImport(*pConnection);
+}
+
+int TfrmSqlEx::ShowTableImport(
+    QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName)
+{
+    if (!m_ImportDialogs.ImportTable)
+        return IMainWindowService::ShowTableImport(pParent, DataSet, Connection, sFullTableName);
+    return m_ImportDialogs.ImportTable(pParent, DataSet, Connection, sFullTableName);
+}

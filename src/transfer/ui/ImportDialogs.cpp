@@ -1,0 +1,18 @@
+#include "transfer/ui/ImportDialogs.h"
+
+#include "core/ShellServices.h"
+#include "ui/components/SmallDialog.h"
+#include "transfer/ui/frmImport.h"
+
+void RegisterImportDialogs(IMainWindowService &MainWindow)
+{
+    IMainWindowService::TImportDialogs dialogs;
+    dialogs.ImportTable = [](QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection,
+                              const QString &sFullTableName) {
+        TfrmImport &dialog = TfrmImport::Shared();
+        if (pParent && pParent != dialog.parentWidget())
+            CenterDialog(dialog, pParent, false);
+        return dialog.ShowModalEx(DataSet, Connection, sFullTableName);
+    };
+    MainWindow.RegisterImportDialogs(std::move(dialogs));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "transfer/CsvImporter.h"
+
+#include <QList>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+// The option controls the import dialogs share (format, encoding, title
+// row, NULL rules, emptying, transaction, multi-row inserts, binary
+// choices), made on one parent with their enabling rules, and carried to and
+// from one set of import options.
+class TImportOptionControls
+{
+public:
+    enum TPart : unsigned
+    {
+        ipDeleteTable = 1u << 0,
+        ipTransaction = 1u << 1,
+        ipBinary = 1u << 2,
+    };
+    // Makes the controls on pParent; the optional parts as Parts says.
+    TImportOptionControls(QWidget *pParent, unsigned Parts);
+
+    // The format and encoding row, the option boxes and the batch row, each
+    // laid out from nRow on; answer the next free row.
+    int LayoutFormat(QGridLayout &Grid, int nRow);
+    int LayoutOptions(QGridLayout &Grid, int nRow);
+
+    void Load(const TCsvImportOptions &Options);
+    void Store(TCsvImportOptions &Options) const;
+    // The controls an import disables while it runs.
+    QList<QWidget *> RunControls() const;
+    // Enables the binary choices (when the dialog has them) for a table with
+    // binary columns, the encoding only for the fourth choice.
+    void EnableBinary(bool bAny);
+
+    QRadioButton *rbFormatCSV;
+    QRadioButton *rbFormatTSV;
+    QComboBox *cmbEncoding;
+    QCheckBox *ckUseTitle;
+    QCheckBox *ckDeleteTable = nullptr;
+    QCheckBox *ckUnquotedEnptyIsNull;
+    QCheckBox *ckQuotedEnptyIsNull;
+    QCheckBox *ckUseNullString;
+    QLineEdit *txNullString;
+    QCheckBox *ckTransaction = nullptr;
+    QCheckBox *ckUseBatchInsert;
+    QSpinBox *seBatchSize;
+    QComboBox *cmbBinaryExpressionMode = nullptr;
+    QComboBox *cmbBinaryEncoding = nullptr;
+
+private:
+    void BinaryModeChange();
+};

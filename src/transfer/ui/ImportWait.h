@@ -1,0 +1,22 @@
+#pragma once
+
+#include "db/connection/KqWorkerRun.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The wait of an import dialog for its row loop on a worker: the program's
+// events keep flowing, so the modal dialog paints its progress and its
+// Cancel button stays live (its other controls are disabled meanwhile); Esc
+// asks the work to cancel as well.
+TKqWorkWait DialogWorkWait();
+
+// Chooses an existing file to import: the dialog's title, its starting
+// folder and the proposed name (may be empty); the chosen file, empty when
+// cancelled. Tests put their own in place.
+using TImportFileChooser
+    = std::function<QString(QWidget *pParent, const QString &sTitle, const QString &sFolder, const QString &sProposed)>;
+TImportFileChooser &ImportFileChooser();
