@@ -3,6 +3,7 @@
 #include "core/ShellServices.h"
 #include "ui/components/SmallDialog.h"
 #include "transfer/ui/frmImport.h"
+#include "transfer/ui/frmImportWithCreateTable.h"
 
 void RegisterImportDialogs(IMainWindowService &MainWindow)
 {
@@ -13,6 +14,10 @@ void RegisterImportDialogs(IMainWindowService &MainWindow)
         if (pParent && pParent != dialog.parentWidget())
             CenterDialog(dialog, pParent, false);
         return dialog.ShowModalEx(DataSet, Connection, sFullTableName);
+    };
+    dialogs.ImportWithCreateTable = [](TKqExConnection &Connection) {
+        TfrmImportWithCreateTable dialog(PopupParent(nullptr));
+        return dialog.ShowModalEx(Connection);
     };
     MainWindow.RegisterImportDialogs(std::move(dialogs));
 }

@@ -3,8 +3,12 @@
 #include "core/AppMessageBox.h"
 #include "core/EncodingList.h"
 #include "core/MessageBoxFlags.h"
+#include "settings/Settings.h"
+#include "transfer/ExpImpSettings.h"
+#include "transfer/ui/ImportWait.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -51,7 +55,57 @@ void SelectEncoding(QComboBox *pCombo, const TEncoding *pEncoding)
     }
 }
 
+const QString kUseBatchInsert = QStringLiteral("UseBatchInsert");
+const QString kBatchSize = QStringLiteral("BatchSize");
+
 } // namespace
+
+void ReadBatchSettings(TCsvImportOptions &Options)
+{
+    try {
+        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
+        if (settings->ValueExists(kUseBatchInsert))
+            Options.bUseBatchInsert = settings->ReadBool(kUseBatchInsert, true);
+        if (settings->ValueExists(kBatchSize))
+            Options.nBatchSize = settings->ReadInteger(kBatchSize, 1000);
+    } catch (const std::exception &) {
+        // A store that cannot be read leaves the defaults.
+    }
+}
+
+void WriteBatchSettings(const TCsvImportOptions &Options)
+{
+    try {
+        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
+        settings->WriteBool(kUseBatchInsert, Options.bUseBatchInsert);
+        settings->WriteInteger(kBatchSize, Options.nBatchSize);
+    } catch (const std::exception &) {
+        // Written at the end of a dialog's life: nothing to tell the user.
+    }
+}
+
+QString ChooseImportFile(QWidget *pParent, const QString &sTitle,
+    const std::function<QString(const QString &sFolder)> &Propose, TCsvImportOptions &Options)
+{
+    QString sSavedEncoding;
+    QString sFolder;
+    {
+        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
+        sSavedEncoding = settings->ReadString(QStringLiteral("EncodingName"), QString());
+        sFolder = settings->ReadString(QStringLiteral("Folder"), QString());
+    }
+    const QString sFileName = ImportFileChooser()(pParent, sTitle, sFolder, Propose ? Propose(sFolder) : QString());
+    if (sFileName.isEmpty())
+        return QString();
+    CreateSettings(ExpImpKeyPath())
+        ->WriteString(QStringLiteral("Folder"), QFileInfo(sFileName).absolutePath() + QLatin1Char('/'));
+    try {
+        TCsvImporter::DetectFormat(sFileName, sSavedEncoding, Options);
+    } catch (const std::exception &) {
+        // The format and encoding stay as they were.
+    }
+    return sFileName;
+}
 
 TImportOptionControls::TImportOptionControls(QWidget *pParent, unsigned Parts)
 {

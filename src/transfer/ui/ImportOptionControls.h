@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -11,6 +13,20 @@ class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QWidget;
+
+// "UseBatchInsert" and "BatchSize" of the shared "ExpImp" section: read
+// into the options when present, and written back (a store that fails
+// leaves the defaults for the next run).
+void ReadBatchSettings(TCsvImportOptions &Options);
+void WriteBatchSettings(const TCsvImportOptions &Options);
+
+// Chooses the file to import through ImportFileChooser, starting in the
+// folder stored as "Folder" (Propose, when given, names the file to offer in
+// it) and storing the chosen file's folder; the options' format and
+// encoding then follow the file (detected, else the stored "EncodingName",
+// else the list's first entry). Empty when cancelled.
+QString ChooseImportFile(QWidget *pParent, const QString &sTitle,
+    const std::function<QString(const QString &sFolder)> &Propose, TCsvImportOptions &Options);
 
 // The option controls the import dialogs share (format, encoding, title
 // row, NULL rules, emptying, transaction, multi-row inserts, binary

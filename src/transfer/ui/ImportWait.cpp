@@ -1,6 +1,11 @@
 #include "transfer/ui/ImportWait.h"
 
+#include "core/ShellServices.h"
 #include "shell/LocalWait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,4 +46,21 @@ TImportFileChooser &ImportFileChooser()
               return dialog.selectedFiles().first();
           };
     return chooser;
+}
+
+TCsvImportProgress QueuedStatusProgress(QLabel *pStatus, const TCsvImportBase &Importer)
+{
+    QPointer<QLabel> status = pStatus;
+    const TCsvImportBase *pImporter = &Importer;
+    return [status, pImporter](int, double) {
+        const QString sText = pImporter->StatusText();
+        QMetaObject::invokeMethod(
+            qApp,
+            [status, sText] {
+                if (status)
+                    status->setText(sText);
+                ShellServices().MainWindow().SetStatusBarText(0, sText);
+            },
+            Qt::QueuedConnection);
+    };
 }

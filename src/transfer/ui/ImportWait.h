@@ -1,11 +1,13 @@
 #pragma once
 
 #include "db/connection/KqWorkerRun.h"
+#include "transfer/CsvImporter.h"
 
 #include <QString>
 
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 // The wait of an import dialog for its row loop on a worker: the program's
@@ -20,3 +22,7 @@ TKqWorkWait DialogWorkWait();
 using TImportFileChooser
     = std::function<QString(QWidget *pParent, const QString &sTitle, const QString &sFolder, const QString &sProposed)>;
 TImportFileChooser &ImportFileChooser();
+
+// The progress of an import's row loop, shown in the label and in the main
+// window's status bar: queued from the worker to the main thread.
+TCsvImportProgress QueuedStatusProgress(QLabel *pStatus, const TCsvImportBase &Importer);

@@ -29,13 +29,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kUseBatchInsert = QStringLiteral("UseBatchInsert");
-const QString kBatchSize = QStringLiteral("BatchSize");
-
-} // namespace
-
 TfrmImport::TfrmImport(QWidget *pOwner)
     : TSmallDialog(pOwner)
 {
@@ -43,15 +36,7 @@ TfrmImport::TfrmImport(QWidget *pOwner)
     setWindowTitle(QStringLiteral("CSV/TSVファイルのインポート"));
     CreateControls();
     TCsvImportOptions options = TCsvImportOptions::FromGlobalOption();
-    try {
-        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
-        if (settings->ValueExists(kUseBatchInsert))
-            options.bUseBatchInsert = settings->ReadBool(kUseBatchInsert, true);
-        if (settings->ValueExists(kBatchSize))
-            options.nBatchSize = settings->ReadInteger(kBatchSize, 1000);
-    } catch (const std::exception &) {
-        // A store that cannot be read leaves the defaults.
-    }
+    ReadBatchSettings(options);
     m_Importer.SetOptions(options);
     m_Options->Load(options);
     m_Options->EnableBinary(false);
@@ -59,16 +44,8 @@ TfrmImport::TfrmImport(QWidget *pOwner)
 
 TfrmImport::~TfrmImport()
 {
-    if (!m_bResultOk)
-        return;
-    try {
-        const TCsvImportOptions options = Options();
-        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
-        settings->WriteBool(kUseBatchInsert, options.bUseBatchInsert);
-        settings->WriteInteger(kBatchSize, options.nBatchSize);
-    } catch (const std::exception &) {
-        // Nothing to tell at the end of the run; the next run takes defaults.
-    }
+    if (m_bResultOk)
+        WriteBatchSettings(Options());
 }
 
 TfrmImport &TfrmImport::Shared()
@@ -205,31 +182,15 @@ int TfrmImport::ShowModalEx(TDataSet &DataSet, TKqExConnection &Connection, cons
     QString sSchema;
     QString sTable;
     Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
-    QString sSavedEncoding;
-    QString sFolder;
-    {
-        const std::unique_ptr<TSettings> settings = CreateSettings(ExpImpKeyPath());
-        sSavedEncoding = settings->ReadString(QStringLiteral("EncodingName"), QString());
-        sFolder = settings->ReadString(QStringLiteral("Folder"), QString());
-    }
-    QWidget *pParent = isVisible() ? this : PopupParent(nullptr);
-    const QString sFileName = ImportFileChooser()(pParent,
-        QStringLiteral("インポートするファイル - %1").arg(sFullTableName), sFolder,
-        TCsvImporter::ProposeFileName(sFolder, sSchema, sTable));
+    TCsvImportOptions options = Options();
+    const QString sFileName = ChooseImportFile(isVisible() ? this : PopupParent(nullptr),
+        QStringLiteral("インポートするファイル - %1").arg(sFullTableName),
+        [&](const QString &sFolder) { return TCsvImporter::ProposeFileName(sFolder, sSchema, sTable); }, options);
     if (sFileName.isEmpty()) {
         setResult(mrCancel);
         return 0;
     }
     m_Importer.SetFileName(sFileName);
-    CreateSettings(ExpImpKeyPath())
-        ->WriteString(QStringLiteral("Folder"), QFileInfo(sFileName).absolutePath() + QLatin1Char('/'));
-
-    TCsvImportOptions options = Options();
-    try {
-        TCsvImporter::DetectFormat(sFileName, sSavedEncoding, options);
-    } catch (const std::exception &) {
-        // The format and encoding stay as they were.
-    }
     options.bUseTitle = GlobalOption().IEUseTitle != utNone;
     SetOptions(options);
     ltDataset->addItems(m_Importer.FieldList());
@@ -364,19 +325,7 @@ void TfrmImport::Import()
     const bool bVisible = isVisible();
     m_Importer.SetShowResult(bVisible);
     m_Importer.SetWorkWait(bVisible ? DialogWorkWait() : TKqWorkWait());
-    QPointer<QLabel> status = lbStatus;
-    TCsvImporter *pImporter = &m_Importer;
-    m_Importer.SetOnProgress([status, pImporter](int, double) {
-        const QString sText = pImporter->StatusText();
-        QMetaObject::invokeMethod(
-            qApp,
-            [status, sText] {
-                if (status)
-                    status->setText(sText);
-                ShellServices().MainWindow().SetStatusBarText(0, sText);
-            },
-            Qt::QueuedConnection);
-    });
+    m_Importer.SetOnProgress(QueuedStatusProgress(lbStatus, m_Importer));
     SetRunning(true);
     try {
         m_Importer.Import();

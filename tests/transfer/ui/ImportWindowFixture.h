@@ -151,8 +151,9 @@ protected:
             m_Window->TreeModel().Select(pNode);
         return pNode != nullptr;
     }
-    // Opens the tree's pop-up; answers its items' object names and triggers
-    // the one named, when it is there.
+    // Opens the tree's pop-up; answers its items' object names (a disabled
+    // one followed by " (off)") and triggers the one named, when it is there
+    // and enabled.
     QStringList PopupAndTrigger(const char *pName)
     {
         QStringList ssItems;
@@ -161,7 +162,7 @@ protected:
             ASSERT_TRUE(pMenu);
             QAction *pTarget = nullptr;
             for (QAction *pAction : pMenu->actions()) {
-                ssItems << pAction->objectName();
+                ssItems << pAction->objectName() + (pAction->isEnabled() ? QString() : QStringLiteral(" (off)"));
                 if (pAction->objectName() == QLatin1String(pName) && pAction->isEnabled())
                     pTarget = pAction;
             }

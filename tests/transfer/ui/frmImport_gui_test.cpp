@@ -164,5 +164,19 @@ TEST_P(frmImportTest, WithoutDialogImportsAtOnceAndReadOnlyDoesNothing)
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from ") + sTable), QStringList { QStringLiteral("3") });
 }
 
+// The database node offers the batch import and the import with table
+// creation, the latter only for the products the table designer serves.
+TEST_P(frmImportTest, DatabaseNodeItems)
+{
+    if (!Start())
+        return;
+    const QStringList ssItems = PopupAndTrigger("none");
+    const bool bDesigner = GetParam().pszEnv != nullptr;
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuImportWithCreateTable") + (bDesigner ? "" : " (off)")))
+        << ssItems.join(u'|').toStdString();
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBBatchImport")));
+    EXPECT_FALSE(ssItems.contains(QStringLiteral("popmenuTableImportCsv")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, frmImportTest, ::testing::ValuesIn(kImportProducts),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
