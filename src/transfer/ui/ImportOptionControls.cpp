@@ -73,6 +73,13 @@ void ReadBatchSettings(TCsvImportOptions &Options)
     }
 }
 
+TCsvImportOptions InitialImportOptions()
+{
+    TCsvImportOptions options = TCsvImportOptions::FromGlobalOption();
+    ReadBatchSettings(options);
+    return options;
+}
+
 void WriteBatchSettings(const TCsvImportOptions &Options)
 {
     try {

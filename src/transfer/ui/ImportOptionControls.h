@@ -18,6 +18,9 @@ class QWidget;
 // into the options when present, and written back (a store that fails
 // leaves the defaults for the next run).
 void ReadBatchSettings(TCsvImportOptions &Options);
+// The options an import dialog starts with: the global options' reader
+// settings and the stored batch settings.
+TCsvImportOptions InitialImportOptions();
 void WriteBatchSettings(const TCsvImportOptions &Options);
 
 // Chooses the file to import through ImportFileChooser, starting in the

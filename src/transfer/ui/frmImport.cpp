@@ -35,8 +35,7 @@ TfrmImport::TfrmImport(QWidget *pOwner)
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("CSV/TSVファイルのインポート"));
     CreateControls();
-    TCsvImportOptions options = TCsvImportOptions::FromGlobalOption();
-    ReadBatchSettings(options);
+    const TCsvImportOptions options = InitialImportOptions();
     m_Importer.SetOptions(options);
     m_Options->Load(options);
     m_Options->EnableBinary(false);
@@ -62,11 +61,7 @@ TfrmImport &TfrmImport::Shared()
 
 void TfrmImport::CreateControls()
 {
-    auto *pFormLayout = new QVBoxLayout(this);
-    pFormLayout->setContentsMargins(0, 0, 0, 0);
-    GradationBox1 = new TGradationBox(this);
-    GradationBox1->setObjectName(QStringLiteral("GradationBox1"));
-    pFormLayout->addWidget(GradationBox1);
+    GradationBox1 = CreateDialogBackground(*this);
     QWidget *p = GradationBox1;
     auto *pGrid = new QGridLayout(p);
 

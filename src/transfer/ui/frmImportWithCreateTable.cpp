@@ -62,8 +62,7 @@ TfrmImportWithCreateTable::TfrmImportWithCreateTable(QWidget *pOwner)
     setObjectName(QStringLiteral("frmImportWithCreateTable"));
     setWindowTitle(QStringLiteral("CSV/TSVファイルからテーブル作成（インポート）"));
     CreateControls();
-    TCsvImportOptions options = TCsvImportOptions::FromGlobalOption();
-    ReadBatchSettings(options);
+    const TCsvImportOptions options = InitialImportOptions();
     m_Importer.SetOptions(options);
     m_Options->Load(options);
 }
@@ -76,11 +75,7 @@ TfrmImportWithCreateTable::~TfrmImportWithCreateTable()
 
 void TfrmImportWithCreateTable::CreateControls()
 {
-    auto *pFormLayout = new QVBoxLayout(this);
-    pFormLayout->setContentsMargins(0, 0, 0, 0);
-    GradationBox1 = new TGradationBox(this);
-    GradationBox1->setObjectName(QStringLiteral("GradationBox1"));
-    pFormLayout->addWidget(GradationBox1);
+    GradationBox1 = CreateDialogBackground(*this);
     QWidget *p = GradationBox1;
     auto *pGrid = new QGridLayout(p);
 
