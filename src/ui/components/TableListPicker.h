@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TCodeAssistImageList;
+class TCommentDictionary;
+class TKqExConnection;
+class TTableList;
+
+// The table list of the dialogs that pick many tables of one database
+// (batch export, batch import, data masking): a schema choice, a filter
+// (plain text against names and comments in any case, or a regular
+// expression between slashes), kind boxes and a multi-select list drawn as
+// the kind's picture, the name, and the kind tag with the comment. Catalog
+// reads run on the connection's worker while the main window waits (Esc
+// cancels). Comments are read after the first listing, so that listing
+// filters on names only.
+class TTableListPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    // bPartitionBox: offer the partition-children box (off: never listed).
+    explicit TTableListPicker(QWidget *pParent = nullptr, bool bPartitionBox = true);
+    ~TTableListPicker() override;
+
+    // The database's connection, borrowed.
+    void SetConnection(TKqExConnection *pConnection) { m_Connection = pConnection; }
+    TKqExConnection *Connection() const { return m_Connection; }
+    // Pictures 2, 3 and 4 stand for tables, views and synonyms; none draws
+    // no pictures.
+    void SetImages(TCodeAssistImageList *pImages) { m_Images = pImages; }
+    // Shows the logical name instead of the kind tag and the comment.
+    void SetShowLogicalName(bool b) { m_bShowLogicalName = b; }
+
+    // Fills the schema choice (an empty entry for all schemas, then the
+    // connection's, the current one selected), lists, then reads the
+    // comments (a failure leaves none).
+    void Prepare();
+    // Lists the tables of the schema (empty: all) that pass the kinds and the
+    // filter.
+    void ListupTables(const QString &sSchema, const QString &sFilter);
+    void Relist();
+    // The listed full names, and those selected, in list order.
+    QStringList ListedNames() const;
+    QStringList SelectedNames() const;
+    // Deselects the named rows.
+    void Deselect(const QStringList &ssNames);
+    // The note drawn after a row's name.
+    QString ItemNote(int nRow) const;
+
+    QLabel *lbDatabase;
+    QComboBox *cbSchema;
+    QLineEdit *txFilter;
+    QCheckBox *ckListupTable;
+    QCheckBox *ckListupView;
+    QCheckBox *ckListupSynonym;
+    QCheckBox *ckListupSysTable;
+    QCheckBox *ckListupPartition = nullptr;
+    QListWidget *ltTableList;
+    QPushButton *btSelectAll;
+    QPushButton *btUnselectAll;
+    QCheckBox *ckEasyMultiSelect;
+
+protected:
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
+
+private:
+    void ckEasyMultiSelectClick();
+    void ReadComments();
+
+    TKqExConnection *m_Connection = nullptr;
+    TCodeAssistImageList *m_Images = nullptr;
+    bool m_bShowLogicalName = false;
+    std::shared_ptr<TTableList> m_TableList;
+    std::shared_ptr<TCommentDictionary> m_dicComments;
+};
