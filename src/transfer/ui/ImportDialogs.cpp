@@ -2,6 +2,7 @@
 
 #include "core/ShellServices.h"
 #include "ui/components/SmallDialog.h"
+#include "transfer/ui/frmBatchImport.h"
 #include "transfer/ui/frmImport.h"
 #include "transfer/ui/frmImportWithCreateTable.h"
 
@@ -18,6 +19,11 @@ void RegisterImportDialogs(IMainWindowService &MainWindow)
     dialogs.ImportWithCreateTable = [](TKqExConnection &Connection) {
         TfrmImportWithCreateTable dialog(PopupParent(nullptr));
         return dialog.ShowModalEx(Connection);
+    };
+    dialogs.BatchImport = [](TKqExConnection &Connection) {
+        TfrmBatchImport &dialog = TfrmBatchImport::Shared();
+        dialog.m_TargetConnection = &Connection;
+        dialog.exec();
     };
     MainWindow.RegisterImportDialogs(std::move(dialogs));
 }

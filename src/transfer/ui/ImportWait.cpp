@@ -64,3 +64,8 @@ TCsvImportProgress QueuedStatusProgress(QLabel *pStatus, const TCsvImportBase &I
             Qt::QueuedConnection);
     };
 }
+
+QWidget *SharedFormOwner()
+{
+    return ShellServices().MainWindow().MainWindow();
+}

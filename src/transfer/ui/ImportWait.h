@@ -3,6 +3,8 @@
 #include "db/connection/KqWorkerRun.h"
 #include "transfer/CsvImporter.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -26,3 +28,19 @@ TImportFileChooser &ImportFileChooser();
 // The progress of an import's row loop, shown in the label and in the main
 // window's status bar: queued from the worker to the main thread.
 TCsvImportProgress QueuedStatusProgress(QLabel *pStatus, const TCsvImportBase &Importer);
+
+// The main window, for the dialogs kept for the whole run.
+QWidget *SharedFormOwner();
+
+// The one instance of a dialog kept for the run: made on first use, owned
+// by the main window (without one, freed when the application quits).
+template<class TForm> TForm &SharedForm(QPointer<TForm> &Form)
+{
+    if (!Form) {
+        QWidget *pOwner = SharedFormOwner();
+        Form = new TForm(pOwner);
+        if (!pOwner)
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, Form, &QObject::deleteLater);
+    }
+    return *Form;
+}

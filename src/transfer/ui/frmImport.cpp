@@ -50,13 +50,7 @@ TfrmImport::~TfrmImport()
 TfrmImport &TfrmImport::Shared()
 {
     static QPointer<TfrmImport> s_Shared;
-    if (!s_Shared) {
-        QWidget *pMain = ShellServices().MainWindow().MainWindow();
-        s_Shared = new TfrmImport(pMain);
-        if (!pMain)
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, s_Shared, &QObject::deleteLater);
-    }
-    return *s_Shared;
+    return SharedForm(s_Shared);
 }
 
 void TfrmImport::CreateControls()
@@ -150,6 +144,12 @@ void TfrmImport::SetOptions(const TCsvImportOptions &Options)
 {
     m_Importer.SetOptions(Options);
     m_Options->Load(Options);
+}
+
+void TfrmImport::AdoptOptions(const TCsvImportOptions &Options, bool bImported)
+{
+    SetOptions(Options);
+    m_bResultOk = m_bResultOk || bImported;
 }
 
 void TfrmImport::FormShow()

@@ -47,6 +47,9 @@ public:
     // The options as the controls hold them, and back into the controls.
     TCsvImportOptions Options() const;
     void SetOptions(const TCsvImportOptions &Options);
+    // A batch run's options, kept for the next single import; with
+    // bImported they count as an OK result (the batch settings are saved).
+    void AdoptOptions(const TCsvImportOptions &Options, bool bImported);
     int ReadRowCount() const { return m_Importer.ReadRowCount(); }
     QString StatusText() const { return m_Importer.StatusText(); }
     bool IsRunning() const { return m_bRunning; }

@@ -1,0 +1,133 @@
+#include "ImportWindowFixture.h"
+#include "transfer/ui/ImportOptionControls.h"
+#include "transfer/ui/frmBatchImport.h"
+#include "transfer/ui/frmImport.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/TableListPicker.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+namespace {
+
+class frmBatchImportTest : public ImportWindowFixture
+{
+protected:
+    // Three tables named alike; answers the prefix.
+    QString ThreeTables()
+    {
+        const QString sPrefix = QStringLiteral("bi%1_").arg(SecureRandom(1 << 30));
+        for (int i = 1; i <= 3; ++i) {
+            m_pConnection->ExecuteSQL(QStringLiteral("create table %1%2 (id int, name varchar(20))").arg(sPrefix).arg(i));
+            m_ssTables << sPrefix + QString::number(i);
+        }
+        m_pConnection->ClearTableListCache();
+        return sPrefix;
+    }
+    // Lists the prefix's tables and selects them all.
+    static void SelectAll(TfrmBatchImport &Dialog, const QString &sPrefix)
+    {
+        Dialog.Picker->txFilter->setText(sPrefix);
+        Dialog.Picker->Relist();
+        Dialog.Picker->ltTableList->selectAll();
+    }
+    int Count(const QString &sTable)
+    {
+        return Rows(QStringLiteral("select count(*) from ") + sTable).value(0).toInt();
+    }
+};
+
+} // namespace
+
+// Three tables, the second file missing: the first is imported, the file
+// error is shown, the summary counts one, rows 2 and 3 stay selected; the
+// keys come back after a restart.
+TEST_P(frmBatchImportTest, MissingFileEndsTheRunAndKeysComeBack)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = ThreeTables();
+    QDir(m_Files.path()).mkpath(QStringLiteral("in"));
+    const QString sFolder = m_Files.filePath(QStringLiteral("in"));
+    for (int i : { 1, 3 }) {
+        QFile file(QDir(sFolder).filePath(QStringLiteral("%1%2.csv").arg(sPrefix).arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id,name\r\n1,a\r\n2,b\r\n");
+    }
+    QStringList ssSelected;
+    QStringList ssListed;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        SelectAll(dialog, sPrefix);
+        ssListed = dialog.Picker->ListedNames();
+        dialog.txImportFolder->setText(sFolder);
+        dialog.rbFileNameWithoutSchema->setChecked(true);
+        dialog.Picker->ckEasyMultiSelect->setChecked(true);
+        dialog.btImport->click();
+        ssSelected = dialog.Picker->SelectedNames();
+        dialog.btClose->click();
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    ASSERT_EQ(ssListed.size(), 3);
+    EXPECT_EQ(ssSelected, ssListed.mid(1));
+    EXPECT_EQ(Count(sPrefix + u'1'), 2);
+    EXPECT_EQ(Count(sPrefix + u'3'), 0);
+    const QStringList ssTexts = m_Fake.MessageTexts();
+    ASSERT_EQ(ssTexts.size(), 2) << ssTexts.join(u'|').toStdString();
+    EXPECT_TRUE(ssTexts[0].contains(sPrefix + QStringLiteral("2.csv")));
+    EXPECT_EQ(ssTexts[1], QStringLiteral("1 個のテーブルをインポートしました。"));
+
+    m_Window.reset();
+    QApplication::processEvents();
+    StartWindow();
+    bool bEasy = false;
+    QString sShownFolder;
+    bool bWithSchema = true;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        bEasy = dialog.Picker->ckEasyMultiSelect->isChecked();
+        sShownFolder = dialog.txImportFolder->text();
+        bWithSchema = dialog.rbFileNameWithSchema->isChecked();
+        dialog.btClose->click();
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    EXPECT_TRUE(bEasy);
+    EXPECT_EQ(sShownFolder, sFolder);
+    EXPECT_FALSE(bWithSchema);
+}
+
+// Individual mode shows the one-table dialog for each table.
+TEST_P(frmBatchImportTest, IndividualModeShowsTheOneTableDialogPerTable)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = ThreeTables();
+    m_ssFiles = { WriteFile(QStringLiteral("a.csv"), "id,name\r\n1,a\r\n"),
+        WriteFile(QStringLiteral("b.csv"), "id,name\r\n1,a\r\n2,b\r\n"), WriteFile(QStringLiteral("c.csv"), "id\r\n") };
+    int nShown = 0;
+    std::function<void(TfrmImport &)> answer = [&](TfrmImport &single) {
+        ++nShown;
+        single.btOk->click();
+        // The next table's dialog comes once this one has closed.
+        if (nShown < 3)
+            WhenModal<TfrmImport>(answer);
+    };
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        SelectAll(dialog, sPrefix);
+        dialog.ckIndividualSettings->setChecked(true);
+        dialog.SettingEnables();
+        EXPECT_FALSE(dialog.txImportFolder->isEnabled());
+        WhenModal<TfrmImport>(answer);
+        dialog.btImport->click();
+        dialog.btClose->click();
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    EXPECT_EQ(nShown, 3);
+    EXPECT_EQ(Count(sPrefix + u'1') + Count(sPrefix + u'2'), 3);
+    EXPECT_TRUE(m_Fake.MessageTexts().contains(QStringLiteral("2 個のテーブルをインポートしました。")))
+        << m_Fake.MessageTexts().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, frmBatchImportTest, ::testing::ValuesIn(kImportProducts),
+    [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
