@@ -89,7 +89,10 @@ TEST_P(frmImportTest, CancelStopsALongImport)
         return;
     const QString sTable = CreateTable(QStringLiteral("big_"), QStringLiteral("id int, name varchar(20), note varchar(20)"));
     ASSERT_TRUE(SelectTable(sTable));
-    m_ssFiles = { WriteFile(QStringLiteral("big.csv"), PeopleRows(200000)) };
+    // SQLite writes 200,000 single rows in about a second, before the first
+    // progress step: it gets more.
+    const int nFileRows = GetParam().pszEnv ? 200000 : 1000000;
+    m_ssFiles = { WriteFile(QStringLiteral("big.csv"), PeopleRows(nFileRows)) };
     QString sProgress;
     WhenModal<TfrmImport>([&](TfrmImport &dialog) {
         // Single-row statements make the run long enough to cancel.
@@ -111,7 +114,7 @@ TEST_P(frmImportTest, CancelStopsALongImport)
         << sProgress.toStdString();
     const int nRows = Rows(QStringLiteral("select count(*) from ") + sTable).value(0).toInt();
     EXPECT_GT(nRows, 0);
-    EXPECT_LT(nRows, 200000);
+    EXPECT_LT(nRows, nFileRows);
 }
 
 // An open transaction clears and disables the own transaction; Cancel
