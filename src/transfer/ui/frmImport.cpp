@@ -220,8 +220,13 @@ void TfrmImport::ReadFirstRow()
 void TfrmImport::FillMappingList()
 {
     ltDatafile->clear();
+    // Rows as high as the selector laid over them.
+    const QSize rowSize(0, cmbItemSelector->sizeHint().height());
     for (const TCsvMappingItem &item : m_Importer.MappingList())
         ltDatafile->addItem(item.sText);
+    for (QListWidget *pList : { ltDataset, ltDatafile })
+        for (int i = 0; i < pList->count(); ++i)
+            pList->item(i)->setSizeHint(rowSize);
     cmbItemSelector->clear();
     for (const TCsvMappingItem &item : m_Importer.SelectorList())
         cmbItemSelector->addItem(item.sText, item.nCode);
@@ -246,7 +251,7 @@ void TfrmImport::PlaceSelector()
         return;
     }
     const QRect rect = ltDatafile->visualItemRect(ltDatafile->item(nRow));
-    cmbItemSelector->setGeometry(0, rect.top(), ltDatafile->viewport()->width(), qMax(rect.height(), 22));
+    cmbItemSelector->setGeometry(0, rect.top(), ltDatafile->viewport()->width(), rect.height());
     cmbItemSelector->setCurrentIndex(cmbItemSelector->findText(ltDatafile->item(nRow)->text()));
     cmbItemSelector->show();
 }

@@ -62,6 +62,9 @@ protected:
     }
     void TearDown() override
     {
+        // A transaction left open would take the drops back with it.
+        if (m_pConnection && m_pConnection->InTransaction())
+            m_pConnection->RollbackTrans();
         for (const QString &sTable : m_ssTables) {
             try {
                 m_pConnection->ExecuteSQL(QStringLiteral("drop table ") + sTable);
