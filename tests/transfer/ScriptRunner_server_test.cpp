@@ -42,8 +42,12 @@ protected:
         }
         VELQ_TEST_SERVER(server, product.pszEnv);
         if (QLatin1String(product.pszProvider) == QLatin1String("Interbase"))
-            m_connection = OpenServer(server, QStringLiteral("Interbase"), QStringLiteral("script_runner.fdb"));
-        else
+        {
+            // One database file per test: the tests run in parallel processes.
+            QString sFile = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            sFile.replace(QLatin1Char('/'), QLatin1Char('_'));
+            m_connection = OpenServer(server, QStringLiteral("Interbase"), QStringLiteral("script_%1.fdb").arg(sFile));
+        } else
             Connect(QStringLiteral("__ConnectionType=Internal;")
                 + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), server));
     }

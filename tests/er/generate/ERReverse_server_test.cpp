@@ -251,8 +251,8 @@ TEST_F(ERReverseServerTest, SQLiteTablesKeysIndexesAndForeignKeys)
     c.ClearTableListCache();
     auto Doc = Reverse(c);
     EXPECT_EQ(Describe(*Doc), Expected("int", "varchar(20)", "char", "rv_head"));
-    // The vendor's column list gives no defaults.
-    EXPECT_EQ(Doc->SearchEntity("rv_head")->GetAttribute(1)->DefaultValue, QString());
+    // The vendor's column list gives the default as the table declares it.
+    EXPECT_EQ(Doc->SearchEntity("rv_head")->GetAttribute(1)->DefaultValue, QStringLiteral("'x'"));
 }
 
 TEST_F(ERReverseServerTest, MariaDbTablesKeysIndexesAndForeignKeys)

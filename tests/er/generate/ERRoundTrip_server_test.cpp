@@ -214,9 +214,7 @@ TEST_F(ERRoundTripServerTest, SQLite)
     TServerShape Shape;
     Shape.bComments = false;
     Shape.bRelations = false;
-    // The vendor's column list gives no defaults.
     Shape.Types = { {"decimal(10,2)", "decimal(10, 2)"} };
-    Shape.Defaults = { {"'none'", ""}, {"0", ""} };
     EXPECT_EQ(Describe(*ReadBack(c, QString()), nullptr), Describe(*Doc, &Shape));
 }
 
