@@ -97,6 +97,71 @@ TEST_P(frmBatchImportTest, MissingFileEndsTheRunAndKeysComeBack)
     EXPECT_FALSE(bWithSchema);
 }
 
+// Close while the first of three tables is being filled asks the run to stop
+// and leaves the dialog open until it has: the cancel is reported, then the
+// summary, and the later tables stay empty.
+TEST_P(frmBatchImportTest, CloseDuringARunCancelsItAndClosesWhenItEnds)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = ThreeTables();
+    QDir(m_Files.path()).mkpath(QStringLiteral("in"));
+    const QString sFolder = m_Files.filePath(QStringLiteral("in"));
+    // SQLite writes 200,000 single rows before the status shows: it gets more.
+    const int nFileRows = GetParam().pszEnv ? 200000 : 1000000;
+    for (int i = 1; i <= 3; ++i) {
+        QFile file(QDir(sFolder).filePath(QStringLiteral("%1%2.csv").arg(sPrefix).arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id,name\r\n");
+        for (int n = 1; n <= (i == 1 ? nFileRows : 2); ++n)
+            file.write(QByteArray::number(n) + ",n" + QByteArray::number(n) + "\r\n");
+    }
+    QString sProgress;
+    bool bOpenAfterClose = false;
+    bool bRunningAfterClose = false;
+    bool bOpenAfterRun = true;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        SelectAll(dialog, sPrefix);
+        dialog.txImportFolder->setText(sFolder);
+        dialog.rbFileNameWithoutSchema->setChecked(true);
+        // Single-row statements make the run long enough to close.
+        dialog.m_Options->ckUseBatchInsert->setChecked(false);
+        auto *pPoll = new QTimer(&dialog);
+        QObject::connect(pPoll, &QTimer::timeout, &dialog, [&, pPoll] {
+            if (!dialog.IsRunning() || dialog.lbStatus->text().isEmpty())
+                return;
+            pPoll->stop();
+            sProgress = dialog.lbStatus->text();
+            dialog.btClose->click();
+            bOpenAfterClose = dialog.isVisible();
+            bRunningAfterClose = dialog.IsRunning();
+        });
+        pPoll->start(20);
+        dialog.btImport->click();
+        // The close was queued for when the run ended; it has not come yet.
+        bOpenAfterRun = dialog.isVisible();
+        // Without it the dialog would wait here for ever.
+        QTimer::singleShot(5000, &dialog, [&dialog] {
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open after the run";
+                dialog.done(0);
+            }
+        });
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    EXPECT_TRUE(sProgress.contains(sPrefix + u'1')) << sProgress.toStdString();
+    EXPECT_TRUE(bOpenAfterClose);
+    EXPECT_TRUE(bRunningAfterClose);
+    EXPECT_TRUE(bOpenAfterRun);
+    EXPECT_FALSE(TfrmBatchImport::Shared().isVisible());
+    EXPECT_EQ(m_Fake.MessageTexts(),
+        (QStringList { QStringLiteral("インポート処理はキャンセルされました。"),
+            QStringLiteral("1 個のテーブルをインポートしました。") }))
+        << m_Fake.MessageTexts().join(u'|').toStdString();
+    EXPECT_LT(Count(sPrefix + u'1'), nFileRows);
+    EXPECT_EQ(Count(sPrefix + u'2') + Count(sPrefix + u'3'), 0);
+}
+
 // Individual mode shows the one-table dialog for each table.
 TEST_P(frmBatchImportTest, IndividualModeShowsTheOneTableDialogPerTable)
 {
