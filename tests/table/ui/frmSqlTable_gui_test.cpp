@@ -652,8 +652,6 @@ TEST_P(frmSqlTableLive, ColumnsWithADefaultAreListedRequiredButNotRequiredAndAVi
 {
     if (!StartProduct(GetParam()))
         GTEST_SKIP() << "no server";
-    if (GetParam().pszEnv && QLatin1String(GetParam().pszName) == QLatin1String("PostgreSQL"))
-        GTEST_SKIP() << "the PostgreSQL driver does not tell NOT NULL columns";
     const QString sFull = MakeTable(QString(), Unique("Req"), 0, QStringLiteral(", n int not null default 0, m int not null"));
     TfrmSqlTable *pWindow = Open(sFull);
     ASSERT_TRUE(pWindow);

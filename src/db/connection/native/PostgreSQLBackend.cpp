@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -193,6 +194,10 @@ private:
         std::vector<Oid> Types;
     };
     TRunParams ParamsOf(const std::vector<TNativeParamValue> &Values) const;
+    // Parses the statement as the unnamed prepared statement and reads the
+    // tables its result columns come from, in one round trip, so their
+    // columns' facts can be asked before the rows hold the connection.
+    std::vector<Oid> DescribeTables(PGconn *Conn, const TRunParams &Run);
 
     // A batch sent in the open pipeline: its commands (each gives its
     // results and a null) and rows.
@@ -221,6 +226,9 @@ private:
     TPgBackend &m_Backend;
     QByteArray m_Sql;
     std::vector<TFieldType> m_Types;
+    // The tables of the result's columns, described at the first run.
+    bool m_bDescribed = false;
+    std::vector<Oid> m_Tables;
     // The open pipeline: its batches whose results are unread, oldest
     // first, and whether each batch is a transaction of its own.
     bool m_bPipelineOpen = false;
@@ -365,6 +373,8 @@ public:
         if (PQserverVersion(conn) == 0)
             throw ENativeError(QStringLiteral("Unable to get server version"));
         const int nVersion = PQserverVersion(conn);
+        m_nServerVersion = nVersion;
+        m_RequiredColumns.clear();
         m_sServerVersion = nVersion >= 100000 ? QStringLiteral("%1.%2").arg(nVersion / 10000).arg(nVersion % 10000)
                                               : QStringLiteral("%1.%2.%3")
                                                     .arg(nVersion / 10000)
@@ -442,6 +452,7 @@ public:
         std::int32_t nRows = -1;
         for (; result; result.reset(PQgetResult(conn))) {
             CheckResult(result.get());
+            NoteCommand(result.get());
             nRows = AffectedRows(result.get());
         }
         return nRows;
@@ -717,6 +728,58 @@ public:
         return it == m_GeometryTypes.end() ? 0 : it->second;
     }
 
+    // Redshift is left out: no Redshift server checks the description and
+    // the catalog query here, so its fields stay unmarked.
+    bool MarksRequiredColumns() const { return !m_bRedshift; }
+    // Learns which columns of the tables not yet known must be given a
+    // value: NOT NULL ones the server does not fill itself (an identity, a
+    // generated column, a sequence's "nextval(" default as serial writes
+    // it). One catalog query for all of them; true when it ran one.
+    bool LearnRequiredColumns(const std::vector<Oid> &Tables)
+    {
+        QByteArray unknown;
+        for (const Oid nTable : Tables) {
+            if (!m_RequiredColumns.contains(nTable))
+                unknown += (unknown.isEmpty() ? "{" : ",") + QByteArray::number(nTable);
+        }
+        if (unknown.isEmpty())
+            return false;
+        unknown += '}';
+        QByteArray sql = "SELECT a.attrelid, a.attnum FROM pg_attribute a LEFT JOIN pg_attrdef d "
+                         "ON d.adrelid = a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = ANY ($1::oid[]) "
+                         "AND a.attnum > 0 AND a.attnotnull AND NOT a.attisdropped "
+                         "AND coalesce(pg_get_expr(d.adbin, d.adrelid), '') NOT LIKE 'nextval(%'";
+        if (m_nServerVersion >= 100000)
+            sql += " AND a.attidentity = ''";
+        if (m_nServerVersion >= 120000)
+            sql += " AND a.attgenerated = ''";
+        const char *const values[] = { unknown.constData() };
+        const TPgResultPtr result(PQexecParams(m_pConn, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0));
+        if (!result)
+            RaiseConnectionError();
+        CheckResult(result.get());
+        // A table with no such column is known as well.
+        for (const Oid nTable : Tables)
+            m_RequiredColumns[nTable];
+        for (int nRow = 0; nRow < PQntuples(result.get()); ++nRow) {
+            const Oid nTable = static_cast<Oid>(std::strtoul(PQgetvalue(result.get(), nRow, 0), nullptr, 10));
+            m_RequiredColumns[nTable].insert(std::atoi(PQgetvalue(result.get(), nRow, 1)));
+        }
+        return true;
+    }
+    bool IsRequiredColumn(Oid nTable, int nColumn) const
+    {
+        const auto it = m_RequiredColumns.find(nTable);
+        return it != m_RequiredColumns.end() && it->second.contains(nColumn);
+    }
+    // A table altered through this connection may have changed its columns:
+    // they are learnt again.
+    void NoteCommand(const PGresult *Result)
+    {
+        if (qstrcmp(PQcmdStatus(const_cast<PGresult *>(Result)), "ALTER TABLE") == 0)
+            m_RequiredColumns.clear();
+    }
+
 private:
     // Rows of a statement as text, for the facts read at connect.
     QStringList QueryText(const QString &sSql)
@@ -750,6 +813,10 @@ private:
     QString m_sServerVersion;
     QString m_sServerVersionFull;
     std::map<Oid, int> m_GeometryTypes;
+    int m_nServerVersion = 0;
+    // The required columns (by number) of each table whose columns are
+    // known, by table OID.
+    std::map<Oid, std::set<int>> m_RequiredColumns;
     std::int32_t m_nLastErrorPos = -1;
 };
 
@@ -783,8 +850,22 @@ std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamV
 
     const std::lock_guard lock(m_Backend.Mutex());
     PGconn *conn = m_Backend.BeginCommand();
-    if (!PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(),
-            run.Lengths.data(), run.Formats.data(), 0))
+    // The facts of the result's table columns are read while the connection
+    // is still free; the statement parsed for that runs as it is, unless the
+    // catalog query replaced it.
+    bool bParsed = false;
+    if (!m_bDescribed && m_Backend.MarksRequiredColumns()) {
+        m_Tables = DescribeTables(conn, run);
+        m_bDescribed = true;
+        bParsed = true;
+    }
+    if (m_Backend.LearnRequiredColumns(m_Tables))
+        bParsed = false;
+    const int nSent = bParsed
+        ? PQsendQueryPrepared(conn, "", nParams, run.Values.data(), run.Lengths.data(), run.Formats.data(), 0)
+        : PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(), run.Lengths.data(),
+            run.Formats.data(), 0);
+    if (!nSent)
         m_Backend.RaiseConnectionError();
     PQsetSingleRowMode(conn);
     TPgResultPtr first(PQgetResult(conn));
@@ -805,7 +886,47 @@ std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamV
     m_Backend.CheckResult(first.get());
     if (error)
         m_Backend.CheckResult(error.get());
+    m_Backend.NoteCommand(first.get());
     return std::make_unique<TPgCursor>(m_Backend, std::move(first), false);
+}
+
+std::vector<Oid> TPgStatement::DescribeTables(PGconn *Conn, const TRunParams &Run)
+{
+    const int nParams = static_cast<int>(Run.Types.size());
+    if (!PQenterPipelineMode(Conn))
+        m_Backend.RaiseConnectionError();
+    if (PQsendPrepare(Conn, "", m_Sql.constData(), nParams, Run.Types.data()) != 1
+        || PQsendDescribePrepared(Conn, "") != 1 || PQpipelineSync(Conn) != 1) {
+        PQexitPipelineMode(Conn);
+        m_Backend.RaiseConnectionError();
+    }
+    std::vector<Oid> tables;
+    TPgResultPtr error;
+    // The parse's results, then the description's (skipped after a failed
+    // parse), then the end of the pipeline.
+    for (int nCommand = 0; nCommand < 2; ++nCommand) {
+        for (TPgResultPtr result(PQgetResult(Conn)); result; result.reset(PQgetResult(Conn))) {
+            const ExecStatusType status = PQresultStatus(result.get());
+            if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+                if (!error)
+                    error = std::move(result);
+            } else if (nCommand == 1 && status == PGRES_COMMAND_OK) {
+                for (int i = 0; i < PQnfields(result.get()); ++i) {
+                    const Oid nTable = PQftable(result.get(), i);
+                    if (nTable != InvalidOid && std::find(tables.begin(), tables.end(), nTable) == tables.end())
+                        tables.push_back(nTable);
+                }
+            }
+        }
+    }
+    const TPgResultPtr sync(PQgetResult(Conn));
+    const bool bSynced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+    PQexitPipelineMode(Conn);
+    if (error)
+        m_Backend.CheckResult(error.get());
+    if (!bSynced)
+        m_Backend.RaiseConnectionError();
+    return tables;
 }
 
 // Sends what the library holds for a pipeline, taking in the server's
@@ -1093,6 +1214,7 @@ TPgCursor::TPgCursor(TPgBackend &Backend, TPgResultPtr First, bool bStreaming)
         TFieldDef def = PgColumnDef(nType, PQfmod(result, i), m_Backend.GeometrySubType(nType));
         def.sName = m_Backend.Decode(pName, static_cast<qsizetype>(strlen(pName)));
         m_Backend.ApplyTypeHook(PgTypeName(nType, m_Backend.GeometrySubType(nType)), def);
+        def.bRequired = m_Backend.IsRequiredColumn(PQftable(result, i), PQftablecol(result, i));
         m_Readers.push_back(PgColumnReader(nType, def, m_Backend.GeometrySubType(nType) != 0));
         m_Columns.push_back(std::move(def));
     }
