@@ -215,7 +215,7 @@ TEST_F(SqlScriptDialogTest, CloseCancelsALongStatementOnPostgreSQL)
     dialog.m_Connection = window.GetConnection(QStringLiteral("pg"));
     dialog.show();
     QApplication::processEvents();
-    dialog.txRunScriptFile->setText(Write(QStringLiteral("sleep.sql"), "select pg_sleep(30);\nselect 1;\n"));
+    dialog.txRunScriptFile->setText(Write(QStringLiteral("sleep.sql"), "select pg_sleep(29.5);\nselect 1;\n"));
     dialog.ckErrorStop->setChecked(false);
     bool bDone = false;
     dialog.OnRunFinished = [&bDone] { bDone = true; };
@@ -233,10 +233,14 @@ TEST_F(SqlScriptDialogTest, CloseCancelsALongStatementOnPostgreSQL)
     EXPECT_TRUE(bDone);
     EXPECT_EQ(m_Fake.MessageTexts().value(0), QStringLiteral("0 件のSQLを正常に実行しました。\r1 件のエラーがありました。"));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.m_Connection->Query1(QStringLiteral("select count(*) from pg_stat_activity where pid <> "
-                                                         "pg_backend_pid() and query like 'select pg_sleep(30)%'"
-                                                         " and state = 'active'")),
-        QStringLiteral("0"));
+    // The sleep's own length tells it from other tests' sleeps on the same server; the
+    // server may take a moment to mark the cancelled backend idle.
+    const QString sActive = QStringLiteral("select count(*) from pg_stat_activity where pid <> pg_backend_pid() "
+                                           "and query like 'select pg_sleep(29.5)%' and state = 'active'");
+    QString sCount;
+    for (int i = 0; i < 200 && (sCount = dialog.m_Connection->Query1(sActive)) != QStringLiteral("0"); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(sCount, QStringLiteral("0"));
 }
 
 // The box draws the empty entry's prompt, an ODBC name in green, a colour
