@@ -9,10 +9,9 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "dbtools/CreateSqlGenerator.h"
-#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
-#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/ControlRoutines.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
@@ -71,13 +70,7 @@ public:
         pPainter->drawText(text.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sName);
         const QString sLName = m_Form.m_dicColumnComments ? m_Form.m_dicColumnComments->Get(sName) : QString();
         if (!sLName.isEmpty()) {
-            const TKqOption &opt = GlobalOption();
-            QFont font = option.font;
-            font.setBold(opt.SqlEditorCommentBold);
-            font.setItalic(opt.SqlEditorCommentItalic);
-            pPainter->setFont(font);
-            if (!bSelected)
-                pPainter->setPen(ColorToQColor(opt.SqlEditorCommentColor));
+            UseCommentStyle(*pPainter, option.font, bSelected);
             const int nLeft = option.fontMetrics.horizontalAdvance(sName + QStringLiteral("AA")) + 2;
             pPainter->drawText(text.adjusted(nLeft, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sLName);
         }

@@ -1,9 +1,8 @@
 #include "ai/ui/AiTableItemDelegate.h"
 
 #include "db/connection/TableList.h"
-#include "settings/KqOption.h"
 #include "sql/editor/CodeAssistImageList.h"
-#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -63,13 +62,7 @@ void TAiTableItemDelegate::paint(QPainter *pPainter, const QStyleOptionViewItem 
     pPainter->drawText(
         QRect(nNameLeft, rect.top(), rect.right() - nNameLeft, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, sName);
     const int nNoteLeft = nNameLeft + Option.fontMetrics.horizontalAdvance(sName + QStringLiteral("AA"));
-    const TKqOption &options = GlobalOption();
-    QFont font = Option.font;
-    font.setBold(options.SqlEditorCommentBold);
-    font.setItalic(options.SqlEditorCommentItalic);
-    pPainter->setFont(font);
-    if (!bSelected)
-        pPainter->setPen(ColorToQColor(options.SqlEditorCommentColor));
+    UseCommentStyle(*pPainter, Option.font, bSelected);
     pPainter->drawText(QRect(nNoteLeft, rect.top(), qMax(0, rect.right() - nNoteLeft), rect.height()),
         Qt::AlignLeft | Qt::AlignVCenter, Index.data(kKindRole).toString() + Index.data(kCommentRole).toString());
     pPainter->restore();

@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "shell/OdbcAdministrator.h"
+#include "ui/components/ControlRoutines.h"
 #include "ui/components/FileDialog.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
@@ -84,13 +85,7 @@ public:
         x += metrics.horizontalAdvance(sName + QStringLiteral("AA"));
 
         if (pRow && x <= rect.right()) {
-            const TKqOption &option = GlobalOption();
-            QFont font = Option.font;
-            font.setBold(option.SqlEditorCommentBold);
-            font.setItalic(option.SqlEditorCommentItalic);
-            pPainter->setFont(font);
-            if (!bSelected)
-                pPainter->setPen(ColorToQColor(option.SqlEditorCommentColor));
+            UseCommentStyle(*pPainter, Option.font, bSelected);
             pPainter->setClipRect(QRect(x, rect.top(), rect.right() - x + 1, rect.height()));
             pPainter->drawText(
                 QRect(x, y, rect.right() - x + 1, h), Qt::AlignLeft | Qt::AlignVCenter, pRow->sComment);

@@ -1,7 +1,9 @@
 #include "ui/components/ControlRoutines.h"
 
 #include "core/HtmlSupport.h"
+#include "settings/KqOption.h"
 #include "transfer/DataSetHtml.h"
+#include "ui/components/GDIPlusHelper.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -13,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -154,6 +157,17 @@ void InstallHtmlClipboardWriter()
     SetHtmlClipboardWriter([](const QString &sHtmlFragment, const QString &sPlainText) {
         HtmlToClipboard(sHtmlFragment, sPlainText);
     });
+}
+
+void UseCommentStyle(QPainter &Painter, const QFont &Base, bool bSelected)
+{
+    const TKqOption &Options = GlobalOption();
+    QFont Font = Base;
+    Font.setBold(Options.SqlEditorCommentBold);
+    Font.setItalic(Options.SqlEditorCommentItalic);
+    Painter.setFont(Font);
+    if (!bSelected)
+        Painter.setPen(ColorToQColor(Options.SqlEditorCommentColor));
 }
 
 QToolButton *NewToolButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint)

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+class QFont;
 class QGroupBox;
+class QPainter;
 class QToolButton;
 class QWidget;
 
@@ -40,6 +42,10 @@ bool IsMouseOverControl(const QWidget *pControl, QPoint cursorPos);
 void RefreshControls(QWidget *pControl);
 
 // A flat toolbar button of the given object name, text and hint.
+// Draws what follows in the SQL editor's comment style (bold, italic, colour) over
+// Base; a selected item keeps the painter's pen, the selection's text colour.
+void UseCommentStyle(QPainter &Painter, const QFont &Base, bool bSelected);
+
 QToolButton *NewToolButton(QWidget *pParent, const char *pName, const QString &sText, const QString &sHint);
 
 // How a file is shown in the desktop's file manager: asking the file manager

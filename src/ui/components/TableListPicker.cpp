@@ -6,10 +6,9 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/KqWorkerRun.h"
 #include "db/connection/TableList.h"
-#include "settings/KqOption.h"
 #include "sql/editor/CodeAssistImageList.h"
 #include "transfer/TableListing.h"
-#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/ControlRoutines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,15 +65,9 @@ public:
         const QString sNote = Index.data(kNoteRole).toString();
         if (sNote.isEmpty())
             return;
-        const TKqOption &options = GlobalOption();
-        QFont font = option.font;
-        font.setBold(options.SqlEditorCommentBold);
-        font.setItalic(options.SqlEditorCommentItalic);
-        const bool bSelected = Option.state & QStyle::State_Selected;
         pPainter->save();
-        pPainter->setFont(font);
-        pPainter->setPen(bSelected ? Option.palette.color(QPalette::HighlightedText)
-                                   : ColorToQColor(options.SqlEditorCommentColor));
+        pPainter->setPen(Option.palette.color(QPalette::HighlightedText));
+        UseCommentStyle(*pPainter, option.font, Option.state & QStyle::State_Selected);
         const int nLeft = option.rect.left() + option.decorationSize.width() + 8
             + QFontMetrics(option.font).horizontalAdvance(Index.data(Qt::DisplayRole).toString()) + 24;
         pPainter->drawText(QRect(nLeft, option.rect.top(), option.rect.right() - nLeft, option.rect.height()),

@@ -22,7 +22,7 @@
 #include "ui/components/ColorBox.h"
 #include "ui/components/CudColors.h"
 #include "ui/components/FontNameComboBox.h"
-#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/ControlRoutines.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
@@ -61,15 +61,10 @@ public:
         const QString sNote = Index.data(kNoteRole).toString();
         if (sNote.isEmpty())
             return;
-        const TKqOption &Options = GlobalOption();
-        QFont Font = Option.font;
-        Font.setBold(Options.SqlEditorCommentBold);
-        Font.setItalic(Options.SqlEditorCommentItalic);
         const int nLeft = Option.rect.left() + 4 + Option.fontMetrics.horizontalAdvance(sName + QStringLiteral("AA"));
         pPainter->save();
-        pPainter->setFont(Font);
-        pPainter->setPen((Option.state & QStyle::State_Selected) ? Option.palette.highlightedText().color()
-                                                                 : ColorToQColor(Options.SqlEditorCommentColor));
+        pPainter->setPen(Option.palette.highlightedText().color());
+        UseCommentStyle(*pPainter, Option.font, Option.state & QStyle::State_Selected);
         pPainter->drawText(QRect(nLeft, Option.rect.top(), Option.rect.right() - nLeft, Option.rect.height()),
             Qt::AlignLeft | Qt::AlignVCenter, sNote);
         pPainter->restore();
