@@ -12,6 +12,7 @@
 #include "er/model/ERPage.h"
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
+#include "transfer/TableListing.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -109,37 +110,21 @@ QString FieldTypeToBuiltinDomain(TFieldType FieldType, int nSize)
 QStringList ERListupTables(const TTableList &List, const QString &sSchema, const QString &sFilter,
     const TCommentDictionary *LNames, const TERListupOptions &Options)
 {
-    std::optional<QRegularExpression> Expression;
-    if (sFilter.size() >= 1 && sFilter.startsWith(QLatin1Char('/')) && sFilter.endsWith(QLatin1Char('/'))) {
-        // The text between the slashes as typed: upper-casing it would turn
-        // \d, \w, \s and \b into their negations.
-        const QString sPattern = sFilter.size() >= 2 ? sFilter.mid(1, sFilter.size() - 2) : QString();
-        if (sPattern.isEmpty())
-            return {};
-        Expression.emplace(sPattern, QRegularExpression::CaseInsensitiveOption);
-        if (!Expression->isValid())
-            return {};
-    }
-    const QString sUpperFilter = sFilter.toUpper();
+    // Here an empty pattern between slashes ("/", "//") lists nothing; the
+    // shared listing would take "//" for all and "/" for plain text.
+    if (sFilter.size() <= 2 && sFilter.startsWith(QLatin1Char('/')) && sFilter.endsWith(QLatin1Char('/')))
+        return {};
+    TTableListupKinds Kinds;
+    Kinds.bTable = Options.bTable;
+    Kinds.bView = Options.bView;
+    Kinds.bSynonym = Options.bSynonym;
+    Kinds.bPartition = Options.bPartition;
+    // System tables are in the list only when the caller asked for them.
+    Kinds.bSysTable = true;
+    const std::unique_ptr<TTableList> Listed = TTableListing::ListupTables(List, Kinds, sSchema, sFilter, LNames);
     QStringList Result;
-    for (qsizetype i = 0; i < List.Count(); ++i) {
-        const std::shared_ptr<TTableInfo> Info = List.GetTableInfo(i);
-        const bool bPlain = !Info->IsView() && !Info->IsMaterializedView() && !Info->IsSynonym() && !Info->IsSystem();
-        if ((!Options.bTable && bPlain) || (!Options.bView && (Info->IsView() || Info->IsMaterializedView()))
-            || (!Options.bSynonym && Info->IsSynonym())
-            || (!Options.bPartition && !Info->PartitionParentName().isEmpty())
-            || (!sSchema.isEmpty() && Info->SchemaName != sSchema))
-            continue;
-        const QString &sName = List.TableList().Strings(i);
-        const QString sLName = LNames ? LNames->Get(sName) : QString();
-        bool bAdd = sFilter.isEmpty();
-        if (Expression)
-            bAdd = Expression->match(sName + QLatin1Char('\t') + sLName).hasMatch();
-        else if (!bAdd)
-            bAdd = sName.toUpper().contains(sUpperFilter) || sLName.toUpper().contains(sUpperFilter);
-        if (bAdd)
-            Result.append(sName);
-    }
+    for (qsizetype i = 0; i < Listed->Count(); ++i)
+        Result.append(Listed->TableList().Strings(i));
     return Result;
 }
 
