@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,5 +21,8 @@ public:
     QString ObjectName;
     QString ObjectType;
     QString OverloadId;
+    // The unit's lines as last saved from or read into the editor, and their
+    // marks (bits of TSourceLineMark; a line past the list's end has none).
     QStringList Sources;
+    QList<int> Marks;
 };

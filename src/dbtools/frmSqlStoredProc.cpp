@@ -96,6 +96,7 @@ void TfrmSqlStoredProc::FormCreate()
     pLayout->setMenuBar(MainMenu);
     pLayout->addWidget(pToolbar);
     CreatePages();
+    CreateEditMenu();
     pLayout->addWidget(pcMain, 1);
 
     ExportSaveDialog = new TSaveTextFileDialog(this);
@@ -223,8 +224,8 @@ void TfrmSqlStoredProc::CreateToolbarAndMenu(QWidget *pToolbar)
     menuStoredProcToExcel = add(
         "menuStoredProcToExcel", QStringLiteral("Excel で表示(&L)"), {}, &TfrmSqlStoredProc::menuStoredProcToExcelClick);
     menuStoredProc->addSeparator();
-    menuStoredProcApplySource
-        = add("menuStoredProcApplySource", QStringLiteral("ソースの修正を反映"), QKeySequence(Qt::CTRL | Qt::Key_F5), nullptr);
+    menuStoredProcApplySource = add("menuStoredProcApplySource", QStringLiteral("ソースの修正を反映"),
+        QKeySequence(Qt::CTRL | Qt::Key_F5), &TfrmSqlStoredProc::menuStoredProcApplySourceClick);
 
     // The toolbar buttons carry the menu's handlers.
     const auto wire = [this](QToolButton *pButton, void (TfrmSqlStoredProc::*pHandler)()) {
@@ -268,17 +269,8 @@ void TfrmSqlStoredProc::CreatePages()
     pResultLayout->addWidget(gridData);
     pcMain->addTab(tsResult, QStringLiteral("結果セット"));
 
-    tsSource = new QWidget(pcMain);
-    tsSource->setObjectName(QStringLiteral("tsSource"));
-    auto *pSourceLayout = new QVBoxLayout(tsSource);
-    pSourceLayout->setContentsMargins(0, 0, 0, 0);
-    cmbSourceProcedures = new QComboBox(tsSource);
-    cmbSourceProcedures->setObjectName(QStringLiteral("cmbSourceProcedures"));
-    memoSource = new TCodeAssistEditor(tsSource);
-    memoSource->setObjectName(QStringLiteral("memoSource"));
-    pSourceLayout->addWidget(cmbSourceProcedures);
-    pSourceLayout->addWidget(memoSource, 1);
-    pcMain->addTab(tsSource, QStringLiteral("ソース"));
+    CreateSourcePage();
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { GuardHandler([this] { pageMainChange(); }); });
 }
 
 void TfrmSqlStoredProc::ApplyGridSettings()
@@ -290,7 +282,7 @@ void TfrmSqlStoredProc::ApplyGridSettings()
 
 QList<QMenu *> TfrmSqlStoredProc::DocumentMenus() const
 {
-    return { menuStoredProc };
+    return { menuEdit, menuStoredProc };
 }
 
 void TfrmSqlStoredProc::FormActivate()
@@ -322,6 +314,7 @@ void TfrmSqlStoredProc::ShowEx(TKqExConnection *connTarget, const QString &sFull
     SetCommandState(TStoredProcCommandState::Idle(m_Connection->IsReadOnly()));
 
     BuildSourceUnits();
+    ReloadSource(true);
     SetCaption(m_Connection->DatabaseName() + QStringLiteral(" . ") + m_sFullStoredProcName);
 
     // The catalog is read on a worker while the window waits; the worker

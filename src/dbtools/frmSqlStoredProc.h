@@ -2,10 +2,12 @@
 
 #include "dbtools/ProcedureInfo.h"
 #include "dbtools/StoredProcParams.h"
+#include "editor/ConnectionFunctionHint.h"
 #include "shell/KqMdiClientBase.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +19,9 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+class QSplitter;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QWidget;
 class IMainWindowService;
@@ -31,12 +35,15 @@ class TSPParamList;
 class TSPParamListOverloads;
 class TSaveTextFileDialog;
 class TSqlStoredProcThread;
+class TCodeListupList;
+class TfrmFunctionHint;
 
 // The document window that runs one stored procedure or function of a
 // connection: one overload's parameters as rows, a run on the connection's
 // stored-procedure thread, the output values and the returned result set,
-// and its export to CSV/TSV or a workbook.
-class TfrmSqlStoredProc : public TfrmKqMdiClientBase
+// and its export to CSV/TSV or a workbook. Its source page edits the
+// procedure's source units and applies them to the database.
+class TfrmSqlStoredProc : public TfrmKqMdiClientBase, public TConnectionFunctionHintTarget
 {
     Q_OBJECT
 public:
@@ -94,6 +101,62 @@ public:
     // encoding, CR LF line breaks, on a worker under the progress window.
     void ExportResultSet(const QString &sFileName, const TEncoding *pEncoding);
 
+    // ---- Source page (frmSqlStoredProcSource.cpp)
+
+    // Reads the source of every unit, or of the selected one, through the
+    // source connection; "SQLを処理中のためこの動作は行えません。" while it is
+    // busy. The lines that remain keep their marks.
+    void ReloadSource(bool bAll);
+    // What the editor's text creates (see CheckPLSQL in StoredProcSource.h).
+    bool CheckPLSQL(QString &sTypeName, QString &sSchemaName, QString &sProcName);
+    // Lists the compile errors of the unit the editor's text creates (Oracle
+    // only); a failing query leaves the panel as it is.
+    void ShowPLSQLError();
+    void ClosePLSQLError();
+    TDataSet *ErrorListDataSet() const;
+    void SetErrorListDataSet(std::unique_ptr<TDataSet> DataSet);
+    void CommentoutSelText();
+    void UncommentoutSelText();
+    void menuStoredProcApplySourceClick();
+    void SpeedButton1Click();
+    void cmbSourceProceduresChange(int nIndex);
+    void pageMainChange();
+    void gridErrorListDblClick();
+    void btResultSetCloseClick();
+    // The marks of an editor line (bits of TSourceLineMark); they move with
+    // the line as the text is edited.
+    int LineMark(int nLine) const;
+    void SetLineMark(int nLine, int nMark);
+    QList<int> EditorLineMarks() const;
+    // While a debugger runs, its own connection reads the sources (the
+    // window's connection is busy running the procedure); null otherwise.
+    void SetDebugConnection(TKqExConnection *pConnection) { m_DebugConnection = pConnection; }
+
+    // ---- Edit menu (frmSqlStoredProcEdit.cpp)
+
+    void menuEditClick();
+    // Runs the window's command of a replayed user key-macro entry (-1 to
+    // -12, by its low byte).
+    void memoSourceUserKeyMacroCommand(int nCommand, bool &bHandled);
+    void menuEditFindSourceClick();
+    void menuEditFindSourceNextClick(bool bBackwards);
+    void menuEditReplaceClick();
+    void menuEditJumpClick();
+    void menuEditKeyMacroStartStopClick();
+    void menuEditPlayKeyMacroClick();
+    void btSearchPanelCloseClick();
+    void memoSourceCodeListup(TCodeListupList &CodeList, const QString &sPrefix, const QStringList &ssPrefixes);
+
+    // ---- Function hint (frmSqlStoredProcHint.cpp)
+
+    void ShowFunctionHint() override;
+    void ShowFunctionHint(int nPosition);
+    TCodeAssistEditor *FunctionHintEditor() const override { return memoSource; }
+    const QString &HintFunctionName() const { return m_sHintFunctionName; }
+    int HintFunctionOverloadNo() const { return m_nHintFunctionOverloadNo; }
+    void SetHintFunctionOverloadNo(int nNo) { m_nHintFunctionOverloadNo = nNo; }
+    TfrmFunctionHint *FunctionHintWindow() const;
+
     // Toolbar.
     QToolButton *btRun = nullptr;
     QToolButton *btRunQuery = nullptr;
@@ -119,11 +182,39 @@ public:
     TKVDBGrid *gridData = nullptr;
     TDataSource *dsTarget = nullptr;
     QComboBox *cmbSourceProcedures = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *btApplySource = nullptr;
     TCodeAssistEditor *memoSource = nullptr;
+    QSplitter *splSource = nullptr;
+    QWidget *pnlSearch = nullptr;
+    QToolButton *btSearchNext = nullptr;
+    QToolButton *btSearchPrev = nullptr;
+    QToolButton *btSearchPanelClose = nullptr;
+    QWidget *pnlErrorList = nullptr;
+    TKVDBGrid *gridErrorList = nullptr;
+    TDataSource *dsErrorList = nullptr;
+    QToolButton *btResultSetClose = nullptr;
+    QTimer *Timer_PeriodSqlAssist = nullptr;
     // The export's save dialog (a test may put a scripted one in its place).
     TSaveTextFileDialog *ExportSaveDialog = nullptr;
     // Menu.
     QMenuBar *MainMenu = nullptr;
+    QMenu *menuEdit = nullptr;
+    QMenu *menuEditConvert = nullptr;
+    QAction *menuEditUndo = nullptr;
+    QAction *menuEditRedo = nullptr;
+    QAction *menuEditCut = nullptr;
+    QAction *menuEditCopy = nullptr;
+    QAction *menuEditPaste = nullptr;
+    QAction *menuEditFindSource = nullptr;
+    QAction *menuEditFindSource_Next = nullptr;
+    QAction *menuEditFindSource_Prev = nullptr;
+    QAction *menuEditReplace = nullptr;
+    QAction *menuEditJump = nullptr;
+    QAction *menuEditCommentout = nullptr;
+    QAction *menuEditUncommentout = nullptr;
+    QAction *menuEditKeyMacroStartStop = nullptr;
+    QAction *menuEditPlayKeyMacro = nullptr;
     QMenu *menuStoredProc = nullptr;
     QAction *menuStoredProcRun = nullptr;
     QAction *menuStoredProcRunQuery = nullptr;
@@ -162,6 +253,20 @@ private:
     void cbParamIOChange(int i);
     void ckParamIsNULLClick(int i);
     void BuildSourceUnits();
+    void CreateSourcePage();
+    void CreateEditMenu();
+    // The connection the sources are read through.
+    TKqExConnection &SourceConnection() const;
+    // Puts a text with its line marks into the editor, unmodified.
+    void SetEditorSource(const QStringList &ssLines, const QList<int> &Marks);
+    void SetApplyEnabled(bool bEnabled);
+    void memoSourceChange();
+    // Changes the selected lines, or else the caret line, which moves the
+    // caret by the shift its old text gives (none: the line stays selected).
+    void ChangeSelectedLines(const std::function<QString(const QString &)> &fnChange,
+        const std::function<int(const QString &)> &fnCaretShift);
+    // The conversion and comment commands, each with its key-macro number.
+    void RunEditCommand(int nCommand);
     // The key of the stored title values.
     QString StoredProcKey() const;
     void ReadDbmsOutput();
@@ -186,6 +291,11 @@ private:
     bool m_bCloseAfterRun = false;
     // Filled while rows are shown, so the shown values raise no events.
     bool m_bShowingRows = false;
+    TKqExConnection *m_DebugConnection = nullptr;
+    std::unique_ptr<TDataSource> m_ErrorListSource;
+    std::unique_ptr<TDataSet> m_ErrorListDataSet;
+    // The editor's text is being replaced: no change event.
+    bool m_bSettingSource = false;
 };
 
 // Registers the database-tool windows with the main window.

@@ -10,7 +10,7 @@
 #include "settings/OptionTypes.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/DataSetData.h"
-#include "sql/editor/FunctionHintTarget.h"
+#include "editor/ConnectionFunctionHint.h"
 #include "sql/SqlData.h"
 #include "sql/SqlEditText.h"
 #include "sql/SourceString.h"
@@ -72,7 +72,7 @@ enum TAutoOutputExcel
 // target database chosen by name, and the result sets of the last run as tabs
 // over one data grid. It talks to the main window through ISqlQueryHost and
 // to the user through AppMessageBox.
-class TfrmSqlQuery : public TfrmKqMdiClientBase, public TFunctionHintTarget
+class TfrmSqlQuery : public TfrmKqMdiClientBase, public TConnectionFunctionHintTarget
 {
     Q_OBJECT
 public:

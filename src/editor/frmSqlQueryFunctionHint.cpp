@@ -5,45 +5,10 @@
 
 #include "core/AppMessageBox.h"
 #include "core/MessageBoxFlags.h"
-#include "db/connection/ColumnList.h"
-#include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqExConnection.h"
-#include "shell/CatalogWait.h"
-#include "sql/SqlScanner.h"
-#include "sql/assist/FunctionHintScan.h"
-#include "sql/assist/SQLCodeAssistDB.h"
 #include "sql/editor/CodeAssistEditor.h"
-#include "sql/editor/frmFunctionHint.h"
 
 #include <QComboBox>
-
-namespace {
-
-// The table's columns with their types: the detailed list, or the plain one
-// when the detailed read fails. Read on the connection's worker.
-TFunctionHintColumns ReadInsertColumns(TKqExConnection &Connection, const QString &sTable)
-{
-    auto columns = std::make_shared<TFunctionHintColumns>();
-    auto read = [&Connection, sTable, columns](bool bDetail) {
-        WaitForCatalogWork(Connection, [&Connection, sTable, columns, bDetail] {
-            const std::unique_ptr<TColumnList> list
-                = bDetail ? Connection.CreateTableColumnDetailList(sTable) : Connection.CreateTableColumnList(sTable);
-            columns->clear();
-            for (qsizetype i = 0; list && i < list->Count(); ++i)
-                columns->emplace_back(list->GetColumnInfo(i)->Name(), list->GetColumnInfo(i)->DataType());
-        });
-    };
-    try {
-        read(true);
-    } catch (const EVelqAbort &) {
-        throw;
-    } catch (const std::exception &) {
-        read(false);
-    }
-    return *columns;
-}
-
-} // namespace
 
 void TfrmSqlQuery::ShowFunctionHint()
 {
@@ -66,57 +31,5 @@ void TfrmSqlQuery::ShowFunctionHint(int nPosition)
         cmbDatabase->setFocus();
         return;
     }
-    TKqExConnection &connection = *pConnection;
-    const QString sText = memoSql->text();
-    const TSqlQuoteRules rules = ConnectionSqlDialect(connection).Quoting;
-    const TSqlRange range = GetSqlRangeAtPos(sText, nPosition + 1, m_MultiSqlSeparator == mssSemicolon,
-        m_MultiSqlSeparator == mssSlash, m_MultiSqlSeparator == mssGO, rules);
-    const TFunctionHintScan scan = ScanFunctionHint(sText, nPosition, range.EndPos, rules,
-        [&connection](const QString &sTable) { return ReadInsertColumns(connection, sTable); });
-    if (scan.sName.isEmpty()) {
-        HideFunctionHint();
-        return;
-    }
-    if (scan.sName == TFunctionHintScan::kInsertValues) {
-        m_sHintFunctionName.clear();
-        m_HintFunctionParamListAll.reset();
-        FunctionHint()->ShowEx(this, scan.ssInsertColumns,
-            FunctionHintArgumentIndex(sText, scan.nOpenPos + 1, nPosition, rules));
-        return;
-    }
-
-    TSQLCodeAssistDB &engine = TSQLCodeAssistDB::GetCodeAssist(connection);
-    auto schemas = std::make_shared<QStringList>();
-    auto currentSchema = std::make_shared<QString>();
-    WaitForCatalogWork(connection, [&connection, schemas, currentSchema] {
-        *schemas = connection.CreateSchemaList();
-        *currentSchema = connection.GetCurrentSchema();
-    });
-    const QString sName = ResolveFunctionHintName(scan.sName, engine, *schemas, *currentSchema);
-    if (sName != m_sHintFunctionName || !m_HintFunctionParamListAll) {
-        auto overloads = std::make_shared<std::unique_ptr<TSPParamListOverloads>>();
-        WaitForCatalogWork(connection,
-            [&connection, sName, overloads] { *overloads = connection.CreateProcedureParameterListAll(sName); });
-        m_HintFunctionParamListAll = std::move(*overloads);
-        m_sHintFunctionName = sName;
-        m_nHintFunctionOverloadNo = 0;
-    }
-    const int nOverloads = m_HintFunctionParamListAll ? int(m_HintFunctionParamListAll->Count()) : 0;
-    if (m_nHintFunctionOverloadNo >= nOverloads)
-        m_nHintFunctionOverloadNo = 0;
-    else if (m_nHintFunctionOverloadNo < 0)
-        m_nHintFunctionOverloadNo = std::max(0, nOverloads - 1);
-    QStringList ssLines;
-    if (nOverloads > 0)
-        ssLines = FunctionHintLines(*m_HintFunctionParamListAll->Items().at(m_nHintFunctionOverloadNo));
-    // The script's own declaration, by the name as resolved or as written.
-    if (ssLines.isEmpty())
-        ssLines = DeclaredFunctionHintLines(scan.ssDeclarations, sName);
-    if (ssLines.isEmpty())
-        ssLines = DeclaredFunctionHintLines(scan.ssDeclarations, scan.sName);
-    if (ssLines.isEmpty()) {
-        HideFunctionHint();
-        return;
-    }
-    FunctionHint()->ShowEx(this, ssLines, FunctionHintArgumentIndex(sText, scan.nOpenPos + 1, nPosition, rules));
+    ShowConnectionFunctionHint(*pConnection, memoSql->text(), nPosition, m_MultiSqlSeparator);
 }

@@ -779,12 +779,7 @@ void TfrmSqlQuery::ShowPLSQLError()
         QString sType, sOwner, sName;
         if (!CheckCreateProcedure(Sql(), sType, sOwner, sName))
             return;
-        const QString sColumns = QStringLiteral("select LINE as \"行\", POSITION as \"列\", TEXT as \"メッセージ\" from ");
-        const QString sSql = !sOwner.isEmpty()
-            ? sColumns + QStringLiteral("ALL_ERRORS where OWNER = '") + EscapeSqlQuote(sOwner) + QStringLiteral("' and NAME = '")
-                + EscapeSqlQuote(sName) + QStringLiteral("' order by SEQUENCE")
-            : sColumns + QStringLiteral("USER_ERRORS where NAME = '") + EscapeSqlQuote(sName) + QStringLiteral("' order by SEQUENCE");
-        std::unique_ptr<TDataSet> dataSet = m_Connection->CreateResultSet(sSql, nullptr, true);
+        std::unique_ptr<TDataSet> dataSet = m_Connection->CreateResultSet(PLSQLErrorQuery(sOwner, sName), nullptr, true);
         if (!dataSet || dataSet->RecordCount() == 0)
             return;
         m_nMemoHeightRatio = 0.8;

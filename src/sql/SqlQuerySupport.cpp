@@ -7,6 +7,7 @@
 #include "core/VelqError.h"
 #include "sql/SqlIdentifier.h"
 #include "sql/SqlScanner.h"
+#include "sql/SqlTextQueries.h"
 
 #include <algorithm>
 
@@ -51,20 +52,22 @@ template<class Fn> void ForEachToken(const QString &sSql, TSqlQuoteRules Rules, 
 class TTokenReader
 {
 public:
-    explicit TTokenReader(const QString &sText)
+    TTokenReader(const QString &sText, TSqlQuoteRules Rules)
         : m_sText(sText)
+        , m_Rules(Rules)
     {
     }
     QString Next()
     {
         m_nPos = SkipBlanksAndComments(m_sText, m_nPos);
-        const QString sToken = GetSqlToken(m_sText, m_nPos, false, TSqlQuoteRules());
+        const QString sToken = GetSqlToken(m_sText, m_nPos, false, m_Rules);
         m_nPos += int(sToken.size());
         return sToken;
     }
 
 private:
     const QString &m_sText;
+    TSqlQuoteRules m_Rules;
     int m_nPos = 1;
 };
 
@@ -172,12 +175,13 @@ TMultiSqlSeparator SearchSqlSeparator(const QString &sText, TMultiSqlSeparator D
     return Default;
 }
 
-bool CheckCreateProcedure(const QString &sText, QString &sTypeName, QString &sSchemaName, QString &sProcName)
+bool CheckCreateProcedure(
+    const QString &sText, QString &sTypeName, QString &sSchemaName, QString &sProcName, TSqlQuoteRules Rules)
 {
     sTypeName.clear();
     sSchemaName.clear();
     sProcName.clear();
-    TTokenReader reader(sText);
+    TTokenReader reader(sText, Rules);
     QString sToken = AsciiUpperCase(reader.Next());
     if (sToken == QLatin1String("DECLARE") || sToken == QLatin1String("BEGIN"))
         return true;
@@ -208,6 +212,15 @@ bool CheckCreateProcedure(const QString &sText, QString &sTypeName, QString &sSc
         sProcName = RoutineName(reader.Next());
     }
     return !sProcName.isEmpty();
+}
+
+QString PLSQLErrorQuery(const QString &sOwner, const QString &sName)
+{
+    const QString sColumns = QStringLiteral("select LINE as \"行\", POSITION as \"列\", TEXT as \"メッセージ\" from ");
+    const QString sWhere = QStringLiteral("NAME = '") + EscapeSqlQuote(sName) + QStringLiteral("' order by SEQUENCE");
+    if (sOwner.isEmpty())
+        return sColumns + QStringLiteral("USER_ERRORS where ") + sWhere;
+    return sColumns + QStringLiteral("ALL_ERRORS where OWNER = '") + EscapeSqlQuote(sOwner) + QStringLiteral("' and ") + sWhere;
 }
 
 QStringList DataSetConsoleLines(TDataSet &DataSet, int nMaxRows, const QString &sNullText)

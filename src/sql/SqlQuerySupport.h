@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/SqlData.h"
+#include "sql/SqlDialect.h"
 
 #include <QString>
 
@@ -39,8 +40,15 @@ TMultiSqlSeparator SearchSqlSeparator(const QString &sText, TMultiSqlSeparator D
 // Whether the text defines a procedure, function, trigger, package or package
 // body (CREATE [OR REPLACE] ...), or is an anonymous block (DECLARE, BEGIN:
 // true with empty names). A quoted name keeps its case without the quotes;
-// any other is upper-cased.
-bool CheckCreateProcedure(const QString &sText, QString &sTypeName, QString &sSchemaName, QString &sProcName);
+// any other is upper-cased. Rules: how the product quotes strings.
+bool CheckCreateProcedure(const QString &sText, QString &sTypeName, QString &sSchemaName, QString &sProcName,
+    TSqlQuoteRules Rules = TSqlQuoteRules());
+
+// The query of the compile errors Oracle keeps for a unit: line, column and
+// message (labelled "行", "列", "メッセージ") in the order they were raised;
+// ALL_ERRORS of the owner, or USER_ERRORS without one. Owner and name go in
+// as literals.
+QString PLSQLErrorQuery(const QString &sOwner, const QString &sName);
 
 // The lines WriteDataSetToConsole writes: the display labels joined by tabs,
 // then at most nMaxRows rows from the first, values joined by tabs, a null

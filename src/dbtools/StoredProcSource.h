@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sql/SqlDialect.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TKqExConnection;
+class TProcedureInfo;
+
+// What the stored-procedure window's source page reads from its text and
+// from the database, apart from the widgets.
+
+// The line marks the editor and a unit's saved lines carry (a line's marks
+// are bits of one number).
+enum TSourceLineMark : int
+{
+    slmBreakpoint = 1,
+    slmBreakpointRefused = 2,
+};
+
+// What the text creates: "PROCEDURE", "FUNCTION", "PACKAGE" or "PACKAGE
+// BODY", the schema and the name (a quoted name keeps its case, any other is
+// upper-cased). An anonymous block (DECLARE, BEGIN) gives true with empty
+// outputs; a text that creates nothing of these gives false.
+bool CheckPLSQL(const QString &sText, TSqlQuoteRules Rules, QString &sTypeName, QString &sSchemaName,
+    QString &sProcName);
+
+// How the text to apply starts: CREATE, CREATE OR REPLACE, and the kind of
+// object after it (upper case).
+struct TSourceApplyStatement
+{
+    bool bCreate = false;
+    bool bOrReplace = false;
+    QString sKind;
+};
+TSourceApplyStatement ReadApplyStatement(const QString &sText, TSqlQuoteRules Rules);
+// The drop a plain CREATE of a procedure or function offers first
+// ("drop function <full name>"); empty for any other statement.
+QString SourceDropStatement(const TSourceApplyStatement &Statement, const QString &sFullName);
+
+// The lines of a source text as the editor holds them (a final line break
+// leaves an empty last line).
+QStringList SourceLines(const QString &sText);
+// The marks of a text that replaces one of OldMarks' lines: each line below
+// both counts keeps the old mark of its index, the others have none.
+QList<int> CarryLineMarks(const QList<int> &OldMarks, int nNewLineCount);
+
+// Reads a unit's source through the connection. A unit of a known type is
+// read as that type; one of unknown type is tried as "PROCEDURE",
+// "FUNCTION" and "PACKAGE BODY" (the first non-empty text wins) and keeps
+// the type found, "PACKAGE BODY" when none gave a text.
+QString ReadUnitSource(TKqExConnection &Connection, TProcedureInfo &Unit);
