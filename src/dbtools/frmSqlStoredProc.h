@@ -156,6 +156,7 @@ public:
     int HintFunctionOverloadNo() const { return m_nHintFunctionOverloadNo; }
     void SetHintFunctionOverloadNo(int nNo) { m_nHintFunctionOverloadNo = nNo; }
     TfrmFunctionHint *FunctionHintWindow() const;
+    bool FunctionHintVisible() const;
 
     // Toolbar.
     QToolButton *btRun = nullptr;
@@ -237,6 +238,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
+    // The source editor's keys and focus: the function hint and Esc.
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
 
 private:
     void FormCreate();

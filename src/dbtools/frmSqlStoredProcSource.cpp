@@ -180,6 +180,7 @@ void TfrmSqlStoredProc::CreateSourcePage()
     Timer_PeriodSqlAssist->setSingleShot(true);
 
     pcMain->addTab(tsSource, QStringLiteral("ソース"));
+    memoSource->installEventFilter(this);
 
     const auto guarded = [this](void (TfrmSqlStoredProc::*pHandler)()) {
         return [this, pHandler] { GuardHandler([this, pHandler] { (this->*pHandler)(); }); };
