@@ -1,5 +1,6 @@
 #include "StoredProcFixture.h"
 
+#include "core/DataSet.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqDBException.h"
@@ -14,6 +15,7 @@
 #include "support/QtPrinters.h"
 
 #include <QComboBox>
+#include <QToolButton>
 #include <QMenu>
 
 namespace {
@@ -236,4 +238,74 @@ TEST_F(StoredProcOracle, PackageUnitsBooleanCheckAndDbmsOutput)
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kBoolean });
     ASSERT_TRUE(RunAndWait(window, true));
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { kBoolean });
+}
+
+// The compile errors of the unit the text creates: ALL_ERRORS of its schema
+// (the session's when the text names none), USER_ERRORS without any schema,
+// nothing for an anonymous block.
+TEST_F(StoredProcOracle, CompileErrorQueryByOwnerAndName)
+{
+    TKqExConnection &conn = OracleWithArguments(
+        TextRows({ "ARGUMENT_NAME", "PLS_TYPE", "DATA_TYPE", "IN_OUT", "IN_OUT_1", "DEFAULTED", "OVERLOAD", "OVERLOADID" },
+            { { "P_ID", "NUMBER", "NUMBER", "IN", "IN", "N", 1, "1" } }));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("SCOTT.PKG.P"));
+    const QString sColumns = QStringLiteral("select LINE as \"行\", POSITION as \"列\", TEXT as \"メッセージ\" from ");
+    struct
+    {
+        const char *pText;
+        bool bNoSchema;
+        QString sQuery;
+    } const cases[] = {
+        { "create or replace package body scott.\"O'Pkg\" is", false,
+            sColumns + QStringLiteral("ALL_ERRORS where OWNER = 'SCOTT' and NAME = 'O''Pkg' order by SEQUENCE") },
+        { "create package pkg as", false,
+            sColumns + QStringLiteral("ALL_ERRORS where OWNER = 'SCOTT' and NAME = 'PKG' order by SEQUENCE") },
+        { "create package pkg as", true,
+            sColumns + QStringLiteral("USER_ERRORS where NAME = 'PKG' order by SEQUENCE") },
+        { "begin null; end;", false, QString() },
+    };
+    for (const auto &c : cases) {
+        if (c.bNoSchema)
+            Server().AnswerQuery(QStringLiteral("CURRENT_SCHEMA') from dual"), TextRows({ "S" }, {}));
+        window.memoSource->setText(QString::fromUtf8(c.pText));
+        Server().ClearStatements();
+        window.ShowPLSQLError();
+        const QStringList ssQueries = Server().Sqls().filter(QStringLiteral("_ERRORS"));
+        EXPECT_EQ(ssQueries, c.sQuery.isEmpty() ? QStringList() : QStringList { c.sQuery }) << c.pText;
+        EXPECT_FALSE(window.pnlErrorList->isVisibleTo(&window)) << "no rows, no panel";
+    }
+}
+
+// A CREATE PACKAGE is sent as written without the drop question; when it
+// fails, its errors are listed, and a double click leads to the place.
+TEST_F(StoredProcOracle, AFailingApplyListsTheErrors)
+{
+    TKqExConnection &conn = OracleWithArguments(
+        TextRows({ "ARGUMENT_NAME", "PLS_TYPE", "DATA_TYPE", "IN_OUT", "IN_OUT_1", "DEFAULTED", "OVERLOAD", "OVERLOADID" },
+            { { "P_ID", "NUMBER", "NUMBER", "IN", "IN", "N", 1, "1" } }));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("SCOTT.PKG.P"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    const QString sText = QStringLiteral("CREATE PACKAGE scott.pkg AS\n  PROCEDURE p;\n  x numbr;\nEND;");
+    window.memoSource->setText(sText);
+    ASSERT_TRUE(window.memoSource->isModified());
+    Server().FailOn(QStringLiteral("CREATE PACKAGE"), QStringLiteral("ORA-24344: success with compilation error"));
+    Server().AnswerQuery(QStringLiteral("from ALL_ERRORS"),
+        TextRows({ "行", "列", "メッセージ" }, { { 3, 5, "PLS-00201: identifier 'NUMBR' must be declared" },
+                                               { 1, 1, "PL/SQL: Declaration ignored" } }));
+    Server().ClearStatements();
+    m_Fake.MessageBoxCalls.clear();
+    window.btApplySource->click();
+    EXPECT_TRUE(Server().Sqls().contains(sText));
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u) << "only the error, no question";
+    EXPECT_TRUE(m_Fake.MessageTexts().first().contains(QStringLiteral("ORA-24344")));
+    EXPECT_TRUE(window.memoSource->isModified());
+    ASSERT_TRUE(window.pnlErrorList->isVisibleTo(&window));
+    ASSERT_NE(window.ErrorListDataSet(), nullptr);
+    EXPECT_EQ(window.ErrorListDataSet()->RecordCount(), 2);
+    window.ErrorListDataSet()->First();
+    window.gridErrorListDblClick();
+    EXPECT_EQ(window.memoSource->Row(), 2);
+    EXPECT_EQ(window.memoSource->Col(), 4);
+    window.btResultSetClose->click();
+    EXPECT_FALSE(window.pnlErrorList->isVisibleTo(&window));
 }
