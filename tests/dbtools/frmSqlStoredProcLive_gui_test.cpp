@@ -2,10 +2,12 @@
 
 #include "core/DataSet.h"
 #include "core/DataSource.h"
+#include "core/Field.h"
 #include "core/MessageBoxFlags.h"
 #include "db/connection/SPParamList.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/FileDialog.h"
 #include "core/EncodingList.h"
 #include "ui/components/KVDBGrid.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QTabWidget>
 
 namespace {
@@ -385,4 +388,77 @@ TEST_F(StoredProcFixture, FirebirdExecutableAndSelectableProcedures)
     EXPECT_EQ(upto.pcMain->currentWidget(), upto.tsResult);
     upto.close();
     twice.close();
+}
+
+// Applying a CREATE OR REPLACE asks nothing, creates the function in the
+// routine's own schema (the session's schema put back), reads the overloads
+// again, and leaves the user's open transaction usable: no compile-error
+// query runs on PostgreSQL.
+TEST_F(StoredProcPg, ApplyingASourceReplacesTheFunctionInItsSchema)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.add"));
+    ASSERT_EQ(window.OverloadCount(), 2);
+    window.pcMain->setCurrentWidget(window.tsSource);
+    EXPECT_TRUE(window.memoSource->text().contains(QStringLiteral("velq_spw.add")))
+        << window.memoSource->text().toStdString();
+    // PostgreSQL answers the first type probed, procedure, for a function too.
+    EXPECT_EQ(window.SourceUnits()[0]->ObjectType, QStringLiteral("PROCEDURE"));
+    const QString sSchema = m_pConnection->GetCurrentSchema();
+    ASSERT_EQ(sSchema, QStringLiteral("public"));
+    m_pConnection->BeginTrans();
+    window.memoSource->setText(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION add(a int, b int, c int) returns int language sql as 'select a + b + c'"));
+    ASSERT_TRUE(window.btApplySource->isEnabled());
+    window.btApplySource->click();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ソースをデータベースへ反映しました。") });
+    EXPECT_EQ(window.OverloadCount(), 3);
+    EXPECT_FALSE(window.memoSource->isModified());
+    EXPECT_FALSE(window.btApplySource->isEnabled());
+    EXPECT_EQ(m_pConnection->GetCurrentSchema(), sSchema);
+    EXPECT_TRUE(m_pConnection->InTransaction());
+    const std::unique_ptr<TDataSet> pSum
+        = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.add(1, 2, 3)"));
+    EXPECT_EQ(pSum->Fields(0)->AsInteger(), 6);
+    m_pConnection->CommitTrans();
+}
+
+// A plain CREATE offers to drop the function first: Cancel sends nothing,
+// Yes drops and creates it.
+TEST_F(StoredProcPg, APlainCreateAsksToDropFirst)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.fail"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(
+        QStringLiteral("CREATE FUNCTION velq_spw.fail(a int) returns int language sql as 'select a * 2'"));
+    const QString sQuestion
+        = QStringLiteral("Create 文の発行に先立ち、オブジェクトを削除しますか？\r\rSQL: drop function velq_spw.fail");
+    m_Fake.Answers = { IDCANCEL };
+    window.menuStoredProcApplySource->trigger();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { sQuestion });
+    EXPECT_TRUE(window.memoSource->isModified());
+    EXPECT_THROW(m_pConnection->ExecuteSQL(QStringLiteral("select velq_spw.fail(4)")), std::exception);
+
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDYES };
+    window.menuStoredProcApplySource->trigger();
+    EXPECT_EQ(m_Fake.MessageTexts(), (QStringList { sQuestion, QStringLiteral("ソースをデータベースへ反映しました。") }));
+    const std::unique_ptr<TDataSet> pDouble = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.fail(4)"));
+    EXPECT_EQ(pDouble->Fields(0)->AsInteger(), 8);
+}
+
+// A failing CREATE reaches the error display; the text stays modified and
+// the session's schema is put back.
+TEST_F(StoredProcPg, AFailingCreateKeepsTheEditAndTheSchema)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.fail"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(
+        QStringLiteral("CREATE OR REPLACE FUNCTION fail(a int) returns int language sql as 'select no_such_column'"));
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_Fake.MessageTexts().first().contains(QStringLiteral("no_such_column")))
+        << m_Fake.MessageTexts().first().toStdString();
+    EXPECT_TRUE(window.memoSource->isModified());
+    EXPECT_TRUE(window.btApplySource->isEnabled());
+    EXPECT_EQ(m_pConnection->GetCurrentSchema(), QStringLiteral("public"));
 }
