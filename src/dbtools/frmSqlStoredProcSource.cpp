@@ -10,6 +10,7 @@
 #include "core/Field.h"
 #include "core/HandlerGuard.h"
 #include "core/Logger.h"
+#include "core/ShellServices.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionSqlDialect.h"
@@ -178,6 +179,12 @@ void TfrmSqlStoredProc::CreateSourcePage()
     Timer_PeriodSqlAssist = new QTimer(this);
     Timer_PeriodSqlAssist->setObjectName(QStringLiteral("Timer_PeriodSqlAssist"));
     Timer_PeriodSqlAssist->setSingleShot(true);
+
+    IMainWindowService &main = ShellServices().MainWindow();
+    main.LoadPicture(SpeedButton1, QStringLiteral("Common"), QStringLiteral("reload"));
+    main.LoadPicture(btSearchNext, QStringLiteral("Common"), QStringLiteral("down"));
+    main.LoadPicture(btSearchPrev, QStringLiteral("Common"), QStringLiteral("up"));
+    main.LoadPicture(btSearchPanelClose, QStringLiteral("Common"), QStringLiteral("close"));
 
     pcMain->addTab(tsSource, QStringLiteral("ソース"));
     memoSource->installEventFilter(this);
@@ -363,7 +370,15 @@ void TfrmSqlStoredProc::SetErrorListDataSet(std::unique_ptr<TDataSet> DataSet)
 {
     dsErrorList->SetDataSet(DataSet.get());
     m_ErrorListDataSet = std::move(DataSet);
+    const bool bAppears = m_ErrorListDataSet && !pnlErrorList->isVisibleTo(this);
     pnlErrorList->setVisible(m_ErrorListDataSet != nullptr);
+    if (m_ErrorListDataSet)
+        gridErrorList->AdjustWidth(-1, 500);
+    if (bAppears) {
+        // The panel takes the lower fifth of the page each time it appears.
+        const int nHeight = std::max(100, splSource->height());
+        splSource->setSizes({ nHeight - nHeight / 5, nHeight / 5 });
+    }
 }
 
 void TfrmSqlStoredProc::gridErrorListDblClick()

@@ -10,13 +10,22 @@
 #include "sql/editor/KeyMacro.h"
 #include "sql/editor/frmFunctionHint.h"
 
+#include "editor/frmInputLineNo.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/frmTextSearch.h"
+
 #include "support/FakeVendorConnection.h"
+#include "support/SearchOptionRestorer.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <mutex>
 
@@ -59,6 +68,43 @@ private:
     std::mutex m_Mutex;
     QHash<QString, QString> Sources;
 };
+
+// Answers the next modal dialog of type T: fill() sets it up and presses
+// its button.
+template<class T> class TModalAnswer
+{
+public:
+    explicit TModalAnswer(std::function<void(T &)> fill) : m_Fill(std::move(fill))
+    {
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            auto *pDialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (pDialog && pDialog->isVisible() && !m_bDone) {
+                m_bDone = true;
+                m_Fill(*pDialog);
+            }
+        });
+        m_Timer.start(5);
+    }
+
+private:
+    std::function<void(T &)> m_Fill;
+    QTimer m_Timer;
+    bool m_bDone = false;
+};
+
+// Saves a picture of the screen around the widget (the hint is a window of
+// its own) when VELQ_SCREENSHOT_DIR names a folder.
+void Shot(QWidget &Widget, const char *pName)
+{
+    const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+    if (sDir.isEmpty())
+        return;
+    QApplication::processEvents();
+    const QRect rect = Widget.window()->frameGeometry();
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+        .save(sDir + u'/' + QLatin1String(pName) + QStringLiteral(".png"));
+}
 
 class StoredProcSource : public StoredProcFixture
 {
@@ -327,6 +373,48 @@ TEST_F(StoredProcSource, FunctionHintFollowsTheCallAtTheCaret)
     // Typing refreshes it; Esc hides it.
     QTest::keyClicks(&editor, QStringLiteral("1, "));
     EXPECT_EQ(window.FunctionHintWindow()->SelectedNo(), 1);
+    Shot(window, "storedproc-hint");
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_FALSE(window.FunctionHintVisible());
+}
+
+// The search opens the panel, F3 and its buttons go on, Esc closes it; the
+// go-to-line dialog moves the caret.
+TEST_F(StoredProcSource, SearchPanelAndGoToLine)
+{
+    const TSearchOptionRestorer restorer;
+    m_Vendor.SetSources({ { QStringLiteral("FUNCTION"), QStringLiteral("create function f\nbegin x;\n  x;\nend") } });
+    Fake();
+    TfrmSqlStoredProc &window = OpenSource(QStringLiteral("s.f"));
+    window.show();
+    TCodeAssistEditor &editor = *window.memoSource;
+    editor.setFocus();
+    editor.SetCaret(0, 0);
+    {
+        const TModalAnswer<TfrmTextSearch> answer([](TfrmTextSearch &Dialog) {
+            Dialog.cmbSearchText->setEditText(QStringLiteral("x"));
+            Dialog.btOK->click();
+        });
+        window.menuEditFindSource->trigger();
+    }
+    ASSERT_TRUE(window.pnlSearch->isVisible());
+    EXPECT_EQ(editor.Row(), 1);
+    window.btSearchNext->click();
+    EXPECT_EQ(editor.Row(), 2);
+    EXPECT_EQ(editor.SelText(), QStringLiteral("x"));
+    window.menuEditFindSource_Prev->trigger();
+    EXPECT_EQ(editor.Row(), 1);
+    Shot(window, "storedproc-search");
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(window.pnlSearch->isVisible());
+
+    {
+        const TModalAnswer<TfrmInputLineNo> answer([](TfrmInputLineNo &Dialog) {
+            EXPECT_EQ(Dialog.LineNo(), 2);
+            Dialog.SetLineNo(4);
+            Dialog.btOk->click();
+        });
+        window.menuEditJump->trigger();
+    }
+    EXPECT_EQ(editor.Row(), 3);
 }

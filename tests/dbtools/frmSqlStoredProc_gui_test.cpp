@@ -303,6 +303,11 @@ TEST_F(StoredProcOracle, AFailingApplyListsTheErrors)
     ASSERT_NE(window.ErrorListDataSet(), nullptr);
     EXPECT_EQ(window.ErrorListDataSet()->RecordCount(), 2);
     window.ErrorListDataSet()->First();
+    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty()) {
+        window.show();
+        QApplication::processEvents();
+        window.grab().save(sDir + QStringLiteral("/storedproc-errors.png"));
+    }
     window.gridErrorListDblClick();
     EXPECT_EQ(window.memoSource->Row(), 2);
     EXPECT_EQ(window.memoSource->Col(), 4);

@@ -1,6 +1,6 @@
 #include "core/MessageBoxFlags.h"
 #include "editor/FakeSqlQueryHost.h"
-#include "editor/SearchOptionRestorer.h"
+#include "support/SearchOptionRestorer.h"
 #include "editor/frmInputLineNo.h"
 #include "editor/frmSqlQuery.h"
 #include "editor/frmSqlSelectRestrePoint.h"

@@ -1,5 +1,5 @@
 #include "core/MessageBoxFlags.h"
-#include "editor/SearchOptionRestorer.h"
+#include "support/SearchOptionRestorer.h"
 #include "editor/SqlQueryWindowFixture.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
