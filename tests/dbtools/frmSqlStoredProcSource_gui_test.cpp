@@ -175,7 +175,7 @@ TEST_F(StoredProcSource, MarksFollowTheirLinesAcrossSwitchesAndReloads)
 // reload, and enables applying.
 TEST_F(StoredProcSource, AModifiedTextHoldsItsUnit)
 {
-    m_Vendor.SetSources({ { QStringLiteral("PACKAGE"), QStringLiteral("spec") },
+    m_Vendor.SetSources({ { QStringLiteral("PACKAGE"), QStringLiteral("declarations") },
         { QStringLiteral("PACKAGE BODY"), QStringLiteral("body") } });
     Fake();
     TfrmSqlStoredProc &window = OpenSource(QStringLiteral("s.pkg.p"));
