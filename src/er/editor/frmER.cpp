@@ -157,6 +157,7 @@ TfrmER::TfrmER(IDocumentHost *pHost, QWidget *pParent) : TfrmKqMdiClientBase(pHo
     m_sDefaultCaption = kNewCaption;
     SetSerializable(true);
     CreateControls();
+    CreateMouseEditor();
     CreateMenus();
     SaveDialog = std::make_unique<TSaveTextFileDialog>();
     SaveDialog->Filter = QStringLiteral("Kq:ERダイアグラム|*.kqer");
@@ -1276,19 +1277,16 @@ bool TfrmER::eventFilter(QObject *pWatched, QEvent *pEvent)
         }
         if (pEvent->type() == QEvent::Resize)
             SettingBitmapSize();
-        if (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonDblClick) {
-            auto *pMouse = static_cast<QMouseEvent *>(pEvent);
-            // Paint-box pixels: the page image lies inside a margin.
-            const QPoint Pos = pMouse->position().toPoint()
-                - QPoint(TERViewMath::kMargin - GetScrollPosH(), TERViewMath::kMargin - GetScrollPosV());
-            GuardHandler([&] {
-                if (pEvent->type() == QEvent::MouseButtonDblClick)
-                    imgERAreaDblClick();
-                else
-                    imgERAreaMouseDown(pMouse->button(), pMouse->modifiers(), Pos.x(), Pos.y());
-            });
-        }
+        if (HandleDiagramEvent(pEvent))
+            return true;
     }
+    if ((pWatched == ERScrollBox || pWatched == imgERArea)
+        && (pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::ShortcutOverride)) {
+        if (HandleDiagramKey(pEvent))
+            return true;
+    }
+    if (pWatched == pnlToolbar && pEvent->type() == QEvent::MouseButtonPress)
+        GradationBox1MouseDown(static_cast<QMouseEvent *>(pEvent)->modifiers());
     return TfrmKqMdiClientBase::eventFilter(pWatched, pEvent);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "er/editor/ERDocumentFile.h"
+#include "er/editor/ERMouseEditor.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/model/ERTypes.h"
 #include "shell/KqMdiClientBase.h"
@@ -10,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -23,38 +26,12 @@ class TERDocument;
 class TSaveTextFileDialog;
 class TfrmProperty;
 class TfrmSqlEx;
+class TSqlExItemTB;
 class IMainWindowService;
-
-enum TfrmERMode
-{
-    emNormal,
-    emSelect,
-    emAddEntity,
-    emAddRelation1,
-    emAddRelation2,
-    emAddComment,
-    emAddView,
-    emAddSubtype,
-    emAddLine,
-    emAddShapeRectangle,
-    emAddShapeRoundRect,
-    emAddShapeEllipse,
-    emAddShapeRound,
-    emAddShapeCross,
-    emAddShapeStickMan,
-    emAddShapeAllowUpper,
-    emAddShapeAllowLower,
-    emAddShapeAllowLeft,
-    emAddShapeAllowRight,
-    emAddShapeDatabase,
-    emAddShapeMail,
-    emAddShapeWindow,
-    emAddImage
-};
 
 // The ER diagram window: one document drawn page by page into an image at
 // the current zoom, the file it edits kept locked, and snapshot undo.
-class TfrmER : public TfrmKqMdiClientBase, public IERUndoView
+class TfrmER : public TfrmKqMdiClientBase, public IERUndoView, public TERMouseState
 {
     Q_OBJECT
 public:
@@ -149,10 +126,19 @@ public:
     // The object under a paint-box pixel: a selected relationship's handles
     // first, then every object in list order; -1 for none.
     int GetXYObjectIdx(int nX, int nY) const;
-    // A press on the diagram selects the object under it (Shift adds it),
-    // and the property window follows while it is shown.
+    // Mouse and keys on the diagram go to the editing controller (paint-box
+    // pixels).
     void imgERAreaMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int nX, int nY);
+    void imgERAreaMouseMove(Qt::KeyboardModifiers Shift, int nX, int nY);
+    void imgERAreaMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int nX, int nY);
     void imgERAreaDblClick();
+    // True when the key was used up.
+    bool FormKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    // Ctrl+Shift+Alt+click shows the drawing rate.
+    void GradationBox1MouseDown(Qt::KeyboardModifiers Shift);
+    // A table or view of a database tree node dropped on the diagram.
+    void AddEntityFromTable(TKqExConnection &Connection, const QString &sFullTableName, bool bView, int nX, int nY);
+    TERMouseEditor &MouseEditor() { return *m_MouseEditor; }
     void popmenuObjPropertyClick();
     int SelectedIdx() const { return m_nSelectedIdx; }
     TfrmProperty &PropertyWindow() { return *m_frmProperty; }
@@ -199,6 +185,10 @@ public:
     QAbstractScrollArea *ERScrollBox;
     QWidget *imgERArea;
     QTimer *ModifiedCheckTimer;
+    // Keeps a drag going (edge scrolling) while the mouse rests.
+    QTimer *MouseMoveTimer;
+    // The drawing rate while dragging, hidden until asked for.
+    QLabel *txFps;
     QMenu *menuFile;
     QMenu *menuEdit;
     QAction *menuFileSave;
@@ -215,6 +205,11 @@ public:
     std::unique_ptr<TSaveTextFileDialog> SaveDialog;
     // Whether Shift is held; a test may answer it.
     std::function<bool()> m_ShiftDown;
+    // The picture file of an added image; none when cancelled. A test may
+    // answer it.
+    std::function<std::optional<QString>()> ImageOpenDialog;
+    // The connection of the last table dropped from the database tree.
+    TKqExConnection *m_Connection = nullptr;
     // Their commands come with the clipboard; the shortcuts move with activation.
     QAction *menuEditCut;
     QAction *menuEditCopy;
@@ -224,18 +219,13 @@ public:
     QAction *popmenuObjAssignPage;
     QAction *menupopObjEditListEntity;
 
-    TfrmERMode m_nMode = emNormal;
-    int m_nSelectX = -1;
-    int m_nSelectY = -1;
-    int m_nLastMouseX = 0;
-    int m_nLastMouseY = 0;
-
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
     bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
 
 private:
+    friend class TERWindowMouseView;
     // IERUndoView
     QStringList UndoDocumentText() override;
     void ReloadUndoText(const QStringList &ssText) override;
@@ -259,13 +249,22 @@ private:
     void CloseAfterLoadError();
     void PaintArea(QPainter &Painter);
     TfrmSqlEx *Main() const;
+    void CreateMouseEditor();
+    // Paint-box pixels of a point of the scroll box's viewport.
+    QPoint PaintBoxPoint(const QPointF &Pos) const;
+    // The table node a drag from the main window's database tree carries;
+    // none for anything else or while the diagram is read-only.
+    TSqlExItemTB *DroppableItem(const QDropEvent &Event) const;
+    bool HandleDiagramEvent(QEvent *pEvent);
+    bool HandleDiagramKey(QEvent *pEvent);
 
+    std::unique_ptr<IERMouseEditorView> m_MouseView;
+    std::unique_ptr<TERMouseEditor> m_MouseEditor;
     std::unique_ptr<TERDocument> m_Document;
     std::unique_ptr<TERUndoManager> m_ERUndoManager;
     TfrmProperty *m_frmProperty;
     bool m_bUseFileLock = true;
     TERDocumentFile m_FileStream;
-    int m_nSelectedIdx = -1;
     QImage m_Bitmap;
     QString m_sFileName;
     QDateTime m_dtFileTS;

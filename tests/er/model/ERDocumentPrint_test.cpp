@@ -1,4 +1,4 @@
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "ERRecordingPrintTarget.h"
 #include "ERTestSupport.h"
 #include "er/model/ERDocument.h"

@@ -1,4 +1,4 @@
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "core/Colors.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "er/model/ERPrintTarget.h"
 
 #include <QStringList>

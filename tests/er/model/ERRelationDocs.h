@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"

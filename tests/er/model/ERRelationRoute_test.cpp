@@ -1,4 +1,4 @@
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"

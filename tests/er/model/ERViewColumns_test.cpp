@@ -1,4 +1,4 @@
-#include "ERRecordingGraphics.h"
+#include "support/ERRecordingGraphics.h"
 #include "ERTestSupport.h"
 #include "er/model/ERPage.h"
 #include "er/model/ERView.h"
