@@ -620,7 +620,8 @@ TERDroppedTable TERMouseEditor::ReadCatalog(TKqExConnection &Connection, const Q
     const std::unique_ptr<TCommentDictionary> Comments = Vendor.CreateTableCommentList(Connection, Table.SchemaName);
     const QString sQualified
         = Table.SchemaName.isEmpty() ? Table.TableName : Table.SchemaName + QLatin1Char('.') + Table.TableName;
-    Table.Comment = CommentOf(*Comments, { sFullTableName, sQualified, Table.TableName });
+    Table.Comment = CommentOf(*Comments,
+        { sFullTableName, Connection.SafedFullObjectName(Table.SchemaName, Table.TableName), sQualified, Table.TableName });
     if (bView) {
         Table.Source = Connection.GetSource(sFullTableName, QStringLiteral("VIEW"), QString());
         return Table;

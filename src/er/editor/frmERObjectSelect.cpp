@@ -184,6 +184,34 @@ void TfrmER::CreateMouseEditor()
             return std::nullopt;
         return sFileName;
     };
+    // The mode buttons enter their mode with its prompt; the relationship
+    // button again leaves a relationship half drawn.
+    const struct
+    {
+        QToolButton *pButton;
+        TfrmERMode Mode;
+        const char *pszPrompt;
+    } Modes[] = {
+        { btModeAddEntity, emAddEntity, "エンティティを追加する場所をクリックしてください。" },
+        { btModeAddRelation, emAddRelation1, "リレーションシップの親エンティティをクリックしてください。" },
+        { btModeAddComment, emAddComment, "コメントを追加する場所をクリックしてください。" },
+        { btModeAddView, emAddView, "ビューを追加する場所をクリックしてください。" },
+        { btModeAddSubtype, emAddSubtype, "サブタイプを追加する場所をクリックしてください。" },
+        { btModeAddLine, emAddLine, "線分を追加する場所をクリックしてください。" },
+        { btModeAddImage, emAddImage, "画像を追加する場所をクリックして下さい。" },
+    };
+    for (const auto &Mode : Modes) {
+        connect(Mode.pButton, &QToolButton::clicked, this, [this, Mode = Mode.Mode, sPrompt = QString::fromUtf8(Mode.pszPrompt)] {
+            if (Mode == emAddRelation1 && (m_nMode == emAddRelation1 || m_nMode == emAddRelation2)) {
+                m_nMode = emNormal;
+                ShowModeMessage(QString());
+                m_MouseView->ShowModeButtons(m_nMode);
+                return;
+            }
+            m_nMode = Mode;
+            ShowModeMessage(sPrompt);
+        });
+    }
     imgERArea->setMouseTracking(true);
     imgERArea->setAcceptDrops(true);
     ERScrollBox->installEventFilter(this);
@@ -240,16 +268,17 @@ void TfrmER::AddEntityFromTable(
 
 TSqlExItemTB *TfrmER::DroppableItem(const QDropEvent &Event) const
 {
+    // The node is looked up among the main window's tree's own nodes, so
+    // only a drag out of that tree is taken and a stale entry is never
+    // followed.
     const TfrmSqlEx *pMain = Main();
     const QMimeData *pMime = Event.mimeData();
-    if (GetReadOnly() || !pMain || !pMime || !pMime->hasFormat(kNodeMimeType)
-        || Event.source() != pMain->DatabaseTreeView())
+    if (GetReadOnly() || !pMain || !pMime || !pMime->hasFormat(kNodeMimeType))
         return nullptr;
     bool bOk = false;
     const quintptr nNode = pMime->data(kNodeMimeType).toULongLong(&bOk);
     if (!bOk || !pMain->DatabaseTreeView()->TreeModel())
         return nullptr;
-    // Only a node the tree still holds is followed.
     for (TDBTreeNode *pNode : pMain->DatabaseTreeView()->TreeModel()->AllNodes())
         if (quintptr(pNode) == nNode)
             return dynamic_cast<TSqlExItemTB *>(pNode->Data());

@@ -1,108 +1,15 @@
-#include "er/editor/ERMouseEditor.h"
+#include "ERFakeMouseView.h"
 #include "core/VelqError.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERPageKinds.h"
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
-#include "support/ERRecordingGraphics.h"
 #include "support/OptionRestorer.h"
-#include "support/TestData.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The window as the controller sees it: a document drawn on a recording
-// surface, a scroll position, a zoom and page tabs, and what was asked.
-class TFakeMouseView : public IERMouseEditorView
-{
-public:
-    TFakeMouseView()
-    {
-        QFile File(velqtest::TestDataPath(QStringLiteral("er/editor/data/mouse.kqer")));
-        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
-        Doc.OpenDocument(File, File.fileName());
-        Doc.SetCurrentPage(QStringLiteral("Main"));
-        Doc.SetGraphics(&G);
-        // Relationships route over boxes laid out before them.
-        Doc.Fit();
-        Doc.Fit();
-        Doc.Modified = false;
-    }
-
-    TERDocument &Document() override { return Doc; }
-    bool IsReadOnly() const override { return Doc.IsReadOnly(); }
-    void Fit() override { Doc.Fit(); }
-    void Draw(bool bDraftMode, bool bDrawFullArea) override { Draws << (bDraftMode ? 1 : 0) + (bDrawFullArea ? 2 : 0); }
-    int GetScrollPosH() const override { return nPosH; }
-    void SetScrollPosH(int nPos) override { nPosH = std::clamp(nPos, 0, 5000); }
-    int GetScrollPosV() const override { return nPosV; }
-    void SetScrollPosV(int nPos) override { nPosV = std::clamp(nPos, 0, 5000); }
-    void ScrollBy(int nDeltaX, int nDeltaY) override
-    {
-        SetScrollPosH(nPosH - nDeltaX);
-        SetScrollPosV(nPosV - nDeltaY);
-    }
-    QPoint PaintBoxOrigin() const override { return QPoint(8 - nPosH, 8 - nPosV); }
-    QSize ScrollBoxSize() const override { return QSize(800, 600); }
-    int PixelsPerInch() const override { return 96; }
-    int GetScale() const override { return Doc.Scale(); }
-    void SetScale(int nScale) override
-    {
-        Doc.SetScale(std::clamp(nScale, 20, 200));
-        Doc.Fit();
-    }
-    int PageTabIndex() const override { return Doc.Pages().IndexOf(Doc.CurrentPage()); }
-    int PageTabCount() const override { return Doc.Pages().Count(); }
-    void SetPageTabIndex(int nIdx) override { Doc.SetCurrentPage(Doc.Pages().Name(nIdx)); }
-    void SetCursor(Qt::CursorShape Shape) override { Cursor = Shape; }
-    void ShowModeMessage(const QString &sText) override { sPrompt = sText; }
-    void ShowModeButtons(TfrmERMode Mode) override { ButtonMode = Mode; }
-    void SetStatusText(int nPanel, const QString &sText) override { Status[nPanel] = sText; }
-    void ShowFps(const QString &sText) override { sFps = sText; }
-    void FocusDiagram() override { }
-    void StartMouseMoveTimer() override { bTimer = true; }
-    void StopMouseMoveTimer() override { bTimer = false; }
-    void PropertyClear() override { PropertyObject = nullptr; }
-    void PropertyFollow(TERObject *Object) override { PropertyObject = Object; }
-    void PropertyShow() override { ++nPropertyShown; }
-    void RegistUndo(const QString &sCaption, bool) override { Undo << sCaption; }
-    void DeleteCommand() override { ++nDeletes; }
-    void ShowAddRelAttributes(TERRelation &, TEREntity &, TEREntity &, bool bSelf) override
-    {
-        AddRelAsked << bSelf;
-    }
-    std::optional<QString> ChooseImageFile() override { return ImageFile; }
-    int PictureWidth(const QString &sFileName) override
-    {
-        if (!sFileName.endsWith(QStringLiteral(".png")))
-            throw EVelqError(QStringLiteral("not a picture: ") + sFileName);
-        return 800;
-    }
-    QString PathToRelative(const QString &sPath) const override { return sPath.section(QLatin1Char('/'), -1); }
-    void RunCatalogWork(TKqExConnection &, const std::function<void()> &Work) override { Work(); }
-
-    TERRecordingGraphics G;
-    TERDocument Doc;
-    int nPosH = 100;
-    int nPosV = 100;
-    QList<int> Draws;
-    Qt::CursorShape Cursor = Qt::ArrowCursor;
-    QString sPrompt = QStringLiteral("prompt");
-    TfrmERMode ButtonMode = emNormal;
-    QMap<int, QString> Status;
-    QString sFps;
-    bool bTimer = false;
-    TERObject *PropertyObject = nullptr;
-    int nPropertyShown = 0;
-    QStringList Undo;
-    int nDeletes = 0;
-    QList<bool> AddRelAsked;
-    std::optional<QString> ImageFile;
-};
 
 class ERMouseEditorTest : public ::testing::Test
 {
