@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -400,6 +401,24 @@ void TERMouseEditor::EdgeScroll(quint64 nTick, int &nX, int &nY)
     nY += m_View.GetScrollPosV() - nOldV;
 }
 
+QList<TERObject *> TERMouseEditor::WithTheirRelations(const QList<TERObject *> &Objects) const
+{
+    QSet<const TEREntity *> Boxes;
+    for (const TERObject *Object : Objects)
+        if (const auto *Entity = dynamic_cast<const TEREntity *>(Object))
+            Boxes.insert(Entity);
+    QList<TERObject *> Result = Objects;
+    if (Boxes.isEmpty())
+        return Result;
+    for (TERObject *Object : Doc().Objects()) {
+        const auto *Relation = dynamic_cast<const TERRelation *>(Object);
+        if (Relation && !Objects.contains(Object)
+            && (Boxes.contains(Relation->Entity1()) || Boxes.contains(Relation->Entity2())))
+            Result.append(Object);
+    }
+    return Result;
+}
+
 void TERMouseEditor::MouseMove(Qt::KeyboardModifiers Shift, int nX, int nY)
 {
     TERDocument &Document = Doc();
@@ -429,11 +448,11 @@ void TERMouseEditor::MouseMove(Qt::KeyboardModifiers Shift, int nX, int nY)
                 if (m_State.m_nDragItemIdx == -1) {
                     Pan();
                 } else {
-                    for (TERObject *Object : QList<TERObject *>(Document.SelectedObjects()))
+                    const QList<TERObject *> Moved = Document.SelectedObjects();
+                    for (TERObject *Object : Moved)
                         Object->Move(m_State.m_nLastMouseX, m_State.m_nLastMouseY, nX, nY,
                             m_State.m_nDragItemDragHandle, bAlt);
-                    // Relationships follow the moved boxes.
-                    m_View.Fit();
+                    m_View.FitObjects(WithTheirRelations(Moved));
                     m_View.Draw(GlobalOption().ERUseDraftMode, false);
                     m_State.m_nLastMouseX = nX;
                     m_State.m_nLastMouseY = nY;

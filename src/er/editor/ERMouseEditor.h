@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -82,6 +83,8 @@ public:
     virtual TERDocument &Document() = 0;
     virtual bool IsReadOnly() const = 0;
     virtual void Fit() = 0;
+    // Lays out only these objects, as a drag step needs.
+    virtual void FitObjects(const QList<TERObject *> &Objects) = 0;
     virtual void Draw(bool bDraftMode, bool bDrawFullArea) = 0;
     // --- View ---
     virtual int GetScrollPosH() const = 0;
@@ -208,6 +211,8 @@ private:
     int FinishAdd(const QString &sCaption);
     void ShowSelectedEntity(TERObject *Object);
     void EdgeScroll(quint64 nTick, int &nX, int &nY);
+    // The objects and the relationships that end at any box among them.
+    QList<TERObject *> WithTheirRelations(const QList<TERObject *> &Objects) const;
     void MoveClickedObject(int nDx, int nDy);
     // The grid of a drag in pixels at the current zoom.
     double DragGrid() const;

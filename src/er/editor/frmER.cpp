@@ -1019,6 +1019,15 @@ void TfrmER::Fit()
     m_Document->SetDPI(PixelsPerInch());
 }
 
+void TfrmER::FitObjects(const QList<TERObject *> &Objects)
+{
+    if (m_nDrawHeld > 0)
+        return;
+    TCanvasScope Canvas(*m_Document, m_Bitmap);
+    for (TERObject *Object : Objects)
+        Object->Fit();
+}
+
 void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
 {
     if (m_Bitmap.isNull() || m_nDrawHeld > 0)

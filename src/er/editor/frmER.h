@@ -23,6 +23,7 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class TERDocument;
+class TERObject;
 class TSaveTextFileDialog;
 class TfrmProperty;
 class TfrmSqlEx;
@@ -105,6 +106,8 @@ public:
 
     // --- View ---
     void Fit();
+    // Lays out only these objects (a drag step's moved boxes and lines).
+    void FitObjects(const QList<TERObject *> &Objects);
     void Draw(bool bDraftMode, bool bDrawFullArea);
     void SettingBitmapSize();
     int GetScale() const override;

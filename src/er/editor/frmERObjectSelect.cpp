@@ -72,6 +72,7 @@ public:
     TERDocument &Document() override { return m_Window.Document(); }
     bool IsReadOnly() const override { return m_Window.GetReadOnly(); }
     void Fit() override { m_Window.Fit(); }
+    void FitObjects(const QList<TERObject *> &Objects) override { m_Window.FitObjects(Objects); }
     void Draw(bool bDraftMode, bool bDrawFullArea) override { m_Window.Draw(bDraftMode, bDrawFullArea); }
     int GetScrollPosH() const override { return m_Window.GetScrollPosH(); }
     void SetScrollPosH(int nPos) override { m_Window.SetScrollPosH(nPos); }

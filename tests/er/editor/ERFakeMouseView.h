@@ -34,6 +34,11 @@ public:
     TERDocument &Document() override { return Doc; }
     bool IsReadOnly() const override { return Doc.IsReadOnly(); }
     void Fit() override { Doc.Fit(); }
+    void FitObjects(const QList<TERObject *> &Objects) override
+    {
+        for (TERObject *Object : Objects)
+            Object->Fit();
+    }
     void Draw(bool bDraftMode, bool bDrawFullArea) override { Draws << (bDraftMode ? 1 : 0) + (bDrawFullArea ? 2 : 0); }
     int GetScrollPosH() const override { return nPosH; }
     void SetScrollPosH(int nPos) override { nPosH = std::clamp(nPos, 0, 5000); }

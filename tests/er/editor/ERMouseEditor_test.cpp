@@ -113,8 +113,13 @@ TEST_F(ERMouseEditorTest, ClicksSelectAndADragMovesTheSelection)
     Doc().SelectedObjects() = { Customer, Orders };
     const float nCustomerLeft = Customer->CurrentPosition()->Left;
     const float nOrdersLeft = Orders->CurrentPosition()->Left;
+    const float nLineStart = First<TERRelation>()->PDrawPoint1.X;
     View.Undo.clear();
-    Drag(Inside(*Orders), Inside(*Orders) + QPoint(40, 0));
+    const QPoint From = Inside(*Orders);
+    Editor.MouseDown(Qt::LeftButton, Qt::NoModifier, From.x(), From.y());
+    Editor.MouseMove(Qt::NoModifier, From.x() + 40, From.y());
+    EXPECT_NEAR(First<TERRelation>()->PDrawPoint1.X - nLineStart, 40, 1) << "the relationship follows the drag";
+    Editor.MouseUp(Qt::LeftButton, Qt::NoModifier, From.x() + 40, From.y());
     const float nMoved = Orders->CurrentPosition()->Left - nOrdersLeft;
     EXPECT_NEAR(nMoved, Doc().P2L(40), 1);
     EXPECT_FLOAT_EQ(Customer->CurrentPosition()->Left - nCustomerLeft, nMoved);
