@@ -5,8 +5,13 @@
 #include "er/model/ERGraphics.h"
 #include "er/model/ERRelation.h"
 
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
+
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -495,14 +500,60 @@ int TERDocument::IndexOfEntity(const QString &sPName) const
     return -1;
 }
 
+namespace {
+
+// Where an object's drawing lies: its box, or every point of a
+// relationship's route.
+QRect DrawnExtent(const TERObject &Object)
+{
+    const auto *Relation = dynamic_cast<const TERRelation *>(&Object);
+    if (!Relation) {
+        const TRect R = Object.GetPRect();
+        return QRect(QPoint(R.Left, R.Top), QPoint(R.Right, R.Bottom)).normalized();
+    }
+    float nLeft = std::numeric_limits<float>::max();
+    float nTop = nLeft;
+    float nRight = std::numeric_limits<float>::lowest();
+    float nBottom = nRight;
+    const auto Add = [&](const TERPoint &P) {
+        if (P.X == -1 && P.Y == -1)
+            return;
+        nLeft = std::min(nLeft, P.X);
+        nTop = std::min(nTop, P.Y);
+        nRight = std::max(nRight, P.X);
+        nBottom = std::max(nBottom, P.Y);
+    };
+    for (const TERPoint &P : {Relation->PDrawPoint1, Relation->PDrawPoint2, Relation->PDrawPoint3,
+             Relation->PDrawPoint4})
+        Add(P);
+    for (const TERPoint &P : Relation->PDrawConnectLinePoints)
+        Add(P);
+    if (nLeft > nRight)
+        return QRect();
+    return QRect(QPoint(int(std::floor(nLeft)), int(std::floor(nTop))),
+        QPoint(int(std::ceil(nRight)), int(std::ceil(nBottom))));
+}
+
+} // namespace
+
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
 {
     ++m_nDrawCounter;
     if (!m_Graphics)
         return;
+    // An object wholly outside the painter's clip leaves no pixel, so a drag
+    // that redraws the visible part only skips the rest of the page. The
+    // margin holds what stands beside a box or a route: names above boxes,
+    // end marks, captions and selection handles.
+    std::optional<QRect> Clip;
+    if (m_Canvas && m_Canvas->hasClipping()) {
+        const int nMargin = int(std::ceil(L2P(300))) + 16;
+        Clip = m_Canvas->clipBoundingRect().toAlignedRect().adjusted(-nMargin, -nMargin, nMargin, nMargin);
+    }
     for (int i = Count() - 1; i >= 0; --i) {
         TERObject *Object = m_List.at(i);
-        if (Object)
-            Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
+        if (!Object || (Clip && !Clip->intersects(DrawnExtent(*Object).adjusted(0, 0, 1, 1))))
+            continue;
+        Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
     }
 }
