@@ -1,4 +1,5 @@
 #include "er/editor/frmER.h"
+#include "er/model/EREntity.h"
 
 #include "support/ERBenchDocument.h"
 #include "support/PeakRss.h"
@@ -14,7 +15,9 @@
 // attributes, 3,000 relationships) in a 1600 x 1000 view. Goals in a release
 // build: a scroll frame under 16 ms; SetScale at most 1.2 times its Fit +
 // Draw; RegistUndo at most 1.5 times the model's save; Undo or Redo at most
-// 1.2 times a load + Fit + Draw; 100 undo steps under 100 MB.
+// 1.2 times a load + Fit + Draw; 100 undo steps under 100 MB; one drag step
+// of a selected entity (its move, its lines laid out, the visible part drawn
+// in draft) under 33 ms.
 namespace {
 
 constexpr int kEntities = 2000;
@@ -79,6 +82,39 @@ void BM_FitAndDraw(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FitAndDraw)->Unit(benchmark::kMillisecond);
+
+// The mouse held on an entity in the middle of the view moves it a pixel
+// to and fro.
+void BM_DragStep(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    frmER->SetScrollPosH(frmER->ERScrollBox->horizontalScrollBar()->maximum() / 2);
+    frmER->SetScrollPosV(frmER->ERScrollBox->verticalScrollBar()->maximum() / 2);
+    const QPoint Centre(frmER->GetScrollPosH() + 800, frmER->GetScrollPosV() + 500);
+    TERObject *Entity = nullptr;
+    for (TERObject *Object : frmER->Document().Objects()) {
+        const TRect R = Object->GetPRect();
+        if (dynamic_cast<TEREntity *>(Object) && R.Left > Centre.x() - 400 && R.Top > Centre.y() - 300
+            && R.Right < Centre.x() + 400 && R.Bottom < Centre.y() + 300) {
+            Entity = Object;
+            break;
+        }
+    }
+    if (!Entity) {
+        state.SkipWithError("no entity in the view");
+        return;
+    }
+    const QPoint At(Entity->GetPRect().Left + 10, Entity->GetPRect().Top + 10);
+    frmER->imgERAreaMouseDown(Qt::LeftButton, Qt::NoModifier, At.x(), At.y());
+    int nX = At.x();
+    for (auto _ : state) {
+        nX = nX == At.x() ? At.x() + 1 : At.x();
+        frmER->imgERAreaMouseMove(Qt::NoModifier, nX, At.y());
+    }
+    frmER->imgERAreaMouseUp(Qt::LeftButton, Qt::NoModifier, nX, At.y());
+    frmER->Document().Modified = false;
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 
 void BM_SetScale(benchmark::State &state)
 {

@@ -1062,9 +1062,14 @@ void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
     Painter.setRenderHint(QPainter::Antialiasing, GlobalOption().ERLineAntiAlias);
     m_Document->RenewGraphics();
     m_Document->DrawHeaderAndFooter(QFileInfo(m_sFileName).fileName(), 0);
+    // Only the shadows that reach the drawn part.
+    const QRect Drawn = bDrawFullArea ? QRect() : Painter.clipBoundingRect().toAlignedRect().adjusted(-16, -16, 16, 16);
     for (int i = m_Document->Count() - 1; i >= 0; --i)
-        if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i)))
-            Entity->DrawShadow();
+        if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i))) {
+            const TRect R = Entity->GetPRect();
+            if (bDrawFullArea || Drawn.intersects(QRect(QPoint(R.Left, R.Top), QPoint(R.Right, R.Bottom))))
+                Entity->DrawShadow();
+        }
     m_Document->Draw(true, true, bDraftMode);
     if (m_nSelectX != -1) {
         const QRect Band = QRect(QPoint(m_nSelectX, m_nSelectY), QPoint(m_nLastMouseX, m_nLastMouseY)).normalized();
