@@ -1,5 +1,6 @@
 #include "er/editor/frmER.h"
 #include "er/model/EREntity.h"
+#include "settings/KqOption.h"
 
 #include "support/ERBenchDocument.h"
 #include "support/PeakRss.h"
@@ -105,6 +106,9 @@ void BM_DragStep(benchmark::State &state)
         return;
     }
     const QPoint At(Entity->GetPRect().Left + 10, Entity->GetPRect().Top + 10);
+    // Drags draw in draft, as the option asks.
+    const bool bDraft = GlobalOption().ERUseDraftMode;
+    GlobalOption().ERUseDraftMode = true;
     frmER->imgERAreaMouseDown(Qt::LeftButton, Qt::NoModifier, At.x(), At.y());
     int nX = At.x();
     for (auto _ : state) {
@@ -112,6 +116,7 @@ void BM_DragStep(benchmark::State &state)
         frmER->imgERAreaMouseMove(Qt::NoModifier, nX, At.y());
     }
     frmER->imgERAreaMouseUp(Qt::LeftButton, Qt::NoModifier, nX, At.y());
+    GlobalOption().ERUseDraftMode = bDraft;
     frmER->Document().Modified = false;
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
