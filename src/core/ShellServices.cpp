@@ -128,6 +128,19 @@ QWidget *IMainWindowService::NewERDocumentWindow(const QStringList &ssDocument, 
     return nullptr;
 }
 
+TERFileAction IMainWindowService::ShowERFileAction()
+{
+    GlobalLogger().Write(QStringLiteral("ShowERFileAction without a main window: no action"));
+    return eraNoAction;
+}
+
+QString IMainWindowService::ShowCreateDDLDialog(TERDocument &, const TRegistUndo &, bool bCreateSqlEditor)
+{
+    GlobalLogger().Write(QStringLiteral("ShowCreateDDLDialog without a main window (SQL editor: %1): no script")
+                             .arg(bCreateSqlEditor ? QStringLiteral("yes") : QStringLiteral("no")));
+    return QString();
+}
+
 void IMainWindowService::WriteConsole(const QString &sLine)
 {
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);

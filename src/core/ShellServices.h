@@ -17,6 +17,7 @@ class TField;
 class TAiAssistantPaneApi;
 class TAiPersona;
 class TEncoding;
+class TERDocument;
 class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
@@ -29,6 +30,15 @@ class TEditorConfig;
 // recording fake of tests/support.
 //
 // Widget types are only forward-declared here: velq_core links no widgets.
+
+// What the user chose for a registered database that has no diagram file
+// yet: nothing, assigning an existing file, or reverse engineering one.
+enum TERFileAction
+{
+    eraNoAction,
+    eraAssign,
+    eraReverse
+};
 
 // Message boxes and the SQL error dialog.
 class IMessageBoxService
@@ -143,6 +153,22 @@ public:
     // it), marked modified, whose undo list holds the one step sUndoCaption.
     // Headless: logged, none.
     virtual QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption);
+    // The dialog asking what to do for a database without a diagram file,
+    // modal over the main window: the program's entry registers it.
+    // Headless, or none registered: logged, eraNoAction.
+    using TERFileActionDialog = std::function<TERFileAction()>;
+    virtual void RegisterERFileActionDialog(TERFileActionDialog) { }
+    virtual TERFileAction ShowERFileAction();
+    // The DDL dialog of a diagram, modal over the main window: options
+    // loaded from and saved to the document (RegistUndo, when given, records
+    // the caller's undo step), with bCreateSqlEditor the script also in a
+    // new SQL editor. Answers the script, empty when cancelled. The
+    // generation dialogs register it. Headless, or none registered: logged,
+    // empty.
+    using TRegistUndo = std::function<void(const QString &sCaption, bool bModified)>;
+    using TCreateDDLDialog = std::function<QString(TERDocument &, const TRegistUndo &, bool bCreateSqlEditor)>;
+    virtual void RegisterCreateDDLDialog(TCreateDDLDialog) { }
+    virtual QString ShowCreateDDLDialog(TERDocument &Document, const TRegistUndo &RegistUndo, bool bCreateSqlEditor);
     // Administration windows of a connected server, by product ("MySQL",
     // "PostgreSQL", "Oracle"): the program's entry registers one maker per
     // product, which returns a new, not yet shown document window (a shell

@@ -122,6 +122,19 @@ public:
     QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override;
     // The reverse-engineering dialog for the database selected in the tree.
     void ERReverseCommand();
+    // A database without a diagram file (frmSqlExERFile.cpp): the question
+    // what to do, the DDL dialog of a diagram, the assignment of a file and
+    // the tree's ER node acting on the answer.
+    void RegisterERFileActionDialog(TERFileActionDialog Dialog) override { m_ERFileActionDialog = std::move(Dialog); }
+    TERFileAction ShowERFileAction() override;
+    void RegisterCreateDDLDialog(TCreateDDLDialog Dialog) override { m_CreateDDLDialog = std::move(Dialog); }
+    QString ShowCreateDDLDialog(TERDocument &Document, const TRegistUndo &RegistUndo, bool bCreateSqlEditor) override;
+    // Asks for a diagram file (the ER open dialog, starting at the current
+    // one); the chosen file becomes the connection's diagram and the
+    // database's stored "ERD". False when nothing was chosen. A file that
+    // does not load raises, the previous assignment kept.
+    bool AssignERDocument(TKqExConnection &Connection, const QString &sDatabaseName);
+    void ChooseERFile(TSqlExItem &Item) override;
     // Administration windows by product (SqlExDocuments.cpp), and the
     // database menu's command that opens one for the selected connection
     // after the production question (frmSqlExControlPanel.cpp).
@@ -659,6 +672,8 @@ private:
     TDefinitionListWindow m_DefinitionListWindow;
     TSqlScriptWindow m_SqlScriptWindow;
     TERReverseWindow m_ERReverseWindow;
+    TERFileActionDialog m_ERFileActionDialog;
+    TCreateDDLDialog m_CreateDDLDialog;
     TImportDialogs m_ImportDialogs;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;

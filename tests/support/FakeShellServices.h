@@ -230,6 +230,32 @@ public:
         ERDocumentWindowCalls.push_back({ ssDocument, sUndoCaption });
         return pERDocumentWindow;
     }
+    // The file-action dialog: how often it was shown and the choice answered.
+    int nERFileActionCount = 0;
+    TERFileAction ERFileActionAnswer = eraNoAction;
+    TERFileAction ShowERFileAction() override
+    {
+        ++nERFileActionCount;
+        return ERFileActionAnswer;
+    }
+    // The DDL dialog: the documents and SQL-editor flags it was shown for,
+    // and the script answered.
+    struct TCreateDDLDialogCall
+    {
+        TERDocument *pDocument;
+        bool bRegistUndo;
+        bool bCreateSqlEditor;
+    };
+    std::vector<TCreateDDLDialogCall> CreateDDLDialogCalls;
+    // The DDL dialog a library registered.
+    TCreateDDLDialog CreateDDLDialog;
+    void RegisterCreateDDLDialog(TCreateDDLDialog Dialog) override { CreateDDLDialog = std::move(Dialog); }
+    QString sCreateDDLAnswer;
+    QString ShowCreateDDLDialog(TERDocument &Document, const TRegistUndo &RegistUndo, bool bCreateSqlEditor) override
+    {
+        CreateDDLDialogCalls.push_back({ &Document, static_cast<bool>(RegistUndo), bCreateSqlEditor });
+        return sCreateDDLAnswer;
+    }
     // Administration windows asked for, by product; the window answered
     // (none unless a test sets one).
     std::vector<QString> ControlPanelCalls;

@@ -5,6 +5,7 @@
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
 #include "er/editor/frmERDocumentProperty.h"
+#include "er/editor/frmERFileAction.h"
 #include "er/editor/ERViewMath.h"
 #include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
@@ -1331,4 +1332,5 @@ void RegisterERDocument(IMainWindowService &MainWindow)
         frmER->CaptionSetting();
         return frmER;
     });
+    RegisterERFileActionDialog(MainWindow);
 }

@@ -71,6 +71,24 @@ public:
     static void OpenDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER, bool bRegistReacent);
     static void SaveDocument(QStringList &ssContents, TERDocument &Document, TERSaveMode SaveMode);
     static void SaveDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER);
+    // --- Document text: what scripts and the MCP service read and replace ---
+    // The whole document in its complete save form, lines joined by CR LF.
+    QString GetSourceText();
+    // The document text with a unified diff applied in the strict form; the
+    // document is not changed. Raises the patch's EPatchError.
+    QString GetPatchedSourceText(const QString &sPatch);
+    // Replaces the whole diagram by the text as one undo step, the page shown
+    // kept when the text has it. A text that defines no page, or fails to
+    // load, raises with the diagram, its history, page and modified flag as
+    // they were. Read-only mode is the caller's to check.
+    void SetSourceText(const QString &sText, const QString &sUndoCaption);
+    // The DDL script of a document. With bShowDialog through the DDL dialog
+    // (options kept in the document, ERUndoManager recording that step when
+    // given; empty when cancelled), else from the generator with the
+    // document's options over every object. With bSqlEditor the script also
+    // opens in a new SQL editor that runs all its statements with the
+    // document's statement separator.
+    static QString CreateDDL(TERDocument &Document, TERUndoManager *ERUndoManager, bool bShowDialog, bool bSqlEditor);
     bool GetReadOnly() const;
     void SetReadOnly(bool bReadOnly);
     void CaptionSetting();
@@ -284,5 +302,6 @@ private:
 };
 
 // Registers the diagram window as the "er editor" document kind and as the
-// window made over a diagram text from elsewhere.
+// window made over a diagram text from elsewhere, and the question asked for
+// a database without a diagram file.
 void RegisterERDocument(IMainWindowService &MainWindow);

@@ -2,6 +2,7 @@
 
 #include "core/ShellServices.h"
 #include "er/generate/ui/ERGenerateHost.h"
+#include "er/generate/ui/frmERCreateDDL.h"
 #include "er/generate/ui/frmERReverse.h"
 #include "ui/components/ModalResult.h"
 
@@ -10,6 +11,13 @@ void RegisterERGenerateDialogs(IMainWindowService &MainWindow)
     MainWindow.RegisterERReverseWindow([](const QString &sDatabaseName) {
         return ShowERReverse(sDatabaseName, *MainWindowERGenerateHost());
     });
+    MainWindow.RegisterCreateDDLDialog(
+        [](TERDocument &Document, const IMainWindowService::TRegistUndo &RegistUndo, bool bCreateSqlEditor) {
+            TfrmERCreateDDL Dialog(PopupParent(nullptr));
+            Dialog.m_bCreateSqlEditor = bCreateSqlEditor;
+            Dialog.ShowModal_CreateDDL(&Document, RegistUndo);
+            return Dialog.m_sDDL;
+        });
 }
 
 QWidget *ShowERReverse(const QString &sDatabaseName, IERGenerateHost &Host)

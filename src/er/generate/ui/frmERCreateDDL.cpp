@@ -9,6 +9,7 @@
 #include "er/generate/ui/ERDialogParts.h"
 #include "er/generate/ui/ERGenerateHost.h"
 #include "er/model/ERDocument.h"
+#include "settings/MultiSqlSeparator.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
@@ -50,18 +51,6 @@ void SetRuleItems(QComboBox &Box, const QStringList &ssItems)
     Box.clear();
     Box.addItems(ssItems);
     Box.setEditText(sText);
-}
-
-TMultiSqlSeparator SeparatorOfItem(int nItem)
-{
-    switch (nItem) {
-    case 1:
-        return mssSlash;
-    case 2:
-        return mssGO;
-    default:
-        return mssSemicolon;
-    }
 }
 
 } // namespace
@@ -335,7 +324,7 @@ void TfrmERCreateDDL::MakeScript()
     if (TfrmSqlQuery *pEditor = m_pHost->NewSqlEditor()) {
         pEditor->SetSql(m_sDDL);
         pEditor->SetRunOption(roAll);
-        pEditor->SetSqlSeparator(SeparatorOfItem(cmbSqlSeparator->currentIndex()));
+        pEditor->SetSqlSeparator(MultiSqlSeparatorOf(cmbSqlSeparator->currentIndex()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "FakeERGenerateHost.h"
 #include "core/Utils.h"
+#include "er/generate/ui/ERGenerateDialogs.h"
 #include "er/generate/ui/frmERCreateDDL.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
@@ -8,9 +9,11 @@
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +194,24 @@ TEST_F(frmERCreateDDLTest, CancelLeavesTheDocumentAlone)
     EXPECT_EQ(Form.result(), int(mrCancel));
     EXPECT_FALSE(Doc->UpperCaseKeyword());
     EXPECT_FALSE(Doc->Modified);
+}
+
+TEST_F(frmERCreateDDLTest, RegisteredForTheMainWindowAnswersTheScript)
+{
+    RegisterERGenerateDialogs(m_Shell);
+    ASSERT_TRUE(m_Shell.CreateDDLDialog);
+    auto Doc = Document(QStringLiteral("RDBMSType=7\n"));
+    const auto run = [&](bool bOk) {
+        QTimer::singleShot(0, [bOk] {
+            auto *pDialog = qobject_cast<TfrmERCreateDDL *>(QApplication::activeModalWidget());
+            ASSERT_NE(pDialog, nullptr);
+            EXPECT_FALSE(pDialog->m_bCreateSqlEditor);
+            (bOk ? pDialog->btCreateDDL : pDialog->btCancel)->click();
+        });
+        return m_Shell.CreateDDLDialog(*Doc, [this](const QString &sCaption, bool) { m_UndoSteps << sCaption; }, false);
+    };
+    EXPECT_TRUE(run(false).isEmpty());
+    EXPECT_TRUE(m_UndoSteps.isEmpty());
+    EXPECT_TRUE(run(true).contains(QStringLiteral("create table T")));
+    EXPECT_EQ(m_UndoSteps.size(), 1);
 }
