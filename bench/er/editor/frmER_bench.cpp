@@ -18,7 +18,8 @@
 // Draw; RegistUndo at most 1.5 times the model's save; Undo or Redo at most
 // 1.2 times a load + Fit + Draw; 100 undo steps under 100 MB; one drag step
 // of a selected entity (its move, its lines laid out, the visible part drawn
-// in draft) under 33 ms.
+// in draft) under 33 ms; replacing the whole text (SetSourceText) within one
+// Undo plus two GetSourceText.
 namespace {
 
 constexpr int kEntities = 2000;
@@ -187,6 +188,37 @@ void BM_UndoRedo(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMillisecond);
+
+void BM_GetSourceText(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frmER->GetSourceText().size());
+}
+BENCHMARK(BM_GetSourceText)->Unit(benchmark::kMillisecond);
+
+// A script's replacement of the whole diagram, alternating between the bench
+// page and the same page with every entity renamed, so that each call loads
+// a text other than the one shown.
+void BM_SetSourceText(benchmark::State &state)
+{
+    const auto frmER = MakeWindow();
+    const QString sOriginal = frmER->GetSourceText();
+    QString sRenamed = sOriginal;
+    sRenamed.replace(QStringLiteral("PName=TABLE_"), QStringLiteral("PName=T_"))
+        .replace(QStringLiteral("Entity1=TABLE_"), QStringLiteral("Entity1=T_"))
+        .replace(QStringLiteral("Entity2=TABLE_"), QStringLiteral("Entity2=T_"));
+    int nSteps = 0;
+    for (auto _ : state) {
+        frmER->SetSourceText(++nSteps % 2 ? sRenamed : sOriginal, QStringLiteral("script"));
+        if (nSteps % 50 == 0) {
+            state.PauseTiming();
+            frmER->UndoManager().Clear();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_SetSourceText)->Unit(benchmark::kMillisecond);
 
 // The peak resident size that 100 snapshot steps add.
 void BM_HundredUndoSteps(benchmark::State &state)

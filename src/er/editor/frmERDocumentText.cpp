@@ -12,6 +12,11 @@
 #include "settings/MultiSqlSeparator.h"
 #include "shell/frmSqlEx.h"
 
+#include <QScopeGuard>
+#include <QToolButton>
+
+#include <exception>
+
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
@@ -38,36 +43,45 @@ void TfrmER::SetSourceText(const QString &sText, const QString &sUndoCaption)
     const QStringList ssKept = UndoDocumentText();
     const QString sPage = m_Document->CurrentPage();
     const bool bModified = m_Document->Modified;
-    const auto keepPage = [this, &sPage] {
+    // A half-made relationship or selection box refers to the objects
+    // about to go.
+    btModeNormal->click();
+    m_nSelectedIdx = -1;
+    std::exception_ptr Error;
+    {
+        // The reload, the tabs and the page each ask for a Fit and a Draw;
+        // one of each follows at the end instead.
+        ++m_nDrawHeld;
+        const auto Release = qScopeGuard([this] { --m_nDrawHeld; });
+        try {
+            ReloadUndoText(ssText);
+            UpdateTabInterface();
+        } catch (...) {
+            Error = std::current_exception();
+            try {
+                ReloadUndoText(ssKept);
+                UpdateTabInterface();
+            } catch (const std::exception &e) {
+                // The kept text is this program's own save form; should it
+                // still fail, the first error is the one the caller needs.
+                GlobalLogger().Write(
+                    QStringLiteral("The diagram could not be reloaded: ") + QString::fromUtf8(e.what()));
+            }
+        }
         if (m_Document->Pages().IndexOf(sPage) >= 0)
             SetCurrentPage(sPage);
-    };
-    m_nSelectedIdx = -1;
-    try {
-        ReloadUndoText(ssText);
-        UpdateTabInterface();
-    } catch (...) {
-        try {
-            ReloadUndoText(ssKept);
-            UpdateTabInterface();
-            keepPage();
-        } catch (const std::exception &e) {
-            // The kept text is this program's own save form; should it still
-            // fail, the first error is the one the caller needs.
-            GlobalLogger().Write(QStringLiteral("The diagram could not be reloaded: ") + QString::fromUtf8(e.what()));
-        }
-        m_Document->Modified = bModified;
-        CaptionSetting();
-        Fit();
-        Draw(false, true);
-        throw;
     }
-    keepPage();
-    m_Document->Modified = true;
-    m_ERUndoManager->RegistUndo(sUndoCaption, true);
+    if (Error) {
+        m_Document->Modified = bModified;
+    } else {
+        m_Document->Modified = true;
+        m_ERUndoManager->RegistUndo(sUndoCaption, true);
+    }
     CaptionSetting();
     Fit();
     Draw(false, true);
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
 QString TfrmER::CreateDDL(TERDocument &Document, TERUndoManager *ERUndoManager, bool bShowDialog, bool bSqlEditor)
