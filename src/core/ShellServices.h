@@ -127,6 +127,11 @@ public:
     // registered.
     using TSqlScriptWindow = std::function<void()>;
     virtual void RegisterSqlScriptWindow(TSqlScriptWindow) { }
+    // The SQL run-history window belongs to the SQL editor's library; its
+    // registration of the editor registers the call that opens a new one,
+    // modeless over the main window. Headless: nothing is registered.
+    using TSqlHistoryWindow = std::function<void()>;
+    virtual void RegisterSqlHistoryWindow(TSqlHistoryWindow) { }
     // A definition imported from a file carries a one-time-password command
     // that has never run here: shows the command and asks whether to run it
     // (default No). Any thread; the question is asked on the main thread.

@@ -100,6 +100,9 @@ public:
     // (SqlQuerySession.cpp).
     bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
     void SetSessionRecord(const TDocumentSessionRecord &Record) override;
+    // The connection was abandoned: the running statement is cancelled and
+    // the results go with the connection they came from.
+    void ForgetConnection() override;
 
     // Properties.
     QString Sql() const;

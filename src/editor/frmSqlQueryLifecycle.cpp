@@ -5,6 +5,7 @@
 
 #include "editor/frmParam.h"
 #include "editor/frmSqlError.h"
+#include "editor/frmSqlHistory.h"
 #include "ui/components/PlatformMessageBox.h"
 
 #include "core/AppMessageBox.h"
@@ -459,4 +460,8 @@ void RegisterSqlQueryDocument(IMainWindowService &MainWindow)
     MainWindow.RegisterDocumentFactory(QStringLiteral("sql editor"), [] { return new TfrmSqlQuery(); });
     TUiMessageBoxService::SetSqlErrorDialog(&TfrmSqlError::ShowSqlError);
     SetShowParameterWindowHandler(&TfrmParam::ShowParameterWindow);
+    MainWindow.RegisterSqlHistoryWindow([pOwner = MainWindow.MainWindow()] {
+        auto *pHistory = new TfrmSqlHistory(pOwner);
+        pHistory->show();
+    });
 }

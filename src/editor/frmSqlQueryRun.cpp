@@ -767,6 +767,12 @@ void TfrmSqlQuery::CancelSql()
     TfrmToast::CloseToast();
 }
 
+void TfrmSqlQuery::ForgetConnection()
+{
+    CancelSql();
+    FreeDataSets();
+}
+
 void TfrmSqlQuery::ShowPLSQLError()
 {
     if (m_RunOption != roProcedureDDL || !m_Connection)

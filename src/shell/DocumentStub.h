@@ -27,6 +27,11 @@ public:
     }
 
     void FormActivate() override { m_ssCalls.append(QStringLiteral("FormActivate")); }
+    void ForgetConnection() override
+    {
+        m_pConnection = nullptr;
+        m_ssCalls.append(QStringLiteral("ForgetConnection"));
+    }
     void ShowAiAssistant(const QString &sUserMessage, bool bPost) override
     {
         m_ssCalls.append(QStringLiteral("ShowAiAssistant %1 %2").arg(sUserMessage, bPost ? QStringLiteral("post") : QStringLiteral("keep")));

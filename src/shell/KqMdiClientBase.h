@@ -92,6 +92,10 @@ public:
     // The connection closes: a window on it lets go of it (an editor cancels
     // its statement and forgets it, a table window closes). Base: nothing.
     virtual void ConnectionClosing(TKqExConnection &) { }
+    // Every connection was abandoned without closing: a window that keeps
+    // working without one lets go of its connection (an editor cancels its
+    // statement, closes its results and forgets it). Base: nothing.
+    virtual void ForgetConnection() { }
     // A table window showing that table of that connection without a search
     // condition (the database tree then brings it forward).
     virtual bool ShowsTable(TKqExConnection *, const QString &) const { return false; }
