@@ -448,7 +448,11 @@ std::unique_ptr<QDialog> TfrmSqlEx::CreateDocumentViewer(const QString &sCaption
 
 void TfrmSqlEx::ShowDocument(const QString &sCaption, const QString &sFileName)
 {
-    CreateDocumentViewer(sCaption, sFileName)->exec();
+    const std::unique_ptr<QDialog> viewer = CreateDocumentViewer(sCaption, sFileName);
+    if (OnShowDocumentViewer)
+        OnShowDocumentViewer(*viewer);
+    else
+        viewer->exec();
 }
 
 void TfrmSqlEx::DestroyDocuments()

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QSplitter>
@@ -221,11 +222,9 @@ void TfrmSqlEx::CreateMenus()
     QMenuBar *MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     CreateFileMenu(MainMenu1->addMenu(QStringLiteral("ファイル(&F)")));
-    QMenu *menuDB = MainMenu1->addMenu(QStringLiteral("データベース(&D)"));
+    menuDB = MainMenu1->addMenu(QStringLiteral("データベース(&D)"));
     menuDB->setObjectName(QStringLiteral("menuDB"));
-    menuODBCAdmin = menuDB->addAction(QStringLiteral("ODBC アドミニストレータ(&O)"));
-    menuODBCAdmin->setObjectName(QStringLiteral("menuODBCAdmin"));
-    menuODBCAdmin->setEnabled(false);
+    CreateDatabaseMenu(menuDB);
     SetupDefinitionMenu(menuDB);
     SetupImportMenu(menuDB);
     SetupERMenu(menuDB);
@@ -238,17 +237,30 @@ void TfrmSqlEx::CreateMenus()
                 m_SqlScriptWindow();
         });
     });
-    MainMenu1->addMenu(QStringLiteral("SQL(&S)"))->setObjectName(QStringLiteral("menuSQL"));
+    ArrangeDatabaseMenu(menuDB);
+    QMenu *menuSQL = MainMenu1->addMenu(QStringLiteral("SQL(&S)"));
+    menuSQL->setObjectName(QStringLiteral("menuSQL"));
+    CreateSqlMenu(menuSQL);
     MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
-    MainMenu1->addMenu(QStringLiteral("表示(&V)"))->setObjectName(QStringLiteral("menuView"));
+    menuView = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
+    menuView->setObjectName(QStringLiteral("menuView"));
+    CreateViewMenu(menuView);
     menuWindow = MainMenu1->addMenu(QStringLiteral("ウインドウ(&W)"));
     menuWindow->setObjectName(QStringLiteral("menuWindow"));
     CreateWindowMenu();
     QMenu *menuSetting = MainMenu1->addMenu(QStringLiteral("設定(&P)"));
     menuSetting->setObjectName(QStringLiteral("menuSetting"));
     SetupSettingsMenu(menuSetting);
-    MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp"));
+    QMenu *menuHelp = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
+    menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    CreateHelpMenu(menuHelp);
     m_MainMenuActions = MainMenu1->actions();
+    // Opening any menu but File and Window closes the tab list (those two
+    // do it themselves).
+    for (QMenu *pMenu : { menuDB, menuSQL, menuView, menuSetting, menuHelp,
+             MainMenu1->findChild<QMenu *>(QStringLiteral("menuTool")) })
+        connect(pMenu, &QMenu::aboutToShow, this, [this] { lstTabList->hide(); });
+    CreateToolbarButtons();
 }
 
 void TfrmSqlEx::ShowDecryptPasswordError(const QString &sMessage)

@@ -5,6 +5,7 @@
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/WorkWait.h"
 #include "shell/SqlExConnector.h"
+#include "shell/MainMenuRules.h"
 #include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QMdiSubWindow;
@@ -99,6 +101,44 @@ public:
         m_DefinitionListWindow = std::move(Window);
     }
     void RegisterSqlScriptWindow(TSqlScriptWindow Window) override { m_SqlScriptWindow = std::move(Window); }
+    void RegisterSqlHistoryWindow(TSqlHistoryWindow Window) override { m_SqlHistoryWindow = std::move(Window); }
+
+    // The main menus (frmSqlExMainMenu.cpp). Each menu sets its items' state
+    // when it opens, and before a shortcut of its items acts.
+    TMainMenuContext MainMenuContext() const;
+    void menuDBClick();
+    void menuViewClick();
+    void DBOpenCommand();
+    void DBCloseCommand();
+    // Assigns a diagram file to the selected connection's database (also the
+    // ER node's choice); the connection loads it and the database node
+    // shows it.
+    void ERAssignCommand();
+    void ERUnAssignCommand();
+    // Rebuilds the selected node's database node and empties its
+    // connection's table caches.
+    void ReloadCurrentCommand();
+    void SetUseAsyncSQL(bool bValue) { m_bUseAsyncSQL = bValue; }
+    // Abandons every connection without disconnecting: they are kept, the
+    // tree shows every database closed, and the document windows let go.
+    void PurgeConnectionCommand();
+    const std::vector<std::shared_ptr<TKqExConnection>> &PurgedConnections() const { return m_PurgedConnections; }
+    void ODBCAdministratorCommand();
+    void SqlRunHistoryCommand();
+    void DBTreeVisibleCommand();
+    void ConsoleVisibleCommand();
+    void MaxViewModeCommand();
+    // Opens a page in the desktop's browser; a refusal is logged.
+    static void OpenWebPage(const QString &sUrl);
+    // A document beside the program in the viewer; the English one
+    // (sBaseName + "_en.md") when bTranslated and a translation is active.
+    void ShowHelpDocument(const QString &sBaseName, const QString &sTitle, bool bTranslated);
+    // A translation of the user interface is active.
+    static bool IsTranslatedUI();
+    // The ER assignment's open dialog; tests put a recording one in its place.
+    std::unique_ptr<TOpenTextFileDialog> ERAssignDialog;
+    // Shows the document viewer instead of its modal loop (tests).
+    std::function<void(QDialog &Viewer)> OnShowDocumentViewer;
     // Diagrams from a database (frmSqlExERDiagrams.cpp).
     void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
     void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
@@ -475,6 +515,18 @@ private:
     void UninstallServices();
     void CreateMenus();
     void CreateFileMenu(QMenu *pMenu);
+    // The main menus' own items and the toolbar buttons that share them
+    // (frmSqlExMainMenu.cpp).
+    void CreateDatabaseMenu(QMenu *pMenu);
+    // Puts the database menu's items, wherever they were added, in their
+    // rows and submenus.
+    void ArrangeDatabaseMenu(QMenu *pMenu);
+    void CreateSqlMenu(QMenu *pMenu);
+    void CreateViewMenu(QMenu *pMenu);
+    void CreateHelpMenu(QMenu *pMenu);
+    void CreateToolbarButtons();
+    // Refreshes the menu whose item has the key of a shortcut event.
+    void RefreshMenuOfShortcut(const QKeyEvent &Event);
     void LoadFileHistory();
     // The main menu bar with the active document's menus merged in.
     void MergeDocumentMenus(TfrmKqMdiClientBase *pDocument);
@@ -623,7 +675,9 @@ private:
     QElapsedTimer m_TabClickTimer;
     QString m_sTabHint;
     bool m_bTabKeysInstalled = false;
-    QAction *menuODBCAdmin = nullptr;
+    QAction *menuDB_ODBC = nullptr;
+    QMenu *menuDB = nullptr;
+    QMenu *menuView = nullptr;
 
     // Application-wide state.
     TAppState m_AppState = asInitialize;
@@ -671,6 +725,8 @@ private:
     std::map<QString, TDocumentFactory> m_DocumentFactories;
     TDefinitionListWindow m_DefinitionListWindow;
     TSqlScriptWindow m_SqlScriptWindow;
+    TSqlHistoryWindow m_SqlHistoryWindow;
+    std::vector<std::shared_ptr<TKqExConnection>> m_PurgedConnections;
     TERReverseWindow m_ERReverseWindow;
     TERFileActionDialog m_ERFileActionDialog;
     TCreateDDLDialog m_CreateDDLDialog;

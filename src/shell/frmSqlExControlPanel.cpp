@@ -10,13 +10,6 @@ void TfrmSqlEx::SetupControlPanelMenu(QMenu *pMenu)
 {
     QAction *menuDBShowControlPanel = pMenu->addAction(QStringLiteral("コントロールパネルの表示"));
     menuDBShowControlPanel->setObjectName(QStringLiteral("menuDBShowControlPanel"));
-    // Enabled when the menu opens, for a connected database whose product
-    // has an administration window.
-    connect(pMenu, &QMenu::aboutToShow, this, [this, menuDBShowControlPanel] {
-        TKqExConnection *pConnection = GetConnection(SelectedDatabaseName());
-        menuDBShowControlPanel->setEnabled(
-            pConnection && pConnection->Connected() && pConnection->IsSupport(dbfShowControlPanel));
-    });
     connect(menuDBShowControlPanel, &QAction::triggered, this,
         [this] { GuardHandler([this] { ShowControlPanelCommand(); }); });
 }

@@ -5,7 +5,6 @@
 #include "settings/KqOption.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
-#include "shell/OdbcAdministrator.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 
@@ -22,8 +21,6 @@ void TfrmSqlEx::SetupDefinitionMenu(QMenu *pMenu)
     QAction *menuSqlAddDatabase = pMenu->addAction(kAddDatabaseCaption);
     menuSqlAddDatabase->setObjectName(QStringLiteral("menuSqlAddDatabase"));
     connect(menuSqlAddDatabase, &QAction::triggered, this, [this] { GuardHandler([this] { ShowDatabaseList(); }); });
-    menuODBCAdmin->setEnabled(true);
-    connect(menuODBCAdmin, &QAction::triggered, this, [] { GuardHandler([] { OpenODBCAdministrator(); }); });
 }
 
 void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)

@@ -19,10 +19,6 @@ void TfrmSqlEx::SetupERMenu(QMenu *pMenu)
     menuDBER->setObjectName(QStringLiteral("menuDBER"));
     QAction *menuDBERReverse = menuDBER->addAction(kERReverseCaption);
     menuDBERReverse->setObjectName(QStringLiteral("menuDBERReverse"));
-    // Menu items are enabled when their menu opens: a database must be
-    // selected in the tree.
-    connect(menuDBER, &QMenu::aboutToShow, this,
-        [this, menuDBERReverse] { menuDBERReverse->setEnabled(!SelectedDatabaseName().isEmpty()); });
     connect(menuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
 }
 

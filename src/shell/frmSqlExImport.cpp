@@ -9,6 +9,7 @@
 #include "shell/CatalogWait.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
+#include "shell/MainMenuRules.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 
@@ -24,22 +25,11 @@ const TSqlExItem *SelectedImportItem(const TDBTreeModel *pModel)
     return pNode ? pNode->Data() : nullptr;
 }
 
-// The products whose tables the table designer and the import with table
-// creation can make.
+// The products whose tables the import with table creation can make.
 bool IsDesignerProduct(TKqExConnection &Connection)
 {
     const TDBVendorOp *pVendor = Connection.VendorOp();
-    switch (pVendor ? pVendor->VendorFamily() : dvfOther) {
-    case dvfOracle:
-    case dvfSQLServer:
-    case dvfDB2:
-    case dvfPostgreSQL:
-    case dvfPostgreSQL72:
-    case dvfMySQL:
-        return true;
-    default:
-        return false;
-    }
+    return IsDesignerFamily(pVendor ? pVendor->VendorFamily() : dvfOther);
 }
 
 } // namespace
@@ -51,12 +41,6 @@ void TfrmSqlEx::SetupImportMenu(QMenu *pMenu)
     QAction *menuDBImportWithCreateTable
         = pMenu->addAction(QStringLiteral("CSV/TSVファイルからテーブル作成（インポート） ..."));
     menuDBImportWithCreateTable->setObjectName(QStringLiteral("menuDBImportWithCreateTable"));
-    connect(pMenu, &QMenu::aboutToShow, this, [this, menuDBBatchImport, menuDBImportWithCreateTable] {
-        TKqExConnection *pConnection = SelectedDatabaseConnection();
-        const bool bConnected = pConnection && pConnection->Connected() && SelectedImportItem(m_TreeModel);
-        menuDBBatchImport->setEnabled(bConnected && !pConnection->IsReadOnly());
-        menuDBImportWithCreateTable->setEnabled(bConnected && IsDesignerProduct(*pConnection));
-    });
     connect(menuDBBatchImport, &QAction::triggered, this, [this] { GuardHandler([this] { BatchImportCommand(); }); });
     connect(menuDBImportWithCreateTable, &QAction::triggered, this,
         [this] { GuardHandler([this] { ImportWithCreateTableCommand(); }); });

@@ -124,7 +124,7 @@ void TfrmSqlEx::Startup_Environment()
     GlobalLogger().Write(QStringLiteral("Kq:SQL Dv-4起動プロセス開始"));
     m_sApplicationName = sApplicationName;
     SetVersion(ProgramVersion());
-    menuODBCAdmin->setText(QStringLiteral("x64 ") + menuODBCAdmin->text());
+    menuDB_ODBC->setText(QStringLiteral("x64 ") + menuDB_ODBC->text());
     if (m_bMemoryDebugging)
         setWindowTitle(windowTitle() + QStringLiteral(" (Memory debugging mode)"));
     m_bLoadError = false;

@@ -543,6 +543,9 @@ bool TfrmSqlEx::TabListEvent(QObject *pObject, QEvent *pEvent)
 
 bool TfrmSqlEx::eventFilter(QObject *pObject, QEvent *pEvent)
 {
+    // A shortcut acts by the state its menu would show now.
+    if (m_bTabKeysInstalled && pEvent->type() == QEvent::ShortcutOverride)
+        RefreshMenuOfShortcut(static_cast<const QKeyEvent &>(*pEvent));
     if (pObject == tabMDI)
         return TabStripEvent(pEvent);
     if (pObject == pnlLeft && pEvent->type() == QEvent::Resize)

@@ -40,7 +40,7 @@ TEST_F(frmSqlExERDiagrams, ReverseItemOpensTheRegisteredDialogForTheSelectedData
         ssCalls << sDatabaseName;
         return nullptr;
     });
-    auto *pMenu = m_Window->findChild<QMenu *>(QStringLiteral("menuDBER"));
+    auto *pMenu = m_Window->findChild<QMenu *>(QStringLiteral("menuDB"));
     auto *pAction = m_Window->findChild<QAction *>(QStringLiteral("menuDBERReverse"));
     ASSERT_TRUE(pMenu && pAction);
     EXPECT_EQ(pAction->text(), QStringLiteral("ER図のリバース生成(&E)..."));
@@ -51,10 +51,12 @@ TEST_F(frmSqlExERDiagrams, ReverseItemOpensTheRegisteredDialogForTheSelectedData
     m_Window->ERReverseCommand();
     EXPECT_TRUE(ssCalls.isEmpty());
 
+    // The menu offers it for a connected database; the command itself
+    // serves any selected one (the tree's pop-up).
     m_Window->TreeModel().Select(m_Window->DatabaseTree().FindItemDB(QStringLiteral("one"))->GetTreeNode());
     emit pMenu->aboutToShow();
-    EXPECT_TRUE(pAction->isEnabled());
-    pAction->trigger();
+    EXPECT_FALSE(pAction->isEnabled());
+    m_Window->ERReverseCommand();
     EXPECT_EQ(ssCalls, QStringList({ QStringLiteral("one") }));
 }
 
