@@ -9,9 +9,16 @@
 #include "settings/ui/frmChangeStartupPassword.h"
 #include "settings/ui/frmOption.h"
 #include "settings/ui/frmWorkspace.h"
+#include "shell/DBTreeView.h"
+#include "shell/frmConsole.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/GradationBox.h"
+#include "ui/components/TabInterface.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QSplitter>
 
 // The settings menu: the options dialog, the workspaces, and in portable mode
 // the start-up password, whose caption tells whether one is in force.
@@ -50,7 +57,36 @@ void TfrmSqlEx::OptionCommand()
     if (option.GenThemeName != sThemeName || option.GenThemeColorIndex3 != nThemeColorIndex)
         AppMessageBox(QStringLiteral("変更したオプション値でKq:SQL Dv-4の再起動が必要なものがあります。"),
             MB_OK | MB_ICONINFORMATION);
-    ShellServices().FormAppearance().ApplyForm(this);
-    ApplyDataTypeSwitches();
+    IFormAppearanceService &appearance = ShellServices().FormAppearance();
+    appearance.ApplyForm(this);
+    treeDatabase->viewport()->update();
+    TfrmKqMdiClientBase *pActive = ActiveDocument();
+    if (pActive) {
+        pActive->FormActivate();
+        pActive->update();
+    }
+    memoObjectSource->setMarginLineNumbers(0, true);
+    const QColor themeColor = ColorToQColor(appearance.GetThemeColor());
+    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(themeColor.name()));
+    QPalette toolbarPalette = pnlToolbar->palette();
+    toolbarPalette.setColor(QPalette::Window,
+        option.GenThemeColorIndex3 != nThemeColorIndex ? themeColor : ColorToQColor(GradationBox1->Color2()));
+    pnlToolbar->setPalette(toolbarPalette);
+    if (option.GenThemeColorIndex3 != nThemeColorIndex) {
+        update();
+        if (pActive)
+            pActive->update();
+    }
+    // Drawn again in the new colours.
+    SetStatusBarText(0, StatusBarText(0));
+    if (TfrmConsole *pConsole = TfrmConsole::Instance(); pConsole && pConsole->isVisible())
+        appearance.ApplyForm(pConsole);
+    const QString sNlsLang = option.OracleNlsLang.isEmpty() ? m_sOrgOracleNlsLang : option.OracleNlsLang;
+    if (sNlsLang.isEmpty())
+        qunsetenv("NLS_LANG");
+    else
+        qputenv("NLS_LANG", sNlsLang.toLocal8Bit());
+    tabMDI->update();
     ApplySessionBackupOption();
+    ApplyDataTypeSwitches();
 }

@@ -5,6 +5,7 @@
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "shell/DBTreeImages.h"
 #include "shell/DBTreeModel.h"
@@ -468,6 +469,38 @@ TEST_F(MainMenu, HelpDocumentsFollowTheLanguageAndReportAMissingFile)
         (QStringList { "readme: readme.md", "readme: readme_en.md", "history: history.md" }));
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
     EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.contains(QStringLiteral("license_en.md")));
+}
+
+TEST_F(MainMenu, OptionsButtonAppliesTheOptionsAgainAfterTheDialog)
+{
+    const QByteArray nlsLang = qgetenv("NLS_LANG");
+    const bool bNlsLang = qEnvironmentVariableIsSet("NLS_LANG");
+    qunsetenv("NLS_LANG");
+    auto *pEditor = dynamic_cast<TfrmDocumentStub *>(m_Window->TabWindow(m_Window->ActiveTabIndex()));
+    ASSERT_NE(pEditor, nullptr);
+    const auto closeDialog = [] {
+        QTimer::singleShot(0, [] {
+            if (auto *pDialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                pDialog->reject();
+        });
+    };
+
+    // The dialog's Cancel reads the stored options back.
+    GlobalOption().OracleNlsLang = QStringLiteral("JAPANESE_JAPAN.AL32UTF8");
+    GlobalOption().SaveOption();
+    closeDialog();
+    m_Window->findChild<QToolButton *>(QStringLiteral("btnOption"))->click();
+    EXPECT_EQ(qgetenv("NLS_LANG"), QByteArray("JAPANESE_JAPAN.AL32UTF8"));
+    EXPECT_EQ(pEditor->Calls().count(QStringLiteral("FormActivate")), 1);
+
+    // Emptied: back to the value the program started with (none here).
+    GlobalOption().OracleNlsLang.clear();
+    GlobalOption().SaveOption();
+    closeDialog();
+    Action("menuPreferenceOption").trigger();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("NLS_LANG"));
+    if (bNlsLang)
+        qputenv("NLS_LANG", nlsLang);
 }
 
 } // namespace
