@@ -7,6 +7,7 @@
 #include "editor/frmSqlQuery.h"
 #include "support/FakeShellServices.h"
 #include "support/OptionRestorer.h"
+#include "support/PopupShot.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -75,24 +76,6 @@ protected:
         while (Window.BusyAsyncSql() && timer.elapsed() < 20000)
             QTest::qWait(10);
         ASSERT_FALSE(Window.BusyAsyncSql());
-    }
-
-    // With VELQ_SHOT_DIR set (and a display, e.g. under xvfb-run with
-    // QT_QPA_PLATFORM=xcb): the screen with the menu popped up over the
-    // window (and a submenu beside it), saved as that file.
-    static void SavePopupShot(QMenu &Menu, QWidget &Window, const QString &sFileName, QMenu *pSubMenu = nullptr)
-    {
-        if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
-            return;
-        Menu.popup(Window.mapToGlobal(QPoint(120, 120)));
-        QTest::qWait(300);
-        if (pSubMenu)
-            pSubMenu->popup(Menu.geometry().topRight());
-        QTest::qWait(300);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
-        if (pSubMenu)
-            pSubMenu->hide();
-        Menu.hide();
     }
 
     // With VELQ_SHOT_DIR set: the window shown and drawn, saved as that file.

@@ -216,6 +216,33 @@ TEST_F(SqlQueryRun, PostgreSqlCancelEndsTheRunQuietly)
     EXPECT_FALSE(connection.IsBusySql());
 }
 
+TEST_F(SqlQueryRun, ForgettingTheConnectionCancelsTheRunAndClosesTheResults)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    TKqExConnection &connection = Open(QStringLiteral("pg"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
+    TfrmSqlQuery &window = Window(connection);
+    Run(window, QStringLiteral("select 1 as a"));
+    ASSERT_EQ(window.DataSetList().size(), 1u);
+    window.SetSql(QStringLiteral("select pg_sleep(30)"));
+    ASSERT_TRUE(window.RunQuery(rmNormalRun, true));
+    QTest::qWait(300);
+    QElapsedTimer timer;
+    timer.start();
+    window.ForgetConnection();
+    WaitIdle(window);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(window.DataSetList().empty());
+    EXPECT_FALSE(window.GridDataVisible());
+    // Abandoned, not closed: once the cancelled statement has ended the
+    // session is usable again.
+    QElapsedTimer idle;
+    idle.start();
+    while (connection.IsBusySql() && idle.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connection.Query1(QStringLiteral("select 7")), QStringLiteral("7"));
+}
+
 TEST_F(SqlQueryRun, ChecksBeforeAnythingIsSent)
 {
     VELQ_TEST_SERVER(server, velqtest::kPostgres);

@@ -16,6 +16,7 @@
 #include "shell/frmSqlEx.h"
 #include "sql/SqlDirectives.h"
 #include "support/FakeConnectionProvider.h"
+#include "support/PopupShot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -239,6 +240,11 @@ TEST_F(MainMenu, DatabaseItemsByState)
             "連続インポート(&I)...||off", "CSV/TSVファイルからテーブル作成（インポート） ...||on" }))
         << "read-only PostgreSQL";
     EXPECT_TRUE(Menu("menuDBER").menuAction()->isVisible());
+
+    SavePopupShot(Menu("menuDB"), *m_Window, QStringLiteral("main-menu-database.png"), &Menu("menuDBER"));
+    SavePopupShot(Menu("menuSQL"), *m_Window, QStringLiteral("main-menu-sql.png"));
+    SavePopupShot(Menu("menuView"), *m_Window, QStringLiteral("main-menu-view.png"));
+    SavePopupShot(Menu("menuHelp"), *m_Window, QStringLiteral("main-menu-help.png"));
 }
 
 TEST_F(MainMenu, OpenAndCloseAreOffWhileTheDatabaseConnects)
@@ -473,9 +479,9 @@ TEST_F(MainMenu, HelpDocumentsFollowTheLanguageAndReportAMissingFile)
 
 TEST_F(MainMenu, OptionsButtonAppliesTheOptionsAgainAfterTheDialog)
 {
-    const QByteArray nlsLang = qgetenv("NLS_LANG");
-    const bool bNlsLang = qEnvironmentVariableIsSet("NLS_LANG");
-    qunsetenv("NLS_LANG");
+    // The value the window found at its start.
+    const std::optional<QByteArray> startNlsLang
+        = qEnvironmentVariableIsSet("NLS_LANG") ? std::optional(qgetenv("NLS_LANG")) : std::nullopt;
     auto *pEditor = dynamic_cast<TfrmDocumentStub *>(m_Window->TabWindow(m_Window->ActiveTabIndex()));
     ASSERT_NE(pEditor, nullptr);
     const auto closeDialog = [] {
@@ -493,14 +499,17 @@ TEST_F(MainMenu, OptionsButtonAppliesTheOptionsAgainAfterTheDialog)
     EXPECT_EQ(qgetenv("NLS_LANG"), QByteArray("JAPANESE_JAPAN.AL32UTF8"));
     EXPECT_EQ(pEditor->Calls().count(QStringLiteral("FormActivate")), 1);
 
-    // Emptied: back to the value the program started with (none here).
+    // Emptied: back to the value the program started with.
     GlobalOption().OracleNlsLang.clear();
     GlobalOption().SaveOption();
     closeDialog();
     Action("menuPreferenceOption").trigger();
-    EXPECT_FALSE(qEnvironmentVariableIsSet("NLS_LANG"));
-    if (bNlsLang)
-        qputenv("NLS_LANG", nlsLang);
+    EXPECT_EQ(qEnvironmentVariableIsSet("NLS_LANG"), startNlsLang.has_value() && !startNlsLang->isEmpty());
+    EXPECT_EQ(qgetenv("NLS_LANG"), startNlsLang.value_or(QByteArray()));
+    if (startNlsLang)
+        qputenv("NLS_LANG", *startNlsLang);
+    else
+        qunsetenv("NLS_LANG");
 }
 
 } // namespace
