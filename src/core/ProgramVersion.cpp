@@ -4,3 +4,8 @@ QString ProgramVersion()
 {
     return QStringLiteral(VELQ_VERSION);
 }
+
+QString ProgramBuildDate()
+{
+    return QStringLiteral(VELQ_BUILD_DATE);
+}

@@ -7,6 +7,7 @@
 #include "core/VelqError.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/Settings.h"
+#include "script/KqScriptRunner.h"
 #include "settings/ui/frmOption.h"
 #include "shell/BackupVelq.h"
 #include "shell/KeepAliveThread.h"
@@ -241,7 +242,9 @@ void TfrmSqlEx::CreateMenus()
     QMenu *menuSQL = MainMenu1->addMenu(QStringLiteral("SQL(&S)"));
     menuSQL->setObjectName(QStringLiteral("menuSQL"));
     CreateSqlMenu(menuSQL);
-    MainMenu1->addMenu(QStringLiteral("ツール(&T)"))->setObjectName(QStringLiteral("menuTool"));
+    QMenu *pTools = MainMenu1->addMenu(QStringLiteral("ツール(&T)"));
+    pTools->setObjectName(QStringLiteral("menuTool"));
+    SetupToolsMenu(pTools);
     menuView = MainMenu1->addMenu(QStringLiteral("表示(&V)"));
     menuView->setObjectName(QStringLiteral("menuView"));
     CreateViewMenu(menuView);
@@ -254,6 +257,15 @@ void TfrmSqlEx::CreateMenus()
     QMenu *menuHelp = MainMenu1->addMenu(QStringLiteral("ヘルプ(&H)"));
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
     CreateHelpMenu(menuHelp);
+    SetupHelpVersionItems(menuHelp);
+    // The version-check switch sits right under the help topic; About stays
+    // last.
+    const QList<QAction *> HelpActions = menuHelp->actions();
+    for (QAction *pAction : HelpActions)
+        if (pAction->objectName() == QLatin1String("menuHelpEnabledVersionCheck") && HelpActions.size() > 1) {
+            menuHelp->removeAction(pAction);
+            menuHelp->insertAction(HelpActions.at(1), pAction);
+        }
     m_MainMenuActions = MainMenu1->actions();
     // Opening any menu but File and Window closes the tab list (those two
     // do it themselves).

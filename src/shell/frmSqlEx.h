@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DateTimeUtils.h"
 #include "core/ShellServices.h"
 #include "shell/BackupVelq.h"
 #include "shell/KqMdiClientBase.h"
@@ -50,7 +51,12 @@ class TTabInterface;
 class TTransparentWinImage;
 class TfrmTabTitleInputBox;
 class TfrmAppCloseConfirm;
+class TVersionCheck;
 class QScreen;
+class QUrl;
+namespace KqScript {
+class TKqScriptRunner;
+}
 class TUiMessageBoxService;
 
 // The phase of the program's life.
@@ -491,6 +497,35 @@ public:
     // and the record of each tab's document.
     TBackupVelq::TSource SessionBackupSource();
 
+    // Add-on scripts, the Tools menu and styles (frmSqlExTools.cpp). The
+    // add-on lists hold lines of display name, "=" and script path, for the
+    // database nodes, the table nodes and the Tools menu.
+    const QStringList &AddonTreeDB() const { return m_ssAddonTreeDB; }
+    const QStringList &AddonTreeTB() const { return m_ssAddonTreeTB; }
+    const QStringList &AddonTool() const { return m_ssAddonTool; }
+    // Makes the items of pParent match the list: item i (reused, or added)
+    // shows entry i's name, with the accelerator i for the first ten, keeps
+    // the script path as its hint (status tip) and calls OnClick; the items
+    // beyond the list are hidden.
+    static void AddonToMenu(
+        const QStringList &ssAddon, QMenu *pParent, const std::function<void(QAction *pItem)> &OnClick);
+    // Starts a script file (encoding detected) in an engine of its own and
+    // returns; a compile or run error is shown with its line. Raises when
+    // the file cannot be read or another add-on still runs.
+    void RunScriptFile(const QString &sScriptFile);
+    KqScript::TKqScriptRunner &AddonScriptRunner();
+    // The styles are the toolkit's own: no style file loads, so every
+    // "*.vsf" file of the folder is skipped and the answer is false.
+    bool LoadStyles(const QString &sFolder);
+
+    // Version check and About window (frmSqlExVersion.cpp).
+    TVersionCheck &VersionCheck() const { return *m_pVersionCheck; }
+    // Opens a web address in the desktop's browser; tests catch it here.
+    std::function<void(const QUrl &Url)> OnOpenUrl;
+    void OpenUrl(const QUrl &Url);
+    // The clock of the start-up timer's update schedule; tests set it.
+    std::function<TDateTime()> OnNow;
+
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
     bool eventFilter(QObject *pObject, QEvent *pEvent) override;
@@ -629,6 +664,21 @@ private:
     void WindDownDocuments();
     void WindDownConnections();
     void TimerIntervalTimer();
+    // Add-on scripts and the Tools menu (frmSqlExTools.cpp).
+    void SetupToolsMenu(QMenu *pMenu);
+    void menuToolsClick();
+    void menuToolsItemClick(QAction *pItem);
+    void DMonkeyError(int nLineNo, const QString &sMsg);
+    void Startup_LoadAddons();
+    void AddAddonTreeItems(QMenu &Menu);
+    void FreeAddons();
+    // Version check, About window and splash (frmSqlExVersion.cpp).
+    void SetupHelpVersionItems(QMenu *pMenu);
+    void ShowAboutBox();
+    void Startup_Splash();
+    void EndSplash();
+    void StartupQuestionsAndVersionCheck();
+    void VersionCheckDone(const QString &sUrl, TDateTime Started);
 
     QStringList m_ssArguments;
 
@@ -753,4 +803,13 @@ private:
     QTimer *timerTryDisposeConnections = nullptr;
     std::unique_ptr<TBackupVelq> m_BackupSession;
     QTimer *TimerBackupSession = nullptr;
+
+    // Add-on scripts and the Tools menu.
+    QStringList m_ssAddonTreeDB;
+    QStringList m_ssAddonTreeTB;
+    QStringList m_ssAddonTool;
+    QMenu *menuTool = nullptr;
+    std::unique_ptr<KqScript::TKqScriptRunner> m_AddonScriptRunner;
+    // Version check.
+    TVersionCheck *m_pVersionCheck = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "shell/SqlExConnections.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmAppCloseConfirm.h"
+#include "shell/VersionCheck.h"
 #include "sql/Snipet.h"
 #include "ui/components/ModalResult.h"
 #include "ui/components/PictureLoader.h"
@@ -306,6 +307,8 @@ void TfrmSqlEx::WindDownConnections()
 void TfrmSqlEx::FormClose()
 {
     GlobalLogger().Write(QStringLiteral("TfrmSqlEx.FormClose() start"));
+    // A version check still waiting for its answer gives up.
+    m_pVersionCheck->Abort();
     if (!m_bLoadError)
         GlobalLogger().Write(QStringLiteral("TfrmSqlEx.FormClose() end"));
 }
@@ -328,6 +331,7 @@ void TfrmSqlEx::FormDestroy()
     DestroyDocuments();
     CloseStatus(QStringLiteral("アドオンの解放"));
     m_bIgnoreException = true;
+    FreeAddons();
     CloseStatus(QStringLiteral("スニペットの解放"));
     m_SnipetList.reset();
     CloseStatus(QStringLiteral("コンソールログの解放"));

@@ -114,8 +114,16 @@ void TfrmSqlEx::timerStartupTimer()
 {
     timerStartup->stop();
     const TCommandLine commandLine(m_ssArguments);
-    if (!commandLine.SaveStyleImageOnly())
+    if (!commandLine.SaveStyleImageOnly()) {
+        // The first-start questions and the update check share one guard
+        // that shows nothing: an error skips the rest.
+        try {
+            StartupQuestionsAndVersionCheck();
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteError(QStringLiteral("Start-up timer: ") + QString::fromUtf8(e.what()));
+        }
         return;
+    }
     SetStatusBarText(0, QString());
     // The window paints itself into the picture: nothing that covers it on
     // the screen gets in.

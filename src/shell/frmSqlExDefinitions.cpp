@@ -56,6 +56,7 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
     }
+    AddAddonTreeItems(menu);
     menu.exec(treeDatabase->viewport()->mapToGlobal(Pos));
 }
 

@@ -73,16 +73,16 @@ void TfrmSqlEx::FormCreate()
         { QStringLiteral("ディレクトリの準備"), [this] { Startup_Directories(); } },
         { QStringLiteral("OSバージョンの取得"), [this] { Startup_OSVersion(); } },
         { QStringLiteral("設定のロード"), [this] { Startup_OpenSettings(); } },
-        // The visual style files of the other platform do not exist here.
-        { QStringLiteral("スタイルのロード"), [] {}, sskNoEndLine },
+        { QStringLiteral("スタイルのロード"), [this] { LoadStyles(ProgramDir() + QStringLiteral("/Redist/Styles/")); },
+          sskNoEndLine },
         { QStringLiteral("オプションの準備"), [this] { Startup_LoadOptions(); }, sskRethrow },
-        { QStringLiteral("起動画面の表示"), [] {} },
+        { QStringLiteral("起動画面の表示"), [this] { Startup_Splash(); } },
         { QStringLiteral("スタイルの設定"), [this] { Startup_ApplyStyle(); } },
         { QStringLiteral("ベンダー操作子の初期化"), [this] { Startup_VendorOps(); } },
         { QStringLiteral("登録されたデータベースのロード"), [this] { Startup_LoadDatabases(); } },
         { QStringLiteral("アプリケーションオブジェクトのプロパティ設定"), [this] { Startup_ApplicationProperties(); } },
         { QStringLiteral("設定のロード"), [this] { Startup_LoadLayout(); } },
-        { QStringLiteral("アドオンのロード"), [] {} },
+        { QStringLiteral("アドオンのロード"), [this] { Startup_LoadAddons(); } },
         { QStringLiteral("スニペットの初期化"), [this] { Startup_Snipets(); } },
         { QStringLiteral("コンソールログの初期化"), [this] { Startup_ConsoleLog(); } },
         { QStringLiteral("画面オブジェクトのレイアウト初期化"), [this] { Startup_InitLayout(); } },
@@ -415,6 +415,7 @@ void TfrmSqlEx::FormShow()
           } },
         { QStringLiteral("起動時タイマの初期化"), [this] { timerStartup->start(); } },
     });
+    EndSplash();
     m_bFirstShow = false;
     m_AppState = asRun;
     GlobalLogger().Write(QStringLiteral("MainForm FormShow 終了（初回）"));

@@ -116,7 +116,10 @@ TEST_F(frmSqlExCommandLine, ASecondStartHandsItsFilesToTheFirstWindow)
     EXPECT_EQ(first->TabWindow(nTabs + 1)->GetFileName(), b);
     QApplication::processEvents();
     EXPECT_EQ(first->TabWindowCount(), nTabs + 2);
-    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    // Nothing but the first start's notice about registering a database,
+    // which the start-up timer may have shown meanwhile.
+    for (const QString &sText : m_Fake.MessageTexts())
+        EXPECT_TRUE(sText.startsWith(QStringLiteral("最初に接続するデータベースを登録します。"))) << sText.toStdString();
 }
 
 TEST_F(frmSqlExCommandLine, AnUnknownSwitchIsAFileNameThatNamesNoFile)
