@@ -107,8 +107,13 @@ QLabel *MakeLabel(QWidget *pParent, const char *pName, const QRect &Geometry, in
 
 TfrmAbout *TfrmAbout::Instance(QWidget *pOwner, const QString &sVersion)
 {
-    if (!g_About)
-        g_About = new TfrmAbout(sVersion, pOwner);
+    if (!g_About) {
+        // No parent: a window of its own, which hands the activation to
+        // no other window when it goes; it goes with its owner.
+        g_About = new TfrmAbout(sVersion);
+        if (pOwner)
+            QObject::connect(pOwner, &QObject::destroyed, g_About.data(), [pAbout = g_About.data()] { delete pAbout; });
+    }
     return g_About;
 }
 
@@ -198,6 +203,8 @@ void TfrmAbout::ShowAbout()
     CloseTimer->stop();
     SetAlpha(0);
     OpenTimer->start();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     exec();
 }
@@ -207,6 +214,10 @@ void TfrmAbout::ShowSplash()
     OpenTimer->stop();
     CloseTimer->stop();
     SetAlpha(255);
+    // The splash takes no focus: nothing the start-up opens loses it when
+    // the splash goes.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     show();
     repaint();
     QApplication::processEvents();

@@ -16,8 +16,8 @@ class TfrmAbout : public QDialog
 {
     Q_OBJECT
 public:
-    // The one About window, made over pOwner (a window that lives as long as
-    // the program) with the version text on first use.
+    // The one About window, made with the version text on first use and
+    // freed with pOwner (a window that lives as long as the program).
     static TfrmAbout *Instance(QWidget *pOwner, const QString &sVersion);
     // The About window when it was made, else none.
     static TfrmAbout *Existing();
