@@ -3,6 +3,7 @@
 #include "core/DateTimeUtils.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/ConstraintList.h"
@@ -88,6 +89,15 @@ std::optional<TFkOtherTable> FkOtherTable(
         return std::nullopt;
     return TFkOtherTable { bReferenced ? Fk.FkSchemaName : Fk.PkSchemaName,
         bReferenced ? Fk.FkTableName : Fk.PkTableName };
+}
+
+bool EndsTheRun(const EVelqError &e)
+{
+    if (dynamic_cast<const EVelqAbort *>(&e))
+        return true;
+    const QString sMessage = ExceptionMessage(e);
+    return dynamic_cast<const TKqDBException *>(&e)
+        && (sMessage == KqConnectionText::BusySql() || sMessage == KqConnectionText::SqlCancelled());
 }
 
 std::pair<QString, QString> SplitProperty(const QString &sLine)

@@ -17,6 +17,7 @@
 class TColumnList;
 class TERDocument;
 class TEREntity;
+class EVelqError;
 class TCommentDictionary;
 class TConstraintList;
 class TFKInfo;
@@ -64,6 +65,9 @@ QString UniqueText(const TIndexInfo &Index);
 // "Insert", "Update(columns)" and "Delete" as present, joined by ",".
 QString TriggerEventText(const TTriggerInfo &Trigger);
 QString TriggerTimingText(TTriggerTiming Timing);
+// A failure no fallback may hide: a cancel, or the connection busy with or
+// cancelling another run.
+bool EndsTheRun(const EVelqError &e);
 // The name and value parts of a property line "name=value".
 std::pair<QString, QString> SplitProperty(const QString &sLine);
 

@@ -6,12 +6,12 @@
 #include "core/Logger.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
-#include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
 #include "db/connection/TriggerList.h"
@@ -131,15 +131,6 @@ private:
 
 // A busy connection or a cancel ends the run even where a failing list is
 // otherwise replaced.
-bool EndsTheRun(const EVelqError &e)
-{
-    if (dynamic_cast<const EVelqAbort *>(&e))
-        return true;
-    const QString sMessage = ExceptionMessage(e);
-    return dynamic_cast<const TKqDBException *>(&e)
-        && (sMessage == KqConnectionText::BusySql() || sMessage == KqConnectionText::SqlCancelled());
-}
-
 void LogIgnored(const char *pWhat, const QString &sTable, const EVelqError &e)
 {
     GlobalLogger().WriteError(QStringLiteral("Table specification: the %1 of %2 cannot be read: %3")
