@@ -596,3 +596,16 @@ void TTableSpecificationExcel::OutputExcel(const QString &sFileName, TKqExConnec
     checkCancel();
     writer.Save(sFileName);
 }
+
+QString TTableSpecificationExcel::DefaultFileName(const QString &sSystemName, const QString &sSubSystemName)
+{
+    if (sSystemName.isEmpty() && sSubSystemName.isEmpty())
+        return QStringLiteral("テーブル定義書.xlsx");
+    QString sName = sSystemName + u'-' + sSubSystemName;
+    if (sSystemName.isEmpty())
+        sName = sSubSystemName;
+    else if (sSubSystemName.isEmpty())
+        sName = sSystemName;
+    return QStringLiteral("テーブル定義書(") + ReplaceInvalidFileNameChars(sName, QStringLiteral("_"))
+        + QStringLiteral(").xlsx");
+}

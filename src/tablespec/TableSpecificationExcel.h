@@ -78,4 +78,9 @@ public:
     static void OutputExcel(const QString &sFileName, TKqExConnection &Connection, const TNamedList &ssTableNames,
         const TTableSpecificationExcelOptions &Options, const TExcelOutputProgressEvent &OnProgress = {},
         const std::atomic<bool> *pCancel = nullptr);
+
+    // The proposed file name: "テーブル定義書.xlsx", or the system and
+    // subsystem names (joined by "-" when both are given) in parentheses,
+    // characters not allowed in file names replaced by "_".
+    static QString DefaultFileName(const QString &sSystemName, const QString &sSubSystemName);
 };

@@ -13,10 +13,10 @@ std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, 
 {
     auto result = std::make_unique<TTableList>();
     std::optional<QRegularExpression> expression;
-    if (sFilter.size() >= 2 && sFilter.startsWith(u'/') && sFilter.endsWith(u'/')) {
+    if (sFilter.startsWith(u'/') && sFilter.endsWith(u'/')) {
         // As typed: upper-casing the pattern would turn \d, \w and \s into
-        // their negations.
-        expression.emplace(sFilter.mid(1, sFilter.size() - 2), QRegularExpression::CaseInsensitiveOption);
+        // their negations. A lone "/" is an empty pattern, as "//" is.
+        expression.emplace(sFilter.mid(1, qMax(0, sFilter.size() - 2)), QRegularExpression::CaseInsensitiveOption);
         if (!expression->isValid())
             return result;
     }

@@ -26,7 +26,7 @@ class TTableListing
 public:
     // The entries of List (shared with it) that pass, in list order: the
     // kinds, the schema (exact compare; empty for all) and the filter. A
-    // filter between slashes is a regular expression, matched as typed and
+    // filter between slashes (a lone "/" too) is a regular expression, matched as typed and
     // without regard to case against the name, a tab and the comment; an
     // invalid one keeps nothing. Any other filter keeps names or comments
     // that contain it in any case. Comments may be none.

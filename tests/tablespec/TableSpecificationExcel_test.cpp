@@ -213,3 +213,25 @@ TEST_F(TableSpecificationFakeTest, FailuresLeaveTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TableSpecificationExcelNames, ProposedFileName)
+{
+    const struct
+    {
+        const char *pSystem;
+        const char *pSubsystem;
+        const char *pExpected;
+    } cases[] = {
+        { "", "", "テーブル定義書.xlsx" },
+        { "a/b", "", "テーブル定義書(a_b).xlsx" },
+        { "a", "b", "テーブル定義書(a-b).xlsx" },
+        { "", "b", "テーブル定義書(b).xlsx" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TTableSpecificationExcel::DefaultFileName(QString::fromUtf8(c.pSystem), QString::fromUtf8(c.pSubsystem)),
+            QString::fromUtf8(c.pExpected));
+}
+
+} // namespace

@@ -71,6 +71,9 @@ TEST_F(TableListingTest, KindsSchemaAndFilterChooseTheEntriesInListOrder)
         { standard, "HR", "", { "HR.emp_mv", "HR.SYN_EMPLOYEE", "HR.DEPT", "HR.Item9" } },
         { standard, "hr", "", {} },
         { all, "", "/(unclosed/", {} },
+        // One slash or two: an empty pattern, which keeps everything.
+        { standard, "", "/", Listup(standard, QString(), QString()) },
+        { standard, "", "//", Listup(standard, QString(), QString()) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszFilter);

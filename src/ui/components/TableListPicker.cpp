@@ -176,7 +176,7 @@ void TTableListPicker::ckEasyMultiSelectClick()
         ckEasyMultiSelect->isChecked() ? QAbstractItemView::MultiSelection : QAbstractItemView::ExtendedSelection);
 }
 
-void TTableListPicker::Prepare()
+void TTableListPicker::Prepare(bool bKeepListed)
 {
     if (!m_Connection)
         return;
@@ -196,7 +196,8 @@ void TTableListPicker::Prepare()
             nCurrent = i;
     cbSchema->setCurrentIndex(nCurrent);
     m_dicComments.reset();
-    Relist();
+    if (!bKeepListed || ltTableList->count() == 0)
+        Relist();
     ReadComments();
 }
 
@@ -280,6 +281,26 @@ QStringList TTableListPicker::SelectedNames() const
         if (ltTableList->item(i)->isSelected())
             ssNames << ltTableList->item(i)->text();
     return ssNames;
+}
+
+TNamedList TTableListPicker::SelectedTables() const
+{
+    TNamedList chosen;
+    for (int i = 0; i < ltTableList->count() && m_TableList; ++i)
+        if (ltTableList->item(i)->isSelected())
+            chosen.AddObject(m_TableList->TableList().Strings(i), m_TableList->GetTableInfo(i));
+    return chosen;
+}
+
+int TTableListPicker::SearchTable(const QString &sTableName)
+{
+    for (int i = 0; i < ltTableList->count(); ++i)
+        if (ltTableList->item(i)->text().compare(sTableName, Qt::CaseInsensitive) == 0) {
+            ltTableList->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+            ltTableList->item(i)->setSelected(true);
+            return i;
+        }
+    return -1;
 }
 
 void TTableListPicker::Deselect(const QStringList &ssNames)

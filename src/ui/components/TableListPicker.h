@@ -14,6 +14,7 @@ class QPushButton;
 class TCodeAssistImageList;
 class TCommentDictionary;
 class TKqExConnection;
+class TNamedList;
 class TTableList;
 
 // The table list of the dialogs that pick many tables of one database
@@ -43,8 +44,9 @@ public:
 
     // Fills the schema choice (an empty entry for all schemas, then the
     // connection's, the current one selected), lists, then reads the
-    // comments (a failure leaves none).
-    void Prepare();
+    // comments (a failure leaves none). With bKeepListed a list an opener
+    // has filled already keeps its entries and selection.
+    void Prepare(bool bKeepListed = false);
     // Lists the tables of the schema (empty: all) that pass the kinds and the
     // filter.
     void ListupTables(const QString &sSchema, const QString &sFilter);
@@ -52,6 +54,12 @@ public:
     // The listed full names, and those selected, in list order.
     QStringList ListedNames() const;
     QStringList SelectedNames() const;
+    // The selected entries in list order, sharing their table information
+    // with the listing.
+    TNamedList SelectedTables() const;
+    // Makes the row named sTableName (any case) current and selected; its
+    // index, or -1 when it is not listed.
+    int SearchTable(const QString &sTableName);
     // Deselects the named rows.
     void Deselect(const QStringList &ssNames);
     // The note drawn after a row's name.
