@@ -205,6 +205,18 @@ int IMainWindowService::ShowTableImport(QWidget *, TDataSet &, TKqExConnection &
     return 0;
 }
 
+void IMainWindowService::ShowTableSpecification(
+    TKqExConnection &, const QString &, const QString &, const QString &sTableName)
+{
+    GlobalLogger().Write(QStringLiteral("Table specification (no dialog): ") + sTableName);
+}
+
+void IMainWindowService::ShowTableSpecificationCSV(
+    TKqExConnection &, const QString &, const QString &, const QString &sTableName)
+{
+    GlobalLogger().Write(QStringLiteral("Table definition CSV (no dialog): ") + sTableName);
+}
+
 void IMainWindowService::OpenWithDesktop(const QString &sFileName)
 {
     GlobalLogger().Write(QStringLiteral("Open with the desktop: ") + sFileName);

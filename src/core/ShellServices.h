@@ -338,6 +338,24 @@ public:
     // command). Headless: logged, 0 rows.
     virtual int ShowTableImport(
         QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName);
+    // The table-specification dialogs (the documents, and the CSV set)
+    // belong to a library above the shell; the program's entry registers
+    // them. Each shows its dialog modally on the connection; given a table,
+    // the dialog first lists the tables of sSchema (empty: all schemas) that
+    // pass sFilter and selects that table, else it lists when shown.
+    // Headless, or nothing registered: logged.
+    using TTableSpecificationWindow = std::function<void(
+        TKqExConnection &Connection, const QString &sSchema, const QString &sFilter, const QString &sTableName)>;
+    struct TTableSpecificationDialogs
+    {
+        TTableSpecificationWindow TableSpecification;
+        TTableSpecificationWindow TableSpecificationCSV;
+    };
+    virtual void RegisterTableSpecificationDialogs(TTableSpecificationDialogs) { }
+    virtual void ShowTableSpecification(
+        TKqExConnection &Connection, const QString &sSchema, const QString &sFilter, const QString &sTableName);
+    virtual void ShowTableSpecificationCSV(
+        TKqExConnection &Connection, const QString &sSchema, const QString &sFilter, const QString &sTableName);
 };
 
 // Form appearance: the options' font and colour scheme.

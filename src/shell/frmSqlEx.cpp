@@ -228,6 +228,7 @@ void TfrmSqlEx::CreateMenus()
     CreateDatabaseMenu(menuDB);
     SetupDefinitionMenu(menuDB);
     SetupImportMenu(menuDB);
+    SetupTableSpecificationMenu(menuDB);
     SetupERMenu(menuDB);
     SetupControlPanelMenu(menuDB);
     QAction *menuDBRunSqlScript = menuDB->addAction(QStringLiteral("SQLスクリプトファイルの実行(&X)..."));

@@ -154,6 +154,17 @@ public:
     void TableImportCommand();
     void ImportWithCreateTableCommand();
     void BatchImportCommand();
+    // The table specification and its CSV set (frmSqlExTableSpec.cpp): from
+    // the tree's pop-up on a table node the dialog selects that table.
+    void RegisterTableSpecificationDialogs(TTableSpecificationDialogs Dialogs) override
+    {
+        m_TableSpecificationDialogs = std::move(Dialogs);
+    }
+    void ShowTableSpecification(TKqExConnection &Connection, const QString &sSchema, const QString &sFilter,
+        const QString &sTableName) override;
+    void ShowTableSpecificationCSV(TKqExConnection &Connection, const QString &sSchema, const QString &sFilter,
+        const QString &sTableName) override;
+    void TableSpecificationCommand(bool bCsv, bool bFromTree);
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
     {
         m_ERDocumentWindow = std::move(Factory);
@@ -636,6 +647,8 @@ private:
     void SetupERMenu(QMenu *pMenu);
     void SetupImportMenu(QMenu *pMenu);
     void AddImportTreeItems(QMenu &Menu);
+    void SetupTableSpecificationMenu(QMenu *pMenu);
+    void AddTableSpecificationTreeItems(QMenu &Menu);
     void SetupControlPanelMenu(QMenu *pMenu);
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
@@ -781,6 +794,7 @@ private:
     TERFileActionDialog m_ERFileActionDialog;
     TCreateDDLDialog m_CreateDDLDialog;
     TImportDialogs m_ImportDialogs;
+    TTableSpecificationDialogs m_TableSpecificationDialogs;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;

@@ -120,6 +120,19 @@ public:
     // The files handed to the desktop to open.
     std::vector<QString> DesktopOpenedFiles;
     void OpenWithDesktop(const QString &sFileName) override { DesktopOpenedFiles.push_back(sFileName); }
+    // The table-specification dialogs, each call as "schema|filter|table",
+    // the CSV set's prefixed "CSV ".
+    std::vector<QString> TableSpecificationCalls;
+    void ShowTableSpecification(
+        TKqExConnection &, const QString &sSchema, const QString &sFilter, const QString &sTableName) override
+    {
+        TableSpecificationCalls.push_back(sSchema + u'|' + sFilter + u'|' + sTableName);
+    }
+    void ShowTableSpecificationCSV(
+        TKqExConnection &, const QString &sSchema, const QString &sFilter, const QString &sTableName) override
+    {
+        TableSpecificationCalls.push_back(QStringLiteral("CSV ") + sSchema + u'|' + sFilter + u'|' + sTableName);
+    }
     // Result comparison windows: the run window calls the handler (none:
     // Cancel); the key dialog keeps the keys unless a handler answers.
     std::function<int(QWidget *, bool, bool &)> OnShowSqlCompareRun;

@@ -18,6 +18,7 @@
 #include "shell/frmSqlEx.h"
 #include "table/ui/frmSqlTable.h"
 #include "table/ui/TableDialogs.h"
+#include "tablespec/ui/TableSpecificationDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
 #include "ui/components/ControlRoutines.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
         RegisterTableWindows(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
         RegisterImportDialogs(*frmSqlEx);
+        RegisterTableSpecificationDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);
