@@ -351,6 +351,19 @@ TEST_F(TableSpecificationFakeDialogTest, OptionsReadAndWritten)
         EXPECT_FALSE(dialog.ckOutputTrigger->isEnabled());
         EXPECT_EQ(dialog.txSystemName->text(), QStringLiteral("販売"));
         EXPECT_EQ(dialog.txCreater->text(), QStringLiteral("山田"));
+        // No kind ticked: the Markdown form.
+        dialog.Picker->ltTableList->selectAll();
+        QStringList ssOpened;
+        dialog.ChooseFolder = [&](QWidget *, const QString &) {
+            return m_Dir.path();
+        };
+        dialog.OpenUrl = [&](const QUrl &Url) {
+            ssOpened << Url.toLocalFile();
+            return true;
+        };
+        dialog.btCreateTableSpecification->click();
+        EXPECT_EQ(ssOpened, QStringList { m_Dir.path() });
+        EXPECT_TRUE(QFile::exists(File("s.t1.md")));
     }
     EXPECT_EQ(Stored(sKey, QStringLiteral("TableSpecification_Type")), QStringLiteral("Foo"));
     EXPECT_EQ(Key(sKey)->ReadInteger(QStringLiteral("CommentMode"), 0), -1);
