@@ -262,9 +262,21 @@ void IMainWindowService::ShowBlobEditor(TDataSource *, const QString &sFieldName
     GlobalLogger().Write(QStringLiteral("BLOB editor (no main window): ") + sFieldName);
 }
 
-void IMainWindowService::EditGeometryOnMap(TField &Field, TDataSet &)
+int IMainWindowService::ShowMapGeometries(QStringList &ssGeometries, const QStringList &, bool bEditMode, const QString &)
 {
-    GlobalLogger().Write(QStringLiteral("Geometry map editor (no main window): ") + Field.FieldName());
+    GlobalLogger().Write(QStringLiteral("Map window (no main window): %1 geometries%2, cancelled")
+                             .arg(ssGeometries.size())
+                             .arg(bEditMode ? QStringLiteral(" to edit") : QString()));
+    return IDCANCEL;
+}
+
+int IMainWindowService::ShowMapGeometry(QString &sGeometry, const QString &sPopup, bool bEditMode, const QString &sCrsName)
+{
+    QStringList ssGeometries { sGeometry };
+    const int nResult = ShowMapGeometries(ssGeometries, { sPopup }, bEditMode, sCrsName);
+    if (bEditMode && nResult == IDOK)
+        sGeometry = ssGeometries.value(0);
+    return nResult;
 }
 
 int IMainWindowService::ShowSqlCompareRun(QWidget *, bool bDemand, bool &)

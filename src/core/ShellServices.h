@@ -280,12 +280,37 @@ public:
     // modal result. Headless: logged, Cancel (2).
     virtual int ShowCreateSourceString(QWidget *pOwner, const QString &sSql);
     // The program's one BLOB editor, bound to a field of a data source and
-    // shown without being modal. Headless: logged.
+    // shown without being modal. Follow rebinds it, only while it is shown,
+    // when the grid moves to another record or column; Detach unbinds it,
+    // only while it is shown, when the grid's result sets close. Headless:
+    // logged; following and detaching do nothing.
     virtual void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName);
-    // Edits one geometry value of a data set's current record on the map
-    // window and writes the result back (the record is not posted).
-    // Headless: logged, nothing changed.
-    virtual void EditGeometryOnMap(TField &Field, TDataSet &DataSet);
+    virtual void FollowBlobEditor(TDataSource *, const QString &) { }
+    virtual void DetachBlobEditor() { }
+    // The value dialogs of the table data editor belong to a library above
+    // the shell: the program's entry registers the calls behind the members
+    // above, and the main window forwards to them. Headless: nothing is
+    // registered.
+    struct TTableValueDialogs
+    {
+        std::function<void(TDataSource *, const QString &)> ShowBlobEditor;
+        std::function<void(TDataSource *, const QString &)> FollowBlobEditor;
+        std::function<void()> DetachBlobEditor;
+        std::function<bool(QWidget *, TDataSet &, QString &)> ShowFieldChoiceColor;
+    };
+    virtual void RegisterTableValueDialogs(TTableValueDialogs) { }
+    // The map window. List form: the well-known texts with their popups,
+    // shown modelessly, or modally in edit mode, where OK (IDOK) leaves the
+    // edited geometries in the list. Single form: one text through the list
+    // form, written back on OK (empty when the user removed it). sCrsName
+    // names the coordinate reference. Both answer the modal result (IDOK or
+    // IDCANCEL; IDOK when shown without edit mode). The map's library
+    // registers the list form. Headless: logged, IDCANCEL.
+    using TMapWindow = std::function<int(QStringList &, const QStringList &, bool, const QString &)>;
+    virtual void RegisterMapWindow(TMapWindow) { }
+    virtual int ShowMapGeometries(
+        QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName);
+    virtual int ShowMapGeometry(QString &sGeometry, const QString &sPopup, bool bEditMode, const QString &sCrsName);
     // The table-alias dialog over pParent, previewing sContents (each "*"
     // marks a place for the alias): true on OK with sAlias the entered alias
     // (possibly empty). Default: the input box of the message-box service

@@ -106,7 +106,9 @@ TfrmSqlQuery::~TfrmSqlQuery()
     disconnect(&TCrossCompare::Instance(), nullptr, this, nullptr);
     TCrossCompare::Instance().ReleaseWindow(this);
     StopBackgroundFetch();
-    // The grid lets go of the result sets before they are freed.
+    // The grid and the BLOB editor let go of the result sets before they
+    // are freed.
+    ShellServices().MainWindow().DetachBlobEditor();
     dsTarget->SetDataSet(nullptr);
     m_DataSet = nullptr;
     m_DataSetList.clear();
@@ -792,6 +794,7 @@ void TfrmSqlQuery::CloseDataSets()
 
 void TfrmSqlQuery::FreeDataSets()
 {
+    ShellServices().MainWindow().DetachBlobEditor();
     CancelRunningExport(true);
     StopBackgroundFetch();
     if (gridData->Options() & goAlwaysShowEditor)

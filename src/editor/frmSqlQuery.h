@@ -259,6 +259,8 @@ public:
     // The plan of the selected result tab's statement, in a plan window
     // without the AI hand-over.
     void popmenuDBGridExplainClick();
+    // "マップで表示": the geometries of the selected rows, or of the cell.
+    void popmenuDBMapClick();
     // True while an export writes in the background; closing the window or
     // its result sets cancels it first.
     bool ExportRunning() const { return m_pRunningExport != nullptr; }

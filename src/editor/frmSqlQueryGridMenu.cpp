@@ -12,6 +12,7 @@
 #include "editor/SqlQueryExport.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "table/GeometrySupport.h"
 #include "transfer/DataSetHtml.h"
 #include "transfer/KqClipboard.h"
 #include "ui/components/KVDBGrid.h"
@@ -145,6 +146,8 @@ void TfrmSqlQuery::CreateGridPopupMenu()
     add(popmenuDBGrid, "popmenuDBGridShowSql", QStringLiteral("SQL表示..."), {}, [this] { ShowDataSetSql(); });
     add(popmenuDBGrid, "popmenuDBGridExplain", QStringLiteral("SQLの実行計画(&E)  ..."), {},
         [this] { popmenuDBGridExplainClick(); });
+    keyed << add(popmenuDBGrid, "popmenuDBMap", QStringLiteral("マップで表示"), QKeySequence(Qt::CTRL | Qt::Key_M),
+        [this] { popmenuDBMapClick(); });
     popmenuDBGrid->addSeparator();
 
     popmenuDBGridExport = popmenuDBGrid->addMenu(QStringLiteral("エクスポート"));
@@ -171,6 +174,12 @@ void TfrmSqlQuery::CreateGridPopupMenu()
     connect(popmenuDBGrid, &QMenu::aboutToShow, this, [this] { Guarded([this] { popmenuDBGridPopup(); }); });
     connect(gridData, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &Pos) { popmenuDBGrid->popup(gridData->mapToGlobal(Pos)); });
+}
+
+void TfrmSqlQuery::popmenuDBMapClick()
+{
+    if (TDataSet *pDataSet = dsTarget->DataSet())
+        ShowGeometryOnMap(*pDataSet, gridData->SelectedRows(), gridData->SelectedField());
 }
 
 // ---- Copy ----

@@ -26,6 +26,7 @@
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/FieldChoiceColor.h"
+#include "table/GeometrySupport.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/frmCalendar.h"
@@ -498,7 +499,7 @@ void TfrmSqlQuery::gridDataEditButtonClick()
         return;
     }
     if (IsGeometryValue(*pField)) {
-        ShellServices().MainWindow().EditGeometryOnMap(*pField, *m_DataSet);
+        EditGeometryOnMap(*pField, *m_DataSet);
         return;
     }
     menuEditBlobClick();
@@ -568,6 +569,8 @@ void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)
 void TfrmSqlQuery::gridDataColEnter()
 {
     const TField *pField = gridData->SelectedField();
+    if (pField)
+        ShellServices().MainWindow().FollowBlobEditor(dsTarget.get(), pField->FieldName());
     if (!pField || pField->IsNull())
         return;
     const TFieldType type = pField->DataType();
@@ -692,8 +695,11 @@ void TfrmSqlQuery::queTargetAfterPost(TDataSet &DataSet)
 void TfrmSqlQuery::queTargetAfterScroll(TDataSet &DataSet)
 {
     // Loops over the rows (copies, exports) disable the controls first.
-    if (!DataSet.ControlsDisabled())
-        UpdateDataSetRecordCount();
+    if (DataSet.ControlsDisabled())
+        return;
+    if (const TField *pField = gridData->SelectedField())
+        ShellServices().MainWindow().FollowBlobEditor(dsTarget.get(), pField->FieldName());
+    UpdateDataSetRecordCount();
 }
 
 void TfrmSqlQuery::menuSqlApplyUpdatesClick()

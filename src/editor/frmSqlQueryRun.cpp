@@ -449,6 +449,8 @@ void TfrmSqlQuery::DoSqlRequest(TKqExConnection &Connection, TSqlData &SqlData, 
     WriteRunConsoleLog(SqlRunText::ConsoleSql + sSql);
 
     const bool bQuery = SqlData.SqlType() == stQuery;
+    if (bQuery)
+        ShellServices().MainWindow().DetachBlobEditor();
     const bool bUseMaxRecord = bQuery && m_bEnableMaxRecords && !Connection.IsRowLimitQuery(sSql);
     if (!bAsync) {
         RunStatementSync(Connection, sSql, SqlData.RunMode() != rmExportCsv, frame, bQuery, bUseMaxRecord);

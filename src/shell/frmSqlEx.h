@@ -241,6 +241,16 @@ public:
     bool ShowSoftDeleteDisabler(
         QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
+    // The table editor's value dialogs and the map window the program's
+    // entry registered, without them the headless answers.
+    void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { m_TableValueDialogs = std::move(Dialogs); }
+    void ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName) override;
+    void FollowBlobEditor(TDataSource *pDataSource, const QString &sFieldName) override;
+    void DetachBlobEditor() override;
+    bool ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields) override;
+    void RegisterMapWindow(TMapWindow MapWindow) override { m_MapWindow = std::move(MapWindow); }
+    int ShowMapGeometries(
+        QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) override;
 
     // The editor window's own pane, made by the maker the program's entry
     // registered.
@@ -800,6 +810,8 @@ private:
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     TAiDialogs m_AiDialogs;
     TDbToolsDialogs m_DbToolsDialogs;
+    TTableValueDialogs m_TableValueDialogs;
+    TMapWindow m_MapWindow;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.

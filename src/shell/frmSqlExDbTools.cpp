@@ -1,6 +1,7 @@
-// The database object tools' dialogs as the main window offers them: the
-// seam's members forward to what the program's entry registered, and the
-// tree's pop-up writes template statements for a table into a new editor.
+// The database object tools' dialogs, the table editor's value dialogs and the
+// map window as the main window offers them: the seam's members forward to
+// what the program's entry registered, and the tree's pop-up writes template
+// statements for a table into a new editor.
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/DBTreeModel.h"
@@ -36,6 +37,40 @@ bool TfrmSqlEx::InputTableAlias(QWidget *pParent, const QString &sContents, QStr
     if (!m_DbToolsDialogs.InputTableAlias)
         return IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     return m_DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias);
+}
+
+void TfrmSqlEx::ShowBlobEditor(TDataSource *pDataSource, const QString &sFieldName)
+{
+    if (!m_TableValueDialogs.ShowBlobEditor)
+        return IMainWindowService::ShowBlobEditor(pDataSource, sFieldName);
+    m_TableValueDialogs.ShowBlobEditor(pDataSource, sFieldName);
+}
+
+void TfrmSqlEx::FollowBlobEditor(TDataSource *pDataSource, const QString &sFieldName)
+{
+    if (m_TableValueDialogs.FollowBlobEditor)
+        m_TableValueDialogs.FollowBlobEditor(pDataSource, sFieldName);
+}
+
+void TfrmSqlEx::DetachBlobEditor()
+{
+    if (m_TableValueDialogs.DetachBlobEditor)
+        m_TableValueDialogs.DetachBlobEditor();
+}
+
+bool TfrmSqlEx::ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields)
+{
+    if (!m_TableValueDialogs.ShowFieldChoiceColor)
+        return IMainWindowService::ShowFieldChoiceColor(pOwner, DataSet, sFields);
+    return m_TableValueDialogs.ShowFieldChoiceColor(pOwner, DataSet, sFields);
+}
+
+int TfrmSqlEx::ShowMapGeometries(
+    QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName)
+{
+    if (!m_MapWindow)
+        return IMainWindowService::ShowMapGeometries(ssGeometries, ssPopups, bEditMode, sCrsName);
+    return m_MapWindow(ssGeometries, ssPopups, bEditMode, sCrsName);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #include "table/FieldChoiceColor.h"
 
+#include "core/SecureRandom.h"
+
 #include <QHash>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -15,9 +16,12 @@ QHash<QString, TColor> &ColorMap()
 
 TColor NewFieldChoiceColor()
 {
-    // Components from 176 up keep dark text readable.
-    QRandomGenerator &random = *QRandomGenerator::global();
-    return RGBColor(176 + int(random.bounded(80)), 176 + int(random.bounded(80)), 176 + int(random.bounded(80)));
+    // Components of 128 to 248 in steps of 8 keep dark text readable; drawn
+    // in the order red, green, blue.
+    const int nRed = 128 + 8 * SecureRandom(std::int32_t(16));
+    const int nGreen = 128 + 8 * SecureRandom(std::int32_t(16));
+    const int nBlue = 128 + 8 * SecureRandom(std::int32_t(16));
+    return RGBColor(nRed, nGreen, nBlue);
 }
 
 TColor FieldChoiceColor(const QString &sKey)

@@ -69,6 +69,22 @@ bool TFakeShellServices::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sF
     return TakeTextAnswer(FieldChoiceColorAnswers, sFields);
 }
 
+int TFakeShellServices::ShowMapGeometries(
+    QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName)
+{
+    MapCalls.push_back({ ssGeometries, ssPopups, bEditMode, sCrsName });
+    if (!bEditMode)
+        return IDOK;
+    if (MapAnswers.empty())
+        return IDCANCEL;
+    const std::optional<QStringList> Answer = MapAnswers.front();
+    MapAnswers.pop_front();
+    if (!Answer)
+        return IDCANCEL;
+    ssGeometries = *Answer;
+    return IDOK;
+}
+
 void TFakeShellServices::BeginTrans(const QString &sDatabaseName)
 {
     BeginTransCalls.push_back(sDatabaseName);

@@ -222,12 +222,31 @@ public:
         return DbToolsDialogs.InputTableAlias ? DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias)
                                               : IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     }
-    // The BLOB editor's bindings, by field name.
+    // The BLOB editor's bindings, by field name, its rebinds while shown and
+    // its detaches.
     std::vector<QString> BlobEditorFields;
     void ShowBlobEditor(TDataSource *, const QString &sFieldName) override { BlobEditorFields.push_back(sFieldName); }
-    // The map editor's fields, by name.
-    std::vector<QString> GeometryMapFields;
-    void EditGeometryOnMap(TField &Field, TDataSet &) override { GeometryMapFields.push_back(Field.FieldName()); }
+    std::vector<QString> BlobEditorFollowFields;
+    void FollowBlobEditor(TDataSource *, const QString &sFieldName) override
+    {
+        BlobEditorFollowFields.push_back(sFieldName);
+    }
+    int nBlobEditorDetachCount = 0;
+    void DetachBlobEditor() override { ++nBlobEditorDetachCount; }
+    // The map window: what each call was given, and the edited lists
+    // answered front first (std::nullopt: Cancel; none queued: Cancel, or
+    // OK without edit mode).
+    struct TMapCall
+    {
+        QStringList ssGeometries;
+        QStringList ssPopups;
+        bool bEditMode;
+        QString sCrsName;
+    };
+    std::vector<TMapCall> MapCalls;
+    std::deque<std::optional<QStringList>> MapAnswers;
+    int ShowMapGeometries(
+        QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) override;
 
     // Diagram windows asked for: the document text and the undo caption;
     // the window answered (none unless a test sets one).

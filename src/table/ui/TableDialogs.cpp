@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/ShellServices.h"
 #include "shell/frmSqlEx.h"
+#include "table/ui/frmBlobEditor.h"
 #include "table/ui/frmOpenTable.h"
 
 #include <QDialog>
@@ -23,6 +24,7 @@ int ShowTableDialog(QDialog &Dialog)
 
 void RegisterTableDialogs(IMainWindowService &MainWindow)
 {
+    RegisterTableValueDialogs(MainWindow);
     MainWindow.RegisterOpenTableWindow([](TKqExConnection *pConnection, const QString &sSchemaName) {
         TfrmOpenTable Dialog(ShellServices().MainWindow().MainWindow());
         if (!pConnection || Dialog.ShowModalEx(*pConnection, sSchemaName) != QDialog::Accepted)
