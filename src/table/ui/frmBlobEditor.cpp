@@ -738,6 +738,8 @@ void TfrmBlobEditor::ApplyHex()
     // user and the record stays in edit.
     pField->SetAsBytes(m_Hex.Bytes());
     pDataSet->Post();
+    // The status line and the working copy show what is now stored.
+    ShowValue();
 }
 
 void TfrmBlobEditor::ApplyBitmap()
