@@ -63,9 +63,11 @@ bool TFakeShellServices::ShowSoftDeleteDisabler(
     return TakeTextAnswer(SoftDeleteAnswers, sCondition);
 }
 
-bool TFakeShellServices::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
+bool TFakeShellServices::ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields)
 {
     FieldChoiceColorCalls.push_back(sFields);
+    if (TableValueDialogs.ShowFieldChoiceColor)
+        return TableValueDialogs.ShowFieldChoiceColor(pOwner, DataSet, sFields);
     return TakeTextAnswer(FieldChoiceColorAnswers, sFields);
 }
 

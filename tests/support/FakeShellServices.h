@@ -202,7 +202,8 @@ public:
     bool ShowSoftDeleteDisabler(
         QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     // The row colour columns dialog: the columns it was given, and answers
-    // taken front first (std::nullopt: Cancel; none queued: Cancel).
+    // taken front first (std::nullopt: Cancel; none queued: Cancel), or the
+    // registered dialog's.
     std::vector<QString> FieldChoiceColorCalls;
     std::deque<std::optional<QString>> FieldChoiceColorAnswers;
     bool ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields) override;
@@ -222,6 +223,9 @@ public:
         return DbToolsDialogs.InputTableAlias ? DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias)
                                               : IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     }
+    // The table editor's real value dialogs, once a test registers them.
+    TTableValueDialogs TableValueDialogs;
+    void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { TableValueDialogs = std::move(Dialogs); }
     // The BLOB editor's bindings, by field name, its rebinds while shown and
     // its detaches.
     std::vector<QString> BlobEditorFields;

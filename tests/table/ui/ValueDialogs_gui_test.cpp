@@ -1,0 +1,163 @@
+#include "core/DataSource.h"
+#include "core/Encoding.h"
+#include "core/EncodingList.h"
+#include "core/Field.h"
+#include "core/MemDataSet.h"
+#include "table/FieldChoiceColor.h"
+#include "table/ui/DialogShot.h"
+#include "table/ui/frmBlobEditor.h"
+#include "table/ui/frmFieldChoice_Color.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/frmCalendar.h"
+
+#include "support/FakeShellServices.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs Work on the modal dialog of type T once it is shown.
+template<typename T> void OnModal(std::function<void(T &)> Work)
+{
+    QTimer::singleShot(0, [Work] {
+        auto *pDialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        ASSERT_NE(pDialog, nullptr);
+        Work(*pDialog);
+    });
+}
+
+class ValueDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterTableValueDialogs(m_Shell);
+        for (const char *pName : { "a", "a b", "c", "d", "e", "f", "g" })
+            m_DataSet.AddFieldDef(QLatin1String(pName), ftWideString, 10);
+        m_DataSet.CreateDataSet();
+    }
+    void TearDown() override { ClearFieldChoiceColors(); }
+
+    TFakeShellServices m_Shell;
+    TMemDataSet m_DataSet;
+};
+
+} // namespace
+
+TEST_F(ValueDialogs, ColourColumnsFillFiveListsAndWriteBackWhatTheyHold)
+{
+    QWidget Grid;
+    QString sFields = QStringLiteral("G,\"a b\",c,gone,e,f,a");
+    OnModal<TfrmFieldChoice_Color>([](TfrmFieldChoice_Color &Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), QStringLiteral("列の値で行を塗り分け"));
+        EXPECT_EQ(Dialog.cmbColumn[0]->count(), 8);
+        EXPECT_EQ(Dialog.cmbColumn[0]->itemText(0), QString());
+        const QStringList ssShown { Dialog.cmbColumn[0]->currentText(), Dialog.cmbColumn[1]->currentText(),
+            Dialog.cmbColumn[2]->currentText(), Dialog.cmbColumn[3]->currentText(), Dialog.cmbColumn[4]->currentText() };
+        EXPECT_EQ(ssShown, (QStringList { "g", "a b", "c", "", "e" }));
+        EXPECT_EQ(Dialog.cmbColumn[3]->currentIndex(), -1);
+        SaveDialogShot(Dialog, QStringLiteral("field-choice-color.png"));
+        Dialog.cmbColumn[2]->setCurrentIndex(0);
+        Dialog.btOk->click();
+    });
+    EXPECT_TRUE(ShellServices().MainWindow().ShowFieldChoiceColor(&Grid, m_DataSet, sFields));
+    EXPECT_EQ(sFields, QStringLiteral("g,\"a b\",e"));
+
+    // Cancel leaves the list; reset forgets every value's colour.
+    const TColor Before = FieldChoiceColor(QStringLiteral("x\t"));
+    OnModal<TfrmFieldChoice_Color>([](TfrmFieldChoice_Color &Dialog) {
+        Dialog.btReset->click();
+        Dialog.btCancel->click();
+    });
+    EXPECT_FALSE(ShellServices().MainWindow().ShowFieldChoiceColor(&Grid, m_DataSet, sFields));
+    EXPECT_EQ(sFields, QStringLiteral("g,\"a b\",e"));
+    // A new colour may by chance equal the old one: draw until it differs.
+    bool bNew = false;
+    for (int i = 0; i < 5 && !bNew; ++i) {
+        bNew = FieldChoiceColor(QStringLiteral("x\t")) != Before;
+        ClearFieldChoiceColors();
+    }
+    EXPECT_TRUE(bNew);
+}
+
+TEST_F(ValueDialogs, VisibleColumnsFollowTheirCheckMarks)
+{
+    m_DataSet.Fields(1)->SetVisible(false);
+    TfrmDataSetFieldVisible Dialog;
+    OnModal<TfrmDataSetFieldVisible>([](TfrmDataSetFieldVisible &Dialog) {
+        EXPECT_EQ(Dialog.lstColumns->count(), 7);
+        EXPECT_EQ(Dialog.lstColumns->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(Dialog.lstColumns->item(1)->checkState(), Qt::Unchecked);
+        SaveDialogShot(Dialog, QStringLiteral("dataset-field-visible.png"));
+        Dialog.btUncheckAll->click();
+        Dialog.btOk->click();
+    });
+    EXPECT_EQ(Dialog.ShowModalEx(nullptr, QString(), m_DataSet), QDialog::Accepted);
+    for (int i = 0; i < m_DataSet.FieldCount(); ++i)
+        EXPECT_FALSE(m_DataSet.Fields(i)->Visible()) << i;
+
+    OnModal<TfrmDataSetFieldVisible>([](TfrmDataSetFieldVisible &Dialog) {
+        Dialog.btCheckAll->click();
+        Dialog.btCancel->click();
+    });
+    EXPECT_EQ(Dialog.ShowModalEx(nullptr, QString(), m_DataSet), QDialog::Rejected);
+    EXPECT_FALSE(m_DataSet.Fields(0)->Visible());
+}
+
+TEST_F(ValueDialogs, TheCalendarStartsANullValueAtTodayAndNow)
+{
+    QDate Shown;
+    QTime ShownTime;
+    OnModal<TfrmCalendar>([&](TfrmCalendar &Dialog) {
+        Shown = Dialog.Calendar->selectedDate();
+        ShownTime = Dialog.TimePicker->time();
+        Dialog.btCancel->click();
+    });
+    TfrmCalendar Calendar(nullptr);
+    const QDateTime Before = QDateTime::currentDateTime();
+    EXPECT_EQ(Calendar.ShowModalEx(std::nullopt, true), std::nullopt);
+    EXPECT_EQ(Shown, Before.date());
+    EXPECT_LE(std::abs(ShownTime.secsTo(Before.time())), 2);
+}
+
+TEST(BlobEditorPages, EachPageShowsTheBoundValue)
+{
+    TFakeShellServices Shell;
+    TMemDataSet DataSet;
+    DataSet.AddFieldDef(QStringLiteral("data"), ftBlob);
+    DataSet.CreateDataSet();
+    const QByteArray Text = GetDefaultEncoding()->GetBytes(QStringLiteral("日本語のテキスト\r\nline 2 ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    DataSet.AppendRecord({ Text });
+    TDataSource Source(&DataSet);
+
+    TfrmBlobEditor Editor;
+    Editor.SetDataSource(&Source);
+    Editor.SetDataField(QStringLiteral("data"));
+    Editor.resize(760, 420);
+    EXPECT_EQ(Editor.cmbLineBreak->currentIndex(), int(blbCrLf));
+    EXPECT_EQ(Editor.StatusText(), QStringLiteral("%1 Bytes").arg(Text.size()));
+    SaveDialogShot(Editor, QStringLiteral("blob-text.png"));
+    Editor.SetActivePage(TfrmBlobEditor::pgHex);
+    EXPECT_EQ(Editor.HexModel().Bytes(), Text);
+    SaveDialogShot(Editor, QStringLiteral("blob-hex.png"));
+    Editor.SetActivePage(TfrmBlobEditor::pgBitmap);
+    // No bitmap: the 1 by 1 image, no zoom.
+    EXPECT_FALSE(Editor.tbZoom->isEnabled());
+    SaveDialogShot(Editor, QStringLiteral("blob-bitmap.png"));
+    Editor.SetActivePage(TfrmBlobEditor::pgPicture);
+    SaveDialogShot(Editor, QStringLiteral("blob-picture.png"));
+
+    // Dragging the zoom bar snaps it.
+    Editor.tbZoom->setValue(30);
+    EXPECT_EQ(Editor.tbZoom->value(), 40);
+    EXPECT_EQ(Editor.tbZoom->toolTip(), QStringLiteral("40%"));
+}
