@@ -5,6 +5,7 @@
 
 #include "core/DataSource.h"
 #include "core/DateTimeUtils.h"
+#include "core/DelimitedText.h"
 #include "core/EncodingList.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
@@ -420,7 +421,7 @@ void TfrmSqlQuery::popmenuDBGridFocusMarkerClick()
 void TfrmSqlQuery::popmenuColorFieldClick()
 {
     if (TField *pField = gridData->SelectedField())
-        m_sColorChiceFields = pField->FieldName();
+        m_sColorChiceFields = WriteDelimitedText({ pField->FieldName() }, u',', false);
     gridData->InvalidateGrid();
 }
 

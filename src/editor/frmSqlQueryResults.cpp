@@ -11,6 +11,7 @@
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
+#include "core/DelimitedText.h"
 #include "core/ShellServices.h"
 #include "core/TickCount.h"
 #include "core/VelqError.h"
@@ -552,7 +553,8 @@ void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)
     try {
         QString sKey;
         bool bAnyValue = false;
-        for (const QString &sName : m_sColorChiceFields.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        // The dialog writes comma text: names with blanks come in quotes.
+        for (const QString &sName : ReadDelimitedText(m_sColorChiceFields, u',', false)) {
             const TField *pField = pDataSet->FieldByName(sName.trimmed());
             if (!pField->IsNull()) {
                 bAnyValue = true;

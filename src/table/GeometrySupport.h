@@ -31,6 +31,11 @@ QString GeometryPopupHtml(const TField &Field, const TDataSet &DataSet);
 // row; without any, the selected field of the current record.
 void ShowGeometryOnMap(TDataSet &DataSet, const QList<TBookmark> &SelectedRows, TField *pSelectedField);
 
+// Well-known text as little-endian WKB; raises EConvertError for text that
+// is not a geometry.
+QByteArray WktToWkb(const QString &sText);
+
 // Edits the field's geometry on the map; on OK the edited text goes into the
-// record with the kept prefix, an empty one as NULL. The record is not posted.
+// record with the kept prefix (MySQL's binary columns take it as SRID and
+// WKB), an empty one as NULL. The record is not posted.
 void EditGeometryOnMap(TField &Field, TDataSet &DataSet);

@@ -1,6 +1,7 @@
 #include "core/Field.h"
 #include "core/Geometry.h"
 #include "core/MemDataSet.h"
+#include "core/VelqError.h"
 #include "table/FieldChoiceColor.h"
 #include "table/GeometrySupport.h"
 
@@ -116,4 +117,19 @@ TEST(FieldChoiceColor, NewColoursAreLightStepsOfEight)
             EXPECT_EQ(nPart % 8, 0);
         }
     }
+}
+
+TEST(WktToWkb, ReadsBackThroughTheWkbReader)
+{
+    for (const char *pszWkt : { "POINT(1 2)", "LINESTRING(1 2,3 4.5)", "POLYGON((0 0,1 0,1 1,0 0),(0.2 0.2,0.3 0.2,0.2 0.3,0.2 0.2))",
+             "MULTIPOINT((1 2),(3 4))", "MULTILINESTRING((1 2,3 4),(5 6,7 8))", "MULTIPOLYGON(((0 0,1 0,1 1,0 0)))",
+             "GEOMETRYCOLLECTION(POINT(1 2),LINESTRING(1 2,3 4))" })
+        EXPECT_EQ(WkbToWkt(WktToWkb(QLatin1String(pszWkt)), false).remove(u' '), QString::fromLatin1(pszWkt).remove(u' '))
+            << pszWkt;
+    // The reader writes Z values without the letter and an empty list as ().
+    for (const auto &[pszIn, pszOut] : { std::pair { "multipoint (1 2, 3 4)", "MULTIPOINT((12),(34))" },
+             { "POINT Z (1 2 3)", "POINT(123)" }, { "LINESTRING EMPTY", "LINESTRING()" } })
+        EXPECT_EQ(WkbToWkt(WktToWkb(QLatin1String(pszIn)), false).remove(u' '), QLatin1String(pszOut)) << pszIn;
+    for (const char *pszBad : { "", "POINT", "POINT(1)", "POINT(1 2", "CIRCLE(1 2)", "POINT(1 2) x", "POINT(a b)" })
+        EXPECT_THROW(WktToWkb(QLatin1String(pszBad)), EConvertError) << pszBad;
 }

@@ -2,6 +2,8 @@
 #include "core/EncodingList.h"
 #include "core/Encoding.h"
 #include "core/Field.h"
+#include "core/FieldText.h"
+#include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "editor/frmSqlQuery.h"
 #include "shell/MainWindowServerFixture.h"
@@ -22,6 +24,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -264,3 +267,87 @@ INSTANTIATE_TEST_SUITE_P(Products, BlobEditorMainWindow,
     ::testing::Values(TBlobProduct { "PostgreSQL", velqtest::kPostgres, "PostgreSQL", "bytea", "encode(%1, 'hex')" },
         TBlobProduct { "MariaDB", velqtest::kMySql, "MySQL", "longblob", "hex(%1)" }),
     [](const ::testing::TestParamInfo<TBlobProduct> &Info) { return std::string(Info.param.pszName); });
+
+namespace {
+
+// MariaDB geometry cells of the SQL editor's grid and a recording map.
+class GeometryOnTheMap : public MainWindowServerFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Check)
+            m_Check->ExecuteSQL(QStringLiteral("drop table geo_map"));
+        MainWindowServerFixture::TearDown();
+    }
+    struct TMapCall
+    {
+        QStringList ssGeometries;
+        bool bEditMode;
+        QString sCrsName;
+    };
+
+    TOptionRestorer m_Options;
+    std::unique_ptr<TKqExConnection> m_Check;
+    std::vector<TMapCall> m_MapCalls;
+};
+
+} // namespace
+
+TEST_F(GeometryOnTheMap, SelectedRowsGoToTheMapAndAnEditedCellKeepsItsSrid)
+{
+    VELQ_TEST_SERVER(server, velqtest::kMySql);
+    const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("MySQL"), server);
+    m_Check = Outside(sDefinition);
+    m_Check->ExecuteSQL(QStringLiteral("drop table if exists geo_map"));
+    m_Check->ExecuteSQL(QStringLiteral("create table geo_map (id int primary key, g geometry, h geometry)"));
+    m_Check->ExecuteSQL(QStringLiteral("insert into geo_map values "
+                                       "(1, ST_GeomFromText('POINT(1 2)', 4326), ST_GeomFromText('POINT(1 3)')), "
+                                       "(2, ST_GeomFromText('POINT(2 2)', 4326), null), "
+                                       "(3, ST_GeomFromText('POINT(3 2)', 4326), ST_GeomFromText('POINT(3 3)'))"));
+    TfrmSqlEx &Window = StartWindow({ { QStringLiteral("db"), sDefinition } }, [this](TfrmSqlEx &Main) {
+        RegisterSqlQueryDocument(Main);
+        RegisterTableDialogs(Main);
+        Main.RegisterMapWindow([this](QStringList &ssGeometries, const QStringList &, bool bEditMode, const QString &sCrs) {
+            m_MapCalls.push_back({ ssGeometries, bEditMode, sCrs });
+            if (bEditMode)
+                ssGeometries = QStringList { QStringLiteral("POINT(3 4)") };
+            return IDOK;
+        });
+    });
+    GlobalOption().SqlUpdatableResultSet = true;
+    auto *pEditor = qobject_cast<TfrmSqlQuery *>(Window.NewSqlEditor(Window.GetConnection(QStringLiteral("db"))));
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->SetSql(QStringLiteral("select * from geo_map order by id"));
+    ASSERT_TRUE(pEditor->RunQuery(rmNormalRun, false));
+    TDataSet &Rows = *pEditor->DataSet();
+
+    // "マップで表示" (Ctrl+M) over three selected rows: five geometries, row
+    // by row, without their SRID.
+    QList<QByteArray> Selected;
+    for (Rows.First(); !Rows.Eof(); Rows.Next())
+        Selected.append(Rows.GetBookmark());
+    pEditor->gridData->SetSelectedRows({ Selected[2], Selected[0], Selected[1] });
+    QAction *pMap = pEditor->gridData->findChild<QAction *>(QStringLiteral("popmenuDBMap"));
+    ASSERT_NE(pMap, nullptr);
+    EXPECT_EQ(pMap->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    pMap->trigger();
+    ASSERT_EQ(m_MapCalls.size(), 1u);
+    EXPECT_EQ(m_MapCalls[0].ssGeometries, (QStringList { "POINT(3 2)", "POINT(3 3)", "POINT(1 2)", "POINT(1 3)", "POINT(2 2)" }));
+    EXPECT_FALSE(m_MapCalls[0].bEditMode);
+    EXPECT_EQ(m_MapCalls[0].sCrsName, QStringLiteral("EPSG3857"));
+
+    // The cell button edits the cell on the map; the record is not posted.
+    pEditor->gridData->SetSelectedRows({});
+    Rows.First();
+    pEditor->gridData->SetSelectedField(Rows.FieldByName(QStringLiteral("g")));
+    pEditor->gridData->EllipsisButton()->click();
+    ASSERT_EQ(m_MapCalls.size(), 2u);
+    EXPECT_EQ(m_MapCalls[1].ssGeometries, QStringList { QStringLiteral("POINT(1 2)") });
+    EXPECT_TRUE(m_MapCalls[1].bEditMode);
+    EXPECT_EQ(Rows.State(), dsEdit);
+    EXPECT_EQ(GeometryFieldToText(*Rows.FieldByName(QStringLiteral("g"))), QStringLiteral("SRID=4326;POINT(3 4)"));
+    Rows.Post();
+    EXPECT_EQ(m_Check->Query1(QStringLiteral("select concat(ST_SRID(g), ' ', ST_AsText(g)) from geo_map where id = 1")),
+        QStringLiteral("4326 POINT(3 4)"));
+}
