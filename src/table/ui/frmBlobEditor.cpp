@@ -491,6 +491,11 @@ void TfrmBlobEditor::SetActivePage(TPage Page)
 void TfrmBlobEditor::SetDataField(const QString &sValue)
 {
     m_sDataField = sValue;
+    // A column the data-access layer reports read-only stays read-only,
+    // whatever the data set allows.
+    const TField *pField = Field();
+    m_bCanModify = pField && pField->DataSet()->CanModify() && !pField->ReadOnly();
+    m_Hex.SetCanModify(m_bCanModify);
     Refresh();
     setWindowTitle(QStringLiteral("[") + sValue + QStringLiteral("] - BLOB エディタ"));
     SetModifyState();
@@ -549,6 +554,8 @@ void TfrmBlobEditor::ShowValue()
     tbZoom->setVisible(Page == pgBitmap || Page == pgPicture);
     cmbLineBreak->setVisible(Page == pgText);
     StatusBar->clear();
+    btSaveToFile->setEnabled(true);
+    btLoadFromFile->setEnabled(m_bCanModify);
     TField *pField = Field();
     if (!pField) {
         lstHex->ModelChanged();
@@ -669,10 +676,6 @@ QString TfrmBlobEditor::StatusText() const
 void TfrmBlobEditor::SetModifyState()
 {
     const TField *pField = Field();
-    // A column the data-access layer reports read-only stays read-only,
-    // whatever the data set allows.
-    m_bCanModify = pField && pField->DataSet()->CanModify() && !pField->ReadOnly();
-    m_Hex.SetCanModify(m_bCanModify);
     for (QPushButton *pButton : { btTextApply, btHexApply, btLoadFromFile, btTextCut, btTextPaste, btBmpCut, btBmpPaste })
         pButton->setEnabled(m_bCanModify);
     if (pField && ActivePage() == pgText && !IsBinaryField(*pField))
