@@ -283,7 +283,7 @@ TfrmBlobEditor &TfrmBlobEditor::Create()
     if (!pEditor) {
         // Owned by the application: freed as it ends.
         pEditor = new TfrmBlobEditor();
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, pEditor.data(), &QObject::deleteLater);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, pEditor.data(), [] { delete TheBlobEditor().data(); });
     }
     return *pEditor;
 }

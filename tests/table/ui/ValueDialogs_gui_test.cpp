@@ -3,6 +3,7 @@
 #include "core/EncodingList.h"
 #include "core/Field.h"
 #include "core/MemDataSet.h"
+#include "core/VelqError.h"
 #include "table/FieldChoiceColor.h"
 #include "table/ui/DialogShot.h"
 #include "table/ui/frmBlobEditor.h"
@@ -155,6 +156,9 @@ TEST(BlobEditorPages, EachPageShowsTheBoundValue)
     SaveDialogShot(Editor, QStringLiteral("blob-bitmap.png"));
     Editor.SetActivePage(TfrmBlobEditor::pgPicture);
     SaveDialogShot(Editor, QStringLiteral("blob-picture.png"));
+
+    // A file that cannot be written names itself; nothing is left behind.
+    EXPECT_THROW(Editor.SaveToFile(QStringLiteral("/nonexistent-folder/value.bin")), EFileError);
 
     // Dragging the zoom bar snaps it.
     Editor.tbZoom->setValue(30);
