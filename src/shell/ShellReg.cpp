@@ -255,7 +255,9 @@ void RegisterFileAssociation(
     const int nIcon = sIcon.mid(sIcon.lastIndexOf(u',') + 1).toInt();
     WriteIcon(IconFile(sProgID), nIcon);
 
-    QTemporaryDir work;
+    // Our own name for the folder: the default one carries the application
+    // name, whose blanks xdg-mime would split the package path at.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/velq-mime-XXXXXX"));
     if (!work.isValid())
         throw EVelqError(QStringLiteral("No temporary folder: ") + work.errorString());
     const QString sPackage = work.filePath(PackageName(sProgID));

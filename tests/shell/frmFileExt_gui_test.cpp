@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTest>
@@ -36,6 +37,11 @@ TEST_F(frmFileExt, OpeningChangesNothingAndABoxRegistersOrComesBack)
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
         GTEST_SKIP() << "xdg-mime is not installed";
     const QString sExe = QStringLiteral("/opt/velq/velq");
+    // The main window names the application after its caption, blanks and
+    // all; registering must not depend on the name.
+    const QString sOldName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Kq:SQL Dv-4 x64 Version 0.1.0"));
+    const auto restoreName = qScopeGuard([sOldName] { QCoreApplication::setApplicationName(sOldName); });
     {
         TfrmFileExt dialog;
         dialog.m_sExePath = sExe;
