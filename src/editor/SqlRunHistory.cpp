@@ -32,9 +32,7 @@ void LogHistoryError(const QString &sText)
 
 QString SqlRunHistoryDir()
 {
-    // The data folder does not move while the program runs.
-    static const QString sDir = ShellServices().MainWindow().AppInternalDir(QStringLiteral("logs"));
-    return sDir;
+    return ShellServices().MainWindow().AppInternalDir(QStringLiteral("logs"));
 }
 
 QString SqlRunHistoryLine(const QDateTime &dtTime, const QString &sSql)

@@ -35,8 +35,8 @@
 
 namespace {
 
-// The history folder is fixed for the process at its first use: every test
-// shares one and counts the lines it adds.
+// One history folder for the tests of this file: each counts the lines it
+// adds.
 const QString &HistoryDataDir()
 {
     static QTemporaryDir dir;

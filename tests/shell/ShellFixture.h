@@ -69,7 +69,9 @@ private:
     }
 
     std::optional<TOptionRestorer> m_Options;
-    QTemporaryDir m_Dir;
+    // Not the default name: after a main window the application name holds
+    // blanks, which the XDG tools' scripts split paths at.
+    QTemporaryDir m_Dir { QDir::tempPath() + QStringLiteral("/velq-shell-XXXXXX") };
     TSaved m_Config;
     TSaved m_Data;
 };
