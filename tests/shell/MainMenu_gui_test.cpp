@@ -192,7 +192,7 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
 {
     EXPECT_EQ(Layout(Menu("menuDB")),
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBRunSqlScript", "menuDBBatchImport",
-            "menuDBImportWithCreateTable", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
+            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
             "<", "menuDBShowControlPanel", "menuDBReloadCurrent", "-", "menuSqlAddDatabase", "menuDBReload", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
     EXPECT_EQ(Layout(Menu("menuSQL")), (QStringList { "menuSqlRunHistory", "menuSqlParam" }));
