@@ -214,6 +214,7 @@ void TfrmSqlEx::CreateControls()
     Mailslot->SetCheckInterval(1000);
     Mailslot->SetOnMailCheck([this](TMailslot &) { MailslotMailCheck(); });
 
+    CreateTransactionControls();
     CreateMenus();
     CreateTabControls();
 }
@@ -231,6 +232,7 @@ void TfrmSqlEx::CreateMenus()
     SetupTableSpecificationMenu(menuDB);
     SetupERMenu(menuDB);
     SetupControlPanelMenu(menuDB);
+    SetupTransactionMenu(menuDB);
     QAction *menuDBRunSqlScript = menuDB->addAction(QStringLiteral("SQLスクリプトファイルの実行(&X)..."));
     menuDBRunSqlScript->setObjectName(QStringLiteral("menuDBRunSqlScript"));
     connect(menuDBRunSqlScript, &QAction::triggered, this, [this] {
@@ -345,6 +347,7 @@ void TfrmSqlEx::FormResize()
         nOthers += StatusBar->PanelWidth(i);
     StatusBar->SetPanelWidth(0, std::max(0, StatusBar->width() - nOthers - 10));
     GradationBox1->setGeometry(0, 0, pnlToolbar->width(), pnlToolbar->height());
+    PlaceTransactionControls(pnlToolbar->width() - 3);
     SplitterMoved();
 }
 

@@ -16,8 +16,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QMdiSubWindow;
@@ -52,6 +54,7 @@ class TTransparentWinImage;
 class TfrmTabTitleInputBox;
 class TfrmAppCloseConfirm;
 class TVersionCheck;
+class TfrmTransactionList;
 class QScreen;
 class QUrl;
 namespace KqScript {
@@ -438,6 +441,22 @@ public:
     int ShowEseModal(QDialog *pForm);
     TKeepAliveThread *KeepAliveThread() const { return m_KeepAliveThread.get(); }
 
+    // Transactions from the Database menu, the tree and the transaction list
+    // (frmSqlExTransactions.cpp). The list opens under the in-transaction mark
+    // or at the given screen point.
+    TfrmTransactionList *ShowTransactionList(std::optional<QPoint> TopLeft);
+    TfrmTransactionList *menuDBTransactionListClick();
+    void menuDBTranStartCommitClick();
+    void menuDBTranRollbackClick();
+    // Captions and states of the Database menu's transaction items.
+    void UpdateTransactionMenu();
+    void AddTransactionTreeItems(QMenu &Menu);
+    // The heartbeat's in-transaction mark at a phase of its two-second
+    // cycle; the next interval of the heartbeat.
+    int UpdateInTransactionMark(int nPhase);
+    QWidget *InTransactionMark() const { return shapeInTransaction; }
+    QToolButton *TransactionListButton() const { return btnTransactionList; }
+
     // Shut-down (frmSqlExClose.cpp). The close query: false when the close is
     // refused (then everything is as it was); otherwise the documents,
     // trees, threads and connections are wound down.
@@ -647,6 +666,12 @@ private:
     void NodeButtonReload();
     void NodeButtonChangeSchema();
     void NodeButtonTransaction(int nKind);
+    void CreateTransactionControls();
+    void PlaceTransactionControls(int nRight);
+    void Timer_HeartBeatTimer();
+    void SetupTransactionMenu(QMenu *pMenu);
+    // The database item of the selected node or its nearest ancestor.
+    TSqlExItemDB *SelectedItemDB() const;
     QColor NodeColor(const TDBTreeNode &Node) const;
     void LoadReservedWords();
     void StartMcpService();
@@ -723,6 +748,12 @@ private:
     QToolButton *btTransCommit = nullptr;
     QToolButton *btTransRollback = nullptr;
     QToolButton *btReload = nullptr;
+    QToolButton *btnTransactionList = nullptr;
+    QWidget *shapeInTransaction = nullptr;
+    QComboBox *cmbAiSelectedPersona = nullptr;
+    QTimer *Timer_HeartBeat = nullptr;
+    QAction *menuDBTranStartCommit = nullptr;
+    QAction *menuDBTranRollback = nullptr;
     TDBTreeNode *m_SpeedButtonTargetNode = nullptr;
     TSqlExItemFilter *m_SqlExItemFilter = nullptr;
     TSqlExItemSC *m_SqlExItemSchema = nullptr;

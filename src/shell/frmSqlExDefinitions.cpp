@@ -53,6 +53,7 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
     }
     AddImportTreeItems(menu);
     AddTableSpecificationTreeItems(menu);
+    AddTransactionTreeItems(menu);
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });

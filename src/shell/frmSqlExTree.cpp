@@ -688,30 +688,3 @@ void TfrmSqlEx::NodeButtonChangeSchema()
         Show_AppException(e);
     }
 }
-
-void TfrmSqlEx::NodeButtonTransaction(int nKind)
-{
-    TDBTreeNode *pNode = m_SpeedButtonTargetNode;
-    auto *pDB = pNode ? dynamic_cast<TSqlExItemDB *>(pNode->Data()) : nullptr;
-    TKqExConnection *pConnection = pDB ? pDB->Connection() : nullptr;
-    if (!pConnection)
-        return;
-    m_TreeModel->Select(pNode);
-    try {
-        // The main window's transaction services check and mark the node.
-        const QString &sDatabase = pDB->DatabaseName();
-        if (nKind == 0) {
-            BeginTrans(sDatabase);
-        } else if (pConnection->InTransaction()) {
-            GlobalLogger().WriteDebug(nKind == 1 ? QStringLiteral("TfrmSqlEx.btTransCommitClick()")
-                                                 : QStringLiteral("TfrmSqlEx.btTransRollbackClick()"));
-            if (nKind == 1)
-                CommitTrans(sDatabase);
-            else
-                RollbackTrans(sDatabase);
-        }
-        SetupSpeedButton(pNode);
-    } catch (const std::exception &e) {
-        Show_AppException(e);
-    }
-}

@@ -36,6 +36,8 @@ bool TakeTextAnswer(std::deque<std::optional<QString>> &Answers, QString &sText)
 int TFakeShellServices::DarkModeMessageBox(const QString &sText, const QString &sCaption, int nFlags)
 {
     MessageBoxCalls.push_back({ sText, sCaption, nFlags });
+    if (OnMessageBox)
+        OnMessageBox(MessageBoxCalls.back());
     if (Answers.empty())
         return MessageBoxDefaultResult(nFlags);
     const int nAnswer = Answers.front();

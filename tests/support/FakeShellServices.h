@@ -49,6 +49,8 @@ public:
     // default button's result is answered.
     std::deque<int> Answers;
     std::vector<TMessageBoxCall> MessageBoxCalls;
+    // Runs while a message box is up, before it is answered.
+    std::function<void(const TMessageBoxCall &)> OnMessageBox;
     // The texts of the message boxes shown so far.
     QStringList MessageTexts() const
     {
