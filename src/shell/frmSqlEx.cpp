@@ -215,6 +215,7 @@ void TfrmSqlEx::CreateControls()
     Mailslot->SetOnMailCheck([this](TMailslot &) { MailslotMailCheck(); });
 
     CreateTransactionControls();
+    CreateAiPersonaBox();
     CreateMenus();
     CreateTabControls();
 }

@@ -216,7 +216,8 @@ public:
     void OpenWithDesktop(const QString &sFileName) override;
     void ShowFileAssociations(QWidget *pOwner) override;
     void ShowConsole(bool bVisible) override;
-    void ShowAiOptions() override { OptionCommand(); }
+    // The options dialog on its AI page (frmSqlExAiPersona.cpp).
+    void ShowAiOptions() override;
     // The AI dialogs the program's entry registered; without them Cancel.
     void RegisterAiDialogs(TAiDialogs Dialogs) override { m_AiDialogs = std::move(Dialogs); }
     bool EditAiPersona(QWidget *pOwner, TAiPersona &Persona, const QStringList &NameList) override
@@ -455,6 +456,14 @@ public:
     // cycle; the next interval of the heartbeat.
     int UpdateInTransactionMark(int nPhase);
     QWidget *InTransactionMark() const { return shapeInTransaction; }
+
+    // The toolbar's AI persona box and its pop-up (frmSqlExAiPersona.cpp).
+    QComboBox *AiPersonaBox() const { return cmbAiSelectedPersona; }
+    QMenu *AiPersonaMenu() const { return popmenuAiSelectedPersona; }
+    void popmenuAiSelectedPersonaPopup();
+    void popmenuAiPersonaSettingSelectedClick();
+    void popmenuAiPersonaDefaultClick();
+    void popmenuAiPersonaSetDefaultClick();
     QToolButton *TransactionListButton() const { return btnTransactionList; }
 
     // Shut-down (frmSqlExClose.cpp). The close query: false when the close is
@@ -667,11 +676,13 @@ private:
     void NodeButtonChangeSchema();
     void NodeButtonTransaction(int nKind);
     void CreateTransactionControls();
+    void CreateAiPersonaBox();
     void PlaceTransactionControls(int nRight);
     void Timer_HeartBeatTimer();
     void SetupTransactionMenu(QMenu *pMenu);
     // The database item of the selected node or its nearest ancestor.
     TSqlExItemDB *SelectedItemDB() const;
+    QString SelectedTransactionDatabase(const TKqExConnection &Connection) const;
     QColor NodeColor(const TDBTreeNode &Node) const;
     void LoadReservedWords();
     void StartMcpService();
@@ -751,6 +762,11 @@ private:
     QToolButton *btnTransactionList = nullptr;
     QWidget *shapeInTransaction = nullptr;
     QComboBox *cmbAiSelectedPersona = nullptr;
+    QMenu *popmenuAiSelectedPersona = nullptr;
+    QAction *popmenuAiPersonaSetting = nullptr;
+    QAction *popmenuAiPersonaSettingSelected = nullptr;
+    QAction *popmenuAiPersonaDefault = nullptr;
+    QAction *popmenuAiPersonaSetDefault = nullptr;
     QTimer *Timer_HeartBeat = nullptr;
     QAction *menuDBTranStartCommit = nullptr;
     QAction *menuDBTranRollback = nullptr;

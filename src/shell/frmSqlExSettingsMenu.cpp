@@ -15,6 +15,7 @@
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/TabInterface.h"
+#include "ui/components/AiPersonaPulldown.h"
 
 #include <QAction>
 #include <QMenu>
@@ -89,4 +90,5 @@ void TfrmSqlEx::OptionCommand()
     tabMDI->update();
     ApplySessionBackupOption();
     ApplyDataTypeSwitches();
+    InitializeAiPulldown(cmbAiSelectedPersona);
 }

@@ -1,4 +1,5 @@
 #include "shell/frmSqlEx.h"
+#include "ui/components/AiPersonaPulldown.h"
 
 #include "core/AppMessageBox.h"
 #include "core/FormatSettings.h"
@@ -343,6 +344,7 @@ void TfrmSqlEx::AfterStartupSteps()
     } catch (const EVelqError &e) {
         GlobalLogger().Write(QStringLiteral("MCP サーバー機能の開始に失敗しました。 :") + e.Message());
     }
+    InitializeAiPulldown(cmbAiSelectedPersona);
     GlobalLogger().Write(kStartupEnd);
     UpdateDataSource();
 }

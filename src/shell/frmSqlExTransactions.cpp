@@ -111,6 +111,13 @@ TSqlExItemDB *TfrmSqlEx::SelectedItemDB() const
     return nullptr;
 }
 
+QString TfrmSqlEx::SelectedTransactionDatabase(const TKqExConnection &Connection) const
+{
+    // The registered name of the tree's branch; the connection carries the same.
+    const TSqlExItemDB *pDB = SelectedItemDB();
+    return pDB ? pDB->DatabaseName() : Connection.DatabaseName();
+}
+
 void TfrmSqlEx::menuDBTranStartCommitClick()
 {
     TKqExConnection *pConnection = SelectedDatabaseConnection();
@@ -123,8 +130,9 @@ void TfrmSqlEx::menuDBTranStartCommitClick()
     if (pConnection && pConnection->IsReadOnly())
         return;
     if (pConnection && pConnection->Connected() && pConnection->InTransaction()) {
-        if (ConfirmEndTransaction(true, pConnection->DatabaseName()))
-            CommitTrans(pConnection->DatabaseName());
+        const QString sDatabase = SelectedTransactionDatabase(*pConnection);
+        if (ConfirmEndTransaction(true, sDatabase))
+            CommitTrans(sDatabase);
         return;
     }
     if (pDB) {
@@ -134,7 +142,7 @@ void TfrmSqlEx::menuDBTranStartCommitClick()
     // The login may have chosen a read-only connection.
     if (!pConnection || pConnection->IsReadOnly())
         return;
-    BeginTrans(pConnection->DatabaseName());
+    BeginTrans(SelectedTransactionDatabase(*pConnection));
 }
 
 void TfrmSqlEx::menuDBTranRollbackClick()
@@ -148,8 +156,9 @@ void TfrmSqlEx::menuDBTranRollbackClick()
         AppMessageBox(QStringLiteral("トランザクション中ではありません"), MB_OK | MB_ICONSTOP);
         return;
     }
-    if (ConfirmEndTransaction(false, pConnection->DatabaseName()))
-        RollbackTrans(pConnection->DatabaseName());
+    const QString sDatabase = SelectedTransactionDatabase(*pConnection);
+    if (ConfirmEndTransaction(false, sDatabase))
+        RollbackTrans(sDatabase);
 }
 
 void TfrmSqlEx::NodeButtonTransaction(int nKind)

@@ -243,16 +243,17 @@ TEST_F(frmSqlExTree, TransactionButtonsStartCommitAndRollBack)
         EXPECT_EQ(Visible("btTransCommit"), step.bInTransaction);
         EXPECT_EQ(Visible("btTransStart"), !step.bInTransaction);
     }
-    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    // Commit and rollback ask as the menu commands do (answered Yes).
+    EXPECT_EQ(m_Fake.MessageTexts(),
+        (QStringList { QStringLiteral("コミットしますか？ - db"), QStringLiteral("ロールバックしますか？ - db") }));
 
-    // A read-only connection refuses to start one.
+    // The start command leaves a read-only connection alone.
+    m_Fake.MessageBoxCalls.clear();
     connection.SetIsReadOnly(true);
     click("btTransStart");
     EXPECT_FALSE(connection.InTransaction());
     EXPECT_EQ(pNode->ImageIndex(), kImgDatabaseConnected);
-    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
-    EXPECT_TRUE(m_Fake.MessageBoxCalls[0].sText.startsWith(
-        QStringLiteral("読み取り専用の接続ではトランザクションは開始できません")));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
 TEST_F(frmSqlExTree, TableNodeOpensItsWindowOnceAndRefusesABusyConnection)
