@@ -10,6 +10,7 @@
 #include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
@@ -25,6 +26,9 @@ class QListWidget;
 class QMdiSubWindow;
 class QMdiArea;
 class QMenu;
+class QMenuBar;
+class TMenuDrawStyle;
+struct TMenuLook;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
@@ -457,6 +461,17 @@ public:
     int UpdateInTransactionMark(int nPhase);
     QWidget *InTransactionMark() const { return shapeInTransaction; }
 
+    // Menus in the theme's colours and form font (frmSqlExMenuDraw.cpp).
+    void SettingMenuOwnerDraw(QMenuBar *pMenu);
+    void SettingPopMenuOwnerDraw(QMenu *pMenu);
+    void SettingMenuItemOwnerDraw(QMenu *pMenu);
+    // The menu bar takes the theme colour; the same colour again repaints
+    // nothing.
+    void ChangeMenuBrush();
+    void RepaintMainMenu();
+    TMenuLook MenuLook() const;
+    TMenuDrawStyle *MenuDrawStyle();
+
     // The toolbar's AI persona box and its pop-up (frmSqlExAiPersona.cpp).
     QComboBox *AiPersonaBox() const { return cmbAiSelectedPersona; }
     QMenu *AiPersonaMenu() const { return popmenuAiSelectedPersona; }
@@ -677,6 +692,9 @@ private:
     void NodeButtonTransaction(int nKind);
     void CreateTransactionControls();
     void CreateAiPersonaBox();
+    // The main menu and the pop-ups of the tabs and the persona box; the
+    // tree's is marked as it opens.
+    void MarkMenusOwnerDraw();
     void PlaceTransactionControls(int nRight);
     void Timer_HeartBeatTimer();
     void SetupTransactionMenu(QMenu *pMenu);
@@ -763,6 +781,8 @@ private:
     QWidget *shapeInTransaction = nullptr;
     QComboBox *cmbAiSelectedPersona = nullptr;
     QMenu *popmenuAiSelectedPersona = nullptr;
+    TMenuDrawStyle *m_MenuDrawStyle = nullptr;
+    QColor m_MenuBgColor;
     QAction *popmenuAiPersonaSetting = nullptr;
     QAction *popmenuAiPersonaSettingSelected = nullptr;
     QAction *popmenuAiPersonaDefault = nullptr;

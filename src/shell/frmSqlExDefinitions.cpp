@@ -59,6 +59,7 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
         connect(popmenuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
     }
     AddAddonTreeItems(menu);
+    SettingPopMenuOwnerDraw(&menu);
     menu.exec(treeDatabase->viewport()->mapToGlobal(Pos));
 }
 

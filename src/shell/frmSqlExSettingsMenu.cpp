@@ -91,4 +91,5 @@ void TfrmSqlEx::OptionCommand()
     ApplySessionBackupOption();
     ApplyDataTypeSwitches();
     InitializeAiPulldown(cmbAiSelectedPersona);
+    ChangeMenuBrush();
 }

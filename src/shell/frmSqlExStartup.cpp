@@ -394,7 +394,11 @@ void TfrmSqlEx::FormShow()
         return;
     }
     runBlocks({
-        { QStringLiteral("フォームへのオプション値の反映"), [this] { ShellServices().FormAppearance().ApplyForm(this); } },
+        { QStringLiteral("フォームへのオプション値の反映"),
+          [this] {
+              ShellServices().FormAppearance().ApplyForm(this);
+              MarkMenusOwnerDraw();
+          } },
         { QStringLiteral("一時保存データのロード"),
           [this] {
               // A failed restore still lets the temporary documents come back.
