@@ -43,8 +43,10 @@ void TConnectionFunctionHintTarget::ShowConnectionFunctionHint(
     const TSqlQuoteRules rules = ConnectionSqlDialect(Connection).Quoting;
     const TSqlRange range = GetSqlRangeAtPos(sText, nPosition + 1, Separator == mssSemicolon,
         Separator == mssSlash, Separator == mssGO, rules);
+    // The call and the INSERT lie in the statement around the caret: the
+    // text before it is scanned only for declarations, when needed.
     const TFunctionHintScan scan = ScanFunctionHint(sText, nPosition, range.EndPos, rules,
-        [&Connection](const QString &sTable) { return ReadInsertColumns(Connection, sTable); });
+        [&Connection](const QString &sTable) { return ReadInsertColumns(Connection, sTable); }, range.StartPos);
     if (scan.sName.isEmpty()) {
         HideFunctionHint();
         return;
@@ -58,13 +60,20 @@ void TConnectionFunctionHintTarget::ShowConnectionFunctionHint(
     }
 
     TSQLCodeAssistDB &engine = TSQLCodeAssistDB::GetCodeAssist(Connection);
-    auto schemas = std::make_shared<QStringList>();
-    auto currentSchema = std::make_shared<QString>();
-    WaitForCatalogWork(Connection, [&Connection, schemas, currentSchema] {
-        *schemas = Connection.CreateSchemaList();
-        *currentSchema = Connection.GetCurrentSchema();
-    });
-    const QString sName = ResolveFunctionHintName(scan.sName, engine, *schemas, *currentSchema);
+    const bool bHintShown = m_frmFunctionHint && m_frmFunctionHint->isVisible();
+    if (!bHintShown || m_pHintSchemaConnection != &Connection
+        || m_nHintSchemaStatementCount != Connection.StatementCount()) {
+        auto schemas = std::make_shared<QStringList>();
+        auto currentSchema = std::make_shared<QString>();
+        WaitForCatalogWork(Connection, [&Connection, schemas, currentSchema] {
+            *schemas = Connection.CreateSchemaList();
+            *currentSchema = Connection.GetCurrentSchema();
+        });
+        m_ssHintSchemas = *schemas;
+        m_sHintCurrentSchema = *currentSchema;
+        m_pHintSchemaConnection = &Connection;
+    }
+    const QString sName = ResolveFunctionHintName(scan.sName, engine, m_ssHintSchemas, m_sHintCurrentSchema);
     if (sName != m_sHintFunctionName || !m_HintFunctionParamListAll) {
         auto overloads = std::make_shared<std::unique_ptr<TSPParamListOverloads>>();
         WaitForCatalogWork(Connection,
@@ -73,6 +82,8 @@ void TConnectionFunctionHintTarget::ShowConnectionFunctionHint(
         m_sHintFunctionName = sName;
         m_nHintFunctionOverloadNo = 0;
     }
+    // The hint's own reads change no schema.
+    m_nHintSchemaStatementCount = Connection.StatementCount();
     const int nOverloads = m_HintFunctionParamListAll ? int(m_HintFunctionParamListAll->Count()) : 0;
     if (m_nHintFunctionOverloadNo >= nOverloads)
         m_nHintFunctionOverloadNo = 0;
@@ -81,11 +92,16 @@ void TConnectionFunctionHintTarget::ShowConnectionFunctionHint(
     QStringList ssLines;
     if (nOverloads > 0)
         ssLines = FunctionHintLines(*m_HintFunctionParamListAll->Items().at(m_nHintFunctionOverloadNo));
-    // The script's own declaration, by the name as resolved or as written.
-    if (ssLines.isEmpty())
-        ssLines = DeclaredFunctionHintLines(scan.ssDeclarations, sName);
-    if (ssLines.isEmpty())
-        ssLines = DeclaredFunctionHintLines(scan.ssDeclarations, scan.sName);
+    // The script's own declaration, by the name as resolved or as written,
+    // also one made before the statement.
+    if (ssLines.isEmpty()) {
+        const QStringList ssDeclarations = range.StartPos > 1
+            ? ScanFunctionHint(sText, nPosition, range.EndPos, rules, nullptr).ssDeclarations
+            : scan.ssDeclarations;
+        ssLines = DeclaredFunctionHintLines(ssDeclarations, sName);
+        if (ssLines.isEmpty())
+            ssLines = DeclaredFunctionHintLines(ssDeclarations, scan.sName);
+    }
     if (ssLines.isEmpty()) {
         HideFunctionHint();
         return;

@@ -4,6 +4,9 @@
 #include "sql/editor/FunctionHintTarget.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
 
 class TKqExConnection;
 
@@ -20,4 +23,14 @@ protected:
     // when the routine changes.
     void ShowConnectionFunctionHint(
         TKqExConnection &Connection, const QString &sText, int nPosition, TMultiSqlSeparator Separator);
+
+private:
+    // The connection's schemas and current schema, read when the hint was
+    // shown and kept while it stays shown and no other statement reaches the
+    // connection, so that a refresh on every key asks the catalog nothing
+    // unless the routine changes.
+    const TKqExConnection *m_pHintSchemaConnection = nullptr;
+    std::int64_t m_nHintSchemaStatementCount = 0;
+    QStringList m_ssHintSchemas;
+    QString m_sHintCurrentSchema;
 };

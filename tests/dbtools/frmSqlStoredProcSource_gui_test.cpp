@@ -316,14 +316,18 @@ TEST_F(StoredProcSource, TheTwelveUserCommandsAreRecordedAndPlayed)
 }
 
 // The hint through the window's keys: the innermost call, a routine the text
-// declares, an INSERT's columns, and stepping through overloads.
+// declares, an INSERT's columns (of the INSERT around the caret only),
+// stepping through overloads, and the schemas read once while it is shown.
 TEST_F(StoredProcSource, FunctionHintFollowsTheCallAtTheCaret)
 {
     m_Vendor.Routines.insert(QStringLiteral("G"),
         { { QStringLiteral("g1"), QStringLiteral("g2") }, { QStringLiteral("h1") } });
     m_Vendor.Routines.insert(QStringLiteral("P"), {});
     Fake();
-    m_Conn->Server().OnColumnDetailList = [](const QString &sTable) {
+    m_Conn->Server().ssSchemas = QStringList { QStringLiteral("s") };
+    QStringList ssTablesRead;
+    m_Conn->Server().OnColumnDetailList = [&ssTablesRead](const QString &sTable) {
+        ssTablesRead << sTable;
         auto pColumns = std::make_unique<TColumnList>();
         if (sTable.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0)
             for (const char *pName : { "a", "b" })
@@ -345,6 +349,7 @@ TEST_F(StoredProcSource, FunctionHintFollowsTheCallAtTheCaret)
         { "PROCEDURE p(x IN NUMBER, y OUT VARCHAR2) IS BEGIN NULL; END;\nbegin p(1, |",
             { "x IN NUMBER", "y OUT VARCHAR2" }, 1 },
         { "INSERT INTO t (a, b) VALUES (1, |", { "a  NUMBER", "b  NUMBER" }, 1 },
+        { "INSERT INTO u (a) VALUES (1);\nbegin g(b, |", { "g1 in text", "g2 in text" }, 1 },
     };
     for (const auto &c : cases) {
         // The caret stands at the "|".
@@ -358,6 +363,7 @@ TEST_F(StoredProcSource, FunctionHintFollowsTheCallAtTheCaret)
         EXPECT_EQ(window.FunctionHintWindow()->SelectedNo(), c.nSelected) << c.pText;
         EXPECT_EQ(editor.text(), sText) << "the key is swallowed";
     }
+    EXPECT_FALSE(ssTablesRead.contains(QStringLiteral("u"))) << ssTablesRead.join(u',').toStdString();
 
     // Overloads wrap both ways.
     editor.setText(QStringLiteral("begin g("));
@@ -370,9 +376,19 @@ TEST_F(StoredProcSource, FunctionHintFollowsTheCallAtTheCaret)
     EXPECT_EQ(window.FunctionHintWindow()->Parameters(), QStringList { "h1 in text" });
     window.FunctionHintWindow()->btDownClick();
     EXPECT_EQ(window.HintFunctionOverloadNo(), 0);
-    // Typing refreshes it; Esc hides it.
+    // Typing refreshes it, the schemas kept until a statement (which may
+    // change the current schema) reaches the connection; Esc hides it.
+    const auto schemaReads = [this] {
+        return m_Conn->Server().ProviderCalls.filter(QStringLiteral("CreateSchemaList")).size();
+    };
+    const qsizetype nSchemaReads = schemaReads();
     QTest::keyClicks(&editor, QStringLiteral("1, "));
     EXPECT_EQ(window.FunctionHintWindow()->SelectedNo(), 1);
+    EXPECT_EQ(schemaReads(), nSchemaReads);
+    m_Conn->Connection().CountStatement(); // as a provider tells each statement it sends
+    QTest::keyClicks(&editor, QStringLiteral("2, "));
+    EXPECT_EQ(window.FunctionHintWindow()->SelectedNo(), 2);
+    EXPECT_EQ(schemaReads(), nSchemaReads + 1);
     Shot(window, "storedproc-hint");
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_FALSE(window.FunctionHintVisible());

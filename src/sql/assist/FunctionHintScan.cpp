@@ -50,7 +50,7 @@ QStringList InsertColumnLines(const TFunctionHintColumns &Columns, const QString
 } // namespace
 
 TFunctionHintScan ScanFunctionHint(const QString &sText, int nCaret, int nStatementEnd, TSqlQuoteRules Rules,
-    const TFunctionHintColumnsFn &fnColumns)
+    const TFunctionHintColumnsFn &fnColumns, int nFrom)
 {
     // A line break after the text, as the editor's line list gives: an
     // unclosed list then ends beyond the caret at the very end.
@@ -66,7 +66,7 @@ TFunctionHintScan ScanFunctionHint(const QString &sText, int nCaret, int nStatem
     auto skip = [&](int nPos) { return SkipBlanksAndComments(T, nPos); };
     auto group = [&](int nPos) { return SkipBracketGroup(T, nPos, false, true, Rules, false); };
 
-    int nPos = skip(1);
+    int nPos = skip(std::max(1, nFrom));
     while (nPos <= L && nPos <= T.size()) {
         const QString sToken = token(nPos);
         if (sToken.isEmpty())

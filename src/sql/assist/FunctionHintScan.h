@@ -34,14 +34,15 @@ struct TFunctionHintScan
     static inline const QString kInsertValues = QStringLiteral("*InsertValues");
 };
 
-// Scans the text token by token from its start up to the caret (the 0-based
-// offset nCaret) and the end of the statement around it, nStatementEnd (its
-// 1-based separator position), for the innermost call around the caret,
-// routines declared on the way and the columns of an INSERT (asked of
-// fnColumns, which may raise). An unclosed argument list runs past the end
-// of the text, so the caret at the very end is inside it.
+// Scans the text token by token from nFrom (1-based; e.g. the start of the
+// statement around the caret) up to the caret (the 0-based offset nCaret)
+// and the end of that statement, nStatementEnd (its 1-based separator
+// position), for the innermost call around the caret, routines declared on
+// the way and the columns of an INSERT (asked of fnColumns, which may raise).
+// An unclosed argument list runs past the end of the text, so the caret at
+// the very end is inside it.
 TFunctionHintScan ScanFunctionHint(const QString &sText, int nCaret, int nStatementEnd, TSqlQuoteRules Rules,
-    const TFunctionHintColumnsFn &fnColumns);
+    const TFunctionHintColumnsFn &fnColumns, int nFrom = 1);
 
 // The argument the caret stands in: the top-level commas between the
 // 1-based position nFrom and the 0-based caret offset, quoted strings,
