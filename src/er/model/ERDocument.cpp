@@ -39,6 +39,7 @@ constexpr int kRDBMSTypeCount = 8;
 
 TERDocument::TERDocument()
     : TERObject(nullptr)
+    , m_TextCache(std::make_unique<TERTextCache>())
     , m_ImageCache(std::make_unique<TERImageCache>(this))
     , m_DomainDecoder(std::make_unique<TERDomainDecoder>(rtOracle, true, true))
     , m_sCurrentPage(QStringLiteral("Main"))
@@ -434,7 +435,7 @@ void TERDocument::RenewGraphics()
 {
     m_OwnGraphics.reset();
     if (m_Canvas) {
-        m_OwnGraphics = std::make_unique<TERPainterGraphics>(*m_Canvas);
+        m_OwnGraphics = std::make_unique<TERPainterGraphics>(*m_Canvas, m_TextCache.get());
         m_OwnGraphics->SetTextHint(m_TextAntiAlies);
     }
     m_Graphics = m_OwnGraphics.get();

@@ -16,6 +16,7 @@
 class QImage;
 class QPainter;
 class TERGraphics;
+class TERTextCache;
 class TERPrintTarget;
 class TEncoding;
 class TEREntity;
@@ -383,6 +384,9 @@ private:
     const QHash<QString, int> *m_pFitEntityIndex = nullptr;
     QList<TERObject *> m_SelectedERObjList;
     QPainter *m_Canvas = nullptr;
+    // Texts the page's graphics measured and shaped, kept from one canvas to
+    // the next.
+    std::unique_ptr<TERTextCache> m_TextCache;
     std::unique_ptr<TERGraphics> m_OwnGraphics;
     TERGraphics *m_Graphics = nullptr;
     int m_nWidth = 2870;

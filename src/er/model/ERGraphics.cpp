@@ -95,14 +95,15 @@ QRectF FixedDeviceRect(const QPainter &Painter)
 
 } // namespace
 
-TERPainterGraphics::TERPainterGraphics(QPainter &Painter)
+TERPainterGraphics::TERPainterGraphics(QPainter &Painter, TERTextCache *pTextCache)
     : m_Painter(Painter)
     , m_Font(Painter.font())
     , m_Metrics(m_Font)
+    , m_TextCaches(pTextCache ? *pTextCache : m_OwnTextCache)
     , m_DeviceRect(FixedDeviceRect(Painter))
 {
     m_Painter.setRenderHint(QPainter::Antialiasing, true);
-    m_pTextCache = &m_TextCaches[m_Font.key() + QString::number(m_TextHint)];
+    m_pTextCache = &m_TextCaches.m_Fonts[m_Font.key() + QString::number(m_TextHint)];
 }
 
 void TERPainterGraphics::SetFont(const QString &sFamily, double nPoints, int nDPI, TERFontStyle Style)
@@ -153,7 +154,7 @@ void TERPainterGraphics::ApplyFont()
     m_Font = Font;
     m_Metrics = QFontMetricsF(m_Font);
     // The key leaves out the hinting preference, which changes advances.
-    m_pTextCache = &m_TextCaches[m_Font.key() + QString::number(m_TextHint)];
+    m_pTextCache = &m_TextCaches.m_Fonts[m_Font.key() + QString::number(m_TextHint)];
 }
 
 bool TERPainterGraphics::IsOutside(const QRectF &Box) const

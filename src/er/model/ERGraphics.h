@@ -102,16 +102,40 @@ public:
     virtual void DrawImage(const QImage &Image, const QRectF &Rect) = 0;
 };
 
+// Widths and shaped one-line texts per font (family, pixel size, text hint).
+// A surface that is painted again and again (the editor's page) keeps one
+// across its graphics objects, so a repaint shapes only texts it has not met.
+class TERTextCache
+{
+private:
+    friend class TERPainterGraphics;
+    // A shaped one-line text: its glyphs, placed from the top-left of its
+    // line box.
+    struct TShapedLine
+    {
+        QList<QGlyphRun> Runs;
+        double nAscent = 0;
+    };
+    // What is known of the texts of one font.
+    struct TFontTexts
+    {
+        QHash<QString, double> Widths;
+        QHash<QString, TShapedLine> Lines;
+    };
+    std::unordered_map<QString, TFontTexts> m_Fonts;
+};
+
 // The graphics over a painter its caller has begun (an image, a PDF writer,
 // the editor's widget). The painter must outlive this object.
 // A diagram sets the same few fonts and measures and draws the same texts
 // over and over, and shaping text is the dearest part of a repaint: widths
 // and laid-out one-line texts are kept per font (family, pixel size, text
 // hint), and texts and lines wholly outside an image or widget are skipped.
+// With no cache of its caller's it keeps its own.
 class TERPainterGraphics : public TERGraphics
 {
 public:
-    explicit TERPainterGraphics(QPainter &Painter);
+    explicit TERPainterGraphics(QPainter &Painter, TERTextCache *pTextCache = nullptr);
 
     void SetFont(const QString &sFamily, double nPoints, int nDPI, TERFontStyle Style = {}) override;
     void SetTextHint(TERAntiAliasType Hint) override;
@@ -134,19 +158,8 @@ public:
     void DrawImage(const QImage &Image, const QRectF &Rect) override;
 
 private:
-    // A shaped one-line text: its glyphs, placed from the top-left of its
-    // line box.
-    struct TShapedLine
-    {
-        QList<QGlyphRun> Runs;
-        double nAscent = 0;
-    };
-    // What is known of the texts of one font.
-    struct TTextCache
-    {
-        QHash<QString, double> Widths;
-        QHash<QString, TShapedLine> Lines;
-    };
+    using TTextCache = TERTextCache::TFontTexts;
+    using TShapedLine = TERTextCache::TShapedLine;
 
     void UsePen(const TERPen &Pen);
     void UseBrush(const TERBrush &Brush);
@@ -164,7 +177,8 @@ private:
     // font belongs to this object while it lives.
     QFont m_Font;
     QFontMetricsF m_Metrics;
-    std::unordered_map<QString, TTextCache> m_TextCaches;
+    TERTextCache m_OwnTextCache;
+    TERTextCache &m_TextCaches;
     TTextCache *m_pTextCache = nullptr;
     // The device's pixels, empty when the device has no fixed size (a
     // picture grows with what is drawn on it).
