@@ -449,11 +449,18 @@ void TERMouseEditor::MouseMove(Qt::KeyboardModifiers Shift, int nX, int nY)
                     Pan();
                 } else {
                     const QList<TERObject *> Moved = Document.SelectedObjects();
+                    const QList<TERObject *> Changed = WithTheirRelations(Moved);
+                    // Where they were and where they go.
+                    QRect Damaged;
+                    for (const TERObject *Object : Changed)
+                        Damaged |= Document.PaintedArea(*Object);
                     for (TERObject *Object : Moved)
                         Object->Move(m_State.m_nLastMouseX, m_State.m_nLastMouseY, nX, nY,
                             m_State.m_nDragItemDragHandle, bAlt);
-                    m_View.FitObjects(WithTheirRelations(Moved));
-                    m_View.Draw(GlobalOption().ERUseDraftMode, false);
+                    m_View.FitObjects(Changed);
+                    for (const TERObject *Object : Changed)
+                        Damaged |= Document.PaintedArea(*Object);
+                    m_View.DrawArea(GlobalOption().ERUseDraftMode, Damaged);
                     m_State.m_nLastMouseX = nX;
                     m_State.m_nLastMouseY = nY;
                     m_State.m_bObjectMovingFlag = true;

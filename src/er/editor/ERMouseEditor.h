@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,8 @@ public:
     // Lays out only these objects, as a drag step needs.
     virtual void FitObjects(const QList<TERObject *> &Objects) = 0;
     virtual void Draw(bool bDraftMode, bool bDrawFullArea) = 0;
+    // Redraws what a drag step changed: this part of the page, in pixels.
+    virtual void DrawArea(bool bDraftMode, const QRect &Area) = 0;
     // --- View ---
     virtual int GetScrollPosH() const = 0;
     virtual void SetScrollPosH(int nPos) = 0;

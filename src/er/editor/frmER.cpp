@@ -1003,8 +1003,10 @@ void TfrmER::SettingBitmapSize()
         std::max(1, TERViewMath::PagePixels(nLogicalH, PixelsPerInch(), nScale)));
     // The raster engine's own format: a 16-bit image makes every
     // anti-aliased text and line several times slower to draw.
-    if (m_Bitmap.size() != Size)
+    if (m_Bitmap.size() != Size) {
         m_Bitmap = QImage(Size, QImage::Format_RGB32);
+        m_DrawnArea = QRect();
+    }
     const QSize View = ERScrollBox->viewport()->size();
     ERScrollBox->horizontalScrollBar()->setRange(0, std::max(0, Size.width() + 2 * TERViewMath::kMargin - View.width()));
     ERScrollBox->verticalScrollBar()->setRange(0, std::max(0, Size.height() + 2 * TERViewMath::kMargin - View.height()));
@@ -1029,20 +1031,46 @@ void TfrmER::FitObjects(const QList<TERObject *> &Objects)
         Object->Fit();
 }
 
+QRect TfrmER::VisibleArea() const
+{
+    const QSize View = ERScrollBox->viewport()->size();
+    return QRect(GetScrollPosH() - TERViewMath::kMargin, GetScrollPosV() - TERViewMath::kMargin, View.width(),
+        View.height());
+}
+
 void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
 {
     if (m_Bitmap.isNull() || m_nDrawHeld > 0)
         return;
+    // Only the part of the page the scroll box shows, unless the whole.
+    const QRect Area = bDrawFullArea ? m_Bitmap.rect() : VisibleArea();
+    PaintPage(bDraftMode, bDrawFullArea ? std::nullopt : std::optional<QRect>(Area));
+    m_DrawnArea = Area;
+    m_bDrawnInDraft = bDraftMode;
+}
+
+void TfrmER::DrawArea(bool bDraftMode, const QRect &Area)
+{
+    if (m_Bitmap.isNull() || m_nDrawHeld > 0)
+        return;
+    const QRect Visible = VisibleArea();
+    if (bDraftMode != m_bDrawnInDraft || !m_DrawnArea.contains(Visible)) {
+        Draw(bDraftMode, false);
+        return;
+    }
+    PaintPage(bDraftMode, Area & Visible);
+    // What lies outside the view keeps the old picture.
+    m_DrawnArea = Visible;
+}
+
+void TfrmER::PaintPage(bool bDraftMode, const std::optional<QRect> &Clip)
+{
     TCanvasScope Canvas(*m_Document, m_Bitmap);
     QPainter &Painter = Canvas.Painter();
-    if (!bDrawFullArea) {
-        // Only the part of the page the scroll box shows.
-        const QSize View = ERScrollBox->viewport()->size();
-        Painter.setClipRect(QRect(GetScrollPosH() - TERViewMath::kMargin, GetScrollPosV() - TERViewMath::kMargin,
-            View.width(), View.height()));
-    }
     const TERPage *Page = m_Document->GetCurrentPageInfo();
     const QColor Silver(0xC0, 0xC0, 0xC0);
+    if (Clip)
+        Painter.setClipRect(*Clip);
     Painter.setPen(QPen(Silver, 0, Qt::SolidLine));
     Painter.setBrush(Page ? ColorToQColor(Page->Color()) : QColor(Qt::white));
     Painter.drawRect(QRect(0, 0, m_Bitmap.width() - 1, m_Bitmap.height() - 1));
@@ -1064,11 +1092,10 @@ void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
     m_Document->RenewGraphics();
     m_Document->DrawHeaderAndFooter(QFileInfo(m_sFileName).fileName(), 0);
     // Only the shadows that reach the drawn part.
-    const QRect Drawn = bDrawFullArea ? QRect() : Painter.clipBoundingRect().toAlignedRect().adjusted(-16, -16, 16, 16);
     for (int i = m_Document->Count() - 1; i >= 0; --i)
         if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i))) {
             const TRect R = Entity->GetPRect();
-            if (bDrawFullArea || Drawn.intersects(QRect(QPoint(R.Left, R.Top), QPoint(R.Right, R.Bottom))))
+            if (!Clip || Clip->intersects(QRect(QPoint(R.Left, R.Top), QPoint(R.Right, R.Bottom)).adjusted(-16, -16, 16, 16)))
                 Entity->DrawShadow();
         }
     m_Document->Draw(true, true, bDraftMode);

@@ -127,6 +127,10 @@ public:
     // Lays out only these objects (a drag step's moved boxes and lines).
     void FitObjects(const QList<TERObject *> &Objects);
     void Draw(bool bDraftMode, bool bDrawFullArea);
+    // Redraws only this part of the page (paint-box pixels) within the view,
+    // as a drag step needs; the whole view when the last draw left it in the
+    // other mode or the view has moved since.
+    void DrawArea(bool bDraftMode, const QRect &Area);
     void SettingBitmapSize();
     int GetScale() const override;
     void SetScale(int nScale) override;
@@ -269,6 +273,10 @@ private:
     // The load of a file or text failed: the window is closed unasked.
     void CloseAfterLoadError();
     void PaintArea(QPainter &Painter);
+    // The page's pixels the scroll box shows.
+    QRect VisibleArea() const;
+    // Draws the page into the bitmap, under the clip when one is given.
+    void PaintPage(bool bDraftMode, const std::optional<QRect> &Clip);
     TfrmSqlEx *Main() const;
     void CreateMouseEditor();
     // Paint-box pixels of a point of the scroll box's viewport.
@@ -287,6 +295,10 @@ private:
     bool m_bUseFileLock = true;
     TERDocumentFile m_FileStream;
     QImage m_Bitmap;
+    // The part of the bitmap the last draw made, and in which mode: a drag
+    // step redraws only what it changed where that holds the view.
+    QRect m_DrawnArea;
+    bool m_bDrawnInDraft = false;
     QString m_sFileName;
     QDateTime m_dtFileTS;
     QString m_sDefaultCaption;

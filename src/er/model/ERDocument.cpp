@@ -537,23 +537,30 @@ QRect DrawnExtent(const TERObject &Object)
 
 } // namespace
 
+QRect TERDocument::PaintedArea(const TERObject &Object) const
+{
+    const QRect Extent = DrawnExtent(Object);
+    if (Extent.isNull())
+        return QRect();
+    const int nMargin = int(std::ceil(L2P(300))) + 16;
+    return Extent
+        .marginsAdded(Object.DrawnOverhang())
+        .adjusted(-nMargin, -nMargin, nMargin + 1, nMargin + 1);
+}
+
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
 {
     ++m_nDrawCounter;
     if (!m_Graphics)
         return;
-    // An object wholly outside the painter's clip leaves no pixel, so a drag
-    // that redraws the visible part only skips the rest of the page. The
-    // margin holds what stands beside a box or a route: names above boxes,
-    // end marks, captions and selection handles.
+    // An object wholly outside the painter's clip leaves no pixel, so a draw
+    // of the visible part or of what a drag step changed skips the rest.
     std::optional<QRect> Clip;
-    if (m_Canvas && m_Canvas->hasClipping()) {
-        const int nMargin = int(std::ceil(L2P(300))) + 16;
-        Clip = m_Canvas->clipBoundingRect().toAlignedRect().adjusted(-nMargin, -nMargin, nMargin, nMargin);
-    }
+    if (m_Canvas && m_Canvas->hasClipping())
+        Clip = m_Canvas->clipBoundingRect().toAlignedRect();
     for (int i = Count() - 1; i >= 0; --i) {
         TERObject *Object = m_List.at(i);
-        if (!Object || (Clip && !Clip->intersects(DrawnExtent(*Object).adjusted(0, 0, 1, 1))))
+        if (!Object || (Clip && !Clip->intersects(PaintedArea(*Object))))
             continue;
         Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
     }

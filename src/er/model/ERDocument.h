@@ -260,6 +260,10 @@ public:
     // The list index of the first entity of the name (case-blind), or -1.
     int IndexOfEntity(const QString &sPName) const;
     void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // The pixels a draw of the object may touch: its box or route, what its
+    // last draw put beside them, and room for names, end marks, shadows and
+    // handles. A draw under a clip skips the objects whose area misses it.
+    QRect PaintedArea(const TERObject &Object) const;
 
     // --- Stored properties and DDL options ---
     bool IsReadOnly() const { return m_bReadOnly; }

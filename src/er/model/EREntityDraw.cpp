@@ -5,6 +5,7 @@
 #include "er/model/ERRelation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -220,6 +221,8 @@ void TEREntity::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
 
     const QString sName = NameOf(Doc, PName(), LName());
     const QString sOther = OtherOf(Doc, PName(), LName());
+    // What is drawn beside the box, as whole pixels past its edges.
+    QRectF Beside = Box;
 
     // Title on the top edge of the box.
     if (Mode != vmEntity) {
@@ -233,6 +236,7 @@ void TEREntity::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
             const QRectF Rect(x, PP.Top - h, w, h);
             G.FillRect(bHighlight ? P.HighlightBrush : P.TitleBrush, Rect);
             G.DrawString(sText, Rect.topLeft(), bHighlight ? clWhite : TextColor);
+            Beside |= Rect;
             x += w;
         };
         TitlePart(sTitle, P.NameColor, bHit);
@@ -363,7 +367,10 @@ void TEREntity::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
             G.StringHeight(sMark));
         G.FillRect(P.BoxBrush, Rect);
         G.DrawString(sMark, Rect.topLeft(), P.NameColor);
+        Beside |= Rect;
     }
+    m_DrawnOverhang = QMargins(int(std::ceil(Box.left() - Beside.left())), int(std::ceil(Box.top() - Beside.top())),
+        int(std::ceil(Beside.right() - Box.right())), int(std::ceil(Beside.bottom() - Box.bottom())));
 
     if (bIsFocus) {
         const double l = ERRound(PP.Left);

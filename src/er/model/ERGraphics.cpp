@@ -159,6 +159,10 @@ void TERPainterGraphics::ApplyFont()
 
 bool TERPainterGraphics::IsOutside(const QRectF &Box) const
 {
+    // A clipped draw (a part of the page) skips the lines and texts of a
+    // relationship that pass by it.
+    if (m_Painter.hasClipping() && !Box.intersects(m_Painter.clipBoundingRect()))
+        return true;
     if (m_DeviceRect.isEmpty())
         return false;
     return !m_Painter.combinedTransform().mapRect(Box).intersects(m_DeviceRect);
@@ -322,12 +326,15 @@ void TERPainterGraphics::FillPath(const TERBrush &Brush, const QPainterPath &Pat
 
 void TERPainterGraphics::SetClip(const QRectF &Rect)
 {
-    m_Painter.setClipRect(Rect);
+    // Within the clip of the caller (a part of the page being redrawn),
+    // which the reset brings back.
+    m_Painter.save();
+    m_Painter.setClipRect(Rect, m_Painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 void TERPainterGraphics::ResetClip()
 {
-    m_Painter.setClipping(false);
+    m_Painter.restore();
 }
 
 void TERPainterGraphics::DrawImage(const QImage &Image, const QRectF &Rect)

@@ -4,6 +4,7 @@
 #include "er/model/ERTypes.h"
 
 #include <QList>
+#include <QMargins>
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +79,9 @@ public:
     virtual void Draw(bool bIsFocus, bool bColor, bool bDraftMode);
     virtual bool IsOnXY(float nX, float nY) const;
     virtual TRect GetPRect() const;
+    // How far the last draw reached beyond the box or route: a name wider
+    // than its box, a caption; whole pixels.
+    const QMargins &DrawnOverhang() const { return m_DrawnOverhang; }
     // True when the object lies wholly inside the rectangle.
     virtual bool IsOnRange(float nX1, float nY1, float nX2, float nY2) const;
     virtual int GetDragHandle(float nX, float nY) const;
@@ -99,6 +103,7 @@ protected:
     std::optional<Qt::CursorShape> BoxCursor(int nX, int nY) const;
 
     TERDocument *m_Document;
+    QMargins m_DrawnOverhang;
 };
 
 // An object on one page with one box (comments, shapes, lines).

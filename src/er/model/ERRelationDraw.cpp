@@ -5,6 +5,7 @@
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -57,6 +58,7 @@ void TERRelation::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
         return;
     TERDocument &Doc = *m_Document;
     TERGraphics &G = *Doc.Graphics();
+    m_DrawnOverhang = QMargins();
 
     TColor Color = LineColor;
     int nFactor = 1;
@@ -139,6 +141,10 @@ void TERRelation::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
         TERBrush BoxBrush;
         BoxBrush.Color = !bFound ? clWhite : bColor ? clRelationError : GrayscaleColor(clRelationError);
         const QRectF Box(mx - w / 2, my - h / 2, w, h);
+        // The caption's middle lies on the route.
+        const int nHalfW = int(std::ceil(w / 2)) + 1;
+        const int nHalfH = int(std::ceil(h / 2)) + 1;
+        m_DrawnOverhang = QMargins(nHalfW, nHalfH, nHalfW, nHalfH);
         G.FillRect(BoxBrush, Box);
         G.DrawRect(ThinPen, Box);
         G.DrawString(sCaption,

@@ -10,7 +10,8 @@
 namespace {
 
 // A page drawn under a clip shows inside the clip exactly what the whole
-// page drawn shows there, though objects outside it are skipped.
+// page drawn shows there, though objects outside it are skipped, and
+// nothing outside it.
 TEST(ERDocumentClipTest, AClippedDrawHasTheWholeDrawsPixels)
 {
     TERDocument Doc;
@@ -25,6 +26,9 @@ TEST(ERDocumentClipTest, AClippedDrawHasTheWholeDrawsPixels)
     Note->Comment = QStringLiteral("A note far down the page");
     Note->LPosition().Left = 200;
     Note->LPosition().Top = 1500;
+    // Drawn first, a box of the user's size clips its rows within the clip.
+    ERTest::AddEntity(Doc, "SIZED", { { "ID", 0, true }, { "NAME" } })
+        ->SetPosition(QStringLiteral("Main"), 1000, 1300, 600, 300);
 
     const auto Render = [&Doc](const QRect *Clip) {
         QImage Image(1000, 700, QImage::Format_RGB32);
@@ -46,12 +50,18 @@ TEST(ERDocumentClipTest, AClippedDrawHasTheWholeDrawsPixels)
         const QImage Clipped = Render(&Clip);
         int nDiffering = 0;
         int nInk = 0;
-        for (int y = Clip.top(); y <= Clip.bottom(); ++y)
-            for (int x = Clip.left(); x <= Clip.right(); ++x) {
+        int nOutside = 0;
+        for (int y = 0; y < Whole.height(); ++y)
+            for (int x = 0; x < Whole.width(); ++x) {
+                if (!Clip.contains(x, y)) {
+                    nOutside += Clipped.pixel(x, y) != qRgb(255, 255, 255);
+                    continue;
+                }
                 nDiffering += Whole.pixel(x, y) != Clipped.pixel(x, y);
                 nInk += Whole.pixel(x, y) != qRgb(255, 255, 255);
             }
         EXPECT_EQ(nDiffering, 0) << Clip.x() << "," << Clip.y() << " with " << nInk << " inked pixels";
+        EXPECT_EQ(nOutside, 0) << Clip.x() << "," << Clip.y();
     }
 }
 
