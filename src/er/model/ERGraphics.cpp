@@ -159,10 +159,6 @@ void TERPainterGraphics::ApplyFont()
 
 bool TERPainterGraphics::IsOutside(const QRectF &Box) const
 {
-    // A clipped draw (a part of the page) skips the lines and texts of a
-    // relationship that pass by it.
-    if (m_Painter.hasClipping() && !Box.intersects(m_Painter.clipBoundingRect()))
-        return true;
     if (m_DeviceRect.isEmpty())
         return false;
     return !m_Painter.combinedTransform().mapRect(Box).intersects(m_DeviceRect);

@@ -165,7 +165,7 @@ private:
     void UseBrush(const TERBrush &Brush);
     void ApplyFont();
     // True when the box (in the painter's coordinates) cannot touch a pixel
-    // of the device or of the clip.
+    // of the device.
     bool IsOutside(const QRectF &Box) const;
 
     QPainter &m_Painter;
