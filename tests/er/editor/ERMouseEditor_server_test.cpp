@@ -48,6 +48,15 @@ protected:
     TKqExConnection &Prepare(const velqtest::TServerInfo &Server)
     {
         const QString sProvider = QString::fromLatin1(GetParam().pszProvider);
+        // The tests of a product share the schema: one at a time, until this
+        // connection closes after the clean-up.
+        m_Lock = std::make_unique<TKqExConnection>();
+        m_Lock->SetDatabaseName(QStringLiteral("lock"));
+        m_Lock->SetConnectionString(
+            QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(sProvider, Server));
+        m_Lock->Connect();
+        m_Lock->ExecuteSQL(sProvider == QLatin1String("PostgreSQL") ? QStringLiteral("select pg_advisory_lock(5302744)")
+                                                                    : QStringLiteral("select get_lock('velq_erdrop', 300)"));
         {
             TKqExConnection &Admin = Connect(velqtest::NativeServerDefinition(sProvider, Server));
             Admin.ExecuteSQL(GetParam().sCleanUp);
@@ -69,6 +78,7 @@ protected:
         return GetParam().bSchema ? m_Connection->SafedFullObjectName(QStringLiteral("velq_erdrop"), sTable) : sTable;
     }
 
+    std::unique_ptr<TKqExConnection> m_Lock;
     TWaitingMouseView View;
     TERMouseState State;
     TERMouseEditor Editor;

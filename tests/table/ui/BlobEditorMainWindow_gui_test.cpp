@@ -59,6 +59,13 @@ QByteArray PictureBytes(const char *pszFormat)
 const QByteArray kGif = QByteArray::fromHex(
     "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
 
+// The test's table, its own per process: the tests of each product run in
+// parallel on one server.
+QString BlobTable()
+{
+    return QStringLiteral("blob_edit_") + QString::number(QCoreApplication::applicationPid());
+}
+
 // A main window with the program's SQL editor and table dialogs on a table
 // of id, a binary column and a text column; the editor shows its rows.
 class BlobEditorMainWindow : public MainWindowServerFixture, public ::testing::WithParamInterface<TBlobProduct>
@@ -69,17 +76,17 @@ protected:
         if (TfrmBlobEditor *pEditor = TfrmBlobEditor::Instance())
             delete pEditor;
         if (m_Check)
-            m_Check->ExecuteSQL(QStringLiteral("drop table blob_edit"));
+            m_Check->ExecuteSQL(QStringLiteral("drop table ") + BlobTable());
         MainWindowServerFixture::TearDown();
     }
     TfrmSqlQuery &Start(const velqtest::TServerInfo &Server)
     {
         const QString sDefinition = velqtest::NativeServerDefinition(QLatin1String(GetParam().pszProvider), Server);
         m_Check = Outside(sDefinition);
-        m_Check->ExecuteSQL(QStringLiteral("drop table if exists blob_edit"));
-        m_Check->ExecuteSQL(QStringLiteral("create table blob_edit (id int primary key, b %1 check (octet_length(b) < 5000), t varchar(40))")
+        m_Check->ExecuteSQL(QStringLiteral("drop table if exists ") + BlobTable());
+        m_Check->ExecuteSQL((QStringLiteral("create table ") + BlobTable() + QStringLiteral(" (id int primary key, b %1 check (octet_length(b) < 5000), t varchar(40))"))
                                 .arg(QLatin1String(GetParam().pszBlobType)));
-        m_Check->ExecuteSQL(QStringLiteral("insert into blob_edit values (1, null, 'first'), (3, null, 'third')"));
+        m_Check->ExecuteSQL(QStringLiteral("insert into ") + BlobTable() + QStringLiteral(" values (1, null, 'first'), (3, null, 'third')"));
         TfrmSqlEx &Window = StartWindow({ { QStringLiteral("db"), sDefinition } }, [](TfrmSqlEx &Main) {
             RegisterSqlQueryDocument(Main);
             RegisterTableDialogs(Main);
@@ -87,7 +94,7 @@ protected:
         GlobalOption().SqlUpdatableResultSet = true;
         auto *pEditor = qobject_cast<TfrmSqlQuery *>(Window.NewSqlEditor(Window.GetConnection(QStringLiteral("db"))));
         EXPECT_NE(pEditor, nullptr);
-        pEditor->SetSql(QStringLiteral("select * from blob_edit order by id"));
+        pEditor->SetSql(QStringLiteral("select * from ") + BlobTable() + QStringLiteral(" order by id"));
         EXPECT_TRUE(pEditor->RunQuery(rmNormalRun, false));
         EXPECT_NE(pEditor->DataSet(), nullptr);
         return *pEditor;
@@ -106,7 +113,7 @@ protected:
     }
     QByteArray Stored(int nId)
     {
-        const QString sHex = m_Check->Query1(QStringLiteral("select %1 from blob_edit where id = %2")
+        const QString sHex = m_Check->Query1((QStringLiteral("select %1 from ") + BlobTable() + QStringLiteral(" where id = %2"))
                                                  .arg(QString::fromLatin1(GetParam().pszHexOf).arg(QStringLiteral("b")))
                                                  .arg(nId));
         return QByteArray::fromHex(sHex.toLatin1());
@@ -191,7 +198,7 @@ TEST_P(BlobEditorMainWindow, FilesPicturesAndTextRoundTripThroughTheServer)
     EXPECT_EQ(Blob.memoText->text(), QStringLiteral("first"));
     // A file with a NUL is refused for it, and nothing is stored.
     EXPECT_THROW(Blob.LoadFromFile(WriteFile(QStringLiteral("nul.txt"), QByteArray("ab\0cd", 5))), EVelqError);
-    EXPECT_EQ(m_Check->Query1(QStringLiteral("select t from blob_edit where id = 1")), QStringLiteral("first"));
+    EXPECT_EQ(m_Check->Query1(QStringLiteral("select t from ") + BlobTable() + QStringLiteral(" where id = 1")), QStringLiteral("first"));
     // An unreadable file names itself and changes nothing.
     Editor.gridData->SetSelectedField(Editor.DataSet()->FieldByName(QStringLiteral("b")));
     EXPECT_THROW(Blob.LoadFromFile(m_Dir.filePath(QStringLiteral("missing.bin"))), EFileError);
