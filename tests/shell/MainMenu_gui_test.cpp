@@ -119,6 +119,8 @@ class MainMenu : public ShellFixture
 protected:
     void SetUp() override
     {
+        // What the window finds at its start (its options may set another).
+        m_StartNlsLang = qEnvironmentVariableIsSet("NLS_LANG") ? std::optional(qgetenv("NLS_LANG")) : std::nullopt;
         ShellFixture::SetUp();
         TFakeDriver::Instance().Reset();
         m_PreviousNative = TKqNativeConnectionProvider::Register();
@@ -182,6 +184,7 @@ protected:
 
     TPgVendor m_Vendor;
     std::unique_ptr<TfrmSqlEx> m_Window;
+    std::optional<QByteArray> m_StartNlsLang;
 
 private:
     TKqConnectionProviderFactory m_PreviousNative;
@@ -191,7 +194,8 @@ private:
 TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
 {
     EXPECT_EQ(Layout(Menu("menuDB")),
-        (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBRunSqlScript", "menuDBBatchImport",
+        (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
+            "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
             "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
             "<", "menuDBShowControlPanel", "menuDBReloadCurrent", "-", "menuSqlAddDatabase", "menuDBReload", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
@@ -479,9 +483,7 @@ TEST_F(MainMenu, HelpDocumentsFollowTheLanguageAndReportAMissingFile)
 
 TEST_F(MainMenu, OptionsButtonAppliesTheOptionsAgainAfterTheDialog)
 {
-    // The value the window found at its start.
-    const std::optional<QByteArray> startNlsLang
-        = qEnvironmentVariableIsSet("NLS_LANG") ? std::optional(qgetenv("NLS_LANG")) : std::nullopt;
+    const std::optional<QByteArray> startNlsLang = m_StartNlsLang;
     auto *pEditor = dynamic_cast<TfrmDocumentStub *>(m_Window->TabWindow(m_Window->ActiveTabIndex()));
     ASSERT_NE(pEditor, nullptr);
     const auto closeDialog = [] {
