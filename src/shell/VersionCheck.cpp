@@ -35,6 +35,8 @@ TVersionCheck::TVersionCheck(QObject *pParent)
     , m_pTimeLimit(new QTimer(this))
 {
     m_pTimeLimit->setSingleShot(true);
+    // A coarse timer may end the wait a little before the limit.
+    m_pTimeLimit->setTimerType(Qt::PreciseTimer);
     connect(m_pTimeLimit, &QTimer::timeout, this, [this] {
         GlobalLogger().Write(QStringLiteral("Version check: no answer in time"));
         Finish(QString());
