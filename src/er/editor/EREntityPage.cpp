@@ -1,18 +1,34 @@
 #include "er/editor/EREntityPage.h"
 
 #include "core/ShellServices.h"
+#include "er/editor/ERAttributeRows.h"
 #include "er/editor/EREntityPageData.h"
+#include "er/editor/ERGridCellHint.h"
+#include "er/model/ERDocument.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/CkBoxCel.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/CudColors.h"
+#include "ui/components/GDIPlusHelper.h"
+#include "ui/components/HintWindow.h"
+#include "ui/components/InplaceEdit.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,24 +46,82 @@ QLabel *Note(const QString &sText, QWidget *pParent)
     return pLabel;
 }
 
-void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles, const QList<int> &widths)
+void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles, const QList<int> &widths, TGridOptions Options)
 {
     pGrid->SetColCount(ssTitles.size());
     pGrid->SetRowCount(2);
     pGrid->SetFixedRows(1);
     pGrid->SetFixedCols(1);
-    pGrid->SetOptions(pGrid->Options() | goEditing | goColSizing | goTabs);
+    pGrid->SetDefaultRowHeight(18);
+    pGrid->SetOptions(pGrid->Options() | Options);
     pGrid->SetColTitles(ssTitles);
     for (int nCol = 0; nCol < widths.size(); ++nCol)
         pGrid->SetColWidths(nCol, widths[nCol]);
 }
 
-// Rows 1.. of a grid from lists of cells.
+const QStringList kIndexTypeNames { QString(), QStringLiteral("ユニークインデックス"), QStringLiteral("ユニーク制約") };
+
+// The index type list holds the numbers the cell keeps and shows their names,
+// 2 pixels inside each item.
+class TIndexTypeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *pPainter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem Item = Option;
+        initStyleOption(&Item, Index);
+        Item.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &Item, pPainter);
+        pPainter->setPen(Item.palette.color(
+            Item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        pPainter->drawText(Option.rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignVCenter,
+            kIndexTypeNames.value(Index.row()));
+    }
+};
+
+class TIndexTypeCombo : public QComboBox
+{
+public:
+    explicit TIndexTypeCombo(QWidget *pParent)
+        : QComboBox(pParent)
+    {
+        addItems({ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") });
+        setItemDelegate(new TIndexTypeDelegate(this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter Painter(this);
+        QStyleOptionComboBox Option;
+        initStyleOption(&Option);
+        Option.currentText = kIndexTypeNames.value(currentIndex());
+        style()->drawComplexControl(QStyle::CC_ComboBox, &Option, &Painter, this);
+        style()->drawControl(QStyle::CE_ComboBoxLabel, &Option, &Painter, this);
+    }
+};
+
+// A colour of the page's colour boxes; the none and default entries stand
+// for the given fallback.
+QColor BoxColor(const TColorBox *pBox, const QColor &Fallback)
+{
+    const TColor Color = pBox->Selected();
+    return Color == clNone || Color == clDefault ? Fallback : ColorToQColor(Color);
+}
+
+// Rows 1.. of a grid from lists of cells. The cell editor and control go
+// first: left open, they would later write their old text into the new cells.
 void PutRows(TEREntityGrid *pGrid, const QList<QStringList> &rows)
 {
+    pGrid->ControlHide();
+    pGrid->HideEditor();
     pGrid->SetRowCount(rows.size() + 1);
     for (int i = 0; i < rows.size(); ++i)
         pGrid->SetRows(i + 1, rows[i]);
+    // An editor the grid keeps shown came back with the cell's old text.
+    if (TInplaceEdit *pEdit = pGrid->InplaceEditor(); pEdit && !pEdit->isHidden())
+        pEdit->UpdateContents();
 }
 
 QList<QStringList> GetRows(const TEREntityGrid *pGrid, int nCols)
@@ -64,12 +138,47 @@ QList<QStringList> GetRows(const TEREntityGrid *pGrid, int nCols)
 
 } // namespace
 
+TEREntityGrid::TEREntityGrid(QWidget *pParent)
+    : TCtrlGrid(pParent)
+{
+    viewport()->setMouseTracking(true);
+}
+
 void TEREntityGrid::SetEditText(int ACol, int ARow, const QString &Value)
 {
     const bool bChanged = Cells(ACol, ARow) != Value;
     TCtrlGrid::SetEditText(ACol, ARow, Value);
     if (bChanged && OnEdited)
         OnEdited();
+}
+
+void TEREntityGrid::KeyUp(int &Key, Qt::KeyboardModifiers Shift)
+{
+    TCtrlGrid::KeyUp(Key, Shift);
+    if (OnReleased)
+        OnReleased();
+}
+
+void TEREntityGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
+{
+    TCtrlGrid::MouseUp(Button, Shift, X, Y);
+    if (OnReleased)
+        OnReleased();
+}
+
+void TEREntityGrid::mouseMoveEvent(QMouseEvent *pEvent)
+{
+    TCtrlGrid::mouseMoveEvent(pEvent);
+    if (OnMouseMove && !(pEvent->buttons() & Qt::LeftButton))
+        OnMouseMove(pEvent->position().toPoint());
+}
+
+void TEREntityGrid::DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState)
+{
+    if (ARow >= FixedRows() && ACol >= FixedCols() && !GetControl(ACol, ARow) && OnOwnerDraw && Canvas()
+        && OnOwnerDraw(*Canvas(), ACol, ARow, ARect))
+        return;
+    TCtrlGrid::DrawCell(ACol, ARow, ARect, AState);
 }
 
 TEREntityPage::TEREntityPage(QWidget *pParent)
@@ -87,6 +196,7 @@ TEREntityPage::TEREntityPage(QWidget *pParent)
             "タブ（エンティティ・属性（列）・インデックスとユニーク制約）切り替え時に変更を自動的に適用する"),
         this);
     ckEntityPropertyAutoApply->setObjectName(QStringLiteral("ckEntityPropertyAutoApply"));
+    RegisterCellControls();
     btEntityApply = MakeApplyButton("btEntityApply");
     auto *pLayout = new QVBoxLayout(this);
     pLayout->addWidget(pageEntity, 1);
@@ -172,15 +282,91 @@ QWidget *TEREntityPage::MakeFieldsSheet()
             QStringLiteral("データ型 or ドメイン"), QStringLiteral("必須"), QStringLiteral("主キー"),
             QStringLiteral("デフォルト式"), QStringLiteral("コメント"), QStringLiteral("DDLオプション"),
             QStringLiteral("有効"), QStringLiteral("色/表示設定") },
-        { 32, 110, 110, 130, 40, 50, 100, 120, 100, 40, 80 });
+        { 24, 158, 161, 197, 33, 35, 93, 143, 95, 24, 24 },
+        goColSizing | goRowMoving | goEditing | goTabs | goAlwaysShowEditor);
     gridEntityAttributes->OnEdited = [this] {
         emit Edited();
     };
-    // The pick list of the type cells.
+    gridEntityAttributes->OnOwnerDraw = [this](QPainter &Painter, int nCol, int nRow, const QRect &Rect) {
+        return DrawAttributeCell(Painter, nCol, nRow, Rect);
+    };
+    gridEntityAttributes->OnMouseMove = [this](const QPoint &At) {
+        GridMouseMove(gridEntityAttributes, At);
+    };
+    gridEntityAttributes->OnReleased = [this] {
+        UpdateHint(cbEntityType->hasFocus());
+    };
+    // A read-only grid edits nothing, yet its texts may be copied.
+    gridEntityAttributes->OnKeyDown = [this](TCustomGrid *, int &Key, Qt::KeyboardModifiers Shift) {
+        if (Key == Qt::Key_C && Shift == Qt::ControlModifier && m_Document && m_Document->IsReadOnly()) {
+            QGuiApplication::clipboard()->setText(
+                gridEntityAttributes->Cells(gridEntityAttributes->Col(), gridEntityAttributes->Row()));
+            Key = 0;
+        }
+    };
+    gridEntityAttributes->OnSelectCell = [this](TCustomGrid *, int nCol, int, bool &bCanSelect) {
+        bCanSelect = nCol != eacColor;
+        if (bCanSelect)
+            lbHint->clear();
+    };
     cbEntityType = Named(new QComboBox(pSheet), "cbEntityType");
     cbEntityType->setEditable(true);
-    cbEntityType->hide();
-    (new QVBoxLayout(pSheet))->addWidget(gridEntityAttributes);
+    ckNotNull = Named(new TCheckBoxCell(pSheet), "ckNotNull");
+    cbEntityPKIdx = Named(new QComboBox(pSheet), "cbEntityPKIdx");
+    cbEntityPKIdx->addItem(QString());
+    for (int nKey = 1; nKey <= 30; ++nKey)
+        cbEntityPKIdx->addItem(QString::number(nKey));
+    ckEntityAttrEnable = Named(new TCheckBoxCell(pSheet), "ckEntityAttrEnable");
+    for (QComboBox *pCombo : { cbEntityType, cbEntityPKIdx })
+        pCombo->installEventFilter(this);
+    connect(cbEntityType, &QComboBox::currentTextChanged, this, [this] { UpdateHint(true); });
+    for (QComboBox *pCombo : { cbEntityType, cbEntityPKIdx })
+        connect(pCombo, &QComboBox::currentTextChanged, this, [this, pCombo] {
+            if (pCombo->isVisible())
+                emit Edited();
+        });
+    ckNotNull->OnClick = [this](TCheckBoxCell *) {
+        emit Edited();
+    };
+
+    lbHint = Named(new QLabel(pSheet), "lbHint");
+    btCopy = Named(new QToolButton(pSheet), "btCopy");
+    btCopy->setText(QStringLiteral("コピー"));
+    btCopy->setToolTip(QStringLiteral("属性の情報をタブ区切り形式でコピーします。"));
+    btPaste = Named(new QToolButton(pSheet), "btPaste");
+    btPaste->setText(QStringLiteral("貼り付け"));
+    btPaste->setToolTip(QStringLiteral("属性の情報をタブ区切りテキストから貼り付けます。既存の行位置に挿入されます。"));
+    IMainWindowService &MainWindow = ShellServices().MainWindow();
+    for (const auto &[pButton, pPicture] : { std::pair { btCopy, "editcopy" }, std::pair { btPaste, "editpaste" } }) {
+        pButton->setAutoRaise(true);
+        MainWindow.LoadPicture(pButton, QStringLiteral("Common"), QLatin1String(pPicture));
+    }
+    auto *pHintRow = new QHBoxLayout;
+    pHintRow->addWidget(lbHint, 1);
+    pHintRow->addWidget(btCopy);
+    pHintRow->addWidget(btPaste);
+
+    btEntityAttributeInsert = Named(new QPushButton(QStringLiteral("行の挿入"), pSheet), "btEntityAttributeInsert");
+    btEntityAttributeDel = Named(new QPushButton(QStringLiteral("行の削除"), pSheet), "btEntityAttributeDel");
+    btEntityAttributeUpper = Named(new QPushButton(QStringLiteral("行を上へ"), pSheet), "btEntityAttributeUpper");
+    btEntityAttributeLower = Named(new QPushButton(QStringLiteral("行を下へ"), pSheet), "btEntityAttributeLower");
+    btEntityDomainEdit = Named(new QPushButton(QStringLiteral("ドメイン編集..."), pSheet), "btEntityDomainEdit");
+    btEntityColumnColor = Named(new QPushButton(QStringLiteral("色/表示設定..."), pSheet), "btEntityColumnColor");
+    auto *pButtons = new QHBoxLayout;
+    for (const auto &[pButton, pPicture] :
+        { std::pair { btEntityAttributeInsert, "plus" }, std::pair { btEntityAttributeDel, "minus" },
+            std::pair { btEntityAttributeUpper, "up" }, std::pair { btEntityAttributeLower, "down" } }) {
+        MainWindow.LoadPicture(pButton, QStringLiteral("Common"), QLatin1String(pPicture));
+        pButtons->addWidget(pButton);
+    }
+    pButtons->addStretch(1);
+    pButtons->addWidget(btEntityDomainEdit);
+    pButtons->addWidget(btEntityColumnColor);
+
+    auto *pLayout = new QVBoxLayout(pSheet);
+    pLayout->addWidget(gridEntityAttributes, 1);
+    pLayout->addLayout(pHintRow);
+    pLayout->addLayout(pButtons);
     return pSheet;
 }
 
@@ -191,12 +377,31 @@ QWidget *TEREntityPage::MakeIndexesSheet()
     SetupGrid(gridEntityIndex,
         { QStringLiteral(" "), QStringLiteral("物理名"), QStringLiteral("タイプ"), QStringLiteral("列定義 (*)"),
             QStringLiteral("CREATE INDEX オプション") },
-        { 16, 150, 50, 260, 200 });
+        { 8, 135, 124, 214, 210 }, goColSizing | goRowMoving | goEditing);
     gridEntityIndex->OnEdited = [this] {
         emit Edited();
     };
+    gridEntityIndex->OnMouseMove = [this](const QPoint &At) {
+        GridMouseMove(gridEntityIndex, At);
+    };
+    cbEntityIndexType = Named(new TIndexTypeCombo(pSheet), "cbEntityIndexType");
+    connect(cbEntityIndexType, &QComboBox::activated, this, [this] { emit Edited(); });
+
+    btEntityIndexAdd = Named(new QPushButton(QStringLiteral("行の追加"), pSheet), "btEntityIndexAdd");
+    btEntityIndexDel = Named(new QPushButton(QStringLiteral("行の削除"), pSheet), "btEntityIndexDel");
+    btEntityIndexEdit = Named(new QPushButton(QStringLiteral("列定義の編集..."), pSheet), "btEntityIndexEdit");
+    auto *pButtons = new QHBoxLayout;
+    IMainWindowService &MainWindow = ShellServices().MainWindow();
+    for (const auto &[pButton, pPicture] : { std::pair { btEntityIndexAdd, "plus" },
+             std::pair { btEntityIndexDel, "minus" }, std::pair { btEntityIndexEdit, "edit" } }) {
+        MainWindow.LoadPicture(pButton, QStringLiteral("Common"), QLatin1String(pPicture));
+        pButtons->addWidget(pButton);
+    }
+    pButtons->addStretch(1);
+
     auto *pLayout = new QVBoxLayout(pSheet);
     pLayout->addWidget(gridEntityIndex, 1);
+    pLayout->addLayout(pButtons);
     for (const QString &sNote :
         { QStringLiteral("物理名を空にしておくと、DDL作成時に自動的にインデックス名（制約名）が生成されます。"),
             QStringLiteral(
@@ -205,6 +410,29 @@ QWidget *TEREntityPage::MakeIndexesSheet()
                 "「列定義の編集」ボタンを押下することで、列定義をリストから選択して編集することが出来ます。") })
         pLayout->addWidget(Note(sNote, pSheet));
     return pSheet;
+}
+
+void TEREntityPage::RegisterCellControls()
+{
+    TCtrlGridCtrls &Attributes = gridEntityAttributes->Ctrls();
+    Attributes.Add(eacDataType, -1, cbEntityType);
+    Attributes.Add(eacNotNull, -1, ckNotNull, QStringLiteral("0"));
+    Attributes.Add(eacKey, -1, cbEntityPKIdx);
+    Attributes.Add(eacEnable, -1, ckEntityAttrEnable, QStringLiteral("0"));
+    gridEntityIndex->Ctrls().Add(eicType, -1, cbEntityIndexType, QStringLiteral("0"));
+    const QColor Mark = palette().color(QPalette::WindowText);
+    for (TCheckBoxCell *pBox : { ckNotNull, ckEntityAttrEnable }) {
+        pBox->SetCheckColor(Mark);
+        pBox->SetColor(palette().color(QPalette::Base));
+    }
+    gridEntityAttributes->OnControlShow = [this](TCtrlGrid *, QWidget *pControl, const QString &) {
+        if (pControl == cbEntityType)
+            UpdateHint(true);
+    };
+    gridEntityAttributes->OnControlHide = [this](TCtrlGrid *, int, int nRow, QWidget *pControl, QString &sText) {
+        if (pControl == cbEntityType)
+            TypeCellLeft(nRow, sText);
+    };
 }
 
 void TEREntityPage::Put(const TEREntityPageData &Data)
@@ -229,7 +457,6 @@ void TEREntityPage::PutChecked(const TEREntityPageData &Data)
 {
     txEntityPName->setText(Data.sPName);
     PutRows(gridEntityAttributes, Data.Attributes);
-    gridEntityIndex->ControlHide();
     PutRows(gridEntityIndex, Data.Indexes);
 }
 
@@ -290,4 +517,163 @@ void TEREntityPage::ApplyEditors()
             pEditor->setMarginWidth(nMargin, 0);
         pEditor->setMarginLineNumbers(0, false);
     }
+}
+
+QList<QStringList> TEREntityPage::AttributeRows() const
+{
+    gridEntityAttributes->HideEditor();
+    gridEntityAttributes->ControlHide();
+    return GetRows(gridEntityAttributes, kEntityAttributeCols);
+}
+
+void TEREntityPage::SetAttributeRows(const QList<QStringList> &Rows)
+{
+    PutRows(gridEntityAttributes, Rows);
+    gridEntityAttributes->InvalidateGrid();
+}
+
+void TEREntityPage::UpdateHint(bool bFromCombo)
+{
+    if (!m_Document)
+        return;
+    const TEREntityGrid *pGrid = gridEntityAttributes;
+    const QString sType = bFromCombo ? cbEntityType->currentText() : pGrid->Cells(eacDataType, pGrid->Row());
+    lbHint->setText(ERAttributeHint(*m_Document, pGrid->Col(), sType));
+}
+
+void TEREntityPage::GridMouseMove(TEREntityGrid *pGrid, const QPoint &At)
+{
+    const TGridCoord Cell = pGrid->MouseCoord(At.x(), At.y());
+    if (pGrid == gridEntityAttributes && Cell.X == eacColor && Cell.Y >= pGrid->FixedRows()) {
+        pGrid->viewport()->setCursor(Qt::PointingHandCursor);
+        FreeHintWindow();
+        return;
+    }
+    ShowGridCellHint(*pGrid, At, window());
+}
+
+bool TEREntityPage::eventFilter(QObject *pWatched, QEvent *pEvent)
+{
+    auto *pCombo = qobject_cast<QComboBox *>(pWatched);
+    if (pCombo && pEvent->type() == QEvent::KeyPress) {
+        emit Edited();
+        if (AttributeComboKey(pCombo, *static_cast<QKeyEvent *>(pEvent)))
+            return true;
+    } else if (pCombo == cbEntityType && pEvent->type() == QEvent::FocusIn)
+        UpdateHint(true);
+    return TERPropertyPage::eventFilter(pWatched, pEvent);
+}
+
+bool TEREntityPage::AttributeComboKey(QComboBox *pCombo, const QKeyEvent &Event)
+{
+    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) || pCombo->view()->isVisible())
+        return false;
+    TEREntityGrid *pGrid = gridEntityAttributes;
+    const int nRow = pGrid->Row();
+    int nTo = nRow;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        pGrid->setFocus();
+        return true;
+    case Qt::Key_Down:
+        nTo = std::min(nRow + 1, pGrid->RowCount() - 1);
+        break;
+    case Qt::Key_Up:
+        nTo = std::max(nRow - 1, pGrid->FixedRows());
+        break;
+    default:
+        return false;
+    }
+    if (nTo != nRow) {
+        pGrid->SetRow(nTo);
+        if (QWidget *pShown = pGrid->ControlShowing())
+            pShown->setFocus();
+    }
+    return true;
+}
+
+void TEREntityPage::TypeCellLeft(int nRow, const QString &sType)
+{
+    if (!m_Document || nRow < 1 || nRow >= gridEntityAttributes->RowCount())
+        return;
+    const QString sColumn = ERDomainColumnName(*m_Document, sType);
+    if (!sColumn.isEmpty() && gridEntityAttributes->Cells(eacPName, nRow).isEmpty())
+        gridEntityAttributes->SetCells(eacPName, nRow, sColumn);
+    gridEntityAttributes->InvalidateGrid();
+}
+
+bool TEREntityPage::DrawAttributeCell(QPainter &Painter, int nCol, int nRow, const QRect &Rect)
+{
+    const TEREntityGrid &Grid = *gridEntityAttributes;
+    const QString sText = Grid.Cells(nCol, nRow);
+    const QRect TextRect = Rect.adjusted(6, 0, 0, 0);
+    const QFontMetrics Metrics(Painter.font());
+    const auto DrawText = [&](int nX, const QString &s) {
+        Painter.drawText(QRect(nX, Rect.top(), Rect.right() - nX + 1, Rect.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, s);
+        return nX + Metrics.horizontalAdvance(s);
+    };
+
+    if (nCol == eacColor) {
+        const QColor Back = BoxColor(cbEntityBkColor, Grid.palette().color(QPalette::Base));
+        const QColor Text = BoxColor(cbEntityColor, Grid.palette().color(QPalette::Text));
+        Painter.fillRect(Rect, Back);
+        const TColor Value = TEREntityPageData::ColorFromText(sText).value_or(-1);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        if (Value == -2) {
+            Painter.setPen(QColor(0xFF, 0x28, 0x00));
+            const int nMid = Rect.top() + Rect.height() / 2;
+            for (const int nY : { nMid, nMid - 1 })
+                Painter.drawLine(Rect.left() + 4, nY, Rect.right() - 5, nY);
+            return true;
+        }
+        const QColor Swatch = Value == -1 ? Text : ColorToQColor(Value);
+        if (Value != -1) {
+            Painter.setPen(Swatch);
+            Painter.setBrush(Back);
+            Painter.drawRoundedRect(QRectF(Rect.adjusted(4, 4, -4, -4)), 3, 3);
+        }
+        Painter.setPen(Swatch);
+        Painter.setBrush(Swatch);
+        Painter.drawRoundedRect(QRectF(Rect.adjusted(6, 6, -6, -6)), 2, 2);
+        return true;
+    }
+
+    int nEnd = TextRect.left();
+    const QString sColumn
+        = nCol == eacPName && m_Document ? ERDomainColumnName(*m_Document, Grid.Cells(eacDataType, nRow)) : QString();
+    const TERPNameParts Parts = TERPNameParts::Of(sText, sColumn);
+    if (Parts.Kind == TERPNameParts::pkSplit) {
+        const QPen Normal = Painter.pen();
+        nEnd = DrawText(nEnd, Parts.sBefore);
+        Painter.setPen(QColor(0x00, 0x41, 0xFF));
+        nEnd = DrawText(nEnd, Parts.sMatch);
+        Painter.setPen(Normal);
+        nEnd = DrawText(nEnd, Parts.sAfter);
+    } else {
+        nEnd = DrawText(nEnd, sText);
+    }
+    if (Parts.Kind == TERPNameParts::pkNote) {
+        Painter.save();
+        QFont Small = Painter.font();
+        if (Small.pointSize() > 0)
+            Small.setPointSize(Small.pointSize() * 2 / 3);
+        else
+            Small.setPixelSize(Small.pixelSize() * 2 / 3);
+        Painter.setFont(Small);
+        Painter.setPen(QColor(0x7F, 0x87, 0x8F));
+        const int nX = sText.isEmpty() ? TextRect.left() : nEnd + Metrics.horizontalAdvance(u' ');
+        Painter.drawText(QRect(nX, Rect.top(), Rect.right() - nX + 1, Rect.height() - 2),
+            Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, Parts.sNote);
+        Painter.restore();
+    }
+    const bool bStruck = nCol == eacLName || nCol == eacPName || nCol == eacDefault || nCol == eacComment
+        || nCol == eacOption;
+    if (bStruck && Grid.Cells(eacEnable, nRow) == QLatin1String("0") && !sText.isEmpty()) {
+        Painter.setPen(Grid.palette().color(QPalette::WindowText));
+        const int nY = Rect.top() + Rect.height() / 2;
+        Painter.drawLine(Rect.left() + 2, nY, Rect.left() + 2 + Metrics.horizontalAdvance(sText), nY);
+    }
+    return true;
 }

@@ -7,22 +7,40 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
+class TCheckBoxCell;
 class TCodeAssistEditor;
 class TColorBox;
+class TERDocument;
 class TEREntityPageData;
 struct TEREntityRefusal;
 
-// A grid of the entity page: every cell text the user changes is reported.
+// A grid of the entity page: every cell text the user changes is reported,
+// and the page may draw the cells that host no control itself.
 class TEREntityGrid : public TCtrlGrid
 {
     Q_OBJECT
 public:
-    using TCtrlGrid::TCtrlGrid;
+    explicit TEREntityGrid(QWidget *pParent = nullptr);
     void SetEditText(int ACol, int ARow, const QString &Value) override;
+    void KeyUp(int &Key, Qt::KeyboardModifiers Shift) override;
+
     std::function<void()> OnEdited;
+    // Draws a data cell without a control; false leaves it to the grid.
+    std::function<bool(QPainter &, int ACol, int ARow, const QRect &)> OnOwnerDraw;
+    // The mouse moved over the viewport (viewport pixels).
+    std::function<void(const QPoint &)> OnMouseMove;
+    // After every key and mouse release in the grid.
+    std::function<void()> OnReleased;
+
+protected:
+    void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override;
+    void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) override;
+    void mouseMoveEvent(QMouseEvent *pEvent) override;
 };
 
 // The entity page of the property window: the entity's names, colours,
@@ -45,6 +63,17 @@ public:
     // Shows the tab of a refusal with the grid cursor on its cell.
     void ShowRefusal(const TEREntityRefusal &Refusal);
     void SetTypeList(const QStringList &ssTypes);
+    // The document whose domains the type cells and their hints name.
+    void SetDocument(const TERDocument *Document) { m_Document = Document; }
+    // The attribute grid's data rows, every control closed first.
+    QList<QStringList> AttributeRows() const;
+    void SetAttributeRows(const QList<QStringList> &Rows);
+    // The hint line for the current column: the type from the type combo
+    // (bFromCombo) or from the current row's cell.
+    void UpdateHint(bool bFromCombo);
+    // Shows the whole text of a cell too narrow for it below the cell, kept
+    // on the screen; the colour cells of the attribute grid show the hand.
+    void GridMouseMove(TEREntityGrid *pGrid, const QPoint &At);
 
     // Asked before the tab changes by the user; false keeps the tab shown.
     std::function<bool()> OnTabChanging;
@@ -67,8 +96,27 @@ public:
     TEREntityGrid *gridEntityAttributes;
     TEREntityGrid *gridEntityIndex;
     QComboBox *cbEntityType;
+    TCheckBoxCell *ckNotNull;
+    QComboBox *cbEntityPKIdx;
+    TCheckBoxCell *ckEntityAttrEnable;
+    QComboBox *cbEntityIndexType;
+    QLabel *lbHint;
+    QToolButton *btCopy;
+    QToolButton *btPaste;
+    QPushButton *btEntityAttributeInsert;
+    QPushButton *btEntityAttributeDel;
+    QPushButton *btEntityAttributeUpper;
+    QPushButton *btEntityAttributeLower;
+    QPushButton *btEntityDomainEdit;
+    QPushButton *btEntityColumnColor;
+    QPushButton *btEntityIndexAdd;
+    QPushButton *btEntityIndexDel;
+    QPushButton *btEntityIndexEdit;
     QCheckBox *ckEntityPropertyAutoApply;
     QPushButton *btEntityApply;
+
+protected:
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
 
 private:
     QWidget *MakeEntitySheet();
@@ -77,7 +125,16 @@ private:
     void TabChanged(int nTab);
     // The editor options again, without line numbers.
     void ApplyEditors();
+    void RegisterCellControls();
+    // Down and Up in a combo of the attribute grid move it a row; Enter
+    // gives the grid the focus. True when the key was used.
+    bool AttributeComboKey(QComboBox *pCombo, const QKeyEvent &Event);
+    // Leaving the type cell with a domain that names a column fills an
+    // empty physical name with it.
+    void TypeCellLeft(int nRow, const QString &sType);
+    bool DrawAttributeCell(QPainter &Painter, int nCol, int nRow, const QRect &Rect);
 
+    const TERDocument *m_Document = nullptr;
     int m_nTab = 0;
     bool m_bTabGuard = false;
     bool m_bTabMoved = false;

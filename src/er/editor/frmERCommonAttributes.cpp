@@ -5,6 +5,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "er/editor/ERDialogButtons.h"
+#include "er/editor/ERGridCellHint.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/editor/frmER.h"
 #include "er/editor/frmERDomainEditor.h"
@@ -14,10 +15,8 @@
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/GradationBox.h"
-#include "ui/components/HintWindow.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
-#include "ui/components/frmMultiLineInput.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace {
 
@@ -298,31 +296,7 @@ bool TfrmERCommonAttributes::cbEntityTypeKeyDown(const QKeyEvent &Event)
 
 void TfrmERCommonAttributes::gridMouseMove(const QPoint &At)
 {
-    const TGridCoord Cell = gridEntityColumns->MouseCoord(At.x(), At.y());
-    if (Cell.X < 0 || Cell.Y < 0) {
-        gridEntityColumns->viewport()->unsetCursor();
-        return;
-    }
-    const QRect Rect = gridEntityColumns->CellRect(Cell.X, Cell.Y);
-    const QString sText = gridEntityColumns->Cells(Cell.X, Cell.Y);
-    const QFontMetrics Metrics(gridEntityColumns->font());
-    if (sText.isEmpty() || Metrics.horizontalAdvance(sText) < Rect.width()) {
-        FreeHintWindow();
-        return;
-    }
-    TfrmHintWindow *pHint = GetHintWindow(this);
-    const QSize Size(Metrics.horizontalAdvance(sText) + 16, Metrics.height() + 10);
-    QPoint Pos = gridEntityColumns->viewport()->mapToGlobal(Rect.bottomLeft() + QPoint(0, 1));
-    if (const QScreen *pScreen = gridEntityColumns->screen()) {
-        const QRect Desktop = pScreen->availableGeometry();
-        if (Pos.x() + Size.width() > Desktop.right())
-            Pos.setX(std::max(Desktop.left(), Desktop.right() - Size.width()));
-        // Past the bottom the hint stands above the cell instead.
-        if (Pos.y() + Size.height() > Desktop.bottom())
-            Pos.setY(gridEntityColumns->viewport()->mapToGlobal(Rect.topLeft()).y() - Size.height());
-    }
-    if (!pHint->isVisible() || pHint->memoHint()->toPlainText() != sText)
-        ShowHintWindow(Pos.x(), Pos.y(), sText, 0);
+    ShowGridCellHint(*gridEntityColumns, At, this);
 }
 
 void TfrmERCommonAttributes::RowOperation(const std::function<int(TERCommonAttributeRows &, int)> &Operation)
@@ -343,29 +317,15 @@ void TfrmERCommonAttributes::gridDblClick(int X, int Y)
     const TGridCoord Cell = gridEntityColumns->MouseCoord(X, Y);
     if (Cell.X != colComment || Cell.Y < 1 || !m_Document || m_Document->IsReadOnly())
         return;
-    QString sName = gridEntityColumns->Cells(colLName, Cell.Y);
-    if (sName.isEmpty())
-        sName = gridEntityColumns->Cells(colPName, Cell.Y);
-    if (sName.isEmpty())
-        sName = QStringLiteral("Column-%1").arg(Cell.Y);
-    QString sText = gridEntityColumns->Cells(colComment, Cell.Y);
-    if (InputMultiLine(sText, QStringLiteral("%1 のコメントを入力してください").arg(sName), this))
-        gridEntityColumns->SetCells(colComment, Cell.Y, sText);
+    InputGridComment(*gridEntityColumns, Cell.Y, colLName, colPName, colComment, this);
 }
 
 void TfrmERCommonAttributes::btEntityDomainEditClick()
 {
     if (!m_Document)
         return;
-    TfrmERDomainEditor frmERDomainEditor(this);
-    const bool bOk = frmERDomainEditor.ShowModal_DomainEdit(*m_Document) == mrOk;
+    EditDocumentDomains(this, *m_Document, m_ERForm ? &m_ERForm->UndoManager() : nullptr);
     InitDomain();
-    // The domains changed at once; a later close must not drop them unasked.
-    if (bOk && !m_Document->IsReadOnly()) {
-        m_Document->Modified = true;
-        if (m_ERForm)
-            m_ERForm->UndoManager().RegistUndo(QStringLiteral("ドメインの編集"), m_Document->Modified);
-    }
 }
 
 void TfrmERCommonAttributes::BitBtn1Click()

@@ -215,6 +215,19 @@ void TfrmERDomainEditor::btSortClick()
     LoadData(Rows);
 }
 
+bool EditDocumentDomains(QWidget *pOwner, TERDocument &Document, TERUndoManager *UndoManager)
+{
+    TfrmERDomainEditor frmERDomainEditor(pOwner);
+    if (frmERDomainEditor.ShowModal_DomainEdit(Document) != mrOk)
+        return false;
+    if (!Document.IsReadOnly()) {
+        Document.Modified = true;
+        if (UndoManager)
+            UndoManager->RegistUndo(QStringLiteral("ドメインの編集"), Document.Modified);
+    }
+    return true;
+}
+
 void TfrmER::menuEREditDmainClick()
 {
     TfrmERDomainEditor frmERDomainEditor(this);

@@ -7,6 +7,7 @@ class QLabel;
 class TBitBtn;
 class TCtrlGrid;
 class TERDocument;
+class TERUndoManager;
 class TGradationBox;
 
 // The modal dialog that edits a diagram's user domains in a grid: a domain
@@ -60,3 +61,9 @@ private:
 
     TERDocument *m_Document = nullptr;
 };
+
+// The domain editor opened from another dialog or page over the document.
+// The domains change at once on OK, so an editable document is then marked
+// modified and, with an undo manager, "ドメインの編集" is recorded: a later
+// close must not drop them unasked. True on OK.
+bool EditDocumentDomains(QWidget *pOwner, TERDocument &Document, TERUndoManager *UndoManager);

@@ -82,6 +82,7 @@ TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent)
     };
     connectApply(pnlRelation->btRelApply, &TfrmProperty::SaveRelation);
     connectApply(pnlComment->btCommentApply, &TfrmProperty::SaveComment);
+    ConnectEntityGrids();
 
     ReadSettings();
     ShowKind(pkEmpty);
@@ -131,9 +132,11 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
         SetComponentsEditable(pFrame, bEditable);
     else
         SetComponentsEditable(this, bEditable);
-    if (Kind == pkEntity)
+    if (Kind == pkEntity) {
         for (TCtrlGrid *pGrid : { pnlEntity->gridEntityAttributes, pnlEntity->gridEntityIndex })
             pGrid->SetAutoExtend(bEditable);
+        pnlEntity->btEntityDomainEdit->setEnabled(true);
+    }
 }
 
 void TfrmProperty::ReleaseERObj()
@@ -245,6 +248,7 @@ void TfrmProperty::LoadEntity()
     const auto restore = qScopeGuard([pGrid, nCol] { pGrid->SetCol(nCol); });
     TEREntityPageData Data;
     Data.Load(*Entity);
+    pnlEntity->SetDocument(Entity->Document());
     pnlEntity->Put(Data);
     m_ssEntityFields = Data.m_ssEntityFields;
     m_ssFkFields = Data.m_ssFkFields;

@@ -5,9 +5,14 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
+class TCheckBoxCell;
+class TERAttributeRows;
 class TERCommentPage;
 class TEREntityPage;
+class TEREntity;
 class TERObject;
 class TERPropertyPage;
 class TERRelationPage;
@@ -43,6 +48,28 @@ public:
     void SaveEntity();
     // The pick list of the attribute type cells.
     void InitDomain();
+    // --- The attribute and index grids of the entity page ---
+    // An empty, enabled row at that grid row, the rows from there moving down.
+    void EntityAttributeInsert(int nRow);
+    void EntityNumbering();
+    void UpdateHint(bool bFromCombo);
+    void btEntityAttributeInsertClick();
+    // Refused for the only row and for a column a relationship holds.
+    void btEntityAttributeDelClick();
+    void btEntityAttributeUpperClick();
+    void btEntityAttributeLowerClick();
+    // Usable on a read-only document too; the type list follows the domains.
+    void btEntityDomainEditClick();
+    // The attribute colour dialog for a row (0-based; -1 for none).
+    void EntityColumnColor(int nIndex);
+    void btEntityIndexAddClick();
+    void btEntityIndexDelClick();
+    void btEntityIndexEditClick();
+    // The grid's rows as the attribute clipboard text, and rows from it
+    // inserted at the current row.
+    void btCopyClick();
+    void btPasteClick();
+
     void LoadRelation();
     void SaveRelation();
     void LoadComment();
@@ -98,6 +125,17 @@ private:
     void ShowKind(TERPropertyKind Kind);
     void ReadSettings();
     void WriteSettings();
+    // The handlers of the two grids of the entity page.
+    void ConnectEntityGrids();
+    // A row operation on the attribute rows and their loaded names: takes the
+    // current row, answers the row the cursor goes to; the rows are
+    // renumbered, the grid takes the focus and the page counts as edited.
+    void AttributeRowOperation(const std::function<int(TERAttributeRows &, int)> &Operation);
+    // Clearing the enable box of a row that must stay is refused.
+    void ckEntityAttrEnableClick(TCheckBoxCell *pBox);
+    void gridEntityAttributesMouseDown(int nX, int nY);
+    void gridEntityAttributesDblClick(int nX, int nY);
+    TEREntity *ShownEntity() const;
 
     bool m_bCentred = false;
     // Set by a save that refused its input.

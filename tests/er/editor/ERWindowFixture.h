@@ -1,12 +1,16 @@
 #pragma once
 
 #include "../../shell/ShellFixture.h"
+#include "er/editor/ERViewMath.h"
 #include "er/editor/frmER.h"
 #include "er/model/ERDocument.h"
+#include "er/model/ERObject.h"
 #include "shell/frmSqlEx.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -41,6 +45,36 @@ protected:
         EXPECT_NE(frmER, nullptr);
         return frmER;
     }
+    // Copies a diagram of the test data folder and opens it in a window.
+    TfrmER *OpenDataDiagram(const QString &sName)
+    {
+        const QString sPath = m_Files.filePath(sName);
+        QFile::copy(qEnvironmentVariable("VELQ_TEST_SOURCE_DIR") + QStringLiteral("/er/editor/data/") + sName, sPath);
+        QFile(sPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        auto *frmER = qobject_cast<TfrmER *>(m_Window->OpenFile(sPath, nullptr));
+        EXPECT_NE(frmER, nullptr);
+        return frmER;
+    }
+    // Where an object lies on the diagram's viewport, scrolled into view.
+    static QPoint ObjectPoint(TfrmER &frmER, const TERObject &Object)
+    {
+        const TRect r = Object.GetPRect();
+        const QPoint Centre(
+            (r.Left + r.Right) / 2 + TERViewMath::kMargin, (r.Top + r.Bottom) / 2 + TERViewMath::kMargin);
+        frmER.SetScrollPosH(Centre.x() - 100);
+        frmER.SetScrollPosV(Centre.y() - 100);
+        const QPoint Pos = Centre - QPoint(frmER.GetScrollPosH(), frmER.GetScrollPosV());
+        EXPECT_TRUE(frmER.imgERArea->rect().contains(Pos));
+        return Pos;
+    }
+    // Double-clicks an object on the diagram: the press selects it.
+    static void DoubleClickObject(TfrmER &frmER, const TERObject &Object)
+    {
+        const QPoint Pos = ObjectPoint(frmER, Object);
+        QTest::mouseClick(frmER.imgERArea, Qt::LeftButton, Qt::NoModifier, Pos);
+        QTest::mouseDClick(frmER.imgERArea, Qt::LeftButton, Qt::NoModifier, Pos);
+    }
+
     // Runs Act on the dialog of type T once it is the modal window, then
     // closes whatever modal window is left so that no test hangs.
     template<typename T> static void WhenModal(std::function<void(T &)> Act)

@@ -72,24 +72,8 @@ protected:
     }
     TERComment *Comment() const { return static_cast<TERComment *>(Find(pkComment)); }
     // Where an object lies on the diagram's viewport, scrolled into view.
-    QPoint At(const TERObject &Object) const
-    {
-        const TRect r = Object.GetPRect();
-        const QPoint Centre(
-            (r.Left + r.Right) / 2 + TERViewMath::kMargin, (r.Top + r.Bottom) / 2 + TERViewMath::kMargin);
-        m_frmER->SetScrollPosH(Centre.x() - 100);
-        m_frmER->SetScrollPosV(Centre.y() - 100);
-        const QPoint Pos = Centre - QPoint(m_frmER->GetScrollPosH(), m_frmER->GetScrollPosV());
-        EXPECT_TRUE(m_frmER->imgERArea->rect().contains(Pos));
-        return Pos;
-    }
-    // Double-clicks an object on the diagram: the press selects it.
-    void DoubleClick(const TERObject &Object)
-    {
-        const QPoint Pos = At(Object);
-        QTest::mouseClick(m_frmER->imgERArea, Qt::LeftButton, Qt::NoModifier, Pos);
-        QTest::mouseDClick(m_frmER->imgERArea, Qt::LeftButton, Qt::NoModifier, Pos);
-    }
+    QPoint At(const TERObject &Object) const { return ObjectPoint(*m_frmER, Object); }
+    void DoubleClick(const TERObject &Object) { DoubleClickObject(*m_frmER, Object); }
     void ShowComment()
     {
         DoubleClick(*Comment());
