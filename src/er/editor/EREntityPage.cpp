@@ -492,8 +492,12 @@ void TEREntityPage::ShowRefusal(const TEREntityRefusal &Refusal)
 
 void TEREntityPage::SetTypeList(const QStringList &ssTypes)
 {
+    // A new list is no edit of the cell the combo stands on, and keeps its text.
+    const QSignalBlocker blocker(cbEntityType);
+    const QString sText = cbEntityType->currentText();
     cbEntityType->clear();
     cbEntityType->addItems(ssTypes);
+    cbEntityType->setEditText(sText);
 }
 
 void TEREntityPage::TabChanged(int nTab)
