@@ -16,7 +16,7 @@
 #include <memory>
 
 TfrmControlPanel_MySQL_ChangePrivileges::TfrmControlPanel_MySQL_ChangePrivileges(QWidget *pParent)
-    : TMySqlAdminDialog(
+    : TAdminDialog(
         QStringLiteral("frmControlPanel_MySQL_ChangePrivileges"), QStringLiteral("権限の変更"), true, pParent)
 {
     QWidget *pBox = GradationBox1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbadmin/panel/MySqlAdminDialog.h"
+#include "dbadmin/panel/AdminDialog.h"
 #include "dbadmin/panel/MySqlAdminStatements.h"
 
 #include <vector>
@@ -14,7 +14,7 @@ class QPushButton;
 // columns of an account's row of mysql.user (global privileges) or of
 // mysql.db (one database) as a check list, and the grant option of the
 // global ones. It keeps what it read, so the changes can be told apart.
-class TfrmControlPanel_MySQL_ChangePrivileges : public TMySqlAdminDialog
+class TfrmControlPanel_MySQL_ChangePrivileges : public TAdminDialog
 {
     Q_OBJECT
 public:

@@ -25,7 +25,7 @@ TPanelRows ReadRows(TKqExConnection &Connection, const QString &sSql)
 } // namespace
 
 TfrmControlPanel_MySQL_CreateDatabase::TfrmControlPanel_MySQL_CreateDatabase(QWidget *pParent)
-    : TMySqlAdminDialog(QStringLiteral("frmControlPanel_MySQL_CreateDatabase"),
+    : TAdminDialog(QStringLiteral("frmControlPanel_MySQL_CreateDatabase"),
         QStringLiteral("frmControlPanel_MySQL_CreateDatabase"), true, pParent)
 {
     txDatabaseName = new QLineEdit(QStringLiteral("new_database_name"), GradationBox1);

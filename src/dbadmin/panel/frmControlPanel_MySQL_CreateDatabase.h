@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dbadmin/panel/ControlPanelRows.h"
-#include "dbadmin/panel/MySqlAdminDialog.h"
+#include "dbadmin/panel/AdminDialog.h"
 
 #include <optional>
 
@@ -10,7 +10,7 @@ class QLineEdit;
 
 // The create-database dialog of the MySQL administration window: the name,
 // a character set and one of its collations. It only collects the values.
-class TfrmControlPanel_MySQL_CreateDatabase : public TMySqlAdminDialog
+class TfrmControlPanel_MySQL_CreateDatabase : public TAdminDialog
 {
     Q_OBJECT
 public:

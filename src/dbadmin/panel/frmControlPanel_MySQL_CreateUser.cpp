@@ -40,7 +40,7 @@ QLineEdit *NewPasswordEdit(QWidget *pParent, const QString &sName)
 } // namespace
 
 TfrmControlPanel_MySQL_CreateUser::TfrmControlPanel_MySQL_CreateUser(QWidget *pParent)
-    : TMySqlAdminDialog(
+    : TAdminDialog(
         QStringLiteral("frmControlPanel_MySQL_CreateUser"), QStringLiteral("ユーザーの作成"), false, pParent)
 {
     QWidget *pBox = GradationBox1;

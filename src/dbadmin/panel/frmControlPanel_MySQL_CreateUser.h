@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbadmin/panel/MySqlAdminDialog.h"
+#include "dbadmin/panel/AdminDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -10,7 +10,7 @@ struct TMySqlNewUser;
 // The create-user dialog of the MySQL administration window: the account,
 // its password and a first grant. OK closes only once the password is
 // given and confirmed and a host is given.
-class TfrmControlPanel_MySQL_CreateUser : public TMySqlAdminDialog
+class TfrmControlPanel_MySQL_CreateUser : public TAdminDialog
 {
     Q_OBJECT
 public:

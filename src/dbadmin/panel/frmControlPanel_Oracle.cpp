@@ -21,6 +21,7 @@
 #include "ui/components/ValueListEditor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,8 +85,12 @@ TfrmControlPanel_Oracle::TfrmControlPanel_Oracle(IDocumentHost *pHost, QWidget *
 TfrmControlPanel_Oracle::~TfrmControlPanel_Oracle()
 {
     m_bFormClosed = true;
-    // The grid lets go of the data set before it is freed.
-    m_PDBSource->SetDataSet(nullptr);
+    // The grids let go of their data sets before these are freed.
+    for (TDataSource *pSource : { m_PDBSource.get(), m_UsersSource.get(), m_RolesSource.get(), m_RolePrivsSource.get(),
+             m_SysPrivsSource.get(), m_TabPrivsSource.get(), m_SessionSource.get() })
+        pSource->SetDataSet(nullptr);
+    ClearTableSpaces();
+    ClearOtherFiles();
 }
 
 QLineEdit *TfrmControlPanel_Oracle::MemoryEdit(const QString &sName) const
@@ -241,14 +247,11 @@ void TfrmControlPanel_Oracle::CreateControls()
 
     sheetTableSpace = AddPage(PageControl, QStringLiteral("sheetTableSpace"), QStringLiteral("表領域とデータファイル"));
     sheetOtherFiles = AddPage(PageControl, QStringLiteral("sheetOtherFiles"), QStringLiteral("その他ファイル"));
-    {
-        chkShowArchiveLog = new QCheckBox(QStringLiteral("アーカイブログファイルを表示する"), box(sheetOtherFiles));
-        chkShowArchiveLog->setObjectName(QStringLiteral("chkShowArchiveLog"));
-        PageLayout(sheetOtherFiles)->addWidget(chkShowArchiveLog, 0, Qt::AlignLeft);
-        PageLayout(sheetOtherFiles)->addStretch();
-    }
+    CreateStorageControls();
     sheetUserAndRole = AddPage(PageControl, QStringLiteral("sheetUserAndRole"), QStringLiteral("ユーザーとロール"));
+    CreateUserControls();
     sheetSession = AddPage(PageControl, QStringLiteral("sheetSession"), QStringLiteral("セッション"));
+    CreateSessionControls();
 
     vleParameters->OnDrawCell = [this](TCustomGrid *, int nCol, int nRow, const QRect &Rect, TGridDrawState State) {
         DrawParameterCell(nCol, nRow, Rect, State);
@@ -287,6 +290,8 @@ void TfrmControlPanel_Oracle::FormCreate()
     for (QPushButton *pButton :
         { btReloadInstance, btReloadPDB, btReloadParameter, btReloadNlsParameter, btReloadMemory })
         Main.LoadPicture(pButton, sModule, QStringLiteral("reload"));
+    LoadStoragePictures();
+    LoadUserPictures();
     m_bFormClosed = false;
     PageControl->setCurrentIndex(0);
     btApplyParameter->setEnabled(false);
@@ -359,11 +364,12 @@ void TfrmControlPanel_Oracle::PageControlChange()
         { sheetMemory, { &m_bLoadedMemory, &TfrmControlPanel_Oracle::ReloadMemory } },
         { sheetTableSpace, { &m_bLoadedTableSpaces, &TfrmControlPanel_Oracle::ReloadTableSpaces } },
         { sheetOtherFiles, { &m_bLoadedOtherFiles, &TfrmControlPanel_Oracle::ReloadOtherFiles } },
-        { sheetUserAndRole, { &m_bLoadedUsers, &TfrmControlPanel_Oracle::ReloadUsers } },
     };
     for (const auto &[pSheet, Loader] : Loaders)
         if (pPage == pSheet && !*Loader.first)
             (this->*Loader.second)();
+    if (pPage == sheetUserAndRole && !m_bLoadedUsers)
+        ReloadUsers(true);
     if (pPage == sheetOtherFiles) {
         chkShowArchiveLog->setEnabled(m_bArchiveLogMode);
         if (!m_bArchiveLogMode)
@@ -375,9 +381,27 @@ void TfrmControlPanel_Oracle::PageControlChange()
 
 void TfrmControlPanel_Oracle::EnableSettings()
 {
+    const TCPObjectProperties *pObject = NodeObject(treeTableSpace->currentItem());
+    const QString sKind = pObject ? pObject->ObjectType : QString();
+    const bool bTableSpace = sKind == QLatin1String("TABLESPACE");
+    for (QPushButton *pButton : { btTableSpaceOnline, btTableSpaceOffline, btTableSpaceReadonly, btTableSpaceReadWrite,
+             btTableSpaceDel, btTableSpaceAddDataFile })
+        pButton->setEnabled(bTableSpace);
+    btDataFileResize->setEnabled(sKind == QLatin1String("DATAFILE"));
+
+    // Roles are granted to users only.
+    const bool bUsers = pageUserRoleSelect->currentIndex() == 0;
+    for (QWidget *pControl : std::initializer_list<QWidget *> { cmbRoles, btAddRole, btDelRole, gridRolePrivs })
+        pControl->setEnabled(bUsers);
+
     if (IsReadOnly()) {
-        for (QPushButton *pButton : { btApplyParameter, btApplyMemory })
-            pButton->setEnabled(false);
+        for (QWidget *pControl : std::initializer_list<QWidget *> { btApplyParameter, btApplyMemory, btTableSpaceAdd,
+                 btTableSpaceDel, btTableSpaceAddDataFile, btTableSpaceOnline, btTableSpaceOffline,
+                 btTableSpaceReadonly, btTableSpaceReadWrite, btDataFileResize, btLogSwitch, btCreateUser, btAlterUser,
+                 btDropUser, btCreateRole, btAlterRole, btDropRole, cmbRoles, btAddRole, btDelRole, cmbSysPrivs,
+                 ckWithAdminOption, btAddSysPrivs, btDelSysPrivs, cmbTableList, cmbTabPrivs, ckWithGrantOption,
+                 btAddTabPriv, btDelTabPriv, btKillSession })
+            pControl->setEnabled(false);
     }
 }
 
@@ -706,26 +730,4 @@ void TfrmControlPanel_Oracle::btApplyMemoryClick()
             }
         },
         [this] { ReloadMemory(); });
-}
-
-// ---- Pages whose controls come with the storage, user and session pages
-
-void TfrmControlPanel_Oracle::ReloadTableSpaces()
-{
-    m_bLoadedTableSpaces = true;
-}
-
-void TfrmControlPanel_Oracle::ReloadOtherFiles()
-{
-    m_bLoadedOtherFiles = true;
-}
-
-void TfrmControlPanel_Oracle::ReloadUsers()
-{
-    m_bLoadedUsers = true;
-}
-
-void TfrmControlPanel_Oracle::ReloadSession()
-{
-    m_bLoadedSession = true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dbadmin/panel/CPObjectProperties.h"
 #include "dbadmin/panel/OracleAdminStatements.h"
+#include "dbadmin/panel/OracleStorageStatements.h"
 #include "dbadmin/panel/frmControlPanel.h"
 
 #include <QColor>
@@ -8,12 +10,17 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TColumn;
 class TDataSet;
 class TDataSource;
 class TKVDBGrid;
@@ -48,8 +55,45 @@ public:
     void ReloadMemory();
     void ReloadTableSpaces();
     void ReloadOtherFiles();
-    void ReloadUsers();
+    void ClearTableSpaces();
+    void ClearOtherFiles();
+    // With bWithLists the user and role lists are read again too.
+    void ReloadUsers(bool bWithLists = true);
     void ReloadSession();
+
+    // The storage pages' handlers.
+    void treeTableSpaceChange();
+    void treeOtherFilesChange();
+    void btTableSpaceAddClick();
+    void btTableSpaceAddDataFileClick();
+    void TableSpaceOperation(TOracleTableSpaceOp Op);
+    void btDataFileResizeClick();
+    void btLogSwitchClick();
+    // The object of a storage tree's node; none for a header node.
+    static TCPObjectProperties *NodeObject(const QTreeWidgetItem *pItem);
+    TCPObjectProperties *SelectedTableSpaceObject() const;
+
+    // The user, role and session pages' handlers.
+    void dataUsersAfterScroll();
+    void pageUserRoleSelectChange();
+    void cmbSysPrivsChange();
+    void btAddRoleClick();
+    void btDelRoleClick();
+    void btAddSysPrivsClick();
+    void btDelSysPrivsClick();
+    void btAddTabPrivClick();
+    void btDelTabPrivClick();
+    void btCreateUserClick();
+    void btAlterUserClick();
+    void btDropUserClick();
+    void btCreateRoleClick();
+    void Button2Click();
+    void Button3Click();
+    void gridSessionTitleClick(TColumn *pColumn);
+    void btKillSessionClick();
+    // The grantee the privilege grids show: the current user, or the current
+    // role while the role list is in front.
+    QString CurrentGrantee() const;
 
     void btApplyParameterClick();
     void btApplyMemoryClick();
@@ -130,7 +174,68 @@ public:
     QPushButton *btReloadMemory = nullptr;
     QLineEdit *MemoryEdit(const QString &sName) const;
 
+    // The storage pages.
+    QTreeWidget *treeTableSpace = nullptr;
+    TValueListEditor *vleTableSpaceProperties = nullptr;
+    QPushButton *btTableSpaceAdd = nullptr;
+    QPushButton *btTableSpaceAddDataFile = nullptr;
+    QPushButton *btTableSpaceDel = nullptr;
+    QPushButton *btTableSpaceOnline = nullptr;
+    QPushButton *btTableSpaceOffline = nullptr;
+    QPushButton *btTableSpaceReadonly = nullptr;
+    QPushButton *btTableSpaceReadWrite = nullptr;
+    QPushButton *btDataFileResize = nullptr;
+    QPushButton *btReloadTableSpace = nullptr;
+    QTreeWidget *treeOtherFiles = nullptr;
+    TValueListEditor *vleOtherFilesProperties = nullptr;
+    QPushButton *btLogSwitch = nullptr;
     QCheckBox *chkShowArchiveLog = nullptr;
+    QPushButton *btReloadOtherFiles = nullptr;
+
+    // The user and role page.
+    QTabWidget *pageUserRoleSelect = nullptr;
+    TKVDBGrid *gridUsers = nullptr;
+    TKVDBGrid *gridRoles = nullptr;
+    QPushButton *btCreateUser = nullptr;
+    QPushButton *btAlterUser = nullptr;
+    QPushButton *btDropUser = nullptr;
+    QPushButton *btReloadUsers = nullptr;
+    QPushButton *btCreateRole = nullptr;
+    QPushButton *btAlterRole = nullptr;
+    QPushButton *btDropRole = nullptr;
+    QPushButton *btReloadRoles = nullptr;
+    QTabWidget *pagePrivs = nullptr;
+    QComboBox *cmbRoles = nullptr;
+    QPushButton *btAddRole = nullptr;
+    QPushButton *btDelRole = nullptr;
+    TKVDBGrid *gridRolePrivs = nullptr;
+    QComboBox *cmbSysPrivs = nullptr;
+    QCheckBox *ckWithAdminOption = nullptr;
+    QPushButton *btAddSysPrivs = nullptr;
+    QPushButton *btDelSysPrivs = nullptr;
+    TKVDBGrid *gridSysPrivs = nullptr;
+    QComboBox *cmbTableList = nullptr;
+    QComboBox *cmbTabPrivs = nullptr;
+    QCheckBox *ckWithGrantOption = nullptr;
+    QPushButton *btAddTabPriv = nullptr;
+    QPushButton *btDelTabPriv = nullptr;
+    TKVDBGrid *gridTabPrivs = nullptr;
+
+    // The session page.
+    QLabel *lbSessionCount = nullptr;
+    TKVDBGrid *gridSession = nullptr;
+    QPushButton *btReloadSession = nullptr;
+    QPushButton *btKillSession = nullptr;
+    QCheckBox *ckSession_ShowBackgroundProcess = nullptr;
+    qint64 m_nGridSessionClickTime = 0;
+    QString m_sGridSessionSortKey = QStringLiteral("SID, SERIAL#");
+
+    TDataSet *DataUsers() const { return m_dataUsers.get(); }
+    TDataSet *DataRoles() const { return m_dataRoles.get(); }
+    TDataSet *DataRolePrivs() const { return m_dataRolePrivs.get(); }
+    TDataSet *DataSysPrivs() const { return m_dataSysPrivs.get(); }
+    TDataSet *DataTabPrivs() const { return m_dataTabPrivs.get(); }
+    TDataSet *DataSession() const { return m_dataSession.get(); }
 
 protected:
     bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
@@ -138,6 +243,26 @@ protected:
 
 private:
     void CreateControls();
+    void CreateStorageControls();
+    void CreateUserControls();
+    void CreateSessionControls();
+    void LoadStoragePictures();
+    void LoadUserPictures();
+    // A grid of its own data source over a window-owned data set.
+    TKVDBGrid *NewDataGrid(QWidget *pParent, const QString &sName, std::unique_ptr<TDataSource> &Source);
+    // Detaches the grid, frees the set and opens the query anew with its
+    // labels.
+    void OpenGridSet(TDataSource &Source, std::unique_ptr<TDataSet> &Held, const QString &sSql, const QString &sLabels);
+    // The item shown for an object on a storage tree; the tree's objects
+    // stay owned by the window.
+    QTreeWidgetItem *AddObjectNode(QTreeWidget *pTree, QTreeWidgetItem *pParent, const QString &sText,
+        std::unique_ptr<TCPObjectProperties> Object, std::vector<std::unique_ptr<TCPObjectProperties>> &Owned);
+    // The text of the current row's named field of a set; empty without one.
+    static QString CurrentValue(const TDataSet *pDataSet, const QString &sFieldName);
+    // Asks with OK and Cancel (no icon) and runs the grant or revoke.
+    void RunGrant(const QString &sQuestion, const QString &sSql);
+    // Refuses and tells when nothing is chosen.
+    bool CheckChosen(const QString &sChoice);
     void FormCreate();
     // Shows one memory parameter of the loaded rows; false when not found.
     bool ShowMemoryParameter(const TPanelRows &Rows, int nIndex);
@@ -149,4 +274,20 @@ private:
 
     std::unique_ptr<TDataSource> m_PDBSource;
     std::unique_ptr<TDataSet> m_dataPDBS;
+    std::vector<std::unique_ptr<TCPObjectProperties>> m_TableSpaceObjects;
+    std::vector<std::unique_ptr<TCPObjectProperties>> m_OtherFileObjects;
+    std::unique_ptr<TDataSource> m_UsersSource;
+    std::unique_ptr<TDataSource> m_RolesSource;
+    std::unique_ptr<TDataSource> m_RolePrivsSource;
+    std::unique_ptr<TDataSource> m_SysPrivsSource;
+    std::unique_ptr<TDataSource> m_TabPrivsSource;
+    std::unique_ptr<TDataSource> m_SessionSource;
+    std::unique_ptr<TDataSet> m_dataUsers;
+    std::unique_ptr<TDataSet> m_dataRoles;
+    std::unique_ptr<TDataSet> m_dataRolePrivs;
+    std::unique_ptr<TDataSet> m_dataSysPrivs;
+    std::unique_ptr<TDataSet> m_dataTabPrivs;
+    std::unique_ptr<TDataSet> m_dataSession;
+    // The grantee the privilege sets let through.
+    QString m_sGrantee;
 };

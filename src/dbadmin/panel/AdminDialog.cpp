@@ -1,5 +1,6 @@
-#include "dbadmin/panel/MySqlAdminDialog.h"
+#include "dbadmin/panel/AdminDialog.h"
 
+#include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/CatalogWait.h"
@@ -10,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-TMySqlAdminDialog::TMySqlAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent)
+#include <memory>
+
+TAdminDialog::TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent)
     : TSmallDialog(pParent)
 {
     setObjectName(sName);
@@ -31,15 +34,25 @@ TMySqlAdminDialog::TMySqlAdminDialog(const QString &sName, const QString &sCapti
     setSizeGripEnabled(false);
 }
 
-void TMySqlAdminDialog::FormShow()
+void TAdminDialog::FormShow()
 {
     CenterDialog(*this, parentWidget(), true);
 }
 
-void TMySqlAdminDialog::Run(const std::function<void(TKqExConnection &)> &Work)
+void TAdminDialog::Run(const std::function<void(TKqExConnection &)> &Work)
 {
     TKqExConnection *pConnection = m_Connection;
     if (!pConnection)
         throw EVelqError(QStringLiteral("The dialog has no connection"));
     WaitForCatalogWork(*pConnection, [pConnection, Work] { Work(*pConnection); });
+}
+
+TPanelRows TAdminDialog::QueryRowsMeta(const QString &sSql)
+{
+    auto Rows = std::make_shared<TPanelRows>();
+    Run([Rows, sSql](TKqExConnection &Connection) {
+        const std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet_Meta(sSql);
+        *Rows = ReadPanelRows(*DataSet);
+    });
+    return *Rows;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbadmin/panel/ControlPanelRows.h"
 #include "ui/components/SmallDialog.h"
 
 #include <functional>
@@ -10,11 +11,11 @@ class TBitBtn;
 class TGradationBox;
 class TKqExConnection;
 
-// What the MySQL administration window's dialogs share: the gradient
+// What the administration windows' dialogs share: the gradient
 // background holding a form of captioned rows above the OK and Cancel
 // buttons, centred on the screen, and the borrowed connection whose
 // statements run on its worker while the dialog waits.
-class TMySqlAdminDialog : public TSmallDialog
+class TAdminDialog : public TSmallDialog
 {
     Q_OBJECT
 public:
@@ -27,12 +28,14 @@ public:
 protected:
     // bOkCloses: OK closes with OK at once; else the dialog connects OK
     // itself.
-    TMySqlAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent);
+    TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent);
 
     void FormShow() override;
     // Runs the work on the connection's worker while the dialog waits;
     // raises what the work raised.
     void Run(const std::function<void(TKqExConnection &)> &Work);
+    // A whole result of the connection's catalog path, read through Run.
+    TPanelRows QueryRowsMeta(const QString &sSql);
 
     QVBoxLayout *m_pLayout = nullptr;
     QFormLayout *m_pForm = nullptr;
