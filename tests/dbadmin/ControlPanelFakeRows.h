@@ -27,11 +27,9 @@ inline TCannedResult Texts(const QStringList &ssColumns, const QList<QStringList
     return Result;
 }
 
-// The pixels of a cell drawn in about that colour, as the grid shows it.
-inline int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
+// The pixels of a part of a picture in about that colour.
+inline int PixelsIn(const QImage &Image, const QRect &Rect, const QColor &Color)
 {
-    const QImage Image = Grid.viewport()->grab().toImage();
-    const QRect Rect = Grid.CellRect(nCol, nRow);
     int nCount = 0;
     for (int y = Rect.top(); y <= Rect.bottom(); ++y)
         for (int x = Rect.left(); x <= Rect.right(); ++x) {
@@ -40,4 +38,10 @@ inline int PixelsOf(TStringGrid &Grid, int nCol, int nRow, const QColor &Color)
                 && std::abs(Pixel.blue() - Color.blue()) <= 4;
         }
     return nCount;
+}
+
+// The pixels of a cell drawn in about that colour, as the grid shows it.
+inline int PixelsOf(TCustomGrid &Grid, int nCol, int nRow, const QColor &Color)
+{
+    return PixelsIn(Grid.viewport()->grab().toImage(), Grid.CellRect(nCol, nRow), Color);
 }

@@ -1,4 +1,5 @@
 #include "support/FakeVendorConnection.h"
+
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
@@ -36,7 +37,8 @@ protected:
     {
         return m_Server.RunExecute(sSql, Params);
     }
-    std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool, std::int32_t, bool) override
+    std::unique_ptr<TDataSet> DoCreateResultSet(
+        const QString &sSql, TKqExParameters *Params, bool, std::int32_t, bool) override
     {
         return m_Server.RunQuery(sSql, Params);
     }
@@ -243,6 +245,8 @@ bool TFakeVendorServer::Receive(
     statement.sSql = sSql;
     for (qsizetype i = 0; Params && i < Params->ParamCount(); ++i)
         statement.Params.push_back(Params->GetParam(i));
+    if (OnReceive)
+        OnReceive(statement);
     m_lstStatements.push_back(std::move(statement));
     if (bStatementsOpenTransaction)
         bInTransaction = true;

@@ -77,6 +77,10 @@ public:
     // The statement fails with sMessage, as a database error would.
     void FailOn(const QString &sPart, const QString &sMessage, bool bOnce = false);
 
+    // Called with each statement as it arrives, on the thread that sends it,
+    // so a test can look at the sender's state at that moment.
+    std::function<void(const TFakeStatement &)> OnReceive;
+
     std::vector<TFakeStatement> Statements() const;
     // The text of every statement received, in order.
     QStringList Sqls() const;
