@@ -53,8 +53,9 @@ void TfrmControlPanel_Oracle_CreateRole::ckPasswordRequiredClick()
 void TfrmControlPanel_Oracle_CreateRole::AlterMode(const QString &sRoleName)
 {
     m_bAlterMode = true;
-    txRoleName->setText(sRoleName);
+    // Read-only first: the server's name is kept as it is, not upper-cased.
     txRoleName->setReadOnly(true);
+    txRoleName->setText(sRoleName);
     const TPanelRows Rows = QueryRowsMeta(OracleUserSql::RolePasswordRequired(sRoleName));
     if (!Rows.Rows.empty())
         ckPasswordRequired->setChecked(

@@ -37,7 +37,7 @@ void UpperCaseWhileTyping(QLineEdit *pEdit)
 {
     QObject::connect(pEdit, &QLineEdit::textChanged, pEdit, [pEdit](const QString &sText) {
         const QString sUpper = sText.toUpper();
-        if (sUpper == sText)
+        if (sUpper == sText || pEdit->isReadOnly())
             return;
         const int nCaret = pEdit->cursorPosition();
         pEdit->setText(sUpper);
@@ -97,8 +97,9 @@ void TfrmControlPanel_Oracle_CreateUser::Initialize(TKqExConnection *pConnection
 void TfrmControlPanel_Oracle_CreateUser::AlterMode(const QString &sUserName)
 {
     m_bAlterMode = true;
-    txUserName->setText(sUserName);
+    // Read-only first: the server's name is kept as it is, not upper-cased.
     txUserName->setReadOnly(true);
+    txUserName->setText(sUserName);
     const TPanelRows Rows = QueryRowsMeta(OracleUserSql::UserTableSpaces(sUserName));
     if (!Rows.Rows.empty()) {
         // A tablespace outside the list (an undo one) leaves no choice.

@@ -32,7 +32,7 @@ public:
 };
 
 // The name edits of the user and role dialogs upper-case what is typed,
-// keeping the caret where it was.
+// keeping the caret where it was; a read-only edit keeps its text.
 void UpperCaseWhileTyping(QLineEdit *pEdit);
 // A password edit showing "*" for each character.
 QLineEdit *NewOraclePasswordEdit(QWidget *pParent, const QString &sName);
