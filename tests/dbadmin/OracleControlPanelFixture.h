@@ -7,6 +7,7 @@
 #include "support/OracleFake.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTabWidget>
 
 #include <memory>
@@ -83,6 +84,21 @@ protected:
                 && !sSql.startsWith(QLatin1String("alter session")))
                 ss << sSql;
         return ss;
+    }
+    // The changing statements sent, without the queries of the reloads.
+    QStringList Changes() const
+    {
+        QStringList ss;
+        for (const QString &sSql : Sent())
+            if (!sSql.startsWith(QLatin1String("select")))
+                ss << sSql;
+        return ss;
+    }
+    // Under VELQ_SCREENSHOT_DIR: the widget saved as "<name>.png".
+    static void Shoot(QWidget &Widget, const QString &sName)
+    {
+        if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
+            Widget.grab().save(QDir(sDir).filePath(sName + QStringLiteral(".png")));
     }
     TFakeVendorServer &Server() const { return m_Fake->Server(); }
 

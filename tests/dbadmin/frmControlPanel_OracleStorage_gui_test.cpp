@@ -87,25 +87,11 @@ protected:
         ASSERT_NE(pItem, nullptr) << sText.toStdString();
         m_Panel->treeTableSpace->setCurrentItem(pItem);
     }
-    // The statements sent since the last clearing, without the reload's.
-    QStringList Changes() const
-    {
-        QStringList ss;
-        for (const QString &sSql : Sent())
-            if (!sSql.startsWith(QLatin1String("select")))
-                ss << sSql;
-        return ss;
-    }
     int BarPixels(const QString &sNode)
     {
         QTreeWidget *pTree = m_Panel->treeTableSpace;
         const QImage Image = pTree->viewport()->grab().toImage();
         return PixelsIn(Image, pTree->visualItemRect(Node(pTree, sNode)), QColor(0xBB, 0xDD, 0xBB));
-    }
-    void Shoot(QWidget &Widget, const QString &sName)
-    {
-        if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
-            Widget.grab().save(QDir(sDir).filePath(sName + QStringLiteral(".png")));
     }
 };
 

@@ -75,14 +75,6 @@ protected:
         pDataSet->First();
         return ss;
     }
-    QStringList Changes() const
-    {
-        QStringList ss;
-        for (const QString &sSql : Sent())
-            if (!sSql.startsWith(QLatin1String("select")))
-                ss << sSql;
-        return ss;
-    }
     // Runs the click with one OK answer and gives the changes it sent.
     QStringList Confirmed(QPushButton *pButton)
     {
@@ -91,11 +83,6 @@ protected:
         m_Shell.Answers = { IDOK };
         pButton->click();
         return Changes();
-    }
-    void Shoot(QWidget &Widget, const QString &sName)
-    {
-        if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
-            Widget.grab().save(QDir(sDir).filePath(sName + QStringLiteral(".png")));
     }
 };
 
