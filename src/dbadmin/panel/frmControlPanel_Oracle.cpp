@@ -89,6 +89,9 @@ TfrmControlPanel_Oracle::~TfrmControlPanel_Oracle()
     for (TDataSource *pSource : { m_PDBSource.get(), m_UsersSource.get(), m_RolesSource.get(), m_RolePrivsSource.get(),
              m_SysPrivsSource.get(), m_TabPrivsSource.get(), m_SessionSource.get() })
         pSource->SetDataSet(nullptr);
+    // The trees empty without running their selection handlers.
+    treeTableSpace->blockSignals(true);
+    treeOtherFiles->blockSignals(true);
     ClearTableSpaces();
     ClearOtherFiles();
 }
