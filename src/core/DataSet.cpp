@@ -140,6 +140,7 @@ void TDataSet::Close()
     m_nState = dsInactive;
     DropContents();
     DataEvent(TDataEvent::ActiveChanged);
+    Fire(m_OnAfterClose);
 }
 
 void TDataSet::DropContents()
@@ -812,8 +813,7 @@ void TDataSet::Refilter()
     RebuildFilterView();
     const qsizetype view = current >= 0 ? ViewOfStore(current) : -1;
     m_nCur = view >= 0 ? view : (ViewCount() > 0 ? 0 : -1);
-    m_bBof = m_nCur <= 0;
-    m_bEof = ViewCount() == 0;
+    m_bBof = m_bEof = ViewCount() == 0;
     DataEvent(TDataEvent::DataSetChanged);
 }
 
@@ -964,6 +964,7 @@ void TDataSet::Edit()
         return;
     }
     CheckCanModify();
+    Fire(m_OnBeforeEdit);
     m_nEditStorePos = StorePos(m_nCur);
     m_store->Ref(m_nEditStorePos).CopyTo(m_edit);
     m_nState = dsEdit;
@@ -987,6 +988,7 @@ void TDataSet::BeginInsert(bool append)
     CheckActive();
     CheckBrowseMode();
     CheckCanModify();
+    Fire(m_OnBeforeInsert);
     if (append)
         while (FetchBlock()) { }
     m_edit.Clear();
@@ -1007,6 +1009,7 @@ void TDataSet::BeginInsert(bool append)
     }
     m_bModified = false;
     DataEvent(TDataEvent::DataSetChanged);
+    Fire(m_OnAfterInsert);
 }
 
 void TDataSet::WriteChange(TUpdateKind kind, TRecordRef old, TRecordBuffer &record)
@@ -1108,6 +1111,58 @@ void TDataSet::Cancel()
         m_nCur = StoreCount() == 0 ? -1 : std::min(m_nInsertAt, StoreCount() - 1);
     m_bBof = m_bEof = StoreCount() == 0;
     DataEvent(TDataEvent::EditingChanged);
+    DataEvent(TDataEvent::DataSetChanged);
+    Fire(m_OnAfterCancel);
+}
+
+void TDataSet::Refresh()
+{
+    CheckActive();
+    CheckBidirectional("refresh");
+    CheckBrowseMode();
+    if (UpdatesPending())
+        throw EVelqError(QStringLiteral("Cached updates are pending: apply or cancel them first"));
+    if (!m_cursor) {
+        DataEvent(TDataEvent::DataSetChanged);
+        return;
+    }
+    const int recNo = RecNo();
+    const bool all = m_bFetchedAll;
+    const qsizetype fetched = m_store->Count();
+    {
+        const std::lock_guard lock(m_cursorMutex);
+        EndReadAhead();
+        m_cursor->Close();
+        std::vector<TFieldDef> defs;
+        try {
+            defs = m_cursor->Open();
+        } catch (...) {
+            // The rows held stay; the closed statement brings no more.
+            m_bFetchedAll = true;
+            throw;
+        }
+        bool same = defs.size() == m_fieldDefs.size();
+        for (size_t i = 0; same && i < defs.size(); ++i)
+            same = defs[i].nDataType == m_fieldDefs[i].nDataType;
+        if (!same) {
+            m_cursor->Close();
+            m_bFetchedAll = true;
+            throw EVelqError(QStringLiteral("The rows read again have other columns"));
+        }
+        m_ahead.reset();
+        m_bAheadEnd = false;
+        m_aheadError = nullptr;
+    }
+    m_store->Clear();
+    m_filterView.clear();
+    m_pendingFetchError = nullptr;
+    m_bFetchedAll = false;
+    m_nCur = -1;
+    while ((all || m_store->Count() < fetched) && FetchBlock()) { }
+    if (ViewCount() == 0 && !m_bFetchedAll)
+        FetchBlock();
+    m_nCur = ViewCount() == 0 ? -1 : std::clamp<qsizetype>(recNo - 1, 0, ViewCount() - 1);
+    m_bBof = m_bEof = ViewCount() == 0;
     DataEvent(TDataEvent::DataSetChanged);
 }
 

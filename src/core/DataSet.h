@@ -192,6 +192,12 @@ public:
     // Posts a modified record and cancels an untouched one.
     void CheckBrowseMode();
     bool Modified() const { return m_bModified; }
+    // Reads the rows again from the provider (as many as were fetched, all
+    // of them when all were) and returns to the same record number; fields
+    // and their settings stay. A pending edit is posted first; raises with
+    // cached changes pending or when the statement now brings other columns
+    // (the rows held before then stay).
+    void Refresh();
     // Appends and posts one record; values in field order, missing ones NULL.
     void AppendRecord(const QVariantList &values);
 
@@ -209,6 +215,14 @@ public:
     using TFetchEvent = std::function<void(TDataSet &, bool &bCancel)>;
     void SetAfterOpen(TDataSetNotifyEvent e) { m_OnAfterOpen = std::move(e); }
     void SetBeforeClose(TDataSetNotifyEvent e) { m_OnBeforeClose = std::move(e); }
+    void SetAfterClose(TDataSetNotifyEvent e) { m_OnAfterClose = std::move(e); }
+    // Before an insert or edit begins; raising there leaves the data set as
+    // it was (a silent abort refuses quietly).
+    void SetBeforeInsert(TDataSetNotifyEvent e) { m_OnBeforeInsert = std::move(e); }
+    void SetBeforeEdit(TDataSetNotifyEvent e) { m_OnBeforeEdit = std::move(e); }
+    // The new empty record stands in the data set (nothing written yet).
+    void SetAfterInsert(TDataSetNotifyEvent e) { m_OnAfterInsert = std::move(e); }
+    void SetAfterCancel(TDataSetNotifyEvent e) { m_OnAfterCancel = std::move(e); }
     void SetAfterScroll(TDataSetNotifyEvent e) { m_OnAfterScroll = std::move(e); }
     void SetBeforeScroll(TDataSetNotifyEvent e) { m_OnBeforeScroll = std::move(e); }
     void SetOnNewRecord(TDataSetNotifyEvent e) { m_OnNewRecord = std::move(e); }
@@ -363,6 +377,11 @@ private:
 
     TDataSetNotifyEvent m_OnAfterOpen;
     TDataSetNotifyEvent m_OnBeforeClose;
+    TDataSetNotifyEvent m_OnAfterClose;
+    TDataSetNotifyEvent m_OnBeforeInsert;
+    TDataSetNotifyEvent m_OnBeforeEdit;
+    TDataSetNotifyEvent m_OnAfterInsert;
+    TDataSetNotifyEvent m_OnAfterCancel;
     TDataSetNotifyEvent m_OnAfterScroll;
     TDataSetNotifyEvent m_OnNewRecord;
     TDataSetNotifyEvent m_OnBeforePost;

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/FieldText.h"
 #include "core/ShellServices.h"
+#include "db/connection/KqRowWriteFrame.h"
 #include "editor/RestrePointList.h"
 #include "editor/SqlQueryHost.h"
 #include "editor/SqlQueryResults.h"
@@ -874,8 +875,9 @@ private:
     bool IsSoftDeletedRecord(TDataSet &DataSet);
     std::unique_ptr<TParsedExpression> m_SoftDeleteDisablerExpression;
     std::unique_ptr<TDBRuntime> m_SoftDeleteDisablerRuntime;
-    // The savepoint around the row being posted or deleted.
-    QString m_sRowSavePoint;
+    // The savepoint and busy reservation around the row being posted or
+    // deleted.
+    TKqRowWriteFrame m_RowWriteFrame;
     // The main window's tab strip was told of the first cached edit.
     bool m_bUpdateDataCachedShown = false;
 };

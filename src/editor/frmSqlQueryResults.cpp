@@ -651,33 +651,21 @@ void TfrmSqlQuery::queTargetBeforeDelete(TDataSet &DataSet)
         return;
     BeginAutoTransaction();
     // A failed write must not abort the user's PostgreSQL transaction: the
-    // row is written under a savepoint that its failure rolls back to.
-    m_sRowSavePoint.clear();
-    if (m_Connection && m_Connection->InTransaction() && IsPostgreSql(*m_Connection)) {
-        const QString sName = NewSavePointName();
-        m_Connection->ExecuteSQL(QStringLiteral("SAVEPOINT ") + sName);
-        m_sRowSavePoint = sName;
-    }
+    // row is written under a savepoint that its failure rolls back to, with
+    // nothing else reaching the connection in between.
+    m_RowWriteFrame.End();
+    if (m_Connection && m_Connection->InTransaction() && IsPostgreSql(*m_Connection))
+        m_RowWriteFrame.Begin(*m_Connection, NewSavePointName());
 }
 
 void TfrmSqlQuery::queTargetEditError(TDataSet &)
 {
-    const QString sName = std::exchange(m_sRowSavePoint, QString());
-    if (sName.isEmpty() || !m_Connection)
-        return;
-    try {
-        m_Connection->ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sName);
-    } catch (const std::exception &e) {
-        // The write's own failure is what the user sees.
-        GlobalLogger().WriteError(ExceptionMessage(e));
-    }
+    m_RowWriteFrame.RollBack();
 }
 
 void TfrmSqlQuery::queTargetAfterPost(TDataSet &DataSet)
 {
-    const QString sSavePoint = std::exchange(m_sRowSavePoint, QString());
-    if (!sSavePoint.isEmpty() && m_Connection)
-        m_Connection->ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint);
+    m_RowWriteFrame.End(true);
     if (DataSet.CachedUpdates()) {
         btApplyUpdates->show();
         btCancelUpdates->show();

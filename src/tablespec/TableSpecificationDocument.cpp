@@ -46,40 +46,6 @@ QString UniqueText(const TIndexInfo &Index)
     return Index.IsUnique() ? QStringLiteral("Yes") : QString();
 }
 
-QString TriggerEventText(const TTriggerInfo &Trigger)
-{
-    QStringList events;
-    if (Trigger.UseInsert)
-        events << QStringLiteral("Insert");
-    if (Trigger.UseUpdate)
-        events << QStringLiteral("Update")
-                + (Trigger.ColumnNames.isEmpty() ? QString() : u'(' + Trigger.ColumnNames + u')');
-    if (Trigger.UseDelete)
-        events << QStringLiteral("Delete");
-    return events.join(u',');
-}
-
-QString TriggerTimingText(TTriggerTiming Timing)
-{
-    switch (Timing) {
-    case ttBeforeStatement:
-        return QStringLiteral("Before statement");
-    case ttBeforeRow:
-        return QStringLiteral("Before row");
-    case ttAfterRow:
-        return QStringLiteral("After row");
-    case ttAfterStatement:
-        return QStringLiteral("After statement");
-    case ttInsteadOf:
-        return QStringLiteral("Instead of");
-    case ttCompound:
-        return QStringLiteral("Compound");
-    case ttUnknown:
-        break;
-    }
-    return QString();
-}
-
 std::optional<TFkOtherTable> FkOtherTable(
     const TFKInfo &Fk, const QString &sSchema, const QString &sTable, bool bReferenced)
 {

@@ -62,9 +62,6 @@ QString ReplacePageNameChars(const QString &sName);
 QString NotNullText(bool bNotNull, const QString &sColumn, const QString &sPrimaryKeys);
 // "制約" for a unique constraint, "Yes" for a unique index, else empty.
 QString UniqueText(const TIndexInfo &Index);
-// "Insert", "Update(columns)" and "Delete" as present, joined by ",".
-QString TriggerEventText(const TTriggerInfo &Trigger);
-QString TriggerTimingText(TTriggerTiming Timing);
 // A failure no fallback may hide: a cancel, or the connection busy with or
 // cancelling another run.
 bool EndsTheRun(const EVelqError &e);

@@ -620,3 +620,62 @@ TEST(MemDataSet, CopiesAnotherDataSetAndEmpties)
     EXPECT_TRUE(copy.Fields(1)->IsNull());
     EXPECT_THROW(copy.FieldDefs(), EVelqError);
 }
+
+TEST(DataSet, InsertEditCancelAndCloseEventsAndARefusedBeginChangesNothing)
+{
+    auto ds = OpenCounting(2, 10);
+    QStringList events;
+    auto record = [&events](const char *pName) { return [&events, pName](TDataSet &) { events << QLatin1String(pName); }; };
+    ds->SetBeforeInsert(record("beforeInsert"));
+    ds->SetAfterInsert(record("afterInsert"));
+    ds->SetBeforeEdit(record("beforeEdit"));
+    ds->SetAfterCancel(record("afterCancel"));
+    ds->SetAfterClose(record("afterClose"));
+    ds->Insert();
+    ds->Cancel();
+    ds->Edit();
+    ds->Cancel();
+    EXPECT_EQ(events, (QStringList { "beforeInsert", "afterInsert", "afterCancel", "beforeEdit", "afterCancel" }));
+
+    // A refusal before the start leaves the data set browsing.
+    ds->SetBeforeEdit([](TDataSet &) { throw EVelqAbort(); });
+    ds->SetBeforeInsert([](TDataSet &) { throw EVelqAbort(); });
+    EXPECT_THROW(ds->Edit(), EVelqAbort);
+    EXPECT_THROW(ds->Append(), EVelqAbort);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->RecordCount(), 2);
+    events.clear();
+    ds->Close();
+    EXPECT_EQ(events, QStringList { "afterClose" });
+}
+
+TEST(DataSet, RefreshReadsTheRowsAgainAndKeepsFieldsAndPosition)
+{
+    TCountingCursor *cursor = nullptr;
+    auto ds = OpenCounting(25, 10, &cursor);
+    TField *pName = ds->Fields(1);
+    pName->SetDisplayLabel(QStringLiteral("label"));
+    ds->SetRecNo(7);
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("local"));
+    // The pending edit is posted (no writer), then replaced by the server's.
+    ds->Refresh();
+    EXPECT_EQ(cursor->nOpens, 2);
+    EXPECT_EQ(ds->Fields(1), pName);
+    EXPECT_EQ(pName->DisplayLabel(), QStringLiteral("label"));
+    EXPECT_EQ(ds->RecNo(), 7);
+    EXPECT_EQ(pName->AsString(), QStringLiteral("name7"));
+    // As many rows as were held (whole blocks), all when all were.
+    EXPECT_EQ(ds->RecordCount(), 10);
+    ds->Last();
+    ds->Refresh();
+    EXPECT_EQ(ds->RecordCount(), 25);
+    EXPECT_EQ(ds->RecNo(), 25);
+
+    ds->SetCachedUpdates(true);
+    ds->Edit();
+    ds->Fields(1)->SetAsString(QStringLiteral("cached"));
+    ds->Post();
+    EXPECT_THROW(ds->Refresh(), EVelqError);
+    EXPECT_EQ(ds->Fields(1)->AsString(), QStringLiteral("cached"));
+}

@@ -35,3 +35,37 @@ void TTriggerList::AddTrigger(const QString &sFullTriggerName, const QString &sS
     info->WithEncryption = bWithEncription;
     m_ssList.AddObject(sFullTriggerName, std::move(info));
 }
+
+QString TriggerEventText(const TTriggerInfo &Trigger)
+{
+    QStringList events;
+    if (Trigger.UseInsert)
+        events << QStringLiteral("Insert");
+    if (Trigger.UseUpdate)
+        events << QStringLiteral("Update")
+                + (Trigger.ColumnNames.isEmpty() ? QString() : u'(' + Trigger.ColumnNames + u')');
+    if (Trigger.UseDelete)
+        events << QStringLiteral("Delete");
+    return events.join(u',');
+}
+
+QString TriggerTimingText(TTriggerTiming Timing)
+{
+    switch (Timing) {
+    case ttBeforeStatement:
+        return QStringLiteral("Before statement");
+    case ttBeforeRow:
+        return QStringLiteral("Before row");
+    case ttAfterRow:
+        return QStringLiteral("After row");
+    case ttAfterStatement:
+        return QStringLiteral("After statement");
+    case ttInsteadOf:
+        return QStringLiteral("Instead of");
+    case ttCompound:
+        return QStringLiteral("Compound");
+    case ttUnknown:
+        break;
+    }
+    return QString();
+}

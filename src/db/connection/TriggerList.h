@@ -56,3 +56,9 @@ public:
         const QString &sColumnNames, bool bUseInsert, bool bUseUpdate, bool bUseDelete, TTriggerTiming Timing,
         bool bEnabled, bool bEnabledSupport, const QString &sWhenExpression, bool bWithEncription);
 };
+
+// "Insert", "Update(columns)" and "Delete" as present, joined by ",".
+QString TriggerEventText(const TTriggerInfo &Trigger);
+// "Before statement", "Before row", "After row", "After statement",
+// "Instead of", "Compound"; empty for ttUnknown.
+QString TriggerTimingText(TTriggerTiming Timing);

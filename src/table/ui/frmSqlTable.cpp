@@ -82,6 +82,8 @@ TfrmSqlTable::TfrmSqlTable(IDocumentHost *pHost, QWidget *pParent)
 TfrmSqlTable::~TfrmSqlTable()
 {
     // FormDestroy. A read still running on the result set ends first.
+    m_bDestroying = true;
+    m_RowWriteFrame.End();
     if (m_Fetch)
         m_Fetch->Wait();
     m_Fetch.reset();
@@ -119,6 +121,8 @@ void TfrmSqlTable::FormCreate()
     pLayout->addWidget(pnlTableList);
     CreateSheets();
     pLayout->addWidget(pageMain, 1);
+    CreateEditMenu();
+    CreateInfoTabs();
 
     const TKqOption &option = GlobalOption();
     IMainWindowService &main = ShellServices().MainWindow();
@@ -171,9 +175,6 @@ void TfrmSqlTable::CreateMenus()
                 [this, pHandler] { GuardHandler([this, pHandler] { (this->*pHandler)(); }); });
         return pAction;
     };
-    // Record paste belongs to the grid commands; it stands here so that a
-    // read-only connection can turn it off.
-    menuEditPasteRecord = add(menuEdit, "menuEditPasteRecord", QStringLiteral("レコードの貼り付け"), {}, nullptr);
     menuTableRefresh = add(menuTable, "menuTableRefresh", QStringLiteral("最新表示(&N)"), QKeySequence(Qt::Key_F5),
         &TfrmSqlTable::menuTableRefreshClick);
     menuTableCondition = add(menuTable, "menuTableCondition", QStringLiteral("条件とソート順(&G) ..."),
@@ -183,6 +184,18 @@ void TfrmSqlTable::CreateMenus()
     menuTableInport = add(menuTable, "menuTableInport", QStringLiteral("CSV/TSVインポート(&I)..."), {}, nullptr);
     menuTableCreateTestData
         = add(menuTable, "menuTableCreateTestData", QStringLiteral("テスト用ダミーデータ作成(&T)..."), {}, nullptr);
+    menuTable->addSeparator();
+    menuTableApplyUpdates = add(menuTable, "menuTableApplyUpdates", QStringLiteral("サーバーに編集を反映"),
+        QKeySequence(Qt::CTRL | Qt::Key_S), &TfrmSqlTable::btApplyUpdatesClick);
+    menuTableCancelUpdate = add(menuTable, "menuTableCancelUpdate", QStringLiteral("ローカルの編集を破棄"), {},
+        &TfrmSqlTable::btCancelUpdatesClick);
+    // The apply button's own key, as its hint names it.
+    auto *pApplyKey = new QAction(this);
+    pApplyKey->setObjectName(QStringLiteral("actApplyUpdatesKey"));
+    pApplyKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S));
+    pApplyKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(pApplyKey);
+    connect(pApplyKey, &QAction::triggered, this, [this] { GuardHandler([this] { btApplyUpdatesClick(); }); });
     // The window shows its menus in the main menu bar only.
     MainMenu1->hide();
 
@@ -193,7 +206,7 @@ void TfrmSqlTable::CreateMenus()
     popmenuInfoReload = popmenuInfo->addAction(QStringLiteral("情報の更新(&R)"));
     popmenuInfoReload->setObjectName(QStringLiteral("popmenuInfoReload"));
     connect(popmenuInfoReload, &QAction::triggered, this, [this] {
-        GuardHandler([this] { ReloadInformationTab(TSheet(pageMain->currentIndex())); });
+        GuardHandler([this] { popmenuInfoReloadClick(); });
     });
 }
 
@@ -205,9 +218,14 @@ void TfrmSqlTable::CreateToolbar(QWidget *pSheet)
     pBar->setContentsMargins(2, 2, 2, 2);
     btCondition = NewToolButton(pnlToolbar, "btCondition", QStringLiteral("条件"), QStringLiteral("Where条件の指定"));
     btRefresh = NewToolButton(pnlToolbar, "btRefresh", QStringLiteral("再読込"), QStringLiteral("最新表示"));
-    btCut = NewToolButton(pnlToolbar, "btCut", QStringLiteral("切り取り"), QString());
-    btCopy = NewToolButton(pnlToolbar, "btCopy", QStringLiteral("コピー"), QString());
-    btPaste = NewToolButton(pnlToolbar, "btPaste", QStringLiteral("貼り付け"), QString());
+    btCut = NewToolButton(pnlToolbar, "btCut", QStringLiteral("切り取り"), QStringLiteral("レコードの切り取り (Ctrl+X)"));
+    btCopy = NewToolButton(pnlToolbar, "btCopy", QStringLiteral("コピー"), QStringLiteral("レコードのコピー (Ctrl+C)"));
+    btPaste = NewToolButton(pnlToolbar, "btPaste", QStringLiteral("貼り付け"),
+        QStringLiteral("レコードの貼り付け (Ctrl+V)  (ExcelやTSVから。 ZWSP + '(NULL)' + ZWSP  は NULL "
+                       "として扱われます(ZWSPはU+200Bで幅0の空白文字です))"));
+    SpeedButton1 = NewToolButton(
+        pnlToolbar, "SpeedButton1", QStringLiteral("全体をコピー"), QStringLiteral("結果セットを全体をコピー (Shift+Ctrl+C)"));
+    CreateNavigator(pnlToolbar);
     btImport = NewToolButton(pnlToolbar, "btImport", QStringLiteral("インポート"), QStringLiteral("CSV/TSVからデータをインポート"));
     btTableCreateTestData = NewToolButton(pnlToolbar, "btTableCreateTestData", QStringLiteral("テストデータ"),
         QStringLiteral("テスト用ダミーデータ作成"));
@@ -228,14 +246,16 @@ void TfrmSqlTable::CreateToolbar(QWidget *pSheet)
     txMarker->setObjectName(QStringLiteral("txMarker"));
     txMarker->setPlaceholderText(QStringLiteral("マーカー"));
     txMarker->setMaximumWidth(120);
-    btApplyUpdates = NewToolButton(pnlToolbar, "btApplyUpdates", QStringLiteral("反映"), QString());
-    btCancelUpdates = NewToolButton(pnlToolbar, "btCancelUpdates", QStringLiteral("取消"), QString());
+    btApplyUpdates = NewToolButton(pnlToolbar, "btApplyUpdates", QStringLiteral("反映"),
+        QStringLiteral("ローカルで行った変更をサーバーへ反映します。(Shift+Ctrl+S)"));
+    btCancelUpdates
+        = NewToolButton(pnlToolbar, "btCancelUpdates", QStringLiteral("取消"), QStringLiteral("ローカルで行った変更を取り消します。"));
     btApplyUpdates->hide();
     btCancelUpdates->hide();
     lbLTableName = new QLabel(pnlToolbar);
     lbLTableName->setObjectName(QStringLiteral("lbLTableName"));
-    for (QWidget *pWidget : std::initializer_list<QWidget *> { btCondition, btRefresh, btCut, btCopy, btPaste,
-             btImport, btTableCreateTestData, btEditComment, lbRecordCount, btReloadUnlimited, btApplyUpdates,
+    for (QWidget *pWidget : std::initializer_list<QWidget *> { DBNavigator1, btCondition, btRefresh, btCut, btCopy,
+             btPaste, SpeedButton1, btImport, btTableCreateTestData, btEditComment, lbRecordCount, btReloadUnlimited, btApplyUpdates,
              btCancelUpdates, ckUseFilter, ckCommentToLabel, ckSoftDeleteDisabler, txMarker, lbLTableName })
         pBar->addWidget(pWidget);
     pBar->addStretch(1);
@@ -247,6 +267,19 @@ void TfrmSqlTable::CreateToolbar(QWidget *pSheet)
     wire(btCondition, &TfrmSqlTable::menuTableConditionClick);
     wire(btRefresh, &TfrmSqlTable::menuTableRefreshClick);
     wire(btReloadUnlimited, &TfrmSqlTable::btReloadUnlimitedClick);
+    wire(btApplyUpdates, &TfrmSqlTable::btApplyUpdatesClick);
+    wire(btCancelUpdates, &TfrmSqlTable::btCancelUpdatesClick);
+    wire(btCut, &TfrmSqlTable::menuEditCutRecordClick);
+    wire(btCopy, &TfrmSqlTable::menuEditCopyRecordClick);
+    wire(btPaste, &TfrmSqlTable::menuEditPasteRecordClick);
+    wire(SpeedButton1, &TfrmSqlTable::menuEditHtmlCopyDataSetClick);
+    // The whole result set by its key, while the item itself stays hidden.
+    auto *pWholeKey = new QAction(this);
+    pWholeKey->setObjectName(QStringLiteral("actHtmlCopyDataSetKey"));
+    pWholeKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_C));
+    pWholeKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(pWholeKey);
+    connect(pWholeKey, &QAction::triggered, this, [this] { GuardHandler([this] { menuEditHtmlCopyDataSetClick(); }); });
     connect(ckCommentToLabel, &QCheckBox::clicked, this, [this] { GuardHandler([this] { DisplayLabelSetting(); }); });
     connect(txMarker, &QLineEdit::textChanged, this, [this](const QString &sText) { gridData->SetMarker(sText); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldText.h"
+#include "db/connection/KqRowWriteFrame.h"
 #include "shell/CatalogWait.h"
 #include "shell/KqMdiClientBase.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -46,12 +48,16 @@ class TfrmTableCondition;
 // (OnTableSqlTerminate) takes the result set over, prepares its fields and
 // reads the remaining rows on a worker while the window stays usable.
 //
+// Row editing (frmSqlTableEdit.cpp): the data-set handlers installed on each
+// new result set confirm on production databases, begin the automatic
+// transaction, protect a PostgreSQL transaction with a savepoint, prepare the
+// values and log the generated statements; cached edits are applied or
+// cancelled by the two buttons. The Edit menu's commands are in
+// frmSqlTableEditMenu.cpp, the information tabs in frmSqlTableInfo.cpp.
+//
 // Hooks that later work fills (their bodies are empty here, the calls are
-// in place): the data-set handlers installed on each new result set
-// (DataSetBeforePost ... DataSetFilterRecord: row editing and the
-// client-side filter), pageMainChange's information-tab reload
-// (ReloadInformationTab), and the grid's column-enter handler
-// (gridDataColEnter).
+// in place): the client-side filter (DataSetFilterRecord) and the grid's
+// column-enter handler (gridDataColEnter).
 class TfrmSqlTable : public TfrmKqMdiClientBase
 {
     Q_OBJECT
@@ -133,6 +139,54 @@ public:
     void btReloadUnlimitedClick();
     void pageMainChange();
 
+    // ---- Row editing (frmSqlTableEdit.cpp)
+    // Writes the cached edits to the server; a failure keeps the buttons and
+    // the flag.
+    void btApplyUpdatesClick();
+    // Discards the cached edits after the question.
+    void btCancelUpdatesClick();
+    // The navigator's delete: the rows selected in the grid (else the
+    // current one) after one question.
+    void NavigatorDelete();
+    // The savepoint set before the current post or delete, or empty.
+    const QString &PostgreSQLSavePointName() const { return m_sPostgreSQL_SavePointName; }
+
+    // ---- Edit menu (frmSqlTableEditMenu.cpp)
+    void menuEditPopup();
+    void menuEditEditModeClick();
+    void menuEditBlobClick();
+    void menuEditSetNullClick();
+    void menuEditCutRecordClick();
+    void menuEditCopyRecordClick();
+    void menuEditPasteRecordClick();
+    void menuEditHtmlCopyDataSetClick();
+    void menuEditSelectAllClick();
+    void CopyMarkdown(bool bAlignColumns);
+    void CopyCsv();
+    void CopyHtmlSource();
+    void CopyJson();
+    void CopyDbUnit();
+    void CopyInsertStatements();
+    void CopyUpdateStatements();
+    // Tests answer the statement dialog here instead of showing it: the
+    // dialog's modal result (mrOk or mrCancel).
+    std::function<int(class TfrmTableCreateInsert &)> OnShowCreateInsert;
+
+    // ---- Information tabs (frmSqlTableInfo.cpp)
+    void ReloadFieldInfo();
+    void ReloadIndexInfo();
+    void ReloadConstraintsInfo();
+    void ReloadFkInfo();
+    void ReloadFkPkInfo();
+    void ReloadTriggerInfo();
+    void ReloadExtendPropertyInfo();
+    void ReloadSource();
+    void popmenuInfoPopup();
+    void popmenuInfoReloadClick();
+    void gridFieldDblClick();
+    // The row under the pointer of a foreign-key grid opens its other table.
+    void gridFkDblClick(TStringGrid &Grid, int nRow);
+
     // ---- State
     TKqExConnection *Connection() const { return m_Connection; }
     // The current result set, or none; the window keeps it.
@@ -174,6 +228,15 @@ public:
     QToolButton *btReloadUnlimited = nullptr;
     QToolButton *btApplyUpdates = nullptr;
     QToolButton *btCancelUpdates = nullptr;
+    // The navigator: edit, post, refresh, cancel, delete and insert.
+    QWidget *DBNavigator1 = nullptr;
+    QToolButton *nbEdit = nullptr;
+    QToolButton *nbPost = nullptr;
+    QToolButton *nbRefresh = nullptr;
+    QToolButton *nbCancel = nullptr;
+    QToolButton *nbDelete = nullptr;
+    QToolButton *nbInsert = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
     QWidget *pnlFilter = nullptr;
     TCodeAssistEditor *memoFilter = nullptr;
     TKVDBGrid *gridData = nullptr;
@@ -191,7 +254,17 @@ public:
     QMenuBar *MainMenu1 = nullptr;
     QMenu *menuEdit = nullptr;
     QMenu *menuTable = nullptr;
+    QAction *menuEditEditMode = nullptr;
+    QAction *menuEditBlob = nullptr;
+    QAction *menuEditSetNull = nullptr;
+    QAction *menuEditCutRecord = nullptr;
+    QMenu *menuEditCopyWithFormat = nullptr;
+    QAction *menuEditCopyRecord = nullptr;
     QAction *menuEditPasteRecord = nullptr;
+    QAction *menuEditHtmlCopyDataSet = nullptr;
+    QAction *menuEditSelectAll = nullptr;
+    QAction *menuTableApplyUpdates = nullptr;
+    QAction *menuTableCancelUpdate = nullptr;
     QAction *menuTableRefresh = nullptr;
     QAction *menuTableCondition = nullptr;
     QAction *menuTableInport = nullptr;
@@ -239,16 +312,54 @@ private:
         return std::move(*Result);
     }
 
+    // ---- Row editing (frmSqlTableEdit.cpp)
+    void CreateNavigator(QWidget *pParent);
+    void DataSetBeforeInsert(TDataSet &DataSet);
+    void DataSetBeforeEdit(TDataSet &DataSet);
+    void DataSetBeforePost(TDataSet &DataSet);
+    void DataSetAfterPost(TDataSet &DataSet);
+    void DataSetBeforeDelete(TDataSet &DataSet);
+    void DataSetAfterDelete(TDataSet &DataSet);
+    void DataSetAfterInsert(TDataSet &DataSet);
+    void DataSetAfterScroll(TDataSet &DataSet);
+    void DataSetAfterClose(TDataSet &DataSet);
+    void DataSetPostError(TDataSet &DataSet);
+    void DataSetDeleteError(TDataSet &DataSet);
+    void AutoTransaction();
+    // Empties the savepoint name and, inside a PostgreSQL transaction, sets
+    // a new savepoint in a busy reservation that lasts until the write ends.
+    void SetSavePoint();
+    // The buttons, the flag and the status text of cached edits.
+    void ShowUpdateDataCached();
+    void EndUpdateDataCached();
+    void LogGeneratedStatements();
+    // Re-reads the rows after a post (TablePostOnReload); a second failure is
+    // shown as its own error: the post is done.
+    void ReloadAfterPost(TDataSet &DataSet);
+    void UpdateNavigator();
+
+    // ---- Edit menu (frmSqlTableEditMenu.cpp)
+    void CreateEditMenu();
+    // Runs a grid copy with whole texts (vtemAll) and the copy-time option.
+    void RunCopy(bool bWholeText, bool bCopyTime, const std::function<void()> &Copy);
+    TDataSet &RequireDataSet() const;
+
+    // ---- Information tabs (frmSqlTableInfo.cpp)
+    void CreateInfoTabs();
+    void ReloadInformationTab(TSheet Sheet);
+    // Raises "SQLを処理中のためこの動作は行えません" while the connection
+    // runs a statement.
+    void CheckInfoReload() const;
+    // The foreign keys of one side: this table's (gridFk) or those referring
+    // to it (gridFkPk).
+    void ReloadFkGrid(TStringGrid &Grid, bool bReferencedSide);
+    void SetupInfoGrid(TStringGrid &Grid, const QStringList &ssTitles);
+    // Shows the whole text of a cut cell in the hint window, else hides it.
+    void gridInfoMouseMove(TStringGrid &Grid, const QPoint &Pos);
+    void DrawInfoCell(TStringGrid &Grid, int nCol, int nRow, const QRect &Rect, bool bSelected);
+
     // ---- Hooks filled by later work: empty here.
-    void DataSetBeforePost(TDataSet &) { }
-    void DataSetAfterPost(TDataSet &) { }
-    void DataSetBeforeDelete(TDataSet &) { }
-    void DataSetAfterDelete(TDataSet &) { }
-    void DataSetAfterScroll(TDataSet &) { }
-    void DataSetPostError(TDataSet &) { }
-    void DataSetDeleteError(TDataSet &) { }
     bool DataSetFilterRecord(const TDataSet &) const { return true; }
-    void ReloadInformationTab(TSheet) { }
     void gridDataColEnter() { }
 
     TKqExConnection *m_Connection = nullptr;
@@ -277,6 +388,14 @@ private:
     bool m_bCachedUpdates = false;
     bool m_bUpdateDataCached = false;
     bool m_bProductionConfirmed = false;
+    QString m_sPostgreSQL_SavePointName;
+    // Holds the connection from the savepoint to the end of the row's write.
+    TKqRowWriteFrame m_RowWriteFrame;
+    int m_SoftDeleteDisablerCache_RecNo = -1;
+    bool m_SoftDeleteDisablerCache_Disable = false;
+    // Set while the window itself is closing: a result set closing then
+    // closes nothing more.
+    bool m_bDestroying = false;
     bool m_bNumericScale = false;
     TViewTextEventMode m_ViewTextEventMode = vtemShort;
     QString m_sCsvFileName;

@@ -261,6 +261,10 @@ void TfrmSqlTable::FetchRemainingRows(quint64 nLoad)
 
 void TfrmSqlTable::InstallDataSetHandlers(TDataSet &DataSet)
 {
+    DataSet.SetBeforeInsert([this](TDataSet &D) { DataSetBeforeInsert(D); });
+    DataSet.SetBeforeEdit([this](TDataSet &D) { DataSetBeforeEdit(D); });
+    DataSet.SetAfterInsert([this](TDataSet &D) { DataSetAfterInsert(D); });
+    DataSet.SetAfterClose([this](TDataSet &D) { DataSetAfterClose(D); });
     DataSet.SetBeforePost([this](TDataSet &D) { DataSetBeforePost(D); });
     DataSet.SetAfterPost([this](TDataSet &D) { DataSetAfterPost(D); });
     DataSet.SetBeforeDelete([this](TDataSet &D) { DataSetBeforeDelete(D); });
