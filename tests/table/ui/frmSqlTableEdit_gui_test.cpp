@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QRadioButton>
 #include <QLabel>
 #include <QClipboard>
@@ -527,3 +528,22 @@ TEST_P(frmSqlTableTabs, KeysIndexesConstraintsForeignKeysAndTriggersShowOnTheirT
 
 INSTANTIATE_TEST_SUITE_P(Products, frmSqlTableTabs,
     ::testing::Values(TProduct { "PostgreSQL", velqtest::kPostgres }, TProduct { "MariaDB", velqtest::kMySql }));
+
+TEST_F(frmSqlTableEdit, AColumnRowDoubleClickedLoadsTheDataAndSelectsItsField)
+{
+    Start(QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Files.filePath(QStringLiteral("t.db")));
+    MakeTable(QString(), QStringLiteral("Cols"), 2);
+    GlobalOption().TableInitialTab = 1;
+    TfrmSqlTable *pWindow = OpenFromTree(QStringLiteral("Cols"));
+    ASSERT_TRUE(pWindow);
+    ASSERT_FALSE(pWindow->GetDataSet());
+    EXPECT_EQ(pWindow->gridField->Cells(3, 2), QStringLiteral("name"));
+    pWindow->popmenuInfoPopup();
+    EXPECT_EQ(pWindow->popmenuInfoReload->text(), QStringLiteral("カラムの再読み込み(&R)"));
+    pWindow->gridField->SetRow(2);
+    pWindow->gridFieldDblClick();
+    ASSERT_TRUE(pWindow->GetDataSet());
+    EXPECT_EQ(pWindow->pageMain->currentWidget(), pWindow->Sheet(TfrmSqlTable::shData));
+    ASSERT_TRUE(pWindow->gridData->SelectedField());
+    EXPECT_EQ(pWindow->gridData->SelectedField()->FieldName(), QStringLiteral("name"));
+}
