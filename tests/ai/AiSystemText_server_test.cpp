@@ -1,5 +1,6 @@
 #include "AiCatalogTestSupport.h"
 #include "AiTestSupport.h"
+#include "ai/AiLogicalName.h"
 #include "ai/AiSystemText.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
@@ -120,6 +121,21 @@ TEST_F(AiSystemTextPgTest, GoldenPrompts)
                   QString(), bNoAbort, {}),
         sHead + QStringLiteral("Please reply answer and description.\r\n"));
     EXPECT_TRUE(m_Server.Requests().isEmpty());
+}
+
+// The logical-name dialog sends the compact answer-only prompt.
+TEST_F(AiSystemTextPgTest, LogicalNamePromptIsTheAnswerOnlyPrompt)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg, TestSchema("ailn"),
+        { QStringLiteral("create table %1.emp(id integer NOT NULL PRIMARY KEY, name character varying(20), "
+                         "created timestamp)"),
+            QStringLiteral("comment on column %1.emp.name is '氏名'") });
+    bool bAbort = false;
+    EXPECT_EQ(BuildAiLogicalNameSystemText(connection, { m_sSchema + QStringLiteral(".emp") }, bAbort, {}),
+        kHead.arg(connection.GetRDBMSName(), m_sSchema) + QStringLiteral("Please reply answer only.\r\n")
+            + QStringLiteral("Below are the table definitions.\r\n\r\n```\r\n"
+                             "emp(id int:PK REQUIRED, name string /*氏名*/, created timestamp)\r\n```\r\n"));
 }
 
 TEST_F(AiSystemTextPgTest, ViewsPartitionsIndexesAndKeys)
