@@ -238,6 +238,23 @@ bool IMainWindowService::AiModifySql(QWidget *, const QString &, QString &)
     return false;
 }
 
+void IMainWindowService::ShowAiLogicalName(QWidget *, TKqExConnection &)
+{
+    GlobalLogger().Write(QStringLiteral("AI logical-name dialog (no main window): not shown"));
+}
+
+int IMainWindowService::ShowERAiLogicalName(QWidget *, TERDocument &)
+{
+    GlobalLogger().Write(QStringLiteral("AI ER logical-name dialog (no main window): cancelled"));
+    return IDCANCEL;
+}
+
+bool IMainWindowService::ShowERAi(QWidget *, QString &)
+{
+    GlobalLogger().Write(QStringLiteral("AI ER change dialog (no main window): cancelled"));
+    return false;
+}
+
 bool IMainWindowService::ShowSoftDeleteDisabler(QString &, TKqExConnection *, const QString &, TDataSet *)
 {
     GlobalLogger().Write(QStringLiteral("Soft-delete condition dialog (no main window): cancelled"));

@@ -222,8 +222,23 @@ public:
         std::function<bool(QWidget *, TAiPersona &, const QStringList &)> EditAiPersona;
         std::function<bool(QWidget *, TAiPersona &, const QStringList &)> EditAiEmbedding;
         std::function<bool(QWidget *, const QString &, QString &)> AiModifySql;
+        std::function<void(QWidget *, TKqExConnection &)> AiLogicalName;
+        std::function<int(QWidget *, TERDocument &)> ERAiLogicalName;
+        std::function<bool(QWidget *, QString &)> ERAi;
     };
     virtual void RegisterAiDialogs(TAiDialogs) { }
+    // The dialog that asks the AI for logical names of the connection's
+    // tables and writes them as comments, modal over pOwner. Headless:
+    // logged.
+    virtual void ShowAiLogicalName(QWidget *pOwner, TKqExConnection &Connection);
+    // The dialog that asks the AI for logical names of the document's
+    // entities and attributes and writes them into it, modal over pOwner:
+    // answers IDOK when names were applied. Headless: logged, IDCANCEL.
+    virtual int ShowERAiLogicalName(QWidget *pOwner, TERDocument &Document);
+    // The dialog asking what the AI should change in a diagram, modal over
+    // pOwner: true on OK with sUserMessage the instruction (the persona is
+    // the selected one). Headless: logged, Cancel.
+    virtual bool ShowERAi(QWidget *pOwner, QString &sUserMessage);
     // The names of the map tile servers, in list order. Headless: none.
     virtual QStringList TileServerNames() const;
     // The result-comparison windows of the table data editor, used by the SQL

@@ -233,6 +233,7 @@ void TfrmSqlEx::CreateMenus()
     SetupTableSpecificationMenu(menuDB);
     SetupERMenu(menuDB);
     SetupControlPanelMenu(menuDB);
+    SetupAiLogicalNameMenu(menuDB);
     SetupTransactionMenu(menuDB);
     QAction *menuDBRunSqlScript = menuDB->addAction(QStringLiteral("SQLスクリプトファイルの実行(&X)..."));
     menuDBRunSqlScript->setObjectName(QStringLiteral("menuDBRunSqlScript"));

@@ -237,6 +237,29 @@ public:
         return m_AiDialogs.AiModifySql ? m_AiDialogs.AiModifySql(pOwner, sSql, sUserMessage)
                                        : IMainWindowService::AiModifySql(pOwner, sSql, sUserMessage);
     }
+    void ShowAiLogicalName(QWidget *pOwner, TKqExConnection &Connection) override
+    {
+        if (m_AiDialogs.AiLogicalName)
+            m_AiDialogs.AiLogicalName(pOwner, Connection);
+        else
+            IMainWindowService::ShowAiLogicalName(pOwner, Connection);
+    }
+    int ShowERAiLogicalName(QWidget *pOwner, TERDocument &Document) override
+    {
+        return m_AiDialogs.ERAiLogicalName ? m_AiDialogs.ERAiLogicalName(pOwner, Document)
+                                           : IMainWindowService::ShowERAiLogicalName(pOwner, Document);
+    }
+    bool ShowERAi(QWidget *pOwner, QString &sUserMessage) override
+    {
+        return m_AiDialogs.ERAi ? m_AiDialogs.ERAi(pOwner, sUserMessage)
+                                : IMainWindowService::ShowERAi(pOwner, sUserMessage);
+    }
+    // The database menu's and the tree's AI logical-name command, open on a
+    // connection that is neither read-only nor without comments
+    // (frmSqlExAiLogicalName.cpp).
+    void SetupAiLogicalNameMenu(QMenu *pMenu);
+    void AddAiTreeItems(QMenu &Menu);
+    void AiLogicalNameCommand();
     // The object-tool dialogs the program's entry registered, without them
     // the headless answers; and the tree's SQL template command, offered on
     // a table node of an open connection (frmSqlExDbTools.cpp).

@@ -53,6 +53,13 @@ void TAiTableItemDelegate::paint(QPainter *pPainter, const QStyleOptionViewItem 
     const QVariant picture = Index.data(kPictureRole);
     if (!picture.isValid()) {
         pPainter->drawText(rect.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sName);
+        // An entity row: its logical name follows without a picture.
+        if (const QVariant comment = Index.data(kCommentRole); comment.isValid()) {
+            const int nNoteLeft = rect.left() + 1 + Option.fontMetrics.horizontalAdvance(sName + QStringLiteral("AA"));
+            UseCommentStyle(*pPainter, Option.font, bSelected);
+            pPainter->drawText(QRect(nNoteLeft, rect.top(), qMax(0, rect.right() - nNoteLeft), rect.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, comment.toString());
+        }
         pPainter->restore();
         return;
     }

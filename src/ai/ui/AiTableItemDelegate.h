@@ -6,7 +6,8 @@
 class TCodeAssistImageList;
 class TTableInfo;
 
-// Rows of the AI table pickers: a schema row is its name; a table row is the
+// Rows of the AI table pickers: a schema row is its name; an entity row (no
+// picture, a comment) its name and the comment; a table row is the
 // code-assist picture of its kind (2 table, 3 view, 4 synonym or system
 // table), the full name, the kind label and the comment in the SQL editor's
 // comment style (its colour unless the row is selected).
