@@ -196,7 +196,7 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
     EXPECT_EQ(Layout(Menu("menuDB")),
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
-            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
+            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable", "menuDBAi>", "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
             "<", "menuDBShowControlPanel", "menuDBReloadCurrent", "-", "menuSqlAddDatabase", "menuDBReload", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
     EXPECT_EQ(Layout(Menu("menuSQL")), (QStringList { "menuSqlRunHistory", "menuSqlParam" }));
