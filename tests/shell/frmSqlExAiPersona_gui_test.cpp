@@ -80,7 +80,7 @@ TEST_F(AiPersonaMenu, EditingTheChosenPersona)
                                   ssNamesGiven = ssNames;
                                   return Edit(Persona);
                               },
-        {}, {} });
+        {}, {}, {}, {}, {} });
 
     Edit = [](TAiPersona &Persona) {
         Persona.Name = QStringLiteral("renamed");
