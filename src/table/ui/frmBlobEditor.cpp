@@ -194,7 +194,6 @@ void THexRowView::paintEvent(QPaintEvent *)
 
 void THexRowView::keyPressEvent(QKeyEvent *pEvent)
 {
-    bool bEdited = false;
     const int nDigit = pEvent->text().size() == 1 ? HexDigitOf(pEvent->text()[0]) : -1;
     switch (pEvent->key()) {
     case Qt::Key_Right:
@@ -210,24 +209,22 @@ void THexRowView::keyPressEvent(QKeyEvent *pEvent)
         m_Model.MoveDown();
         break;
     case Qt::Key_Insert:
-        bEdited = m_Model.InsertByte();
+        m_Model.InsertByte();
         break;
     case Qt::Key_Delete:
-        bEdited = m_Model.DeleteByte();
+        m_Model.DeleteByte();
         break;
     case Qt::Key_Backspace:
-        bEdited = m_Model.Backspace();
+        m_Model.Backspace();
         break;
     default:
         if (nDigit < 0 || pEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
             QAbstractScrollArea::keyPressEvent(pEvent);
             return;
         }
-        bEdited = m_Model.TypeDigit(nDigit);
+        m_Model.TypeDigit(nDigit);
         break;
     }
-    if (bEdited && OnEdited)
-        OnEdited();
     ModelChanged();
     pEvent->accept();
 }
@@ -392,7 +389,6 @@ TfrmBlobEditor::TfrmBlobEditor(QWidget *pParent)
     auto *pHex = new QWidget(PageControl);
     pbHexRuler = new THexRuler(pHex);
     lstHex = new THexRowView(m_Hex, pHex);
-    lstHex->OnEdited = [this] { };
     auto sendKey = [this](int nKey) {
         QKeyEvent Press(QEvent::KeyPress, nKey, Qt::NoModifier);
         QKeyEvent Release(QEvent::KeyRelease, nKey, Qt::NoModifier);

@@ -32,8 +32,6 @@ public:
     void ModelChanged();
     // The width of one character of the font.
     int CharWidth() const;
-    // Called after the data changed by a key; the form marks its state.
-    std::function<void()> OnEdited;
 
 protected:
     void paintEvent(QPaintEvent *pEvent) override;

@@ -121,6 +121,7 @@ TEST_F(ValueDialogs, TheCalendarStartsANullValueAtTodayAndNow)
     OnModal<TfrmCalendar>([&](TfrmCalendar &Dialog) {
         Shown = Dialog.Calendar->selectedDate();
         ShownTime = Dialog.TimePicker->time();
+        SaveDialogShot(Dialog, QStringLiteral("calendar.png"));
         Dialog.btCancel->click();
     });
     TfrmCalendar Calendar(nullptr);
