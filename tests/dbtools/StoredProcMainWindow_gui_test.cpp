@@ -11,6 +11,7 @@
 #include "shell/ShellFixture.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/ModalResult.h"
 
 #include "support/TestServers.h"
@@ -148,6 +149,18 @@ TEST_F(StoredProcMainWindow, EnterOnAProcedureNodeOpensTheWindow)
     if (!sScreens.isEmpty()) {
         EXPECT_TRUE(m_Window->grab().save(sScreens + QStringLiteral("/storedproc-result.png")));
     }
+
+    // The source page of the window the tree opened: the routine's text,
+    // and an applied replacement that the server runs from then on.
+    pProc->pcMain->setCurrentWidget(pProc->tsSource);
+    EXPECT_TRUE(pProc->memoSource->text().contains(QStringLiteral("generate_series"))) << pProc->memoSource->text().toStdString();
+    m_Fake.MessageBoxCalls.clear();
+    pProc->memoSource->setText(QStringLiteral("CREATE OR REPLACE FUNCTION velq_spm.rowsof(n int) returns table(i int, t text) "
+                                              "language sql as 'select g, ''new '' || g from generate_series(1, n) g'"));
+    pProc->btApplySource->click();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ソースをデータベースへ反映しました。") });
+    EXPECT_FALSE(pProc->memoSource->isModified());
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select t from velq_spm.rowsof(1)")), QStringLiteral("new 1"));
 
     // A procedure the catalog does not know: the error, and no window left.
     const int nBefore = m_Window->TabWindowCount();
