@@ -44,6 +44,14 @@ protected:
             dialog.btClose->click();
         });
     }
+    // The dialog the database menu's item opened.
+    template<class TForm> TShown FromMenu(const char *pItem, const char *pShot)
+    {
+        TShown shown;
+        RecordAndClose<TForm>(shown, pShot);
+        MenuItem(pItem)->trigger();
+        return shown;
+    }
 };
 
 // From the database menu the dialogs list every table of the current
@@ -56,12 +64,12 @@ TEST_P(TableSpecificationMenusTest, OpenedFromTheMenuAndATableNode)
     const QString sTable = CreateTable(QStringLiteral("tspec_"), QStringLiteral("id int primary key, name varchar(20)"));
     ASSERT_TRUE(MenuItem("menuDBTableSpecification"));
     ASSERT_TRUE(MenuItem("menuDBTableSpecificationCSV"));
-    TShown shown;
-    RecordAndClose<TfrmTableSpecification>(shown, "tablespec_menu.png");
-    MenuItem("menuDBTableSpecification")->trigger();
-    EXPECT_EQ(shown.sSchema, QStringLiteral("public"));
-    EXPECT_GE(shown.nListed, 1);
-    EXPECT_TRUE(shown.ssSelected.isEmpty());
+    for (const TShown &shown : { FromMenu<TfrmTableSpecification>("menuDBTableSpecification", "tablespec_menu.png"),
+             FromMenu<TfrmTableSpecificationCSV>("menuDBTableSpecificationCSV", "tablespec_csv_menu.png") }) {
+        EXPECT_EQ(shown.sSchema, QStringLiteral("public"));
+        EXPECT_GE(shown.nListed, 1);
+        EXPECT_TRUE(shown.ssSelected.isEmpty());
+    }
 
     ASSERT_TRUE(SelectTable(sTable));
     const QString sFull = QStringLiteral("public.") + sTable;
