@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class ERMouseEditorTest : public ::testing::Test
@@ -435,6 +437,19 @@ TEST_F(ERMouseEditorTest, ADroppedTableTakesAFreeNameAndItsComments)
     EXPECT_EQ(View->LName(), QStringLiteral("Withdrawals"));
     EXPECT_EQ(View->Comment, QStringLiteral("per account"));
     EXPECT_EQ(this->View.Undo.last(), QStringLiteral("エンティティの追加"));
+
+    // With snapping on, the drop point goes onto the snap grid.
+    GlobalOption().ERSnapObjectFlag = true;
+    GlobalOption().ERSnapObjectInterval = 5;
+    TERDroppedTable Snapped;
+    Snapped.TableName = QStringLiteral("SNAPPED");
+    Editor.AddEntityFromCatalog(Snapped, false, 123, 77);
+    const TERPosition *Place = dynamic_cast<TEREntity &>(*Doc().GetObj(0)).GetPosition(Doc().CurrentPage());
+    ASSERT_NE(Place, nullptr);
+    for (const auto &[nGot, nPixel] : { std::pair { Place->Left, 123 }, { Place->Top, 77 } }) {
+        EXPECT_EQ(std::fmod(nGot, 50.0f), 0) << nPixel;
+        EXPECT_LE(std::abs(nGot - Doc().P2L(nPixel)), 25) << nPixel;
+    }
 }
 
 } // namespace
