@@ -453,8 +453,16 @@ void TfrmSqlStoredProc::menuStoredProcApplySourceClick()
         } catch (...) {
             *failure = std::current_exception();
         }
-        if (bSwitched && !sPrevious.isEmpty())
-            connection.SetCurrentSchema(sPrevious);
+        // In a transaction the failed statement aborted, the switch back
+        // fails too: the statement's own error is the one to report.
+        if (bSwitched && !sPrevious.isEmpty()) {
+            try {
+                connection.SetCurrentSchema(sPrevious);
+            } catch (...) {
+                if (!*failure)
+                    *failure = std::current_exception();
+            }
+        }
     });
     // The source and the routine lists of the catalog have changed.
     connection.ClearTableListCache();

@@ -461,4 +461,15 @@ TEST_F(StoredProcPg, AFailingCreateKeepsTheEditAndTheSchema)
     EXPECT_TRUE(window.memoSource->isModified());
     EXPECT_TRUE(window.btApplySource->isEnabled());
     EXPECT_EQ(m_pConnection->GetCurrentSchema(), QStringLiteral("public"));
+
+    // Inside the user's transaction the server's own error is reported, not
+    // the failing switch back of the aborted transaction, whose rollback
+    // brings the schema back.
+    m_pConnection->BeginTrans();
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 2);
+    EXPECT_TRUE(m_Fake.MessageTexts().last().contains(QStringLiteral("no_such_column")))
+        << m_Fake.MessageTexts().last().toStdString();
+    m_pConnection->RollbackTrans();
+    EXPECT_EQ(m_pConnection->GetCurrentSchema(), QStringLiteral("public"));
 }
