@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -827,6 +828,13 @@ void TfrmBlobEditor::closeEvent(QCloseEvent *pEvent)
 void TfrmBlobEditor::showEvent(QShowEvent *pEvent)
 {
     QWidget::showEvent(pEvent);
+    // The first showing puts the window, now laid out, in the middle of the
+    // screen; later ones keep where the user moved it.
+    if (!m_bPlaced) {
+        m_bPlaced = true;
+        if (const QScreen *pScreen = screen())
+            move(pScreen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
     QPalette Pal = palette();
     Pal.setColor(QPalette::Window, ColorToQColor(ShellServices().FormAppearance().GetThemeColor()));
     setPalette(Pal);

@@ -174,6 +174,7 @@ private:
     bool m_bCanModify = false;
     bool m_bDevartLibMemoFieldBugFix = false;
     bool m_bSwitchingPage = false;
+    bool m_bPlaced = false;
     QPoint m_MouseDown { -1, -1 };
 };
 

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,8 @@ TEST_P(BlobEditorMainWindow, FilesPicturesAndTextRoundTripThroughTheServer)
     TfrmSqlQuery &Editor = Start(server);
     TfrmBlobEditor &Blob = OpenOn(Editor, "b");
     EXPECT_EQ(Blob.windowTitle(), QStringLiteral("[b] - BLOB エディタ"));
+    EXPECT_LE((Blob.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength(), 2)
+        << "centred on the screen";
     EXPECT_EQ(Blob.ActivePage(), TfrmBlobEditor::pgText);
     EXPECT_EQ(Blob.StatusText(), QStringLiteral("0 Bytes"));
     EXPECT_TRUE(Blob.btLoadFromFile->isEnabled());
