@@ -16,6 +16,7 @@
 #include "ui/components/FileDialog.h"
 #include "ui/components/GDIPlusHelper.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -326,6 +327,21 @@ TfrmBlobEditor::TfrmBlobEditor(QWidget *pParent)
     memoText->setObjectName(QStringLiteral("memoText"));
     memoText->setMarginWidth(0, 0);
     memoText->setMarginWidth(1, 0);
+    memoText->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto popupItem = [this](const char *pszName, const QString &sCaption, QKeyCombination Keys, std::function<void()> Do) {
+        auto *pAction = new QAction(sCaption, memoText);
+        pAction->setObjectName(QLatin1String(pszName));
+        pAction->setShortcut(Keys);
+        pAction->setShortcutContext(Qt::WidgetShortcut);
+        connect(pAction, &QAction::triggered, this, [this, Do] { Guarded(Do); });
+        memoText->addAction(pAction);
+    };
+    popupItem("popmenuTextUndo", QStringLiteral("元に戻す"), Qt::CTRL | Qt::Key_Z, [this] { memoText->undo(); });
+    popupItem("popmenuTextRedo", QStringLiteral("やり直し"), Qt::CTRL | Qt::Key_Y, [this] { memoText->redo(); });
+    popupItem("popmenuTextCut", QStringLiteral("切り取り"), Qt::CTRL | Qt::Key_X, [this] { memoText->cut(); });
+    popupItem("popmenuTextCopy", QStringLiteral("コピー"), Qt::CTRL | Qt::Key_C, [this] { memoText->copy(); });
+    popupItem("popmenuTextPaste", QStringLiteral("貼り付け"), Qt::CTRL | Qt::Key_V, [this] { memoText->paste(); });
+    popupItem("popmenuTextSelectAll", QStringLiteral("すべて選択"), Qt::CTRL | Qt::Key_A, [this] { memoText->selectAll(); });
     auto *pTextBar = new QHBoxLayout;
     for (QWidget *pWidget : std::initializer_list<QWidget *> { btTextCut, btTextCopy, btTextPaste, btTextApply, cmbLineBreak, cmbEncoding })
         pTextBar->addWidget(pWidget);

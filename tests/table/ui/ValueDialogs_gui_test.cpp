@@ -4,6 +4,7 @@
 #include "core/Field.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "table/FieldChoiceColor.h"
 #include "table/ui/DialogShot.h"
 #include "table/ui/frmBlobEditor.h"
@@ -13,6 +14,7 @@
 
 #include "support/FakeShellServices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -148,6 +150,23 @@ TEST(BlobEditorPages, EachPageShowsTheBoundValue)
     EXPECT_EQ(Editor.cmbLineBreak->currentIndex(), int(blbCrLf));
     EXPECT_EQ(Editor.StatusText(), QStringLiteral("%1 Bytes").arg(Text.size()));
     SaveDialogShot(Editor, QStringLiteral("blob-text.png"));
+    // The text's pop-up menu: its six items; select all takes the whole text.
+    QStringList ssItems;
+    for (const QAction *pAction : Editor.memoText->actions())
+        ssItems << pAction->text() + u' ' + pAction->shortcut().toString();
+    EXPECT_EQ(ssItems, (QStringList { "元に戻す Ctrl+Z", "やり直し Ctrl+Y", "切り取り Ctrl+X", "コピー Ctrl+C",
+                           "貼り付け Ctrl+V", "すべて選択 Ctrl+A" }));
+    Editor.memoText->actions().last()->trigger();
+    EXPECT_EQ(Editor.memoText->selectedText(), Editor.memoText->text());
+    // Its keys still undo one step at a time.
+    Editor.show();
+    const QString sShown = Editor.memoText->text();
+    Editor.memoText->setFocus();
+    QTest::keyClick(Editor.memoText, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Editor.memoText, QStringLiteral("x"));
+    QTest::keyClick(Editor.memoText, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Editor.memoText->text(), sShown);
+    Editor.hide();
     Editor.SetActivePage(TfrmBlobEditor::pgHex);
     EXPECT_EQ(Editor.HexModel().Bytes(), Text);
     SaveDialogShot(Editor, QStringLiteral("blob-hex.png"));
