@@ -48,6 +48,18 @@ TBlobPictureKind BlobPictureKind(const QByteArray &Bytes)
     return bpkNone;
 }
 
+TBlobTextKind BlobTextKind(const QString &sText)
+{
+    for (const QChar c : sText) {
+        if (c.isSpace())
+            continue;
+        if (c == u'<')
+            return btkXml;
+        return c == u'[' || c == u'{' ? btkJson : btkPlain;
+    }
+    return btkPlain;
+}
+
 QString BlobPictureKindName(TBlobPictureKind Kind)
 {
     switch (Kind) {

@@ -39,6 +39,16 @@ enum TBlobPictureKind
 TBlobPictureKind BlobPictureKind(const QByteArray &Bytes);
 QString BlobPictureKindName(TBlobPictureKind Kind);
 
+// The highlighting of the text page, by the text's first non-blank
+// character: "<" XML, "[" or "{" JSON, anything else plain.
+enum TBlobTextKind
+{
+    btkPlain,
+    btkXml,
+    btkJson
+};
+TBlobTextKind BlobTextKind(const QString &sText);
+
 // The page last chosen per data source and column, newest last, at most
 // 1024 entries (the oldest goes first).
 class TBlobPageMemory

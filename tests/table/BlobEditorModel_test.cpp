@@ -104,6 +104,10 @@ TEST(BlobEditorModel, LineBreakZoomAndPictureKind)
     EXPECT_EQ(BlobPictureKind(QByteArray::fromHex("89504E47")), bpkNone);
     EXPECT_EQ(BlobPictureKind(QByteArray::fromHex("FFD8")), bpkNone);
     EXPECT_EQ(BlobPictureKind("BM123456"), bpkNone);
+
+    for (const auto &[pszText, Kind] : { std::pair { "<?xml version=\"1.0\"?><a/>", btkXml }, { " \r\n\t<a/>", btkXml },
+             { "{\"a\": 1}", btkJson }, { "\n [1, 2]", btkJson }, { "a <b>", btkPlain }, { "", btkPlain }, { "   ", btkPlain } })
+        EXPECT_EQ(BlobTextKind(QString::fromUtf8(pszText)), Kind) << pszText;
 }
 
 TEST(BlobPageMemory, RemembersThePagePerColumnAndDropsTheOldest)

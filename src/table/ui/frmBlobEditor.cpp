@@ -16,6 +16,9 @@
 #include "ui/components/FileDialog.h"
 #include "ui/components/GDIPlusHelper.h"
 
+#include <Qsci/qscilexerjson.h>
+#include <Qsci/qscilexerxml.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -698,6 +701,24 @@ void TfrmBlobEditor::SetModifyState()
 
 void TfrmBlobEditor::ApplyDisplayOptions()
 {
+    // The highlighter follows the text before the options colour it.
+    QsciLexer *pLexer = nullptr;
+    switch (BlobTextKind(memoText->text())) {
+    case btkXml:
+        if (!m_XmlLexer)
+            m_XmlLexer = new QsciLexerXML(this);
+        pLexer = m_XmlLexer;
+        break;
+    case btkJson:
+        if (!m_JsonLexer)
+            m_JsonLexer = new QsciLexerJSON(this);
+        pLexer = m_JsonLexer;
+        break;
+    case btkPlain:
+        break;
+    }
+    if (memoText->lexer() != pLexer)
+        memoText->setLexer(pLexer);
     ShellServices().FormAppearance().ApplyForm(this);
     ShellServices().FormAppearance().ApplyEditor(memoText);
     memoText->setMarginWidth(0, 0);

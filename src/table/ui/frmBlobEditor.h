@@ -14,6 +14,7 @@ class QScrollArea;
 class QSlider;
 class QTabWidget;
 class TCodeAssistEditor;
+class QsciLexer;
 class TDataSet;
 class TDataSource;
 class TEncoding;
@@ -175,6 +176,9 @@ private:
     bool m_bDevartLibMemoFieldBugFix = false;
     bool m_bSwitchingPage = false;
     bool m_bPlaced = false;
+    // The text page's highlighters, made when first needed.
+    QsciLexer *m_XmlLexer = nullptr;
+    QsciLexer *m_JsonLexer = nullptr;
     QPoint m_MouseDown { -1, -1 };
 };
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <Qsci/qscilexer.h>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QListWidget>
@@ -167,6 +168,7 @@ TEST(BlobEditorPages, EachPageShowsTheBoundValue)
     QTest::keyClick(Editor.memoText, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Editor.memoText->text(), sShown);
     Editor.hide();
+
     Editor.SetActivePage(TfrmBlobEditor::pgHex);
     EXPECT_EQ(Editor.HexModel().Bytes(), Text);
     SaveDialogShot(Editor, QStringLiteral("blob-hex.png"));
@@ -184,4 +186,16 @@ TEST(BlobEditorPages, EachPageShowsTheBoundValue)
     Editor.tbZoom->setValue(30);
     EXPECT_EQ(Editor.tbZoom->value(), 40);
     EXPECT_EQ(Editor.tbZoom->toolTip(), QStringLiteral("40%"));
+
+    // The highlighter follows the value's first character.
+    Editor.SetActivePage(TfrmBlobEditor::pgText);
+    for (const auto &[pszValue, pszLexer] : { std::pair { "  <a x=\"1\"/>", "QsciLexerXML" }, { "{\"a\": [1]}", "QsciLexerJSON" },
+             { "plain", "" } }) {
+        DataSet.Edit();
+        DataSet.Fields(0)->SetAsBytes(QByteArray(pszValue));
+        DataSet.Post();
+        Editor.SetDataField(QStringLiteral("data"));
+        const QsciLexer *pLexer = Editor.memoText->lexer();
+        EXPECT_EQ(pLexer ? QString::fromLatin1(pLexer->metaObject()->className()) : QString(), QLatin1String(pszLexer)) << pszValue;
+    }
 }
