@@ -1,7 +1,9 @@
 // The BLOB editor's hex page on a 64 MiB value: the time from binding the
 // column until the rows have been painted (goal: under 0.3 s), and the
 // memory the process holds beyond the value itself meanwhile, as a multiple
-// of the value (counter "rss_per_value"; goal: under 3).
+// of the value (counter "rss_per_value"; goal: under 3). "rss_value_alone" is
+// what the in-memory data set holds for the value before the editor binds
+// it, "rss_editor_per_value" what the editor adds to that.
 
 #include "core/DataSource.h"
 #include "core/Field.h"
@@ -58,6 +60,8 @@ void BM_BlobEditorHexPage64MiB(benchmark::State &state)
     }
     state.counters["rss_per_value"] = (dPeak - dBase) / double(kValueSize);
     state.counters["rss_value_alone"] = (dWithValue - dBase) / double(kValueSize);
+    // What the editor adds to the bound data set: its working copy and pages.
+    state.counters["rss_editor_per_value"] = (dPeak - dWithValue) / double(kValueSize);
 }
 BENCHMARK(BM_BlobEditorHexPage64MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
