@@ -460,7 +460,7 @@ void TERMouseEditor::MouseMove(Qt::KeyboardModifiers Shift, int nX, int nY)
                     m_View.FitObjects(Changed);
                     for (const TERObject *Object : Changed)
                         Damaged |= Document.PaintedArea(*Object);
-                    m_View.DrawArea(GlobalOption().ERUseDraftMode, Damaged);
+                    m_View.DrawArea(GlobalOption().ERUseDraftMode, Damaged, Changed);
                     m_State.m_nLastMouseX = nX;
                     m_State.m_nLastMouseY = nY;
                     m_State.m_bObjectMovingFlag = true;

@@ -87,8 +87,9 @@ public:
     // Lays out only these objects, as a drag step needs.
     virtual void FitObjects(const QList<TERObject *> &Objects) = 0;
     virtual void Draw(bool bDraftMode, bool bDrawFullArea) = 0;
-    // Redraws what a drag step changed: this part of the page, in pixels.
-    virtual void DrawArea(bool bDraftMode, const QRect &Area) = 0;
+    // Redraws what a drag step changed: this part of the page, in pixels,
+    // where the Moving objects (the moved ones and their lines) went.
+    virtual void DrawArea(bool bDraftMode, const QRect &Area, const QList<TERObject *> &Moving) = 0;
     // --- View ---
     virtual int GetScrollPosH() const = 0;
     virtual void SetScrollPosH(int nPos) = 0;

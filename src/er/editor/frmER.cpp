@@ -1005,7 +1005,7 @@ void TfrmER::SettingBitmapSize()
     // anti-aliased text and line several times slower to draw.
     if (m_Bitmap.size() != Size) {
         m_Bitmap = QImage(Size, QImage::Format_RGB32);
-        m_DrawnArea = QRect();
+        m_DragLayer = QImage();
     }
     const QSize View = ERScrollBox->viewport()->size();
     ERScrollBox->horizontalScrollBar()->setRange(0, std::max(0, Size.width() + 2 * TERViewMath::kMargin - View.width()));
@@ -1045,25 +1045,53 @@ void TfrmER::Draw(bool bDraftMode, bool bDrawFullArea)
     // Only the part of the page the scroll box shows, unless the whole.
     const QRect Area = bDrawFullArea ? m_Bitmap.rect() : VisibleArea();
     PaintPage(bDraftMode, bDrawFullArea ? std::nullopt : std::optional<QRect>(Area));
-    m_DrawnArea = Area;
     m_bDrawnInDraft = bDraftMode;
+    m_DragLayer = QImage();
 }
 
-void TfrmER::DrawArea(bool bDraftMode, const QRect &Area)
+void TfrmER::DrawArea(bool bDraftMode, const QRect &Area, const QList<TERObject *> &Moving)
 {
     if (m_Bitmap.isNull() || m_nDrawHeld > 0)
         return;
-    const QRect Visible = VisibleArea();
-    if (bDraftMode != m_bDrawnInDraft || !m_DrawnArea.contains(Visible)) {
-        Draw(bDraftMode, false);
+    const QRect Visible = VisibleArea() & m_Bitmap.rect();
+    const QSet<const TERObject *> Objects(Moving.begin(), Moving.end());
+    if (m_DragLayer.isNull() || m_DragLayerArea != Visible || bDraftMode != m_bDrawnInDraft
+        || Objects != m_DragLayerObjects) {
+        // The view without the moving objects, kept for the steps to come.
+        PaintPage(bDraftMode, Visible, [&Objects](const TERObject &Object) { return !Objects.contains(&Object); });
+        m_DragLayer = m_Bitmap.copy(Visible);
+        m_DragLayerArea = Visible;
+        m_DragLayerObjects = Objects;
+        m_bDrawnInDraft = bDraftMode;
+        PaintObjects(bDraftMode, Visible, Objects);
         return;
     }
-    PaintPage(bDraftMode, Area & Visible);
-    // What lies outside the view keeps the old picture.
-    m_DrawnArea = Visible;
+    const QRect Clip = Area & Visible;
+    if (Clip.isEmpty())
+        return;
+    {
+        QPainter Painter(&m_Bitmap);
+        Painter.setCompositionMode(QPainter::CompositionMode_Source);
+        Painter.drawImage(Clip.topLeft(), m_DragLayer, Clip.translated(-Visible.topLeft()));
+    }
+    PaintObjects(bDraftMode, Clip, Objects);
 }
 
-void TfrmER::PaintPage(bool bDraftMode, const std::optional<QRect> &Clip)
+void TfrmER::PaintObjects(bool bDraftMode, const QRect &Clip, const QSet<const TERObject *> &Objects)
+{
+    TCanvasScope Canvas(*m_Document, m_Bitmap);
+    QPainter &Painter = Canvas.Painter();
+    Painter.setClipRect(Clip);
+    Painter.setRenderHint(QPainter::Antialiasing, GlobalOption().ERLineAntiAlias);
+    m_Document->RenewGraphics();
+    for (int i = m_Document->Count() - 1; i >= 0; --i)
+        if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i)); Entity && Objects.contains(Entity))
+            Entity->DrawShadow();
+    m_Document->DrawObjects(true, true, bDraftMode, [&Objects](const TERObject &Object) { return Objects.contains(&Object); });
+    imgERArea->update();
+}
+
+void TfrmER::PaintPage(bool bDraftMode, const std::optional<QRect> &Clip, const std::function<bool(const TERObject &)> &Drawn)
 {
     TCanvasScope Canvas(*m_Document, m_Bitmap);
     QPainter &Painter = Canvas.Painter();
@@ -1093,12 +1121,12 @@ void TfrmER::PaintPage(bool bDraftMode, const std::optional<QRect> &Clip)
     m_Document->DrawHeaderAndFooter(QFileInfo(m_sFileName).fileName(), 0);
     // Only the shadows that reach the drawn part.
     for (int i = m_Document->Count() - 1; i >= 0; --i)
-        if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i))) {
+        if (auto *Entity = dynamic_cast<TEREntity *>(m_Document->GetObj(i)); Entity && (!Drawn || Drawn(*Entity))) {
             const TRect R = Entity->GetPRect();
             if (!Clip || Clip->intersects(QRect(QPoint(R.Left, R.Top), QPoint(R.Right, R.Bottom)).adjusted(-16, -16, 16, 16)))
                 Entity->DrawShadow();
         }
-    m_Document->Draw(true, true, bDraftMode);
+    m_Document->DrawObjects(true, true, bDraftMode, Drawn);
     if (m_nSelectX != -1) {
         const QRect Band = QRect(QPoint(m_nSelectX, m_nSelectY), QPoint(m_nLastMouseX, m_nLastMouseY)).normalized();
         const QColor Blue(0, 65, 255);

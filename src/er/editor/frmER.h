@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -128,9 +129,11 @@ public:
     void FitObjects(const QList<TERObject *> &Objects);
     void Draw(bool bDraftMode, bool bDrawFullArea);
     // Redraws only this part of the page (paint-box pixels) within the view,
-    // as a drag step needs; the whole view when the last draw left it in the
-    // other mode or the view has moved since.
-    void DrawArea(bool bDraftMode, const QRect &Area);
+    // as a drag step needs: the view without the Moving objects is kept from
+    // the drag's first step (drawn anew when the view, the mode or the
+    // objects change), and each step puts it back there and draws the
+    // Moving objects over it.
+    void DrawArea(bool bDraftMode, const QRect &Area, const QList<TERObject *> &Moving);
     void SettingBitmapSize();
     int GetScale() const override;
     void SetScale(int nScale) override;
@@ -275,8 +278,12 @@ private:
     void PaintArea(QPainter &Painter);
     // The page's pixels the scroll box shows.
     QRect VisibleArea() const;
-    // Draws the page into the bitmap, under the clip when one is given.
-    void PaintPage(bool bDraftMode, const std::optional<QRect> &Clip);
+    // Draws the page into the bitmap, under the clip when one is given, with
+    // the objects Drawn accepts (all without it).
+    void PaintPage(bool bDraftMode, const std::optional<QRect> &Clip,
+        const std::function<bool(const TERObject &)> &Drawn = {});
+    // Draws these objects alone over the bitmap, under the clip.
+    void PaintObjects(bool bDraftMode, const QRect &Clip, const QSet<const TERObject *> &Objects);
     TfrmSqlEx *Main() const;
     void CreateMouseEditor();
     // Paint-box pixels of a point of the scroll box's viewport.
@@ -295,10 +302,13 @@ private:
     bool m_bUseFileLock = true;
     TERDocumentFile m_FileStream;
     QImage m_Bitmap;
-    // The part of the bitmap the last draw made, and in which mode: a drag
-    // step redraws only what it changed where that holds the view.
-    QRect m_DrawnArea;
+    // The mode of the last draw: a drag step in the other one draws anew.
     bool m_bDrawnInDraft = false;
+    // The view without the objects a drag moves, for its steps; null when
+    // no drag step has made it since the last whole draw.
+    QImage m_DragLayer;
+    QRect m_DragLayerArea;
+    QSet<const TERObject *> m_DragLayerObjects;
     QString m_sFileName;
     QDateTime m_dtFileTS;
     QString m_sDefaultCaption;

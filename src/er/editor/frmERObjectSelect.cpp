@@ -74,7 +74,10 @@ public:
     void Fit() override { m_Window.Fit(); }
     void FitObjects(const QList<TERObject *> &Objects) override { m_Window.FitObjects(Objects); }
     void Draw(bool bDraftMode, bool bDrawFullArea) override { m_Window.Draw(bDraftMode, bDrawFullArea); }
-    void DrawArea(bool bDraftMode, const QRect &Area) override { m_Window.DrawArea(bDraftMode, Area); }
+    void DrawArea(bool bDraftMode, const QRect &Area, const QList<TERObject *> &Moving) override
+    {
+        m_Window.DrawArea(bDraftMode, Area, Moving);
+    }
     int GetScrollPosH() const override { return m_Window.GetScrollPosH(); }
     void SetScrollPosH(int nPos) override { m_Window.SetScrollPosH(nPos); }
     int GetScrollPosV() const override { return m_Window.GetScrollPosV(); }

@@ -550,6 +550,12 @@ QRect TERDocument::PaintedArea(const TERObject &Object) const
 
 void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
 {
+    DrawObjects(bIsFocus, bColor, bDraftMode, {});
+}
+
+void TERDocument::DrawObjects(
+    bool bIsFocus, bool bColor, bool bDraftMode, const std::function<bool(const TERObject &)> &Drawn)
+{
     ++m_nDrawCounter;
     if (!m_Graphics)
         return;
@@ -560,7 +566,7 @@ void TERDocument::Draw(bool bIsFocus, bool bColor, bool bDraftMode)
         Clip = m_Canvas->clipBoundingRect().toAlignedRect();
     for (int i = Count() - 1; i >= 0; --i) {
         TERObject *Object = m_List.at(i);
-        if (!Object || (Clip && !Clip->intersects(PaintedArea(*Object))))
+        if (!Object || (Drawn && !Drawn(*Object)) || (Clip && !Clip->intersects(PaintedArea(*Object))))
             continue;
         Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
     }

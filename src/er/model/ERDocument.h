@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -260,6 +261,8 @@ public:
     // The list index of the first entity of the name (case-blind), or -1.
     int IndexOfEntity(const QString &sPName) const;
     void Draw(bool bIsFocus, bool bColor, bool bDraftMode) override;
+    // Draws only the objects Drawn accepts, as Draw does.
+    void DrawObjects(bool bIsFocus, bool bColor, bool bDraftMode, const std::function<bool(const TERObject &)> &Drawn);
     // The pixels a draw of the object may touch: its box or route, what its
     // last draw put beside them, and room for names, end marks, shadows and
     // handles. A draw under a clip skips the objects whose area misses it.

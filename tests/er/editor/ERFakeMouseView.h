@@ -40,7 +40,7 @@ public:
             Object->Fit();
     }
     void Draw(bool bDraftMode, bool bDrawFullArea) override { Draws << (bDraftMode ? 1 : 0) + (bDrawFullArea ? 2 : 0); }
-    void DrawArea(bool bDraftMode, const QRect &) override { Draws << (bDraftMode ? 1 : 0); }
+    void DrawArea(bool bDraftMode, const QRect &, const QList<TERObject *> &) override { Draws << (bDraftMode ? 1 : 0); }
     int GetScrollPosH() const override { return nPosH; }
     void SetScrollPosH(int nPos) override { nPosH = std::clamp(nPos, 0, 5000); }
     int GetScrollPosV() const override { return nPosV; }

@@ -149,6 +149,34 @@ TEST_F(frmERMouseTest, DragsBandsKeysAndAddModes)
     Doc.Modified = false;
 }
 
+// The steps of a drag draw the moved objects and their lines over the view
+// kept from the first step, leaving nothing where they were: with both ends
+// of the line moved, the picture is the one a draw of the whole view gives.
+// (The moved objects float above the others until the release draws all.)
+TEST_F(frmERMouseTest, DragStepsShowWhatAWholeDrawShows)
+{
+    TfrmER *frmER = OpenMouseDiagram();
+    ASSERT_NE(frmER, nullptr);
+    GlobalOption().ERUseDraftMode = true;
+    TEREntity *Orders = frmER->Document().SearchEntity(QStringLiteral("ORDERS"));
+    ASSERT_NE(Orders, nullptr);
+    frmER->Document().SelectedObjects() = { frmER->Document().SearchEntity(QStringLiteral("CUSTOMER")), Orders };
+    const QPoint From = Inside(*Orders);
+    frmER->imgERAreaMouseDown(Qt::LeftButton, Qt::NoModifier, From.x(), From.y());
+    const QSize View = frmER->ERScrollBox->viewport()->size();
+    const QRect Visible = QRect(QPoint(frmER->GetScrollPosH() - TERViewMath::kMargin, frmER->GetScrollPosV() - TERViewMath::kMargin), View)
+        & frmER->Bitmap().rect();
+    for (const int nStep : { 15, 30, 45 })
+        frmER->imgERAreaMouseMove(Qt::NoModifier, From.x() + nStep, From.y() + nStep / 3);
+    const QImage Stepped = frmER->Bitmap().copy(Visible);
+    frmER->Draw(true, false);
+    EXPECT_EQ(frmER->Bitmap().copy(Visible), Stepped);
+    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
+        Stepped.save(sDir + QStringLiteral("/er-drag-step.png"));
+    frmER->imgERAreaMouseUp(Qt::LeftButton, Qt::NoModifier, From.x() + 45, From.y() + 15);
+    frmER->Document().Modified = false;
+}
+
 TEST_F(frmERMouseTest, TreeDragsAreTakenOnlyWhileTheDiagramIsWritable)
 {
     TfrmER *frmER = OpenMouseDiagram();
