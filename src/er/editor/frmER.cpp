@@ -6,6 +6,7 @@
 #include "core/VelqError.h"
 #include "er/editor/frmERDocumentProperty.h"
 #include "er/editor/frmERFileAction.h"
+#include "er/editor/ERObjectCommands.h"
 #include "er/editor/ERViewMath.h"
 #include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
@@ -346,27 +347,19 @@ void TfrmER::CreateControls()
 
 void TfrmER::CreateMenus()
 {
-    auto addItem = [this](QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
-                       std::function<void()> OnClick) {
-        QAction *pAction = pMenu->addAction(sCaption);
-        pAction->setObjectName(QLatin1String(pName));
-        pAction->setShortcut(Shortcut);
-        connect(pAction, &QAction::triggered, this, [OnClick] { GuardHandler(OnClick); });
-        return pAction;
-    };
     menuFile = new QMenu(QStringLiteral("ファイル(&F)"), this);
     menuFile->setObjectName(QStringLiteral("menuFile"));
-    addItem(menuFile, "menuFileNewDocument", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+    AddCommand(menuFile, "menuFileNewDocument", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
         if (TfrmSqlEx *pMain = Main())
             pMain->NewDocument();
     });
-    addItem(menuFile, "menuFileOpenDocument", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
+    AddCommand(menuFile, "menuFileOpenDocument", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
         if (TfrmSqlEx *pMain = Main())
             pMain->OpenDocument();
     });
-    menuFileSave = addItem(menuFile, "menuFileSave", QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
+    menuFileSave = AddCommand(menuFile, "menuFileSave", QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
         [this] { menuFileSaveClick(); });
-    menuFileSaveAs = addItem(
+    menuFileSaveAs = AddCommand(
         menuFile, "menuFileSaveAs", QStringLiteral("名前をつけて保存(&A)..."), QKeySequence(), [this] { menuFileSaveAsClick(); });
     // The recent files, as the main window keeps them.
     QMenu *menuFileHistory = menuFile->addMenu(QStringLiteral("最近使ったファイル"));
@@ -374,6 +367,8 @@ void TfrmER::CreateMenus()
     connect(menuFile, &QMenu::aboutToShow, this, [this, menuFileHistory] {
         menuFileHistory->clear();
         TfrmSqlEx *pMain = Main();
+        // A store-installed program leaves file associations to the store.
+        menuFileFileExt->setEnabled(!pMain || !pMain->IsStoreAppMode());
         if (!pMain)
             return;
         for (const QString &sFileName : pMain->FileHistory())
@@ -385,75 +380,29 @@ void TfrmER::CreateMenus()
             });
     });
     menuFile->addSeparator();
-    addItem(menuFile, "menuFileClose", QStringLiteral("タブを閉じる"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+    menuFileFileExt = AddCommand(menuFile, "menuFileFileExt", QStringLiteral("ファイルの関連付け..."), QKeySequence(),
+        [this] { ShellServices().MainWindow().ShowFileAssociations(this); });
+    AddCommand(menuFile, "menuFileClose", QStringLiteral("タブを閉じる"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
         if (QWidget *pSub = parentWidget())
             pSub->close();
         else
             close();
     });
-    addItem(menuFile, "menuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [this] {
+    AddCommand(menuFile, "menuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [this] {
         if (TfrmSqlEx *pMain = Main())
             pMain->close();
     });
 
-    menuEdit = new QMenu(QStringLiteral("編集(&E)"), this);
-    menuEdit->setObjectName(QStringLiteral("menuEdit"));
-    menuEditUndo = addItem(menuEdit, "menuEditUndo", QStringLiteral("元に戻す(&U)"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-        [this] { menuEditUndoClick(); });
-    menuEditRedo = addItem(menuEdit, "menuEditRedo", QStringLiteral("やり直し(&R)"), QKeySequence(Qt::CTRL | Qt::Key_Y),
-        [this] { menuEditRedoClick(); });
-    menuEditCut = menuEdit->addAction(QStringLiteral("切り取り(&X)"));
-    menuEditCopy = menuEdit->addAction(QStringLiteral("コピー(&C)"));
-    menuEditPaste = menuEdit->addAction(QStringLiteral("貼り付け(&V)"));
-    menuEditCut->setObjectName(QStringLiteral("menuEditCut"));
-    menuEditCopy->setObjectName(QStringLiteral("menuEditCopy"));
-    menuEditPaste->setObjectName(QStringLiteral("menuEditPaste"));
-    SetClipboardShortcuts(Qt::ControlModifier);
-    menuEdit->addSeparator();
-    menuEditSelectFromKeyword = addItem(menuEdit, "menuEditSelectFromKeyword",
-        QStringLiteral("キーワードからエンティティを選択(&K)..."), QKeySequence(Qt::CTRL | Qt::Key_K),
-        [this] { menuEditSelectFromKeywordClick(); });
-    menuEdit->addSeparator();
-    menuEditListEntity = addItem(menuEdit, "menuEditListEntity", QStringLiteral("エンティティ一覧(&L)..."),
-        QKeySequence(), [this] { menuEditListEntityClick(); });
-
-    popmenuObj = new QMenu(this);
-    popmenuObj->setObjectName(QStringLiteral("popmenuObj"));
-    popmenuObjAssignPage = addItem(popmenuObj, "popmenuObjAssignPage", QStringLiteral("表示するページを選択(&S)..."),
-        QKeySequence(), [this] { popmenuObjAssignPageClick(); });
-    popmenuObj->addSeparator();
-    menupopObjEditListEntity = addItem(popmenuObj, "menupopObjEditListEntity",
-        QStringLiteral("エンティティを一覧で編集(&L)..."), QKeySequence(), [this] { menuEditListEntityClick(); });
-    popmenuObj->addSeparator();
-    popmenuObjProperty = addItem(popmenuObj, "popmenuObjProperty", QStringLiteral("オブジェクトのプロパティ(&P)..."),
-        QKeySequence(), [this] { popmenuObjPropertyClick(); });
-    imgERArea->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(imgERArea, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &Pos) { popmenuObj->popup(imgERArea->mapToGlobal(Pos)); });
-    connect(popmenuObj, &QMenu::aboutToShow, this, [this] {
-        const QList<TERObject *> &Selected = m_Document->SelectedObjects();
-        popmenuObjAssignPage->setEnabled(
-            !GetReadOnly() && !Selected.isEmpty() && dynamic_cast<TERMultiPageObject *>(Selected.first()));
-    });
-    connect(menuEdit, &QMenu::aboutToShow, this, [this] {
-        const bool bEditable = !GetReadOnly();
-        const QString sUndo = m_ERUndoManager->UndoCaption();
-        const QString sRedo = m_ERUndoManager->RedoCaption();
-        menuEditUndo->setText(QStringLiteral("元に戻す(&U)") + (sUndo.isEmpty() ? QString() : QStringLiteral(" - ") + sUndo));
-        menuEditRedo->setText(QStringLiteral("やり直し(&R)") + (sRedo.isEmpty() ? QString() : QStringLiteral(" - ") + sRedo));
-        menuEditUndo->setEnabled(bEditable && !sUndo.isEmpty());
-        menuEditRedo->setEnabled(bEditable && !sRedo.isEmpty());
-    });
-
     menuER = new QMenu(QStringLiteral("ER図(&D)"), this);
     menuER->setObjectName(QStringLiteral("menuER"));
-    menuEREditDmain = addItem(menuER, "menuEREditDmain", QStringLiteral("ドメインを編集する(&E)..."),
+    menuEREditDmain = AddCommand(menuER, "menuEREditDmain", QStringLiteral("ドメインを編集する(&E)..."),
         QKeySequence(Qt::CTRL | Qt::Key_E), [this] { menuEREditDmainClick(); });
-    menuEREditCommonAttributes = addItem(menuER, "menuEREditCommonAttributes", QStringLiteral("共通列の定義(&F)..."),
+    menuEREditCommonAttributes = AddCommand(menuER, "menuEREditCommonAttributes", QStringLiteral("共通列の定義(&F)..."),
         QKeySequence(), [this] { menuEREditCommonAttributesClick(); });
     menuER->addSeparator();
-    menuERSetWallpaper = addItem(menuER, "menuERSetWallpaper", QStringLiteral("現在のページを壁紙に設定 ..."),
+    menuERSetWallpaper = AddCommand(menuER, "menuERSetWallpaper", QStringLiteral("現在のページを壁紙に設定 ..."),
         QKeySequence(), [this] { menuERSetWallpaperClick(); });
+    CreateCommandMenus();
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const
@@ -1354,6 +1303,10 @@ bool TfrmER::eventFilter(QObject *pWatched, QEvent *pEvent)
         && (pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::ShortcutOverride)) {
         if (HandleDiagramKey(pEvent))
             return true;
+    }
+    if (pWatched == btModeAddEntity && pEvent->type() == QEvent::MouseButtonDblClick) {
+        GuardHandler([this] { menuEditAddRelationClick(); });
+        return true;
     }
     if (pWatched == pnlToolbar && pEvent->type() == QEvent::MouseButtonPress)
         GradationBox1MouseDown(static_cast<QMouseEvent *>(pEvent)->modifiers());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "er/editor/ERDocumentFile.h"
+#include "er/editor/ERMenuRules.h"
 #include "er/editor/ERMouseEditor.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/model/ERTypes.h"
@@ -23,8 +24,11 @@ class QSlider;
 class QTabBar;
 class QTimer;
 class QToolButton;
+class IERCommandHost;
+class QActionGroup;
 class TERDocument;
 class TERObject;
+class TERObjectCommands;
 class TSaveTextFileDialog;
 class TfrmProperty;
 class TfrmSqlEx;
@@ -247,6 +251,26 @@ public:
     QAction *popmenuObjAssignPage;
     QAction *menupopObjEditListEntity;
 
+    // --- Object pop-up, edit-menu and add commands (frmERCommands.cpp) ---
+    TERObjectCommands &Commands() { return *m_Commands; }
+    // Sets the pop-up's and the edit menu's items as they open.
+    void popmenuObjPopup();
+    void menuEditClick();
+    // Deletes the selection as the pop-up's item does (the Delete key).
+    void popmenuObjDelClick();
+    // Enters the relationship mode, or leaves a relationship half drawn.
+    void menuEditAddRelationClick();
+    // The table editor of the one selected entity on the window's connection.
+    void popmenuEntityOpenTableClick();
+    // Whether the clipboard holds objects of a diagram.
+    bool CheckPastable() const;
+    QToolButton *btFind;
+    QMenu *menuEditAdd;
+    QMenu *popmenuRelLineMode;
+    QMenu *popmenuRelTermPos;
+    QAction *menuFileFileExt;
+    QAction *menuEditFindAttributeCancel;
+
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -293,6 +317,21 @@ private:
     TSqlExItemTB *DroppableItem(const QDropEvent &Event) const;
     bool HandleDiagramEvent(QEvent *pEvent);
     bool HandleDiagramKey(QEvent *pEvent);
+    // frmERCommands.cpp: the edit menu, the object pop-up and the add
+    // submenu with their toolbar buttons.
+    void CreateCommandMenus();
+    void CreateEditMenu();
+    void CreateObjectMenu();
+    void CreateAddMenu();
+    TERMenuContext MenuContext() const;
+    // A command of the window, guarded as every handler is.
+    QAction *AddCommand(QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
+        std::function<void()> OnClick);
+
+    std::unique_ptr<IERCommandHost> m_CommandHost;
+    std::unique_ptr<TERObjectCommands> m_Commands;
+    TERObjectMenuState m_ObjectMenuState;
+    TEREditMenuState m_EditMenuState;
 
     std::unique_ptr<IERMouseEditorView> m_MouseView;
     std::unique_ptr<TERMouseEditor> m_MouseEditor;

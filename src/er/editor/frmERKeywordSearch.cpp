@@ -50,39 +50,3 @@ TfrmERKeywordSearch::TfrmERKeywordSearch(QWidget *pOwner)
     pLayout->addLayout(pButtons, 2, 0, 1, 4);
     resize(420, 130);
 }
-
-// ---- The diagram window's command ----
-
-void TfrmER::menuEditSelectFromKeywordClick()
-{
-    QString sKeyword;
-    bool bLName = false;
-    bool bPName = false;
-    bool bTag = false;
-    {
-        TfrmERKeywordSearch frmERKeywordSearch(PopupParent(this));
-        if (frmERKeywordSearch.exec() != mrOk)
-            return;
-        sKeyword = AsciiUpperCase(frmERKeywordSearch.txKeyword->text());
-        bLName = frmERKeywordSearch.ckEntityLName->isChecked();
-        bPName = frmERKeywordSearch.ckEntityPName->isChecked();
-        bTag = frmERKeywordSearch.ckTag->isChecked();
-    }
-    int nCount = 0;
-    QList<TERObject *> &Selected = m_Document->SelectedObjects();
-    for (TERObject *Object : m_Document->Objects()) {
-        auto *Entity = dynamic_cast<TEREntity *>(Object);
-        if (!Entity || sKeyword.isEmpty() || Selected.contains(Entity))
-            continue;
-        if ((bLName && AsciiUpperCase(Entity->LName()).contains(sKeyword))
-            || (bPName && AsciiUpperCase(Entity->PName()).contains(sKeyword))
-            || (bTag && AsciiUpperCase(Entity->Tag).contains(sKeyword))) {
-            Selected.append(Entity);
-            ++nCount;
-        }
-    }
-    Fit();
-    Draw(false, true);
-    if (nCount > 0)
-        AppMessageBox(QStringLiteral("%1 個のオブジェクトを選択しました。").arg(nCount), MB_OK);
-}

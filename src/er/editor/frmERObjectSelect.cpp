@@ -135,12 +135,7 @@ public:
     {
         m_Window.m_ERUndoManager->RegistUndo(sCaption, bModified);
     }
-    void DeleteCommand() override
-    {
-        // The object pop-up's delete item, when the window has one.
-        if (auto *pDelete = m_Window.findChild<QAction *>(QStringLiteral("popmenuObjDelete")))
-            pDelete->trigger();
-    }
+    void DeleteCommand() override { m_Window.popmenuObjDelClick(); }
     void ShowAddRelAttributes(TERRelation &Relation, TEREntity &Parent, TEREntity &Child, bool bSelf) override
     {
         TfrmERAddRelAttributes Dialog(&m_Window);

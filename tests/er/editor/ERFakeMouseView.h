@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VelqError.h"
+#include "ERTestDiagram.h"
 #include "er/editor/ERMouseEditor.h"
 #include "er/model/ERDocument.h"
 #include "support/ERRecordingGraphics.h"
@@ -18,18 +19,7 @@
 class TFakeMouseView : public IERMouseEditorView
 {
 public:
-    TFakeMouseView()
-    {
-        QFile File(velqtest::TestDataPath(QStringLiteral("er/editor/data/mouse.kqer")));
-        EXPECT_TRUE(File.open(QIODevice::ReadOnly));
-        Doc.OpenDocument(File, File.fileName());
-        Doc.SetCurrentPage(QStringLiteral("Main"));
-        Doc.SetGraphics(&G);
-        // Relationships route over boxes laid out before them.
-        Doc.Fit();
-        Doc.Fit();
-        Doc.Modified = false;
-    }
+    TFakeMouseView() { OpenLaidOut(Doc, G, QStringLiteral("mouse.kqer")); }
 
     TERDocument &Document() override { return Doc; }
     bool IsReadOnly() const override { return Doc.IsReadOnly(); }
