@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGestureEvent>
@@ -1303,6 +1304,10 @@ bool TfrmER::eventFilter(QObject *pWatched, QEvent *pEvent)
         && (pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::ShortcutOverride)) {
         if (HandleDiagramKey(pEvent))
             return true;
+    }
+    if (pWatched == imgERArea && pEvent->type() == QEvent::ContextMenu) {
+        popmenuObj->popup(static_cast<QContextMenuEvent *>(pEvent)->globalPos());
+        return true;
     }
     if (pWatched == btModeAddEntity && pEvent->type() == QEvent::MouseButtonDblClick) {
         GuardHandler([this] { menuEditAddRelationClick(); });

@@ -192,7 +192,7 @@ void TfrmER::CreateCommandMenus()
     btFind = new QToolButton(pnlToolbar);
     btFind->setObjectName(QStringLiteral("btFind"));
     btFind->setToolTip(QStringLiteral("テキストを検索して赤色で表示 (Ctrl+F)"));
-    btFind->setText(QStringLiteral("🔍"));
+    btFind->setText(QStringLiteral("検索"));
     btFind->setAutoRaise(true);
     if (auto *pTools = qobject_cast<QBoxLayout *>(pnlToolbar->layout()->itemAt(0)->layout()))
         pTools->insertWidget(pTools->indexOf(btListEntity) + 1, btFind);
@@ -316,9 +316,6 @@ void TfrmER::CreateObjectMenu()
     for (QAction *pAction : pMenu->actions())
         pAction->setShortcutContext(Qt::WidgetShortcut);
 
-    imgERArea->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(imgERArea, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &Pos) { popmenuObj->popup(imgERArea->mapToGlobal(Pos)); });
     connect(popmenuObj, &QMenu::aboutToShow, this, [this] { GuardHandler([this] { popmenuObjPopup(); }); });
 }
 
