@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
+#include "er/editor/ERClipboardText.h"
 #include "er/editor/ERMenuRules.h"
 #include "er/editor/ERMouseEditor.h"
 #include "er/model/ERDocument.h"
@@ -63,6 +64,20 @@ void TERObjectCommands::AddToSelection(TERObject *Object)
         Selected.append(Object);
 }
 
+void TERObjectCommands::ReleaseFromProperty(const QString &sRefusal)
+{
+    if (!m_Host.PropertyVisible())
+        return;
+    for (TERObject *Object : std::as_const(m_Host.Document().SelectedObjects())) {
+        if (Object != m_Host.PropertyObject())
+            continue;
+        if (m_Host.PropertyHasEdits())
+            throw EERError(sRefusal);
+        m_Host.PropertyClear();
+        m_Host.PropertyHide();
+    }
+}
+
 // ---- Object commands ----
 
 void TERObjectCommands::Delete()
@@ -72,16 +87,7 @@ void TERObjectCommands::Delete()
     if (ReadOnly() || Doc.SelectedObjects().isEmpty())
         return;
     const QList<TERObject *> Selected = Doc.SelectedObjects();
-    if (m_Host.PropertyVisible()) {
-        for (TERObject *Object : Selected) {
-            if (Object != m_Host.PropertyObject())
-                continue;
-            if (m_Host.PropertyHasEdits())
-                throw EERError(QStringLiteral("プロパティ画面で編集中のオブジェクトは削除できません。"));
-            m_Host.PropertyClear();
-            m_Host.PropertyHide();
-        }
-    }
+    ReleaseFromProperty(QStringLiteral("プロパティ画面で編集中のオブジェクトは削除できません。"));
     int nMode = GlobalOption().ERDelRelationMode;
     if (AppMessageBox(QStringLiteral("選択したオブジェクトを削除してよろしいですか。"), MB_OKCANCEL | MB_ICONQUESTION)
         != IDOK)
@@ -342,6 +348,50 @@ void TERObjectCommands::ViewQueryDesigner()
     View->UpdateAttribute();
     Doc.Modified = true;
     m_Host.RegistUndo(QStringLiteral("ビューのクエリ編集"), Doc.Modified);
+    Refresh();
+}
+
+// ---- Clipboard ----
+
+void TERObjectCommands::Copy()
+{
+    m_Host.SetClipboardText(ERClipboardText::JoinLines(ERClipboardText::CopyLines(m_Host.Document())));
+}
+
+void TERObjectCommands::Cut()
+{
+    TERDocument &Doc = m_Host.Document();
+    if (ReadOnly())
+        return;
+    ReleaseFromProperty(QStringLiteral("プロパティ画面で編集中のオブジェクトは切り取りできません。"));
+    Copy();
+    const QList<TERObject *> Selected = Doc.SelectedObjects();
+    for (TERObject *Object : Selected)
+        Doc.DelAndFreeObj(Object);
+    Doc.PackNullObjects();
+    Doc.Modified = true;
+    m_Host.RegistUndo(QStringLiteral("オブジェクトの切り取り"), Doc.Modified);
+    Doc.SelectedObjects().clear();
+    m_Host.MouseState().m_nSelectedIdx = -1;
+    m_Host.Draw(false, true);
+}
+
+bool TERObjectCommands::CanPaste()
+{
+    return !ReadOnly() && ERClipboardText::IsPastable(m_Host.ClipboardText());
+}
+
+void TERObjectCommands::Paste()
+{
+    TERDocument &Doc = m_Host.Document();
+    if (ReadOnly())
+        return;
+    if (GlobalOption().ERSnapObjectInterval != 0)
+        m_Host.MouseState().m_nPasteBias += GlobalOption().ERSnapObjectInterval * 10;
+    ERClipboardText::PasteInto(Doc, ERClipboardText::SplitLines(m_Host.ClipboardText()),
+        m_Host.MouseState().m_nPasteBias, ShellServices().MainWindow().IsWine());
+    Doc.Modified = true;
+    m_Host.RegistUndo(QStringLiteral("オブジェクトの貼り付け"), Doc.Modified);
     Refresh();
 }
 

@@ -53,6 +53,9 @@ public:
     virtual std::optional<TERKeywordQuery> AskKeyword() = 0;
     // The query designer over the document; the edited query.
     virtual std::optional<QString> DesignQuery(const QString &sQuery) = 0;
+    // --- The clipboard's text ---
+    virtual QString ClipboardText() const = 0;
+    virtual void SetClipboardText(const QString &sText) = 0;
 };
 
 // The commands of the object pop-up and of the edit menu's selection items
@@ -90,6 +93,19 @@ public:
     void SetTermPos(const QString &sSide);
     void ViewQueryDesigner();
 
+    // --- Clipboard ---
+    // The selection as text on the clipboard, also in read-only mode.
+    void Copy();
+    // Copies and deletes the selection; asks nothing and keeps the child
+    // columns of relationships. Raises when the property window holds edits
+    // of a selected object.
+    void Cut();
+    // The clipboard holds diagram text and the document is writable.
+    bool CanPaste();
+    // The clipboard's objects onto the current page, selected; each paste
+    // before the next click lands one snap interval further.
+    void Paste();
+
     // --- Selection (no undo step) ---
     void SelectForPage();
     void SelectAll();
@@ -107,6 +123,9 @@ public:
 
 private:
     bool ReadOnly();
+    // The property window lets the selected objects go, or raises with the
+    // text when it holds edits of one of them.
+    void ReleaseFromProperty(const QString &sRefusal);
     void Align(bool bVartical);
     void Refresh();
     void AddToSelection(TERObject *Object);

@@ -35,6 +35,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <tuple>
+
 namespace {
 
 const QString kShapePrompt = QStringLiteral("シェイプを追加する場所をクリックしてください。");
@@ -165,6 +167,9 @@ public:
         return std::nullopt;
     }
 
+    QString ClipboardText() const override { return QApplication::clipboard()->text(); }
+    void SetClipboardText(const QString &sText) override { QApplication::clipboard()->setText(sText); }
+
 private:
     TfrmProperty &Property() const { return m_Window.PropertyWindow(); }
 
@@ -217,6 +222,13 @@ void TfrmER::CreateEditMenu()
     menuEditCopy->setObjectName(QStringLiteral("menuEditCopy"));
     menuEditPaste->setObjectName(QStringLiteral("menuEditPaste"));
     SetClipboardShortcuts(Qt::ControlModifier);
+    for (const auto &[pAction, pButton, Command] :
+        {std::tuple {menuEditCut, btCut, &TERObjectCommands::Cut}, std::tuple {menuEditCopy, btCopy, &TERObjectCommands::Copy},
+            std::tuple {menuEditPaste, btPaste, &TERObjectCommands::Paste}}) {
+        const auto run = [this, Command = Command] { GuardHandler([this, Command] { ((*m_Commands).*Command)(); }); };
+        connect(pAction, &QAction::triggered, this, run);
+        connect(pButton, &QToolButton::clicked, this, run);
+    }
     menuEdit->addSeparator();
     AddCommand(menuEdit, "menuEditSelectForPage", QStringLiteral("全てのオブジェクトを選択（ページ内）(&A)"),
         QKeySequence(Qt::CTRL | Qt::Key_A), [this] { m_Commands->SelectForPage(); });
@@ -291,11 +303,11 @@ void TfrmER::CreateObjectMenu()
         [this] { menuEditRedoClick(); });
     pMenu->addSeparator();
     AddCommand(pMenu, "popmenuObjCut", QStringLiteral("切り取り(&T)"), QKeySequence(Qt::CTRL | Qt::Key_X),
-        [this] { menuEditCut->trigger(); });
+        [this] { m_Commands->Cut(); });
     AddCommand(pMenu, "popmenuObjCopy", QStringLiteral("コピー(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C),
-        [this] { menuEditCopy->trigger(); });
+        [this] { m_Commands->Copy(); });
     AddCommand(pMenu, "popmenuObjPaste", QStringLiteral("貼り付け(&P)"), QKeySequence(Qt::CTRL | Qt::Key_V),
-        [this] { menuEditPaste->trigger(); });
+        [this] { m_Commands->Paste(); });
     pMenu->addSeparator();
     menupopObjEditListEntity = AddCommand(pMenu, "menupopObjEditListEntity",
         QStringLiteral("エンティティを一覧で編集(&L)..."), QKeySequence(), [this] { menuEditListEntityClick(); });
@@ -467,15 +479,7 @@ void TfrmER::popmenuEntityOpenTableClick()
 
 bool TfrmER::CheckPastable() const
 {
-    const QMimeData *pData = QApplication::clipboard()->mimeData();
-    if (!pData || !pData->hasText())
-        return false;
-    const QString sText = pData->text();
-    const QString sFirst = sText.left(sText.indexOf(QLatin1Char('\n'))).trimmed();
-    for (const char *pHead : {"# Kq:ER", "[ENTITY]", "[RELATION]", "[COMMENT]"})
-        if (sFirst.compare(QLatin1String(pHead), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return m_Commands->CanPaste();
 }
 
 void TfrmER::popmenuObjAssignPageClick()

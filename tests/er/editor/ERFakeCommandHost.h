@@ -58,6 +58,8 @@ public:
     std::optional<QString> ChooseMovePage(const QStringList &) override { return MovePage; }
     std::optional<TERKeywordQuery> AskKeyword() override { return Keyword; }
     std::optional<QString> DesignQuery(const QString &) override { return Query; }
+    QString ClipboardText() const override { return sClipboard; }
+    void SetClipboardText(const QString &sText) override { sClipboard = sText; }
 
     TEREntity *Entity(const char *pszName) { return Doc.SearchEntity(QString::fromLatin1(pszName)); }
     // The relationship from one entity to another.
@@ -96,4 +98,5 @@ public:
     std::optional<QString> MovePage;
     std::optional<TERKeywordQuery> Keyword;
     std::optional<QString> Query;
+    QString sClipboard;
 };

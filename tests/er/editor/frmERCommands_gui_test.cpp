@@ -12,6 +12,7 @@
 #include "ERWindowFixture.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -237,6 +238,30 @@ TEST_F(frmERCommandsTest, FileAndFindCommandsReachTheMainWindow)
     m_frmER->menuEditFindAttributeCancel->trigger();
     EXPECT_TRUE(m_frmER->Document().FindAttributeText.isEmpty());
     EXPECT_FALSE(m_frmER->GetModified());
+}
+
+TEST_F(frmERCommandsTest, CopyAndPasteThroughTheToolbarAndTheClipboard)
+{
+    m_frmER->ERScrollBox->setFocus();
+    m_frmER->Document().SelectedObjects() = {Entity("CUSTOMER"), Entity("ORDERS")};
+    m_frmER->btCopy->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("# Kq:ER\r\n# CurrentPage:Main\r\n")));
+    m_frmER->popmenuObjPopup();
+    EXPECT_TRUE(Item("popmenuObjPaste")->isEnabled());
+    const int nCount = m_frmER->Document().Count();
+    m_frmER->btPaste->click();
+    EXPECT_EQ(m_frmER->Document().Count(), nCount + 2);
+    EXPECT_EQ(m_frmER->Document().SelectedObjects().size(), 2);
+    EXPECT_NE(m_frmER->Document().SearchEntity(QStringLiteral("NEW_ENTITY1")), nullptr);
+    EXPECT_EQ(m_frmER->UndoManager().UndoCaption(), QStringLiteral("オブジェクトの貼り付け"));
+    Shoot(*m_frmER, QStringLiteral("er-after-paste.png"));
+
+    Item("popmenuObjCut")->trigger();
+    EXPECT_EQ(m_frmER->Document().Count(), nCount);
+    EXPECT_EQ(m_frmER->UndoManager().UndoCaption(), QStringLiteral("オブジェクトの切り取り"));
+    QApplication::clipboard()->setText(QStringLiteral("plain text"));
+    m_frmER->menuEditClick();
+    EXPECT_FALSE(m_frmER->menuEditPaste->isEnabled());
 }
 
 } // namespace
