@@ -1,5 +1,5 @@
 # Third-party libraries, found once and exposed as Velq:: targets.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Qml Test DBus WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Qml Test DBus WebEngineWidgets WebChannel Svg)
 find_package(PkgConfig REQUIRED)
 
 function(velq_pkg target)

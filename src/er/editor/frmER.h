@@ -18,6 +18,7 @@
 class QDropEvent;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QPushButton;
 class QAbstractScrollArea;
 class QSlider;
@@ -271,6 +272,18 @@ public:
     QAction *menuFileFileExt;
     QAction *menuEditFindAttributeCancel;
 
+    // --- Page picture, print and PDF (frmERPrint.cpp) ---
+    // The current page as a picture on the clipboard: a bitmap, or a
+    // drawing (SVG beside the same picture as PNG).
+    void menuEditCreateBitmapClick();
+    void menuFilePrintClick();
+    void menuFilePDFClick();
+    QToolButton *SpeedButton6;
+    // The printer dialog: whether to print on the printer given. A test
+    // may answer it.
+    std::function<bool(QPrinter &)> PrintDialog;
+    std::unique_ptr<TSaveTextFileDialog> PdfSaveDialog;
+
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -323,6 +336,9 @@ private:
     void CreateEditMenu();
     void CreateObjectMenu();
     void CreateAddMenu();
+    void CreateOutputCommands();
+    // A toolbar button placed after another.
+    QToolButton *InsertToolButton(const char *pName, const QString &sHint, const QString &sText, QWidget *pAfter);
     TERMenuContext MenuContext() const;
     // A command of the window, guarded as every handler is.
     QAction *AddCommand(QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,

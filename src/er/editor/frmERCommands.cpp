@@ -186,6 +186,18 @@ QAction *TfrmER::AddCommand(QMenu *pMenu, const char *pName, const QString &sCap
     return pAction;
 }
 
+QToolButton *TfrmER::InsertToolButton(const char *pName, const QString &sHint, const QString &sText, QWidget *pAfter)
+{
+    auto *pButton = new QToolButton(pnlToolbar);
+    pButton->setObjectName(QLatin1String(pName));
+    pButton->setToolTip(sHint);
+    pButton->setText(sText);
+    pButton->setAutoRaise(true);
+    if (auto *pTools = qobject_cast<QBoxLayout *>(pnlToolbar->layout()->itemAt(0)->layout()))
+        pTools->insertWidget(pTools->indexOf(pAfter) + 1, pButton);
+    return pButton;
+}
+
 void TfrmER::CreateCommandMenus()
 {
     m_CommandHost = std::make_unique<TERWindowCommandHost>(*this);
@@ -193,14 +205,10 @@ void TfrmER::CreateCommandMenus()
     CreateEditMenu();
     CreateObjectMenu();
     CreateAddMenu();
+    CreateOutputCommands();
 
-    btFind = new QToolButton(pnlToolbar);
-    btFind->setObjectName(QStringLiteral("btFind"));
-    btFind->setToolTip(QStringLiteral("テキストを検索して赤色で表示 (Ctrl+F)"));
-    btFind->setText(QStringLiteral("検索"));
-    btFind->setAutoRaise(true);
-    if (auto *pTools = qobject_cast<QBoxLayout *>(pnlToolbar->layout()->itemAt(0)->layout()))
-        pTools->insertWidget(pTools->indexOf(btListEntity) + 1, btFind);
+    btFind = InsertToolButton("btFind", QStringLiteral("テキストを検索して赤色で表示 (Ctrl+F)"), QStringLiteral("検索"),
+        btListEntity);
     connect(btFind, &QToolButton::clicked, this, [this] { GuardHandler([this] { m_Commands->FindAttribute(); }); });
     // A double click on the entity button starts a relationship.
     btModeAddEntity->installEventFilter(this);
