@@ -1,3 +1,4 @@
+#include "er/editor/ERObjectCommands.h"
 #include "er/editor/frmER.h"
 #include "er/model/EREntity.h"
 #include "settings/KqOption.h"
@@ -19,7 +20,8 @@
 // 1.2 times a load + Fit + Draw; 100 undo steps under 100 MB; one drag step
 // of a selected entity (its move, its lines laid out, the visible part drawn
 // in draft) under 33 ms; replacing the whole text (SetSourceText) within one
-// Undo plus two GetSourceText.
+// Undo plus two GetSourceText; copying the whole page and pasting it into
+// the same window (2,000 entities renamed) under 2 s.
 namespace {
 
 constexpr int kEntities = 2000;
@@ -238,5 +240,25 @@ void BM_HundredUndoSteps(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HundredUndoSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Copy of every object of the bench page and its paste into the same
+// window: every entity takes a new name and its relationships follow.
+void BM_CopyPastePage(benchmark::State &state)
+{
+    GlobalOption().ERSnapObjectInterval = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto frmER = MakeWindow();
+        frmER->Commands().SelectAll();
+        state.ResumeTiming();
+        frmER->Commands().Copy();
+        frmER->Commands().Paste();
+        state.PauseTiming();
+        if (frmER->Document().SearchEntity(QStringLiteral("NEW_ENTITY%1").arg(kEntities)) == nullptr)
+            state.SkipWithError("not every entity was renamed");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CopyPastePage)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

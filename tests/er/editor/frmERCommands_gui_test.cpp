@@ -7,7 +7,11 @@
 #include "er/model/ERPageKinds.h"
 #include "er/model/ERRelation.h"
 #include "shell/frmSqlEx.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOpList.h"
+#include "shell/KqMdiClientBase.h"
 #include "support/TestData.h"
+#include "support/TestServers.h"
 
 #include "ERWindowFixture.h"
 
@@ -262,6 +266,56 @@ TEST_F(frmERCommandsTest, CopyAndPasteThroughTheToolbarAndTheClipboard)
     QApplication::clipboard()->setText(QStringLiteral("plain text"));
     m_frmER->menuEditClick();
     EXPECT_FALSE(m_frmER->menuEditPaste->isEnabled());
+}
+
+// A table window that keeps the table it was asked to open.
+class TTableWindow : public TfrmKqMdiClientBase
+{
+public:
+    static inline QString sOpened;
+    void ShowTableEx(TKqExConnection *, const QString &sFullTableName, const QString &, const QString &, int, bool) override
+    {
+        sOpened = sFullTableName;
+    }
+};
+
+TEST_F(frmERCommandsTest, OpenTableCompletesTheNameOnTheConnection)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    const TKqConnectionProviderFactory Previous = TKqNativeConnectionProvider::Register();
+    const std::unique_ptr<TDBVendorOpList> VendorOps = TDBVendorOpList::CreateDefault();
+    VendorOps->Install();
+    m_Window->RegisterDocumentFactory(QStringLiteral("table editor"), [] { return new TTableWindow; });
+    const QString sSchema = QStringLiteral("velq_eropen_%1").arg(QCoreApplication::applicationPid());
+    {
+        TKqExConnection Connection;
+        Connection.SetDatabaseName(QStringLiteral("pg"));
+        Connection.SetConnectionString(
+            QStringLiteral("__ConnectionType=Internal;") + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg));
+        Connection.Connect();
+        Connection.ExecuteSQL(QStringLiteral("drop schema if exists %1 cascade").arg(sSchema));
+        Connection.ExecuteSQL(QStringLiteral("create schema %1").arg(sSchema));
+        Connection.ExecuteSQL(QStringLiteral("create table %1.customer (id integer primary key)").arg(sSchema));
+        Connection.ExecuteSQL(QStringLiteral("set search_path to %1").arg(sSchema));
+
+        m_frmER->m_Connection = &Connection;
+        m_frmER->Document().SelectedObjects() = {Entity("CUSTOMER")};
+        m_frmER->popmenuObjPopup();
+        ASSERT_TRUE(Item("popmenuEntityOpenTable")->isVisible());
+        TTableWindow::sOpened.clear();
+        Item("popmenuEntityOpenTable")->trigger();
+        EXPECT_EQ(TTableWindow::sOpened.toLower(), sSchema + QStringLiteral(".customer"));
+        // Two entities: no item, and the command does nothing.
+        m_frmER->Document().SelectedObjects() = {Entity("CUSTOMER"), Entity("ORDERS")};
+        m_frmER->popmenuObjPopup();
+        EXPECT_FALSE(Item("popmenuEntityOpenTable")->isVisible());
+        TTableWindow::sOpened.clear();
+        m_frmER->popmenuEntityOpenTableClick();
+        EXPECT_TRUE(TTableWindow::sOpened.isEmpty());
+        m_frmER->m_Connection = nullptr;
+        Connection.ExecuteSQL(QStringLiteral("drop schema %1 cascade").arg(sSchema));
+    }
+    RegisterConnectionProvider(cpkInternal, Previous);
 }
 
 } // namespace
