@@ -9,6 +9,7 @@
 #include "er/model/ERRelation.h"
 #include "sql/SqlScanner.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <optional>
@@ -41,35 +42,72 @@ void CopyPages(const TERDocument &From, TERDocument &To)
             To.DeletePage(i);
 }
 
-// Free "NEW_ENTITY<n>" names in the target as the document would give them,
-// without searching the whole diagram for every name.
+// Free "NEW_ENTITY<n>" names as the target document would give them, also
+// clear of every name the pasted entities bring, without searching the whole
+// diagram for every name.
 class TNewNames
 {
 public:
-    explicit TNewNames(const TERDocument &Doc) : m_Doc(Doc)
+    TNewNames(const TERDocument &Doc, const TERDocument &Pasted) : m_Doc(Doc)
     {
-        for (const TERObject *Object : Doc.Objects())
-            if (const auto *Entity = dynamic_cast<const TEREntity *>(Object))
-                m_Names.insert(Entity->PName().toCaseFolded());
+        for (const TERDocument *pDoc : {&Doc, &Pasted})
+            for (const TERObject *Object : pDoc->Objects())
+                if (const auto *Entity = dynamic_cast<const TEREntity *>(Object))
+                    (pDoc == &Doc ? m_Used : m_Reserved).insert(Entity->PName().toCaseFolded());
+        m_Reserved.unite(m_Used);
     }
-    bool Taken(const QString &sName) const { return m_Names.contains(sName.toCaseFolded()); }
-    void Take(const QString &sName) { m_Names.insert(sName.toCaseFolded()); }
+    // The target has an entity of the name.
+    bool Used(const QString &sName) const { return m_Used.contains(sName.toCaseFolded()); }
     QString Next()
     {
         if (m_nNext == 0) {
             const QString sFirst = m_Doc.SearchNewEntityName(kNewEntity);
             m_nNext = sFirst.mid(kNewEntity.size()).toInt();
         }
-        while (m_nNext <= 1000000 && Taken(kNewEntity + QString::number(m_nNext)))
+        while (m_nNext <= 1000000 && m_Reserved.contains((kNewEntity + QString::number(m_nNext)).toCaseFolded()))
             ++m_nNext;
-        return m_nNext <= 1000000 ? kNewEntity + QString::number(m_nNext) : QString();
+        if (m_nNext > 1000000)
+            return QString();
+        const QString sName = kNewEntity + QString::number(m_nNext);
+        m_Reserved.insert(sName.toCaseFolded());
+        return sName;
     }
 
 private:
     const TERDocument &m_Doc;
-    QSet<QString> m_Names;
+    QSet<QString> m_Used;
+    QSet<QString> m_Reserved;
     int m_nNext = 0;
 };
+
+// Gives the pasted entities whose names the target uses free names, and
+// points the pasted relationships at them.
+void RenameClashes(const TERDocument &Doc, TERDocument &Pasted)
+{
+    TNewNames Names(Doc, Pasted);
+    QHash<QString, QString> Renamed;
+    for (int i = Pasted.Count() - 1; i >= 0; --i) {
+        auto *Entity = dynamic_cast<TEREntity *>(Pasted.GetObj(i));
+        if (!Entity || !Names.Used(Entity->PName()))
+            continue;
+        const QString sNew = Names.Next();
+        Renamed.insert(Entity->PName().toCaseFolded(), sNew);
+        // Out of its document, the rename leaves the relationships to the
+        // one pass below instead of a search of them all per entity.
+        Entity->SetDocument(nullptr);
+        Entity->SetPName(sNew);
+        Entity->SetDocument(&Pasted);
+    }
+    if (Renamed.isEmpty())
+        return;
+    for (TERObject *Object : Pasted.Objects())
+        if (auto *Relation = dynamic_cast<TERRelation *>(Object)) {
+            if (const auto It = Renamed.constFind(Relation->EntityPName1().toCaseFolded()); It != Renamed.cend())
+                Relation->SetEntityPName1(*It);
+            if (const auto It = Renamed.constFind(Relation->EntityPName2().toCaseFolded()); It != Renamed.cend())
+                Relation->SetEntityPName2(*It);
+        }
+}
 
 void PlaceMultiPage(TERMultiPageObject &Object, const QString &sSourcePage, const QString &sPage, int nBias,
     const TERPage &Limit)
@@ -179,15 +217,7 @@ QList<TERObject *> PasteInto(TERDocument &Doc, const QStringList &ssLines, int n
         return {};
     // Renamed first, so that the key marks follow the relationships among
     // the pasted objects while the temporary document still holds them.
-    TNewNames Names(Doc);
-    for (int i = Temp.Count() - 1; i >= 0; --i) {
-        auto *Entity = dynamic_cast<TEREntity *>(Temp.GetObj(i));
-        if (!Entity)
-            continue;
-        if (Names.Taken(Entity->PName()))
-            Entity->SetPName(Names.Next());
-        Names.Take(Entity->PName());
-    }
+    RenameClashes(Doc, Temp);
     Temp.SetupFkFlag();
 
     QList<TERObject *> Pasted;

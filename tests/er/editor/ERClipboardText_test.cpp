@@ -108,6 +108,19 @@ TEST_F(ERClipboardTextTest, PastedEntitiesTakeFreeNamesAndTheirRelationshipsFoll
     EXPECT_TRUE(Third->PName().startsWith(QStringLiteral("NEW_ENTITY")));
     EXPECT_EQ(Entities().filter(QStringLiteral("NEW_ENTITY")).size(), 3);
     EXPECT_EQ(Entities().removeDuplicates(), 0);
+
+    // A pasted entity whose name is a free new name keeps it; the clashing
+    // one takes another, and the relationship between them stays apart.
+    TFakeCommandHost Other;
+    TERObjectCommands OtherCommands(Other);
+    Other.sClipboard = QStringLiteral("# Kq:ER\r\n# CurrentPage:Main\r\n"
+                                      "[Entity]\r\nPName=NEW_ENTITY1\r\nPosition=\"Main\",10,10\r\n"
+                                      "[Entity]\r\nPName=CUSTOMER\r\nPosition=\"Main\",10,10\r\n"
+                                      "[Relation]\r\nEntity1=CUSTOMER\r\nEntity2=NEW_ENTITY1\r\n");
+    OtherCommands.Paste();
+    EXPECT_NE(Other.Entity("NEW_ENTITY1"), nullptr);
+    EXPECT_NE(Other.Entity("NEW_ENTITY2"), nullptr);
+    EXPECT_NE(Other.Relation("NEW_ENTITY2", "NEW_ENTITY1"), nullptr);
 }
 
 TEST_F(ERClipboardTextTest, EachPasteBeforeAClickLandsOneIntervalFurther)
