@@ -38,10 +38,7 @@ protected:
     void SetUp() override
     {
         ERWindowFixture::SetUp();
-        const QString sPath = m_Files.filePath(QStringLiteral("commands.kqer"));
-        QFile::copy(velqtest::TestDataPath(QStringLiteral("er/editor/data/commands.kqer")), sPath);
-        QFile::setPermissions(sPath, QFile::ReadOwner | QFile::WriteOwner);
-        m_frmER = qobject_cast<TfrmER *>(m_Window->OpenFile(sPath, nullptr));
+        m_frmER = OpenDataDiagram(QStringLiteral("commands.kqer"));
         ASSERT_NE(m_frmER, nullptr);
         m_frmER->Document().SetCurrentPage(QStringLiteral("Main"));
         m_Window->activateWindow();
