@@ -361,7 +361,8 @@ void TERObjectCommands::Copy()
 void TERObjectCommands::Cut()
 {
     TERDocument &Doc = m_Host.Document();
-    if (ReadOnly())
+    // Nothing to cut changes nothing and records no step.
+    if (ReadOnly() || Doc.SelectedObjects().isEmpty())
         return;
     ReleaseFromProperty(QStringLiteral("プロパティ画面で編集中のオブジェクトは切り取りできません。"));
     Copy();

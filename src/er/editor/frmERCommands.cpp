@@ -259,6 +259,12 @@ void TfrmER::CreateEditMenu()
         QStringLiteral("テキストの検索を解除する"), QKeySequence(Qt::CTRL | Qt::Key_F3),
         [this] { m_Commands->FindAttributeCancel(); });
     connect(menuEdit, &QMenu::aboutToShow, this, [this] { GuardHandler([this] { menuEditClick(); }); });
+    // The state shown is the moment's; closed, the menu leaves the keys to
+    // the commands, which check read-only mode and the selection themselves.
+    connect(menuEdit, &QMenu::aboutToHide, this, [this] {
+        for (QAction *pAction : {menuEditUndo, menuEditRedo, menuEditCut, menuEditCopy, menuEditPaste})
+            pAction->setEnabled(true);
+    });
 }
 
 void TfrmER::CreateObjectMenu()

@@ -229,6 +229,11 @@ TEST_F(ERClipboardTextTest, CutCopiesAndRemovesWithoutAsking)
     EXPECT_TRUE(H.Doc.SelectedObjects().isEmpty());
     EXPECT_EQ(H.Undo, QStringList({QStringLiteral("オブジェクトの切り取り")}));
     EXPECT_TRUE(H.sClipboard.contains(QStringLiteral("PName=ORDERS")));
+    // Nothing selected: nothing copied, nothing recorded.
+    const QString sKept = H.sClipboard;
+    Commands.Cut();
+    EXPECT_EQ(H.sClipboard, sKept);
+    EXPECT_EQ(H.Undo.size(), 1);
     // Pasted back, the entity takes its own name again.
     Commands.Paste();
     EXPECT_NE(H.Entity("ORDERS"), nullptr);

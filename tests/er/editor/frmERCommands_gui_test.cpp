@@ -123,6 +123,8 @@ TEST_F(frmERCommandsTest, RightClickOpensThePopupAndTheEditMenuJoinsTheMainBar)
     Shoot(*m_Window, QStringLiteral("er-main-window-edit-bar.png"));
     Shoot(*m_frmER->menuEdit, QStringLiteral("er-edit-menu.png"));
     m_frmER->menuEdit->hide();
+    // Closed, the menu leaves the keys working.
+    EXPECT_TRUE(m_frmER->menuEditPaste->isEnabled());
 
     // Read-only: the pop-up keeps copy, the edit menu does not.
     m_frmER->SetReadOnly(true);
