@@ -561,40 +561,11 @@ bool TEREntityPage::eventFilter(QObject *pWatched, QEvent *pEvent)
     auto *pCombo = qobject_cast<QComboBox *>(pWatched);
     if (pCombo && pEvent->type() == QEvent::KeyPress) {
         emit Edited();
-        if (AttributeComboKey(pCombo, *static_cast<QKeyEvent *>(pEvent)))
+        if (ERGridComboKey(*gridEntityAttributes, *pCombo, *static_cast<QKeyEvent *>(pEvent), false))
             return true;
     } else if (pCombo == cbEntityType && pEvent->type() == QEvent::FocusIn)
         UpdateHint(true);
     return TERPropertyPage::eventFilter(pWatched, pEvent);
-}
-
-bool TEREntityPage::AttributeComboKey(QComboBox *pCombo, const QKeyEvent &Event)
-{
-    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) || pCombo->view()->isVisible())
-        return false;
-    TEREntityGrid *pGrid = gridEntityAttributes;
-    const int nRow = pGrid->Row();
-    int nTo = nRow;
-    switch (Event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        pGrid->setFocus();
-        return true;
-    case Qt::Key_Down:
-        nTo = std::min(nRow + 1, pGrid->RowCount() - 1);
-        break;
-    case Qt::Key_Up:
-        nTo = std::max(nRow - 1, pGrid->FixedRows());
-        break;
-    default:
-        return false;
-    }
-    if (nTo != nRow) {
-        pGrid->SetRow(nTo);
-        if (QWidget *pShown = pGrid->ControlShowing())
-            pShown->setFocus();
-    }
-    return true;
 }
 
 void TEREntityPage::TypeCellLeft(int nRow, const QString &sType)

@@ -126,9 +126,6 @@ private:
     // The editor options again, without line numbers.
     void ApplyEditors();
     void RegisterCellControls();
-    // Down and Up in a combo of the attribute grid move it a row; Enter
-    // gives the grid the focus. True when the key was used.
-    bool AttributeComboKey(QComboBox *pCombo, const QKeyEvent &Event);
     // Leaving the type cell with a domain that names a column fills an
     // empty physical name with it.
     void TypeCellLeft(int nRow, const QString &sType);

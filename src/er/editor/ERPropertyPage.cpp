@@ -1,9 +1,13 @@
 #include "er/editor/ERPropertyPage.h"
 
 #include "core/ShellServices.h"
+#include "ui/components/CtrlGrid.h"
 #include "ui/components/GradationBox.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 TERPropertyPage::TERPropertyPage(const char *pName, const char *pGradationName, QWidget *pParent)
@@ -38,4 +42,37 @@ QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft)
     pRow->addStretch(1);
     pRow->addWidget(pApply);
     return pRow;
+}
+
+bool ERGridComboKey(TCtrlGrid &Grid, QComboBox &Combo, const QKeyEvent &Event, bool bExtend)
+{
+    if (Event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) || Combo.view()->isVisible())
+        return false;
+    const int nRow = Grid.Row();
+    int nTo = nRow;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Grid.setFocus();
+        return true;
+    case Qt::Key_Down:
+        if (bExtend && nRow == Grid.RowCount() - 1) {
+            Grid.SetRowCount(Grid.RowCount() + 1);
+            for (int nCol = 0; nCol < Grid.ColCount(); ++nCol)
+                Grid.SetCells(nCol, nRow + 1, QString());
+        }
+        nTo = std::min(nRow + 1, Grid.RowCount() - 1);
+        break;
+    case Qt::Key_Up:
+        nTo = std::max(nRow - 1, Grid.FixedRows());
+        break;
+    default:
+        return false;
+    }
+    if (nTo != nRow) {
+        Grid.SetRow(nTo);
+        if (QWidget *pShown = Grid.ControlShowing())
+            pShown->setFocus();
+    }
+    return true;
 }

@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
+class TCtrlGrid;
 class TGradationBox;
 
 // A page of the property window: a panel with the gradient background
@@ -31,3 +34,9 @@ protected:
 // "ok" when the main window loads pictures) at the right, after an optional
 // control at the left.
 QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft = nullptr);
+
+// A key in a combo that stands over a cell of a control grid, its list
+// closed and no Shift, Ctrl or Alt held: Down and Up move it a row (with
+// bExtend Down on the last row first appends an empty one), Enter gives the
+// grid the focus. True when the key was used.
+bool ERGridComboKey(TCtrlGrid &Grid, QComboBox &Combo, const QKeyEvent &Event, bool bExtend);

@@ -81,6 +81,9 @@ TfrmProperty::TfrmProperty(TfrmER *frmER, QWidget *pParent)
         return EntityTabChanging();
     };
     connectApply(pnlRelation->btRelApply, &TfrmProperty::SaveRelation);
+    pnlRelation->OnAttributeRulesChanged = [this] {
+        InitRelAttribute();
+    };
     connectApply(pnlComment->btCommentApply, &TfrmProperty::SaveComment);
     ConnectEntityGrids();
 
@@ -136,6 +139,14 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
         for (TCtrlGrid *pGrid : { pnlEntity->gridEntityAttributes, pnlEntity->gridEntityIndex })
             pGrid->SetAutoExtend(bEditable);
         pnlEntity->btEntityDomainEdit->setEnabled(true);
+    } else if (const TERRelation *Relation = ShownRelation()) {
+        // A relationship to a subtype symbol only chooses its line mode.
+        const bool bSubtypeEnd = ERRelationHasSubtypeEnd(*Relation);
+        if (bSubtypeEnd)
+            SetComponentsEditable(this, false);
+        pnlRelation->gridRelAttributes->SetAutoExtend(bEditable && !bSubtypeEnd);
+        pnlRelation->ApplyRules(bEditable && !bSubtypeEnd, bEditable);
+        pnlRelation->gridRelAttributes->FitColumns();
     }
 }
 
@@ -301,24 +312,6 @@ bool TfrmProperty::EntityTabChanging()
         return true;
     }
     return false;
-}
-
-void TfrmProperty::LoadRelation()
-{
-    if (const auto *Relation = dynamic_cast<const TERRelation *>(m_ERObj)) {
-        const TEREntity *Parent = Relation->Entity1();
-        const TEREntity *Child = Relation->Entity2();
-        setWindowTitle(kCaption + QStringLiteral(" : ") + (Parent ? Parent->LName() : QString()) + QStringLiteral(" - ")
-            + (Child ? Child->LName() : QString()));
-    }
-    m_bModified = false;
-}
-
-void TfrmProperty::SaveRelation()
-{
-    if (!m_ERObj || ShownReadOnly())
-        return;
-    SaveEnd(true);
 }
 
 void TfrmProperty::LoadComment()

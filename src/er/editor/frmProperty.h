@@ -15,6 +15,7 @@ class TEREntityPage;
 class TEREntity;
 class TERObject;
 class TERPropertyPage;
+class TERRelation;
 class TERRelationPage;
 class TfrERPropertyEditor;
 class TfrERPropertyEditor_Line;
@@ -22,6 +23,9 @@ class TfrERPropertyEditor_Shape;
 class TfrERPropertyEditor_Subtype;
 class TfrERPropertyEditor_View;
 class TfrmER;
+
+// Whether either end of a relationship is a subtype symbol.
+bool ERRelationHasSubtypeEnd(const TERRelation &Relation);
 
 // The property window of a diagram window: a tool window that shows and
 // edits one diagram object at a time on the page or frame of its kind, and
@@ -70,8 +74,15 @@ public:
     void btCopyClick();
     void btPasteClick();
 
+    // A missing parent or child shows its stored name and no attributes to
+    // pick; the rest loads and saves as usual.
     void LoadRelation();
+    // Refuses an attribute pair with one empty cell; a relationship to a
+    // subtype symbol saves its line mode only.
     void SaveRelation();
+    // The pick lists of both attribute columns; for a dependent relationship
+    // the parent column becomes the parent's key.
+    void InitRelAttribute();
     void LoadComment();
     void SaveComment();
     // Stretches the panel or frame shown over the client area.
@@ -136,6 +147,7 @@ private:
     void gridEntityAttributesMouseDown(int nX, int nY);
     void gridEntityAttributesDblClick(int nX, int nY);
     TEREntity *ShownEntity() const;
+    TERRelation *ShownRelation() const;
 
     bool m_bCentred = false;
     // Set by a save that refused its input.
