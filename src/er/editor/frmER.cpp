@@ -404,6 +404,7 @@ void TfrmER::CreateMenus()
     menuERSetWallpaper = AddCommand(menuER, "menuERSetWallpaper", QStringLiteral("現在のページを壁紙に設定 ..."),
         QKeySequence(), [this] { menuERSetWallpaperClick(); });
     CreateCommandMenus();
+    CreatePageMenus();
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const

@@ -179,6 +179,18 @@ public:
     void PinchGesture(Qt::GestureState State, double dTotalScaleFactor);
     // The page tab moved by a drag.
     void TabInterfaceTabMove(int nFrom, int nTo);
+    // --- Page commands: on the page of the selected tab ---
+    // Add and delete follow read-only mode; the property item stays.
+    void popmenuTabPopup();
+    // The page dialog until a new name closes it: one undo step, also when
+    // cancelled.
+    void popmenuTabAddClick();
+    // Refused for the last page and a page that still holds objects.
+    void popmenuTabDelClick();
+    // The page's name, paper, display level and colour; a read-only diagram
+    // shows them and changes nothing.
+    void menuERPagePropertyClick();
+    void popmenuTabPropertyClick();
     // The screen's pixels per inch that the view draws at.
     int PixelsPerInch() const;
 
@@ -251,6 +263,15 @@ public:
     QAction *popmenuObjProperty;
     QAction *popmenuObjAssignPage;
     QAction *menupopObjEditListEntity;
+    QMenu *popmenuTab;
+    QAction *popmenuTabAdd;
+    QAction *popmenuTabDel;
+    QAction *popmenuTabProperty;
+    QMenu *menuERPage;
+    QAction *menuERPageAdd;
+    QAction *menuERPageDel;
+    QAction *menuERPageProperty;
+    QAction *popmenuERPageProperty;
 
     // --- Object pop-up, edit-menu and add commands (frmERCommands.cpp) ---
     TERObjectCommands &Commands() { return *m_Commands; }
@@ -300,6 +321,9 @@ private:
     // Shows the prompt of an editing mode; an empty text hides it.
     void ShowModeMessage(const QString &sText);
     void CreateMenus();
+    // The tab strip's pop-up, the ER menu's page submenu and the page item
+    // of the diagram's pop-up.
+    void CreatePageMenus();
     bool FormCloseQuery();
     bool ShiftDown() const;
     void ShowPaperSize();
