@@ -87,3 +87,13 @@ THeaderFooterInsertion THeaderFooterInsertion::Insert(
     nLength = qBound(0, nLength, int(sText.size()) - nStart);
     return { sText.left(nStart) + sMacro + sText.mid(nStart + nLength), nStart + int(sMacro.size()) };
 }
+
+int ERLineTypeEntry(TERLineType LineType)
+{
+    return LineType == ltSolid || LineType == ltNone ? 0 : int(LineType) - 1;
+}
+
+TERLineType ERLineTypeFromEntry(int nEntry)
+{
+    return nEntry <= 0 || nEntry > int(ltDashDotDot) - 1 ? ltSolid : TERLineType(nEntry + 1);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "er/model/ERPageKinds.h"
+
 #include <QChar>
 #include <QString>
 
@@ -60,3 +62,8 @@ struct THeaderFooterInsertion
 
     static THeaderFooterInsertion Insert(const QString &sText, int nStart, int nLength, const QString &sMacro);
 };
+
+// The line frame's dash entries "実線", "点線", "一点鎖線", "二点鎖線": there is
+// no entry for no line, which shows (and is saved again) as solid.
+int ERLineTypeEntry(TERLineType LineType);
+TERLineType ERLineTypeFromEntry(int nEntry);

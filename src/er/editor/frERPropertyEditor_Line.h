@@ -3,19 +3,27 @@
 #include "er/editor/frERPropertyEditor.h"
 #include "er/model/ERPageKinds.h"
 
-// The property frame of a line; its controls come later, until then
-// it keeps the frame contract with an apply button only.
+class QComboBox;
+class QSpinBox;
+class TColorBox;
+
+// The property frame of a line: colour, width, dash type, the terminators
+// of both ends and their size.
 class TfrERPropertyEditor_Line : public TfrERPropertyEditor
 {
 public:
-    explicit TfrERPropertyEditor_Line(QWidget *pParent)
-        : TfrERPropertyEditor("frLine", QStringLiteral("プロパティ : 線分"), pParent)
-    {
-        resize(420, 300);
-    }
+    explicit TfrERPropertyEditor_Line(QWidget *pParent);
 
     TERLine *m_ERLine = nullptr;
+    TColorBox *cmbLineColor;
+    QSpinBox *seLineWidth;
+    QComboBox *cmbLineType;
+    QComboBox *cmbStartLineTermType;
+    QComboBox *cmbEndLineTermType;
+    QComboBox *cmbTermSize;
 
 protected:
     void InitObject(TERObject *ERObj) override { m_ERLine = CastObject<TERLine>(ERObj); }
+    void LoadControls() override;
+    void SaveControls() override;
 };

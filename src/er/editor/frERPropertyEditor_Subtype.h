@@ -3,19 +3,25 @@
 #include "er/editor/frERPropertyEditor.h"
 #include "er/model/ERView.h"
 
-// The property frame of a subtype; its controls come later, until then
-// it keeps the frame contract with an apply button only.
+class QRadioButton;
+
+// The property frame of a subtype symbol: shared or exclusive (IE) and
+// complete or incomplete (IDEF1X).
 class TfrERPropertyEditor_Subtype : public TfrERPropertyEditor
 {
 public:
-    explicit TfrERPropertyEditor_Subtype(QWidget *pParent)
-        : TfrERPropertyEditor("frSubtype", QStringLiteral("プロパティ : サブタイプ"), pParent)
-    {
-        resize(420, 300);
-    }
+    explicit TfrERPropertyEditor_Subtype(QWidget *pParent);
 
     TERSubtype *m_ERSubtype = nullptr;
+    QRadioButton *rbShared;
+    QRadioButton *rbExclusive;
+    QRadioButton *rbComplete;
+    QRadioButton *rbIncomplete;
+    // The frame's apply button under its own name.
+    QPushButton *btApplyProperty;
 
 protected:
     void InitObject(TERObject *ERObj) override { m_ERSubtype = CastObject<TERSubtype>(ERObj); }
+    void LoadControls() override;
+    void SaveControls() override;
 };

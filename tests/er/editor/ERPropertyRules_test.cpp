@@ -80,3 +80,24 @@ TEST(ERPropertyRules, FontSizeKeysTextAndRange)
         }
     }
 }
+
+TEST(ERPropertyRules, LineTypeEntriesHaveNoneForNoLine)
+{
+    const struct
+    {
+        TERLineType Stored;
+        int nEntry;
+        TERLineType Saved;
+    } Cases[] = {
+        { ltSolid, 0, ltSolid },
+        { ltNone, 0, ltSolid },
+        { ltDash, 1, ltDash },
+        { ltDashDot, 2, ltDashDot },
+        { ltDashDotDot, 3, ltDashDotDot },
+    };
+    for (const auto &Case : Cases) {
+        EXPECT_EQ(ERLineTypeEntry(Case.Stored), Case.nEntry) << int(Case.Stored);
+        EXPECT_EQ(ERLineTypeFromEntry(Case.nEntry), Case.Saved) << int(Case.Stored);
+    }
+    EXPECT_EQ(ERLineTypeFromEntry(-1), ltSolid);
+}
