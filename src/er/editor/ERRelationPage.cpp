@@ -98,8 +98,8 @@ void TERRelAttributeCombo::DrawName(QPainter &Painter, const QRect &Rect, const 
     const int nX = TextRect.left() + Metrics.horizontalAdvance(Names->first + u' ');
     Painter.save();
     Painter.setPen(ColorToQColor(GlobalOption().SqlEditorCommentColor));
-    Painter.drawText(QRect(nX, TextRect.top(), std::max(0, TextRect.right() - nX + 1), TextRect.height()), nFlags,
-        Names->second);
+    Painter.drawText(
+        QRect(nX, TextRect.top(), std::max(0, TextRect.right() - nX + 1), TextRect.height()), nFlags, Names->second);
     Painter.restore();
 }
 
@@ -302,8 +302,8 @@ TERRelationPage::TERRelationPage(QWidget *pParent)
 void TERRelationPage::SetFkOptionLists(const TERFkOptionLists &Lists)
 {
     const QSignalBlocker Blockers[] = { QSignalBlocker(cbRelFkOnDeleteOption), QSignalBlocker(cbRelFkOnUpdateOption) };
-    for (const auto &[pCombo, ssItems] :
-        { std::pair { cbRelFkOnDeleteOption, Lists.ssOnDelete }, std::pair { cbRelFkOnUpdateOption, Lists.ssOnUpdate } }) {
+    for (const auto &[pCombo, ssItems] : { std::pair { cbRelFkOnDeleteOption, Lists.ssOnDelete },
+             std::pair { cbRelFkOnUpdateOption, Lists.ssOnUpdate } }) {
         pCombo->clear();
         pCombo->addItems(ssItems);
     }

@@ -34,12 +34,14 @@ TfrERPropertyEditor_Line::TfrERPropertyEditor_Line(QWidget *pParent)
     };
     cmbLineType = combo("cmbLineType",
         { QStringLiteral("実線"), QStringLiteral("点線"), QStringLiteral("一点鎖線"), QStringLiteral("二点鎖線") });
-    const QStringList ssTerms { QStringLiteral("何もしない"), QStringLiteral("丸（白抜き）"), QStringLiteral("丸（塗りつぶし）"),
-        QStringLiteral("矢印"), QStringLiteral("矢印（塗りつぶし）"), QStringLiteral("菱形"), QStringLiteral("菱形（塗りつぶし）") };
+    const QStringList ssTerms { QStringLiteral("何もしない"), QStringLiteral("丸（白抜き）"),
+        QStringLiteral("丸（塗りつぶし）"), QStringLiteral("矢印"), QStringLiteral("矢印（塗りつぶし）"),
+        QStringLiteral("菱形"), QStringLiteral("菱形（塗りつぶし）") };
     cmbStartLineTermType = combo("cmbStartLineTermType", ssTerms);
     cmbEndLineTermType = combo("cmbEndLineTermType", ssTerms);
     cmbTermSize = combo("cmbTermSize",
-        { QStringLiteral("極小"), QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大"), QStringLiteral("極大") });
+        { QStringLiteral("極小"), QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大"),
+            QStringLiteral("極大") });
 
     auto *pGrid = new QGridLayout;
     const std::pair<const char *, QWidget *> Rows[] = { { "ラインカラー", cmbLineColor }, { "ライン幅", seLineWidth },

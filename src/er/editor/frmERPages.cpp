@@ -2,12 +2,11 @@
 // pages from the tab strip's pop-up, the ER menu's page submenu and the
 // diagram's pop-up.
 
-#include "er/editor/frmER.h"
-
 #include "core/AppMessageBox.h"
 #include "core/HandlerGuard.h"
 #include "core/MessageBoxFlags.h"
 #include "er/editor/ERPageCommands.h"
+#include "er/editor/frmER.h"
 #include "er/editor/frmERPageProperty.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERRelation.h"
@@ -46,13 +45,16 @@ void TfrmER::CreatePageMenus()
     const auto addItem = [this](QMenu *pMenu, const char *pName, const QString &sCaption, void (TfrmER::*Click)()) {
         QAction *pAction = new QAction(sCaption, pMenu);
         pAction->setObjectName(QLatin1String(pName));
-        connect(pAction, &QAction::triggered, this, [this, Click] { GuardHandler([this, Click] { (this->*Click)(); }); });
+        connect(
+            pAction, &QAction::triggered, this, [this, Click] { GuardHandler([this, Click] { (this->*Click)(); }); });
         return pAction;
     };
     popmenuTab = new QMenu(this);
     popmenuTab->setObjectName(QStringLiteral("popmenuTab"));
-    popmenuTabAdd = addItem(popmenuTab, "popmenuTabAdd", QStringLiteral("ページの追加(&A)..."), &TfrmER::popmenuTabAddClick);
-    popmenuTabDel = addItem(popmenuTab, "popmenuTabDel", QStringLiteral("ページの削除(&D)"), &TfrmER::popmenuTabDelClick);
+    popmenuTabAdd
+        = addItem(popmenuTab, "popmenuTabAdd", QStringLiteral("ページの追加(&A)..."), &TfrmER::popmenuTabAddClick);
+    popmenuTabDel
+        = addItem(popmenuTab, "popmenuTabDel", QStringLiteral("ページの削除(&D)"), &TfrmER::popmenuTabDelClick);
     popmenuTabProperty = addItem(
         popmenuTab, "popmenuTabProperty", QStringLiteral("プロパティ(&P)..."), &TfrmER::popmenuTabPropertyClick);
     popmenuTab->addActions({ popmenuTabAdd, popmenuTabDel });
@@ -65,8 +67,10 @@ void TfrmER::CreatePageMenus()
 
     menuERPage = new QMenu(QStringLiteral("ページ"), menuER);
     menuERPage->setObjectName(QStringLiteral("menuERPage"));
-    menuERPageAdd = addItem(menuERPage, "menuERPageAdd", QStringLiteral("ページの追加(&A)..."), &TfrmER::popmenuTabAddClick);
-    menuERPageDel = addItem(menuERPage, "menuERPageDel", QStringLiteral("ページの削除(&D)"), &TfrmER::popmenuTabDelClick);
+    menuERPageAdd
+        = addItem(menuERPage, "menuERPageAdd", QStringLiteral("ページの追加(&A)..."), &TfrmER::popmenuTabAddClick);
+    menuERPageDel
+        = addItem(menuERPage, "menuERPageDel", QStringLiteral("ページの削除(&D)"), &TfrmER::popmenuTabDelClick);
     menuERPageProperty = addItem(
         menuERPage, "menuERPageProperty", QStringLiteral("プロパティ(&P) ..."), &TfrmER::menuERPagePropertyClick);
     menuERPage->addActions({ menuERPageAdd, menuERPageDel });

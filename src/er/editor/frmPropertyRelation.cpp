@@ -1,12 +1,11 @@
 // The relationship page of the property window: loading, the pick lists,
 // the checks and the write-back with the NOT NULL questions.
 
-#include "er/editor/frmProperty.h"
-
 #include "core/AppMessageBox.h"
 #include "core/MessageBoxFlags.h"
 #include "er/editor/ERRelationPage.h"
 #include "er/editor/ERRelationPageData.h"
+#include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
@@ -43,8 +42,7 @@ void TfrmProperty::LoadRelation()
     Page.SetFkOptionLists(TERFkOptionLists::For(Document ? Document->RDBMSType() : rtOracle));
     m_sRelCurrentPage = Document ? Document->CurrentPage() : QString();
     const bool bLogical = Document && Document->LogicalView();
-    Page.SetEntityNames(
-        ERRelationEndName(*Relation, true, bLogical), ERRelationEndName(*Relation, false, bLogical));
+    Page.SetEntityNames(ERRelationEndName(*Relation, true, bLogical), ERRelationEndName(*Relation, false, bLogical));
     TERRelationPageData Data;
     Data.Load(*Relation, m_sRelCurrentPage);
     Page.Put(Data);

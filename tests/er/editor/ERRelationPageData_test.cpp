@@ -36,9 +36,10 @@ class ERRelationPageDataTest : public ::testing::Test
 protected:
     ERRelationPageDataTest()
     {
-        Parent = AddEntity(Doc, QStringLiteral("PARENT"), { { "K1", 1, true }, { "K2", 0, true }, { "NAME", -1, false } });
-        Child = AddEntity(Doc, QStringLiteral("CHILD"), { { "ID", 0, true }, { "A", -1, false }, { "B", -1, false },
-                                                            { "C", -1, true } });
+        Parent
+            = AddEntity(Doc, QStringLiteral("PARENT"), { { "K1", 1, true }, { "K2", 0, true }, { "NAME", -1, false } });
+        Child = AddEntity(Doc, QStringLiteral("CHILD"),
+            { { "ID", 0, true }, { "A", -1, false }, { "B", -1, false }, { "C", -1, true } });
         auto New = std::make_unique<TERRelation>(&Doc);
         New->SetEntityPName1(QStringLiteral("PARENT"));
         New->SetEntityPName2(QStringLiteral("CHILD"));
@@ -166,7 +167,8 @@ TEST_F(ERRelationPageDataTest, NotNullFollowsTheParentEndAfterOneQuestion)
             ssQuestions << sQuestion;
             return Case.bYes;
         });
-        EXPECT_EQ(ssQuestions.size(), Case.nQuestions) << int(Case.ParentType) << Case.ssColumns.join(',').toStdString();
+        EXPECT_EQ(ssQuestions.size(), Case.nQuestions)
+            << int(Case.ParentType) << Case.ssColumns.join(',').toStdString();
         EXPECT_EQ(NotNulls(), Case.ssNotNull) << int(Case.ParentType) << Case.ssColumns.join(',').toStdString();
     }
 }

@@ -14,9 +14,9 @@
 #include <QMenu>
 #include <QTabBar>
 
-#include <deque>
-
 #include <gtest/gtest.h>
+
+#include <deque>
 
 namespace {
 
@@ -164,13 +164,15 @@ TEST_F(frmERPagesTest, DeleteRefusesTheLastPageAndPagesWithObjects)
     };
     TERRelation *Routed = nullptr;
     for (TERObject *Object : Doc().Objects())
-        if (auto *Relation = dynamic_cast<TERRelation *>(Object); Relation && Relation->GetPosition(QStringLiteral("P3")))
+        if (auto *Relation = dynamic_cast<TERRelation *>(Object);
+            Relation && Relation->GetPosition(QStringLiteral("P3")))
             Routed = Relation;
     ASSERT_NE(Routed, nullptr);
     for (const auto &Case : Cases) {
         m_frmER->SetCurrentPage(QLatin1String(Case.pPage));
         // Showing the page must not drop the route that keeps it in use.
-        Routed->SetPosition(QStringLiteral("P3"), lmAuto, 5000, 5000, 5000, QStringLiteral("R"), QStringLiteral("R"), {});
+        Routed->SetPosition(
+            QStringLiteral("P3"), lmAuto, 5000, 5000, 5000, QStringLiteral("R"), QStringLiteral("R"), {});
         m_Fake.MessageBoxCalls.clear();
         m_Fake.Answers = { Case.nAnswer };
         Run(m_frmER->popmenuTabDel);

@@ -47,8 +47,8 @@ protected:
     TERRelation *Relation(const char *pParent, const char *pChild)
     {
         for (TERObject *Object : m_frmER->Document().Objects())
-            if (auto *Relation = dynamic_cast<TERRelation *>(Object);
-                Relation && Relation->EntityPName1() == QLatin1String(pParent)
+            if (auto *Relation = dynamic_cast<TERRelation *>(Object); Relation
+                && Relation->EntityPName1() == QLatin1String(pParent)
                 && Relation->EntityPName2() == QLatin1String(pChild))
                 return Relation;
         return nullptr;
@@ -213,7 +213,8 @@ TEST_F(frmPropertyRelationTest, NotNullOfTheChildColumnsFollowsTheParentEnd)
         ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u) << int(Case.ParentType);
         EXPECT_EQ(m_Fake.MessageBoxCalls[0].nFlags & MB_YESNO, MB_YESNO);
         for (const TERRelAttributePair &Row : Case.Cells)
-            EXPECT_EQ(Entity("CHILD")->GetAttributeByName(Row.sChild)->NotNull, Case.bNotNull) << Row.sChild.toStdString();
+            EXPECT_EQ(Entity("CHILD")->GetAttributeByName(Row.sChild)->NotNull, Case.bNotNull)
+                << Row.sChild.toStdString();
         EXPECT_EQ(Shown->RelationType1, Case.ParentType) << "the relationship is saved either way";
         Prop().SetERObj(nullptr);
     }
