@@ -1091,6 +1091,9 @@ void TDataSet::PostRecord()
         m_nCur = m_nInsertAt;
     }
     m_nState = dsBrowse;
+    // The posted values live in the store now: a large value must not stay
+    // held a second time by the edit buffer until the next edit.
+    m_edit.Reset(m_edit.Layout());
     m_bModified = false;
     m_bBof = m_bEof = false;
     DataEvent(TDataEvent::EditingChanged);
