@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QMenu;
+class QMenuBar;
 class QWidget;
 class TDataSet;
 class TDataSource;
@@ -396,6 +398,11 @@ public:
         TKqExConnection &Connection, const QString &sSchema, const QString &sFilter, const QString &sTableName);
     virtual void ShowTableSpecificationCSV(
         TKqExConnection &Connection, const QString &sSchema, const QString &sFilter, const QString &sTableName);
+    // A window's menu bar or pop-up menu (none allowed), and every submenu
+    // below it, drawn like the main window's own: in the theme's colours and
+    // the form font. Headless: nothing.
+    virtual void SettingMenuOwnerDraw(QMenuBar *) { }
+    virtual void SettingPopMenuOwnerDraw(QMenu *) { }
 };
 
 // Form appearance: the options' font and colour scheme.

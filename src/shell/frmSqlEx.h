@@ -485,8 +485,8 @@ public:
     QWidget *InTransactionMark() const { return shapeInTransaction; }
 
     // Menus in the theme's colours and form font (frmSqlExMenuDraw.cpp).
-    void SettingMenuOwnerDraw(QMenuBar *pMenu);
-    void SettingPopMenuOwnerDraw(QMenu *pMenu);
+    void SettingMenuOwnerDraw(QMenuBar *pMenu) override;
+    void SettingPopMenuOwnerDraw(QMenu *pMenu) override;
     void SettingMenuItemOwnerDraw(QMenu *pMenu);
     // The menu bar takes the theme colour; the same colour again repaints
     // nothing.

@@ -1,8 +1,10 @@
+#include "core/ShellServices.h"
 #include "settings/KqOption.h"
 #include "shell/MainWindowServerFixture.h"
 #include "shell/MenuDrawStyle.h"
 #include "shell/frmTransactionList.h"
 #include "ui/components/AiPersonaPulldown.h"
+#include "ui/components/DarkMode.h"
 
 #include "support/AiPersonaOptions.h"
 
@@ -69,6 +71,17 @@ TEST_F(MenuDraw, MarkedMenusUseTheThemeStyle)
     EXPECT_EQ(Window.findChild<QMenu *>(QStringLiteral("menuDB"))->style(), pStyle);
     Window.SettingPopMenuOwnerDraw(nullptr);
     Window.SettingMenuOwnerDraw(nullptr);
+    // A document window's menus, marked through the shell services.
+    QMenuBar DocumentBar;
+    QMenu *pDocumentMenu = DocumentBar.addMenu(QStringLiteral("&Edit"));
+    QMenu *pDocumentSub = pDocumentMenu->addMenu(QStringLiteral("&Case"));
+    QMenu DocumentPopup;
+    ShellServices().MainWindow().SettingMenuOwnerDraw(&DocumentBar);
+    ShellServices().MainWindow().SettingPopMenuOwnerDraw(&DocumentPopup);
+    EXPECT_EQ(DocumentBar.style(), pStyle);
+    EXPECT_EQ(pDocumentMenu->style(), pStyle);
+    EXPECT_EQ(pDocumentSub->style(), pStyle);
+    EXPECT_EQ(DocumentPopup.style(), pStyle);
 
     QStyleOptionMenuItem Item;
     Item.initFrom(Window.menuBar());
@@ -127,7 +140,13 @@ TEST_F(MenuDraw, Screenshots)
     for (const auto &[nTheme, sName] : { std::pair { 0, QStringLiteral("light") }, std::pair { 1, QStringLiteral("dark") } }) {
         const TThemeColor Theme(nTheme);
         Window.ChangeMenuBrush();
+        // What the options' form appearance does in the dark scheme (the
+        // fixture's appearance service only records its calls).
+        if (GlobalOption().IsDarkmodeColorIndex())
+            ApplyDarkMode(&Window);
         TfrmTransactionList *pList = Window.menuDBTransactionListClick();
+        if (GlobalOption().IsDarkmodeColorIndex())
+            ApplyDarkMode(pList);
         pList->HoverLine(0);
         QApplication::processEvents();
         EXPECT_TRUE(pList->grab().save(sDir + QStringLiteral("/transaction-list-%1.png").arg(sName)));
