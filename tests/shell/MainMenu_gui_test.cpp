@@ -16,6 +16,7 @@
 #include "shell/frmSqlEx.h"
 #include "sql/SqlDirectives.h"
 #include "support/FakeConnectionProvider.h"
+#include "support/LogCapture.h"
 #include "support/PopupShot.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -455,6 +457,25 @@ TEST_F(MainMenu, HelpPagesOpenOurAddresses)
             "https://velq.dovrakel.example/privacy/", "https://dovrakel.example/donation/" }));
     EXPECT_EQ(recorder.Urls.mid(7), recorder.Urls.mid(0, 2));
     EXPECT_EQ(Action("menuHelpTopic").shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+TEST_F(MainMenu, ARefusedWebPageIsLogged)
+{
+    TLogCapture log;
+    TfrmSqlEx::OpenWebPage(QStringLiteral("https://[broken"));
+    const QStringList ssErrors = log.Lines(QStringLiteral("E"));
+    ASSERT_EQ(ssErrors.size(), 1);
+    EXPECT_TRUE(ssErrors[0].contains(QStringLiteral("https://[broken")));
+}
+
+TEST_F(MainMenu, OpeningAMenuClosesTheTabList)
+{
+    for (const char *pName : { "menuDB", "menuSQL", "menuTool", "menuView", "menuSetting", "menuHelp" }) {
+        m_Window->btTabListClick();
+        ASSERT_TRUE(m_Window->TabList()->isVisible()) << pName;
+        Open(pName);
+        EXPECT_FALSE(m_Window->TabList()->isVisible()) << pName;
+    }
 }
 
 TEST_F(MainMenu, HelpDocumentsFollowTheLanguageAndReportAMissingFile)

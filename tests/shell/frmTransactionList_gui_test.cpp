@@ -297,8 +297,10 @@ TEST_F(TransactionListTest, PostgresCommitIsSeenElsewhereAndReadOnlyOffersNoStar
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg);
     const auto Check = Outside(sDefinition);
-    Check->ExecuteSQL(QStringLiteral("drop table if exists tx_list_rows"));
-    Check->ExecuteSQL(QStringLiteral("create table tx_list_rows (x int)"));
+    // A table of this process, so parallel runs on one server never meet.
+    const QString sTable = QStringLiteral("tx_list_rows_%1").arg(QCoreApplication::applicationPid());
+    Check->ExecuteSQL(QStringLiteral("drop table if exists ") + sTable);
+    Check->ExecuteSQL(QStringLiteral("create table %1 (x int)").arg(sTable));
     TfrmSqlEx &Window = StartWindow({ { QStringLiteral("pg"), sDefinition } });
     // The second connects read-only through its login dialog.
     WriteDataSource(QStringLiteral("pg-ro"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
@@ -317,8 +319,8 @@ TEST_F(TransactionListTest, PostgresCommitIsSeenElsewhereAndReadOnlyOffersNoStar
     Hover(*pList, 0);
     QTest::mouseClick(pList->btTransStart, Qt::LeftButton);
     TKqExConnection *pPg = Window.GetConnection(QStringLiteral("pg"));
-    pPg->ExecuteSQL(QStringLiteral("insert into tx_list_rows values (1)"));
-    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from tx_list_rows")), QStringLiteral("0"));
+    pPg->ExecuteSQL(QStringLiteral("insert into %1 values (1)").arg(sTable));
+    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from ") + sTable), QStringLiteral("0"));
 
     GlobalOption().GenTransCommitConfirm = true;
     m_Fake.Answers = { IDYES };
@@ -327,8 +329,8 @@ TEST_F(TransactionListTest, PostgresCommitIsSeenElsewhereAndReadOnlyOffersNoStar
     Hover(*pList, 0);
     QTest::mouseClick(pList->btTransCommit, Qt::LeftButton);
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("コミットしますか？ - pg") });
-    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from tx_list_rows")), QStringLiteral("1"));
+    EXPECT_EQ(Check->Query1(QStringLiteral("select count(*) from ") + sTable), QStringLiteral("1"));
     ASSERT_NE(List(), nullptr);
     List()->close();
-    Check->ExecuteSQL(QStringLiteral("drop table tx_list_rows"));
+    Check->ExecuteSQL(QStringLiteral("drop table ") + sTable);
 }
