@@ -1,3 +1,4 @@
+#include "shell/ShellBenchApp.h"
 #include "shell/frmSqlEx.h"
 
 #include <QApplication>
@@ -6,22 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-namespace {
-
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "velq_bench_shell";
-    static char *argv[] = { name, nullptr };
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
-
-} // namespace
 
 // From the creation of the main window to the end of its first showing, on
 // fresh settings and data folders each time. Goal: under 1 s.

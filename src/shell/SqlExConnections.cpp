@@ -73,6 +73,19 @@ TSqlExConnections::TSnapshot TSqlExConnections::Snapshot() const
     return snapshot;
 }
 
+bool TSqlExConnections::AnyInTransaction() const
+{
+    for (const TLine &line : m_lstConnections) {
+        try {
+            if (line.second && line.second->InTransaction())
+                return true;
+        } catch (const std::exception &) {
+            // A connection going away meanwhile: the next one decides.
+        }
+    }
+    return false;
+}
+
 bool TSqlExConnections::OpenDatabase(
     const QString &sDatabase, bool bLoginForm, const QString &sAsUserName, const QString &sAsPassword)
 {

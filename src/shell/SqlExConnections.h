@@ -82,6 +82,9 @@ public:
     int Count() const { return int(m_lstConnections.size()); }
     // Every connection, for the keep-alive thread.
     TSnapshot Snapshot() const;
+    // Whether a connection is in a transaction, asked in list order; one
+    // that fails to answer counts as not in one.
+    bool AnyInTransaction() const;
 
     // ---- Services by name
 

@@ -215,6 +215,7 @@ void TfrmSqlEx::CreateControls()
     Mailslot->SetOnMailCheck([this](TMailslot &) { MailslotMailCheck(); });
 
     CreateTransactionControls();
+    CreateHeartBeatControls();
     CreateAiPersonaBox();
     CreateMenus();
     CreateTabControls();
@@ -349,7 +350,9 @@ void TfrmSqlEx::FormResize()
         nOthers += StatusBar->PanelWidth(i);
     StatusBar->SetPanelWidth(0, std::max(0, StatusBar->width() - nOthers - 10));
     GradationBox1->setGeometry(0, 0, pnlToolbar->width(), pnlToolbar->height());
-    PlaceTransactionControls(pnlToolbar->width() - 3);
+    SetupTabControl();
+    PlaceToolbarControls();
+    LimitObjectInfoHeight();
     SplitterMoved();
 }
 

@@ -479,10 +479,20 @@ public:
     // Captions and states of the Database menu's transaction items.
     void UpdateTransactionMenu();
     void AddTransactionTreeItems(QMenu &Menu);
-    // The heartbeat's in-transaction mark at a phase of its two-second
-    // cycle; the next interval of the heartbeat.
-    int UpdateInTransactionMark(int nPhase);
     QWidget *InTransactionMark() const { return shapeInTransaction; }
+    // The toolbar's heartbeat (frmSqlExTimers.cpp): one tick at a phase of
+    // its two-second cycle (default: the clock's); the next interval.
+    int HeartBeatTick(std::optional<int> nPhase = std::nullopt);
+    QLabel *HeartBeatImage() const { return imgHeartBeat; }
+    QLabel *HeartBeatLabel() const { return lbHeartBeat; }
+    QTimer *HeartBeatTimer() const { return Timer_HeartBeat; }
+    // The connection-status window belongs to a library above the shell;
+    // the program's entry registers the call that shows it.
+    void RegisterConnectionStatusWindow(TConnectionStatusWindow Window) override
+    {
+        m_ConnectionStatusWindow = std::move(Window);
+    }
+    void ShowConnectionStatus();
 
     // Menus in the theme's colours and form font (frmSqlExMenuDraw.cpp).
     void SettingMenuOwnerDraw(QMenuBar *pMenu) override;
@@ -618,6 +628,7 @@ protected:
     bool eventFilter(QObject *pObject, QEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
+    void changeEvent(QEvent *pEvent) override;
 
 private:
     void CreateTabControls();
@@ -718,8 +729,17 @@ private:
     // The main menu and the pop-ups of the tabs and the persona box; the
     // tree's is marked as it opens.
     void MarkMenusOwnerDraw();
-    void PlaceTransactionControls(int nRight);
+    // The heartbeat, the housekeeping steps, the toolbar's right-aligned
+    // controls, activation, deactivation (frmSqlExTimers.cpp).
+    void CreateHeartBeatControls();
     void Timer_HeartBeatTimer();
+    void PlaceToolbarControls();
+    void LimitObjectInfoHeight();
+    void FormActivate();
+    void AppDeactivate();
+    void RefocusTreeFromFilter();
+    void LogGeneratedStatements();
+    bool pnlToolbarMouseDown(const QPoint &Pos);
     void SetupTransactionMenu(QMenu *pMenu);
     // The database item of the selected node or its nearest ancestor.
     TSqlExItemDB *SelectedItemDB() const;
@@ -811,6 +831,9 @@ private:
     QAction *popmenuAiPersonaDefault = nullptr;
     QAction *popmenuAiPersonaSetDefault = nullptr;
     QTimer *Timer_HeartBeat = nullptr;
+    QLabel *imgHeartBeat = nullptr;
+    QLabel *lbHeartBeat = nullptr;
+    TConnectionStatusWindow m_ConnectionStatusWindow;
     QAction *menuDBTranStartCommit = nullptr;
     QAction *menuDBTranRollback = nullptr;
     TDBTreeNode *m_SpeedButtonTargetNode = nullptr;

@@ -389,11 +389,13 @@ void TfrmSqlEx::TimerIntervalTimer()
         // A second instance takes the channel over once the first has ended.
         if (!Mailslot->Active() && !m_bLoadError)
             OpenMailslot();
+        RefocusTreeFromFilter();
         // A tree squeezed to nothing gets a sliver back, so it can be pulled
         // open again.
         const QList<int> Sizes = spltLeftBottom->sizes();
         if (pnlLeftBottom->isVisible() && Sizes.size() == 2 && Sizes[0] < 10)
             spltLeftBottom->setSizes({ 10, Sizes[0] + Sizes[1] - 10 });
+        LogGeneratedStatements();
     } catch (const std::exception &e) {
         GlobalLogger().WriteError(QStringLiteral("定常タイマーでエラーが発生しました。 : ") + ErrorText(e));
     }

@@ -10,10 +10,7 @@
 #include "shell/TransactionList.h"
 #include "shell/frmTransactionList.h"
 
-#include <QComboBox>
-#include <QDateTime>
 #include <QMenu>
-#include <QTimer>
 #include <QToolButton>
 
 // The transaction commands of the Database menu, the tree's pop-up and node
@@ -43,51 +40,6 @@ void TfrmSqlEx::CreateTransactionControls()
     Mark.setColor(QPalette::Window, QColor(255, 40, 0));
     shapeInTransaction->setPalette(Mark);
     shapeInTransaction->hide();
-    Timer_HeartBeat = new QTimer(this);
-    Timer_HeartBeat->setObjectName(QStringLiteral("Timer_HeartBeat"));
-    Timer_HeartBeat->setInterval(500);
-    connect(Timer_HeartBeat, &QTimer::timeout, this, [this] { Timer_HeartBeatTimer(); });
-    Timer_HeartBeat->start();
-}
-
-void TfrmSqlEx::Timer_HeartBeatTimer()
-{
-    try {
-        const int nInterval = UpdateInTransactionMark(int(QDateTime::currentMSecsSinceEpoch() % 2000));
-        Timer_HeartBeat->setInterval(nInterval);
-    } catch (const std::exception &) {
-        // A connection going away meanwhile: the next tick shows it again.
-        Timer_HeartBeat->setInterval(500);
-    }
-}
-
-int TfrmSqlEx::UpdateInTransactionMark(int nPhase)
-{
-    if (nPhase >= 1000) {
-        shapeInTransaction->hide();
-        return 500;
-    }
-    bool bInTransaction = false;
-    if (m_Connections)
-        for (const auto &Connection : m_Connections->Snapshot())
-            if (Connection->InTransaction()) {
-                bInTransaction = true;
-                break;
-            }
-    shapeInTransaction->setVisible(bInTransaction);
-    return bInTransaction ? 50 : 500;
-}
-
-void TfrmSqlEx::PlaceTransactionControls(int nRight)
-{
-    // Right-aligned in the toolbar's upper row: the list button, the mark left
-    // of it, the persona box left of the mark.
-    const int nTop = 4;
-    btnTransactionList->move(nRight - btnTransactionList->width(), nTop);
-    shapeInTransaction->move(btnTransactionList->x() - shapeInTransaction->width() - 4,
-        nTop + (btnTransactionList->height() - shapeInTransaction->height()) / 2);
-    if (cmbAiSelectedPersona)
-        cmbAiSelectedPersona->move(shapeInTransaction->x() - 6 - cmbAiSelectedPersona->width(), nTop);
 }
 
 TfrmTransactionList *TfrmSqlEx::ShowTransactionList(std::optional<QPoint> TopLeft)
