@@ -32,6 +32,7 @@ void TfrmSqlEx::CreateConnectionServices()
         return it == m_ConnectionDictionay.end() ? nullptr : it->second;
     };
     timerCheckDatabaseConnections = new QTimer(this);
+    timerCheckDatabaseConnections->setObjectName(QStringLiteral("timerCheckDatabaseConnections"));
     timerCheckDatabaseConnections->setInterval(10000);
     connect(timerCheckDatabaseConnections, &QTimer::timeout, this, [this] {
         try {

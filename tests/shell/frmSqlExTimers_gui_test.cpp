@@ -208,3 +208,28 @@ TEST_F(frmSqlExTimers, TheFilterBoxHoldsTheTreeStillAndLosesTheFocusWhenItsLineG
     RunHousekeeping(Window);
     EXPECT_FALSE(pFilter->hasFocus());
 }
+
+TEST_F(frmSqlExTimers, ADroppedConnectionIsReportedOnceByItsTimer)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg);
+    TfrmSqlEx &Window = StartWindow({ { QStringLiteral("pg"), sDefinition } });
+    auto *pTimer = Window.findChild<QTimer *>(QStringLiteral("timerCheckDatabaseConnections"));
+    ASSERT_NE(pTimer, nullptr);
+    EXPECT_EQ(pTimer->interval(), 10000);
+    EXPECT_TRUE(pTimer->isActive());
+    TKqExConnection *pVictim = Window.GetConnection(QStringLiteral("pg"));
+    const QString sPid = pVictim->Query1(QStringLiteral("select pg_backend_pid()"));
+    const auto Admin = Outside(sDefinition);
+    ASSERT_EQ(Admin->Query1(QStringLiteral("select pg_terminate_backend(%1, 20000)::text").arg(sPid)),
+        QStringLiteral("true"));
+    EXPECT_ANY_THROW(pVictim->ExecuteSQL(QStringLiteral("select 1")));
+    m_Fake.MessageBoxCalls.clear();
+    QMetaObject::invokeMethod(pTimer, "timeout");
+    QMetaObject::invokeMethod(pTimer, "timeout");
+    EXPECT_EQ(m_Fake.MessageTexts(),
+        QStringList {
+            QStringLiteral("データベース接続がサーバー（または通信経路）側の問題により切断されました。: pg") });
+    EXPECT_TRUE(m_Fake.SqlErrorCalls.empty());
+    EXPECT_EQ(Window.GetConnection(QStringLiteral("pg")), nullptr);
+}
