@@ -4,23 +4,29 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
 
-#include <QRegularExpression>
+TTableListFilter::TTableListFilter(const QString &sFilter)
+    : m_sUpperFilter(sFilter.toUpper())
+{
+    if (sFilter.startsWith(u'/') && sFilter.endsWith(u'/')) {
+        // As typed: upper-casing the pattern would turn \d, \w and \s into
+        // their negations. A lone "/" is an empty pattern, as "//" is.
+        m_Expression.emplace(sFilter.mid(1, qMax(0, sFilter.size() - 2)), QRegularExpression::CaseInsensitiveOption);
+    }
+}
 
-#include <optional>
+bool TTableListFilter::Passes(const QString &sName, const QString &sComment) const
+{
+    if (m_Expression)
+        return m_Expression->isValid() && m_Expression->match(sName + u'\t' + sComment).hasMatch();
+    return m_sUpperFilter.isEmpty() || sName.toUpper().contains(m_sUpperFilter)
+        || sComment.toUpper().contains(m_sUpperFilter);
+}
 
 std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
     const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments)
 {
     auto result = std::make_unique<TTableList>();
-    std::optional<QRegularExpression> expression;
-    if (sFilter.startsWith(u'/') && sFilter.endsWith(u'/')) {
-        // As typed: upper-casing the pattern would turn \d, \w and \s into
-        // their negations. A lone "/" is an empty pattern, as "//" is.
-        expression.emplace(sFilter.mid(1, qMax(0, sFilter.size() - 2)), QRegularExpression::CaseInsensitiveOption);
-        if (!expression->isValid())
-            return result;
-    }
-    const QString sUpperFilter = sFilter.toUpper();
+    const TTableListFilter filter(sFilter);
     const TNamedList &names = List.TableList();
     for (qsizetype i = 0; i < List.Count(); ++i) {
         const std::shared_ptr<TTableInfo> info = List.GetTableInfo(i);
@@ -33,12 +39,7 @@ std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, 
             continue;
         const QString &sName = names.Strings(i);
         const QString sComment = Comments ? Comments->Get(sName) : QString();
-        bool bKeep = sFilter.isEmpty();
-        if (expression)
-            bKeep = expression->match(sName + u'\t' + sComment).hasMatch();
-        else if (!bKeep)
-            bKeep = sName.toUpper().contains(sUpperFilter) || sComment.toUpper().contains(sUpperFilter);
-        if (bKeep)
+        if (filter.Passes(sName, sComment))
             result->AddTableInfo(sName, info);
     }
     return result;

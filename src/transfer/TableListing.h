@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TCommentDictionary;
 class TKqExConnection;
@@ -19,17 +21,30 @@ struct TTableListupKinds
     bool bPartition = false; // partition children
 };
 
+// The filter of a table listing. A filter between slashes (a lone "/" too)
+// is a regular expression, matched as typed and without regard to case
+// against the name, a tab and the comment; an invalid one keeps nothing.
+// Any other filter keeps names or comments that contain it in any case; an
+// empty one keeps everything.
+class TTableListFilter
+{
+public:
+    explicit TTableListFilter(const QString &sFilter);
+    bool Passes(const QString &sName, const QString &sComment) const;
+
+private:
+    QString m_sUpperFilter;
+    std::optional<QRegularExpression> m_Expression;
+};
+
 // The table listing of the batch export, the batch import and the masking
 // dialogs: which objects of a catalog list a dialog offers.
 class TTableListing
 {
 public:
     // The entries of List (shared with it) that pass, in list order: the
-    // kinds, the schema (exact compare; empty for all) and the filter. A
-    // filter between slashes (a lone "/" too) is a regular expression, matched as typed and
-    // without regard to case against the name, a tab and the comment; an
-    // invalid one keeps nothing. Any other filter keeps names or comments
-    // that contain it in any case. Comments may be none.
+    // kinds, the schema (exact compare; empty for all) and the filter
+    // (TTableListFilter). Comments may be none.
     static std::unique_ptr<TTableList> ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
         const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments);
     // The same over the connection's list of all schemas, with system tables

@@ -36,10 +36,10 @@ void CatalogRead(TKqExConnection &Connection, const std::function<void()> &Work)
 
 int KindImage(const TTableInfo &Info)
 {
-    if (Info.IsSynonym())
-        return 4;
     if (Info.IsView() || Info.IsMaterializedView())
         return 3;
+    if (Info.IsSynonym() || Info.IsSystem())
+        return 4;
     return 2;
 }
 
@@ -130,6 +130,7 @@ TTableListPicker::TTableListPicker(QWidget *pParent, bool bPartitionBox)
     pTop->addWidget(txFilter, 1);
     pGrid->addLayout(pTop, 0, 0);
     auto *pKinds = new QHBoxLayout;
+    m_KindsLayout = pKinds;
     for (QCheckBox *pBox : { ckListupTable, ckListupView, ckListupSynonym, ckListupSysTable, ckListupPartition })
         if (pBox)
             pKinds->addWidget(pBox);
@@ -155,6 +156,17 @@ TTableListPicker::TTableListPicker(QWidget *pParent, bool bPartitionBox)
 }
 
 TTableListPicker::~TTableListPicker() = default;
+
+void TTableListPicker::AddKindBox(QCheckBox *pBox)
+{
+    m_KindsLayout->insertWidget(m_KindsLayout->count() - 1, pBox);
+    connect(pBox, &QCheckBox::clicked, this, [this] { GuardHandler([this] { Relist(); }); });
+}
+
+int TTableListPicker::TableCount() const
+{
+    return m_TableList ? int(m_TableList->Count()) : 0;
+}
 
 bool TTableListPicker::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
@@ -242,21 +254,38 @@ void TTableListPicker::ListupTables(const QString &sSchema, const QString &sFilt
     kinds.bPartition = ckListupPartition && ckListupPartition->isChecked();
     ltTableList->clear();
     m_TableList.reset();
+    m_lstExtras.clear();
     auto list = std::make_shared<std::unique_ptr<TTableList>>();
+    auto extras = std::make_shared<std::vector<TTableListPickerEntry>>();
     const std::shared_ptr<TCommentDictionary> comments = m_dicComments;
-    CatalogRead(connection, [&connection, list, kinds, sSchema, sFilter, comments] {
+    const TExtraLister extraLister = m_ExtraLister;
+    CatalogRead(connection, [&connection, list, extras, extraLister, kinds, sSchema, sFilter, comments] {
         *list = TTableListing::ListupTables(connection, kinds, sSchema, sFilter, comments.get());
+        if (extraLister)
+            *extras = extraLister(connection, sSchema);
     });
     m_TableList = std::move(*list);
+    const TTableListFilter filter(sFilter);
+    for (TTableListPickerEntry &entry : *extras)
+        if ((sSchema.isEmpty() || entry.sSchema == sSchema) && filter.Passes(entry.sName, QString()))
+            m_lstExtras.push_back(std::move(entry));
     for (qsizetype i = 0; i < m_TableList->Count(); ++i) {
         auto *pItem = new QListWidgetItem(m_TableList->TableList().Strings(i), ltTableList);
         pItem->setData(kImageRole, KindImage(*m_TableList->GetTableInfo(i)));
         pItem->setData(kNoteRole, ItemNote(int(i)));
     }
+    for (const TTableListPickerEntry &entry : m_lstExtras) {
+        auto *pItem = new QListWidgetItem(entry.sName, ltTableList);
+        pItem->setData(kImageRole, entry.nImage);
+        pItem->setData(kNoteRole, ItemNote(ltTableList->count() - 1));
+    }
 }
 
 QString TTableListPicker::ItemNote(int nRow) const
 {
+    const int nExtra = nRow - TableCount();
+    if (nExtra >= 0 && nExtra < int(m_lstExtras.size()))
+        return m_bShowLogicalName ? QString() : m_lstExtras[nExtra].sKindTag;
     if (!m_TableList || nRow < 0 || nRow >= m_TableList->Count())
         return QString();
     const QString sName = m_TableList->TableList().Strings(nRow);
@@ -286,9 +315,18 @@ QStringList TTableListPicker::SelectedNames() const
 TNamedList TTableListPicker::SelectedTables() const
 {
     TNamedList chosen;
-    for (int i = 0; i < ltTableList->count() && m_TableList; ++i)
+    for (int i = 0; i < TableCount() && i < ltTableList->count(); ++i)
         if (ltTableList->item(i)->isSelected())
             chosen.AddObject(m_TableList->TableList().Strings(i), m_TableList->GetTableInfo(i));
+    return chosen;
+}
+
+std::vector<TTableListPickerEntry> TTableListPicker::SelectedExtras() const
+{
+    std::vector<TTableListPickerEntry> chosen;
+    for (int i = 0; i < int(m_lstExtras.size()); ++i)
+        if (QListWidgetItem *pItem = ltTableList->item(TableCount() + i); pItem && pItem->isSelected())
+            chosen.push_back(m_lstExtras[i]);
     return chosen;
 }
 

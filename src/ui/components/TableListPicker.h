@@ -3,9 +3,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -14,8 +17,21 @@ class QPushButton;
 class TCodeAssistImageList;
 class TCommentDictionary;
 class TKqExConnection;
+class TCatalogItem;
 class TNamedList;
 class TTableList;
+
+// An entry an opener lists after the tables (procedures, say): its listed
+// name, the schema it is compared with, its picture, the kind tag drawn
+// before its (empty) logical name, and the catalog item it stands for.
+struct TTableListPickerEntry
+{
+    QString sName;
+    QString sSchema;
+    int nImage = 0;
+    QString sKindTag;
+    std::shared_ptr<TCatalogItem> Object;
+};
 
 // The table list of the dialogs that pick many tables of one database
 // (batch export, batch import, data masking): a schema choice, a filter
@@ -41,6 +57,15 @@ public:
     void SetImages(TCodeAssistImageList *pImages) { m_Images = pImages; }
     // Shows the logical name instead of the kind tag and the comment.
     void SetShowLogicalName(bool b) { m_bShowLogicalName = b; }
+    // The entries listed after the tables: asked on the connection's worker
+    // with the listing's schema (empty: all) at each listing; the picker keeps
+    // those whose schema matches (when one is chosen) and whose name passes
+    // the filter. None lists tables only.
+    using TExtraLister = std::function<std::vector<TTableListPickerEntry>(TKqExConnection &, const QString &)>;
+    void SetExtraLister(TExtraLister Lister) { m_ExtraLister = std::move(Lister); }
+    // A kind box of the opener's, placed after the picker's own: a click
+    // lists again.
+    void AddKindBox(QCheckBox *pBox);
 
     // Fills the schema choice (an empty entry for all schemas, then the
     // connection's, the current one selected), lists, then reads the
@@ -57,6 +82,8 @@ public:
     // The selected entries in list order, sharing their table information
     // with the listing.
     TNamedList SelectedTables() const;
+    // The selected entries of the extra lister, in list order.
+    std::vector<TTableListPickerEntry> SelectedExtras() const;
     // Makes the row named sTableName (any case) current and selected; its
     // index, or -1 when it is not listed.
     int SearchTable(const QString &sTableName);
@@ -85,7 +112,12 @@ private:
     void ckEasyMultiSelectClick();
     void ReadComments();
 
+    int TableCount() const;
+
     TKqExConnection *m_Connection = nullptr;
+    QHBoxLayout *m_KindsLayout = nullptr;
+    TExtraLister m_ExtraLister;
+    std::vector<TTableListPickerEntry> m_lstExtras;
     TCodeAssistImageList *m_Images = nullptr;
     bool m_bShowLogicalName = false;
     std::shared_ptr<TTableList> m_TableList;
