@@ -352,6 +352,19 @@ public:
         std::function<bool(QWidget *, const QString &, QString &)> InputTableAlias;
     };
     virtual void RegisterDbToolsDialogs(TDbToolsDialogs) { }
+    // The windows of the database object tools that the main window opens
+    // from its Database menu and its tree: the object-source dialog on a
+    // connection (modal), the current-schema dialog (modal; answers the
+    // modal result, 1 on OK) and the connection-status window (one kept
+    // instance, shown modelessly). The tools' library registers them.
+    // Headless: nothing is registered.
+    struct TObjectToolWindows
+    {
+        std::function<void(TKqExConnection &)> ObjectSource;
+        std::function<int(TKqExConnection &)> ChangeCurrentSchema;
+        std::function<void()> ConnectionStatus;
+    };
+    virtual void RegisterObjectToolWindows(TObjectToolWindows) { }
     // The database tree as scripts see it: the connection of the selected
     // node or of its nearest ancestor that has one (none when there is
     // none), and the item name of the selected node's item object (none when

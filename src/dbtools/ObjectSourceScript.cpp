@@ -42,7 +42,7 @@ QStringList IndexLines(TKqExConnection &Connection, const QString &sTableName, c
                 + (properties && properties->IsDescending ? QStringLiteral(" desc") : QString());
     }
     return { (Index.IsUnique() ? QStringLiteral("create unique index ") : QStringLiteral("create index "))
-                 + Connection.SafedIdentifier(Index.IndexName()),
+            + Connection.SafedIdentifier(Index.IndexName()),
         QStringLiteral("  on ") + sTableName + u'(' + ssColumns.join(u',') + u')', QStringLiteral("/"), QString() };
 }
 
@@ -101,8 +101,8 @@ QStringList TObjectSourceScript::Create(TKqExConnection &Connection, const std::
                     sPrimaryKey = Connection.GetTablePrimaryKey(entry.sName);
                     bPrimaryKeyRead = true;
                 }
-                bPrimary = !sPrimaryKey.isEmpty()
-                    && index->ColumnNameList().compare(sPrimaryKey, Qt::CaseInsensitive) == 0;
+                bPrimary
+                    = !sPrimaryKey.isEmpty() && index->ColumnNameList().compare(sPrimaryKey, Qt::CaseInsensitive) == 0;
             }
             if (bPrimary ? Options.bCreateIndexPk : Options.bCreateIndex)
                 ssLines << IndexLines(Connection, entry.sName, *index);

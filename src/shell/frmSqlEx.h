@@ -172,6 +172,13 @@ public:
     void ShowTableSpecificationCSV(TKqExConnection &Connection, const QString &sSchema, const QString &sFilter,
         const QString &sTableName) override;
     void TableSpecificationCommand(bool bCsv, bool bFromTree);
+    // The object tools' windows of the Database menu and the tree's pop-up
+    // (frmSqlExDbTools.cpp): the object sources and the current schema of
+    // the selected connection, and the one connection-status window.
+    void RegisterObjectToolWindows(TObjectToolWindows Windows) override { m_ObjectToolWindows = std::move(Windows); }
+    void ObjectSourceCommand();
+    void ChangeCurrentSchemaCommand();
+    void ConnectionStatusCommand();
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
     {
         m_ERDocumentWindow = std::move(Factory);
@@ -756,6 +763,7 @@ private:
     void AddImportTreeItems(QMenu &Menu);
     void SetupTableSpecificationMenu(QMenu *pMenu);
     void AddTableSpecificationTreeItems(QMenu &Menu);
+    void AddDbToolsTreeItems(QMenu &Menu);
     void SetupControlPanelMenu(QMenu *pMenu);
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
@@ -918,6 +926,7 @@ private:
     TCreateDDLDialog m_CreateDDLDialog;
     TImportDialogs m_ImportDialogs;
     TTableSpecificationDialogs m_TableSpecificationDialogs;
+    TObjectToolWindows m_ObjectToolWindows;
     TERDocumentWindowFactory m_ERDocumentWindow;
     TOpenTableWindow m_OpenTableWindow;
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;

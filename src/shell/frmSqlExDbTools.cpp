@@ -1,13 +1,20 @@
 // The database object tools' dialogs, the table editor's value dialogs and the
 // map window as the main window offers them: the seam's members forward to
 // what the program's entry registered, and the tree's pop-up writes template
-// statements for a table into a new editor.
+// statements for a table into a new editor. The object sources, the current
+// schema and the connection-status window of the database menu and the tree
+// go through the tools' registered windows too.
+#include "core/HandlerGuard.h"
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/DBTreeModel.h"
 #include "shell/KqMdiClientBase.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
+#include "ui/components/ModalResult.h"
+
+#include <QMenu>
+#include <QScopedValueRollback>
 
 bool TfrmSqlEx::CreateSqlStatement(
     QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql)
@@ -105,4 +112,51 @@ void TfrmSqlEx::CreateQueryCommand()
     pDocument->SetCaption(QStringLiteral("Query - ") + sItemName);
     if (m_DbToolsDialogs.FormatSqlEditor)
         m_DbToolsDialogs.FormatSqlEditor(pDocument);
+}
+
+void TfrmSqlEx::AddDbToolsTreeItems(QMenu &Menu)
+{
+    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
+    const auto *pDB = pNode ? dynamic_cast<const TSqlExItemDB *>(pNode->Data()) : nullptr;
+    if (!pDB || !pDB->Connection() || !pDB->Connection()->Connected())
+        return;
+    QAction *popmenuDBObjectSource = Menu.addAction(QStringLiteral("オブジェクトソースのリバース生成..."));
+    popmenuDBObjectSource->setObjectName(QStringLiteral("popmenuDBObjectSource"));
+    connect(
+        popmenuDBObjectSource, &QAction::triggered, this, [this] { GuardHandler([this] { ObjectSourceCommand(); }); });
+}
+
+void TfrmSqlEx::ObjectSourceCommand()
+{
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pConnection || !pConnection->Connected() || !m_ObjectToolWindows.ObjectSource)
+        return;
+    m_ObjectToolWindows.ObjectSource(*pConnection);
+}
+
+void TfrmSqlEx::ChangeCurrentSchemaCommand()
+{
+    TKqExConnection *pConnection = SelectedDatabaseConnection();
+    if (!pConnection || !pConnection->Connected() || !m_ObjectToolWindows.ChangeCurrentSchema)
+        return;
+    int nResult = mrCancel;
+    {
+        // What the server says while the schema changes is not for the console.
+        const QScopedValueRollback<bool> quiet(m_bConsoleMessageCancel, true);
+        nResult = m_ObjectToolWindows.ChangeCurrentSchema(*pConnection);
+    }
+    if (nResult != mrOk)
+        return;
+    for (TDBTreeNode *pNode = m_TreeModel->Selected(); pNode; pNode = pNode->Parent())
+        if (dynamic_cast<TSqlExItemDB *>(pNode->Data())) {
+            m_TreeModel->Select(pNode);
+            ReloadCurrentCommand();
+            return;
+        }
+}
+
+void TfrmSqlEx::ConnectionStatusCommand()
+{
+    if (m_ObjectToolWindows.ConnectionStatus)
+        m_ObjectToolWindows.ConnectionStatus();
 }

@@ -54,6 +54,7 @@ void TfrmSqlEx::ShowTreeMenu(const QPoint &Pos)
     AddImportTreeItems(menu);
     AddTableSpecificationTreeItems(menu);
     AddAiTreeItems(menu);
+    AddDbToolsTreeItems(menu);
     AddTransactionTreeItems(menu);
     if (!SelectedDatabaseName().isEmpty()) {
         QAction *popmenuDBERReverse = menu.addAction(QStringLiteral("ER図のリバース生成(&E)..."));

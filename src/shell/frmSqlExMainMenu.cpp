@@ -120,6 +120,12 @@ void TfrmSqlEx::CreateDatabaseMenu(QMenu *pMenu)
     menuDBUseAsyncSQL->setCheckable(true);
     AddItem(this, pMenu, "menuDBPurgeConnection", QStringLiteral("全DB接続の破棄（切断せずに破棄）"), {},
         [this] { PurgeConnectionCommand(); });
+    AddItem(this, pMenu, "menuDBObjectSource", QStringLiteral("オブジェクトソースのリバース生成..."), {},
+        [this] { ObjectSourceCommand(); });
+    AddItem(this, pMenu, "menuDBChangeCurrentSchema", QStringLiteral("カレントスキーマの変更 ..."), {},
+        [this] { ChangeCurrentSchemaCommand(); });
+    AddItem(this, pMenu, "menuDBStatus", QStringLiteral("各データベース接続のステータス ..."), {},
+        [this] { ConnectionStatusCommand(); });
     connect(pMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { menuDBClick(); }); });
 }
 

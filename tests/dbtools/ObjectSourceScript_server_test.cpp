@@ -72,18 +72,19 @@ TEST_F(ObjectSourceScriptLive, PostgreSQLScriptsFollowTheIndexBoxes)
          })
         Exec(sSql.arg(s));
 
-    const std::vector<TObjectSourceEntry> entries { Table(s + QStringLiteral(".dept")), Table(s + QStringLiteral(".emp")),
-        Table(s + QStringLiteral(".emp_names")), Proc(s, QStringLiteral("add_one")) };
+    const std::vector<TObjectSourceEntry> entries { Table(s + QStringLiteral(".dept")),
+        Table(s + QStringLiteral(".emp")), Table(s + QStringLiteral(".emp_names")),
+        Proc(s, QStringLiteral("add_one")) };
     const QString sDept = s + QStringLiteral(".dept");
     const QString sEmp = s + QStringLiteral(".emp");
-    const QStringList ssKey
-        = { QStringLiteral("create unique index emp_pkey"), QStringLiteral("  on ") + sEmp + QStringLiteral("(id)"), "/", "" };
-    const QStringList ssCopy
-        = { QStringLiteral("create unique index emp_id_copy"), QStringLiteral("  on ") + sEmp + QStringLiteral("(id)"), "/", "" };
+    const QStringList ssKey = { QStringLiteral("create unique index emp_pkey"),
+        QStringLiteral("  on ") + sEmp + QStringLiteral("(id)"), "/", "" };
+    const QStringList ssCopy = { QStringLiteral("create unique index emp_id_copy"),
+        QStringLiteral("  on ") + sEmp + QStringLiteral("(id)"), "/", "" };
     const QStringList ssName = { QStringLiteral("create index \"EmpName\""),
         QStringLiteral("  on ") + sEmp + QStringLiteral("(\"Name\" desc,dept_id)"), "/", "" };
-    const QStringList ssDeptKey
-        = { QStringLiteral("create unique index dept_pkey"), QStringLiteral("  on ") + sDept + QStringLiteral("(id)"), "/", "" };
+    const QStringList ssDeptKey = { QStringLiteral("create unique index dept_pkey"),
+        QStringLiteral("  on ") + sDept + QStringLiteral("(id)"), "/", "" };
     QStringList ssProc = Source(entries[3].sName, QStringLiteral("PROCEDURE"), entries[3].Proc->OverloadId());
     while (!ssProc.isEmpty() && ssProc.last().trimmed().isEmpty())
         ssProc.removeLast();
@@ -118,14 +119,19 @@ TEST_F(ObjectSourceScriptLive, PostgreSQLScriptsFollowTheIndexBoxes)
         ssExpected << kSep << QStringLiteral("-- Table : ") + sEmp << Source(sEmp, QStringLiteral("TABLE")) << "/"
                    << "" << c.ssEmpIndexes << "";
         ssExpected << kSep << QStringLiteral("-- View : ") + s + QStringLiteral(".emp_names")
-                   << Source(s + QStringLiteral(".emp_names"), QStringLiteral("VIEW")) << "/" << "" << "";
+                   << Source(s + QStringLiteral(".emp_names"), QStringLiteral("VIEW")) << "/"
+                   << ""
+                   << "";
         // The key to the unchosen loc is left out; the mixed-case key name
         // is quoted.
         ssExpected << kSep << QStringLiteral("-- Foreign Key : Emp_Dept") << QStringLiteral("alter table ") + sEmp
                    << QStringLiteral("  add constraint \"Emp_Dept\" foreign key (dept_id) references ") + sDept
                 + QStringLiteral("(id);")
-                   << "/" << "" << "";
-        ssExpected << kSep << QStringLiteral("-- Stored Procedure : ") + entries[3].sName << ssProc << "/" << ""
+                   << "/"
+                   << ""
+                   << "";
+        ssExpected << kSep << QStringLiteral("-- Stored Procedure : ") + entries[3].sName << ssProc << "/"
+                   << ""
                    << "";
         EXPECT_EQ(ssScript, ssExpected);
         EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 0, 4 }, { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } }));

@@ -60,9 +60,9 @@ TEST(ObjectSourceScript, IndexesAndKeysAsTheBoxesSay)
     options.bCreateIndexPk = true;
     EXPECT_EQ(Body(TObjectSourceScript::Create(db.Connection, { dept }, options)).join(u'\n'),
         QStringList({ kSep, "-- Table : DEPT", "create table DEPT (ID int)", "/", "", "create unique index PK_DEPT",
-            "  on DEPT(ID)", "/", "", "create index \"Dept by name\"", "  on DEPT(lower(name))", "/", "", "", kSep,
-            "-- Foreign Key : FK_Self", "alter table DEPT",
-            "  add constraint \"FK_Self\" foreign key (\"Parent Id\") references DEPT(ID);", "/", "", "" })
+                        "  on DEPT(ID)", "/", "", "create index \"Dept by name\"", "  on DEPT(lower(name))", "/", "",
+                        "", kSep, "-- Foreign Key : FK_Self", "alter table DEPT",
+                        "  add constraint \"FK_Self\" foreign key (\"Parent Id\") references DEPT(ID);", "/", "", "" })
             .join(u'\n'));
 
     // A key list that cannot be read: no keys, the rest as before.
@@ -86,6 +86,6 @@ TEST(ObjectSourceScript, FailingReadsEndTheScript)
     TScriptedDatabase db;
     const TObjectSourceEntry table = db.AddTable(QStringLiteral("t"), QStringLiteral("create table t (a int)"));
     const std::atomic<bool> bCancel { true };
-    EXPECT_THROW(TObjectSourceScript::Create(db.Connection, { table }, TObjectSourceOptions(), {}, &bCancel),
-        EVelqAbort);
+    EXPECT_THROW(
+        TObjectSourceScript::Create(db.Connection, { table }, TObjectSourceOptions(), {}, &bCancel), EVelqAbort);
 }

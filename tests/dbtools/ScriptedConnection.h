@@ -4,9 +4,9 @@
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/connection/ProcList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "dbtools/ObjectSourceScript.h"
 
@@ -26,7 +26,9 @@ public:
     QHash<QString, std::shared_ptr<TIndexList>> Indexes; // by table name
     std::shared_ptr<TFKList> Keys = std::make_shared<TFKList>();
     QSet<QString> Failing; // "source", "index", "keys", "schema"
+    QStringList Schemas;
 
+    QStringList CreateSchemaList() override { return Schemas; }
     QString GetSource(const QString &sName, const QString &, const QString &) override
     {
         Fail("source");

@@ -198,8 +198,10 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
     EXPECT_EQ(Layout(Menu("menuDB")),
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
-            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable", "menuDBAi>", "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign",
-            "<", "menuDBShowControlPanel", "menuDBReloadCurrent", "-", "menuSqlAddDatabase", "menuDBReload", "-",
+            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable",
+            "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "-",
+            "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel", "menuDBReloadCurrent",
+            "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload", "menuDBStatus", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
     EXPECT_EQ(Layout(Menu("menuSQL")), (QStringList { "menuSqlRunHistory", "menuSqlParam" }));
     EXPECT_EQ(Layout(Menu("menuView")),

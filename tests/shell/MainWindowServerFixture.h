@@ -5,12 +5,15 @@
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/KqOption.h"
 #include "settings/SettingsHost.h"
+#include "shell/DBTreeView.h"
 #include "shell/ShellFixture.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/ModalResult.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -57,6 +60,27 @@ protected:
         for (const auto &Database : Databases)
             EXPECT_TRUE(m_Window->OpenDatabase(Database.first, false, bSelect));
         return *m_Window;
+    }
+    // Opens the database tree's pop-up over the selected node, answers its
+    // items' object names and triggers the one named, when it is there.
+    QStringList PopupAndTrigger(const char *pName)
+    {
+        QStringList ssItems;
+        QTimer::singleShot(0, m_Window.get(), [&] {
+            auto *pMenu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(pMenu);
+            QAction *pTarget = nullptr;
+            for (QAction *pAction : pMenu->actions()) {
+                ssItems << pAction->objectName();
+                if (pAction->objectName() == QLatin1String(pName))
+                    pTarget = pAction;
+            }
+            pMenu->close();
+            if (pTarget)
+                pTarget->trigger();
+        });
+        emit m_Window->DatabaseTreeView()->customContextMenuRequested(QPoint(4, 4));
+        return ssItems;
     }
     // A connection of the test's own, outside the window.
     static std::unique_ptr<TKqExConnection> Outside(const QString &sDefinition)

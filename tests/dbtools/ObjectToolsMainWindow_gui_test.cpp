@@ -1,0 +1,236 @@
+#include "core/SecureRandom.h"
+#include "dbtools/ScriptedConnection.h"
+#include "dbtools/frmChangeCurrentSchema.h"
+#include "dbtools/frmConnectionStatus.h"
+#include "dbtools/frmObjectSource.h"
+#include "dbtools/frmSqlStoredProc.h"
+#include "editor/frmSqlQuery.h"
+#include "shell/DBTreeModel.h"
+#include "shell/DatabaseTree.h"
+#include "shell/MainWindowServerFixture.h"
+#include "shell/SqlExItem.h"
+#include "shell/frmSqlEx.h"
+#include "support/TestServers.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/ModalAnswer.h"
+#include "ui/components/StringGrid.h"
+#include "ui/components/TableListPicker.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+// The object tools as the main window opens them on the selected database:
+// the object sources from the Database menu and the tree, the current schema
+// and the connection-status window.
+
+namespace {
+
+// The main window of the workspace "Dev" with the PostgreSQL database "Db"
+// connected and selected, the SQL editor and the tools registered.
+class ObjectToolsMainWindow : public MainWindowServerFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (const QString &sSql : m_ssCleanUp) {
+            try {
+                m_pConnection->ExecuteSQL(sSql);
+            } catch (const std::exception &) {
+                // Never made.
+            }
+        }
+        MainWindowServerFixture::TearDown();
+    }
+    // False (skipped or failed) without the server.
+    bool StartWithTools()
+    {
+        const auto server = velqtest::FindServer(velqtest::kPostgres);
+        if (!server) {
+            if (velqtest::ServersRequired())
+                ADD_FAILURE() << "test server missing";
+            return false;
+        }
+        StartWindow(
+            { { QStringLiteral("Db"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), *server) } },
+            [](TfrmSqlEx &Window) {
+                RegisterSqlQueryDocument(Window);
+                RegisterDbToolsWindows(Window);
+                Window.resize(1100, 700);
+            });
+        m_pConnection = m_Window->GetConnection(QStringLiteral("Db"));
+        SelectDatabase();
+        return m_pConnection != nullptr;
+    }
+    void SelectDatabase()
+    {
+        m_Window->TreeModel().Select(m_Window->DatabaseTree().FindItemDB(QStringLiteral("Db"))->GetTreeNode());
+    }
+    // A name of the test's own; the statement runs at the end.
+    QString NewName(const char *pszPrefix, const QString &sCleanUp)
+    {
+        const QString sName = QLatin1String(pszPrefix) + QString::number(SecureRandom(1 << 30));
+        m_ssCleanUp << sCleanUp.arg(sName);
+        return sName;
+    }
+    QAction *MenuItem(const char *pName) { return m_Window->findChild<QAction *>(QLatin1String(pName)); }
+    static void Shot(QWidget &Window, const char *pszName)
+    {
+        const QString sScreens = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
+        if (!sScreens.isEmpty()) {
+            EXPECT_TRUE(Window.grab().save(sScreens + u'/' + QLatin1String(pszName)));
+        }
+    }
+    QList<TfrmSqlQuery *> Editors() const { return m_Window->findChildren<TfrmSqlQuery *>(); }
+
+    TKqExConnection *m_pConnection = nullptr;
+    QStringList m_ssCleanUp;
+};
+
+} // namespace
+
+TEST_F(ObjectToolsMainWindow, ObjectSourcesGoToANewSqlEditor)
+{
+    if (!StartWithTools())
+        return;
+    // The child first, so the clean-up drops it before its parent.
+    const QString sEmp = NewName("os_emp_", QStringLiteral("drop table %1"));
+    const QString sDept = NewName("os_dept_", QStringLiteral("drop table %1"));
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1 (id int primary key)").arg(sDept));
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1 (id int primary key, dept_id int)").arg(sEmp));
+    m_pConnection->ExecuteSQL(
+        QStringLiteral("alter table %1 add constraint %1_fk foreign key (dept_id) references %2 (id)")
+            .arg(sEmp, sDept));
+    ASSERT_TRUE(MenuItem("menuDBObjectSource"));
+    ASSERT_TRUE(MenuItem("menuDBStatus"));
+    ASSERT_TRUE(MenuItem("menuDBChangeCurrentSchema"));
+
+    const int nEditors = int(Editors().size());
+    bool bShown = false;
+    WhenModal<TfrmObjectSource>([&](TfrmObjectSource &dialog) {
+        bShown = true;
+        dialog.Picker->txFilter->setText(QStringLiteral("os_"));
+        dialog.Picker->Relist();
+        for (int i = 0; i < dialog.Picker->ltTableList->count(); ++i)
+            if (dialog.Picker->ltTableList->item(i)->text().contains(sEmp)
+                || dialog.Picker->ltTableList->item(i)->text().contains(sDept))
+                dialog.Picker->ltTableList->item(i)->setSelected(true);
+        EXPECT_EQ(dialog.Picker->SelectedNames().size(), 2);
+        Shot(dialog, "object_source.png");
+        dialog.btObjectSource->click();
+    });
+    MenuItem("menuDBObjectSource")->trigger();
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QList<TfrmSqlQuery *> editors = Editors();
+    ASSERT_EQ(editors.size(), nEditors + 1);
+    TfrmSqlQuery *pEditor = editors.back();
+    const QString sSql = pEditor->Sql();
+    EXPECT_TRUE(sSql.contains(QStringLiteral("-- Table : public.") + sDept)) << sSql.toStdString();
+    EXPECT_TRUE(sSql.contains(QStringLiteral("-- Foreign Key : ") + sEmp + QStringLiteral("_fk")));
+    EXPECT_EQ(pEditor->SqlSeparator(), mssSlash);
+    QApplication::processEvents();
+    Shot(*m_Window, "object_source_editor.png");
+
+    // The tree's pop-up on the database node opens the same dialog.
+    SelectDatabase();
+    bool bFromTree = false;
+    WhenModal<TfrmObjectSource>([&](TfrmObjectSource &dialog) {
+        bFromTree = dialog.m_TargetConnection == m_pConnection;
+        dialog.btClose->click();
+    });
+    const QStringList ssItems = PopupAndTrigger("popmenuDBObjectSource");
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBObjectSource"))) << ssItems.join(u' ').toStdString();
+    EXPECT_TRUE(bFromTree);
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(ObjectToolsMainWindow, CurrentSchemaChangesAndTheDatabaseReloads)
+{
+    if (!StartWithTools())
+        return;
+    const QString sSchema = NewName("os_sc_", QStringLiteral("drop schema if exists %1"));
+    m_pConnection->ExecuteSQL(QStringLiteral("create schema ") + sSchema);
+
+    struct TShown
+    {
+        QString sCaption;
+        QStringList ssSchemas;
+        QString sCurrent;
+        bool bConsoleQuiet = false;
+    };
+    const auto showAndAnswer = [this](TShown &Shown, const QString &sChoose) {
+        WhenModal<TfrmChangeCurrentSchema>([this, &Shown, sChoose](TfrmChangeCurrentSchema &dialog) {
+            Shown.sCaption = dialog.windowTitle();
+            for (int i = 0; i < dialog.cmbSchema->count(); ++i)
+                Shown.ssSchemas << dialog.cmbSchema->itemText(i);
+            Shown.sCurrent
+                = dialog.cmbSchema->currentIndex() < 0 ? QStringLiteral("<none>") : dialog.cmbSchema->currentText();
+            Shown.bConsoleQuiet = m_Window->ConsoleMessageCancel();
+            if (sChoose.isEmpty()) {
+                dialog.btCancel->click();
+                return;
+            }
+            dialog.cmbSchema->setCurrentText(sChoose);
+            Shot(dialog, "change_current_schema.png");
+            dialog.btOk->click();
+        });
+        MenuItem("menuDBChangeCurrentSchema")->trigger();
+    };
+
+    TShown shown;
+    showAndAnswer(shown, sSchema);
+    EXPECT_EQ(shown.sCaption, QStringLiteral("カレントスキーマを変更します - Db"));
+    EXPECT_TRUE(shown.ssSchemas.contains(sSchema));
+    EXPECT_EQ(shown.sCurrent, QStringLiteral("public"));
+    EXPECT_TRUE(shown.bConsoleQuiet);
+    EXPECT_FALSE(m_Window->ConsoleMessageCancel());
+    EXPECT_EQ(m_pConnection->GetCurrentSchema(), sSchema);
+    const TDBTreeNode *pSelected = m_Window->TreeModel().Selected();
+    ASSERT_TRUE(pSelected);
+    EXPECT_TRUE(dynamic_cast<const TSqlExItemDB *>(pSelected->Data()));
+
+    // A current schema the server does not have: none chosen.
+    // (The change drops the connection's remembered schema; the path then
+    // names the missing schema alone.)
+    m_pConnection->SetCurrentSchema(QStringLiteral("velq_no_such_schema"));
+    m_pConnection->ExecuteSQL(QStringLiteral("set search_path to velq_no_such_schema"));
+    TShown missing;
+    showAndAnswer(missing, QString());
+    EXPECT_EQ(missing.sCurrent, QStringLiteral("<none>"));
+}
+
+TEST_F(ObjectToolsMainWindow, ConnectionStatusIsOneKeptWindow)
+{
+    if (!StartWithTools())
+        return;
+    MenuItem("menuDBStatus")->trigger();
+    MenuItem("menuDBStatus")->trigger();
+    const QList<TfrmConnectionStatus *> windows = m_Window->findChildren<TfrmConnectionStatus *>();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmConnectionStatus &status = *windows.front();
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(status.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(status.windowTitle(), QStringLiteral("データベース接続の状況一覧"));
+    EXPECT_EQ(status.gridConnectionStatus->RowCount(), 2);
+    EXPECT_EQ(status.gridConnectionStatus->Cells(1, 1), QStringLiteral("Db"));
+    EXPECT_EQ(status.gridConnectionStatus->Cells(3, 1), QStringLiteral("アイドル"));
+    Shot(status, "connection_status_main.png");
+}
+
+// A schema change the server refuses reaches the caller; the schema stays.
+TEST(frmChangeCurrentSchema, AFailingChangeKeepsTheSchema)
+{
+    TFakeShellServices fake;
+    TScriptedDatabase db;
+    const QString sBefore = db.Connection.GetCurrentSchema();
+    db.Connection.Failing << QStringLiteral("schema");
+    db.Connection.Schemas = { QStringLiteral("main"), QStringLiteral("other") };
+    TfrmChangeCurrentSchema dialog;
+    WhenModal<TfrmChangeCurrentSchema>([](TfrmChangeCurrentSchema &Dialog) {
+        Dialog.cmbSchema->setCurrentIndex(1);
+        Dialog.btOk->click();
+    });
+    EXPECT_THROW(dialog.ShowModalEx(db.Connection), EVelqError);
+    EXPECT_EQ(db.Connection.GetCurrentSchema(), sBefore);
+}
