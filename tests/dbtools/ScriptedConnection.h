@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
@@ -24,6 +25,7 @@ class TScriptedConnection : public TKqExConnection
 public:
     QHash<QString, QString> Sources; // by object name
     QHash<QString, std::shared_ptr<TIndexList>> Indexes; // by table name
+    QHash<QString, std::shared_ptr<TColumnList>> Columns; // by table name
     std::shared_ptr<TFKList> Keys = std::make_shared<TFKList>();
     QSet<QString> Failing; // "source", "index", "keys", "schema"
     QStringList Schemas;
@@ -47,6 +49,14 @@ public:
         return list;
     }
     QString GetTablePrimaryKey(const QString &) override { return QString(); }
+    std::unique_ptr<TColumnList> CreateTableColumnDetailList(const QString &sTableName) override
+    {
+        auto list = std::make_unique<TColumnList>();
+        if (const auto columns = Columns.value(sTableName))
+            for (qsizetype i = 0; i < columns->Count(); ++i)
+                list->ColumnList().AddObject(columns->ColumnList().Strings(i), columns->GetColumnInfo(i));
+        return list;
+    }
     std::unique_ptr<TFKList> CreateFkList(const QString &, const QString &) override
     {
         Fail("keys");
