@@ -355,14 +355,16 @@ public:
     // The windows of the database object tools that the main window opens
     // from its Database menu and its tree: the object-source dialog on a
     // connection (modal), the current-schema dialog (modal; answers the
-    // modal result, 1 on OK) and the connection-status window (one kept
-    // instance, shown modelessly). The tools' library registers them.
+    // modal result, 1 on OK), the connection-status window (one kept
+    // instance, shown modelessly) and the schema comparison. The tools' library registers them.
     // Headless: nothing is registered.
     struct TObjectToolWindows
     {
         std::function<void(TKqExConnection &)> ObjectSource;
         std::function<int(TKqExConnection &)> ChangeCurrentSchema;
         std::function<void()> ConnectionStatus;
+        // The schema comparison (modeless), both sides on the database name.
+        std::function<void(const QString &sDatabaseName)> CompareSchema;
     };
     virtual void RegisterObjectToolWindows(TObjectToolWindows) { }
     // The database tree as scripts see it: the connection of the selected

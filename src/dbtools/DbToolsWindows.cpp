@@ -2,6 +2,7 @@
 #include "dbtools/ConnectionStatus.h"
 #include "dbtools/DbToolsDialogs.h"
 #include "dbtools/frmChangeCurrentSchema.h"
+#include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
@@ -41,6 +42,10 @@ void RegisterObjectTools(IMainWindowService &MainWindow)
             (*status)->raise();
             (*status)->activateWindow();
         }
+    };
+    windows.CompareSchema = [pMain](const QString &sDatabaseName) {
+        if (pMain)
+            (new TfrmCompareSchema(*pMain))->ShowEx(sDatabaseName, sDatabaseName);
     };
     MainWindow.RegisterObjectToolWindows(std::move(windows));
 }

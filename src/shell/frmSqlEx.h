@@ -179,6 +179,7 @@ public:
     void ObjectSourceCommand();
     void ChangeCurrentSchemaCommand();
     void ConnectionStatusCommand();
+    void CompareSchemaCommand();
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
     {
         m_ERDocumentWindow = std::move(Factory);

@@ -117,8 +117,16 @@ void TfrmSqlEx::CreateQueryCommand()
 void TfrmSqlEx::AddDbToolsTreeItems(QMenu &Menu)
 {
     const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
-    const auto *pDB = pNode ? dynamic_cast<const TSqlExItemDB *>(pNode->Data()) : nullptr;
-    if (!pDB || !pDB->Connection() || !pDB->Connection()->Connected())
+    const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
+    const bool bDB = dynamic_cast<const TSqlExItemDB *>(pItem);
+    if ((!bDB && !dynamic_cast<const TSqlExItemSC *>(pItem)) || !pItem->Connection()
+        || !pItem->Connection()->Connected())
+        return;
+    QAction *popmenuDBCompareSchema = Menu.addAction(QStringLiteral("スキーマの比較(&C)..."));
+    popmenuDBCompareSchema->setObjectName(QStringLiteral("popmenuDBCompareSchema"));
+    connect(popmenuDBCompareSchema, &QAction::triggered, this,
+        [this] { GuardHandler([this] { CompareSchemaCommand(); }); });
+    if (!bDB)
         return;
     QAction *popmenuDBObjectSource = Menu.addAction(QStringLiteral("オブジェクトソースのリバース生成..."));
     popmenuDBObjectSource->setObjectName(QStringLiteral("popmenuDBObjectSource"));
@@ -159,4 +167,10 @@ void TfrmSqlEx::ConnectionStatusCommand()
 {
     if (m_ObjectToolWindows.ConnectionStatus)
         m_ObjectToolWindows.ConnectionStatus();
+}
+
+void TfrmSqlEx::CompareSchemaCommand()
+{
+    if (m_ObjectToolWindows.CompareSchema)
+        m_ObjectToolWindows.CompareSchema(SelectedDatabaseName());
 }

@@ -126,6 +126,8 @@ void TfrmSqlEx::CreateDatabaseMenu(QMenu *pMenu)
         [this] { ChangeCurrentSchemaCommand(); });
     AddItem(this, pMenu, "menuDBStatus", QStringLiteral("各データベース接続のステータス ..."), {},
         [this] { ConnectionStatusCommand(); });
+    AddItem(this, pMenu, "menuDBCompareSchema", QStringLiteral("スキーマの比較(&C)..."), {},
+        [this] { CompareSchemaCommand(); });
     connect(pMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { menuDBClick(); }); });
 }
 

@@ -1,10 +1,12 @@
 #include "core/SecureRandom.h"
 #include "dbtools/ScriptedConnection.h"
 #include "dbtools/frmChangeCurrentSchema.h"
+#include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
 #include "shell/MainWindowServerFixture.h"
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
 
 // The object tools as the main window opens them on the selected database:
 // the object sources from the Database menu and the tree, the current schema
@@ -216,6 +220,79 @@ TEST_F(ObjectToolsMainWindow, ConnectionStatusIsOneKeptWindow)
     EXPECT_EQ(status.gridConnectionStatus->Cells(1, 1), QStringLiteral("Db"));
     EXPECT_EQ(status.gridConnectionStatus->Cells(3, 1), QStringLiteral("アイドル"));
     Shot(status, "connection_status_main.png");
+}
+
+TEST_F(ObjectToolsMainWindow, SchemaComparisonFromTheMenuAndTheTree)
+{
+    if (!StartWithTools())
+        return;
+    const QString a = NewName("cmp_a_", QStringLiteral("drop schema if exists %1 cascade"));
+    const QString b = NewName("cmp_b_", QStringLiteral("drop schema if exists %1 cascade"));
+    for (const QString &sSql : {
+             QStringLiteral("create schema %1"),
+             QStringLiteral("create schema %2"),
+             QStringLiteral("create table %1.t (id int)"),
+             QStringLiteral("create table %2.t (id bigint)"),
+             QStringLiteral("create table %2.only_b (id int)"),
+             // Enough tables that a cancel meets the walk under way.
+             QStringLiteral("do $$ begin for i in 1..40 loop execute format('create table %1.x%s (id int)', i);"
+                            " execute format('create table %2.x%s (id int)', i); end loop; end $$"),
+         })
+        m_pConnection->ExecuteSQL(QString(sSql).replace(QStringLiteral("%1"), a).replace(QStringLiteral("%2"), b));
+    m_pConnection->ClearTableListCache();
+
+    MenuItem("menuDBCompareSchema")->trigger();
+    QList<TfrmCompareSchema *> windows = m_Window->findChildren<TfrmCompareSchema *>();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmCompareSchema &compare = *windows.front();
+    EXPECT_TRUE(compare.isVisible());
+    EXPECT_EQ(compare.windowTitle(), QStringLiteral("スキーマの比較"));
+    EXPECT_EQ(compare.cmbDatabase1->currentText(), QStringLiteral("Db"));
+    EXPECT_EQ(compare.cmbDatabase2->currentText(), QStringLiteral("Db"));
+    EXPECT_FALSE(compare.btConnection1->isEnabled());
+    EXPECT_EQ(compare.cmbSchemaList1->currentText(), QStringLiteral("public"));
+
+    // The same schema on the same connection is refused.
+    compare.btCompare->click();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("スキーマ１とスキーマ２は異なるものを指定してください。") });
+
+    m_Fake.MessageBoxCalls.clear();
+    compare.cmbSchemaList1->setCurrentText(a);
+    compare.cmbSchemaList2->setCurrentText(b);
+    compare.btCompare->click();
+    EXPECT_EQ(compare.memoResult->text(),
+        QStringLiteral("スキーマ Db.%1 にテーブル only_b が見つかりません。\n"
+                       "テーブル Db.%1.t とテーブル Db.%2.t で id のデータ型が異なります。[integer], [bigint]")
+            .arg(a, b));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("比較が完了しました。") });
+    Shot(compare, "compare_schema.png");
+
+    // Cancel during the walk: the lines so far stay; Compare is off meanwhile.
+    m_Fake.MessageBoxCalls.clear();
+    bool bCompareOff = false;
+    QTimer::singleShot(0, &compare, [&] {
+        bCompareOff = !compare.btCompare->isEnabled() && compare.IsComparing() && compare.btCancel->isVisible();
+        compare.btCancel->click();
+    });
+    compare.btCompare->click();
+    EXPECT_TRUE(bCompareOff);
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("キャンセルしました。") });
+    EXPECT_FALSE(compare.btCancel->isVisible());
+    EXPECT_TRUE(compare.btCompare->isEnabled());
+
+    // A close during the walk cancels it, then closes.
+    QPointer<TfrmCompareSchema> window(&compare);
+    QTimer::singleShot(0, &compare, [&compare] { compare.close(); });
+    compare.btCompare->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+
+    // From the tree's pop-up on the database node.
+    SelectDatabase();
+    const QStringList ssItems = PopupAndTrigger("popmenuDBCompareSchema");
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBCompareSchema")));
+    EXPECT_EQ(m_Window->findChildren<TfrmCompareSchema *>().size(), 1);
 }
 
 // A schema change the server refuses reaches the caller; the schema stays.
