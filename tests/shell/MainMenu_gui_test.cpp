@@ -198,10 +198,11 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
     EXPECT_EQ(Layout(Menu("menuDB")),
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
-            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBImportWithCreateTable",
-            "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "-",
-            "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel", "menuDBReloadCurrent",
-            "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload", "menuDBStatus", "-",
+            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBCompareSchema",
+            "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<",
+            "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
+            "menuDBReloadCurrent", "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload",
+            "menuDBStatus", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
     EXPECT_EQ(Layout(Menu("menuSQL")), (QStringList { "menuSqlRunHistory", "menuSqlParam" }));
     EXPECT_EQ(Layout(Menu("menuView")),
