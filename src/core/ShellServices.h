@@ -365,6 +365,11 @@ public:
         std::function<void()> ConnectionStatus;
         // The schema comparison (modeless), both sides on the database name.
         std::function<void(const QString &sDatabaseName)> CompareSchema;
+        // The comment editors (modal; each answers the modal result): one
+        // table's and its columns' comments, and the table comments of a
+        // schema.
+        std::function<int(TKqExConnection &, const QString &sFullTableName)> EditComment;
+        std::function<int(TKqExConnection &, const QString &sSchemaName)> EditTableComments;
     };
     virtual void RegisterObjectToolWindows(TObjectToolWindows) { }
     // The database tree as scripts see it: the connection of the selected

@@ -4,8 +4,12 @@
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmConnectionStatus.h"
+#include "dbtools/frmEditComment.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
+#include "shell/DBTreeModel.h"
+#include "shell/DBTreeView.h"
+#include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/SmallDialog.h"
 
@@ -14,6 +18,28 @@
 #include <memory>
 
 namespace {
+
+// The first table node of the connection named exactly so, favourites left
+// out, shows the comment.
+void ShowTreeComment(
+    TfrmSqlEx &MainWindow, TKqExConnection &Connection, const QString &sFullTableName, const QString &sComment)
+{
+    std::vector<TDBTreeNode *> pending { MainWindow.TreeModel().Root() };
+    while (!pending.empty()) {
+        TDBTreeNode *pNode = pending.front();
+        pending.erase(pending.begin());
+        auto *pTable = dynamic_cast<TSqlExItemTB *>(pNode->Data());
+        if (pTable && pTable->Connection() == &Connection && pTable->ItemName() == sFullTableName
+            && !pTable->IsFavorites()) {
+            pTable->SetComment(sComment);
+            MainWindow.DatabaseTreeView()->viewport()->update();
+            return;
+        }
+        // Depth first, in the tree's order.
+        for (int i = pNode->Count() - 1; i >= 0; --i)
+            pending.insert(pending.begin(), pNode->Item(i));
+    }
+}
 
 void RegisterObjectTools(IMainWindowService &MainWindow)
 {
@@ -46,6 +72,18 @@ void RegisterObjectTools(IMainWindowService &MainWindow)
     windows.CompareSchema = [pMain](const QString &sDatabaseName) {
         if (pMain)
             (new TfrmCompareSchema(*pMain))->ShowEx(sDatabaseName, sDatabaseName);
+    };
+    windows.EditComment = [pMain](TKqExConnection &Connection, const QString &sFullTableName) {
+        TfrmEditComment dialog(PopupParent(nullptr));
+        if (pMain)
+            dialog.OnWritten = [pMain](TKqExConnection &Written, const QString &sName, const QString &sComment) {
+                ShowTreeComment(*pMain, Written, sName, sComment);
+            };
+        return dialog.ShowModalEx(Connection, sFullTableName);
+    };
+    windows.EditTableComments = [](TKqExConnection &Connection, const QString &sSchemaName) {
+        TfrmEditTableComments dialog(PopupParent(nullptr));
+        return dialog.ShowModalEx(Connection, sSchemaName);
     };
     MainWindow.RegisterObjectToolWindows(std::move(windows));
 }

@@ -180,6 +180,8 @@ public:
     void ChangeCurrentSchemaCommand();
     void ConnectionStatusCommand();
     void CompareSchemaCommand();
+    void EditTableCommentsCommand();
+    void EditTableAndColumnCommentCommand();
     void RegisterERDocumentWindow(TERDocumentWindowFactory Factory) override
     {
         m_ERDocumentWindow = std::move(Factory);

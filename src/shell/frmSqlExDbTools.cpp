@@ -5,6 +5,7 @@
 // schema and the connection-status window of the database menu and the tree
 // go through the tools' registered windows too.
 #include "core/HandlerGuard.h"
+#include "core/Logger.h"
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/DBTreeModel.h"
@@ -118,6 +119,15 @@ void TfrmSqlEx::AddDbToolsTreeItems(QMenu &Menu)
 {
     const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
     const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
+    if (const auto *pTable = dynamic_cast<const TSqlExItemTB *>(pItem); pTable && pTable->Connection()
+        && pTable->Connection()->Connected() && !pTable->Connection()->IsReadOnly()
+        && pTable->Connection()->IsSupport(dbfSetComment)) {
+        QAction *popmenuDBEditTableAndColumnComment = Menu.addAction(QStringLiteral("テーブルとカラムのコメントの編集..."));
+        popmenuDBEditTableAndColumnComment->setObjectName(QStringLiteral("popmenuDBEditTableAndColumnComment"));
+        connect(popmenuDBEditTableAndColumnComment, &QAction::triggered, this,
+            [this] { GuardHandler([this] { EditTableAndColumnCommentCommand(); }); });
+        return;
+    }
     const bool bDB = dynamic_cast<const TSqlExItemDB *>(pItem);
     if ((!bDB && !dynamic_cast<const TSqlExItemSC *>(pItem)) || !pItem->Connection()
         || !pItem->Connection()->Connected())
@@ -126,8 +136,16 @@ void TfrmSqlEx::AddDbToolsTreeItems(QMenu &Menu)
     popmenuDBCompareSchema->setObjectName(QStringLiteral("popmenuDBCompareSchema"));
     connect(popmenuDBCompareSchema, &QAction::triggered, this,
         [this] { GuardHandler([this] { CompareSchemaCommand(); }); });
-    if (!bDB)
+    const bool bCommentable = !pItem->Connection()->IsReadOnly() && pItem->Connection()->IsSupport(dbfSetComment);
+    if (!bDB) {
+        if (!bCommentable)
+            return;
+        QAction *popmenuDBEditTableComments = Menu.addAction(QStringLiteral("テーブルコメントの一覧編集..."));
+        popmenuDBEditTableComments->setObjectName(QStringLiteral("popmenuDBEditTableComments"));
+        connect(popmenuDBEditTableComments, &QAction::triggered, this,
+            [this] { GuardHandler([this] { EditTableCommentsCommand(); }); });
         return;
+    }
     QAction *popmenuDBObjectSource = Menu.addAction(QStringLiteral("オブジェクトソースのリバース生成..."));
     popmenuDBObjectSource->setObjectName(QStringLiteral("popmenuDBObjectSource"));
     connect(
@@ -173,4 +191,34 @@ void TfrmSqlEx::CompareSchemaCommand()
 {
     if (m_ObjectToolWindows.CompareSchema)
         m_ObjectToolWindows.CompareSchema(SelectedDatabaseName());
+}
+
+void TfrmSqlEx::EditTableCommentsCommand()
+{
+    TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
+    auto *pSchema = pNode ? dynamic_cast<TSqlExItemSC *>(pNode->Data()) : nullptr;
+    if (!pSchema || !pSchema->Connection() || !m_ObjectToolWindows.EditTableComments)
+        return;
+    // The tree's own comment commands keep going when the editor fails.
+    try {
+        if (m_ObjectToolWindows.EditTableComments(*pSchema->Connection(), pSchema->ItemName()) != mrOk)
+            return;
+        pSchema->Connection()->ClearTableListCache();
+        pSchema->Reload();
+    } catch (const std::exception &e) {
+        GlobalLogger().WriteError(QStringLiteral("Table comments: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmSqlEx::EditTableAndColumnCommentCommand()
+{
+    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
+    const auto *pTable = pNode ? dynamic_cast<const TSqlExItemTB *>(pNode->Data()) : nullptr;
+    if (!pTable || !pTable->Connection() || !m_ObjectToolWindows.EditComment)
+        return;
+    try {
+        m_ObjectToolWindows.EditComment(*pTable->Connection(), pTable->ItemName());
+    } catch (const std::exception &e) {
+        GlobalLogger().WriteError(QStringLiteral("Table and column comments: ") + QString::fromUtf8(e.what()));
+    }
 }
