@@ -1,4 +1,5 @@
 #include "dbtools/SchemaComparer.h"
+#include "support/FirebirdTestDatabase.h"
 #include "support/LiveConnectionFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
@@ -110,4 +111,34 @@ TEST_F(SchemaComparerLive, PostgreSQLDifferencesInWalkOrder)
     second.Connect();
     EXPECT_EQ(Compare(side2, { &second, QStringLiteral("other"), b }),
         QStringList { QStringLiteral("スキーマ %1 と スキーマ  %1 のテーブル構成は同一です。").arg(b) });
+}
+
+// Two Firebird files: databases without schemas name their side's default.
+TEST_F(SchemaComparerLive, FirebirdFilesNameTheirDefaultSchema)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const char *const first[] = { "create table T1 (ID integer not null primary key)", "create table T2 (ID integer)" };
+    const char *const second[] = { "create table T1 (ID integer not null primary key)", "create table T3 (ID integer)" };
+    const QString sHost = fb.Host() + u'/' + QString::number(fb.Port()) + u':';
+    const velqtest::TFirebirdTestDatabase db1(
+        fb.Value(QStringLiteral("dir")), sHost, fb.User(), fb.Password(), std::begin(first), std::end(first));
+    const velqtest::TFirebirdTestDatabase db2(
+        fb.Value(QStringLiteral("dir")), sHost, fb.User(), fb.Password(), std::begin(second), std::end(second));
+    const auto definition = [&fb](const velqtest::TFirebirdTestDatabase &Db) {
+        return QLatin1String("ProviderName=Interbase;Database=") + Db.File() + QLatin1String(";UserName=") + fb.User()
+            + QLatin1String(";Password=") + fb.Password() + QLatin1String(";ServerName=") + fb.Host()
+            + QLatin1String(";Port=") + QString::number(fb.Port());
+    };
+    TKqExConnection &one = Connect(definition(db1));
+    TKqExConnection two;
+    two.SetDatabaseName(QStringLiteral("fb2"));
+    two.SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + definition(db2));
+    two.Connect();
+    EXPECT_EQ(Compare({ &one, QStringLiteral("fb1"), QString() }, { &two, QStringLiteral("fb2"), QString() })
+                  .join(u'\n')
+                  .toStdString(),
+        QStringLiteral("スキーマ fb2.<default> にテーブル T2 が見つかりません。\n"
+                       "スキーマ fb1.<default> にテーブル T3 が見つかりません。")
+            .toStdString());
+    two.Disconnect();
 }
