@@ -423,11 +423,6 @@ public:
     // the form font. Headless: nothing.
     virtual void SettingMenuOwnerDraw(QMenuBar *) { }
     virtual void SettingPopMenuOwnerDraw(QMenu *) { }
-    // The connection-status window belongs to a library above the shell;
-    // the program's entry registers the call that shows its one instance
-    // modelessly. Headless: nothing is registered.
-    using TConnectionStatusWindow = std::function<void()>;
-    virtual void RegisterConnectionStatusWindow(TConnectionStatusWindow) { }
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -498,11 +498,6 @@ public:
     QTimer *HeartBeatTimer() const { return Timer_HeartBeat; }
     // The connection-status window belongs to a library above the shell;
     // the program's entry registers the call that shows it.
-    void RegisterConnectionStatusWindow(TConnectionStatusWindow Window) override
-    {
-        m_ConnectionStatusWindow = std::move(Window);
-    }
-    void ShowConnectionStatus();
 
     // Menus in the theme's colours and form font (frmSqlExMenuDraw.cpp).
     void SettingMenuOwnerDraw(QMenuBar *pMenu) override;
@@ -844,7 +839,6 @@ private:
     QTimer *Timer_HeartBeat = nullptr;
     QLabel *imgHeartBeat = nullptr;
     QLabel *lbHeartBeat = nullptr;
-    TConnectionStatusWindow m_ConnectionStatusWindow;
     QAction *menuDBTranStartCommit = nullptr;
     QAction *menuDBTranRollback = nullptr;
     TDBTreeNode *m_SpeedButtonTargetNode = nullptr;

@@ -142,14 +142,8 @@ bool TfrmSqlEx::pnlToolbarMouseDown(const QPoint &Pos)
     // The heart's place answers also while the heart is hidden.
     if (!imgHeartBeat->geometry().contains(Pos))
         return false;
-    GuardHandler([this] { ShowConnectionStatus(); });
+    GuardHandler([this] { ConnectionStatusCommand(); });
     return true;
-}
-
-void TfrmSqlEx::ShowConnectionStatus()
-{
-    if (m_ConnectionStatusWindow)
-        m_ConnectionStatusWindow();
 }
 
 void TfrmSqlEx::PlaceToolbarControls()

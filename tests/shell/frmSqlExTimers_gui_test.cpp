@@ -166,7 +166,9 @@ TEST_F(frmSqlExTimers, AClickOnTheHeartOpensTheConnectionStatus)
 {
     TfrmSqlEx &Window = StartWindow({});
     int nShown = 0;
-    Window.RegisterConnectionStatusWindow([&nShown] { ++nShown; });
+    IMainWindowService::TObjectToolWindows Tools;
+    Tools.ConnectionStatus = [&nShown] { ++nShown; };
+    Window.RegisterObjectToolWindows(std::move(Tools));
     QWidget *pToolbar = Window.findChild<QWidget *>(QStringLiteral("pnlToolbar"));
     // The heart is hidden while nothing runs; its place still answers.
     ASSERT_TRUE(Window.HeartBeatImage()->isHidden());
