@@ -1,5 +1,6 @@
 #include "shell/CatalogWait.h"
 
+#include "core/MainThreadWait.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
 
@@ -82,6 +83,7 @@ void WaitForCatalogWork(TKqExConnection &Connection, const std::function<void()>
         state->bDone.store(true);
     }).detach();
 
+    const TMainThreadWaitScope waiting;
     QEventLoop loop;
     TInputBlocker blocker(loop);
     QTimer poll;

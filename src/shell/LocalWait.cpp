@@ -1,5 +1,6 @@
 #include "shell/LocalWait.h"
 
+#include "core/MainThreadWait.h"
 #include "core/VelqError.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ void CancelLocalWaits()
 TLocalWaitResult LocalWait(
     const std::function<bool()> &Done, const std::function<bool()> &CancelRequested, int nTimeoutMs)
 {
+    const TMainThreadWaitScope waiting;
     TEscapeFilter escape;
     const quint64 nGeneration = g_nCancelGeneration;
     struct TRunning

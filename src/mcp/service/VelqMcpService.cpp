@@ -3,6 +3,7 @@
 #include "VelqMcpPipeServer.h"
 #include "VelqMcpSqlExecution.h"
 #include "core/Logger.h"
+#include "core/MainThreadWait.h"
 #include "core/TickCount.h"
 #include "sql/SqlScanner.h"
 
@@ -162,6 +163,9 @@ void TVelqMcpService::Start()
     m_PipeServer->SetIdleTimeout(m_nIdleTimeout);
     m_PipeServer->SetExpectedPeerUid(m_nExpectedUid);
     m_PipeServer->SetServeWhileWaiting([this] { ServeMainThreadCalls(); });
+    SetMainThreadWaitsEndedHook([this] {
+        QMetaObject::invokeMethod(m_MainThreadContext.get(), [this] { ServeMainThreadCalls(); }, Qt::QueuedConnection);
+    });
     // Active before the first client can be served: waits for the main
     // thread give up once the flag is cleared.
     m_bActive = true;
@@ -170,6 +174,7 @@ void TVelqMcpService::Start()
         WriteDiscoveryEntry();
     } catch (...) {
         m_bActive = false;
+        SetMainThreadWaitsEndedHook(nullptr);
         m_PipeServer.reset();
         throw;
     }
@@ -180,6 +185,7 @@ void TVelqMcpService::Stop()
     if (!m_bActive)
         return;
     m_bActive = false;
+    SetMainThreadWaitsEndedHook(nullptr);
     try {
         TVelqMcpDiscovery::DeleteEntry(m_Instance.Pid());
     } catch (const std::exception &e) {
@@ -253,6 +259,11 @@ void TVelqMcpService::RunMainThreadCall(TMainThreadCall &Call)
 
 void TVelqMcpService::ServeMainThreadCalls()
 {
+    // A wait of the main thread that no MCP call began holds the calls until
+    // it ends, as a main thread blocked in it would; one inside a call's own
+    // wait is run and refused as nested.
+    if (MainThreadWaitDepth() > 0 && !m_bInMainThreadCall)
+        return;
     for (;;) {
         std::shared_ptr<TMainThreadCall> call;
         {

@@ -1,5 +1,7 @@
 #include "sql/editor/WorkWait.h"
 
+#include "core/MainThreadWait.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -53,6 +55,7 @@ private:
 
 void WaitForWorkWithEscape(const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel)
 {
+    const TMainThreadWaitScope waiting;
     QEventLoop loop;
     TInputBlocker blocker(Cancel);
     QCoreApplication::instance()->installEventFilter(&blocker);
