@@ -34,7 +34,7 @@ set(VELQ_SUBSYSTEMS
     core settings sql db/connection db/vendor sql/assist transfer table er/model
     er/generate tablespec mcp/protocol ai script
     sql/editor ui/components settings/ui shell editor table/ui transfer/ui dbadmin
-    dbtools tablespec/ui er/editor er/generate/ui script/ui ai/ui mcp/service
+    dbtools tablespec/ui er/editor er/generate/ui script/ui ai/ui mcp/service mcp/service/ui
     mcp/bridge)
 function(velq_subsystem_names sub out_lib out_label)
     string(REPLACE "/" "" flat ${sub})

@@ -423,6 +423,20 @@ public:
     // the form font. Headless: nothing.
     virtual void SettingMenuOwnerDraw(QMenuBar *) { }
     virtual void SettingPopMenuOwnerDraw(QMenu *) { }
+    // The main window's MCP service belongs to a library above the shell:
+    // the program's entry registers its controls. Start starts it when the
+    // options enable it (raising what the start raised), Stop stops it, Apply
+    // follows the options after a confirmed options dialog (a failure logged
+    // and shown), Touch marks the main window as just activated. Headless,
+    // or none registered: nothing.
+    struct TMcpServiceControls
+    {
+        std::function<void()> Start;
+        std::function<void()> Stop;
+        std::function<void()> Apply;
+        std::function<void()> Touch;
+    };
+    virtual void RegisterMcpServiceControls(TMcpServiceControls) { }
 };
 
 // Form appearance: the options' font and colour scheme.

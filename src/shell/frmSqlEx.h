@@ -474,6 +474,11 @@ public:
     void BeginMcpBlock() override;
     void EndMcpBlock() override;
     int McpBlockCount() const;
+    // The MCP service's controls the program's entry registers; a start the
+    // window's creation asked for before them runs as they arrive
+    // (frmSqlExStartup.cpp).
+    void RegisterMcpServiceControls(TMcpServiceControls Controls) override;
+    void StopMcpService();
     // Shows a form modelessly and serves events until it is hidden; the MCP
     // service waits meanwhile. The form's result.
     int ShowEseModal(QDialog *pForm);
@@ -630,6 +635,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
+    void changeEvent(QEvent *pEvent) override;
     bool eventFilter(QObject *pObject, QEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -752,6 +758,8 @@ private:
     QColor NodeColor(const TDBTreeNode &Node) const;
     void LoadReservedWords();
     void StartMcpService();
+    // Start-up's start: a failure is logged and the program goes on.
+    void StartMcpServiceAtStartup();
     void ChangeStartupPasswordCommand();
     void SetupSettingsMenu(QMenu *pMenu);
     void SetupDefinitionMenu(QMenu *pMenu);
@@ -932,6 +940,8 @@ private:
     TTableValueDialogs m_TableValueDialogs;
     TMapWindow m_MapWindow;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;
+    TMcpServiceControls m_McpServiceControls;
+    bool m_bMcpStartDue = false;
     QMenu *menuFileHistory = nullptr;
     // The main window's own menus in menu-bar order.
     QList<QAction *> m_MainMenuActions;

@@ -317,6 +317,8 @@ void TfrmSqlEx::FormDestroy()
 {
     m_bIsCloseSequence = true;
     GlobalLogger().Write(QStringLiteral("TfrmSqlEx.FormDestroy() start"));
+    // No MCP request may reach the windows and connections about to go.
+    IgnoringErrors(QStringLiteral("MCP サーバー機能の停止"), [this] { StopMcpService(); });
     if (m_bLoadError) {
         // A start-up that ended early tells why only now, with the window gone.
         if (!m_sLoadErrorMessage.isEmpty())

@@ -14,6 +14,7 @@
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
+#include "ui/components/ModalResult.h"
 #include "ui/components/TabInterface.h"
 #include "ui/components/AiPersonaPulldown.h"
 
@@ -54,7 +55,7 @@ void TfrmSqlEx::OptionCommand()
     TfrmOption *pDialog = frmOption();
     if (!pDialog)
         return;
-    pDialog->exec();
+    const bool bConfirmed = pDialog->exec() == mrOk;
     if (option.GenThemeName != sThemeName || option.GenThemeColorIndex3 != nThemeColorIndex)
         AppMessageBox(QStringLiteral("変更したオプション値でKq:SQL Dv-4の再起動が必要なものがあります。"),
             MB_OK | MB_ICONINFORMATION);
@@ -92,4 +93,6 @@ void TfrmSqlEx::OptionCommand()
     ApplyDataTypeSwitches();
     InitializeAiPulldown(cmbAiSelectedPersona);
     ChangeMenuBrush();
+    if (bConfirmed && m_McpServiceControls.Apply)
+        m_McpServiceControls.Apply();
 }

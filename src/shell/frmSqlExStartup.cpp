@@ -339,11 +339,7 @@ void TfrmSqlEx::AfterStartupSteps()
 {
     DataTypeSwitches().MySQLZeroDateSubstitute = kMinDateTime;
     ApplyDataTypeSwitches();
-    try {
-        StartMcpService();
-    } catch (const EVelqError &e) {
-        GlobalLogger().Write(QStringLiteral("MCP サーバー機能の開始に失敗しました。 :") + e.Message());
-    }
+    StartMcpServiceAtStartup();
     InitializeAiPulldown(cmbAiSelectedPersona);
     GlobalLogger().Write(kStartupEnd);
     UpdateDataSource();
@@ -363,8 +359,42 @@ void TfrmSqlEx::ApplyDataTypeSwitches()
     switches.OracleTimestampWithTimeZoneToString = option.OracleTimestampWithTimeZoneToString;
 }
 
+void TfrmSqlEx::StartMcpServiceAtStartup()
+{
+    try {
+        StartMcpService();
+    } catch (const std::exception &e) {
+        const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+        GlobalLogger().Write(QStringLiteral("MCP サーバー機能の開始に失敗しました。 :")
+                             + (pVelq ? pVelq->Message() : QString::fromUtf8(e.what())));
+    }
+}
+
 void TfrmSqlEx::StartMcpService()
 {
+    // The service's library registers after this window's creation, which
+    // asks for the start first: the registration starts it then.
+    if (!m_McpServiceControls.Start) {
+        m_bMcpStartDue = true;
+        return;
+    }
+    m_McpServiceControls.Start();
+}
+
+void TfrmSqlEx::RegisterMcpServiceControls(TMcpServiceControls Controls)
+{
+    m_McpServiceControls = std::move(Controls);
+    if (m_bMcpStartDue && m_McpServiceControls.Start) {
+        m_bMcpStartDue = false;
+        StartMcpServiceAtStartup();
+    }
+}
+
+void TfrmSqlEx::StopMcpService()
+{
+    m_bMcpStartDue = false;
+    if (m_McpServiceControls.Stop)
+        m_McpServiceControls.Stop();
 }
 
 void TfrmSqlEx::ChangeStartupPasswordCommand()

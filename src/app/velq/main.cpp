@@ -11,6 +11,7 @@
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
 #include "editor/frmSqlScript.h"
+#include "mcp/service/ui/frmSqlExMcp.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
 #include "shell/CommandLine.h"
@@ -65,6 +66,8 @@ int main(int argc, char *argv[])
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);
         RegisterAiAssistantPane(*frmSqlEx);
+        // Last: the service may start at once and answer for every window.
+        RegisterMcpService(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {
             TfrmDBAddDel window(pMain);
             window.exec();
