@@ -1281,7 +1281,6 @@ void TDataSet::ApplyUpdates()
 {
     CheckActive();
     CheckBrowseMode();
-    std::vector<size_t> applied;
     bool returned = false;
     try {
         for (size_t i = 0; i < m_updates.size(); ++i) {
@@ -1305,16 +1304,23 @@ void TDataSet::ApplyUpdates()
                 }
             }
             entry.bApplied = true;
-            applied.push_back(i);
         }
     } catch (...) {
-        // The caller rolls the transaction back: every change is still to write.
-        for (const size_t i : applied)
-            m_updates[i].bApplied = false;
+        // The changes written before the failure stay marked: they are on the
+        // server unless the caller rolls back (RestoreUnapplied), so applying
+        // again never writes them twice.
+        if (returned)
+            DataEvent(TDataEvent::DataSetChanged);
         throw;
     }
     if (returned)
         DataEvent(TDataEvent::DataSetChanged);
+}
+
+void TDataSet::RestoreUnapplied()
+{
+    for (TUpdateEntry &entry : m_updates)
+        entry.bApplied = false;
 }
 
 void TDataSet::CommitUpdates()

@@ -202,7 +202,13 @@ public:
     void AppendRecord(const QVariantList &values);
 
     // ---- Cached updates ----
+    // Writes the pending changes in order. When a write fails, the changes
+    // written before it count as applied (CommitUpdates forgets them, a
+    // second ApplyUpdates skips them) and the failure passes on.
     void ApplyUpdates();
+    // The caller rolled back what ApplyUpdates wrote since the last
+    // CommitUpdates: every change counts as still to write.
+    void RestoreUnapplied();
     // Forgets the changes ApplyUpdates has written; unapplied ones stay.
     void CommitUpdates();
     // Restores every record as it was before its first cached change.

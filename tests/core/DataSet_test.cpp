@@ -440,6 +440,36 @@ TEST(DataSet, NavigationPostsAModifiedRecordAndCancelsAnUntouchedOne)
     EXPECT_EQ(ds.RecordCount(), 3);
 }
 
+TEST(DataSet, AFailedApplyKeepsTheRowsWrittenBeforeItAsApplied)
+{
+    for (const bool bRolledBack : { false, true }) {
+        auto ds = OpenCounting(3, 10);
+        auto writer = std::make_shared<TRecordingWriter>();
+        ds->SetRowWriter(writer);
+        ds->SetCachedUpdates(true);
+        for (const int nRecNo : { 1, 2, 3 }) {
+            ds->SetRecNo(nRecNo);
+            ds->Edit();
+            ds->Fields(1)->SetAsString(QStringLiteral("e%1").arg(nRecNo));
+            ds->Post();
+        }
+        writer->nFailAt = 1;
+        EXPECT_THROW(ds->ApplyUpdates(), EVelqError);
+        EXPECT_EQ(writer->lstLog, QStringList { QStringLiteral("modify 1,name1->1,e1") });
+        if (bRolledBack)
+            ds->RestoreUnapplied();
+        writer->nFailAt = -1;
+        writer->lstLog.clear();
+        ds->ApplyUpdates();
+        ds->CommitUpdates();
+        QStringList expected { QStringLiteral("modify 2,name2->2,e2"), QStringLiteral("modify 3,name3->3,e3") };
+        if (bRolledBack)
+            expected.prepend(QStringLiteral("modify 1,name1->1,e1"));
+        EXPECT_EQ(writer->lstLog, expected) << bRolledBack;
+        EXPECT_FALSE(ds->UpdatesPending());
+    }
+}
+
 TEST(DataSet, CachedUpdatesAreAppliedInOrderAndCancelledBackToTheStart)
 {
     auto ds = OpenCounting(5, 10);
@@ -469,7 +499,7 @@ TEST(DataSet, CachedUpdatesAreAppliedInOrderAndCancelledBackToTheStart)
     EXPECT_TRUE(writer->lstLog.isEmpty());
     EXPECT_TRUE(ds->UpdatesPending());
 
-    // A failure leaves every change pending, the ones written before included.
+    // A failure before anything was written leaves every change pending.
     writer->bFail = true;
     EXPECT_THROW(ds->ApplyUpdates(), EVelqError);
     writer->bFail = false;

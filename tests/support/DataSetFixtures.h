@@ -80,7 +80,7 @@ class TRecordingWriter : public IRowWriter
 public:
     void WriteRow(TRowChange &change) override
     {
-        if (bFail)
+        if (bFail || lstLog.size() == nFailAt)
             throw EVelqError(QStringLiteral("write refused"));
         static const char *const kinds[] = { "modify", "insert", "delete" };
         QStringList olds;
@@ -97,6 +97,8 @@ public:
 
     QStringList lstLog;
     bool bFail = false;
+    // Refuses the write that would be logged at this position (-1: none).
+    qsizetype nFailAt = -1;
     bool bAssignIds = false;
     int nLastId = 1000;
 };

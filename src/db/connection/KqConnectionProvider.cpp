@@ -1,6 +1,7 @@
 #include "db/connection/KqConnectionProvider.h"
 
 #include "core/DataSet.h"
+#include "core/Logger.h"
 #include "core/TickCount.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
@@ -10,6 +11,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/KqExSqlCommand.h"
 #include "db/connection/ProcList.h"
+#include "db/connection/SavePointName.h"
 #include "db/connection/SPParamList.h"
 #include "db/connection/TableList.h"
 
@@ -259,5 +261,52 @@ QString TKqConnectionProvider::GetRDBMSVersion()
 void TKqConnectionProvider::ApplyUpdate(TDataSet &DataSet)
 {
     const TKqBusyGuard guard(m_Connection.BusyState());
-    DoApplyUpdate(DataSet);
+    if (!DataSet.UpdatesPending())
+        return;
+    // The cached edits of a data set go in as one unit: in a transaction of
+    // their own when none is open, behind a savepoint inside the user's one
+    // where the product has savepoints. A failure then undoes them all and
+    // every edit stays pending for the next try. Without a savepoint the rows
+    // written before the failure stay in the user's transaction and count as
+    // applied, so a second apply does not write them again.
+    const bool bOwnTransaction = !DoInTransaction();
+    QString sSavePoint;
+    if (bOwnTransaction)
+        DoBeginTrans();
+    else if (SupportsSavePoints()) {
+        sSavePoint = NewSavePointName();
+        DoExecuteSQL(QStringLiteral("SAVEPOINT ") + sSavePoint, nullptr);
+    }
+    const auto undo = [&]() {
+        try {
+            if (bOwnTransaction)
+                DoRollbackTrans();
+            else if (!sSavePoint.isEmpty())
+                DoExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sSavePoint, nullptr);
+            else
+                return;
+            DataSet.RestoreUnapplied();
+        } catch (const std::exception &e) {
+            // The rows written stay written: they keep counting as applied.
+            // The apply's own error is the one the user must see.
+            GlobalLogger().WriteError(QStringLiteral("Rollback of applied updates : ") + ExceptionMessage(e));
+        }
+    };
+    try {
+        DoApplyUpdate(DataSet);
+        if (bOwnTransaction)
+            DoCommitTrans();
+    } catch (...) {
+        undo();
+        DataSet.CommitUpdates();
+        throw;
+    }
+    if (!sSavePoint.isEmpty()) {
+        try {
+            DoExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sSavePoint, nullptr);
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteError(QStringLiteral("Release of savepoint : ") + ExceptionMessage(e));
+        }
+    }
+    DataSet.CommitUpdates();
 }

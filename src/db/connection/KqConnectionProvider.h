@@ -186,7 +186,8 @@ public:
     // in its last error response; -1 when it named none or a statement was
     // prepared since. Read right after a failure, on the failing thread.
     virtual int LastErrorPosition() const { return -1; }
-    // Writes the cached updates of a data set opened with cached updates.
+    // Writes the cached updates of a data set opened with cached updates as
+    // one unit (see the body); on success they are forgotten as pending.
     void ApplyUpdate(TDataSet &DataSet);
     // Discards them.
     void CancelUpdate(TDataSet &DataSet) { DoCancelUpdate(DataSet); }
@@ -240,7 +241,12 @@ protected:
     virtual QVariant DoGetDatabaseProperty(const QString &sPropertyName) = 0;
     virtual QString DoGetRDBMSName() = 0;
     virtual QString DoGetRDBMSVersion() = 0;
+    // Writes the pending changes (TDataSet::ApplyUpdates); ApplyUpdate
+    // around it frames the transaction and forgets what was written.
     virtual void DoApplyUpdate(TDataSet &DataSet) = 0;
+    // True when "SAVEPOINT", "ROLLBACK TO SAVEPOINT" and "RELEASE SAVEPOINT"
+    // work inside an open transaction.
+    virtual bool SupportsSavePoints() const { return false; }
     virtual void DoCancelUpdate(TDataSet &DataSet) = 0;
 
 private:

@@ -1024,7 +1024,6 @@ QString TKqNativeConnectionProvider::DoGetRDBMSVersion()
 void TKqNativeConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
 {
     DataSet.ApplyUpdates();
-    DataSet.CommitUpdates();
 }
 
 void TKqNativeConnectionProvider::DoCancelUpdate(TDataSet &DataSet)

@@ -191,6 +191,8 @@ protected:
     QString DoGetRDBMSName() override;
     QString DoGetRDBMSVersion() override;
     void DoApplyUpdate(TDataSet &DataSet) override;
+    // Every native product (PostgreSQL, MySQL, SQLite, Firebird) has them.
+    bool SupportsSavePoints() const override { return true; }
     void DoCancelUpdate(TDataSet &DataSet) override;
 
 private:

@@ -416,6 +416,16 @@ TEST_F(NativePostgreSQLTest, ReadOnlyDefinitionIsEnforcedByTheServer)
     reader.RollbackTrans();
 }
 
+TEST_F(NativePostgreSQLTest, AFailedApplyOfCachedEditsIsUndoneWhole)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    connection.ExecuteSQL(QStringLiteral("DROP TABLE IF EXISTS native_apply"));
+    connection.ExecuteSQL(
+        QStringLiteral("CREATE TABLE native_apply (id int PRIMARY KEY, name varchar(20) CHECK (name <> 'bad'))"));
+    CheckFailedApplyIsRetriedWhole(connection, QStringLiteral("native_apply"));
+}
+
 TEST_F(NativePostgreSQLTest, CachedUpdatesApplyAndCancel)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);

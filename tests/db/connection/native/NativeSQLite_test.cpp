@@ -165,6 +165,14 @@ TEST_F(NativeSQLiteTest, CachedUpdatesApplyAndCancel)
     EXPECT_EQ(Column(connection, QStringLiteral("SELECT name FROM t WHERE id = 3")), QStringList { "n3" });
 }
 
+TEST_F(NativeSQLiteTest, AFailedApplyOfCachedEditsIsUndoneWhole)
+{
+    TKqExConnection &connection = Open();
+    connection.ExecuteSQL(
+        QStringLiteral("CREATE TABLE ap (id INTEGER PRIMARY KEY, name VARCHAR(20) CHECK (name <> 'bad'))"));
+    CheckFailedApplyIsRetriedWhole(connection, QStringLiteral("ap"));
+}
+
 TEST_F(NativeSQLiteTest, CancelStopsALongStatementAndTheConnectionStaysUsable)
 {
     TKqExConnection &connection = Open();

@@ -69,6 +69,41 @@ protected:
         return values;
     }
 
+    // Cached inserts of two rows into sTable (id, name with a check that
+    // refuses "bad"), the second refused, with and without an open
+    // transaction: the failed apply leaves no row behind and both edits
+    // pending; the second apply after the fix writes each row once.
+    static void CheckFailedApplyIsRetriedWhole(TKqExConnection &Connection, const QString &sTable)
+    {
+        for (const bool bInTransaction : { false, true }) {
+            Connection.ExecuteSQL(QLatin1String("DELETE FROM ") + sTable);
+            std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet(
+                QLatin1String("SELECT * FROM ") + sTable, nullptr, true, false, true);
+            for (const auto &[nId, sName] : { std::pair { 1, "good" }, std::pair { 2, "bad" } }) {
+                dataSet->Append();
+                dataSet->Fields(0)->SetAsInteger(nId);
+                dataSet->Fields(1)->SetAsString(QLatin1String(sName));
+                dataSet->Post();
+            }
+            if (bInTransaction)
+                Connection.BeginTrans();
+            EXPECT_THROW(Connection.ConnectionProvider()->ApplyUpdate(*dataSet), std::exception) << bInTransaction;
+            EXPECT_EQ(Connection.InTransaction(), bInTransaction);
+            const QString sCheck = QLatin1String("SELECT id FROM ") + sTable + QLatin1String(" ORDER BY id");
+            EXPECT_EQ(Column(Connection, sCheck), QStringList()) << bInTransaction;
+            EXPECT_TRUE(dataSet->UpdatesPending());
+            dataSet->Last();
+            dataSet->Edit();
+            dataSet->Fields(1)->SetAsString(QStringLiteral("fixed"));
+            dataSet->Post();
+            Connection.ConnectionProvider()->ApplyUpdate(*dataSet);
+            EXPECT_FALSE(dataSet->UpdatesPending());
+            if (bInTransaction)
+                Connection.CommitTrans();
+            EXPECT_EQ(Column(Connection, sCheck), (QStringList { "1", "2" })) << bInTransaction;
+        }
+    }
+
     // Opens a forward-only result of a statement that fails after some rows,
     // runs another statement before reading it (which takes its rest into
     // memory), then reads it: the good rows must come, then the failure
