@@ -296,6 +296,18 @@ int IMainWindowService::ShowMapGeometry(QString &sGeometry, const QString &sPopu
     return nResult;
 }
 
+bool IMainWindowService::EditTableComment(QWidget *, TKqExConnection &, const QString &sFullTableName)
+{
+    GlobalLogger().Write(QStringLiteral("Comment editor (no main window): ") + sFullTableName);
+    return false;
+}
+
+int IMainWindowService::ShowCreateTestData(QWidget *, TKqExConnection &, const QString &sFullTableName, TDataSet &)
+{
+    GlobalLogger().Write(QStringLiteral("Test data (no main window): ") + sFullTableName);
+    return IDCANCEL;
+}
+
 int IMainWindowService::ShowSqlCompareRun(QWidget *, bool bDemand, bool &)
 {
     GlobalLogger().Write(QStringLiteral("Result comparison run (no main window): %1").arg(bDemand ? QStringLiteral("shown sets") : QStringLiteral("twice")));

@@ -437,6 +437,15 @@ public:
         std::function<void()> Touch;
     };
     virtual void RegisterMcpServiceControls(TMcpServiceControls) { }
+    // The comment editor of a table and its columns on the connection,
+    // modal, owned by pOwner; true when it changed a comment. Headless:
+    // logged, nothing changed.
+    virtual bool EditTableComment(QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName);
+    // The test-data dialog of a table whose data set's fields are the
+    // target columns, modal, owned by pOwner; answers the modal result.
+    // Headless: logged, Cancel (2).
+    virtual int ShowCreateTestData(
+        QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet);
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -9,6 +9,8 @@
 #include "sql/SqlScanner.h"
 #include "sql/SqlTextQueries.h"
 #include "transfer/CsvIo.h"
+#include "transfer/ExcelExporter.h"
+#include "transfer/ExportWriter.h"
 
 #include <QFileInfo>
 
@@ -164,6 +166,33 @@ void ApplyCsvOptions(TCsvIo &Csv, const TKqOption &Option, TKqExConnection *pCon
     Csv.SetNumericScale(bNumericScale);
     Csv.SetUsingZeroDate(Option.MySQLUsingZeroDate && pConnection && pConnection->VendorOp()
         && pConnection->VendorOp()->VendorFamily() == dvfMySQL);
+}
+
+void SetupExcelExporter(TExcelExporter &Exporter, const TKqOption &Option, TBinaryExpressionMode BinaryMode,
+    const TEncoding *pBinaryEncoding)
+{
+    Exporter.SetBinaryExpressionMode(BinaryMode);
+    Exporter.SetBinaryEncoding(pBinaryEncoding);
+    if (!Option.ExcelFontName.isEmpty())
+        Exporter.SetFontName(Option.ExcelFontName);
+    Exporter.SetHeaderBackgroundColor(Option.ExcelHeaderColor);
+    Exporter.SetHeaderFontColor(Option.ExcelHeaderFontColor);
+    Exporter.SetNullFontColor(Option.ExcelNullFontColor);
+    Exporter.SetNullText(Option.DBOutputNullString);
+    Exporter.SetUseBorders(true);
+    Exporter.SetUseFilter(true);
+}
+
+void WriteStatementFile(
+    const QString &sFileName, const QStringList &ssLines, const TEncoding *pEncoding, const QString &sLineBreak)
+{
+    TExportFile file(sFileName);
+    TExportStream out(file.Device(), pEncoding, sFileName);
+    out.WriteBytes(pEncoding->GetPreamble());
+    for (const QString &sLine : ssLines)
+        out << sLine << sLineBreak;
+    out.Flush();
+    file.Commit();
 }
 
 } // namespace SqlQueryExport

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "core/FieldText.h"
 #include "db/connection/DBVendorOp.h"
 #include "settings/OptionTypes.h"
 #include "sql/SqlDialect.h"
 
 #include <QString>
+#include <QStringList>
 
 class TCsvIo;
+class TExcelExporter;
 class TEncoding;
 class TField;
 class TKqExConnection;
@@ -83,5 +86,15 @@ inline constexpr double NegativeInfinityValue = 9999999998.0;
 // text, date and time forms, ISO 8601 separator, Boolean style and numeric
 // scale; zero dates only on a MySQL connection with the zero-date option.
 void ApplyCsvOptions(TCsvIo &Csv, const TKqOption &Option, TKqExConnection *pConnection, bool bNumericScale);
+
+// The xlsx writer of the export commands: the grid's binary form, the
+// options' font and colours and the NULL text, borders and a filter.
+void SetupExcelExporter(TExcelExporter &Exporter, const TKqOption &Option, TBinaryExpressionMode BinaryMode,
+    const TEncoding *pBinaryEncoding);
+// Writes statements to a file, each followed by sLineBreak (breaks inside
+// the values stay as they are), in the encoding with its byte-order mark;
+// the file appears whole or not at all.
+void WriteStatementFile(
+    const QString &sFileName, const QStringList &ssLines, const TEncoding *pEncoding, const QString &sLineBreak);
 
 } // namespace SqlQueryExport

@@ -291,18 +291,8 @@ void TfrmSqlQuery::menuSqlExportExcelClick()
     ExcelSaveDialog->FileName = ExportFileName(m_sDataTitle, QStringLiteral(".xlsx"));
     if (!ExcelSaveDialog->Execute(this))
         return;
-    const TKqOption &option = GlobalOption();
     TExcelExporter exporter;
-    exporter.SetBinaryExpressionMode(gridData->BinaryExpressionMode());
-    exporter.SetBinaryEncoding(gridData->BinaryEncoding());
-    if (!option.ExcelFontName.isEmpty())
-        exporter.SetFontName(option.ExcelFontName);
-    exporter.SetHeaderBackgroundColor(option.ExcelHeaderColor);
-    exporter.SetHeaderFontColor(option.ExcelHeaderFontColor);
-    exporter.SetNullFontColor(option.ExcelNullFontColor);
-    exporter.SetNullText(option.DBOutputNullString);
-    exporter.SetUseBorders(true);
-    exporter.SetUseFilter(true);
+    SetupExcelExporter(exporter, GlobalOption(), gridData->BinaryExpressionMode(), gridData->BinaryEncoding());
     const QString sFileName = ExcelSaveDialog->FileName;
     RunExport(*pDataSet, [&](const TIntervalCallback &Callback) { exporter.Execute(pDataSet, sFileName, Callback); });
 }
@@ -409,16 +399,7 @@ void TfrmSqlQuery::menuSqlExportInsertClick()
         const QStringList ssLines = connection.CreateInsertList(
             dataSet, sTableName, bUpperCase, bColumnNames, bAutoNumber, columns.get(), nBulkSize, nullptr);
         Callback(nullptr, int(ssLines.size()), bCancel);
-        if (bCancel)
-            return;
-        // Each statement ends in the chosen line break; breaks inside the
-        // values stay as they are.
-        TExportFile file(sFileName);
-        TExportStream out(file.Device(), pEncoding, sFileName);
-        out.WriteBytes(pEncoding->GetPreamble());
-        for (const QString &sLine : ssLines)
-            out << sLine << sLineBreak;
-        out.Flush();
-        file.Commit();
+        if (!bCancel)
+            WriteStatementFile(sFileName, ssLines, pEncoding, sLineBreak);
     });
 }

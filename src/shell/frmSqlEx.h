@@ -176,6 +176,8 @@ public:
     // (frmSqlExDbTools.cpp): the object sources and the current schema of
     // the selected connection, and the one connection-status window.
     void RegisterObjectToolWindows(TObjectToolWindows Windows) override { m_ObjectToolWindows = std::move(Windows); }
+    // The table editor's comment command, on the registered comment editor.
+    bool EditTableComment(QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName) override;
     void ObjectSourceCommand();
     void ChangeCurrentSchemaCommand();
     void ConnectionStatusCommand();

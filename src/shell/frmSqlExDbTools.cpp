@@ -222,3 +222,10 @@ void TfrmSqlEx::EditTableAndColumnCommentCommand()
         GlobalLogger().WriteError(QStringLiteral("Table and column comments: ") + QString::fromUtf8(e.what()));
     }
 }
+
+bool TfrmSqlEx::EditTableComment(QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName)
+{
+    if (!m_ObjectToolWindows.EditComment)
+        return IMainWindowService::EditTableComment(pOwner, Connection, sFullTableName);
+    return m_ObjectToolWindows.EditComment(Connection, sFullTableName) == IDOK;
+}

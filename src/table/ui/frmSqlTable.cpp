@@ -29,6 +29,8 @@
 #include "table/TableWindowSettings.h"
 #include "table/ui/TableDialogs.h"
 #include "table/ui/frmTableCondition.h"
+#include "transfer/DBFriendOfExcel.h"
+#include "ui/components/FileDialog.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
@@ -101,6 +103,7 @@ void TfrmSqlTable::FormCreate()
     m_TableCondition = std::make_unique<TTableCondition>();
     m_SortKeys = std::make_unique<TSortKeys>();
     m_TargetSource = std::make_unique<TDataSource>();
+    DBFriendOfExcel = std::make_unique<TDBFriendOfExcel>();
     dsTarget = m_TargetSource.get();
     m_Fetch = std::make_unique<TSqlBackgroundFetch>();
 
@@ -122,6 +125,8 @@ void TfrmSqlTable::FormCreate()
     CreateSheets();
     pLayout->addWidget(pageMain, 1);
     CreateEditMenu();
+    CreateTableMenu();
+    CreateTableToolButtons();
     CreateInfoTabs();
 
     const TKqOption &option = GlobalOption();
@@ -163,32 +168,6 @@ void TfrmSqlTable::CreateMenus()
     menuEdit->setObjectName(QStringLiteral("menuEdit"));
     menuTable = MainMenu1->addMenu(QStringLiteral("テーブル(&T)"));
     menuTable->setObjectName(QStringLiteral("menuTable"));
-    const auto add = [this](QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
-                         void (TfrmSqlTable::*pHandler)()) {
-        QAction *pAction = pMenu->addAction(sCaption);
-        pAction->setObjectName(QLatin1String(pName));
-        pAction->setShortcut(Shortcut);
-        pAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(pAction);
-        if (pHandler)
-            connect(pAction, &QAction::triggered, this,
-                [this, pHandler] { GuardHandler([this, pHandler] { (this->*pHandler)(); }); });
-        return pAction;
-    };
-    menuTableRefresh = add(menuTable, "menuTableRefresh", QStringLiteral("最新表示(&N)"), QKeySequence(Qt::Key_F5),
-        &TfrmSqlTable::menuTableRefreshClick);
-    menuTableCondition = add(menuTable, "menuTableCondition", QStringLiteral("条件とソート順(&G) ..."),
-        QKeySequence(Qt::CTRL | Qt::Key_G), &TfrmSqlTable::menuTableConditionClick);
-    menuTable->addSeparator();
-    menuTableEditComment = add(menuTable, "menuTableEditComment", QStringLiteral("コメントの編集..."), {}, nullptr);
-    menuTableInport = add(menuTable, "menuTableInport", QStringLiteral("CSV/TSVインポート(&I)..."), {}, nullptr);
-    menuTableCreateTestData
-        = add(menuTable, "menuTableCreateTestData", QStringLiteral("テスト用ダミーデータ作成(&T)..."), {}, nullptr);
-    menuTable->addSeparator();
-    menuTableApplyUpdates = add(menuTable, "menuTableApplyUpdates", QStringLiteral("サーバーに編集を反映"),
-        QKeySequence(Qt::CTRL | Qt::Key_S), &TfrmSqlTable::btApplyUpdatesClick);
-    menuTableCancelUpdate = add(menuTable, "menuTableCancelUpdate", QStringLiteral("ローカルの編集を破棄"), {},
-        &TfrmSqlTable::btCancelUpdatesClick);
     // The apply button's own key, as its hint names it.
     auto *pApplyKey = new QAction(this);
     pApplyKey->setObjectName(QStringLiteral("actApplyUpdatesKey"));
@@ -776,6 +755,9 @@ void TfrmSqlTable::FormDeactivate()
 
 bool TfrmSqlTable::FormCloseQuery()
 {
+    // An export under way is cancelled first; the window closes after it.
+    if (CancelRunningExport())
+        return false;
     if (m_bUpdateDataCached && !CloseQueryRemoved()
         && AppMessageBox(kDiscardCachedEdits, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;

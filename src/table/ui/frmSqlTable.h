@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldText.h"
+#include "transfer/ExportWriter.h"
 #include "db/connection/KqRowWriteFrame.h"
 #include "shell/CatalogWait.h"
 #include "shell/KqMdiClientBase.h"
@@ -36,6 +37,11 @@ class TSqlBackgroundFetch;
 class TStringGrid;
 class TTableCondition;
 class TfrmTableCondition;
+class TDBFriendOfExcel;
+class TSaveTextFileDialog;
+class TSaveTextFileDialogEx;
+class TfrmExportProgress;
+class TfrmDataSetFieldVisible;
 
 // The table data editor: one table, view or other row source of a borrowed
 // connection as an editable grid, with tabs beside the data for the object's
@@ -172,6 +178,36 @@ public:
     // dialog's modal result (mrOk or mrCancel).
     std::function<int(class TfrmTableCreateInsert &)> OnShowCreateInsert;
 
+    // ---- Table menu (frmSqlTableMenu.cpp)
+    void menuTablePopup();
+    // The exports write every row the data set holds (those passing an
+    // active filter) on a worker under the progress window; each raises
+    // "データが取得されていません。..." without data. A cancelled dialog
+    // writes nothing.
+    void ExportCsvCommand();
+    void ExportTsvCommand();
+    void menuTableExportJsonClick();
+    void menuTableExportXMLClick();
+    void menuTableExportDbUnitClick();
+    void menuTableExportExcelClick();
+    void menuTableExport_InsertStatementClick();
+    void menuTableExport_UpdateStatementClick();
+    // The result set as a workbook opened by the desktop.
+    void menuTableToExcelClick();
+    // Both ask the production question every time, then the discard
+    // question with cached edits, and reload afterwards.
+    void menuTableInportClick();
+    void menuTableCreateTestDataClick();
+    void menuTableCreateQueryClick();
+    void menuTableRefreshMatViewClick();
+    void menuTableSetFieldVisibleClick();
+    void menuTableEditCommentClick();
+    void menuTableTableSpecificationClick(bool bCsv);
+    void menuTableDesignTableClick();
+    void cmbFullTableNameListChange();
+    // Tests answer the visible-columns dialog here instead of showing it.
+    std::function<void(TfrmDataSetFieldVisible &)> OnShowFieldVisible;
+
     // ---- Information tabs (frmSqlTableInfo.cpp)
     void ReloadFieldInfo();
     void ReloadIndexInfo();
@@ -270,11 +306,32 @@ public:
     QAction *menuTableInport = nullptr;
     QAction *menuTableCreateTestData = nullptr;
     QAction *menuTableEditComment = nullptr;
+    QAction *menuTableRefreshMatView = nullptr;
+    QAction *menuTableSetFieldVisible = nullptr;
+    QAction *menuTableCommentToLabel = nullptr;
+    QAction *menuTableToExcel = nullptr;
+    QAction *menuTableCreateQuery = nullptr;
+    QAction *menuTableTableSpecification = nullptr;
+    QAction *menuTableTableSpecificationCSV = nullptr;
+    QAction *menuTableDesignTable = nullptr;
+    QMenu *N14 = nullptr;
+    QMenu *popmenuExport = nullptr;
+    QToolButton *btExport = nullptr;
+    QToolButton *btOutputExcel = nullptr;
+    QToolButton *btCreateQuery = nullptr;
+    TSaveTextFileDialogEx *CsvSaveDialog = nullptr;
+    TSaveTextFileDialog *JsonSaveDialog = nullptr;
+    TSaveTextFileDialog *XmlSaveDialog = nullptr;
+    TSaveTextFileDialog *DbUnitSaveDialog = nullptr;
+    TSaveTextFileDialog *ExcelSaveDialog = nullptr;
+    TSaveTextFileDialogEx *ExportSqlSaveDialog = nullptr;
+    std::unique_ptr<TDBFriendOfExcel> DBFriendOfExcel;
     QMenu *popmenuDBGrid = nullptr;
     QMenu *popmenuInfo = nullptr;
     QAction *popmenuInfoReload = nullptr;
 
 protected:
+    bool eventFilter(QObject *pWatched, QEvent *pEvent) override;
     void closeEvent(QCloseEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
 
@@ -344,6 +401,26 @@ private:
     void RunCopy(bool bWholeText, bool bCopyTime, const std::function<void()> &Copy);
     TDataSet &RequireDataSet() const;
 
+    // ---- Table menu (frmSqlTableMenu.cpp)
+    void CreateTableMenu();
+    void CreateTableToolButtons();
+    // The data set of an export: raises without data and while rows are
+    // still being read.
+    TDataSet &ExportDataSet() const;
+    // Runs a writer on a worker under the progress window, the grid kept
+    // off the data set meanwhile.
+    void RunExport(TDataSet &DataSet, const std::function<void(const TIntervalCallback &)> &fnWrite);
+    // Closing during an export cancels it and closes after it has ended:
+    // true when one was running.
+    bool CancelRunningExport();
+    QString DefaultExportFileName(const QString &sExt, bool bWithSchema) const;
+    void ExportCsvTsv(bool bCsv);
+    void WriteJson(TDataSet &DataSet, const QString &sFileName);
+    void ExportStatements(bool bUpdate);
+    // The production question (asked again), the data check and the
+    // discard question of import and test data; false when refused.
+    bool PrepareBulkWrite();
+
     // ---- Information tabs (frmSqlTableInfo.cpp)
     void CreateInfoTabs();
     void ReloadInformationTab(TSheet Sheet);
@@ -412,6 +489,9 @@ private:
     quint64 m_nLoad = 0;
     // The opening closed the window (Cancel in the condition dialog).
     bool m_bClosedAtOpening = false;
+    // The progress window of the export running, and a close asked meanwhile.
+    TfrmExportProgress *m_pExportProgress = nullptr;
+    bool m_bCloseAfterExport = false;
 };
 
 // Registers the table window and the table dialogs with the main window.
