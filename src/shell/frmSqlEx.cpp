@@ -325,13 +325,6 @@ QString TfrmSqlEx::AppInternalDir(const QString &sSubDir) const
     return sDir;
 }
 
-void TfrmSqlEx::changeEvent(QEvent *pEvent)
-{
-    QMainWindow::changeEvent(pEvent);
-    if (pEvent->type() == QEvent::ActivationChange && isActiveWindow() && m_McpServiceControls.Touch)
-        Guarded(m_McpServiceControls.Touch);
-}
-
 void TfrmSqlEx::showEvent(QShowEvent *pEvent)
 {
     QMainWindow::showEvent(pEvent);

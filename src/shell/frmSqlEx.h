@@ -641,7 +641,6 @@ protected:
     bool eventFilter(QObject *pObject, QEvent *pEvent) override;
     void showEvent(QShowEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
-    void changeEvent(QEvent *pEvent) override;
 
 private:
     void CreateTabControls();

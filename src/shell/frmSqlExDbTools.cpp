@@ -6,6 +6,7 @@
 // go through the tools' registered windows too.
 #include "core/HandlerGuard.h"
 #include "core/Logger.h"
+#include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/DBTreeModel.h"

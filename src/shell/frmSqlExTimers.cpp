@@ -198,6 +198,8 @@ void TfrmSqlEx::FormActivate()
 {
     if (m_bLoadError)
         return;
+    if (m_McpServiceControls.Touch)
+        m_McpServiceControls.Touch();
     IFormAppearanceService &appearance = ShellServices().FormAppearance();
     appearance.ApplyEditor(memoObjectSource, nullptr);
     memoObjectSource->setMarginLineNumbers(0, true);
