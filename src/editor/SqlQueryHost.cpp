@@ -161,6 +161,11 @@ std::unique_ptr<TColumnList> ISqlQueryHost::CreateTableColumnList(const QString 
     return pConnection ? pConnection->CreateTableColumnList(sTableName) : nullptr;
 }
 
+void ISqlQueryHost::SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens)
+{
+    ShellServices().MainWindow().SetStatusBarTextAITokens(sModelName, nInputTokens, nOutputTokens);
+}
+
 std::unique_ptr<ISqlQueryHost> MainWindowSqlQueryHost()
 {
     return std::make_unique<TMainWindowHost>();

@@ -65,6 +65,9 @@ public:
     virtual void OpenTable(TKqExConnection *, const QString &) { }
     // The database tree whose nodes are dragged onto the editor, or none.
     virtual TDBTreeModel *DatabaseTreeModel() const { return nullptr; }
+    // Shows and logs the model and token counts of an AI answer. Default:
+    // the main window of ShellServices().
+    virtual void SetStatusBarTextAITokens(const QString &sModelName, int nInputTokens, int nOutputTokens);
 };
 
 // The main window of ShellServices() as a host; with no main window, a host

@@ -97,6 +97,7 @@ TfrmSqlQuery::TfrmSqlQuery(std::unique_ptr<ISqlQueryHost> pHost, IDocumentHost *
 TfrmSqlQuery::~TfrmSqlQuery()
 {
     GlobalLogger().WriteDebug(QStringLiteral("TfrmSqlQuery.FormDestroy"));
+    DetachAiRequest();
     if (m_frAiAssistant) {
         // A running request is detached before the window goes.
         GuardHandler([this] { m_frAiAssistant->Finalize(); });
@@ -170,6 +171,7 @@ void TfrmSqlQuery::FormCreate()
     CreateResultActions();
     CreateEditCommands();
     CreateFormatCommands();
+    CreateAiCommands();
     CreateFindCommands();
     CreateInputHandlers();
     CreateEditorPopupMenus();

@@ -21,6 +21,7 @@
 #include "transfer/ExportWriter.h"
 #include "ui/components/FileDialog.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -60,6 +61,10 @@ class TCodeListupList;
 class TSqlExItem;
 class QMimeData;
 class TAiAssistantPaneApi;
+class TAiExecuteThread;
+class TfrmDiff;
+class QProgressBar;
+struct TAiServiceResponse;
 
 // Automatic spreadsheet output of a run's result sets.
 enum TAutoOutputExcel
@@ -186,6 +191,37 @@ public:
     void ShowAiAssistant(const QString &sUserMessage, bool bPost) override;
     void HideAiAssistant();
     bool AiAssistantVisible() const;
+
+    // The AI requests (frmSqlQueryAi.cpp): showing or hiding the pane,
+    // generating SQL from the comment at the caret, modifying or commenting
+    // the statement at the caret, explaining it in the pane, choosing the
+    // shared tables and cancelling a running request.
+    void menuSqlAiAssistantClick();
+    void menuSqlAiGenerateSQLClick(bool bWithoutComment);
+    void menuSqlAiModifySQLClick();
+    void menuSqlAiAddCommentClick();
+    void menuSqlAiDescriptionClick();
+    void menuSqlAiSelectTableClick();
+    void btAIExecuteCancelClick();
+    void btAiPulldownClick();
+    // A system prompt is being built or a request waits for its answer.
+    bool AiBusy() const;
+    // Runs the modal review of an AI answer; tests answer it instead.
+    std::function<int(TfrmDiff &)> OnShowAiDiff;
+    QToolButton *btAiAssistant = nullptr;
+    QToolButton *btAiPulldown = nullptr;
+    QMenu *popmenuAI = nullptr;
+    QLabel *lbTask = nullptr;
+    QPushButton *btTaskCancel = nullptr;
+    QProgressBar *TaskProgressBar = nullptr;
+    QProgressBar *TaskActivityIndicator = nullptr;
+    QAction *menuSqlAiAssistant = nullptr;
+    QAction *menuSqlAiGenerateSQL = nullptr;
+    QAction *menuSqlAiGenerateSQL_WithoutComment = nullptr;
+    QAction *menuSqlAiModifySQL = nullptr;
+    QAction *menuSqlAiAddComment = nullptr;
+    QAction *menuSqlAiDescription = nullptr;
+    QAction *menuSqlAiSelectTable = nullptr;
 
     // Lifecycle.
     void FormActivate() override;
@@ -768,6 +804,48 @@ private:
     QWidget *pnlAiAssistant = nullptr;
     TAiAssistantPaneApi *m_frAiAssistant = nullptr;
     void TargetDatabaseChanged();
+    // The AI requests (frmSqlQueryAi.cpp). A request's system prompt is
+    // built on a worker holding the connection's reservation; then one
+    // TAiExecuteThread asks the AI.
+    struct TAiPromptBuild;
+    using TAiAnswerHandler = std::function<void(bool bSuccess, const TAiServiceResponse &Response)>;
+    void CreateAiCommands();
+    void CreateAiTaskPanel();
+    // Preamble of the commands: the AI switch, the database box, opening
+    // the database; answers its name.
+    QString AiPreamble();
+    TKqExConnection &AiConnection(const QString &sDatabaseName);
+    // The statement at the caret, selected; raises when there is none.
+    QString AiCaretSql();
+    // The pane, its settings those of the database named.
+    TAiAssistantPaneApi *AiPaneFor(const QString &sDatabaseName);
+    void StartAiRequest(TKqExConnection &Connection, std::shared_ptr<TAiPromptBuild> Build);
+    void OnAiSystemTextProgress(const TAiPromptBuild &Build, int nPosition, int nMax);
+    void OnAiSystemTextBuilt(const std::shared_ptr<TAiPromptBuild> &Build);
+    void OnAiGenerateSqlExecuteEvent(bool bSuccess, const TAiServiceResponse &Response);
+    void OnAiModifyExecuteEvent(bool bSuccess, const TAiServiceResponse &Response);
+    void OnAiAddCommentExecuteEvent(bool bSuccess, const TAiServiceResponse &Response);
+    // The common end of an execute event: thread cleared, panel hidden,
+    // editor editable.
+    void EndAiExecute();
+    // The review of an answer for the selection sOriginal; on OK the
+    // selection becomes the (possibly edited) answer.
+    void ReviewAiAnswer(const QString &sOriginal, const QString &sAnswer, const TAiServiceResponse &Response);
+    void ReportAiTokens(const TAiServiceResponse &Response);
+    // A request under way reports to nobody (the window goes).
+    void DetachAiRequest();
+    void UpdateAiActions();
+    std::shared_ptr<TAiPromptBuild> m_AiPromptBuild;
+    QPointer<TAiExecuteThread> m_AiExecuteThread;
+    TAiAnswerHandler m_OnAiExecuteEvent;
+    QString m_sAiModel;
+    bool m_bAiAbortFlag = false;
+    int m_nAiGenerateSqlPos = 1;
+    QString m_sAiModifySql;
+    int m_nAiModifySelStart = 0;
+    int m_nAiModifySelLength = 0;
+    int m_nAiAddCommentSelStart = 0;
+    int m_nAiAddCommentSelLength = 0;
     std::unique_ptr<TDataSource> dsTarget;
     std::function<bool()> m_ShiftDown;
     bool m_bActivationWatched = false;

@@ -11,6 +11,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/EditorSelection.h"
 #include "editor/frmSqlQuery.h"
 #include "editor/frmSqlSelectRestrePoint.h"
 #include "settings/KqOption.h"
@@ -29,7 +30,8 @@ namespace {
 
 const char kMacroCode[] = "velqMacroCode";
 
-// Replaces the selection as one undo step; the result can be selected again.
+} // namespace
+
 void ReplaceEditorSelection(TCodeAssistEditor &Editor, const QString &sText, bool bSelectResult)
 {
     const int nStart = Editor.SelStart();
@@ -54,8 +56,6 @@ QString EditorEol(const TCodeAssistEditor &Editor)
         return QStringLiteral("\r\n");
     }
 }
-
-} // namespace
 
 void TfrmSqlQuery::CreateEditCommands()
 {

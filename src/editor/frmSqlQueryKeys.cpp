@@ -177,6 +177,14 @@ bool TfrmSqlQuery::InputEventFilter(QObject *pWatched, QEvent *pEvent)
     {
         auto *pKey = static_cast<QKeyEvent *>(pEvent);
         const Qt::KeyboardModifiers mods = pKey->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        // Ctrl+I indents a selection of a writable editor; otherwise it is
+        // the menu's AI pane command.
+        if (mods == Qt::ControlModifier && pKey->key() == Qt::Key_I && memoSql->Selected()
+            && !memoSql->isReadOnly())
+        {
+            pKey->accept();
+            return true;
+        }
         // The window's menu items act before the editor's own bindings.
         if (QAction *pAction = MenuShortcutAction(QKeySequence(pKey->key() | mods)); pAction && pAction->isEnabled())
         {

@@ -105,12 +105,12 @@ const TMirrorItem kSourceStringItems[] = {
 
 const TMirrorItem kAiItems[] = {
     { "popmenuEditorAiAssistant", "AI アシスタント (AIペインの表示)", "menuSqlAiAssistant" },
-    { "popmenuEditorAiGenerateSQL", "コメントからSQLを生成(&G)", "コメントからSQLを生成(&G)" },
-    { "popmenuEditorAiGenerateSQLNoComment", "コメントからSQLを生成(コメントなし)", "コメントからSQLを生成(コメントなし)" },
-    { "popmenuEditorAiModifySQL", "SQLの修正(&M) ...", "SQLの修正(&M) ..." },
-    { "popmenuEditorAiAddComment", "SQLにコメントを付加してもらう(&C)", "SQLにコメントを付加してもらう(&C)" },
-    { "popmenuEditorAiDescription", "SQLの解説を依頼 (AIペイン)(&D)", "SQLの解説を依頼 (AIペイン)(&D)" },
-    { "popmenuEditorAiSelectTable", "AIと共有するテーブルを設定(T) ...", "AIと共有するテーブルを設定(T) ..." },
+    { "popmenuEditorAiGenerateSQL", "コメントからSQLを生成(&G)", "menuSqlAiGenerateSQL" },
+    { "popmenuEditorAiGenerateSQLNoComment", "コメントからSQLを生成(コメントなし)", "menuSqlAiGenerateSQL_WithoutComment" },
+    { "popmenuEditorAiModifySQL", "SQLの修正(&M) ...", "menuSqlAiModifySQL" },
+    { "popmenuEditorAiAddComment", "SQLにコメントを付加してもらう(&C)", "menuSqlAiAddComment" },
+    { "popmenuEditorAiDescription", "SQLの解説を依頼 (AIペイン)(&D)", "menuSqlAiDescription" },
+    { "popmenuEditorAiSelectTable", "AIと共有するテーブルを設定(T) ...", "menuSqlAiSelectTable" },
 };
 
 const TMirrorItem kSqlItems[] = {

@@ -181,6 +181,24 @@ public:
     {
         return AiAssistantPaneFactory ? AiAssistantPaneFactory(pParent) : nullptr;
     }
+    // The AI modification dialog: the SQL of each call; OnAiModifySql
+    // answers (none: Cancel).
+    std::vector<QString> AiModifySqlCalls;
+    std::function<bool(const QString &sSql, QString &sUserMessage)> OnAiModifySql;
+    bool AiModifySql(QWidget *, const QString &sSql, QString &sUserMessage) override
+    {
+        AiModifySqlCalls.push_back(sSql);
+        return OnAiModifySql && OnAiModifySql(sSql, sUserMessage);
+    }
+    // The options dialog opened on its AI page, then OnShowAiOptions.
+    int nShowAiOptionsCount = 0;
+    std::function<void()> OnShowAiOptions;
+    void ShowAiOptions() override
+    {
+        ++nShowAiOptionsCount;
+        if (OnShowAiOptions)
+            OnShowAiOptions();
+    }
     struct TAiTokens
     {
         QString sModel;
