@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -70,6 +72,8 @@ struct TfrmSqlQuery::TAiPromptBuild
     bool bHidePanelWhileAsking = false;
 
     std::atomic<bool> bAbort { false };
+    // The worker no longer touches the connection.
+    std::atomic<bool> bDone { false };
     TKqBusyReservation Reservation;
     QString sSystemText;
     QString sError;
@@ -465,6 +469,7 @@ void TfrmSqlQuery::StartAiRequest(TKqExConnection &Connection, std::shared_ptr<T
             }
         }
         Build->Reservation.Release();
+        Build->bDone.store(true);
         QMetaObject::invokeMethod(
             qApp,
             [Build, pWindow] {
@@ -562,8 +567,15 @@ void TfrmSqlQuery::btAIExecuteCancelClick()
 
 void TfrmSqlQuery::DetachAiRequest()
 {
-    if (m_AiPromptBuild)
+    if (m_AiPromptBuild) {
         m_AiPromptBuild->bAbort.store(true);
+        // The worker notices within a table or a progress report; the
+        // connection it reads may go with the window's owner.
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_AiPromptBuild->bDone.load() && waited.elapsed() < 2000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (m_AiExecuteThread) {
         m_AiExecuteThread->SetOnExecuteEvent(nullptr);
         m_AiExecuteThread->SetAbortRequest();

@@ -17,6 +17,7 @@
 #include "sql/assist/SQLCodeAssistDB.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/frmFunctionHint.h"
+#include "ui/components/KVDBGrid.h"
 #include "sql/editor/FunctionHintTarget.h"
 
 #include <QAction>
@@ -167,6 +168,23 @@ bool TfrmSqlQuery::InputEventFilter(QObject *pWatched, QEvent *pEvent)
     {
         // After the pane's layout has placed the splitter.
         QMetaObject::invokeMethod(this, [this] { Guarded([this] { pnlSqlResize(); }); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (pWatched == gridData && (pEvent->type() == QEvent::ShortcutOverride || pEvent->type() == QEvent::KeyPress))
+    {
+        // The grid's own keys (Ctrl+M: the map) win over the window's menu
+        // items of the same key (Ctrl+M: AI modification).
+        auto *pKey = static_cast<QKeyEvent *>(pEvent);
+        const QKeySequence key(pKey->key() | (pKey->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)));
+        for (QAction *pAction : gridData->actions())
+        {
+            if (!pAction->isEnabled() || !pAction->shortcuts().contains(key))
+                continue;
+            pKey->accept();
+            if (pEvent->type() == QEvent::KeyPress)
+                pAction->trigger();
+            return true;
+        }
         return false;
     }
     if (pWatched != memoSql)

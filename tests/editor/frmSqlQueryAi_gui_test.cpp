@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/SettingsSandbox.h"
 #include "ui/components/ImageControls.h"
+#include "ui/components/KVDBGrid.h"
 #include "ui/components/ModalResult.h"
 
 #include <QComboBox>
@@ -376,6 +377,49 @@ TEST_F(SqlQueryAiTest, ExplainGoesToThePaneAndThePaneCommandToggles)
 
     Click(editor, "popmenuEditorAiSelectTable");
     EXPECT_EQ(m_ssPaneCalls.last(), QStringLiteral("SelectTable aidb"));
+}
+
+TEST_F(SqlQueryAiTest, KeysReachTheCommandsWithoutTakingTheEditorAndGridKeys)
+{
+    TfrmSqlQuery &editor = Editor(QStringLiteral("select id\nfrom item"), 3);
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.memoSql->setFocus();
+    // Ctrl+I indents a selection, and shows the pane without one.
+    editor.memoSql->SetSelection(0, 9);
+    QTest::keyClick(editor.memoSql, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_NE(editor.Sql(), QStringLiteral("select id\nfrom item"));
+    EXPECT_FALSE(editor.AiAssistantVisible());
+    editor.memoSql->SetSelection(3, 0);
+    QTest::keyClick(editor.memoSql, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(editor.AiAssistantVisible());
+    // Ctrl+M asks for a modification in the editor; the grid keeps its own.
+    editor.memoSql->setFocus();
+    QTest::keyClick(editor.memoSql, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(m_Shell.AiModifySqlCalls.size(), 1u);
+    QAction *pMap = editor.findChild<QAction *>(QStringLiteral("popmenuDBMap"));
+    int nMapClicks = 0;
+    QObject::connect(pMap, &QAction::triggered, [&] { ++nMapClicks; });
+    editor.SetGridDataVisible(true);
+    editor.gridData->setFocus();
+    QTest::keyClick(editor.gridData, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(nMapClicks, 1);
+    EXPECT_EQ(m_Shell.AiModifySqlCalls.size(), 1u);
+    EXPECT_TRUE(m_Server.Requests().isEmpty());
+
+    // The pull-down opens under the AI button and shows the menu's keys.
+    QMenu *pShown = nullptr;
+    QPoint shownAt;
+    editor.OnPopupMenu = [&](QMenu &Menu, const QPoint &At) {
+        pShown = &Menu;
+        shownAt = At;
+    };
+    editor.btAiPulldown->click();
+    EXPECT_EQ(pShown, editor.popmenuAI);
+    EXPECT_EQ(shownAt, editor.btAiAssistant->mapToGlobal(QPoint(0, editor.btAiAssistant->height())));
+    EXPECT_EQ(editor.popmenuAI->findChild<QAction *>(QStringLiteral("popmenuAiModifySql"))->shortcut(),
+        QKeySequence(Qt::CTRL | Qt::Key_M));
+    EXPECT_EQ(editor.popmenuAI->defaultAction()->objectName(), QStringLiteral("popmenuAiAssistant"));
 }
 
 TEST_F(SqlQueryAiTest, CancelWhileBuildingSendsNothing)
