@@ -269,6 +269,11 @@ public:
     void menuSqlExportJsonClick();
     void menuSqlExportDbUnitClick();
     void menuSqlExportInsertClick();
+    // The result panel's export button: the pop-up of the seven exports
+    // under it.
+    void btExportClick();
+    QToolButton *btExport = nullptr;
+    QMenu *popmenuExport = nullptr;
     // One result of a run straight to a file the user names; false when the
     // dialog was cancelled.
     bool ExportCsvWithFileDialog(TDataSet &DataSet, const TSqlData &SqlData);
@@ -908,6 +913,9 @@ private:
     // Export, copy and the grid pop-up (frmSqlQueryExport.cpp,
     // frmSqlQueryGridMenu.cpp).
     void CreateExportMenus();
+    void CreateExportButton();
+    // The seven export items, named sNamePrefix + "CSV" ... "Insert".
+    void AddExportItems(QMenu &Menu, const QString &sNamePrefix);
     void CreateGridPopupMenu();
     // The shown result set, or the warning "結果セットが存在しません" and none.
     TDataSet *ExportDataSet();

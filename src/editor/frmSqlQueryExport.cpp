@@ -10,6 +10,7 @@
 #include "core/EncodingList.h"
 #include "core/ExcelXml.h"
 #include "core/MessageBoxFlags.h"
+#include "core/ShellServices.h"
 #include "core/VelqError.h"
 #include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqExConnection.h"
@@ -28,6 +29,8 @@
 #include "ui/components/frmExportProgress.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -38,6 +41,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
@@ -142,6 +146,42 @@ void TfrmSqlQuery::CreateExportMenus()
     CreateGridPopupMenu();
     CreateFilterPopupItems();
     CreateCompareActions();
+    CreateExportButton();
+}
+
+void TfrmSqlQuery::CreateExportButton()
+{
+    popmenuExport = new QMenu(this);
+    popmenuExport->setObjectName(QStringLiteral("popmenuExport"));
+    AddExportItems(*popmenuExport, QStringLiteral("popmenuExport"));
+    btExport = ResultButton(pnlDataSetInfo, "btExport", QStringLiteral("エクスポート"), QStringLiteral("結果セットのエクスポート"));
+    ShellServices().MainWindow().LoadPicture(btExport, QStringLiteral("Common"), QStringLiteral("data_export"));
+    m_pDataSetInfoRow->insertWidget(m_pDataSetInfoRow->indexOf(lbExecuteStatus), btExport);
+    connect(btExport, &QToolButton::clicked, this, [this] { Guarded([this] { btExportClick(); }); });
+}
+
+void TfrmSqlQuery::AddExportItems(QMenu &Menu, const QString &sNamePrefix)
+{
+    // The CSV command tells CSV from TSV by the item's name.
+    const std::pair<const char *, std::function<void(QAction *)>> items[] = {
+        { "CSV", [this](QAction *pItem) { menuSqlExportCSVClick(pItem); } },
+        { "TSV", [this](QAction *pItem) { menuSqlExportCSVClick(pItem); } },
+        { "Excel", [this](QAction *) { menuSqlExportExcelClick(); } },
+        { "XML", [this](QAction *) { menuSqlExportXMLClick(); } },
+        { "JSON", [this](QAction *) { menuSqlExportJsonClick(); } },
+        { "DbUnit", [this](QAction *) { menuSqlExportDbUnitClick(); } },
+        { "Insert", [this](QAction *) { menuSqlExportInsertClick(); } },
+    };
+    for (const auto &[pKind, fnClick] : items) {
+        QAction *pAction = Menu.addAction(u'&' + QLatin1String(pKind));
+        pAction->setObjectName(sNamePrefix + QLatin1String(pKind));
+        connect(pAction, &QAction::triggered, this, [this, pAction, fn = fnClick] { Guarded([&] { fn(pAction); }); });
+    }
+}
+
+void TfrmSqlQuery::btExportClick()
+{
+    ShowPopupMenu(*popmenuExport, btExport->mapToGlobal(QPoint(0, btExport->height())));
 }
 
 TDataSet *TfrmSqlQuery::ExportDataSet()

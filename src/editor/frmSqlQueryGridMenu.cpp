@@ -153,17 +153,7 @@ void TfrmSqlQuery::CreateGridPopupMenu()
 
     popmenuDBGridExport = popmenuDBGrid->addMenu(QStringLiteral("エクスポート"));
     popmenuDBGridExport->setObjectName(QStringLiteral("popmenuDBGridExport"));
-    for (const auto &[pName, sCaption] : { std::pair { "popmenuSqlExportCSV", QStringLiteral("&CSV") },
-             std::pair { "popmenuSqlExportTSV", QStringLiteral("&TSV") } }) {
-        QAction *pAction = popmenuDBGridExport->addAction(sCaption);
-        pAction->setObjectName(QLatin1String(pName));
-        connect(pAction, &QAction::triggered, this, [this, pAction] { Guarded([this, pAction] { menuSqlExportCSVClick(pAction); }); });
-    }
-    add(popmenuDBGridExport, "popmenuSqlExportExcel", QStringLiteral("&Excel"), {}, [this] { menuSqlExportExcelClick(); });
-    add(popmenuDBGridExport, "popmenuSqlExportXML", QStringLiteral("&XML"), {}, [this] { menuSqlExportXMLClick(); });
-    add(popmenuDBGridExport, "popmenuSqlExportJSON", QStringLiteral("&JSON"), {}, [this] { menuSqlExportJsonClick(); });
-    add(popmenuDBGridExport, "popmenuSqlExportDbUnit", QStringLiteral("&DbUnit"), {}, [this] { menuSqlExportDbUnitClick(); });
-    add(popmenuDBGridExport, "popmenuSqlExportInsert", QStringLiteral("&Insert"), {}, [this] { menuSqlExportInsertClick(); });
+    AddExportItems(*popmenuDBGridExport, QStringLiteral("popmenuSqlExport"));
 
     for (QAction *pAction : keyed) {
         pAction->setShortcutContext(Qt::WidgetShortcut);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -174,6 +175,36 @@ TEST_F(ResultExport, RunResultToCsvProposesTitleAndCompareRunsReport)
     window.SetSqlErrorStop(true);
     EXPECT_FALSE(window.RunCompare1());
     EXPECT_TRUE(window.CompareDataSetKeys().isEmpty());
+}
+
+TEST_F(ResultExport, ExportButtonOpensTheSevenExportsUnderIt)
+{
+    TfrmSqlQuery &window = SqliteFixture();
+    QMenu *pShown = nullptr;
+    QPoint shownAt;
+    window.OnPopupMenu = [&](QMenu &Menu, const QPoint &At) {
+        pShown = &Menu;
+        shownAt = At;
+    };
+    window.btExport->click();
+    ASSERT_EQ(pShown, window.popmenuExport);
+    EXPECT_EQ(shownAt, window.btExport->mapToGlobal(QPoint(0, window.btExport->height())));
+    QStringList ssItems;
+    for (const QAction *pAction : window.popmenuExport->actions())
+        ssItems << pAction->text();
+    EXPECT_EQ(ssItems, (QStringList { "&CSV", "&TSV", "&Excel", "&XML", "&JSON", "&DbUnit", "&Insert" }));
+
+    // Its CSV and TSV items offer their own format.
+    auto *pCsv = ScriptDialog<TScriptedTextDialog>(window, window.CsvSaveDialog);
+    pCsv->Choices.push_back(TScriptedTextDialog::TChoice { Path("b.csv"), QStringLiteral("UTF-8N") });
+    Item(window, "popmenuExportCSV")->trigger();
+    pCsv->Choices.push_back(TScriptedTextDialog::TChoice { Path("b.tsv"), QStringLiteral("UTF-8N") });
+    Item(window, "popmenuExportTSV")->trigger();
+    ASSERT_EQ(pCsv->Offers.size(), 2u);
+    EXPECT_EQ(pCsv->Offers[0].sTitle, QStringLiteral("CSV形式での結果セットのエクスポート"));
+    EXPECT_EQ(pCsv->Offers[1].sTitle, QStringLiteral("TSV形式での結果セットのエクスポート"));
+    EXPECT_TRUE(ReadExportFile(Path("b.tsv")).startsWith("\"id\"\t\"name\""));
+    EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << LastMessage().toStdString();
 }
 
 TEST_F(ResultExport, NoResultSetWarnsAndInsertRaises)
