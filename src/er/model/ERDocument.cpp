@@ -256,8 +256,14 @@ void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sOldPName, co
 {
     if (!m_pLoadNameIndex)
         return;
+    // "*" is the reader's name for an entity whose name is still to come: it
+    // is never looked up, and indexing it would make every entity read
+    // search the whole list for the next one still unnamed.
+    const QLatin1String sPending("*");
+    if (sPName == sPending)
+        return;
     const QString sOldKey = sOldPName.toCaseFolded();
-    if (sOldKey != sPName.toCaseFolded() && m_pLoadNameIndex->value(sOldKey) == Entity) {
+    if (sOldPName != sPending && sOldKey != sPName.toCaseFolded() && m_pLoadNameIndex->value(sOldKey) == Entity) {
         m_pLoadNameIndex->remove(sOldKey);
         for (TERObject *Object : m_List) {
             auto *Other = dynamic_cast<TEREntity *>(Object);
