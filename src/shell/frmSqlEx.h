@@ -748,6 +748,7 @@ private:
     void PlaceToolbarControls();
     void LimitObjectInfoHeight();
     void FormActivate();
+    void ApplySplitterColor();
     void AppDeactivate();
     void RefocusTreeFromFilter();
     void LogGeneratedStatements();

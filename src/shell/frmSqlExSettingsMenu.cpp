@@ -69,7 +69,7 @@ void TfrmSqlEx::OptionCommand()
     }
     memoObjectSource->setMarginLineNumbers(0, true);
     const QColor themeColor = ColorToQColor(appearance.GetThemeColor());
-    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(themeColor.name()));
+    ApplySplitterColor();
     QPalette toolbarPalette = pnlToolbar->palette();
     toolbarPalette.setColor(QPalette::Window,
         option.GenThemeColorIndex3 != nThemeColorIndex ? themeColor : ColorToQColor(GradationBox1->Color2()));

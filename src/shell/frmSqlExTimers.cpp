@@ -203,8 +203,23 @@ void TfrmSqlEx::FormActivate()
     IFormAppearanceService &appearance = ShellServices().FormAppearance();
     appearance.ApplyEditor(memoObjectSource, nullptr);
     memoObjectSource->setMarginLineNumbers(0, true);
-    Splitter->setStyleSheet(
-        QStringLiteral("QSplitter::handle { background: %1; }").arg(ColorToQColor(appearance.GetThemeColor()).name()));
+    ApplySplitterColor();
+}
+
+void TfrmSqlEx::ApplySplitterColor()
+{
+    // The handles' own palette: a style sheet on the splitter would restyle
+    // every widget of the document area below it, on each activation.
+    const QColor color = ColorToQColor(ShellServices().FormAppearance().GetThemeColor());
+    for (int i = 0; i < Splitter->count(); ++i) {
+        QSplitterHandle *pHandle = Splitter->handle(i);
+        if (pHandle->autoFillBackground() && pHandle->palette().color(QPalette::Window) == color)
+            continue;
+        QPalette palette = pHandle->palette();
+        palette.setColor(QPalette::Window, color);
+        pHandle->setPalette(palette);
+        pHandle->setAutoFillBackground(true);
+    }
 }
 
 void TfrmSqlEx::AppDeactivate()
