@@ -1,6 +1,7 @@
 #include "shell/SqlExItem.h"
 
 #include "core/AppMessageBox.h"
+#include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/DBObjectList.h"
@@ -12,6 +13,7 @@
 #include "shell/DBTreeImages.h"
 #include "shell/DBTreeModel.h"
 #include "shell/SchemaFilter.h"
+#include "transfer/CsvIo.h"
 
 #include <map>
 
@@ -318,6 +320,24 @@ bool TSqlExItemTB::Open()
     }
     m_frmSqlEx->OpenTableWindow(m_Connection, sName, GetObjectType(), GetComment());
     return true;
+}
+
+void TSqlExItemTB::ExportCsv(const QString &sFileName, const TEncoding *Encoding, const TIntervalCallback &OnInterval)
+{
+    if (m_Connection)
+        ExportTableCsv(*m_Connection, m_sItemName, sFileName, Encoding, OnInterval);
+}
+
+void TSqlExItemTB::ExportTableCsv(TKqExConnection &Connection, const QString &sFullTableName,
+    const QString &sFileName, const TEncoding *Encoding, const TIntervalCallback &OnInterval)
+{
+    QString sSql = QStringLiteral("select /*+ FIRST_ROWS(10000) */ * from ") + sFullTableName;
+    // Each key column quoted: a bare mixed-case or reserved name would miss
+    // its column.
+    if (const QString sKey = Connection.GetTablePrimaryKey(sFullTableName); !sKey.isEmpty())
+        sSql += QStringLiteral(" order by ") + Connection.SafedIdentifierCommaText(sKey);
+    const std::unique_ptr<TDataSet> rows = Connection.CreateResultSet(sSql, nullptr, false, false, false);
+    WriteDataSetToCsvFile(*rows, sFileName, Encoding, OnInterval);
 }
 
 bool TSqlExItemSP::Open()

@@ -2,6 +2,7 @@
 
 #include "core/Colors.h"
 #include "shell/SqlExConnections.h"
+#include "transfer/ExportWriter.h"
 
 #include <QRect>
 #include <QString>
@@ -19,6 +20,7 @@ class TSqlExItem;
 class TSqlExItemFilter;
 class TSqlExItemSC;
 class TSqlExItemDB;
+class TEncoding;
 
 // What the node objects of the database tree ask of the window that holds
 // the tree. The main window implements it; headless callers (tests, tools)
@@ -225,6 +227,16 @@ public:
     using TSqlExSubItem::TSqlExSubItem;
     bool Open() override;
     QString TargetTypeName() override { return QStringLiteral("テーブル"); }
+    // Writes the whole table, in key order, to a CSV file with the export
+    // options and CR LF line ends (encoding none: the legacy code page). The
+    // file is replaced only once complete; errors (and a raise of
+    // OnInterval, the writer's progress) reach the caller and leave an
+    // earlier file as it was.
+    void ExportCsv(const QString &sFileName, const TEncoding *Encoding, const TIntervalCallback &OnInterval = {});
+    // The same for a table of a connection, needing no node (a worker runs
+    // it).
+    static void ExportTableCsv(TKqExConnection &Connection, const QString &sFullTableName, const QString &sFileName,
+        const TEncoding *Encoding, const TIntervalCallback &OnInterval = {});
 };
 
 // A procedure or function.

@@ -7,6 +7,7 @@
 #include "sql/editor/WorkWait.h"
 #include "shell/SqlExConnector.h"
 #include "shell/MainMenuRules.h"
+#include "shell/TreeMenuRules.h"
 #include "shell/SqlExItem.h"
 #include "ui/components/FileDialog.h"
 
@@ -191,8 +192,6 @@ public:
     // The open-table dialog of the tree's pop-up (frmSqlExTree.cpp).
     void RegisterOpenTableWindow(TOpenTableWindow Window) override { m_OpenTableWindow = std::move(Window); }
     void ShowOpenTableCommand();
-    // The pop-up offers it on a database node of an open connection.
-    bool TreeMenuOpensTableByName() const;
     // The registered maker's window; without one, an ER document of the
     // kind's stub holding the text.
     QWidget *NewERDocumentWindow(const QStringList &ssDocument, const QString &sUndoCaption) override;
@@ -220,6 +219,22 @@ public:
     }
     QWidget *OpenControlPanel(const QString &sProduct, TKqExConnection &Connection, QWidget *pOwner) override;
     void ShowControlPanelCommand();
+    // The database tree's pop-up (frmSqlExTreeMenu.cpp): before it opens,
+    // its items take the state the rules give for the selected node.
+    QMenu *TreeMenu() const { return popmenuDB; }
+    TTreeMenuContext TreeMenuContext() const;
+    void popmenuDBPopup();
+    // Its commands, each on the selected node (nothing without one).
+    void TreeCopyCommand();
+    void OpenSourceCommand();
+    void TreeChangeCurrentSchemaCommand();
+    void ReloadSchemaCommand();
+    void EnumAllSchemaCommand();
+    void TableExportCsvCommand();
+    void CancelConnectCommand();
+    void PropertyAndSourceVisibleCommand();
+    // The table export's save dialog; tests put a scripted one in its place.
+    std::unique_ptr<TSaveTextFileDialogEx> CsvSaveDialog;
     // The definition list window (frmSqlExDefinitions.cpp), then the tree
     // rebuilt from the store.
     void ShowDatabaseList();
@@ -270,13 +285,11 @@ public:
     // connection that is neither read-only nor without comments
     // (frmSqlExAiLogicalName.cpp).
     void SetupAiLogicalNameMenu(QMenu *pMenu);
-    void AddAiTreeItems(QMenu &Menu);
     void AiLogicalNameCommand();
     // The object-tool dialogs the program's entry registered, without them
-    // the headless answers; and the tree's SQL template command, offered on
-    // a table node of an open connection (frmSqlExDbTools.cpp).
+    // the headless answers; and the tree's SQL template command
+    // (frmSqlExDbTools.cpp).
     void RegisterDbToolsDialogs(TDbToolsDialogs Dialogs) override { m_DbToolsDialogs = std::move(Dialogs); }
-    bool TreeMenuCreatesQuery() const;
     void CreateQueryCommand();
     bool CreateSqlStatement(
         QWidget *pParent, TKqExConnection *pConnection, const QString &sFullTableName, QString &sSql) override;
@@ -495,7 +508,6 @@ public:
     void menuDBTranRollbackClick();
     // Captions and states of the Database menu's transaction items.
     void UpdateTransactionMenu();
-    void AddTransactionTreeItems(QMenu &Menu);
     QWidget *InTransactionMark() const { return shapeInTransaction; }
     // The toolbar's heartbeat (frmSqlExTimers.cpp): one tick at a phase of
     // its two-second cycle (default: the clock's); the next interval.
@@ -768,11 +780,11 @@ private:
     // The "ER図" submenu of the database menu.
     void SetupERMenu(QMenu *pMenu);
     void SetupImportMenu(QMenu *pMenu);
-    void AddImportTreeItems(QMenu &Menu);
     void SetupTableSpecificationMenu(QMenu *pMenu);
-    void AddTableSpecificationTreeItems(QMenu &Menu);
-    void AddDbToolsTreeItems(QMenu &Menu);
     void SetupControlPanelMenu(QMenu *pMenu);
+    // The tree's pop-up, made once in its rows with every item's command
+    // (frmSqlExTreeMenu.cpp).
+    void CreateTreeMenu();
     void ShowTreeMenu(const QPoint &Pos);
     void OptionCommand();
     void ApplyDataTypeSwitches();
@@ -806,7 +818,6 @@ private:
     void menuToolsItemClick(QAction *pItem);
     void DMonkeyError(int nLineNo, const QString &sMsg);
     void Startup_LoadAddons();
-    void AddAddonTreeItems(QMenu &Menu);
     void FreeAddons();
     // Version check, About window and splash (frmSqlExVersion.cpp).
     void SetupHelpVersionItems(QMenu *pMenu);
@@ -840,6 +851,7 @@ private:
     QWidget *shapeInTransaction = nullptr;
     QComboBox *cmbAiSelectedPersona = nullptr;
     QMenu *popmenuAiSelectedPersona = nullptr;
+    QMenu *popmenuDB = nullptr;
     TMenuDrawStyle *m_MenuDrawStyle = nullptr;
     QColor m_MenuBgColor;
     QAction *popmenuAiPersonaSetting = nullptr;

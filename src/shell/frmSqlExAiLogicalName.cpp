@@ -32,21 +32,6 @@ void TfrmSqlEx::SetupAiLogicalNameMenu(QMenu *pMenu)
         menuDBAiLogicalName, &QAction::triggered, this, [this] { GuardHandler([this] { AiLogicalNameCommand(); }); });
 }
 
-void TfrmSqlEx::AddAiTreeItems(QMenu &Menu)
-{
-    QMenu *popmenuDBAi = Menu.addMenu(QStringLiteral("AIアシスタント"));
-    popmenuDBAi->setObjectName(QStringLiteral("popmenuDBAi"));
-    QAction *popmenuDBAiLogicalName = popmenuDBAi->addAction(kAiLogicalNameCaption);
-    popmenuDBAiLogicalName->setObjectName(QStringLiteral("popmenuDBAiLogicalName"));
-    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
-    const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
-    const bool bDatabaseOrSchema
-        = dynamic_cast<const TSqlExItemDB *>(pItem) || dynamic_cast<const TSqlExItemSC *>(pItem);
-    popmenuDBAiLogicalName->setEnabled(bDatabaseOrSchema && TakesComments(SelectedDatabaseConnection()));
-    connect(popmenuDBAiLogicalName, &QAction::triggered, this,
-        [this] { GuardHandler([this] { AiLogicalNameCommand(); }); });
-}
-
 void TfrmSqlEx::AiLogicalNameCommand()
 {
     TKqExConnection *pConnection = SelectedDatabaseConnection();

@@ -92,13 +92,6 @@ const TSqlExItemTB *SelectedTable(const TDBTreeModel *pModel)
 
 } // namespace
 
-bool TfrmSqlEx::TreeMenuCreatesQuery() const
-{
-    const TSqlExItemTB *pItem = SelectedTable(m_TreeModel);
-    const TKqExConnection *pConnection = pItem ? GetConnection(pItem->DatabaseName()) : nullptr;
-    return pConnection && pConnection->Connected();
-}
-
 void TfrmSqlEx::CreateQueryCommand()
 {
     const TSqlExItemTB *pItem = SelectedTable(m_TreeModel);
@@ -114,43 +107,6 @@ void TfrmSqlEx::CreateQueryCommand()
     pDocument->SetCaption(QStringLiteral("Query - ") + sItemName);
     if (m_DbToolsDialogs.FormatSqlEditor)
         m_DbToolsDialogs.FormatSqlEditor(pDocument);
-}
-
-void TfrmSqlEx::AddDbToolsTreeItems(QMenu &Menu)
-{
-    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
-    const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
-    if (const auto *pTable = dynamic_cast<const TSqlExItemTB *>(pItem); pTable && pTable->Connection()
-        && pTable->Connection()->Connected() && !pTable->Connection()->IsReadOnly()
-        && pTable->Connection()->IsSupport(dbfSetComment)) {
-        QAction *popmenuDBEditTableAndColumnComment = Menu.addAction(QStringLiteral("テーブルとカラムのコメントの編集..."));
-        popmenuDBEditTableAndColumnComment->setObjectName(QStringLiteral("popmenuDBEditTableAndColumnComment"));
-        connect(popmenuDBEditTableAndColumnComment, &QAction::triggered, this,
-            [this] { GuardHandler([this] { EditTableAndColumnCommentCommand(); }); });
-        return;
-    }
-    const bool bDB = dynamic_cast<const TSqlExItemDB *>(pItem);
-    if ((!bDB && !dynamic_cast<const TSqlExItemSC *>(pItem)) || !pItem->Connection()
-        || !pItem->Connection()->Connected())
-        return;
-    QAction *popmenuDBCompareSchema = Menu.addAction(QStringLiteral("スキーマの比較(&C)..."));
-    popmenuDBCompareSchema->setObjectName(QStringLiteral("popmenuDBCompareSchema"));
-    connect(popmenuDBCompareSchema, &QAction::triggered, this,
-        [this] { GuardHandler([this] { CompareSchemaCommand(); }); });
-    const bool bCommentable = !pItem->Connection()->IsReadOnly() && pItem->Connection()->IsSupport(dbfSetComment);
-    if (!bDB) {
-        if (!bCommentable)
-            return;
-        QAction *popmenuDBEditTableComments = Menu.addAction(QStringLiteral("テーブルコメントの一覧編集..."));
-        popmenuDBEditTableComments->setObjectName(QStringLiteral("popmenuDBEditTableComments"));
-        connect(popmenuDBEditTableComments, &QAction::triggered, this,
-            [this] { GuardHandler([this] { EditTableCommentsCommand(); }); });
-        return;
-    }
-    QAction *popmenuDBObjectSource = Menu.addAction(QStringLiteral("オブジェクトソースのリバース生成..."));
-    popmenuDBObjectSource->setObjectName(QStringLiteral("popmenuDBObjectSource"));
-    connect(
-        popmenuDBObjectSource, &QAction::triggered, this, [this] { GuardHandler([this] { ObjectSourceCommand(); }); });
 }
 
 void TfrmSqlEx::ObjectSourceCommand()

@@ -4,12 +4,10 @@
 #include "core/HandlerGuard.h"
 #include "core/Logger.h"
 #include "core/DataSet.h"
-#include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
 #include "shell/CatalogWait.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
-#include "shell/MainMenuRules.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 
@@ -25,13 +23,6 @@ const TSqlExItem *SelectedImportItem(const TDBTreeModel *pModel)
     return pNode ? pNode->Data() : nullptr;
 }
 
-// The products whose tables the import with table creation can make.
-bool IsDesignerProduct(TKqExConnection &Connection)
-{
-    const TDBVendorOp *pVendor = Connection.VendorOp();
-    return IsDesignerFamily(pVendor ? pVendor->VendorFamily() : dvfOther);
-}
-
 } // namespace
 
 void TfrmSqlEx::SetupImportMenu(QMenu *pMenu)
@@ -44,34 +35,6 @@ void TfrmSqlEx::SetupImportMenu(QMenu *pMenu)
     connect(menuDBBatchImport, &QAction::triggered, this, [this] { GuardHandler([this] { BatchImportCommand(); }); });
     connect(menuDBImportWithCreateTable, &QAction::triggered, this,
         [this] { GuardHandler([this] { ImportWithCreateTableCommand(); }); });
-}
-
-void TfrmSqlEx::AddImportTreeItems(QMenu &Menu)
-{
-    const TSqlExItem *pItem = SelectedImportItem(m_TreeModel);
-    TKqExConnection *pConnection = SelectedDatabaseConnection();
-    if (!pItem || !pConnection || !pConnection->Connected())
-        return;
-    const bool bDB = dynamic_cast<const TSqlExItemDB *>(pItem) != nullptr;
-    const bool bTB = dynamic_cast<const TSqlExItemTB *>(pItem) != nullptr;
-    if (bDB) {
-        QAction *pAction = Menu.addAction(QStringLiteral("CSV/TSVファイルからテーブル作成（インポート）..."));
-        pAction->setObjectName(QStringLiteral("popmenuImportWithCreateTable"));
-        pAction->setEnabled(IsDesignerProduct(*pConnection));
-        connect(pAction, &QAction::triggered, this,
-            [this] { GuardHandler([this] { ImportWithCreateTableCommand(); }); });
-    }
-    if (bTB) {
-        // Visible on a read-only connection too, where it does nothing.
-        QAction *pAction = Menu.addAction(QStringLiteral("テーブルインポート..."));
-        pAction->setObjectName(QStringLiteral("popmenuTableImportCsv"));
-        connect(pAction, &QAction::triggered, this, [this] { GuardHandler([this] { TableImportCommand(); }); });
-    }
-    if ((bDB || bTB) && !pConnection->IsReadOnly()) {
-        QAction *pAction = Menu.addAction(QStringLiteral("連続インポート(&I)..."));
-        pAction->setObjectName(QStringLiteral("popmenuDBBatchImport"));
-        connect(pAction, &QAction::triggered, this, [this] { GuardHandler([this] { BatchImportCommand(); }); });
-    }
 }
 
 void TfrmSqlEx::TableImportCommand()

@@ -17,13 +17,6 @@ const TSqlExItem *SelectedItem(const TDBTreeModel *pModel)
 
 } // namespace
 
-bool TfrmSqlEx::TreeMenuOpensTableByName() const
-{
-    const TSqlExItem *pItem = SelectedItem(m_TreeModel);
-    const TKqExConnection *pConnection = pItem ? GetConnection(pItem->DatabaseName()) : nullptr;
-    return dynamic_cast<const TSqlExItemDB *>(pItem) && pConnection && pConnection->Connected();
-}
-
 void TfrmSqlEx::ShowOpenTableCommand()
 {
     const TSqlExItem *pItem = SelectedItem(m_TreeModel);

@@ -41,24 +41,6 @@ void TfrmSqlEx::SetupTableSpecificationMenu(QMenu *pMenu)
         [this] { GuardHandler([this] { TableSpecificationCommand(true, false); }); });
 }
 
-void TfrmSqlEx::AddTableSpecificationTreeItems(QMenu &Menu)
-{
-    const TDBTreeNode *pNode = m_TreeModel ? m_TreeModel->Selected() : nullptr;
-    const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
-    TKqExConnection *pConnection = SelectedDatabaseConnection();
-    if (!pItem || !pConnection || !pConnection->Connected()
-        || (!dynamic_cast<const TSqlExItemDB *>(pItem) && !dynamic_cast<const TSqlExItemTB *>(pItem)))
-        return;
-    QAction *popmenuDBTableSpecification = Menu.addAction(QStringLiteral("テーブル定義書作成(&S)..."));
-    popmenuDBTableSpecification->setObjectName(QStringLiteral("popmenuDBTableSpecification"));
-    QAction *popmenuDBTableSpecificationCSV = Menu.addAction(QStringLiteral("テーブル定義CSV出力(&V)..."));
-    popmenuDBTableSpecificationCSV->setObjectName(QStringLiteral("popmenuDBTableSpecificationCSV"));
-    connect(popmenuDBTableSpecification, &QAction::triggered, this,
-        [this] { GuardHandler([this] { TableSpecificationCommand(false, true); }); });
-    connect(popmenuDBTableSpecificationCSV, &QAction::triggered, this,
-        [this] { GuardHandler([this] { TableSpecificationCommand(true, true); }); });
-}
-
 void TfrmSqlEx::TableSpecificationCommand(bool bCsv, bool bFromTree)
 {
     TKqExConnection *pConnection = SelectedDatabaseConnection();

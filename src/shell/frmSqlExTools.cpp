@@ -87,25 +87,6 @@ void TfrmSqlEx::menuToolsItemClick(QAction *pItem)
     GuardHandler([this, pItem] { RunScriptFile(pItem->statusTip()); });
 }
 
-void TfrmSqlEx::AddAddonTreeItems(QMenu &Menu)
-{
-    const TDBTreeNode *pNode = m_TreeModel->Selected();
-    const TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
-    const TKqExConnection *pConnection = SelectedDatabaseConnection();
-    if (!pItem || !pConnection || !pConnection->Connected())
-        return;
-    const QStringList *pList = dynamic_cast<const TSqlExItemDB *>(pItem) ? &m_ssAddonTreeDB
-                               : dynamic_cast<const TSqlExItemTB *>(pItem) ? &m_ssAddonTreeTB
-                                                                          : nullptr;
-    if (!pList || pList->isEmpty())
-        return;
-    QMenu *popmenuDBAddon = Menu.addMenu(QStringLiteral("アドオンメニュー(&X)"));
-    popmenuDBAddon->setObjectName(QStringLiteral("popmenuDBAddon"));
-    AddonToMenu(*pList, popmenuDBAddon, [this](QAction *pAddon) {
-        GuardHandler([this, pAddon] { RunScriptFile(pAddon->statusTip()); });
-    });
-}
-
 KqScript::TKqScriptRunner &TfrmSqlEx::AddonScriptRunner()
 {
     if (!m_AddonScriptRunner) {

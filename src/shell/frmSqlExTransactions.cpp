@@ -177,23 +177,3 @@ void TfrmSqlEx::UpdateTransactionMenu()
     menuDBTranRollback->setEnabled(State.bRollbackEnabled);
 }
 
-void TfrmSqlEx::AddTransactionTreeItems(QMenu &Menu)
-{
-    TKqExConnection *pConnection = SelectedDatabaseConnection();
-    if (!pConnection || !pConnection->Connected())
-        return;
-    const bool bInTransaction = pConnection->InTransaction();
-    const bool bReadOnly = pConnection->IsReadOnly();
-    const TTransactionMenuState State =
-        TransactionMenuState(true, SelectedDatabaseName(), bInTransaction, bReadOnly);
-    QAction *popmenuDBTranStartCommit = Menu.addAction(State.sStartCommit);
-    popmenuDBTranStartCommit->setObjectName(QStringLiteral("popmenuDBTranStartCommit"));
-    popmenuDBTranStartCommit->setEnabled(!bReadOnly);
-    connect(popmenuDBTranStartCommit, &QAction::triggered, this,
-        [this] { GuardHandler([this] { menuDBTranStartCommitClick(); }); });
-    QAction *popmenuDBTranRollback = Menu.addAction(State.sRollback);
-    popmenuDBTranRollback->setObjectName(QStringLiteral("popmenuDBTranRollback"));
-    popmenuDBTranRollback->setEnabled(!bReadOnly && bInTransaction);
-    connect(popmenuDBTranRollback, &QAction::triggered, this,
-        [this] { GuardHandler([this] { menuDBTranRollbackClick(); }); });
-}

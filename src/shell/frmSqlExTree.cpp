@@ -1,6 +1,7 @@
 // The main window's database tree: building it, its events, the filter box
 // of a schema and the node buttons.
 #include "core/AppMessageBox.h"
+#include "core/HandlerGuard.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
 #include "db/connection/DataSourceStore.h"
@@ -23,7 +24,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 
@@ -181,6 +181,7 @@ void TfrmSqlEx::CreateTreeControls(QWidget *pParent)
     treeDatabase->OnEnter = [this] { TreeOpenSelected(); };
     treeDatabase->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeDatabase, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) { ShowTreeMenu(Pos); });
+    CreateTreeMenu();
     treeDatabase->OnPaint = [this](bool bAfter) { TreePaint(bAfter); };
 
     txFilter = new QLineEdit(treeDatabase->viewport());
@@ -636,55 +637,28 @@ void TfrmSqlEx::SetupSpeedButton(TDBTreeNode *TargetNode)
     place(btReload, bReload);
 }
 
+// The node buttons select their node and run the pop-up's commands.
 void TfrmSqlEx::NodeButtonReload()
 {
     TDBTreeNode *pNode = m_SpeedButtonTargetNode;
     if (!pNode)
         return;
     m_TreeModel->Select(pNode);
-    try {
-        if (pNode->Parent() == m_TreeModel->Root()) {
+    GuardHandler([this, pNode] {
+        if (pNode->Parent() == m_TreeModel->Root())
             ReloadDB();
-        } else if (auto *pDB = dynamic_cast<TSqlExItemDB *>(pNode->Data())) {
-            if (TKqExConnection *pConnection = pDB->Connection()) {
-                pConnection->ClearTableListCache();
-                pConnection->ClearTableColumnCache();
-            }
-        } else if (auto *pSchema = dynamic_cast<TSqlExItemSC *>(pNode->Data())) {
-            if (pSchema->Connection()) {
-                pSchema->Connection()->ClearTableListCache();
-                pSchema->Connection()->ClearTableColumnCache();
-            }
-            pSchema->Reload();
-        }
-    } catch (const std::exception &e) {
-        Show_AppException(e);
-    }
+        else if (dynamic_cast<TSqlExItemDB *>(pNode->Data()))
+            ReloadCurrentCommand();
+        else if (dynamic_cast<TSqlExItemSC *>(pNode->Data()))
+            ReloadSchemaCommand();
+    });
 }
 
 void TfrmSqlEx::NodeButtonChangeSchema()
 {
     TDBTreeNode *pNode = m_SpeedButtonTargetNode;
-    auto *pSchema = pNode ? dynamic_cast<TSqlExItemSC *>(pNode->Data()) : nullptr;
-    if (!pSchema || !pSchema->Connection())
+    if (!pNode || !dynamic_cast<TSqlExItemSC *>(pNode->Data()))
         return;
     m_TreeModel->Select(pNode);
-    // What the server says while the schema changes is not for the console.
-    const QScopedValueRollback<bool> quiet(m_bConsoleMessageCancel, true);
-    try {
-        pSchema->Connection()->SetCurrentSchema(pSchema->ItemName());
-        auto *pDB = pNode->Parent() ? dynamic_cast<TSqlExItemDB *>(pNode->Parent()->Data()) : nullptr;
-        if (pDB && pDB->CurrentSchemaNode()) {
-            pDB->CurrentSchemaNode()->SetImageIndex(kImgSchema);
-            if (TSqlExItem *pOld = pDB->CurrentSchemaNode()->Data())
-                pOld->SetComment(QString());
-        }
-        if (pDB)
-            pDB->SetCurrentSchemaNode(pNode);
-        pNode->SetImageIndex(kImgCurrentSchema);
-        pSchema->SetComment(QStringLiteral("<カレントスキーマ>"));
-        SetupSpeedButton(pNode);
-    } catch (const std::exception &e) {
-        Show_AppException(e);
-    }
+    GuardHandler([this] { TreeChangeCurrentSchemaCommand(); });
 }

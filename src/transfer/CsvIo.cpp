@@ -477,7 +477,8 @@ void ApplyCsvExportOptions(TCsvIo &Csv, const TKqOption &Option)
     Csv.SetBooleanStyle(Option.DBBooleanStyle);
 }
 
-int WriteDataSetToCsvFile(TDataSet &DataSet, const QString &sFileName, const TEncoding *Encoding)
+int WriteDataSetToCsvFile(
+    TDataSet &DataSet, const QString &sFileName, const TEncoding *Encoding, const TIntervalCallback &OnInterval)
 {
     const TKqOption &option = GlobalOption();
     TDataSource source(&DataSet);
@@ -490,5 +491,6 @@ int WriteDataSetToCsvFile(TDataSet &DataSet, const QString &sFileName, const TEn
     csv.SetBinaryEncoding(GetEncodingByName(option.DBBinaryEncodingName));
     csv.SetFieldSeparater(
         QFileInfo(sFileName).suffix().compare(QStringLiteral("tsv"), Qt::CaseInsensitive) == 0 ? fsTab : fsComma);
+    csv.SetOnIntervalCallback(OnInterval);
     return csv.OutputFile(Encoding, QStringLiteral("\r\n"));
 }

@@ -173,4 +173,6 @@ void ApplyCsvExportOptions(TCsvIo &Csv, const TKqOption &Option);
 // Writes a data set as the result-to-file commands do, with the export
 // options of the settings: tab-separated for a ".tsv" name (any case), else
 // comma-separated; CR LF line ends; encoding none is the legacy code page.
-int WriteDataSetToCsvFile(TDataSet &DataSet, const QString &sFileName, const TEncoding *Encoding);
+// OnInterval: the writer's progress; a raise there leaves no file.
+int WriteDataSetToCsvFile(
+    TDataSet &DataSet, const QString &sFileName, const TEncoding *Encoding, const TIntervalCallback &OnInterval = {});

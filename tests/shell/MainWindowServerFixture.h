@@ -71,6 +71,8 @@ protected:
             ASSERT_TRUE(pMenu);
             QAction *pTarget = nullptr;
             for (QAction *pAction : pMenu->actions()) {
+                if (pAction->isSeparator() || !pAction->isVisible())
+                    continue;
                 ssItems << pAction->objectName();
                 if (pAction->objectName() == QLatin1String(pName))
                     pTarget = pAction;

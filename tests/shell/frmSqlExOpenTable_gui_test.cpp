@@ -53,6 +53,8 @@ protected:
             ASSERT_TRUE(pMenu);
             QAction *pTarget = nullptr;
             for (QAction *pAction : pMenu->actions()) {
+                if (pAction->isSeparator() || !pAction->isVisible())
+                    continue;
                 ssItems << pAction->text();
                 if (pAction->objectName() == QLatin1String(pName))
                     pTarget = pAction;

@@ -192,7 +192,7 @@ TEST_F(frmSqlExTools, ADatabaseNodeOffersItsAddOns)
                 ASSERT_TRUE(pMenu);
                 auto *pAddon = pMenu->findChild<QMenu *>(QStringLiteral("popmenuDBAddon"));
                 pMenu->close();
-                if (!pAddon)
+                if (!pAddon || !pAddon->menuAction()->isVisible())
                     return;
                 EXPECT_EQ(pAddon->title(), QStringLiteral("アドオンメニュー(&X)"));
                 for (QAction *pItem : VisibleItems(pAddon))

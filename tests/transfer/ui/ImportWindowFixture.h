@@ -165,6 +165,8 @@ protected:
             ASSERT_TRUE(pMenu);
             QAction *pTarget = nullptr;
             for (QAction *pAction : pMenu->actions()) {
+                if (pAction->isSeparator() || !pAction->isVisible())
+                    continue;
                 ssItems << pAction->objectName() + (pAction->isEnabled() ? QString() : QStringLiteral(" (off)"));
                 if (pAction->objectName() == QLatin1String(pName) && pAction->isEnabled())
                     pTarget = pAction;
