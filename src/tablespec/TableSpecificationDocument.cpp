@@ -87,6 +87,12 @@ TTableSpecificationReader::TTableSpecificationReader(TKqExConnection &Connection
     , m_bLookUpTables(bLookUpTables)
 {
     m_sToday = TodayText(Options.Now);
+    for (qsizetype i = 0; i < ssTableNames.Count(); ++i) {
+        QString sSchema;
+        QString sTable;
+        Split(ssTableNames.Strings(i), sSchema, sTable);
+        ++m_SchemaTableCounts[sSchema];
+    }
     if (Options.bOutputFk)
         m_FkList = Connection.CreateFkList(QString(), QString());
 }
@@ -128,6 +134,10 @@ TTableSpecificationTable TTableSpecificationReader::Read(int nIndex)
         m_LNames = m_Connection.CreateTableLNameList(t.sSchema, m_Options.cmCommentMode);
         m_Comments = m_Connection.CreateTableCommentList(t.sSchema, m_Options.cmCommentMode);
         m_Connection.CacheSchemaColumnList(t.sSchema);
+        // One schema-wide read per kind pays off from the second table on.
+        if (m_SchemaTableCounts.value(t.sSchema) > 1)
+            m_Connection.CacheSchemaTableDetails(
+                t.sSchema, m_Options.bOutputConstraint, m_Options.bOutputTrigger, m_Options.bOutputProperties);
         m_sSchema = t.sSchema;
     }
     t.sLName = m_LNames->Get(t.sFullName);

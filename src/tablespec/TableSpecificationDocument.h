@@ -5,6 +5,7 @@
 #include "er/model/ERDomain.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -137,6 +138,8 @@ private:
     std::unique_ptr<TCommentDictionary> m_LNames;
     std::unique_ptr<TCommentDictionary> m_Comments;
     std::optional<QString> m_sSchema;
+    // Schema -> how many of the chosen tables it holds.
+    QHash<QString, int> m_SchemaTableCounts;
     QString m_sToday;
     QString m_sRdbms;
 };

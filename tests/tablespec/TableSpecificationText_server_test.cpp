@@ -1,3 +1,5 @@
+#include "db/connection/ConstraintList.h"
+#include "db/connection/TriggerList.h"
 #include "sql/WidthSupport.h"
 #include "support/OptionRestorer.h"
 #include "support/QtPrinters.h"
@@ -92,7 +94,6 @@ TEST_F(TableSpecificationTextServerTest, PostgreSqlSiteAndMarkdown)
     const QString sHtmlRdbms = EscapeHtml(sRdbms);
     const QString sMdRdbms = TTableSpecificationMarkdown::MD_Sanitize(sRdbms);
     const QString sSite = m_Dir.filePath(QStringLiteral("site"));
-    fprintf(stderr, "DIR=%s\n", qPrintable(m_Dir.path()));
     TTableSpecificationHtml::OutputHtml(sSite, tables, c, Options());
     EXPECT_EQ(QDir(sSite + QStringLiteral("/tables")).entryList(QDir::Files),
         (QStringList { QStringLiteral("public.dept.html"), QStringLiteral("public.emp.html"),
@@ -124,6 +125,71 @@ TEST_F(TableSpecificationTextServerTest, PostgreSqlSiteAndMarkdown)
     TTableSpecificationMarkdown::OutputMarkdown(sUnpadded, tables, c, options);
     EXPECT_EQ(Written(sUnpadded + QStringLiteral("public.emp_view.md")),
         Golden(QStringLiteral("pg_public.emp_view.md"), sMdRdbms));
+}
+
+// A table's constraints, triggers and property lines as text, to compare the
+// two ways of reading them.
+QStringList DetailTexts(TKqExConnection &c, const QString &sFullName, const QString &sKind)
+{
+    QStringList ss;
+    const std::unique_ptr<TConstraintList> constraints = c.CreateConstraintList(sFullName);
+    for (qsizetype i = 0; i < constraints->Count(); ++i) {
+        const auto k = constraints->GetConstraintInfo(i);
+        ss << QStringList { constraints->ConstraintList().Strings(i), k->ConstraintName, k->ConstraintType,
+            k->ConstraintSchemaName, k->ConstraintTableName, k->ConstraintContents }
+                  .join(u'|');
+    }
+    const std::unique_ptr<TTriggerList> triggers = c.CreateTriggerList(sFullName);
+    for (qsizetype i = 0; i < triggers->Count(); ++i) {
+        const auto t = triggers->GetTriggerInfo(i);
+        ss << QStringList { triggers->TriggerList().Strings(i), t->SchemaName, t->TriggerName, t->TargetSchemaName,
+            t->TargetTableName, TriggerEventText(*t), TriggerTimingText(t->Timing) }
+                  .join(u'|');
+    }
+    return ss + c.CreateExtendProperty(sFullName, sKind);
+}
+
+// The schema-wide reads answer every table as its own reads do, and are
+// served from the cache until the catalog caches are cleared.
+TEST_F(TableSpecificationTextServerTest, SchemaWideReadsEqualPerTableReads)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &c = OpenFixture(pg);
+    ASSERT_FALSE(HasFailure());
+    c.ExecuteSQL(QStringLiteral("create trigger emp_hist_tr after insert or update of hist_id, emp_id on emp_hist "
+                                "for each row execute function emp_touch()"));
+    c.ExecuteSQL(QStringLiteral("create schema other"));
+    c.ExecuteSQL(QStringLiteral("create table other.emp (id integer primary key check (id > 0))"));
+    const std::unique_ptr<TTableList> all = c.CreateTableList(QString(), false, true);
+    QStringList names;
+    QStringList kinds;
+    for (qsizetype i = 0; i < all->Count(); ++i) {
+        const std::shared_ptr<TTableInfo> info = all->GetTableInfo(i);
+        if (info->SchemaName == QLatin1String("public") || info->SchemaName == QLatin1String("other")) {
+            names << all->TableList().Strings(i);
+            kinds << (info->IsView() || info->IsMaterializedView() ? QStringLiteral("VIEW") : QStringLiteral("TABLE"));
+        }
+    }
+    ASSERT_GE(names.size(), 10);
+    QList<QStringList> perTable;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        perTable << DetailTexts(c, names.at(i), kinds.at(i));
+    EXPECT_TRUE(perTable.at(names.indexOf(QStringLiteral("public.emp_hist")))
+                    .contains(QStringLiteral(
+                        "public.emp_hist_tr|public|emp_hist_tr|public|emp_hist|Update(hist_id,emp_id)|After row")));
+
+    c.CacheSchemaTableDetails(QStringLiteral("public"), true, true, true);
+    c.CacheSchemaTableDetails(QStringLiteral("other"), true, true, true);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(DetailTexts(c, names.at(i), kinds.at(i)), perTable.at(i)) << names.at(i).toStdString();
+
+    // Served from the cache until it is cleared.
+    c.ExecuteSQL(QStringLiteral("alter table other.emp drop constraint emp_id_check"));
+    EXPECT_EQ(DetailTexts(c, QStringLiteral("other.emp"), QStringLiteral("TABLE")),
+        perTable.at(names.indexOf(QStringLiteral("other.emp"))));
+    c.ClearTableListCache();
+    EXPECT_EQ(DetailTexts(c, QStringLiteral("other.emp"), QStringLiteral("TABLE")).filter(QStringLiteral("((id > 0))")),
+        QStringList());
 }
 
 } // namespace

@@ -263,6 +263,22 @@ TIndexListDictionary TDBVendorOp::CreateSchemaIndexListDictionary(TKqExConnectio
     throw EVelqError(QStringLiteral("Reading a schema's indexes at once is not supported by this database type."));
 }
 
+TConstraintListDictionary TDBVendorOp::CreateSchemaConstraintListDictionary(TKqExConnection &, const QString &)
+{
+    throw EVelqError(QStringLiteral("Reading a schema's constraints at once is not supported by this database type."));
+}
+
+TTriggerListDictionary TDBVendorOp::CreateSchemaTriggerListDictionary(TKqExConnection &, const QString &)
+{
+    throw EVelqError(QStringLiteral("Reading a schema's triggers at once is not supported by this database type."));
+}
+
+TExtendPropertyDictionary TDBVendorOp::CreateSchemaExtendPropertyDictionary(
+    TKqExConnection &, const QString &, const QString &)
+{
+    throw EVelqError(QStringLiteral("Reading a schema's properties at once is not supported by this database type."));
+}
+
 std::unique_ptr<TProcList> TDBVendorOp::CreateProcedureList(TKqExConnection &Connection, const QString &sSchema)
 {
     return OrEmpty(ProviderOf(Connection).CreateProcedureList(sSchema));

@@ -53,6 +53,9 @@ enum TDBOpFunctionId
     dbfValueToExpression,
     dbfSchemaColumnListDictionary,
     dbfSchemaIndexListDictionary,
+    dbfSchemaConstraintListDictionary,
+    dbfSchemaTriggerListDictionary,
+    dbfSchemaExtendPropertyDictionary,
 };
 
 // The product families for which the connection layer sends statements of its
@@ -75,6 +78,18 @@ enum TDBVendorFamily
 using TColumnListDictionary = QHash<QString, std::shared_ptr<TColumnList>>;
 // Full table name -> the table's indexes.
 using TIndexListDictionary = QHash<QString, std::shared_ptr<TIndexList>>;
+// Table name within the schema (as the catalog has it) -> the table's
+// constraints or triggers; tables without any may be missing.
+using TConstraintListDictionary = QHash<QString, std::shared_ptr<TConstraintList>>;
+using TTriggerListDictionary = QHash<QString, std::shared_ptr<TTriggerList>>;
+// The property lines of every object of one kind in a schema, keyed by the
+// object's name within the schema; an object missing from the dictionary has
+// the labels with empty values.
+struct TExtendPropertyDictionary
+{
+    QStringList ssLabels;
+    QHash<QString, QStringList> dicLines;
+};
 
 // The per-product operations a connection borrows: what differs between
 // database products and cannot be learnt from the driver. One instance serves
@@ -129,6 +144,17 @@ public:
     // also fill each table's primary key in their column dictionary.
     virtual TIndexListDictionary CreateSchemaIndexListDictionary(
         TKqExConnection &Connection, const QString &sSchemaName);
+    // The constraints, triggers or property lines of every table of the
+    // schema in one read each, equal to the per-table calls' answers.
+    // Products that offer them (dbfSchemaConstraintListDictionary,
+    // dbfSchemaTriggerListDictionary, dbfSchemaExtendPropertyDictionary)
+    // override these; the base raises.
+    virtual TConstraintListDictionary CreateSchemaConstraintListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName);
+    virtual TTriggerListDictionary CreateSchemaTriggerListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName);
+    virtual TExtendPropertyDictionary CreateSchemaExtendPropertyDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName, const QString &sObjectType);
     // Comma text; empty when the table has no primary key.
     virtual QString GetTablePrimaryKey(TKqExConnection &Connection, const QString &sFullTableName);
     virtual std::unique_ptr<TIndexList> CreateIndexList(TKqExConnection &Connection, const QString &sFullTableName);

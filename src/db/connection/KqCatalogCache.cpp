@@ -2,9 +2,12 @@
 
 #include "db/connection/ColumnList.h"
 #include "db/connection/CommentDictionary.h"
+#include "db/connection/ConstraintList.h"
+#include "db/connection/DBVendorOp.h"
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/TableList.h"
+#include "db/connection/TriggerList.h"
 
 std::shared_ptr<TTableList> TKqCatalogCache::TableList(const QString &sSchema) const
 {
@@ -50,4 +53,7 @@ void TKqCatalogCache::ClearTableLists()
     m_dicxIndexListDetailCache.clear();
     m_dicxFkListDetailCache.clear();
     m_dicxSourceCache.clear();
+    m_dicxSchemaConstraintCache.clear();
+    m_dicxSchemaTriggerCache.clear();
+    m_dicxSchemaPropertyCache.clear();
 }

@@ -10,9 +10,12 @@
 
 class TColumnList;
 class TCommentDictionary;
+class TConstraintList;
 class TFKList;
 class TIndexList;
 class TTableList;
+class TTriggerList;
+struct TExtendPropertyDictionary;
 
 // The catalog answers one connection keeps between two clears. Entries are
 // shared: a list handed out from them stays valid after a clear.
@@ -56,6 +59,13 @@ public:
     QHash<QString, std::shared_ptr<TColumnList>> m_dicxColumnListDetailCache;
     // Object type, U+0001, full name, U+0001, overload id -> source text.
     QHash<QString, QString> m_dicxSourceCache;
+    // Schema -> table name -> constraints or triggers, of the schemas read in
+    // one go.
+    QHash<QString, std::shared_ptr<const QHash<QString, std::shared_ptr<TConstraintList>>>> m_dicxSchemaConstraintCache;
+    QHash<QString, std::shared_ptr<const QHash<QString, std::shared_ptr<TTriggerList>>>> m_dicxSchemaTriggerCache;
+    // Object type, U+0001, schema -> the property lines of the schema's
+    // objects of that type, read in one go.
+    QHash<QString, std::shared_ptr<const TExtendPropertyDictionary>> m_dicxSchemaPropertyCache;
 
     // Everything except the column details.
     void ClearTableLists();

@@ -253,6 +253,14 @@ public:
     // the product reads those schema-wide too; asked once per schema until
     // the table caches are cleared.
     virtual void CacheSchemaColumnList(const QString &sSchemaName);
+    // The constraints, triggers and product properties (tables and views) of
+    // every table of a schema, each asked kind in one read where the product
+    // can, kept until the table caches are cleared: CreateConstraintList,
+    // CreateTriggerList and CreateExtendProperty then answer the schema's
+    // tables from them as their own reads would. A kind the product cannot
+    // read schema-wide, or whose read fails, stays per table.
+    virtual void CacheSchemaTableDetails(
+        const QString &sSchemaName, bool bConstraints, bool bTriggers, bool bProperties);
     // Comma text of the primary-key columns; a cached answer is given even
     // while the connection is busy.
     virtual QString GetTablePrimaryKey(const QString &sTableName);

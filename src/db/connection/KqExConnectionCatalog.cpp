@@ -2,10 +2,12 @@
 
 #include "core/Logger.h"
 #include "core/Utils.h"
+#include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/CommentDictionary.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/DBObjectList.h"
+#include "db/connection/DBVendorOp.h"
 #include "db/connection/FKList.h"
 #include "db/connection/IndexList.h"
 #include "db/connection/KqCallLog.h"
@@ -55,12 +57,47 @@ std::unique_ptr<TIndexList> CopyIndexList(const TIndexList &Source)
     return list;
 }
 
-std::unique_ptr<TFKList> CopyFkList(const TFKList &Source)
+// A deep copy of a catalog list, so a caller's changes never reach a cache.
+template<class TInfo, class TList>
+std::unique_ptr<TList> CopyCatalogList(const TList &, const TNamedList &Names, TNamedList &(TList::*Target)())
 {
-    auto list = std::make_unique<TFKList>();
-    for (qsizetype i = 0; i < Source.Count(); ++i)
-        list->FkList().AddObject(Source.FkList().Strings(i), std::make_shared<TFKInfo>(*Source.GetFkInfo(i)));
+    auto list = std::make_unique<TList>();
+    for (qsizetype i = 0; i < Names.Count(); ++i)
+        ((*list).*Target)().AddObject(Names.Strings(i), std::make_shared<TInfo>(*Names.template ItemAs<TInfo>(i)));
     return list;
+}
+
+// A schema-wide read that fails leaves its kind to the per-table reads; a
+// cancel still ends the caller's work.
+template<class TRead>
+auto SchemaRead(TKqExConnection &Connection, const char *sWhat, TRead Read) -> std::optional<decltype(Read())>
+{
+    try {
+        return Read();
+    } catch (const EVelqAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        if (dynamic_cast<const TKqDBException *>(&e) && ExceptionMessage(e) == KqConnectionText::SqlCancelled())
+            throw;
+        Connection.Logger().WriteDebug(QLatin1String(sWhat) + QLatin1String(" : ") + ExceptionMessage(e));
+    }
+    return std::nullopt;
+}
+
+// The table's entry of a schema read in one go: null when the schema was not
+// read so, an empty list when the table has none.
+template<class TList>
+std::shared_ptr<TList> SchemaEntry(TKqCatalogCache &Cache,
+    QHash<QString, std::shared_ptr<const QHash<QString, std::shared_ptr<TList>>>> TKqCatalogCache::*pMember,
+    const QString &sSchema, const QString &sTable)
+{
+    return Cache.Locked([&](TKqCatalogCache &c) -> std::shared_ptr<TList> {
+        const auto schema = (c.*pMember).value(sSchema);
+        if (!schema)
+            return nullptr;
+        const std::shared_ptr<TList> list = schema->value(sTable);
+        return list ? list : std::make_shared<TList>();
+    });
 }
 
 bool SameText(const QString &s1, const QString &s2)
@@ -190,6 +227,47 @@ void TKqExConnection::CacheSchemaColumnList(const QString &sSchemaName)
     m_Cache->Locked([&](TKqCatalogCache &c) { c.m_setSchemaCache.insert(sSchemaName); });
 }
 
+void TKqExConnection::CacheSchemaTableDetails(
+    const QString &sSchemaName, bool bConstraints, bool bTriggers, bool bProperties)
+{
+    // A name without schema stands for the current one, which the per-table
+    // reads settle themselves.
+    if (sSchemaName.isEmpty())
+        return;
+    const TKqBusyGuard guard(m_BusyState);
+    const auto cached = [&](const auto TKqCatalogCache::*pMember, const QString &sKey) {
+        return m_Cache->Locked([&](TKqCatalogCache &c) { return (c.*pMember).contains(sKey); });
+    };
+    if (bConstraints && !cached(&TKqCatalogCache::m_dicxSchemaConstraintCache, sSchemaName)
+        && IsSupport(dbfSchemaConstraintListDictionary)) {
+        if (auto read = SchemaRead(*this, "CacheSchemaTableDetails constraints",
+                [&] { return Vendor().CreateSchemaConstraintListDictionary(*this, sSchemaName); })) {
+            auto shared = std::make_shared<const TConstraintListDictionary>(std::move(*read));
+            m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxSchemaConstraintCache.insert(sSchemaName, shared); });
+        }
+    }
+    if (bTriggers && !cached(&TKqCatalogCache::m_dicxSchemaTriggerCache, sSchemaName)
+        && IsSupport(dbfSchemaTriggerListDictionary)) {
+        if (auto read = SchemaRead(*this, "CacheSchemaTableDetails triggers",
+                [&] { return Vendor().CreateSchemaTriggerListDictionary(*this, sSchemaName); })) {
+            auto shared = std::make_shared<const TTriggerListDictionary>(std::move(*read));
+            m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxSchemaTriggerCache.insert(sSchemaName, shared); });
+        }
+    }
+    if (!bProperties || !IsSupport(dbfSchemaExtendPropertyDictionary))
+        return;
+    for (const QString &sType : { QStringLiteral("TABLE"), QStringLiteral("VIEW") }) {
+        const QString sKey = sType + QChar(1) + sSchemaName;
+        if (cached(&TKqCatalogCache::m_dicxSchemaPropertyCache, sKey))
+            continue;
+        if (auto read = SchemaRead(*this, "CacheSchemaTableDetails properties",
+                [&] { return Vendor().CreateSchemaExtendPropertyDictionary(*this, sSchemaName, sType); })) {
+            auto shared = std::make_shared<const TExtendPropertyDictionary>(std::move(*read));
+            m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxSchemaPropertyCache.insert(sKey, shared); });
+        }
+    }
+}
+
 QString TKqExConnection::GetTablePrimaryKey(const QString &sTableName)
 {
     if (const std::optional<QString> sCached = m_Cache->Locked([&](TKqCatalogCache &c) -> std::optional<QString> {
@@ -308,25 +386,47 @@ std::unique_ptr<TFKList> TKqExConnection::CreateFkList(const QString &sPkFullTab
             m_Cache->Locked([&](TKqCatalogCache &c) { c.m_dicxFkListDetailCache.insert(sKey, chosen); });
         }
     }
-    return CopyFkList(*chosen);
+    return CopyCatalogList<TFKInfo>(*chosen, chosen->FkList(), &TFKList::FkList);
 }
 
 std::unique_ptr<TConstraintList> TKqExConnection::CreateConstraintList(const QString &sFullTableName)
 {
     const TKqBusyGuard guard(m_BusyState);
+    QString sSchema;
+    QString sTable;
+    SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    if (const auto cached = SchemaEntry(*m_Cache, &TKqCatalogCache::m_dicxSchemaConstraintCache, sSchema, sTable))
+        return CopyCatalogList<TConstraintInfo>(*cached, cached->ConstraintList(), &TConstraintList::ConstraintList);
     return Vendor().CreateConstraintList(*this, sFullTableName);
 }
 
 std::unique_ptr<TTriggerList> TKqExConnection::CreateTriggerList(const QString &sFullTableName)
 {
     const TKqBusyGuard guard(m_BusyState);
+    QString sSchema;
+    QString sTable;
+    SepalateFullObjectName(sFullTableName, sSchema, sTable);
+    if (const auto cached = SchemaEntry(*m_Cache, &TKqCatalogCache::m_dicxSchemaTriggerCache, sSchema, sTable))
+        return CopyCatalogList<TTriggerInfo>(*cached, cached->TriggerList(), &TTriggerList::TriggerList);
     return Vendor().CreateTriggerList(*this, sFullTableName);
 }
 
 QStringList TKqExConnection::CreateExtendProperty(const QString &sTableName, const QString &sObjectType)
 {
     const TKqBusyGuard guard(m_BusyState);
-    return Vendor().CreateExtendPropertyList(*this, sTableName, sObjectType);
+    QString sSchema;
+    QString sName;
+    SepalateFullObjectName(sTableName, sSchema, sName);
+    const std::shared_ptr<const TExtendPropertyDictionary> cached = m_Cache->Locked(
+        [&](TKqCatalogCache &c) { return c.m_dicxSchemaPropertyCache.value(sObjectType + QChar(1) + sSchema); });
+    if (!cached)
+        return Vendor().CreateExtendPropertyList(*this, sTableName, sObjectType);
+    if (const auto it = cached->dicLines.constFind(sName); it != cached->dicLines.constEnd())
+        return *it;
+    QStringList ssLines;
+    for (const QString &sLabel : cached->ssLabels)
+        ssLines << sLabel + u'=';
+    return ssLines;
 }
 
 std::unique_ptr<TDBObjectList> TKqExConnection::CreateAdminObjectList()

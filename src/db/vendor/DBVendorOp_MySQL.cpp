@@ -148,6 +148,9 @@ bool TDBVendorOp_MySQL::IsSupport(TKqExConnection &Connection, TDBOpFunctionId F
         return GetRDBMSMajorVersionNo(Connection) > 4;
     case dbfExplainTableInfo:
     case dbfToRowLimitQuery:
+    case dbfSchemaConstraintListDictionary:
+    case dbfSchemaTriggerListDictionary:
+    case dbfSchemaExtendPropertyDictionary:
         return false;
     }
     return false;

@@ -155,7 +155,8 @@ QWidget *TDBVendorOp_Oracle::ShowControlPanel(TKqExConnection &Connection, QWidg
 
 bool TDBVendorOp_Oracle::IsSupport(TKqExConnection &, TDBOpFunctionId FunctionId)
 {
-    return FunctionId != dbfToRowLimitQuery && FunctionId != dbfSchemaIndexListDictionary;
+    // Of the schema-wide reads only the columns one.
+    return FunctionId != dbfToRowLimitQuery && FunctionId <= dbfSchemaColumnListDictionary;
 }
 
 // ---- Names, schemas, version and literals

@@ -88,9 +88,14 @@ public:
     // checks); empty for a name without schema.
     std::unique_ptr<TConstraintList> CreateConstraintList(
         TKqExConnection &Connection, const QString &sFullTableName) override;
-    // One entry per trigger and event.
+    TConstraintListDictionary CreateSchemaConstraintListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName) override;
+    // One entry per trigger and event, in name order; the update entry holds
+    // the columns of the trigger's column list.
     std::unique_ptr<TTriggerList> CreateTriggerList(
         TKqExConnection &Connection, const QString &sFullTableName) override;
+    TTriggerListDictionary CreateSchemaTriggerListDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName) override;
     // Constraints, indexes, sequences and triggers of a schema (of every
     // schema for an empty name).
     std::unique_ptr<TDBObjectList> CreateObjectList(TKqExConnection &Connection, const QString &sSchema) override;
@@ -99,6 +104,9 @@ public:
     std::unique_ptr<TDBObjectList> CreateAdminObjectList(TKqExConnection &Connection) override;
     QStringList CreateExtendPropertyList(
         TKqExConnection &Connection, const QString &sFullTableName, const QString &sObjectType) override;
+    // Tables and views only.
+    TExtendPropertyDictionary CreateSchemaExtendPropertyDictionary(
+        TKqExConnection &Connection, const QString &sSchemaName, const QString &sObjectType) override;
 
     // The field type of a catalog type name; an array maps like its element.
     static TFieldType PgTypeNameToFieldType(const QString &sTypeName);

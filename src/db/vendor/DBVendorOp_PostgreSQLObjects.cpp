@@ -332,6 +332,141 @@ std::unique_ptr<TFKList> TDBVendorOp_PostgreSQL::CreateFkList(
     return TDBVendorOp::CreateFkList(Connection, sPkFullTableName, sFkFullTableName);
 }
 
+namespace {
+
+// The primary keys, unique and check constraints of one table, or of every
+// table of the schema when sTable is empty, into one list per table name.
+TConstraintListDictionary PgConstraints(
+    TDBVendorOp_PostgreSQL &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
+{
+    QString sWith;
+    QString sCheckJoin;
+    if (Op.GetRDBMSMajorVersionNo(Connection) < 9) {
+        sCheckJoin = QStringLiteral(
+            "  left join information_schema.check_constraints CC on TC.CONSTRAINT_CATALOG = "
+            "CC.CONSTRAINT_CATALOG\r\n"
+            "    and TC.CONSTRAINT_SCHEMA = CC.CONSTRAINT_SCHEMA and TC.CONSTRAINT_NAME = CC.CONSTRAINT_NAME\r\n");
+    } else {
+        // information_schema.check_constraints lacks the table, so checks
+        // of one name on two tables would mix; not-null columns appear in
+        // table_constraints as checks named after the column's numbers.
+        sWith = QStringLiteral(
+            "with CC as (\r\n"
+            "  select rs.nspname as constraint_schema, con.conname as constraint_name,\r\n"
+            "    substring(pg_get_constraintdef(con.oid) from 7) as check_clause,\r\n"
+            "    tns.nspname as table_schema, c.relname as table_name\r\n"
+            "  from pg_catalog.pg_constraint con\r\n"
+            "    inner join pg_catalog.pg_namespace rs on rs.oid = con.connamespace\r\n"
+            "    left join pg_catalog.pg_class c on c.oid = con.conrelid\r\n"
+            "    left join pg_catalog.pg_namespace tns on tns.oid = c.relnamespace\r\n"
+            "    left join pg_catalog.pg_type t on t.oid = con.contypid\r\n"
+            "  where con.contype = 'c' and pg_has_role(COALESCE(c.relowner, t.typowner), 'USAGE')\r\n"
+            "  union all\r\n"
+            "  select n.nspname, CAST(n.oid AS text) || '_' || CAST(r.oid AS text) || '_'\r\n"
+            "      || CAST(a.attnum AS text) || '_not_null',\r\n"
+            "    a.attname || ' IS NOT NULL', n.nspname, r.relname\r\n"
+            "  from pg_catalog.pg_namespace n\r\n"
+            "    inner join pg_catalog.pg_class r on r.relnamespace = n.oid\r\n"
+            "    inner join pg_catalog.pg_attribute a on a.attrelid = r.oid\r\n"
+            "  where a.attnum > 0 and not a.attisdropped and a.attnotnull and r.relkind in ('r', 'p')\r\n"
+            "    and pg_has_role(r.relowner, 'USAGE')\r\n"
+            ")\r\n");
+        sCheckJoin = QStringLiteral("  left join CC on TC.CONSTRAINT_SCHEMA = CC.constraint_schema\r\n"
+                                    "    and TC.CONSTRAINT_NAME = CC.constraint_name\r\n"
+                                    "    and TC.TABLE_SCHEMA = CC.table_schema and TC.TABLE_NAME = CC.table_name\r\n");
+    }
+    const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(sWith
+        + QLatin1String(
+            "select TC.CONSTRAINT_CATALOG, TC.TABLE_SCHEMA, TC.TABLE_NAME, TC.CONSTRAINT_NAME, "
+            "TC.CONSTRAINT_TYPE,\r\n"
+            "  KCU.COLUMN_NAME, KCU.ORDINAL_POSITION as POSITION, CC.check_clause as DEFINITION\r\n"
+            "from information_schema.table_constraints TC\r\n"
+            "  left join information_schema.key_column_usage KCU on TC.CONSTRAINT_CATALOG = "
+            "KCU.CONSTRAINT_CATALOG\r\n"
+            "    and TC.CONSTRAINT_SCHEMA = KCU.CONSTRAINT_SCHEMA and TC.CONSTRAINT_NAME = KCU.CONSTRAINT_NAME\r\n"
+            "    and TC.TABLE_CATALOG = KCU.TABLE_CATALOG and TC.TABLE_SCHEMA = KCU.TABLE_SCHEMA\r\n"
+            "    and TC.TABLE_NAME = KCU.TABLE_NAME\r\n")
+        + sCheckJoin + QLatin1String("where TC.TABLE_SCHEMA = ") + Op.QuoteSqlString(sSchema)
+        + (sTable.isEmpty() ? QString() : QLatin1String(" and TC.TABLE_NAME = ") + Op.QuoteSqlString(sTable))
+        + QLatin1String(" and TC.CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'CHECK')\r\n"
+                        "order by TC.CONSTRAINT_CATALOG, TC.TABLE_SCHEMA, TC.TABLE_NAME, TC.CONSTRAINT_TYPE,\r\n"
+                        "  TC.CONSTRAINT_NAME, KCU.ORDINAL_POSITION, KCU.COLUMN_NAME"));
+    TConstraintListDictionary lists;
+    std::shared_ptr<TConstraintList> list;
+    std::shared_ptr<TConstraintInfo> last;
+    QString sPrevTable;
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        const QString sRowTable
+            = sTable.isEmpty() ? dataSet->FieldByName(QStringLiteral("TABLE_NAME"))->AsString() : sTable;
+        if (!list || sRowTable != sPrevTable) {
+            sPrevTable = sRowTable;
+            list = std::make_shared<TConstraintList>();
+            lists.insert(sRowTable, list);
+            last.reset();
+        }
+        const QString sName = dataSet->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
+        const QString sType = dataSet->FieldByName(QStringLiteral("CONSTRAINT_TYPE"))->AsString();
+        if (sType == QLatin1String("CHECK")) {
+            last = list->AddConstraintInfo(
+                sName, sType, sSchema, sRowTable, dataSet->FieldByName(QStringLiteral("DEFINITION"))->AsString());
+            continue;
+        }
+        const TField *position = dataSet->FieldByName(QStringLiteral("POSITION"));
+        const QString sColumn = dataSet->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
+        if (position->IsNull() || Plain(*dataSet, QStringLiteral("POSITION")) == QLatin1String("1") || !last)
+            last = list->AddConstraintInfo(sName, sType, sSchema, sRowTable, sColumn);
+        else
+            last->ConstraintContents += u',' + sColumn;
+    }
+    return lists;
+}
+
+// The triggers of one table, or of every table of the schema when sTable is
+// empty, into one list per table name: an entry per trigger and event, the
+// update entry with the columns of its column list.
+TTriggerListDictionary PgTriggers(
+    TDBVendorOp_PostgreSQL &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
+{
+    // An unnest with ordinality keeps the columns in the order written.
+    const QString sColumns = Op.GetRDBMSMajorVersionNo(Connection) < 10
+        ? QStringLiteral("null")
+        : QStringLiteral(
+            "(select string_agg(a.attname, ',' order by k.n)\r\n"
+            "    from pg_catalog.pg_trigger t\r\n"
+            "      inner join pg_catalog.pg_class c on c.oid = t.tgrelid\r\n"
+            "      inner join pg_catalog.pg_namespace ns on ns.oid = c.relnamespace\r\n"
+            "      cross join lateral unnest(t.tgattr::int2[]) with ordinality as k(attnum, n)\r\n"
+            "      inner join pg_catalog.pg_attribute a on a.attrelid = t.tgrelid and a.attnum = k.attnum\r\n"
+            "    where ns.nspname = tr.EVENT_OBJECT_SCHEMA and c.relname = tr.EVENT_OBJECT_TABLE\r\n"
+            "      and t.tgname = tr.TRIGGER_NAME)");
+    QString sSql = QLatin1String("select tr.*, ") + sColumns
+        + QLatin1String(" as UPDATE_COLUMNS\r\nfrom information_schema.TRIGGERS tr where tr.EVENT_OBJECT_SCHEMA = ")
+        + Op.QuoteSqlString(sSchema);
+    if (!sTable.isEmpty())
+        sSql += QLatin1String(" and tr.EVENT_OBJECT_TABLE = ") + Op.QuoteSqlString(sTable);
+    const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
+        sSql + QLatin1String("\r\norder by tr.EVENT_OBJECT_TABLE, tr.TRIGGER_NAME, tr.EVENT_MANIPULATION"));
+    TTriggerListDictionary lists;
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        const auto text = [&](const char *sName) {
+            return dataSet->FieldByName(QLatin1String(sName))->AsString();
+        };
+        std::shared_ptr<TTriggerList> &list = lists[text("EVENT_OBJECT_TABLE")];
+        if (!list)
+            list = std::make_shared<TTriggerList>();
+        const QString sEvent = text("EVENT_MANIPULATION");
+        const bool bUpdate = sEvent.contains(QLatin1String("UPDATE"));
+        list->AddTrigger(Connection.SafedFullObjectName(text("TRIGGER_SCHEMA"), text("TRIGGER_NAME")),
+            text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"), text("EVENT_OBJECT_SCHEMA"), text("EVENT_OBJECT_TABLE"),
+            QString(), bUpdate ? text("UPDATE_COLUMNS") : QString(), sEvent.contains(QLatin1String("INSERT")), bUpdate,
+            sEvent.contains(QLatin1String("DELETE")),
+            TriggerTimingOf(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false, QString(), false);
+    }
+    return lists;
+}
+
+} // namespace
+
 std::unique_ptr<TConstraintList> TDBVendorOp_PostgreSQL::CreateConstraintList(
     TKqExConnection &Connection, const QString &sFullTableName)
 {
@@ -339,81 +474,21 @@ std::unique_ptr<TConstraintList> TDBVendorOp_PostgreSQL::CreateConstraintList(
     QString sTable;
     Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
     try {
-        QString sWith;
-        QString sCheckJoin;
-        if (GetRDBMSMajorVersionNo(Connection) < 9) {
-            sCheckJoin = QStringLiteral(
-                "  left join information_schema.check_constraints CC on TC.CONSTRAINT_CATALOG = "
-                "CC.CONSTRAINT_CATALOG\r\n"
-                "    and TC.CONSTRAINT_SCHEMA = CC.CONSTRAINT_SCHEMA and TC.CONSTRAINT_NAME = CC.CONSTRAINT_NAME\r\n");
-        } else {
-            // information_schema.check_constraints lacks the table, so checks
-            // of one name on two tables would mix; not-null columns appear in
-            // table_constraints as checks named after the column's numbers.
-            sWith = QStringLiteral(
-                "with CC as (\r\n"
-                "  select rs.nspname as constraint_schema, con.conname as constraint_name,\r\n"
-                "    substring(pg_get_constraintdef(con.oid) from 7) as check_clause,\r\n"
-                "    tns.nspname as table_schema, c.relname as table_name\r\n"
-                "  from pg_catalog.pg_constraint con\r\n"
-                "    inner join pg_catalog.pg_namespace rs on rs.oid = con.connamespace\r\n"
-                "    left join pg_catalog.pg_class c on c.oid = con.conrelid\r\n"
-                "    left join pg_catalog.pg_namespace tns on tns.oid = c.relnamespace\r\n"
-                "    left join pg_catalog.pg_type t on t.oid = con.contypid\r\n"
-                "  where con.contype = 'c' and pg_has_role(COALESCE(c.relowner, t.typowner), 'USAGE')\r\n"
-                "  union all\r\n"
-                "  select n.nspname, CAST(n.oid AS text) || '_' || CAST(r.oid AS text) || '_'\r\n"
-                "      || CAST(a.attnum AS text) || '_not_null',\r\n"
-                "    a.attname || ' IS NOT NULL', n.nspname, r.relname\r\n"
-                "  from pg_catalog.pg_namespace n\r\n"
-                "    inner join pg_catalog.pg_class r on r.relnamespace = n.oid\r\n"
-                "    inner join pg_catalog.pg_attribute a on a.attrelid = r.oid\r\n"
-                "  where a.attnum > 0 and not a.attisdropped and a.attnotnull and r.relkind in ('r', 'p')\r\n"
-                "    and pg_has_role(r.relowner, 'USAGE')\r\n"
-                ")\r\n");
-            sCheckJoin
-                = QStringLiteral("  left join CC on TC.CONSTRAINT_SCHEMA = CC.constraint_schema\r\n"
-                                 "    and TC.CONSTRAINT_NAME = CC.constraint_name\r\n"
-                                 "    and TC.TABLE_SCHEMA = CC.table_schema and TC.TABLE_NAME = CC.table_name\r\n");
-        }
-        const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(sWith
-            + QLatin1String(
-                "select TC.CONSTRAINT_CATALOG, TC.TABLE_SCHEMA, TC.TABLE_NAME, TC.CONSTRAINT_NAME, "
-                "TC.CONSTRAINT_TYPE,\r\n"
-                "  KCU.COLUMN_NAME, KCU.ORDINAL_POSITION as POSITION, CC.check_clause as DEFINITION\r\n"
-                "from information_schema.table_constraints TC\r\n"
-                "  left join information_schema.key_column_usage KCU on TC.CONSTRAINT_CATALOG = "
-                "KCU.CONSTRAINT_CATALOG\r\n"
-                "    and TC.CONSTRAINT_SCHEMA = KCU.CONSTRAINT_SCHEMA and TC.CONSTRAINT_NAME = KCU.CONSTRAINT_NAME\r\n"
-                "    and TC.TABLE_CATALOG = KCU.TABLE_CATALOG and TC.TABLE_SCHEMA = KCU.TABLE_SCHEMA\r\n"
-                "    and TC.TABLE_NAME = KCU.TABLE_NAME\r\n")
-            + sCheckJoin + QLatin1String("where TC.TABLE_SCHEMA = ") + QuoteSqlString(sSchema)
-            + QLatin1String(" and TC.TABLE_NAME = ") + QuoteSqlString(sTable)
-            + QLatin1String(" and TC.CONSTRAINT_TYPE in ('PRIMARY KEY', 'UNIQUE', 'CHECK')\r\n"
-                            "order by TC.CONSTRAINT_CATALOG, TC.TABLE_SCHEMA, TC.TABLE_NAME, TC.CONSTRAINT_TYPE,\r\n"
-                            "  TC.CONSTRAINT_NAME, KCU.ORDINAL_POSITION, KCU.COLUMN_NAME"));
         auto list = std::make_unique<TConstraintList>();
-        std::shared_ptr<TConstraintInfo> last;
-        for (; !dataSet->Eof(); dataSet->Next()) {
-            const QString sName = dataSet->FieldByName(QStringLiteral("CONSTRAINT_NAME"))->AsString();
-            const QString sType = dataSet->FieldByName(QStringLiteral("CONSTRAINT_TYPE"))->AsString();
-            if (sType == QLatin1String("CHECK")) {
-                last = list->AddConstraintInfo(
-                    sName, sType, sSchema, sTable, dataSet->FieldByName(QStringLiteral("DEFINITION"))->AsString());
-                continue;
-            }
-            const TField *position = dataSet->FieldByName(QStringLiteral("POSITION"));
-            const QString sColumn = dataSet->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
-            if (position->IsNull() || Plain(*dataSet, QStringLiteral("POSITION")) == QLatin1String("1") || !last)
-                last = list->AddConstraintInfo(sName, sType, sSchema, sTable, sColumn);
-            else
-                last->ConstraintContents += u',' + sColumn;
-        }
+        if (const std::shared_ptr<TConstraintList> found
+            = PgConstraints(*this, Connection, sSchema, sTable).value(sTable))
+            *list = std::move(*found);
         return list;
     } catch (const std::exception &e) {
         LogCatalogError(Connection, "constraints", e);
     }
     return TDBVendorOp::CreateConstraintList(Connection, sFullTableName);
+}
+
+TConstraintListDictionary TDBVendorOp_PostgreSQL::CreateSchemaConstraintListDictionary(
+    TKqExConnection &Connection, const QString &sSchemaName)
+{
+    return PgConstraints(*this, Connection, sSchemaName, QString());
 }
 
 std::unique_ptr<TTriggerList> TDBVendorOp_PostgreSQL::CreateTriggerList(
@@ -423,26 +498,20 @@ std::unique_ptr<TTriggerList> TDBVendorOp_PostgreSQL::CreateTriggerList(
         QString sSchema;
         QString sTable;
         Connection.SepalateFullObjectName(sFullTableName, sSchema, sTable);
-        const std::unique_ptr<TDataSet> dataSet = Connection.CreateResultSet_Meta(
-            QLatin1String("select * from information_schema.TRIGGERS where EVENT_OBJECT_SCHEMA=")
-            + QuoteSqlString(sSchema) + QLatin1String(" and EVENT_OBJECT_TABLE = ") + QuoteSqlString(sTable) + u' ');
         auto list = std::make_unique<TTriggerList>();
-        for (; !dataSet->Eof(); dataSet->Next()) {
-            const auto text = [&](const char *sName) {
-                return dataSet->FieldByName(QLatin1String(sName))->AsString();
-            };
-            const QString sEvent = text("EVENT_MANIPULATION");
-            list->AddTrigger(Connection.SafedFullObjectName(text("TRIGGER_SCHEMA"), text("TRIGGER_NAME")),
-                text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"), text("EVENT_OBJECT_SCHEMA"), text("EVENT_OBJECT_TABLE"),
-                QString(), QString(), sEvent.contains(QLatin1String("INSERT")),
-                sEvent.contains(QLatin1String("UPDATE")), sEvent.contains(QLatin1String("DELETE")),
-                TriggerTimingOf(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false, QString(), false);
-        }
+        if (const std::shared_ptr<TTriggerList> found = PgTriggers(*this, Connection, sSchema, sTable).value(sTable))
+            *list = std::move(*found);
         return list;
     } catch (const std::exception &e) {
         LogCatalogError(Connection, "triggers", e);
     }
     return TDBVendorOp::CreateTriggerList(Connection, sFullTableName);
+}
+
+TTriggerListDictionary TDBVendorOp_PostgreSQL::CreateSchemaTriggerListDictionary(
+    TKqExConnection &Connection, const QString &sSchemaName)
+{
+    return PgTriggers(*this, Connection, sSchemaName, QString());
 }
 
 // ---- Other objects
@@ -544,4 +613,29 @@ QStringList TDBVendorOp_PostgreSQL::CreateExtendPropertyList(
         LogCatalogError(Connection, "object properties", e);
     }
     return ssLines;
+}
+
+TExtendPropertyDictionary TDBVendorOp_PostgreSQL::CreateSchemaExtendPropertyDictionary(
+    TKqExConnection &Connection, const QString &sSchemaName, const QString &sObjectType)
+{
+    // The per-object statements of tables and views without their name filter.
+    static const QHash<QString, std::pair<const char *, const char *>> kStatements = {
+        { QStringLiteral("TABLE"), { "select * from pg_tables where schemaname = %1", "tablename" } },
+        { QStringLiteral("VIEW"), { "select * from pg_views  where schemaname = %1", "viewname" } },
+    };
+    const auto statement = kStatements.constFind(sObjectType);
+    if (statement == kStatements.constEnd())
+        return TDBVendorOp::CreateSchemaExtendPropertyDictionary(Connection, sSchemaName, sObjectType);
+    const std::unique_ptr<TDataSet> dataSet
+        = Connection.CreateResultSet_Meta(QString::fromLatin1(statement->first).arg(QuoteSqlString(sSchemaName)));
+    TExtendPropertyDictionary dictionary;
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        dictionary.ssLabels << dataSet->Fields(i)->DisplayLabel();
+    const TField *name = dataSet->FieldByName(QLatin1String(statement->second));
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        QStringList &ssLines = dictionary.dicLines[name->AsString()];
+        for (int i = 0; i < dataSet->FieldCount(); ++i)
+            ssLines << dictionary.ssLabels.at(i) + u'=' + dataSet->Fields(i)->AsString();
+    }
+    return dictionary;
 }

@@ -235,6 +235,16 @@ TEST_F(PgObjectsServerTest, ForeignKeysConstraintsAndTriggers)
         EXPECT_NE(trigger->UseInsert, trigger->UseUpdate);
         EXPECT_FALSE(trigger->UseDelete);
     }
+
+    // An update trigger's column list, in the order written.
+    Exec("create trigger tr2 after update of y, x on @.p for each row execute function @.tf()");
+    const auto withColumns = Op().CreateTriggerList(Conn(), S("@.p"));
+    QStringList events;
+    for (qsizetype i = 0; i < withColumns->Count(); ++i)
+        events << withColumns->GetTriggerInfo(i)->TriggerName + u' '
+                + TriggerEventText(*withColumns->GetTriggerInfo(i));
+    EXPECT_EQ(events, QStringList({ "tr Insert", "tr Update", "tr2 Update(y,x)" }));
+    EXPECT_EQ(Op().CreateSchemaTriggerListDictionary(Conn(), m_sSchema).value(QStringLiteral("p"))->Count(), 3);
 }
 
 TEST_F(PgObjectsServerTest, ObjectListsAndPropertiesForAnOrdinaryUser)
