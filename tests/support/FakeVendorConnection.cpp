@@ -57,8 +57,16 @@ protected:
     {
         return std::make_unique<TKqStoredProc>();
     }
-    TDataSet *DoExecStoredProc(TKqStoredProc &, bool) override { return nullptr; }
-    void DoCancelStoredProc(TKqStoredProc &) override { }
+    TDataSet *DoExecStoredProc(TKqStoredProc &, bool) override
+    {
+        m_Server.WaitAtStoredProcHold();
+        return nullptr;
+    }
+    void DoCancelStoredProc(TKqStoredProc &) override
+    {
+        ++m_Server.nCancelStoredProc;
+        m_Server.ReleaseStoredProc();
+    }
     void DoSetupStoredProcParams(TKqStoredProc &, TKqExParameters &) override { }
     void DoReceiveStoredProcParams(TKqStoredProc &, TKqExParameters &) override { }
     void DoFreeProc(std::unique_ptr<TKqStoredProc>) override { }
@@ -213,6 +221,35 @@ void TFakeVendorServer::FailOn(const QString &sPart, const QString &sMessage, bo
     rule.sMessage = sMessage;
     const std::lock_guard lock(m_Mutex);
     m_lstRules.push_back(std::move(rule));
+}
+
+void TFakeVendorServer::HoldStoredProc()
+{
+    const std::lock_guard lock(m_Mutex);
+    m_bHoldStoredProc = true;
+}
+
+void TFakeVendorServer::ReleaseStoredProc()
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_bHoldStoredProc = false;
+    }
+    m_HoldReleased.notify_all();
+}
+
+bool TFakeVendorServer::StoredProcWaiting() const
+{
+    const std::lock_guard lock(m_Mutex);
+    return m_nWaitingAtHold > 0;
+}
+
+void TFakeVendorServer::WaitAtStoredProcHold()
+{
+    std::unique_lock lock(m_Mutex);
+    ++m_nWaitingAtHold;
+    m_HoldReleased.wait(lock, [this] { return !m_bHoldStoredProc; });
+    --m_nWaitingAtHold;
 }
 
 std::vector<TFakeStatement> TFakeVendorServer::Statements() const

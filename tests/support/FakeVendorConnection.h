@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,6 +83,18 @@ public:
     // so a test can look at the sender's state at that moment.
     std::function<void(const TFakeStatement &)> OnReceive;
 
+    // While held, a stored-procedure run waits at the hold until the test
+    // releases it (or the run is cancelled), so the test can act during a
+    // run.
+    void HoldStoredProc();
+    void ReleaseStoredProc();
+    // A run waits at the hold now.
+    bool StoredProcWaiting() const;
+    // Counts the provider's CancelStoredProc calls. Any thread.
+    std::atomic<int> nCancelStoredProc { 0 };
+    // Used by the fake provider: waits while the hold is on.
+    void WaitAtStoredProcHold();
+
     std::vector<TFakeStatement> Statements() const;
     // The text of every statement received, in order.
     QStringList Sqls() const;
@@ -133,6 +147,9 @@ private:
     bool Receive(TFakeStatement::TKind Kind, const QString &sSql, const TKqExParameters *Params, TRule &Rule);
 
     mutable std::mutex m_Mutex;
+    std::condition_variable m_HoldReleased;
+    bool m_bHoldStoredProc = false;
+    int m_nWaitingAtHold = 0;
     std::vector<TRule> m_lstRules;
     std::vector<TFakeStatement> m_lstStatements;
 };
