@@ -5,6 +5,7 @@
 #include "core/DataSource.h"
 #include "core/EncodingList.h"
 #include "core/HandlerGuard.h"
+#include "core/Logger.h"
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "core/TickCount.h"
@@ -207,10 +208,12 @@ void TfrmSqlStoredProc::CreateToolbarAndMenu(QWidget *pToolbar)
     menuStoredProcRunCancel = add(
         "menuStoredProcRunCancel", QStringLiteral("実行キャンセル"), {}, &TfrmSqlStoredProc::menuStoredProcRunCancelClick);
     menuStoredProc->addSeparator();
-    menuStoredProcStepIn = add("menuStoredProcStepIn", QStringLiteral("デバッグ・ステップイン"), QKeySequence(Qt::Key_F7), nullptr);
-    menuStoredProcStepOver
-        = add("menuStoredProcStepOver", QStringLiteral("デバッグ・ステップオーバー"), QKeySequence(Qt::Key_F8), nullptr);
-    menuStoredProcStepOut = add("menuStoredProcStepOut", QStringLiteral("デバッグ・ステップアウト"), {}, nullptr);
+    menuStoredProcStepIn = add("menuStoredProcStepIn", QStringLiteral("デバッグ・ステップイン"), QKeySequence(Qt::Key_F7),
+        &TfrmSqlStoredProc::menuStoredProcStepInClick);
+    menuStoredProcStepOver = add("menuStoredProcStepOver", QStringLiteral("デバッグ・ステップオーバー"),
+        QKeySequence(Qt::Key_F8), &TfrmSqlStoredProc::menuStoredProcStepOverClick);
+    menuStoredProcStepOut = add(
+        "menuStoredProcStepOut", QStringLiteral("デバッグ・ステップアウト"), {}, &TfrmSqlStoredProc::menuStoredProcStepOutClick);
     menuStoredProc->addSeparator();
     menuStoredProcArgListPrev = add("menuStoredProcArgListPrev", QStringLiteral("前のオバーロードされた引数リスト"), {},
         &TfrmSqlStoredProc::menuStoredProcArgListPrevClick);
@@ -239,6 +242,9 @@ void TfrmSqlStoredProc::CreateToolbarAndMenu(QWidget *pToolbar)
     wire(btOrientation, &TfrmSqlStoredProc::menuStoredChangeOrientationClick);
     wire(btArgListPrev, &TfrmSqlStoredProc::menuStoredProcArgListPrevClick);
     wire(btArgListNext, &TfrmSqlStoredProc::menuStoredProcArgListNextClick);
+    wire(btStepIn, &TfrmSqlStoredProc::menuStoredProcStepInClick);
+    wire(btStepOver, &TfrmSqlStoredProc::menuStoredProcStepOverClick);
+    wire(btStepOut, &TfrmSqlStoredProc::menuStoredProcStepOutClick);
     for (QToolButton *pStep : { btStepIn, btStepOver, btStepOut })
         pStep->setEnabled(false);
 }
@@ -270,6 +276,7 @@ void TfrmSqlStoredProc::CreatePages()
     pcMain->addTab(tsResult, QStringLiteral("結果セット"));
 
     CreateSourcePage();
+    CreateDebugParts();
     connect(pcMain, &QTabWidget::currentChanged, this, [this] { GuardHandler([this] { pageMainChange(); }); });
 }
 
@@ -539,7 +546,11 @@ void TfrmSqlStoredProc::menuStoredProcRunClick()
         return;
     ConfirmProductionDatabase();
     ParamValidate();
-    if (!m_Connection->InTransaction() && GlobalOption().DBAutoTransactionProcedure) {
+    if (m_PLSQLDebug)
+        SetDebuggerCommand(pdcRun);
+    // While a run is under way its connection is not free for a
+    // transaction, and the run command only answers a stop.
+    if (!m_bBusySql && !m_Connection->InTransaction() && GlobalOption().DBAutoTransactionProcedure) {
         const QString sDatabase = m_Connection->DatabaseName();
         ShellServices().MainWindow().BeginTrans(sDatabase);
         const QString sText = QStringLiteral("トランザクションを開始しました - [%1]").arg(sDatabase);
@@ -554,6 +565,8 @@ void TfrmSqlStoredProc::menuStoredProcRunQueryClick()
     if (!m_Connection || m_Connection->IsReadOnly())
         return;
     ConfirmProductionDatabase();
+    if (m_PLSQLDebug)
+        SetDebuggerCommand(pdcRun);
     RunProcedure(true);
 }
 
@@ -565,10 +578,19 @@ void TfrmSqlStoredProc::RunProcedure(bool bQuery)
         AppMessageBox(kSourceModified, MB_OK | MB_ICONWARNING);
         return;
     }
+    const bool bDebug = ckDebug->isEnabled() && ckDebug->isChecked();
+    // The engine of the last run is freed only after its thread: a new one
+    // must not start beside it.
+    if (bDebug && m_PLSQLDebug && m_PLSQLDebug->DebugThread()) {
+        AppMessageBox(QStringLiteral("前回のデバッグの終了処理中です。"), MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (m_Connection->ConnectionProvider()->InternalDBProviderType() == iptPostgreSQL) {
         if (auto *pPg = dynamic_cast<TDBVendorOp_PostgreSQL *>(m_Connection->VendorOp()))
             pPg->SetStatementTimeout(*m_Connection, GlobalOption().SqlTimeout);
     }
+    if (bDebug)
+        DebugCompile();
 
     memoSource->setReadOnly(true);
     SetCommandState(TStoredProcCommandState::Busy(bQuery));
@@ -579,6 +601,8 @@ void TfrmSqlStoredProc::RunProcedure(bool bQuery)
     txRowCount->clear();
     txRowCount->setStyleSheet(QString());
     txRowCount->setToolTip(QString());
+    if (bDebug && !StartDebuggerEngine())
+        return;
 
     auto *pThread = new TSqlStoredProcThread; // frees itself when its run ends
     pThread->SetConnection(m_Connection);
@@ -592,15 +616,33 @@ void TfrmSqlStoredProc::RunProcedure(bool bQuery)
         });
     pThread->start();
     m_bBusySql = true;
+    if (bDebug)
+        m_PLSQLDebug->StartDebugger();
 }
 
 void TfrmSqlStoredProc::StoredProcComplateEvent(
     QObject *, TSqlStoredProcThread &, TDataSet *DataSet, const QString &sErrorMessage)
 {
+    RunCompleted(DataSet, sErrorMessage);
+}
+
+void TfrmSqlStoredProc::RunCompleted(TDataSet *DataSet, const QString &sErrorMessage)
+{
     m_bBusySql = false;
     memoSource->setReadOnly(m_Connection->IsReadOnly());
     SetCommandState(TStoredProcCommandState::Idle(m_Connection->IsReadOnly()));
     txElapsed->setText(StoredProcElapsedText(GetTickCount() - m_nStartTickCount));
+    // The sources are read through the window's own connection again.
+    SetDebugConnection(nullptr);
+    if (m_PLSQLDebug) {
+        try {
+            m_PLSQLDebug->DebugOff();
+        } catch (const std::exception &e) {
+            m_Connection->Logger().WriteError(QStringLiteral("PL/SQL debug off : ") + ExceptionMessage(e));
+        }
+        tmDebuggerDisposeTimer->start();
+    }
+    ShowVarList(false);
     if (m_bCloseAfterRun) {
         close();
         return;
@@ -658,6 +700,10 @@ void TfrmSqlStoredProc::CloseResultSet()
 
 void TfrmSqlStoredProc::menuStoredProcRunCancelClick()
 {
+    if (m_PLSQLDebug && m_PLSQLDebug->IsOnBreak()) {
+        SetDebuggerCommand(pdcAbort);
+        return;
+    }
     if (m_Connection && sprTarget && m_Connection->IsBusySql())
         m_Connection->ConnectionProvider()->CancelStoredProc(*sprTarget);
 }
@@ -680,6 +726,7 @@ void TfrmSqlStoredProc::menuStoredProcClick()
     menuStoredProcRun->setEnabled(!bReadOnly);
     menuStoredProcRunQuery->setEnabled(!bReadOnly);
     menuStoredProcRunCancel->setEnabled(m_Connection && m_Connection->IsBusySql());
+    UpdateDebugCommands();
     menuStoredProcArgListPrev->setEnabled(!m_bBusySql && m_nSPParamListIdx > 0);
     menuStoredProcArgListNext->setEnabled(!m_bBusySql && m_nSPParamListIdx < OverloadCount() - 1);
     menuStoredProcApplySource->setEnabled(memoSource->isModified() && !bReadOnly);

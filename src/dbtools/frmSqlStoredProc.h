@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbtools/PLSQLDebug.h"
 #include "dbtools/ProcedureInfo.h"
 #include "dbtools/StoredProcParams.h"
 #include "editor/ConnectionFunctionHint.h"
@@ -14,12 +15,14 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QSplitter;
+class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -132,6 +135,40 @@ public:
     // window's connection is busy running the procedure); null otherwise.
     void SetDebugConnection(TKqExConnection *pConnection) { m_DebugConnection = pConnection; }
 
+    // ---- PL/SQL debugging (frmSqlStoredProcDebug.cpp)
+
+    TPLSQLDebug *PLSQLDebug() const { return m_PLSQLDebug.get(); }
+    TPlsqlDebugContinue NextDebuggerCommand() const { return m_nNextDebuggerCommand; }
+    const QStringList &LastBreakVarValues() const { return m_ssLastBreakVarValues; }
+    // The engine's handlers: a stop, and setting the breakpoints anew.
+    void PLSQLBreakEvent(TPLSQLDebug &PLSQLDebug, TPlsqlReason Reason, TPlsqlDebugContinue &Continue);
+    void PLSQLSettingBreakpointEvent(TPLSQLDebug &PLSQLDebug);
+    // Appends the names and types of the variables visible at nCurretPos.
+    void parsePlsqlVars(const QString &sSql, int nStart, int nEnd, int nCurretPos, QStringList &ssVarList,
+        QStringList &ssVarTypes);
+    void ShowVarList(bool bShow);
+    // The variable list's lines as "name=value".
+    QStringList VarListLines() const;
+    // The row's value differs from the previous stop's (drawn bold in
+    // orange-red).
+    bool VarListRowChanged(int nRow) const;
+    // Assigns the row's edited value in the target.
+    void vleVarListValidate(int nRow);
+    void memoSourceGutterClick(int nLine);
+    // Whether a line shows the gutter mark 1 to 4.
+    bool memoSourceTGutterObjects1CheckLine(int nLine) const { return GutterMarkOfLine(nLine) == 1; }
+    bool memoSourceTGutterObjects2CheckLine(int nLine) const { return GutterMarkOfLine(nLine) == 2; }
+    bool memoSourceTGutterObjects3CheckLine(int nLine) const { return GutterMarkOfLine(nLine) == 3; }
+    bool memoSourceTGutterObjects4CheckLine(int nLine) const { return GutterMarkOfLine(nLine) == 4; }
+    int GutterMarkOfLine(int nLine) const;
+    // The editor line (from 0) is where the target stopped.
+    bool IsStopLine(int nLine) const;
+    void ckPLSQLDebugClick();
+    void tmDebuggerDisposeTimerTimer();
+    void menuStoredProcStepInClick();
+    void menuStoredProcStepOverClick();
+    void menuStoredProcStepOutClick();
+
     // ---- Edit menu (frmSqlStoredProcEdit.cpp)
 
     void menuEditClick();
@@ -196,6 +233,9 @@ public:
     TDataSource *dsErrorList = nullptr;
     QToolButton *btResultSetClose = nullptr;
     QTimer *Timer_PeriodSqlAssist = nullptr;
+    QSplitter *splVarList = nullptr;
+    QTableWidget *vleVarList = nullptr;
+    QTimer *tmDebuggerDisposeTimer = nullptr;
     // The export's save dialog (a test may put a scripted one in its place).
     TSaveTextFileDialog *ExportSaveDialog = nullptr;
     // Menu.
@@ -263,6 +303,16 @@ private:
     // Puts a text with its line marks into the editor, unmodified.
     void SetEditorSource(const QStringList &ssLines, const QList<int> &Marks);
     void SetApplyEnabled(bool bEnabled);
+    // The end of a run, with its result set or its error.
+    void RunCompleted(TDataSet *DataSet, const QString &sErrorMessage);
+    // The debug run's parts of the run start.
+    void DebugCompile();
+    bool StartDebuggerEngine();
+    void CreateDebugParts();
+    // Shows the gutter marks of every line anew.
+    void UpdateGutterMarks();
+    void SetDebuggerCommand(TPlsqlDebugContinue Command);
+    void UpdateDebugCommands();
     void memoSourceChange();
     // Changes the selected lines, or else the caret line, which moves the
     // caret by the shift its old text gives (none: the line stays selected).
@@ -299,6 +349,13 @@ private:
     std::unique_ptr<TDataSet> m_ErrorListDataSet;
     // The editor's text is being replaced: no change event.
     bool m_bSettingSource = false;
+    std::unique_ptr<TPLSQLDebug> m_PLSQLDebug;
+    TPlsqlDebugContinue m_nNextDebuggerCommand = pdcSleep;
+    QStringList m_ssLastBreakVarValues;
+    // The wait at a stop; the user's answers end it.
+    QEventLoop *m_pStopLoop = nullptr;
+    // The variable list is being filled: no validation.
+    bool m_bFillingVarList = false;
 };
 
 // Registers the database-tool windows with the main window.

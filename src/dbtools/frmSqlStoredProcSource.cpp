@@ -243,6 +243,7 @@ void TfrmSqlStoredProc::SetEditorSource(const QStringList &ssLines, const QList<
     memoSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     memoSource->setModified(false);
     SetApplyEnabled(false);
+    UpdateGutterMarks();
 }
 
 void TfrmSqlStoredProc::SetApplyEnabled(bool bEnabled)
