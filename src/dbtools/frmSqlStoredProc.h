@@ -140,6 +140,8 @@ public:
     TPLSQLDebug *PLSQLDebug() const { return m_PLSQLDebug.get(); }
     TPlsqlDebugContinue NextDebuggerCommand() const { return m_nNextDebuggerCommand; }
     const QStringList &LastBreakVarValues() const { return m_ssLastBreakVarValues; }
+    // The window waits at a stop for the user's answer.
+    bool AtStop() const { return m_pStopLoop != nullptr; }
     // The engine's handlers: a stop, and setting the breakpoints anew.
     void PLSQLBreakEvent(TPLSQLDebug &PLSQLDebug, TPlsqlReason Reason, TPlsqlDebugContinue &Continue);
     void PLSQLSettingBreakpointEvent(TPLSQLDebug &PLSQLDebug);
