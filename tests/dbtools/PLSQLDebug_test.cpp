@@ -186,6 +186,20 @@ protected:
 
 } // namespace
 
+// The debug session logs in with the target's whole definition, which the
+// log never shows.
+TEST_F(PLSQLDebugTest, TheDebugSessionCopiesTheDefinitionWithoutLoggingIt)
+{
+    Conn().SetConnectionString(Conn().ConnectionString() + QStringLiteral(";User_Name=scott;Password=secret9"));
+    TPLSQLDebug &engine = Engine();
+    ASSERT_TRUE(engine.DebugConnection());
+    EXPECT_EQ(engine.DebugConnection()->ConnectionString(), Conn().ConnectionString());
+    EXPECT_TRUE(engine.DebugConnection()->Connected());
+    EXPECT_EQ(engine.DebugConnection()->VendorOp(), Conn().VendorOp());
+    engine.Finalize();
+    EXPECT_FALSE(m_Fake->LogLines().join(u' ').contains(QLatin1String("secret9")));
+}
+
 // Every operation sends its block as written, one command each, with its
 // binds by name, type, size, direction and value.
 TEST_F(PLSQLDebugTest, EachOperationSendsItsBlockAndBinds)

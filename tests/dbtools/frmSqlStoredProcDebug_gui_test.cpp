@@ -378,3 +378,64 @@ TEST_F(StoredProcDebug, GutterClicksToggleBreakpoints)
     window.memoSourceGutterClick(3);
     EXPECT_EQ(window.LineMark(3), 0);
 }
+
+// A debug run while the last run's engine still drains its session is
+// refused before the window turns busy; once the thread has ended the
+// timer frees the engine and debugging works again.
+TEST_F(StoredProcDebug, ADebugRunWaitsForTheLastEnginesThread)
+{
+    m_Vendor.Sources = { { QStringLiteral("SCOTT.P/PROCEDURE"), kProcedure } };
+    TfrmSqlStoredProc &window = OpenOracle(QStringLiteral("SCOTT.P"));
+    window.ckDebug->setChecked(true);
+    Stops({ Stop("P", 5) });
+    Server().HoldStoredProc();
+    TStopAnswers answers(window, { [&] {
+        // The session's next wait after the program hangs.
+        Server().HoldStatements(QStringLiteral("dbms_debug.synchronize"));
+        window.btRun->click();
+    } });
+    window.btRun->click();
+    ASSERT_TRUE(WaitFor([&] { return answers.Done() == 1 && !window.AtStop(); }));
+    Server().ReleaseStoredProc();
+    ASSERT_TRUE(WaitFor([&] { return !window.BusySql(); }));
+    ASSERT_TRUE(window.PLSQLDebug() && window.PLSQLDebug()->DebugThread());
+
+    Server().ClearStatements();
+    window.btRun->click();
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList({ "前回のデバッグの終了処理中です。" }));
+    EXPECT_FALSE(window.BusySql());
+    EXPECT_TRUE(window.btRun->isEnabled());
+    EXPECT_TRUE(Server().Statements().empty());
+
+    Server().ReleaseStatements();
+    EXPECT_TRUE(WaitFor([&] { return !window.PLSQLDebug(); }));
+    Server().ClearStatements();
+    Stops({ Stop("P", 5) });
+    DebugRun(window, { [&] { window.btStepIn->click(); } });
+    EXPECT_EQ(ContinueFlags().mid(0, 2), QList<int>({ 2050, 2062 }));
+}
+
+// An edited value is assigned in the target at once; a refused one gives
+// the window's message with the server's reason.
+TEST_F(StoredProcDebug, EditedValuesAreAssigned)
+{
+    m_Vendor.Sources = { { QStringLiteral("SCOTT.P/PROCEDURE"), kProcedure } };
+    TfrmSqlStoredProc &window = OpenOracle(QStringLiteral("SCOTT.P"));
+    Stops({ Stop("P", 5) });
+    Values({ "x", "1", "abc" });
+    DebugRun(window, { [&] {
+        window.vleVarList->item(1, 1)->setText(QStringLiteral("5"));
+        Server().AnswerExecute(QStringLiteral("set_value"), 0, { { QStringLiteral("result"), 5 } }, true);
+        window.vleVarList->item(2, 1)->setText(QStringLiteral("'d'"));
+        window.btRun->click();
+    } });
+    QStringList assignments;
+    for (const TFakeStatement &statement : Server().Statements()) {
+        if (statement.sSql.contains(QLatin1String("set_value")))
+            assignments << statement.Params[2].Value.toString();
+    }
+    EXPECT_EQ(assignments, QStringList({ "v_count := 5;", "v_name := 'd';" }));
+    EXPECT_EQ(m_Fake.MessageTexts(),
+        QStringList({ "値を設定できません(間違った値・入力パラメータの値を変更しようとした等)。\r\r  詳細:指定した値を設定できません。" }));
+    EXPECT_EQ(window.LastBreakVarValues(), QStringList({ "a='x'", "v_count=5", "v_name='d'" }));
+}

@@ -244,6 +244,21 @@ bool TFakeVendorServer::StoredProcWaiting() const
     return m_nWaitingAtHold > 0;
 }
 
+void TFakeVendorServer::HoldStatements(const QString &sPart)
+{
+    const std::lock_guard lock(m_Mutex);
+    m_sHeldStatements = sPart;
+}
+
+void TFakeVendorServer::ReleaseStatements()
+{
+    {
+        const std::lock_guard lock(m_Mutex);
+        m_sHeldStatements.clear();
+    }
+    m_HoldReleased.notify_all();
+}
+
 void TFakeVendorServer::WaitAtStoredProcHold()
 {
     std::unique_lock lock(m_Mutex);
@@ -311,7 +326,12 @@ std::unique_ptr<TDataSet> TFakeVendorServer::RunQuery(const QString &sSql, const
 std::int32_t TFakeVendorServer::RunExecute(const QString &sSql, TKqExParameters *Params)
 {
     TRule rule;
-    if (!Receive(TFakeStatement::skExecute, sSql, Params, rule))
+    const bool bRule = Receive(TFakeStatement::skExecute, sSql, Params, rule);
+    {
+        std::unique_lock lock(m_Mutex);
+        m_HoldReleased.wait(lock, [&] { return m_sHeldStatements.isEmpty() || !sSql.contains(m_sHeldStatements); });
+    }
+    if (!bRule)
         return 0;
     if (rule.bFail)
         throw EVelqError(rule.sMessage);

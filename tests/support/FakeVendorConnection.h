@@ -92,6 +92,10 @@ public:
     bool StoredProcWaiting() const;
     // Counts the provider's CancelStoredProc calls. Any thread.
     std::atomic<int> nCancelStoredProc { 0 };
+    // Statements that contain sPart are received, then wait until
+    // ReleaseStatements (outside the server's lock, so others go on).
+    void HoldStatements(const QString &sPart);
+    void ReleaseStatements();
     // Used by the fake provider: waits while the hold is on.
     void WaitAtStoredProcHold();
 
@@ -150,6 +154,7 @@ private:
     std::condition_variable m_HoldReleased;
     bool m_bHoldStoredProc = false;
     int m_nWaitingAtHold = 0;
+    QString m_sHeldStatements;
     std::vector<TRule> m_lstRules;
     std::vector<TFakeStatement> m_lstStatements;
 };
