@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <mutex>
@@ -258,6 +259,15 @@ TEST_F(StoredProcDebug, CommandsAnswerTheStop)
     }
     for (QAction *pAction : { window.menuStoredProcStepIn, window.menuStoredProcStepOver })
         EXPECT_FALSE(pAction->isEnabled());
+    // The keys of the step entries, from the editor at the stop.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const auto &[nKey, nFlags] : { std::pair { Qt::Key_F7, 2062 }, std::pair { Qt::Key_F8, 2082 } }) {
+        Server().ClearStatements();
+        Stops({ Stop("P", 5) });
+        DebugRun(window, { [&window, nKey] { QTest::keyClick(window.memoSource, nKey); } });
+        EXPECT_EQ(ContinueFlags().mid(0, 2), QList<int>({ 2050, nFlags })) << nFlags;
+    }
 
     window.ckDebug->setChecked(false);
     Server().HoldStoredProc();
