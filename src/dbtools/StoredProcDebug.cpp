@@ -43,7 +43,20 @@ bool IsPlsqlUnquotedType(const QString &sType)
         "BINARY_DOUBLE,BINARY_FLOAT,BINARY_INTEGER,DEC,DECIMAL,DOUBLE PRECISION,FLOAT,INT,INTEGER,NATURAL,NATURALN,"
         "NUMBER,NUMERIC,PLS_INTEGER,POSITIVE,POSITIVEN,REAL,SIGNTYPE,SMALLINT,BOOLEAN")
                                          .split(u',');
-    return types.contains(sType.toUpper());
+    // An argument's type text begins with its mode and may end in its
+    // default; neither is part of the type.
+    QStringList words = sType.toUpper().simplified().split(u' ', Qt::SkipEmptyParts);
+    while (!words.isEmpty()
+        && (words.front() == QLatin1String("IN") || words.front() == QLatin1String("OUT")
+            || words.front() == QLatin1String("NOCOPY")))
+        words.removeFirst();
+    QString sBare = words.join(u' ');
+    for (const QString &sDefault : { QStringLiteral(":="), QStringLiteral(" DEFAULT ") }) {
+        const qsizetype nAt = (sBare + u' ').indexOf(sDefault);
+        if (nAt >= 0)
+            sBare = sBare.left(nAt).trimmed();
+    }
+    return types.contains(sBare);
 }
 
 int PlsqlGutterMark(int nLineMark, bool bStopLine, bool bDebugOn)

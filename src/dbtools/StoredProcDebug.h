@@ -19,7 +19,8 @@ QString DebugCompileStatement(const QString &sObjectType, const QString &sQuoted
 // and the blanks after it dropped.
 QString PlsqlVarListType(const QString &sVariableType);
 // The type's values are read without quotes: a numeric or BOOLEAN type
-// written without a length (any letter case).
+// written without a length (any letter case); an argument's mode and
+// default around it are left out.
 bool IsPlsqlUnquotedType(const QString &sType);
 
 // The one gutter mark a line shows (0 none, 1 the stop line without a valid

@@ -47,7 +47,7 @@ private:
 };
 
 const QString kProcedure = QStringLiteral(
-    "procedure P(a in varchar2) is\n  v_count NUMBER;\n  v_name VARCHAR2(20);\nbegin\n  v_count := 1;\nend;");
+    "procedure P(a in varchar2, n in number) is\n  v_count NUMBER;\n  v_name VARCHAR2(20);\nbegin\n  v_count := 1;\nend;");
 
 // Runs the next answer of the list each time the window waits at a stop.
 class TStopAnswers
@@ -162,7 +162,8 @@ TEST(StoredProcDebugRules, TypesMarksAndCompileStatements)
 {
     const std::vector<std::pair<const char *, bool>> types = { { "NUMBER", true }, { "number", true },
         { "NUMBER(10)", false }, { "VARCHAR2(20)", false }, { "BOOLEAN", true }, { "DOUBLE PRECISION", true },
-        { "", false } };
+        { "", false }, { "in number", true }, { "IN OUT NOCOPY integer default 0", true }, { "out number:=1", true },
+        { "in varchar2", false } };
     for (const auto &[pType, bUnquoted] : types)
         EXPECT_EQ(IsPlsqlUnquotedType(QLatin1String(pType)), bUnquoted) << pType;
     EXPECT_EQ(PlsqlVarListType(QStringLiteral("<Argument> in number")), QStringLiteral("in number"));
@@ -198,7 +199,7 @@ TEST_F(StoredProcDebug, AStopShowsTheLineAndTheVariables)
     window.ckDebug->setChecked(true);
     window.memoSourceGutterClick(3);
     Stops({ Stop("P", 5), Stop("P", 5, 11) });
-    Values({ "x", "1", "abc", "x", "2", "abc" });
+    Values({ "x", "7", "1", "abc", "x", "7", "2", "abc" });
 
     std::vector<std::function<void()>> answers;
     answers.push_back([&] {
@@ -206,8 +207,8 @@ TEST_F(StoredProcDebug, AStopShowsTheLineAndTheVariables)
         EXPECT_EQ(window.memoSource->Row(), 4);
         EXPECT_TRUE(window.vleVarList->isVisible());
         EXPECT_TRUE(window.btStepIn->isEnabled());
-        EXPECT_EQ(window.VarListLines(), QStringList({ "a='x'", "v_count=1", "v_name='abc'" }));
-        EXPECT_TRUE(window.VarListRowChanged(1));
+        EXPECT_EQ(window.VarListLines(), QStringList({ "a='x'", "n=7", "v_count=1", "v_name='abc'" }));
+        EXPECT_TRUE(window.VarListRowChanged(2));
         EXPECT_EQ(window.GutterMarkOfLine(4), 1);
         EXPECT_EQ(window.GutterMarkOfLine(3), 2);
         const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
@@ -216,11 +217,11 @@ TEST_F(StoredProcDebug, AStopShowsTheLineAndTheVariables)
         window.menuStoredProcStepOver->trigger();
     });
     answers.push_back([&] {
-        EXPECT_EQ(window.VarListLines(), QStringList({ "a='x'", "v_count=2", "v_name='abc'" }));
+        EXPECT_EQ(window.VarListLines(), QStringList({ "a='x'", "n=7", "v_count=2", "v_name='abc'" }));
         EXPECT_FALSE(window.VarListRowChanged(0));
-        EXPECT_TRUE(window.VarListRowChanged(1));
-        EXPECT_TRUE(window.vleVarList->item(1, 1)->font().bold());
-        EXPECT_EQ(window.vleVarList->item(1, 1)->foreground().color(), QColor(0xFF, 0x28, 0x00));
+        EXPECT_TRUE(window.VarListRowChanged(2));
+        EXPECT_TRUE(window.vleVarList->item(2, 1)->font().bold());
+        EXPECT_EQ(window.vleVarList->item(2, 1)->foreground().color(), QColor(0xFF, 0x28, 0x00));
         EXPECT_FALSE(window.vleVarList->item(0, 1)->font().bold());
         EXPECT_EQ(m_Fake.MessageTexts().value(0), QStringLiteral("デバッグ実行中に例外が発生ました。"));
         window.btRun->click();
@@ -432,11 +433,11 @@ TEST_F(StoredProcDebug, EditedValuesAreAssigned)
     m_Vendor.Sources = { { QStringLiteral("SCOTT.P/PROCEDURE"), kProcedure } };
     TfrmSqlStoredProc &window = OpenOracle(QStringLiteral("SCOTT.P"));
     Stops({ Stop("P", 5) });
-    Values({ "x", "1", "abc" });
+    Values({ "x", "7", "1", "abc" });
     DebugRun(window, { [&] {
-        window.vleVarList->item(1, 1)->setText(QStringLiteral("5"));
+        window.vleVarList->item(2, 1)->setText(QStringLiteral("5"));
         Server().AnswerExecute(QStringLiteral("set_value"), 0, { { QStringLiteral("result"), 5 } }, true);
-        window.vleVarList->item(2, 1)->setText(QStringLiteral("'d'"));
+        window.vleVarList->item(3, 1)->setText(QStringLiteral("'d'"));
         window.btRun->click();
     } });
     QStringList assignments;
@@ -447,5 +448,5 @@ TEST_F(StoredProcDebug, EditedValuesAreAssigned)
     EXPECT_EQ(assignments, QStringList({ "v_count := 5;", "v_name := 'd';" }));
     EXPECT_EQ(m_Fake.MessageTexts(),
         QStringList({ "値を設定できません(間違った値・入力パラメータの値を変更しようとした等)。\r\r  詳細:指定した値を設定できません。" }));
-    EXPECT_EQ(window.LastBreakVarValues(), QStringList({ "a='x'", "v_count=5", "v_name='d'" }));
+    EXPECT_EQ(window.LastBreakVarValues(), QStringList({ "a='x'", "n=7", "v_count=5", "v_name='d'" }));
 }
