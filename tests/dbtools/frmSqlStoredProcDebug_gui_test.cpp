@@ -407,6 +407,8 @@ TEST_F(StoredProcDebug, ADebugRunWaitsForTheLastEnginesThread)
     } });
     window.btRun->click();
     ASSERT_TRUE(WaitFor([&] { return answers.Done() == 1 && !window.AtStop(); }));
+    // The run ends once the thread waits in its drain, debug mode still on.
+    ASSERT_TRUE(WaitFor([&] { return SqlsWith("dbms_debug.synchronize").size() == 2; }));
     Server().ReleaseStoredProc();
     ASSERT_TRUE(WaitFor([&] { return !window.BusySql(); }));
     ASSERT_TRUE(window.PLSQLDebug() && window.PLSQLDebug()->DebugThread());
