@@ -113,6 +113,42 @@ TEST_F(SchemaComparerLive, PostgreSQLDifferencesInWalkOrder)
         QStringList { QStringLiteral("スキーマ %1 と スキーマ  %1 のテーブル構成は同一です。").arg(b) });
 }
 
+// Two MariaDB databases of one server: a table each side alone, a type, a
+// key and a missing index.
+TEST_F(SchemaComparerLive, MariaDBDatabasesCompare)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    Connect(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my));
+    const QString a = QStringLiteral("cmp_a_") + Suffix();
+    const QString b = QStringLiteral("cmp_b_") + Suffix();
+    for (const QString &s : { a, b }) {
+        CleanUp(QStringLiteral("drop database if exists ") + s);
+        m_Connection->ExecuteSQL(QStringLiteral("create database ") + s);
+    }
+    for (const QString &sSql : {
+             QStringLiteral("create table %1.only_a (id int)"),
+             QStringLiteral("create table %2.only_b (id int)"),
+             QStringLiteral("create table %1.t (id int not null primary key, v int, w varchar(10))"),
+             QStringLiteral("create table %2.t (id int not null, v bigint, w varchar(10), primary key (id, w))"),
+             QStringLiteral("create index ix_v on %1.t (v)"),
+             QStringLiteral("create table %1.same (id int)"),
+             QStringLiteral("create table %2.same (id int)"),
+         })
+        m_Connection->ExecuteSQL(QString(sSql).replace(QStringLiteral("%1"), a).replace(QStringLiteral("%2"), b));
+
+    EXPECT_EQ(Compare({ m_Connection.get(), QStringLiteral("my"), a }, { m_Connection.get(), QStringLiteral("my"), b })
+                  .join(u'\n')
+                  .toStdString(),
+        QStringLiteral("スキーマ my.%2 にテーブル only_a が見つかりません。\n"
+                       "スキーマ my.%1 にテーブル only_b が見つかりません。\n"
+                       "テーブル my.%1.t とテーブル my.%2.t で v のデータ型が異なります。[int(11)], [bigint(20)]\n"
+                       "テーブル my.%1.t とテーブル my.%2.t で 主キーが異なります。[id], [id,w]\n"
+                       "テーブル my.%2.t にインデックス ix_v が見つかりません。\n"
+                       "テーブル t, インデックス PRIMARY でカラムに違いがあります [id], [id,w]")
+            .arg(a, b)
+            .toStdString());
+}
+
 // Two Firebird files: databases without schemas name their side's default.
 TEST_F(SchemaComparerLive, FirebirdFilesNameTheirDefaultSchema)
 {
