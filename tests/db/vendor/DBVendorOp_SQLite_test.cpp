@@ -72,6 +72,30 @@ TEST_F(SQLiteVendorTest, GeneratedColumnsAreMarkedWithTheirExpression)
     EXPECT_EQ(d->VirtualColumnDef(), QStringLiteral("(A || ',' || \"B,X\")"));
 }
 
+// The column list carries the key's columns in key order, whether the key
+// is the rowid alias, a column's own clause or a table constraint.
+TEST_F(SQLiteVendorTest, ColumnListsCarryTheTablesKey)
+{
+    const struct
+    {
+        const char *pszCreate;
+        const char *pszKey;
+    } cases[] = {
+        { "create table k1 (emp_id INTEGER PRIMARY KEY, name text)", "emp_id" },
+        { "create table k2 (code text primary key, name text)", "code" },
+        { "create table k3 (a int, \"B\" int, c int, primary key (\"B\", a))", "B,a" },
+        { "create table k4 (a int, b int)", "" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszCreate);
+        Conn().ExecuteSQL(QString::fromUtf8(c.pszCreate));
+        const QString sTable = QString::fromUtf8(c.pszCreate).section(u' ', 2, 2);
+        Conn().ClearTableListCache();
+        EXPECT_EQ(Conn().CreateTableColumnDetailList(sTable)->PrimaryKeys(), QString::fromUtf8(c.pszKey));
+        EXPECT_EQ(Conn().GetTablePrimaryKey(sTable), QString::fromUtf8(c.pszKey));
+    }
+}
+
 TEST_F(SQLiteVendorTest, ForeignKeysAreNamedPerTableAndTakeTheParentKeyWhenUnnamed)
 {
     Run({ "create table p (x int, y int, primary key (x, y))", "create table q (k int primary key)",

@@ -3,9 +3,13 @@
 #include "mcp/service/ui/frmSqlExMcp.h"
 
 #include "core/MessageBoxFlags.h"
+#include "db/connection/ColumnList.h"
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/KqBusyReservation.h"
+#include "db/connection/TableList.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
+#include "db/vendor/DBVendorOp_Redshift.h"
 #include "editor/frmSqlQuery.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/editor/frmER.h"
@@ -17,6 +21,7 @@
 #include "shell/ShellFixture.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSqlEx.h"
+#include "support/FakeVendorConnection.h"
 #include "support/TestData.h"
 #include "support/TestServers.h"
 #include "table/ui/frmSqlTable.h"
@@ -27,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -219,6 +226,7 @@ TEST_F(frmSqlExMcpTest, HandlersAnswerOrRefuseByTheWindowsAndConnections)
     const auto columnItems = columns.Result[QStringLiteral("items")].Items();
     ASSERT_FALSE(columnItems.empty()) << qPrintable(columns.sError);
     EXPECT_EQ(columnItems.front()[QStringLiteral("name")].ToString(), QStringLiteral("emp_id"));
+    EXPECT_TRUE(columnItems.front()[QStringLiteral("isPrimaryKey")].ToBool());
     const TAnswer keys
         = Call(QStringLiteral("listForeignKeys"), Params({ { "connection", kSample }, { "table", QStringLiteral("employee") } }));
     // employee -> department, and project -> employee.
@@ -323,6 +331,125 @@ TEST_F(frmSqlExMcpTest, KeysAndExplainOnPostgreSQL)
     EXPECT_TRUE(connection.InTransaction());
     EXPECT_NO_THROW(connection.ExecuteSQL(QStringLiteral("SELECT 1")));
     window.RollbackTrans(kPg);
+}
+
+// Connections of the fake server: plans under a savepoint on the PostgreSQL
+// and Redshift operations in a transaction, the key text of a column list,
+// a busy connection and a request made during a handler's own wait.
+TEST_F(frmSqlExMcpTest, FakeConnectionsSavepointsKeysAndBusyRefusals)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    const char *const names[] = { "FakePg", "FakeRs", "FakeKey" };
+    // Registered before the window builds its tree.
+    SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Sample\\");
+    for (const char *pszName : names)
+        WriteDataSource(QString::fromLatin1(pszName), QStringLiteral("__ConnectionType=Internal;ProviderName=Fake"));
+    TfrmSqlEx &window = Start(pg);
+    TFakeVendorConnection fake(nullptr, QStringLiteral("__ConnectionType=Internal;ProviderName=Fake"), false);
+    TFakeVendorServer &server = fake.Server();
+    TDBVendorOp_PostgreSQL postgres;
+    TDBVendorOp_Redshift redshift;
+    TDBVendorOp plain;
+    const TVendorOpChooser previous = TKqExConnection::SetVendorOpChooser([&](TKqExConnection &Connection) {
+        const QString sName = Connection.DatabaseName();
+        return sName == QLatin1String("FakePg") ? static_cast<TDBVendorOp *>(&postgres)
+            : sName == QLatin1String("FakeRs")  ? static_cast<TDBVendorOp *>(&redshift)
+                                                : &plain;
+    });
+    const auto restore = qScopeGuard([&previous] { TKqExConnection::SetVendorOpChooser(previous); });
+    for (const char *pszName : names) {
+        ASSERT_TRUE(window.OpenDatabase(QString::fromLatin1(pszName), false, false))
+            << pszName << qPrintable(m_Fake.MessageTexts().join(u'|'));
+    }
+
+    const QRegularExpression savepoint(QStringLiteral("^(SAVEPOINT|ROLLBACK TO SAVEPOINT|RELEASE SAVEPOINT) (.*)$"));
+    const QRegularExpression name(QStringLiteral("^Velq_SP_[0-9A-F]{16,}$"));
+    const struct
+    {
+        const char *pszConnection;
+        bool bTransaction;
+        bool bPlanFails;
+        const char *pszEnd; // the closing savepoint statement; none outside a transaction
+    } cases[] = {
+        { "FakePg", true, false, "RELEASE SAVEPOINT" },
+        { "FakePg", true, true, "ROLLBACK TO SAVEPOINT" },
+        { "FakePg", false, false, nullptr },
+        { "FakeRs", true, false, "RELEASE SAVEPOINT" },
+        { "FakeRs", true, true, "ROLLBACK TO SAVEPOINT" },
+        { "FakeRs", false, true, nullptr },
+    };
+    for (const auto &c : cases) {
+        const QString sConnection = QString::fromLatin1(c.pszConnection);
+        SCOPED_TRACE(::testing::Message() << c.pszConnection << " transaction " << c.bTransaction << " fails "
+                                          << c.bPlanFails);
+        if (c.bTransaction)
+            window.BeginTrans(sConnection);
+        server.ClearStatements();
+        if (c.bPlanFails)
+            server.FailOn(QStringLiteral("explain "), QStringLiteral("relation \"nothing\" does not exist"), true);
+        else
+            server.AnswerQuery(QStringLiteral("explain "),
+                TCannedResult().Column(QStringLiteral("QUERY PLAN")).Row({ QStringLiteral("Result  (cost=0.00..0.01 rows=1 width=4)") }),
+                true);
+        const TAnswer plan = Call(QStringLiteral("getExplain"),
+            Params({ { "connection", sConnection }, { "sql", QStringLiteral("SELECT * FROM nothing") } }));
+        EXPECT_EQ(plan.sError.isEmpty(), !c.bPlanFails) << qPrintable(plan.sError);
+        QStringList ssSavepoints;
+        for (const QString &sSql : server.Sqls())
+            if (savepoint.match(sSql).hasMatch())
+                ssSavepoints << sSql;
+        if (!c.pszEnd) {
+            EXPECT_EQ(ssSavepoints, QStringList());
+        } else {
+            ASSERT_EQ(ssSavepoints.size(), 2) << qPrintable(server.Sqls().join(u'|'));
+            const QString sName = savepoint.match(ssSavepoints[0]).captured(2);
+            EXPECT_TRUE(name.match(sName).hasMatch()) << qPrintable(sName);
+            EXPECT_EQ(ssSavepoints, (QStringList { QStringLiteral("SAVEPOINT ") + sName, QLatin1String(c.pszEnd) + u' ' + sName }));
+        }
+        if (c.bTransaction)
+            window.RollbackTrans(sConnection);
+    }
+
+    // The key text's names are trimmed and matched without regard to case.
+    server.OnColumnDetailList = [](const QString &) {
+        auto list = std::make_unique<TColumnList>();
+        for (const char *pszColumn : { "a", "B", "c" })
+            list->AddColumnInfo(QString::fromLatin1(pszColumn), QStringLiteral("int"), ftInteger, QString(), 4, -1,
+                false, QString(), false, QString(), QString());
+        list->SetPrimaryKeys(QStringLiteral("A, b"));
+        return list;
+    };
+    const TAnswer columns
+        = Call(QStringLiteral("listTableColumns"), Params({ { "connection", QStringLiteral("FakeKey") }, { "table", QStringLiteral("t") } }));
+    QStringList keyColumns;
+    for (const TMcpJson &item : columns.Result[QStringLiteral("items")].Items())
+        if (item[QStringLiteral("isPrimaryKey")].ToBool())
+            keyColumns.append(item[QStringLiteral("name")].ToString());
+    EXPECT_EQ(keyColumns, (QStringList { QStringLiteral("a"), QStringLiteral("B") })) << qPrintable(columns.sError);
+
+    // A connection another run holds is refused.
+    TKqExConnection &busy = *window.GetConnection(QStringLiteral("FakeKey"));
+    {
+        const TKqBusyReservation reservation = busy.ReserveBusy();
+        EXPECT_EQ(Call(QStringLiteral("listTables"), Params({ { "connection", QStringLiteral("FakeKey") } })).sError,
+            Refusal(QStringLiteral("接続定義 \"FakeKey\" は SQL を実行中です。\r\n"
+                                   "Kq:SQL Dv-4 での実行が終わってから、もう一度実行してください。")));
+    }
+
+    // A request that arrives while a handler waits for its catalog work.
+    server.OnTableList = [](const QString &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return std::make_unique<TTableList>();
+    };
+    TAnswer nested;
+    const TAnswer first = Call(QStringLiteral("listTables"), Params({ { "connection", QStringLiteral("FakeKey") } }),
+        10000, [&] { nested = Call(QStringLiteral("getActiveWindowType"), {}, 10000, {}, 300); });
+    EXPECT_TRUE(first.sError.isEmpty()) << qPrintable(first.sError);
+    EXPECT_EQ(nested.sError,
+        Refusal(QStringLiteral("Kq:SQL Dv-4 は別の MCP 要求を処理中です。\r\n処理が終わってから、もう一度実行してください。")));
+    server.OnTableList = nullptr;
+    // The window's connections go before the fake server they reach.
+    m_Window.reset();
 }
 
 TEST_F(frmSqlExMcpTest, DiagramSourceIsReplacedAndPatchedAsOneStepEach)
