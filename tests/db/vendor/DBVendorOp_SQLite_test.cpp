@@ -91,8 +91,13 @@ TEST_F(SQLiteVendorTest, ColumnListsCarryTheTablesKey)
         Conn().ExecuteSQL(QString::fromUtf8(c.pszCreate));
         const QString sTable = QString::fromUtf8(c.pszCreate).section(u' ', 2, 2);
         Conn().ClearTableListCache();
-        EXPECT_EQ(Conn().CreateTableColumnDetailList(sTable)->PrimaryKeys(), QString::fromUtf8(c.pszKey));
-        EXPECT_EQ(Conn().GetTablePrimaryKey(sTable), QString::fromUtf8(c.pszKey));
+        // Bare, quoted as the program quotes it, and in SQLite's own schema.
+        for (const QString &sName : { sTable, Conn().SafedFullObjectName(QString(), sTable), QStringLiteral("main.") + sTable }) {
+            EXPECT_EQ(Conn().CreateTableColumnDetailList(sName)->PrimaryKeys(), QString::fromUtf8(c.pszKey)) << qPrintable(sName);
+            EXPECT_EQ(Conn().GetTablePrimaryKey(sName), QString::fromUtf8(c.pszKey)) << qPrintable(sName);
+        }
+        EXPECT_EQ(Conn().CreateTableColumnDetailList(QStringLiteral("main.") + sTable)->GetColumnInfo(0)->DataType(),
+            Conn().CreateTableColumnDetailList(sTable)->GetColumnInfo(0)->DataType());
     }
 }
 

@@ -357,6 +357,11 @@ public:
             const QString sValue = Unquoted(sLine.section(u'=', 1));
             if (sValue.isEmpty())
                 continue;
+            // SQLite calls its one database "main"; the listings leave its
+            // schema empty, so a name qualified that way means the same.
+            if (m_ProviderType == iptSQLite && sName.endsWith(QLatin1String("_SCHEMA"))
+                && sValue.compare(QLatin1String("main"), Qt::CaseInsensitive) == 0)
+                continue;
             if (sName == QLatin1String("TABLE_TYPE")) {
                 ssTypes = sValue.split(u',');
                 continue;

@@ -227,6 +227,13 @@ TEST_F(frmSqlExMcpTest, HandlersAnswerOrRefuseByTheWindowsAndConnections)
     ASSERT_FALSE(columnItems.empty()) << qPrintable(columns.sError);
     EXPECT_EQ(columnItems.front()[QStringLiteral("name")].ToString(), QStringLiteral("emp_id"));
     EXPECT_TRUE(columnItems.front()[QStringLiteral("isPrimaryKey")].ToBool());
+    // SQLite's own name of its database means the same tables.
+    const auto mainItems = Call(QStringLiteral("listTableColumns"),
+        Params({ { "connection", kSample }, { "schema", QStringLiteral("main") }, { "table", QStringLiteral("employee") } }))
+                               .Result[QStringLiteral("items")]
+                               .Items();
+    ASSERT_FALSE(mainItems.empty());
+    EXPECT_TRUE(mainItems.front()[QStringLiteral("isPrimaryKey")].ToBool());
     const TAnswer keys
         = Call(QStringLiteral("listForeignKeys"), Params({ { "connection", kSample }, { "table", QStringLiteral("employee") } }));
     // employee -> department, and project -> employee.
