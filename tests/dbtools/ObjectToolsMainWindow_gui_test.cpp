@@ -3,6 +3,7 @@
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmConnectionStatus.h"
+#include "dbtools/frmEditComment.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
@@ -16,6 +17,7 @@
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalAnswer.h"
 #include "ui/components/StringGrid.h"
+#include "ui/components/ValueListEditor.h"
 #include "ui/components/TableListPicker.h"
 
 #include <QComboBox>
@@ -293,6 +295,66 @@ TEST_F(ObjectToolsMainWindow, SchemaComparisonFromTheMenuAndTheTree)
     const QStringList ssItems = PopupAndTrigger("popmenuDBCompareSchema");
     EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBCompareSchema")));
     EXPECT_EQ(m_Window->findChildren<TfrmCompareSchema *>().size(), 1);
+}
+
+// The tree's comment items: on a table node the table and column editor,
+// whose OK shows the first line on the first node of that table that is not
+// a favourite; on a schema node the list of the schema's table comments.
+TEST_F(ObjectToolsMainWindow, CommentEditorsFromTheTreeUpdateItsNodes)
+{
+    if (!StartWithTools())
+        return;
+    const QString sSchema = NewName("cmt_", QStringLiteral("drop schema if exists %1 cascade"));
+    m_pConnection->ExecuteSQL(QStringLiteral("create schema ") + sSchema);
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1.emp (id int)").arg(sSchema));
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1.dept (id int)").arg(sSchema));
+    const QString sTable = sSchema + QStringLiteral(".emp");
+
+    // A favourite, then two nodes of the same table, as the tree can show it;
+    // at the top, where no database node refills them.
+    TDBTreeNode *pDatabase = m_Window->TreeModel().Root();
+    TDBTreeNode *pNodes[3];
+    for (int i = 0; i < 3; ++i) {
+        pNodes[i] = pDatabase->AddChild(QStringLiteral("emp"), 0,
+            std::make_unique<TSqlExItemTB>(nullptr, m_Window.get(), QStringLiteral("Db"), m_pConnection, sTable));
+        pNodes[i]->Data()->SetComment(QStringLiteral("old"));
+    }
+    dynamic_cast<TSqlExItemTB *>(pNodes[0]->Data())->SetIsFavorites(true);
+    m_Window->TreeModel().Select(pNodes[2]);
+    bool bShown = false;
+    WhenModal<TfrmEditComment>([&](TfrmEditComment &Dialog) {
+        bShown = true;
+        Dialog.txTableComment->setText(QStringLiteral("Employees\nsecond line"));
+        Dialog.btOk->click();
+    });
+    QStringList ssItems = PopupAndTrigger("popmenuDBEditTableAndColumnComment");
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBEditTableAndColumnComment"))) << ssItems.join(u' ').toStdString();
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select obj_description('%1'::regclass, 'pg_class')").arg(sTable)),
+        QStringLiteral("Employees\nsecond line"));
+    EXPECT_EQ(pNodes[0]->Data()->GetComment(), QStringLiteral("old"));
+    EXPECT_EQ(pNodes[1]->Data()->GetComment(), QStringLiteral("Employees"));
+    EXPECT_EQ(pNodes[2]->Data()->GetComment(), QStringLiteral("old"));
+
+    // The schema's list writes every table.
+    TDBTreeNode *pSchema = pDatabase->AddChild(sSchema, 0,
+        std::make_unique<TSqlExItemSC>(nullptr, m_Window.get(), QStringLiteral("Db"), m_pConnection, sSchema));
+    m_Window->TreeModel().Select(pSchema);
+    bShown = false;
+    WhenModal<TfrmEditTableComments>([&](TfrmEditTableComments &Dialog) {
+        bShown = true;
+        EXPECT_EQ(Dialog.vleTableComment->Strings(),
+            (QStringList { QStringLiteral("dept="), QStringLiteral("emp=Employees\nsecond line") }));
+        Dialog.vleTableComment->SetCells(1, 1, QStringLiteral("Departments"));
+        Dialog.btOk->click();
+    });
+    ssItems = PopupAndTrigger("popmenuDBEditTableComments");
+    EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBEditTableComments"))) << ssItems.join(u' ').toStdString();
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(m_pConnection->Query1(
+                  QStringLiteral("select obj_description('%1.dept'::regclass, 'pg_class')").arg(sSchema)),
+        QStringLiteral("Departments"));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'|').toStdString();
 }
 
 // A schema change the server refuses reaches the caller; the schema stays.
