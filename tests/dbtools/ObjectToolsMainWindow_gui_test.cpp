@@ -1,4 +1,5 @@
 #include "core/SecureRandom.h"
+#include "db/connection/DataSourceStore.h"
 #include "dbtools/ScriptedConnection.h"
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
@@ -7,6 +8,7 @@
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
+#include "settings/Settings.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
@@ -22,6 +24,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
@@ -295,6 +298,72 @@ TEST_F(ObjectToolsMainWindow, SchemaComparisonFromTheMenuAndTheTree)
     const QStringList ssItems = PopupAndTrigger("popmenuDBCompareSchema");
     EXPECT_TRUE(ssItems.contains(QStringLiteral("popmenuDBCompareSchema")));
     EXPECT_EQ(m_Window->findChildren<TfrmCompareSchema *>().size(), 1);
+}
+
+// The database lists: a registered database with its colour bar and
+// connection state, the driver manager's sources as "ODBC/" entries; a
+// database not connected refuses the comparison.
+TEST_F(ObjectToolsMainWindow, CompareListsShowColoursOdbcEntriesAndMissingConnections)
+{
+    const auto server = velqtest::FindServer(velqtest::kPostgres);
+    if (!server) {
+        if (velqtest::ServersRequired())
+            ADD_FAILURE() << "test server missing";
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("ODBCINI"))
+        GTEST_SKIP() << "no ODBC sources: ODBCINI is not set";
+    CreateSettings(DataSourcesKeyPath() + QStringLiteral("\\ODBC"))->WriteBool(QStringLiteral("EnumOdbc_User"), true);
+    WriteDataSource(QStringLiteral("Later"), QStringLiteral("__ConnectionType=Internal;__Color=$0000A000;")
+            + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), *server));
+    StartWindow({ { QStringLiteral("Db"),
+                    QStringLiteral("__Color=$000000FF;")
+                        + velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), *server) } },
+        [](TfrmSqlEx &Window) {
+            RegisterDbToolsWindows(Window);
+            Window.resize(1100, 700);
+        });
+    m_Window->TreeModel().Select(m_Window->DatabaseTree().FindItemDB(QStringLiteral("Db"))->GetTreeNode());
+    MenuItem("menuDBCompareSchema")->trigger();
+    const QList<TfrmCompareSchema *> windows = m_Window->findChildren<TfrmCompareSchema *>();
+    ASSERT_EQ(windows.size(), 1);
+    TfrmCompareSchema &compare = *windows.front();
+    QStringList ssNames;
+    for (int i = 0; i < compare.cmbDatabase1->count(); ++i)
+        ssNames << compare.cmbDatabase1->itemText(i);
+    EXPECT_TRUE(ssNames.contains(QStringLiteral("Db")) && ssNames.contains(QStringLiteral("Later"))
+        && ssNames.contains(QStringLiteral("ODBC/velq_pg")))
+        << ssNames.join(u' ').toStdString();
+
+    compare.cmbDatabase1->showPopup();
+    QApplication::processEvents();
+    QWidget *pPopup = compare.cmbDatabase1->view()->window();
+    EXPECT_TRUE(pPopup->isVisible());
+    Shot(*pPopup, "compare_schema_databases.png");
+    compare.cmbDatabase1->hidePopup();
+
+    // Either side on a database not connected: its own message, no lines.
+    const struct
+    {
+        const char *pszSide1;
+        const char *pszSide2;
+        const char *pszMessage;
+    } cases[] = {
+        { "Later", "Db", "スキーマ1のデータベースが接続されていません。" },
+        { "Db", "Later", "スキーマ2のデータベースが接続されていません。" },
+        { "Db", "ODBC/velq_pg", "スキーマ2のデータベースが接続されていません。" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszMessage);
+        compare.cmbDatabase1->setCurrentText(QString::fromUtf8(c.pszSide1));
+        compare.cmbDatabase2->setCurrentText(QString::fromUtf8(c.pszSide2));
+        EXPECT_EQ(compare.btConnection2->isEnabled(), QString::fromUtf8(c.pszSide2) != QLatin1String("Db"));
+        m_Fake.MessageBoxCalls.clear();
+        compare.btCompare->click();
+        EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QString::fromUtf8(c.pszMessage) });
+        EXPECT_TRUE(compare.memoResult->text().isEmpty());
+    }
+    compare.close();
 }
 
 // The tree's comment items: on a table node the table and column editor,
