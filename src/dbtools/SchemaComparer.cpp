@@ -29,6 +29,10 @@ QStringList TableNames(const TSchemaSide &Side)
     }
     std::stable_sort(ssNames.begin(), ssNames.end(),
         [](const QString &a, const QString &b) { return TSchemaComparer::CompareNames(a, b) < 0; });
+    // The walk reads every table: the columns, keys and indexes of the whole
+    // schema in a few statements where the product can, not three a table.
+    if (!ssNames.isEmpty())
+        Side.Connection->CacheSchemaColumnList(Side.sSchema);
     return ssNames;
 }
 
