@@ -23,6 +23,7 @@ class TERDocument;
 class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
+class TCodeAssistImageList;
 
 // The one seam upward: what lower libraries ask of the main window and the
 // widget libraries. Each concern is a small interface whose members all have
@@ -446,6 +447,10 @@ public:
     // Headless: logged, Cancel (2).
     virtual int ShowCreateTestData(
         QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet);
+    // The pictures of the code-assist candidates the main window owns for
+    // the whole run, which the pulldowns of other windows share. Headless:
+    // none, and the candidates show no picture.
+    virtual TCodeAssistImageList *CodeAssistImages() const { return nullptr; }
 };
 
 // Form appearance: the options' font and colour scheme.

@@ -517,9 +517,7 @@ void TEREntityPage::ApplyEditors()
 {
     for (TCodeAssistEditor *pEditor : { memoTableInnerOption, memoTableOption, memoEntityComment }) {
         ShellServices().FormAppearance().ApplyEditor(pEditor);
-        for (int nMargin = 0; nMargin < pEditor->margins(); ++nMargin)
-            pEditor->setMarginWidth(nMargin, 0);
-        pEditor->setMarginLineNumbers(0, false);
+        ERShowGutter(*pEditor, false);
     }
 }
 

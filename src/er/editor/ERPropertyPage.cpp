@@ -1,6 +1,7 @@
 #include "er/editor/ERPropertyPage.h"
 
 #include "core/ShellServices.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/CtrlGrid.h"
 #include "ui/components/GradationBox.h"
 
@@ -75,4 +76,16 @@ bool ERGridComboKey(TCtrlGrid &Grid, QComboBox &Combo, const QKeyEvent &Event, b
             pShown->setFocus();
     }
     return true;
+}
+
+void ERShowGutter(TCodeAssistEditor &Editor, bool bShow)
+{
+    if (bShow) {
+        Editor.setMarginWidth(0, QStringLiteral("00000"));
+        Editor.setMarginLineNumbers(0, true);
+        return;
+    }
+    for (int nMargin = 0; nMargin < Editor.margins(); ++nMargin)
+        Editor.setMarginWidth(nMargin, 0);
+    Editor.setMarginLineNumbers(0, false);
 }

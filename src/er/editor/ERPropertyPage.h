@@ -6,6 +6,7 @@ class QComboBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QPushButton;
+class TCodeAssistEditor;
 class TCtrlGrid;
 class TGradationBox;
 
@@ -40,3 +41,7 @@ QHBoxLayout *ERApplyRow(QPushButton *pApply, QWidget *pLeft = nullptr);
 // bExtend Down on the last row first appends an empty one), Enter gives the
 // grid the focus. True when the key was used.
 bool ERGridComboKey(TCtrlGrid &Grid, QComboBox &Combo, const QKeyEvent &Event, bool bExtend);
+
+// Shows or hides the line-number gutter of a code editor on a page or
+// frame, after the editor options were applied to it.
+void ERShowGutter(TCodeAssistEditor &Editor, bool bShow);

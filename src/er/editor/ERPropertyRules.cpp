@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 TERPropertyKind ERPropertyKind(const TERObject *ERObj)
 {
@@ -96,4 +97,19 @@ int ERLineTypeEntry(TERLineType LineType)
 TERLineType ERLineTypeFromEntry(int nEntry)
 {
     return nEntry <= 0 || nEntry > int(ltDashDotDot) - 1 ? ltSolid : TERLineType(nEntry + 1);
+}
+
+std::optional<int> TERRoundRectRules::Read(const QString &sText)
+{
+    bool bOk = false;
+    const double dRadius = QLocale::c().toDouble(sText.trimmed(), &bOk) * 10;
+    if (!bOk || !std::isfinite(dRadius) || std::abs(dRadius) > std::numeric_limits<int>::max())
+        return std::nullopt;
+    // The default rounding mode takes a half to the even neighbour.
+    return int(std::nearbyint(dRadius));
+}
+
+QString TERRoundRectRules::Text(int nRoundRectR)
+{
+    return QLocale::c().toString(nRoundRectR / 10.0, 'f', 1);
 }

@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 class TERObject;
 
 // What the property window shows for an object: the frames of the kinds the
@@ -67,3 +69,15 @@ struct THeaderFooterInsertion
 // no entry for no line, which shows (and is saved again) as solid.
 int ERLineTypeEntry(TERLineType LineType);
 TERLineType ERLineTypeFromEntry(int nEntry);
+
+// The shape frame's corner radius: millimetres with one decimal in the box
+// ("." as the separator, as the font size), 0.1 millimetre in the shape.
+class TERRoundRectRules
+{
+public:
+    // The stored radius for a text: ten times its value, rounded to the
+    // nearest integer with an exact half going to the even neighbour; none
+    // for a text that is no number or lies beyond the stored range.
+    static std::optional<int> Read(const QString &sText);
+    static QString Text(int nRoundRectR);
+};

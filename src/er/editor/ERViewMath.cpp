@@ -65,7 +65,9 @@ int TERViewMath::TabWidth(int nStripWidth, int nTabs, int nPPI)
 
 bool TERViewMath::IsAbsolutePath(const QString &sPath)
 {
-    return sPath.startsWith(QLatin1Char('/'));
+    // A diagram made on another system may keep a drive or a network share.
+    return sPath.startsWith(QLatin1Char('/'))
+        || (sPath.size() >= 2 && (sPath.at(1) == QLatin1Char(':') || sPath.startsWith(QLatin1String("\\\\"))));
 }
 
 namespace {

@@ -41,6 +41,8 @@ public:
     // The width of each page tab in a strip.
     static int TabWidth(int nStripWidth, int nTabs, int nPPI);
 
+    // A path from the root ("/"), or a drive ("C:") or network share
+    // ("\\srv") a diagram made on another system may keep.
     static bool IsAbsolutePath(const QString &sPath);
     // A path inside the diagram file's folder (compared with case, up to a
     // "/") loses that folder; any other path, and every path while there is

@@ -4,6 +4,7 @@
 #include "er/editor/ERPropertyPage.h"
 #include "er/editor/frmER.h"
 #include "er/model/ERDocument.h"
+#include "ui/components/ControlRoutines.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -65,4 +66,9 @@ void TfrERPropertyEditor::btApplyClick()
     ERPropertyApplied(m_frmER, *m_ERObj);
     if (auto *pHost = qobject_cast<QDialog *>(window()); pHost && pHost->isModal())
         pHost->accept();
+}
+
+void TfrERPropertyEditor::SetEditable(bool bEditable)
+{
+    SetComponentsEditable(this, bEditable);
 }

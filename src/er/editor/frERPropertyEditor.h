@@ -33,6 +33,9 @@ public:
     // a host shown modally then closes with OK. Nothing on a read-only
     // document.
     void btApplyClick();
+    // Switches the controls by the document's read-only state: edit boxes
+    // read-only, other controls disabled.
+    virtual void SetEditable(bool bEditable);
 
     TERObject *EditedObject() const { return m_ERObj; }
 

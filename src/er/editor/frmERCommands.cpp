@@ -7,6 +7,7 @@
 #include "core/HandlerGuard.h"
 #include "db/connection/KqExConnection.h"
 #include "er/editor/ERObjectCommands.h"
+#include "er/editor/ERQueryDesigner.h"
 #include "er/editor/frERPropertyEditor_Line.h"
 #include "er/editor/frERPropertyEditor_Shape.h"
 #include "er/editor/frERPropertyEditor_Subtype.h"
@@ -160,11 +161,9 @@ public:
         Query.bTag = frmERKeywordSearch.ckTag->isChecked();
         return Query;
     }
-    std::optional<QString> DesignQuery(const QString &) override
+    std::optional<QString> DesignQuery(const QString &sQuery) override
     {
-        // The visual designer is a part this build does not have.
-        AppMessageBox(QStringLiteral("クエリーデザイナはこの環境では利用できません。"), MB_OK | MB_ICONWARNING);
-        return std::nullopt;
+        return ERDesignQuery(&m_Window, m_Window.Document(), sQuery);
     }
 
     QString ClipboardText() const override { return QApplication::clipboard()->text(); }

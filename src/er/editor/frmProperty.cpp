@@ -132,7 +132,7 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
     }
     const bool bEditable = !ShownReadOnly();
     if (TfrERPropertyEditor *pFrame = Frame(Kind))
-        SetComponentsEditable(pFrame, bEditable);
+        pFrame->SetEditable(bEditable);
     else
         SetComponentsEditable(this, bEditable);
     if (Kind == pkEntity) {

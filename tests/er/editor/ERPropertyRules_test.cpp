@@ -101,3 +101,30 @@ TEST(ERPropertyRules, LineTypeEntriesHaveNoneForNoLine)
     }
     EXPECT_EQ(ERLineTypeFromEntry(-1), ltSolid);
 }
+
+TEST(ERPropertyRules, RoundRectRadiusIsTenthsOfAMillimetreWithHalvesToEven)
+{
+    const struct
+    {
+        const char *pText;
+        std::optional<int> nStored;
+        const char *pShown;
+    } Cases[] = {
+        { "2.5", 25, "2.5" },
+        { "0.04", 0, "0.0" },
+        { "0.25", 2, "0.2" },
+        { "0.35", 4, "0.4" },
+        { " 3 ", 30, "3.0" },
+        { "abc", std::nullopt, "" },
+        { "", std::nullopt, "" },
+        { "2,5", std::nullopt, "" },
+        { "1e300", std::nullopt, "" },
+        { "nan", std::nullopt, "" },
+    };
+    for (const auto &Case : Cases) {
+        const std::optional<int> nStored = TERRoundRectRules::Read(QString::fromLatin1(Case.pText));
+        EXPECT_EQ(nStored, Case.nStored) << Case.pText;
+        if (nStored)
+            EXPECT_EQ(TERRoundRectRules::Text(*nStored), QLatin1String(Case.pShown)) << Case.pText;
+    }
+}

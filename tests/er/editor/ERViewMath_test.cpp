@@ -96,6 +96,21 @@ TEST(ERViewMath, PicturePathsRelativeToTheDiagramFolder)
     EXPECT_EQ(TERViewMath::PathToAbsolute(sFile, QStringLiteral("img/a.png")), QStringLiteral("/data/D/img/a.png"));
     EXPECT_EQ(TERViewMath::PathToAbsolute(sFile, QStringLiteral("/x/a.png")), QStringLiteral("/x/a.png"));
     EXPECT_EQ(TERViewMath::PathToAbsolute(QString(), QStringLiteral("img/a.png")), QStringLiteral("img/a.png"));
-    EXPECT_TRUE(TERViewMath::IsAbsolutePath(QStringLiteral("/a")));
-    EXPECT_FALSE(TERViewMath::IsAbsolutePath(QStringLiteral("a/b")));
+    const struct
+    {
+        const char *pszPath;
+        bool bAbsolute;
+    } paths[] = {
+        {"/a", true},
+        {"a/b", false},
+        {"\\\\srv\\a.png", true},
+        {"C:\\work\\a.png", true},
+        {"img\\a.png", false},
+        {"\\", false},
+        {"", false},
+    };
+    for (const auto &p : paths)
+        EXPECT_EQ(TERViewMath::IsAbsolutePath(QString::fromUtf8(p.pszPath)), p.bAbsolute) << p.pszPath;
+    // A share kept by a diagram from another system gets no folder in front.
+    EXPECT_EQ(TERViewMath::PathToAbsolute(sFile, QStringLiteral("\\\\srv\\a.png")), QStringLiteral("\\\\srv\\a.png"));
 }
