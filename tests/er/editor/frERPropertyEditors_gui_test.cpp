@@ -396,8 +396,6 @@ TEST_F(frERPropertyEditorsTest, ShapeFontSizeIsBroughtIntoRangeWhenLeft)
     TfrERPropertyEditor_Shape &Frame = *Prop().m_frShape;
     Prop().SetERObj(First<TERShape>());
     Prop().show();
-    Prop().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Prop()));
     Frame.pageShape->setCurrentIndex(1);
     const struct
     {
@@ -405,10 +403,12 @@ TEST_F(frERPropertyEditorsTest, ShapeFontSizeIsBroughtIntoRangeWhenLeft)
         const char *pShown;
     } Cases[] = { { "2", "3" }, { "30", "24" }, { "1,2.5.", "12.5" } };
     for (const auto &Case : Cases) {
-        Frame.cbFontSize->setFocus(Qt::TabFocusReason);
         Frame.cbFontSize->clearEditText();
         QTest::keyClicks(Frame.cbFontSize, QLatin1String(Case.pKeys));
-        Frame.cmbFontname->setFocus(Qt::TabFocusReason);
+        // Left by Tab; sent directly, since which window is active is the
+        // desktop's business.
+        QFocusEvent Leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(Frame.cbFontSize, &Leave);
         EXPECT_EQ(Frame.cbFontSize->currentText(), QLatin1String(Case.pShown)) << Case.pKeys;
     }
     Frame.btApply->click();
