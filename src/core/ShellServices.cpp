@@ -141,6 +141,18 @@ QString IMainWindowService::ShowCreateDDLDialog(TERDocument &, const TRegistUndo
     return QString();
 }
 
+int IMainWindowService::ShowERSync(QWidget *, TKqExConnection *, TERDocument &, const TRegistUndo &)
+{
+    GlobalLogger().Write(QStringLiteral("ER synchronisation dialog (no main window): cancelled"));
+    return IDCANCEL;
+}
+
+bool IMainWindowService::ShowEREstimateRelation(QWidget *, TColor &)
+{
+    GlobalLogger().Write(QStringLiteral("ER relationship estimation dialog (no main window): cancelled"));
+    return false;
+}
+
 void IMainWindowService::WriteConsole(const QString &sLine)
 {
     GlobalLogger().Write(QStringLiteral("Console: ") + sLine);

@@ -177,6 +177,23 @@ public:
     using TCreateDDLDialog = std::function<QString(TERDocument &, const TRegistUndo &, bool bCreateSqlEditor)>;
     virtual void RegisterCreateDDLDialog(TCreateDDLDialog) { }
     virtual QString ShowCreateDDLDialog(TERDocument &Document, const TRegistUndo &RegistUndo, bool bCreateSqlEditor);
+    // The diagram window's dialogs of the generation library: the
+    // synchronisation from a database and the relationship estimation. The
+    // generation dialogs register them. ShowERSync shows the first modally
+    // over pOwner on the connection (none: the user picks the database) and
+    // the diagram, RegistUndo recording its step, and answers the modal
+    // result; ShowEREstimateRelation answers true on OK with Color the
+    // colour of the new relationships. Headless, or none registered: logged,
+    // IDCANCEL and Cancel.
+    struct TERToolDialogs
+    {
+        std::function<int(QWidget *, TKqExConnection *, TERDocument &, const TRegistUndo &)> ERSync;
+        std::function<bool(QWidget *, TColor &)> EREstimateRelation;
+    };
+    virtual void RegisterERToolDialogs(TERToolDialogs) { }
+    virtual int ShowERSync(
+        QWidget *pOwner, TKqExConnection *pConnection, TERDocument &Document, const TRegistUndo &RegistUndo);
+    virtual bool ShowEREstimateRelation(QWidget *pOwner, TColor &Color);
     // Administration windows of a connected server, by product ("MySQL",
     // "PostgreSQL", "Oracle"): the program's entry registers one maker per
     // product, which returns a new, not yet shown document window (a shell

@@ -204,6 +204,18 @@ public:
     TERFileAction ShowERFileAction() override;
     void RegisterCreateDDLDialog(TCreateDDLDialog Dialog) override { m_CreateDDLDialog = std::move(Dialog); }
     QString ShowCreateDDLDialog(TERDocument &Document, const TRegistUndo &RegistUndo, bool bCreateSqlEditor) override;
+    void RegisterERToolDialogs(TERToolDialogs Dialogs) override { m_ERToolDialogs = std::move(Dialogs); }
+    int ShowERSync(
+        QWidget *pOwner, TKqExConnection *pConnection, TERDocument &Document, const TRegistUndo &RegistUndo) override
+    {
+        return m_ERToolDialogs.ERSync ? m_ERToolDialogs.ERSync(pOwner, pConnection, Document, RegistUndo)
+                                      : IMainWindowService::ShowERSync(pOwner, pConnection, Document, RegistUndo);
+    }
+    bool ShowEREstimateRelation(QWidget *pOwner, TColor &Color) override
+    {
+        return m_ERToolDialogs.EREstimateRelation ? m_ERToolDialogs.EREstimateRelation(pOwner, Color)
+                                                  : IMainWindowService::ShowEREstimateRelation(pOwner, Color);
+    }
     // Asks for a diagram file (the ER open dialog, starting at the current
     // one); the chosen file becomes the connection's diagram and the
     // database's stored "ERD". False when nothing was chosen. A file that
@@ -943,6 +955,7 @@ private:
     TERReverseWindow m_ERReverseWindow;
     TERFileActionDialog m_ERFileActionDialog;
     TCreateDDLDialog m_CreateDDLDialog;
+    TERToolDialogs m_ERToolDialogs;
     TImportDialogs m_ImportDialogs;
     TTableSpecificationDialogs m_TableSpecificationDialogs;
     TObjectToolWindows m_ObjectToolWindows;

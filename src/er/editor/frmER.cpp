@@ -4,6 +4,7 @@
 #include "core/HandlerGuard.h"
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
+#include "er/editor/ERAiModify.h"
 #include "er/editor/frmERDocumentProperty.h"
 #include "er/editor/frmERFileAction.h"
 #include "er/editor/ERObjectCommands.h"
@@ -405,6 +406,7 @@ void TfrmER::CreateMenus()
         QKeySequence(), [this] { menuERSetWallpaperClick(); });
     CreateCommandMenus();
     CreatePageMenus();
+    CreateERMenu();
 }
 
 QList<QMenu *> TfrmER::DocumentMenus() const
@@ -898,6 +900,8 @@ void TfrmER::closeEvent(QCloseEvent *pEvent)
         pEvent->ignore();
         return;
     }
+    // An answer still on its way must not reach a closed window.
+    m_AiModify->Detach();
     m_Document->Modified = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "er/editor/ERDiagramMenu.h"
 #include "er/editor/ERDocumentFile.h"
 #include "er/editor/ERMenuRules.h"
 #include "er/editor/ERMouseEditor.h"
@@ -16,6 +17,7 @@
 #include <optional>
 
 class QDropEvent;
+class QProgressBar;
 class QLabel;
 class QMenu;
 class QPrinter;
@@ -25,7 +27,9 @@ class QSlider;
 class QTabBar;
 class QTimer;
 class QToolButton;
+class IERAiModifyHost;
 class IERCommandHost;
+class TERAiModify;
 class QActionGroup;
 class TERDocument;
 class TERObject;
@@ -305,6 +309,58 @@ public:
     std::function<bool(QPrinter &)> PrintDialog;
     std::unique_ptr<TSaveTextFileDialog> PdfSaveDialog;
 
+    // --- The diagram menu and the AI assistant (frmERMenuER.cpp) ---
+    // Sets the diagram menu's checks and items as it opens.
+    void menuERClick();
+    void menuERLockEditClick();
+    void menuERUnlockEditClick();
+    void menuERCreateDDLClick();
+    // The synchronisation of the diagram from the database selected in the
+    // main window's tree.
+    void menuERResyncClick();
+    void menuEREstimateRelationClick();
+    // Asks the AI assistant to change the diagram; the answer comes back
+    // while the window stays usable.
+    void menuERModifyAIClick();
+    void menuERAiLogicalNameClick();
+    void btAiPulldownClick();
+    void btTaskCancelClick();
+    // Empties the document and loads the lines as this window's file, the
+    // page shown kept when the lines have it. Raises when they do not load.
+    void LoadDocumentLines(const QStringList &ssLines);
+    TERDiagramCommands &DiagramCommands() { return *m_DiagramCommands; }
+    TERAiModify &AiModify() { return *m_AiModify; }
+    QAction *menuERLockEdit;
+    QAction *menuERUnlockEdit;
+    QMenu *menuERViewLevel;
+    QMenu *menuERFormat;
+    QAction *menuERFormatIDEF1X;
+    QAction *menuERFormatIE;
+    QAction *menuERUseNondependenceDashLine;
+    QAction *menuERDrawLName;
+    QMenu *menuERDecodeDomain;
+    QAction *menuERNonAttributesRelationToRed;
+    QAction *menuERShowPageoutRelation;
+    QAction *menuERShowCommonAttributes;
+    QAction *menuERManagerProperty;
+    QAction *menuERCreateDDL;
+    QAction *menuERResync;
+    QAction *menuEREstimateRelation;
+    QMenu *menuERAi;
+    QAction *menuERModifyAI;
+    QAction *menuERAiLogicalName;
+    QMenu *popmenuAI;
+    QAction *popmenuERModifyAI;
+    QAction *popmenuERAiLogicalName;
+    QToolButton *btAiAssistant;
+    QToolButton *btAiPulldown;
+    // The task panel of a running AI request.
+    QWidget *pnlTask;
+    QLabel *lbTask;
+    QProgressBar *TaskProgressBar;
+    QProgressBar *TaskActivityIndicator;
+    QPushButton *btTaskCancel;
+
 protected:
     void closeEvent(QCloseEvent *pEvent) override;
     void resizeEvent(QResizeEvent *pEvent) override;
@@ -364,6 +420,13 @@ private:
     // A toolbar button placed after another.
     QToolButton *InsertToolButton(const char *pName, const QString &sHint, const QString &sText, QWidget *pAfter);
     TERMenuContext MenuContext() const;
+    // Shows a menu item as its rule state says.
+    static void ApplyMenuItem(QAction *pAction, const TERMenuItemState &State);
+    // frmERMenuER.cpp: the diagram menu's items in their order, the AI
+    // toolbar buttons and the task panel.
+    void CreateERMenu();
+    void CreateTaskPanel();
+    void ApplyDiagramMenuState();
     // A command of the window, guarded as every handler is.
     QAction *AddCommand(QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
         std::function<void()> OnClick);
@@ -372,6 +435,13 @@ private:
     std::unique_ptr<TERObjectCommands> m_Commands;
     TERObjectMenuState m_ObjectMenuState;
     TEREditMenuState m_EditMenuState;
+    std::unique_ptr<TERDiagramCommands> m_DiagramCommands;
+    TERDiagramMenuState m_DiagramMenuState;
+    QList<QAction *> m_ViewLevelItems;
+    QList<QAction *> m_DecodeDomainItems;
+    // The host before the request, which unlinks itself when it goes.
+    std::unique_ptr<IERAiModifyHost> m_AiModifyHost;
+    std::unique_ptr<TERAiModify> m_AiModify;
 
     std::unique_ptr<IERMouseEditorView> m_MouseView;
     std::unique_ptr<TERMouseEditor> m_MouseEditor;

@@ -62,7 +62,14 @@ const struct
     { "popmenuRelLineModeFreeConnect", "自由結線", lmFreeConnect },
 };
 
-void Apply(QAction *pAction, const TERMenuItemState &State)
+QAction *Named(const QWidget &Window, const char *pName)
+{
+    return Window.findChild<QAction *>(QLatin1String(pName));
+}
+
+} // namespace
+
+void TfrmER::ApplyMenuItem(QAction *pAction, const TERMenuItemState &State)
 {
     if (!State.sCaption.isEmpty())
         pAction->setText(State.sCaption);
@@ -71,13 +78,6 @@ void Apply(QAction *pAction, const TERMenuItemState &State)
     if (pAction->isCheckable())
         pAction->setChecked(State.bChecked);
 }
-
-QAction *Named(const QWidget &Window, const char *pName)
-{
-    return Window.findChild<QAction *>(QLatin1String(pName));
-}
-
-} // namespace
 
 // The window as its object commands see it.
 class TERWindowCommandHost : public IERCommandHost
@@ -446,9 +446,9 @@ void TfrmER::popmenuObjPopup()
     };
     for (const auto &Item : Items)
         if (QAction *pAction = Named(*this, Item.pName))
-            Apply(pAction, Item.Item);
-    Apply(popmenuRelLineMode->menuAction(), State.RelLineMode);
-    Apply(popmenuRelTermPos->menuAction(), State.RelTermPos);
+            ApplyMenuItem(pAction, Item.Item);
+    ApplyMenuItem(popmenuRelLineMode->menuAction(), State.RelLineMode);
+    ApplyMenuItem(popmenuRelTermPos->menuAction(), State.RelTermPos);
     const QList<QAction *> LineModes = popmenuRelLineMode->actions();
     if (QAction *pMode = LineModes.value(int(State.CheckedLineMode)))
         pMode->setChecked(true);
@@ -460,12 +460,12 @@ void TfrmER::menuEditClick()
 {
     TEREditMenuState &State = m_EditMenuState;
     ERMenuRules::EditMenuPopup(*m_Document, MenuContext(), State);
-    Apply(menuEditUndo, State.Undo);
-    Apply(menuEditRedo, State.Redo);
-    Apply(menuEditCut, State.Cut);
-    Apply(menuEditCopy, State.Copy);
-    Apply(menuEditPaste, State.Paste);
-    Apply(menuEditFindAttributeCancel, State.FindAttributeCancel);
+    ApplyMenuItem(menuEditUndo, State.Undo);
+    ApplyMenuItem(menuEditRedo, State.Redo);
+    ApplyMenuItem(menuEditCut, State.Cut);
+    ApplyMenuItem(menuEditCopy, State.Copy);
+    ApplyMenuItem(menuEditPaste, State.Paste);
+    ApplyMenuItem(menuEditFindAttributeCancel, State.FindAttributeCancel);
 }
 
 void TfrmER::popmenuObjDelClick()

@@ -245,7 +245,9 @@ TEST_F(frmERPagesTest, AReadOnlyDiagramShowsThePageAndChangesNothing)
 {
     const QList<QAction *> ObjItems = m_frmER->popmenuObj->actions();
     EXPECT_EQ(ObjItems.indexOf(m_frmER->popmenuERPageProperty), ObjItems.indexOf(m_frmER->popmenuObjProperty) + 1);
-    EXPECT_EQ(m_frmER->menuER->actions().value(0), m_frmER->menuERPage->menuAction());
+    // The page submenu follows the add submenu, below lock and unlock.
+    const QList<QAction *> ERItems = m_frmER->menuER->actions();
+    EXPECT_EQ(ERItems.indexOf(m_frmER->menuERPage->menuAction()), ERItems.indexOf(m_frmER->menuEditAdd->menuAction()) + 1);
     m_frmER->SetReadOnly(true);
     emit m_frmER->popmenuTab->aboutToShow();
     EXPECT_FALSE(m_frmER->popmenuTabAdd->isEnabled());

@@ -3,7 +3,10 @@
 #include "core/ShellServices.h"
 #include "er/generate/ui/ERGenerateHost.h"
 #include "er/generate/ui/frmERCreateDDL.h"
+#include "er/generate/ui/frmEREstimateRelation.h"
 #include "er/generate/ui/frmERReverse.h"
+#include "er/generate/ui/frmERSync.h"
+#include "ui/components/ColorBox.h"
 #include "ui/components/ModalResult.h"
 
 void RegisterERGenerateDialogs(IMainWindowService &MainWindow)
@@ -18,6 +21,20 @@ void RegisterERGenerateDialogs(IMainWindowService &MainWindow)
             Dialog.ShowModal_CreateDDL(&Document, RegistUndo);
             return Dialog.m_sDDL;
         });
+    IMainWindowService::TERToolDialogs ToolDialogs;
+    ToolDialogs.ERSync = [](QWidget *pOwner, TKqExConnection *pConnection, TERDocument &Document,
+                             const IMainWindowService::TRegistUndo &RegistUndo) {
+        TfrmERSync Dialog(pOwner);
+        return Dialog.ShowModalERSync(pConnection, &Document, RegistUndo);
+    };
+    ToolDialogs.EREstimateRelation = [](QWidget *, TColor &Color) {
+        TfrmEREstimateRelation Dialog(PopupParent(nullptr));
+        if (Dialog.exec() != mrOk)
+            return false;
+        Color = Dialog.cbEstimateRelationColor->Selected();
+        return true;
+    };
+    MainWindow.RegisterERToolDialogs(std::move(ToolDialogs));
 }
 
 QWidget *ShowERReverse(const QString &sDatabaseName, IERGenerateHost &Host)
