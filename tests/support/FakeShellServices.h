@@ -312,6 +312,9 @@ public:
         CreateDDLDialogCalls.push_back({ &Document, static_cast<bool>(RegistUndo), bCreateSqlEditor });
         return sCreateDDLAnswer;
     }
+    // The diagram window's generation dialogs a library registered.
+    TERToolDialogs ERToolDialogs;
+    void RegisterERToolDialogs(TERToolDialogs Dialogs) override { ERToolDialogs = std::move(Dialogs); }
     // Administration windows asked for, by product; the window answered
     // (none unless a test sets one).
     std::vector<QString> ControlPanelCalls;

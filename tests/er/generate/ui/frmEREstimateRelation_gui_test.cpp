@@ -1,11 +1,14 @@
 #include "er/generate/ui/frmEREstimateRelation.h"
+#include "er/generate/ui/ERGenerateDialogs.h"
 #include "support/FakeShellServices.h"
 #include "support/QtPrinters.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,4 +39,24 @@ TEST(frmEREstimateRelationTest, TextsAccentColoursAndTheChosenColour)
     Form.btOk->click();
     EXPECT_EQ(Form.result(), int(mrOk));
     EXPECT_EQ(Form.cbEstimateRelationColor->Selected(), Box.ItemColor(nRed));
+}
+
+TEST(frmEREstimateRelationTest, RegisteredForTheDiagramWindowAnswersTheColourOnOk)
+{
+    TFakeShellServices Shell;
+    RegisterERGenerateDialogs(Shell);
+    ASSERT_TRUE(Shell.ERToolDialogs.EREstimateRelation);
+    ASSERT_TRUE(Shell.ERToolDialogs.ERSync);
+    for (const bool bOk : { false, true }) {
+        QTimer::singleShot(0, [bOk] {
+            auto *pDialog = qobject_cast<TfrmEREstimateRelation *>(QApplication::activeModalWidget());
+            ASSERT_NE(pDialog, nullptr);
+            TColorBox &Box = *pDialog->cbEstimateRelationColor;
+            Box.setCurrentIndex(Box.IndexOfCaption(QStringLiteral("青 (CUD)")));
+            (bOk ? pDialog->btOk : pDialog->btCancel)->click();
+        });
+        TColor Color = clNone;
+        EXPECT_EQ(Shell.ERToolDialogs.EREstimateRelation(nullptr, Color), bOk);
+        EXPECT_EQ(Color, bOk ? TColor(0xFF4100) : clNone);
+    }
 }
