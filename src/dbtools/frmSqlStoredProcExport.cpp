@@ -9,6 +9,7 @@
 #include "core/FormatSettings.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/ExportDialogs.h"
 #include "editor/SqlQueryExport.h"
 #include "settings/KqOption.h"
 #include "transfer/CsvIo.h"
@@ -53,27 +54,9 @@ void TfrmSqlStoredProc::menuStoredProcToExcelClick()
     const TKqOption &option = GlobalOption();
     excel.SetDataTitle(m_sFullStoredProcName + QStringLiteral(" - [") + (m_Connection ? m_Connection->DatabaseName() : QString())
         + QStringLiteral(" : ") + DateTimeToStr(Now()) + QStringLiteral("]"));
-    TFExcelOptionSet options = excel.GetOptions();
-    for (const auto &[bOn, Item] : { std::pair { option.ExcelAutoFit, eoAutoFit }, std::pair { option.ExcelFrame, eoCellFrame } }) {
-        if (bOn)
-            options.Include(Item);
-        else
-            options.Exclude(Item);
-    }
-    excel.SetOptions(options);
-    excel.SetDateFormat(option.ExcelDateFormat);
-    excel.SetTimeFormat(option.ExcelTimeFormat);
-    if (!option.ExcelFontName.isEmpty())
-        excel.SetFontName(option.ExcelFontName);
-    excel.SetOutputNull(option.ExcelOutputNull);
+    ApplyExcelOptions(excel, option);
     excel.SetOutputNullString(NullDisplayText());
-    excel.SetTitleType(option.ExcelColumnTitleType);
-    excel.SetMaxColumnWidth(option.ExcelMaxColumnWidth);
     excel.SetHeaderColorIndex(35);
-    excel.SetHeaderColorUsing(true);
-    excel.SetHeaderColor(option.ExcelHeaderColor);
-    excel.SetHeaderFontColor(option.ExcelHeaderFontColor);
-    excel.SetNullFontColor(option.ExcelNullFontColor);
     excel.SetBinaryExpressionMode(gridData->BinaryExpressionMode());
     excel.SetBinaryEncoding(gridData->BinaryEncoding());
     excel.SetUseZeroDate(option.MySQLUsingZeroDate && m_Connection && m_Connection->VendorOp()

@@ -15,6 +15,7 @@
 #include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/ColumnList.h"
+#include "editor/ExportDialogs.h"
 #include "editor/SqlQueryExport.h"
 #include "editor/SqlQueryText.h"
 #include "editor/frmTableCreateInsert.h"
@@ -76,19 +77,6 @@ struct TCsvJob
     TCsvIo csv;
 };
 
-TSaveTextFileDialog *MakeSaveDialog(QObject *pOwner, const char *pName, const QString &sTitle, const QString &sFilter,
-    const QString &sDefaultExt)
-{
-    auto *pDialog = new TSaveTextFileDialog(pOwner);
-    pDialog->setObjectName(QLatin1String(pName));
-    pDialog->Title = sTitle;
-    pDialog->Filter = sFilter;
-    pDialog->DefaultExt = sDefaultExt;
-    pDialog->Options |= ofOverwritePrompt;
-    pDialog->ShowEncodingList = false;
-    return pDialog;
-}
-
 bool IsVendor(TKqExConnection *pConnection, std::initializer_list<TDBVendorFamily> Families)
 {
     if (!pConnection || !pConnection->VendorOp())
@@ -105,20 +93,17 @@ void TfrmSqlQuery::CreateExportMenus()
     CsvSaveDialog->setObjectName(QStringLiteral("CsvSaveDialog"));
     CsvSaveDialog->Filter = QStringLiteral("CSVファイル|*.csv|TSVファイル|*.tsv");
     CsvSaveDialog->Options |= ofOverwritePrompt;
-    ExcelSaveDialog = MakeSaveDialog(this, "ExcelSaveDialog", QStringLiteral("Excel形式での結果セットのエクスポート"),
+    ExcelSaveDialog = NewExportSaveDialog(this, "ExcelSaveDialog", QStringLiteral("Excel形式での結果セットのエクスポート"),
         QStringLiteral("Excelワークブック|*.xlsx"), QStringLiteral("xlsx"));
-    XmlSaveDialog = MakeSaveDialog(this, "XmlSaveDialog", QStringLiteral("XML形式での結果セットのエクスポート"),
+    XmlSaveDialog = NewExportSaveDialog(this, "XmlSaveDialog", QStringLiteral("XML形式での結果セットのエクスポート"),
         QStringLiteral("XMLスプレッドシート|*.xml"), QStringLiteral("xml"));
-    JsonSaveDialog = MakeSaveDialog(this, "JsonSaveDialog", QStringLiteral("JSON形式でのエクスポート"),
+    JsonSaveDialog = NewExportSaveDialog(this, "JsonSaveDialog", QStringLiteral("JSON形式でのエクスポート"),
         QStringLiteral("JSON形式|*.json"), QStringLiteral("json"));
-    DbUnitSaveDialog = MakeSaveDialog(this, "DbUnitSaveDialog", QStringLiteral("DbUnit形式でのエクスポート"),
+    DbUnitSaveDialog = NewExportSaveDialog(this, "DbUnitSaveDialog", QStringLiteral("DbUnit形式でのエクスポート"),
         QStringLiteral("DbUnit XML形式|*.xml"), QStringLiteral("xml"));
-    ExportSqlSaveDialog = new TSaveTextFileDialogEx(this);
-    ExportSqlSaveDialog->setObjectName(QStringLiteral("ExportSqlSaveDialog"));
-    ExportSqlSaveDialog->Title = QStringLiteral("SQL(Insert/Update文)形式での結果セットのエクスポート");
-    ExportSqlSaveDialog->Filter = QStringLiteral("SQLファイル|*.sql");
-    ExportSqlSaveDialog->DefaultExt = QStringLiteral("sql");
-    ExportSqlSaveDialog->Options |= ofOverwritePrompt;
+    ExportSqlSaveDialog = NewSaveDialog<TSaveTextFileDialogEx>(this, "ExportSqlSaveDialog",
+        QStringLiteral("SQL(Insert/Update文)形式での結果セットのエクスポート"), QStringLiteral("SQLファイル|*.sql"),
+        QStringLiteral("sql"));
 
     menuSql = MainMenu->addMenu(QStringLiteral("SQL(&S)"));
     // Named as the main window's SQL menu, which it replaces while the

@@ -19,6 +19,7 @@
 #include "db/connection/ColumnList.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/ExportDialogs.h"
 #include "editor/SqlQueryExport.h"
 #include "editor/SqlQueryText.h"
 #include "editor/frmSqlQuery.h"
@@ -66,28 +67,10 @@ TDBVendorFamily FamilyOf(const TKqExConnection *pConnection)
     return pVendor ? pVendor->VendorFamily() : dvfOther;
 }
 
-TSaveTextFileDialog *NewSaveDialog(QWidget *pOwner, const char *pName, const QString &sTitle, const QString &sFilter,
-    const QString &sDefaultExt)
-{
-    auto *pDialog = new TSaveTextFileDialog(pOwner);
-    pDialog->setObjectName(QLatin1String(pName));
-    pDialog->Title = sTitle;
-    pDialog->Filter = sFilter;
-    pDialog->DefaultExt = sDefaultExt;
-    pDialog->Options |= ofOverwritePrompt;
-    pDialog->ShowEncodingList = false;
-    return pDialog;
-}
-
 TSaveTextFileDialogEx *NewTextSaveDialog(
     QWidget *pOwner, const char *pName, const QString &sTitle, const QString &sFilter, const QString &sDefaultExt)
 {
-    auto *pDialog = new TSaveTextFileDialogEx(pOwner);
-    pDialog->setObjectName(QLatin1String(pName));
-    pDialog->Title = sTitle;
-    pDialog->Filter = sFilter;
-    pDialog->DefaultExt = sDefaultExt;
-    pDialog->Options |= ofOverwritePrompt;
+    auto *pDialog = NewSaveDialog<TSaveTextFileDialogEx>(pOwner, pName, sTitle, sFilter, sDefaultExt);
     pDialog->LineBreak = tflbCrLf;
     return pDialog;
 }
@@ -207,13 +190,13 @@ void TfrmSqlTable::CreateTableMenu()
     // The save dialogs of the exports.
     CsvSaveDialog = NewTextSaveDialog(this, "CsvSaveDialog", QStringLiteral("CSV/TSV形式での結果セットのエクスポート"),
         QStringLiteral("CSVファイル|*.csv|TSVファイル|*.tsv"), QStringLiteral("CSV"));
-    JsonSaveDialog = NewSaveDialog(this, "JsonSaveDialog", QStringLiteral("JSON形式でのエクスポート"),
+    JsonSaveDialog = NewExportSaveDialog(this, "JsonSaveDialog", QStringLiteral("JSON形式でのエクスポート"),
         QStringLiteral("JSON形式|*.json"), QStringLiteral("json"));
-    XmlSaveDialog = NewSaveDialog(this, "XmlSaveDialog", QStringLiteral("XML形式でのエクスポート"),
+    XmlSaveDialog = NewExportSaveDialog(this, "XmlSaveDialog", QStringLiteral("XML形式でのエクスポート"),
         QStringLiteral("XMLスプレッドシート|*.xml"), QStringLiteral("xml"));
-    DbUnitSaveDialog = NewSaveDialog(this, "DbUnitSaveDialog", QStringLiteral("DbUnit形式でのエクスポート"),
+    DbUnitSaveDialog = NewExportSaveDialog(this, "DbUnitSaveDialog", QStringLiteral("DbUnit形式でのエクスポート"),
         QStringLiteral("DbUnit XML形式|*.xml"), QStringLiteral("xml"));
-    ExcelSaveDialog = NewSaveDialog(this, "ExcelSaveDialog", QStringLiteral("Excel形式での結果セットのエクスポート"),
+    ExcelSaveDialog = NewExportSaveDialog(this, "ExcelSaveDialog", QStringLiteral("Excel形式での結果セットのエクスポート"),
         QStringLiteral("Excelワークブック|*.xlsx"), QStringLiteral("xlsx"));
     ExportSqlSaveDialog = NewTextSaveDialog(this, "ExportSqlSaveDialog",
         QStringLiteral("SQL(Insert/Update文)形式での結果セットのエクスポート"), QStringLiteral("SQLファイル|*.sql"),
@@ -502,27 +485,8 @@ void TfrmSqlTable::menuTableToExcelClick()
     if (option.ExcelTitle_TimeStamp)
         sTitle += (sTitle.isEmpty() ? QString() : QStringLiteral(" : ")) + DateTimeToStr(Now());
     excel.SetDataTitle(sTitle);
-    TFExcelOptionSet options = excel.GetOptions();
-    for (const auto &[bOn, Item] :
-        { std::pair { option.ExcelAutoFit, eoAutoFit }, std::pair { option.ExcelFrame, eoCellFrame } }) {
-        if (bOn)
-            options.Include(Item);
-        else
-            options.Exclude(Item);
-    }
-    excel.SetOptions(options);
-    excel.SetDateFormat(option.ExcelDateFormat);
-    excel.SetTimeFormat(option.ExcelTimeFormat);
-    if (!option.ExcelFontName.isEmpty())
-        excel.SetFontName(option.ExcelFontName);
+    ApplyExcelOptions(excel, option);
     excel.SetColumnOrientation(gridData->Orientation() == goVertical ? fecoVertical : fecoHorizontal);
-    excel.SetOutputNull(option.ExcelOutputNull);
-    excel.SetTitleType(option.ExcelColumnTitleType);
-    excel.SetMaxColumnWidth(option.ExcelMaxColumnWidth);
-    excel.SetHeaderColorUsing(true);
-    excel.SetHeaderColor(option.ExcelHeaderColor);
-    excel.SetHeaderFontColor(option.ExcelHeaderFontColor);
-    excel.SetNullFontColor(option.ExcelNullFontColor);
     excel.SetBinaryExpressionMode(gridData->BinaryExpressionMode());
     excel.SetBinaryEncoding(gridData->BinaryEncoding());
     excel.SetUseZeroDate(option.MySQLUsingZeroDate && FamilyOf(m_Connection) == dvfMySQL);
