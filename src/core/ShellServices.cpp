@@ -320,24 +320,19 @@ int IMainWindowService::ShowCreateTestData(QWidget *, TKqExConnection &, const Q
     return IDCANCEL;
 }
 
-int IMainWindowService::ShowSqlCompareRun(QWidget *, bool bDemand, bool &)
+int IMainWindowService::ShowSqlCompareRun(QWidget *, bool, bool &)
 {
-    GlobalLogger().Write(QStringLiteral("Result comparison run (no main window): %1").arg(bDemand ? QStringLiteral("shown sets") : QStringLiteral("twice")));
     return IDCANCEL;
 }
 
-QString IMainWindowService::SelectCompareKeys(TDataSet &, const QString &sKeys, const QString &sCaption, const QString &)
+QString IMainWindowService::SelectCompareKeys(TDataSet &, const QString &sKeys, const QString &, const QString &)
 {
-    GlobalLogger().Write(QStringLiteral("Comparison keys (no main window): ") + sCaption + QStringLiteral(" ") + sKeys);
     return sKeys;
 }
 
-void IMainWindowService::ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &,
-    const QStringList &ssKeys, bool, int, const TEncoding *, bool)
+void IMainWindowService::ShowSqlComparePreview(const QList<TDataSet *> &, const QList<TDataSet *> &,
+    const QStringList &, bool, int, const TEncoding *, bool, const QStringList &, const QStringList &)
 {
-    GlobalLogger().Write(QStringLiteral("Comparison preview (no main window): %1 result sets, keys %2")
-                             .arg(lstDataSets1.size())
-                             .arg(ssKeys.join(QStringLiteral(" / "))));
 }
 
 IMessageBoxService &TShellServices::MessageBoxes() const

@@ -266,14 +266,25 @@ public:
     // shown result sets) answers IDOK or IDCANCEL and sets bOmitKeySelect
     // from its check box; the key dialog answers the comma text of the keys
     // chosen for a result set; the preview shows the differences of the
-    // paired result sets (same index on both sides). Headless: logged, the
-    // run cancelled, the keys kept.
+    // paired result sets (same index on both sides; pairs past the shorter
+    // list are not shown), each pair named by its title and SQL (first
+    // side). The windows' library registers them. Headless: the run
+    // cancelled, the keys kept, nothing shown.
     virtual int ShowSqlCompareRun(QWidget *pEditor, bool bDemand, bool &bOmitKeySelect);
     virtual QString SelectCompareKeys(
         TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql);
     virtual void ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
         const QStringList &ssKeys, bool bUsingZeroDate, int nBinaryMode, const TEncoding *pEncoding,
-        bool bBackSlashEscape);
+        bool bBackSlashEscape, const QStringList &ssTitles, const QStringList &ssSqls);
+    struct TSqlCompareWindows
+    {
+        std::function<int(QWidget *, bool, bool &)> ShowRun;
+        std::function<QString(TDataSet &, const QString &, const QString &, const QString &)> SelectKeys;
+        std::function<void(const QList<TDataSet *> &, const QList<TDataSet *> &, const QStringList &, bool, int,
+            const TEncoding *, bool, const QStringList &, const QStringList &)>
+            ShowPreview;
+    };
+    virtual void RegisterSqlCompareWindows(TSqlCompareWindows) { }
     // Appends one line to the console window. Headless: logged.
     virtual void WriteConsole(const QString &sLine);
     // Shows a text in a panel of the main window's status bar. Headless:

@@ -935,8 +935,8 @@ private:
     // or the second side's.
     void TakeCompareResult(std::unique_ptr<TDataSetData> Data, TQueryRunMode RunMode, TKqExConnection *pConnection);
     void CompareAndPreview(bool bOmitKeySelect);
-    void ShowComparePreview(
-        const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2, const QStringList &ssKeys);
+    void ShowComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
+        const QStringList &ssKeys, const QStringList &ssTitles, const QStringList &ssSqls);
     TViewTextEventMode m_ViewTextEventMode = vtemShort;
     QString m_sColorChiceFields;
     // Result tabs, background fetch, row editing.

@@ -43,6 +43,22 @@ QList<TDataSet *> DataSetsOf(const TDataSetDataList &List)
     return lst;
 }
 
+QStringList TitlesOf(const TDataSetDataList &List)
+{
+    QStringList ss;
+    for (const auto &pData : List)
+        ss << pData->Title;
+    return ss;
+}
+
+QStringList SqlsOf(const TDataSetDataList &List)
+{
+    QStringList ss;
+    for (const auto &pData : List)
+        ss << pData->Sql;
+    return ss;
+}
+
 bool BackSlashEscape(TKqExConnection *pConnection)
 {
     return pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
@@ -138,17 +154,19 @@ void TfrmSqlQuery::CompareAndPreview(bool bOmitKeySelect)
         [&mainWindow](TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql) {
             return mainWindow.SelectCompareKeys(DataSet, sKeys, sCaption, sSql);
         });
-    ShowComparePreview(DataSetsOf(m_DataSetList), DataSetsOf(m_CompareDataSetList), m_ssCompareDataSetKeys);
+    ShowComparePreview(DataSetsOf(m_DataSetList), DataSetsOf(m_CompareDataSetList), m_ssCompareDataSetKeys,
+        TitlesOf(m_DataSetList), SqlsOf(m_DataSetList));
 }
 
-void TfrmSqlQuery::ShowComparePreview(
-    const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2, const QStringList &ssKeys)
+void TfrmSqlQuery::ShowComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
+    const QStringList &ssKeys, const QStringList &ssTitles, const QStringList &ssSqls)
 {
     TKqExConnection *pConnection = Connection();
     const bool bZeroDate = GlobalOption().MySQLUsingZeroDate && pConnection
         && dynamic_cast<TDBVendorOp_MySQL *>(pConnection->VendorOp());
     ShellServices().MainWindow().ShowSqlComparePreview(lstDataSets1, lstDataSets2, ssKeys, bZeroDate,
-        int(gridData->BinaryExpressionMode()), gridData->BinaryEncoding(), BackSlashEscape(pConnection));
+        int(gridData->BinaryExpressionMode()), gridData->BinaryEncoding(), BackSlashEscape(pConnection), ssTitles,
+        ssSqls);
 }
 
 void TfrmSqlQuery::menuSqlCompareClick()
@@ -271,5 +289,5 @@ void TfrmSqlQuery::btCompareClick()
             Window.m_sDataTitle.clear();
         }
     } cleanUp { *this, first, second };
-    ShowComparePreview({ &first }, { &second }, { sKeys });
+    ShowComparePreview({ &first }, { &second }, { sKeys }, { QString() }, { sSql });
 }

@@ -319,6 +319,27 @@ public:
     void RegisterMapWindow(TMapWindow MapWindow) override { m_MapWindow = std::move(MapWindow); }
     int ShowMapGeometries(
         QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) override;
+    // The result-comparison windows the program's entry registered, without
+    // them the headless answers.
+    void RegisterSqlCompareWindows(TSqlCompareWindows Windows) override { m_SqlCompareWindows = std::move(Windows); }
+    int ShowSqlCompareRun(QWidget *pEditor, bool bDemand, bool &bOmitKeySelect) override
+    {
+        return m_SqlCompareWindows.ShowRun ? m_SqlCompareWindows.ShowRun(pEditor, bDemand, bOmitKeySelect)
+                                           : IMainWindowService::ShowSqlCompareRun(pEditor, bDemand, bOmitKeySelect);
+    }
+    QString SelectCompareKeys(TDataSet &DataSet, const QString &sKeys, const QString &sCaption, const QString &sSql) override
+    {
+        return m_SqlCompareWindows.SelectKeys ? m_SqlCompareWindows.SelectKeys(DataSet, sKeys, sCaption, sSql)
+                                              : IMainWindowService::SelectCompareKeys(DataSet, sKeys, sCaption, sSql);
+    }
+    void ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
+        const QStringList &ssKeys, bool bUsingZeroDate, int nBinaryMode, const TEncoding *pEncoding,
+        bool bBackSlashEscape, const QStringList &ssTitles, const QStringList &ssSqls) override
+    {
+        if (m_SqlCompareWindows.ShowPreview)
+            m_SqlCompareWindows.ShowPreview(lstDataSets1, lstDataSets2, ssKeys, bUsingZeroDate, nBinaryMode, pEncoding,
+                bBackSlashEscape, ssTitles, ssSqls);
+    }
 
     // The editor window's own pane, made by the maker the program's entry
     // registered.
@@ -967,6 +988,7 @@ private:
     TTableValueDialogs m_TableValueDialogs;
     TMapWindow m_MapWindow;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;
+    TSqlCompareWindows m_SqlCompareWindows;
     TMcpServiceControls m_McpServiceControls;
     bool m_bMcpStartDue = false;
     QMenu *menuFileHistory = nullptr;

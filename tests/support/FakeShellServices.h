@@ -149,6 +149,8 @@ public:
     // Called while the preview is shown, when set: the sets are alive then.
     std::function<void(const QList<TDataSet *> &, const QList<TDataSet *> &, const QStringList &)> OnShowSqlComparePreview;
     int nComparePreviewCount = 0;
+    QStringList ComparePreviewTitles;
+    QStringList ComparePreviewSqls;
     int ShowSqlCompareRun(QWidget *pEditor, bool bDemand, bool &bOmitKeySelect) override
     {
         return OnShowSqlCompareRun ? OnShowSqlCompareRun(pEditor, bDemand, bOmitKeySelect) : 2;
@@ -159,8 +161,11 @@ public:
         return OnSelectCompareKeys ? OnSelectCompareKeys(DataSet, sKeys, sCaption, sSql) : sKeys;
     }
     void ShowSqlComparePreview(const QList<TDataSet *> &lstDataSets1, const QList<TDataSet *> &lstDataSets2,
-        const QStringList &ssKeys, bool, int, const TEncoding *, bool) override
+        const QStringList &ssKeys, bool, int, const TEncoding *, bool, const QStringList &ssTitles,
+        const QStringList &ssSqls) override
     {
+        ComparePreviewTitles = ssTitles;
+        ComparePreviewSqls = ssSqls;
         ++nComparePreviewCount;
         if (OnShowSqlComparePreview)
             OnShowSqlComparePreview(lstDataSets1, lstDataSets2, ssKeys);

@@ -4,6 +4,7 @@
 #include "core/ShellServices.h"
 #include "shell/frmSqlEx.h"
 #include "table/ui/frmBlobEditor.h"
+#include "table/ui/frmSqlCompare.h"
 #include "table/ui/frmOpenTable.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@ int ShowTableDialog(QDialog &Dialog)
 void RegisterTableDialogs(IMainWindowService &MainWindow)
 {
     RegisterTableValueDialogs(MainWindow);
+    RegisterSqlCompareWindows(MainWindow);
     MainWindow.RegisterOpenTableWindow([](TKqExConnection *pConnection, const QString &sSchemaName) {
         TfrmOpenTable Dialog(ShellServices().MainWindow().MainWindow());
         if (!pConnection || Dialog.ShowModalEx(*pConnection, sSchemaName) != QDialog::Accepted)

@@ -26,6 +26,6 @@ std::unique_ptr<TDataSet> WaitTableProbe(TKqExConnection &Connection, const QStr
 // there is none; its result.
 int ShowTableDialog(QDialog &Dialog);
 
-// Registers the open-table dialog, the BLOB editor and the value dialogs
-// with the main window.
+// Registers the open-table dialog, the BLOB editor, the value dialogs and
+// the result-comparison windows with the main window.
 void RegisterTableDialogs(IMainWindowService &MainWindow);
