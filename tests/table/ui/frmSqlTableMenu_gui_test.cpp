@@ -5,19 +5,25 @@
 #include "core/VelqError.h"
 #include "editor/SqlQueryExport.h"
 #include "settings/KqOption.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "support/ScriptedSaveDialog.h"
 #include "table/ui/DialogShot.h"
 #include "table/ui/SqlTableFixture.h"
 #include "table/ui/frmFieldChoice_Color.h"
+#include "table/ui/frmTableCondition.h"
 #include "ui/components/KVDBGrid.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -181,4 +187,105 @@ TEST_F(frmSqlTableMenu, CommandsWithoutDataImportQuestionsVisibleColumnsAndExcel
     Item(*pWindow, "menuTableExportJson")->trigger();
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
     EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("データが取得されていません。データタブを表示して下さい。"));
+}
+
+namespace {
+
+// Runs Act on the condition dialog each time the window shows it (it is
+// shown beside the main window, not modally), at most nTimes.
+void EachCondition(TfrmSqlTable &Window, int nTimes, const std::function<void(TfrmTableCondition &, int)> &Act)
+{
+    auto *pTimer = new QTimer(&Window);
+    auto nSeen = std::make_shared<int>(0);
+    auto bShown = std::make_shared<bool>(false);
+    pTimer->setInterval(10);
+    QObject::connect(pTimer, &QTimer::timeout, &Window, [pTimer, &Window, nTimes, Act, nSeen, bShown] {
+        TfrmTableCondition &dialog = Window.GetFrmTableCondition();
+        if (!dialog.isVisible()) {
+            *bShown = false;
+            return;
+        }
+        if (*bShown)
+            return;
+        *bShown = true;
+        Act(dialog, (*nSeen)++);
+        if (*nSeen == nTimes)
+            pTimer->stop();
+    });
+    pTimer->start();
+}
+
+} // namespace
+
+// A condition the database refuses: its message, then the dialog again,
+// until the user cancels; the rows stay as they were.
+TEST_F(frmSqlTableMenu, RejectedConditionReopensTheDialog)
+{
+    Start(QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Files.filePath(QStringLiteral("c.db")));
+    const QString sTable = MakeTable(QString(), QStringLiteral("Cond"), 3);
+    TfrmSqlTable *pWindow = Open(sTable);
+    ASSERT_TRUE(pWindow);
+    QStringList ssMessages;
+    EachCondition(*pWindow, 2, [&](TfrmTableCondition &Dialog, int nTime) {
+        if (nTime == 1) {
+            ssMessages = m_Fake.MessageTexts();
+            Dialog.reject();
+            return;
+        }
+        Dialog.findChild<QRadioButton *>(QStringLiteral("rbWhere"))->click();
+        Dialog.WhereEditor()->setText(QStringLiteral("no_such_column = 1"));
+        Dialog.findChild<QPushButton *>(QStringLiteral("btOk"))->click();
+    });
+    m_Fake.MessageBoxCalls.clear();
+    Item(*pWindow, "menuTableCondition")->trigger();
+    ASSERT_EQ(ssMessages.size(), 1);
+    EXPECT_TRUE(ssMessages[0].contains(QStringLiteral("no_such_column"))) << ssMessages[0].toStdString();
+    EXPECT_EQ(pWindow->GetDataSet()->RecordCount(), 3);
+}
+
+// Choosing a partition reloads the rows of that partition and names it in
+// the caption.
+TEST_F(frmSqlTableMenu, PartitionSwitchReloads)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    Start(velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
+    const QString sTable = Unique("part");
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1 (id integer, name text) partition by range (id)").arg(sTable));
+    m_ssDrops.prepend(QStringLiteral("drop table ") + sTable);
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1_a partition of %1 for values from (0) to (10)").arg(sTable));
+    m_pConnection->ExecuteSQL(QStringLiteral("create table %1_b partition of %1 for values from (10) to (20)").arg(sTable));
+    m_pConnection->ExecuteSQL(QStringLiteral("insert into %1 values (1, 'a'), (2, 'b'), (11, 'c')").arg(sTable));
+    TfrmSqlTable *pWindow = Open(QStringLiteral("public.") + sTable);
+    ASSERT_TRUE(pWindow);
+    ASSERT_EQ(pWindow->cmbFullTableNameList->count(), 3);
+    EXPECT_EQ(pWindow->GetDataSet()->RecordCount(), 3);
+    const int nB = pWindow->cmbFullTableNameList->findText(sTable + QStringLiteral("_b"), Qt::MatchEndsWith);
+    ASSERT_GT(nB, 0);
+    // As the user picks it from the list.
+    pWindow->cmbFullTableNameList->setCurrentIndex(nB);
+    emit pWindow->cmbFullTableNameList->activated(nB);
+    WaitLoaded(*pWindow);
+    EXPECT_EQ(pWindow->GetDataSet()->RecordCount(), 1);
+    EXPECT_TRUE(pWindow->Caption().contains(sTable + QStringLiteral("_b"))) << pWindow->Caption().toStdString();
+}
+
+// The Table menu's export items, drawn.
+TEST_F(frmSqlTableMenu, ExportMenuShot)
+{
+    Start(QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Files.filePath(QStringLiteral("s.db")));
+    TfrmSqlTable *pWindow = Open(MakeTable(QString(), QStringLiteral("Shot"), 2));
+    ASSERT_TRUE(pWindow);
+    emit pWindow->menuTable->aboutToShow();
+    EXPECT_TRUE(Item(*pWindow, "menuTableExportCSV")->isEnabled());
+    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR")) {
+        pWindow->menuTable->popup(pWindow->mapToGlobal(QPoint(40, 40)));
+        SaveDialogShot(*pWindow->menuTable, QStringLiteral("frmSqlTable-export-menu.png"));
+        pWindow->menuTable->hide();
+        QAction *pCsv = Item(*pWindow, "menuTableExportCSV");
+        if (auto *pExport = qobject_cast<QMenu *>(pCsv->parent())) {
+            pExport->popup(pWindow->mapToGlobal(QPoint(40, 40)));
+            SaveDialogShot(*pExport, QStringLiteral("frmSqlTable-export-submenu.png"));
+            pExport->hide();
+        }
+    }
 }
