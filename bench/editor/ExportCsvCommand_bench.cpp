@@ -3,13 +3,13 @@
 // the UI thread) while a 16 ms UI timer records how late it ever fires.
 // Compare its time with the writers' BM_CsvWriteOnly over the same rows.
 
-#include "core/EncodingList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "editor/frmSqlQuery.h"
 #include "settings/KqOption.h"
 #include "sql/editor/EditorBench.h"
+#include "support/AnsweredCsvDialog.h"
 #include "support/PgBenchTable.h"
 #include "support/SqlQueryBenchHost.h"
 
@@ -24,27 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The CSV dialog answered at once with one file in UTF-8.
-class TAnsweredDialog : public TSaveTextFileDialogEx
-{
-public:
-    TAnsweredDialog(QObject *pOwner, QString sFileName)
-        : TSaveTextFileDialogEx(pOwner)
-        , m_sFileName(std::move(sFileName))
-    {
-    }
-    bool Execute(QWidget *) override
-    {
-        FileName = m_sFileName;
-        EncodingIndex = int(GetEncodingList().indexOf(QStringLiteral("UTF-8N")));
-        LineBreak = tflbLf;
-        return true;
-    }
-
-private:
-    QString m_sFileName;
-};
 
 void BM_CsvExportCommand(benchmark::State &State)
 {
@@ -81,7 +60,7 @@ void BM_CsvExportCommand(benchmark::State &State)
         // The rows are in memory, as for the writers' own benchmark.
         window.DataSet()->FetchAll();
         delete window.CsvSaveDialog;
-        window.CsvSaveDialog = new TAnsweredDialog(&window, dir.filePath(QStringLiteral("out.csv")));
+        window.CsvSaveDialog = new velqbench::TAnsweredCsvDialog(&window, dir.filePath(QStringLiteral("out.csv")));
         QAction *pCsv = window.findChild<QAction *>(QStringLiteral("menuSqlExportCSV"));
 
         qint64 nMaxLagMs = 0;
