@@ -11,7 +11,6 @@
 #include "core/ShellServices.h"
 #include "editor/frmShowSql.h"
 #include "editor/frmSqlQuery.h"
-#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -23,7 +22,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>

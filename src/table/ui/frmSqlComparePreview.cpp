@@ -17,7 +17,6 @@
 #include "table/ComparePreviewRows.h"
 #include "table/DataSetDiff.h"
 #include "transfer/DBFriendOfExcel.h"
-#include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
@@ -28,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/ComparePreviewRows.h"
+#include "support/XlsxReadBack.h"
 #include "table/ui/DialogShot.h"
 #include "table/ui/SqlTableFixture.h"
 #include "table/ui/frmSqlCompare.h"
@@ -292,6 +293,22 @@ TEST_F(SqlCompare, PreviewTabsAndEqualPairs)
     preview.TabControl->setCurrentIndex(1);
     EXPECT_EQ(preview.gridData->RowCount(), 2);
     EXPECT_FALSE(preview.lbTitle->text().contains(u'\n'));
+
+    // One workbook: a sheet per pair named by its tab, each under its title.
+    GlobalOption().ExcelSqlMultiSheet = true;
+    ShellServices().SetMainWindow(&m_Fake);
+    preview.btToExcelClick();
+    ShellServices().SetMainWindow(m_Window.get());
+    ASSERT_EQ(m_Fake.DesktopOpenedFiles.size(), 1u);
+    const velqtest::TXlsxReadBack book(m_Fake.DesktopOpenedFiles[0], 2);
+    ASSERT_TRUE(book.bOk);
+    EXPECT_EQ(book.sheetNames, QStringList({ "No.1", "second" }));
+    QStringList ssTexts;
+    for (const auto &cell : book.cells)
+        ssTexts << cell.sValue;
+    EXPECT_TRUE(ssTexts.contains(QStringLiteral("second"))) << ssTexts.join(u'|').toStdString();
+    EXPECT_TRUE(ssTexts.contains(QStringLiteral("(状態)"))) << ssTexts.join(u'|').toStdString();
+    QFile::remove(m_Fake.DesktopOpenedFiles[0]);
 }
 
 } // namespace
