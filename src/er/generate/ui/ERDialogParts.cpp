@@ -1,8 +1,16 @@
 #include "er/generate/ui/ERDialogParts.h"
 
+#include "core/AppMessageBox.h"
+#include "core/MessageBoxFlags.h"
+#include "core/ShellServices.h"
+#include "core/VelqError.h"
+#include "er/model/ERDocument.h"
+#include "er/model/ERPage.h"
+#include "settings/KqOption.h"
 #include "ui/components/ImageControls.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -43,4 +51,37 @@ TERRunFooter CreateERRunFooter(QWidget &Box, QWidget &Controls, const char *pszR
     pButtons->addWidget(Footer.btClose);
     pMain->addLayout(pButtons);
     return Footer;
+}
+
+std::unique_ptr<TERDocument> NewReverseDocument(int nPaperSize, const QString &sFontName, int nFontSize)
+{
+    auto Document = std::make_unique<TERDocument>();
+    const QString sTemplate = GlobalOption().ERTemplateFile;
+    if (!sTemplate.isEmpty()) {
+        try {
+            QFile File(sTemplate);
+            if (!File.open(QIODevice::ReadOnly))
+                throw EFileError(QStringLiteral("The file cannot be read: ") + sTemplate + QStringLiteral(": ")
+                    + File.errorString());
+            Document->OpenDocument(File, QString());
+        } catch (const std::exception &e) {
+            // The diagram is still built, on whatever the document now holds.
+            const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
+            AppMessageBox(pVelq ? pVelq->Message() : QString::fromUtf8(e.what()), MB_OK | MB_ICONEXCLAMATION);
+            AppMessageBox(QStringLiteral("ER図のテンプレートファイルの読み込みに失敗しました。"), MB_OK | MB_ICONEXCLAMATION);
+        }
+    }
+    if (Document->Pages().Count() > 0)
+        Document->Pages().Page(0)->SetPaperSize(TERPaperSize(qMax(0, nPaperSize)));
+    Document->SetFontName(sFontName);
+    Document->SetFontSize(nFontSize);
+    return Document;
+}
+
+QWidget *OpenReverseDocument(TERDocument &Document)
+{
+    Document.Modified = true;
+    QStringList ssText;
+    Document.SaveDocument(ssText, smComplate);
+    return ShellServices().MainWindow().NewERDocumentWindow(ssText, QStringLiteral("ER-Diagram Reverse"));
 }

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <memory>
+
 class QCheckBox;
 class QProgressBar;
 class QPushButton;
 class QWidget;
 class TBitBtn;
+class TERDocument;
 
 // Pieces the diagram dialogs share.
 
@@ -23,3 +26,13 @@ struct TERRunFooter
     QPushButton *btCancelRun;
 };
 TERRunFooter CreateERRunFooter(QWidget &Box, QWidget &Controls, const char *pszRunName, const QString &sRunText);
+
+// A new diagram made by reverse engineering starts from the options'
+// template document (an unreadable one is reported with two warnings and
+// the diagram is still made), with the paper of its first page and the
+// document font given.
+std::unique_ptr<TERDocument> NewReverseDocument(int nPaperSize, const QString &sFontName, int nFontSize);
+// Marks the built document modified and hands it to the main window's
+// diagram-window maker with the one undo step "ER-Diagram Reverse"; the
+// new window, or none.
+QWidget *OpenReverseDocument(TERDocument &Document);

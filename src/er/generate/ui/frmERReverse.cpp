@@ -13,8 +13,6 @@
 #include "er/generate/ui/ERDialogParts.h"
 #include "er/generate/ui/ERWorkerRead.h"
 #include "er/model/ERDocument.h"
-#include "er/model/ERPage.h"
-#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "shell/CatalogWait.h"
@@ -29,7 +27,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,7 +41,6 @@
 
 namespace {
 
-const QString kUndoCaption = QStringLiteral("ER-Diagram Reverse");
 // The text behind an item's name: its kind tag and logical name.
 constexpr int kNoteRole = Qt::UserRole + 1;
 
@@ -393,31 +389,6 @@ std::unique_ptr<TERCatalogSnapshot> TfrmERReverse::ReadChosenTables(const QStrin
     return std::make_unique<TERCatalogSnapshot>(std::move(**Result));
 }
 
-std::unique_ptr<TERDocument> TfrmERReverse::NewDocument() const
-{
-    auto Document = std::make_unique<TERDocument>();
-    const QString sTemplate = GlobalOption().ERTemplateFile;
-    if (!sTemplate.isEmpty()) {
-        try {
-            QFile File(sTemplate);
-            if (!File.open(QIODevice::ReadOnly))
-                throw EFileError(QStringLiteral("The file cannot be read: ") + sTemplate + QStringLiteral(": ")
-                    + File.errorString());
-            Document->OpenDocument(File, QString());
-        } catch (const std::exception &e) {
-            // The diagram is still built, on whatever the document now holds.
-            const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
-            AppMessageBox(pVelq ? pVelq->Message() : QString::fromUtf8(e.what()), MB_OK | MB_ICONEXCLAMATION);
-            AppMessageBox(QStringLiteral("ER図のテンプレートファイルの読み込みに失敗しました。"), MB_OK | MB_ICONEXCLAMATION);
-        }
-    }
-    if (Document->Pages().Count() > 0)
-        Document->Pages().Page(0)->SetPaperSize(TERPaperSize(qMax(0, cbPaperSize->currentIndex())));
-    Document->SetFontName(cbFontName->Value());
-    Document->SetFontSize(seFontSize->value());
-    return Document;
-}
-
 void TfrmERReverse::btERReverseClick()
 {
     QStringList ssNames;
@@ -435,7 +406,8 @@ void TfrmERReverse::btERReverseClick()
     if (!Snapshot)
         return;
 
-    const std::unique_ptr<TERDocument> Document = NewDocument();
+    const std::unique_ptr<TERDocument> Document
+        = NewReverseDocument(cbPaperSize->currentIndex(), cbFontName->Value(), seFontSize->value());
     TERReverse Reverse;
     Reverse.Options.bUseSchema = ckUseSchema->isChecked();
     Reverse.Options.bRelationFromFk = ckRelationFromFk->isChecked();
@@ -443,9 +415,6 @@ void TfrmERReverse::btERReverseClick()
     Reverse.Options.bEstimateRelation = ckEstimateRelation->isChecked();
     Reverse.Options.EstimateRelationColor = cbEstimateRelationColor->Selected();
     Reverse.Build(*Snapshot, *Document);
-    Document->Modified = true;
-    QStringList ssText;
-    Document->SaveDocument(ssText, smComplate);
-    m_frmER = ShellServices().MainWindow().NewERDocumentWindow(ssText, kUndoCaption);
+    m_frmER = OpenReverseDocument(*Document);
     done(mrOk);
 }
