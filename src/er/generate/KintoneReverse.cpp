@@ -1,8 +1,9 @@
 #include "er/generate/KintoneReverse.h"
 
+#include "er/generate/ERReverse.h"
+
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
-#include "er/model/ERPage.h"
 #include "er/model/ERRelation.h"
 
 #include <QStringList>
@@ -191,23 +192,10 @@ void TKintoneReverse::Build(
         AddFieldsToEntity(Document, Item.Properties, Entity, AppMap);
     }
 
-    const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr;
-    const int nRight = FirstPage ? FirstPage->Width() - 100 : 0;
-    const int nBottom = FirstPage ? FirstPage->Height() - 100 : 0;
-    int nX = 50;
-    int nY = 50;
+    TERBoxGrid Grid(Document);
     for (TERObject *Object : Document.CreateObjectList()) {
-        auto *Entity = dynamic_cast<TEREntity *>(Object);
-        if (!Entity)
-            continue;
-        Entity->SetPosition(Document.CurrentPage(), float(nX), float(nY));
-        nX += 300;
-        if (nX > nRight) {
-            nX = 50;
-            nY += 400;
-            if (nY > nBottom)
-                nY = 50;
-        }
+        if (auto *Entity = dynamic_cast<TEREntity *>(Object))
+            Grid.Place(Document, *Entity);
     }
     if (Options.bEstimateRelation)
         TEREstimateRelation::EstimateRelation(Document, clBlack, m_Random);

@@ -184,7 +184,7 @@ TEST_F(KintoneClientTest, FailuresCarryTheirMessages)
     // A redirect is the status error: the credentials go nowhere else.
     FakeHttpServer Redirect([](const TFakeHttpRequest &) {
         TFakeHttpReply Reply = TFakeHttpReply::Body("moved", 302, "Found");
-        Reply.Headers.append({ "Location", "/elsewhere" });
+        Reply.Headers.append(qMakePair(QByteArray("Location"), QByteArray("/elsewhere")));
         return Reply;
     });
     std::vector<TKintoneApp> Apps;

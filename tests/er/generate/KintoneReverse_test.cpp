@@ -209,9 +209,9 @@ TEST_F(KintoneReverseTest, EntitiesAreLaidOutInRowsAndEstimationIsOffered)
         auto Doc = std::make_unique<TERDocument>();
         Doc->Pages().Page(0)->SetPaperSize(psA3Landscape);
         std::vector<TKintoneAppFields> Apps;
-        Apps.push_back(AppOf("1", "P", "P", ParseJson(R"({"pid":{"type":"RECORD_NUMBER","code":"pid"}})")));
+        Apps.push_back(AppOf("1", "book", "Books", ParseJson(R"({"book_id":{"type":"RECORD_NUMBER"}})")));
         Apps.push_back(AppOf("2", "", "C/East",
-            ParseJson(R"({"rn":{"type":"RECORD_NUMBER"},"pid":{"type":"RECORD_NUMBER","code":"pid"}})")));
+            ParseJson(R"({"rn":{"type":"RECORD_NUMBER"},"book_id":{"type":"RECORD_NUMBER"}})")));
         for (int i = 3; i <= nApps; ++i)
             Apps.push_back(AppOf(QByteArray::number(i).constData(), QStringLiteral("A%1").arg(i).toUtf8().constData(),
                 "x", ParseJson("{}")));
@@ -226,7 +226,7 @@ TEST_F(KintoneReverseTest, EntitiesAreLaidOutInRowsAndEstimationIsOffered)
         const TERPosition *P = Doc->SearchEntity(QString::fromUtf8(pszName))->GetPosition(sPage);
         return QPoint(int(P->Left), int(P->Top));
     };
-    EXPECT_EQ(position("P"), QPoint(50, 50));
+    EXPECT_EQ(position("book"), QPoint(50, 50));
     EXPECT_EQ(position("C/East"), QPoint(350, 50)); // no code: the name
     EXPECT_EQ(position("A14"), QPoint(3950, 50));
     EXPECT_EQ(position("A15"), QPoint(50, 450));
@@ -235,7 +235,7 @@ TEST_F(KintoneReverseTest, EntitiesAreLaidOutInRowsAndEstimationIsOffered)
     const std::unique_ptr<TERDocument> Estimated = build(true, 2);
     const std::vector<TERRelation *> List = Relations(*Estimated);
     ASSERT_EQ(List.size(), 1u);
-    EXPECT_EQ(List[0]->EntityPName1(), QStringLiteral("P"));
+    EXPECT_EQ(List[0]->EntityPName1(), QStringLiteral("book"));
     EXPECT_EQ(List[0]->EntityPName2(), QStringLiteral("C/East"));
     EXPECT_EQ(List[0]->LineColor, clBlack);
 }

@@ -7,12 +7,17 @@
 #include "er/model/ERDocument.h"
 #include "er/model/ERPage.h"
 #include "settings/KqOption.h"
+#include "ui/components/ColorBox.h"
+#include "ui/components/CudColors.h"
+#include "ui/components/FontNameComboBox.h"
 #include "ui/components/ImageControls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 QCheckBox *NewERCheckBox(QWidget *pParent, const char *pszName, const QString &sText, bool bChecked)
@@ -21,6 +26,34 @@ QCheckBox *NewERCheckBox(QWidget *pParent, const char *pszName, const QString &s
     pBox->setObjectName(QLatin1String(pszName));
     pBox->setChecked(bChecked);
     return pBox;
+}
+
+TColorBox *NewERColorBox(QWidget *pParent, const char *pszName, TColor Color)
+{
+    auto *pBox = new TColorBox(pParent);
+    pBox->setObjectName(QLatin1String(pszName));
+    AddCudColors(*pBox, true, false);
+    pBox->SetSelected(Color);
+    return pBox;
+}
+
+TERPaperAndFont CreateERPaperAndFont(QWidget *pParent)
+{
+    TERPaperAndFont Controls;
+    Controls.cbPaperSize = new QComboBox(pParent);
+    Controls.cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
+    Controls.cbPaperSize->addItems({ QStringLiteral("A4 - 横長"), QStringLiteral("A4 - 縦長"),
+        QStringLiteral("B4 - 横長"), QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"), QStringLiteral("A3 - 縦長"),
+        QStringLiteral("B3 - 横長"), QStringLiteral("B3 - 縦長"), QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
+    Controls.cbPaperSize->setCurrentIndex(4);
+    Controls.cbFontName = new TFontNameComboBox(pParent);
+    Controls.cbFontName->setObjectName(QStringLiteral("cbFontName"));
+    Controls.cbFontName->SetValue(QStringLiteral("Tahoma"));
+    Controls.seFontSize = new QSpinBox(pParent);
+    Controls.seFontSize->setObjectName(QStringLiteral("seFontSize"));
+    Controls.seFontSize->setRange(1, 24);
+    Controls.seFontSize->setValue(6);
+    return Controls;
 }
 
 TERRunFooter CreateERRunFooter(QWidget &Box, QWidget &Controls, const char *pszRunName, const QString &sRunText)

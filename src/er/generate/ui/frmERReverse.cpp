@@ -18,7 +18,6 @@
 #include "shell/CatalogWait.h"
 #include "transfer/TableListing.h"
 #include "ui/components/ColorBox.h"
-#include "ui/components/CudColors.h"
 #include "ui/components/FontNameComboBox.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/GradationBox.h"
@@ -66,15 +65,6 @@ public:
         pPainter->restore();
     }
 };
-
-TColorBox *NewRelationColorBox(QWidget *pParent, const char *pszName)
-{
-    auto *pBox = new TColorBox(pParent);
-    pBox->setObjectName(QLatin1String(pszName));
-    AddCudColors(*pBox, true, false);
-    pBox->SetSelected(clBlack);
-    return pBox;
-}
 
 std::unique_ptr<TSettings> EtcSettings()
 {
@@ -156,23 +146,14 @@ void TfrmERReverse::CreateControls()
     ckUseERFile = NewERCheckBox(p, "ckUseERFile",
         QStringLiteral("論理名やコメントをER図から取得する(DBのコメントは無視されます)"), true);
     ckRelationFromFk = NewERCheckBox(p, "ckRelationFromFk", QStringLiteral("外部キーからリレーションシップを作成する。"), true);
-    cbRelationFromFkColor = NewRelationColorBox(p, "cbRelationFromFkColor");
+    cbRelationFromFkColor = NewERColorBox(p, "cbRelationFromFkColor", clBlack);
     ckEstimateRelation = NewERCheckBox(p, "ckEstimateRelation",
         QStringLiteral("テーブル名・カラム名・データ型からリレーションシップを推定する。"), false);
-    cbEstimateRelationColor = NewRelationColorBox(p, "cbEstimateRelationColor");
-    cbPaperSize = new QComboBox(p);
-    cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
-    cbPaperSize->addItems({ QStringLiteral("A4 - 横長"), QStringLiteral("A4 - 縦長"), QStringLiteral("B4 - 横長"),
-        QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"), QStringLiteral("A3 - 縦長"), QStringLiteral("B3 - 横長"),
-        QStringLiteral("B3 - 縦長"), QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
-    cbPaperSize->setCurrentIndex(4);
-    cbFontName = new TFontNameComboBox(p);
-    cbFontName->setObjectName(QStringLiteral("cbFontName"));
-    cbFontName->SetValue(QStringLiteral("Tahoma"));
-    seFontSize = new QSpinBox(p);
-    seFontSize->setObjectName(QStringLiteral("seFontSize"));
-    seFontSize->setRange(1, 24);
-    seFontSize->setValue(6);
+    cbEstimateRelationColor = NewERColorBox(p, "cbEstimateRelationColor", clBlack);
+    const TERPaperAndFont PaperAndFont = CreateERPaperAndFont(p);
+    cbPaperSize = PaperAndFont.cbPaperSize;
+    cbFontName = PaperAndFont.cbFontName;
+    seFontSize = PaperAndFont.seFontSize;
     auto *pGrid = new QGridLayout(p);
     pGrid->setContentsMargins(0, 0, 0, 0);
     int nRow = 0;

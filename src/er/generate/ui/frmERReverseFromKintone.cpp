@@ -13,7 +13,6 @@
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "ui/components/ColorBox.h"
-#include "ui/components/CudColors.h"
 #include "ui/components/FontNameComboBox.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
@@ -45,15 +44,6 @@ const QString kSavePassword = QStringLiteral("SavePassword");
 std::unique_ptr<TSettings> OpenSettings(const QString &sKey)
 {
     return CreateSettings(SettingsHost().m_sSettingsRoot + sKey, true);
-}
-
-TColorBox *NewColorBox(QWidget *pParent, const char *pszName, TColor Color)
-{
-    auto *pBox = new TColorBox(pParent);
-    pBox->setObjectName(QLatin1String(pszName));
-    AddCudColors(*pBox, true, false);
-    pBox->SetSelected(Color);
-    return pBox;
 }
 
 QLineEdit *NewEdit(QWidget *pParent, const char *pszName)
@@ -148,24 +138,15 @@ void TfrmERReverseFromKintone::CreateControls()
     pnlOptions = new QWidget(p);
     pnlOptions->setObjectName(QStringLiteral("pnlOptions"));
     QWidget *o = pnlOptions;
-    cbPaperSize = new QComboBox(o);
-    cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
-    cbPaperSize->addItems({ QStringLiteral("A4 - 横長"), QStringLiteral("A4 - 縦長"), QStringLiteral("B4 - 横長"),
-        QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"), QStringLiteral("A3 - 縦長"), QStringLiteral("B3 - 横長"),
-        QStringLiteral("B3 - 縦長"), QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
-    cbPaperSize->setCurrentIndex(4);
-    cbFontName = new TFontNameComboBox(o);
-    cbFontName->setObjectName(QStringLiteral("cbFontName"));
-    cbFontName->SetValue(QStringLiteral("Tahoma"));
-    seFontSize = new QSpinBox(o);
-    seFontSize->setObjectName(QStringLiteral("seFontSize"));
-    seFontSize->setRange(1, 24);
-    seFontSize->setValue(6);
+    const TERPaperAndFont PaperAndFont = CreateERPaperAndFont(o);
+    cbPaperSize = PaperAndFont.cbPaperSize;
+    cbFontName = PaperAndFont.cbFontName;
+    seFontSize = PaperAndFont.seFontSize;
     const TKintoneReverseOptions Defaults;
     cbReferenceTableRelationColor
-        = NewColorBox(o, "cbReferenceTableRelationColor", Defaults.ReferenceTableRelationColor);
-    cbLookupRelationColor = NewColorBox(o, "cbLookupRelationColor", Defaults.LookupRelationColor);
-    cbSubtableColor = NewColorBox(o, "cbSubtableColor", Defaults.SubtableColor);
+        = NewERColorBox(o, "cbReferenceTableRelationColor", Defaults.ReferenceTableRelationColor);
+    cbLookupRelationColor = NewERColorBox(o, "cbLookupRelationColor", Defaults.LookupRelationColor);
+    cbSubtableColor = NewERColorBox(o, "cbSubtableColor", Defaults.SubtableColor);
     cmbLang = new QComboBox(o);
     cmbLang->setObjectName(QStringLiteral("cmbLang"));
     cmbLang->setEditable(true);

@@ -8,6 +8,7 @@
 #include "support/FakeShellServices.h"
 #include "support/LogCapture.h"
 #include "support/SettingsSandbox.h"
+#include "ui/components/ColorBox.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalResult.h"
 
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -236,7 +238,8 @@ TEST_F(frmERReverseFromKintoneTest, SignInIsKeptAndThePasswordOnlyWhenAsked)
     m_Form->ckEasyMultiSelect->click();
     m_Form.reset();
     EXPECT_FALSE(RegistryText().contains(QStringLiteral("s3cret-pw")));
-    EXPECT_FALSE(RegistryText().contains(QStringLiteral("Password=")));
+    EXPECT_FALSE(RegistryText().contains(QStringLiteral("\"Password\"=")));
+    EXPECT_TRUE(RegistryText().contains(QStringLiteral("\"LoginName\"=\"me\"")));
     {
         TfrmERReverseFromKintone &Form = Show();
         EXPECT_EQ(Form.txSubDomain->text(), QStringLiteral("team"));
@@ -249,7 +252,7 @@ TEST_F(frmERReverseFromKintoneTest, SignInIsKeptAndThePasswordOnlyWhenAsked)
         Form.btGetAppList->click();
         m_Form.reset();
     }
-    EXPECT_TRUE(RegistryText().contains(QStringLiteral("Password")));
+    EXPECT_TRUE(RegistryText().contains(QStringLiteral("\"Password\"=")));
     EXPECT_FALSE(RegistryText().contains(QStringLiteral("s3cret-pw")));
     EXPECT_EQ(Show().txPassword->text(), QStringLiteral("s3cret-pw"));
     EXPECT_TRUE(m_Form->ckSavePassword->isChecked());
