@@ -54,6 +54,14 @@ protected:
     {
         const QByteArray Target = Request.Target;
         const QJsonObject Body = Request.Json().object();
+        if (Target.endsWith("apps.json") && m_bLongFailingList) {
+            if (Body.value("offset").toInt() > 0)
+                return TFakeHttpReply::Body("busy", 503, "Unavailable");
+            QJsonArray Apps;
+            for (int i = 1; i <= 100; ++i)
+                Apps.append(QJsonObject { { "appId", QString::number(i) }, { "code", "C" }, { "name", "N" } });
+            return TFakeHttpReply::Body(QJsonDocument(QJsonObject { { "apps", Apps } }).toJson());
+        }
         if (Target.endsWith("apps.json")) {
             QJsonArray Apps;
             Apps.append(QJsonObject { { "appId", "1" }, { "code", "ORDERS" }, { "name", "Orders" }, { "spaceId", QJsonValue::Null } });
@@ -120,6 +128,7 @@ protected:
     TFakeShellServices m_Shell;
     std::unique_ptr<FakeHttpServer> m_Server;
     QString m_sSilentApp;
+    bool m_bLongFailingList = false;
     std::unique_ptr<TfrmERReverseFromKintone> m_Form;
 };
 
@@ -210,6 +219,18 @@ TEST_F(frmERReverseFromKintoneTest, GenerationReadsEveryFieldListThenOpensTheDia
     EXPECT_EQ(Book->GetPk(), QStringLiteral("book_no"));
     EXPECT_TRUE(Doc.SearchEntity(QStringLiteral("ORDERS_items")));
     EXPECT_FALSE(Doc.SearchEntity(QStringLiteral("GUEST")));
+}
+
+TEST_F(frmERReverseFromKintoneTest, AFailedListKeepsTheAppsReadBeforeIt)
+{
+    m_bLongFailingList = true;
+    TfrmERReverseFromKintone &Form = SignedIn();
+    Form.btGetAppList->click();
+    EXPECT_EQ(m_Shell.MessageTexts(), QStringList { QStringLiteral("503: busy") });
+    EXPECT_EQ(Form.ltAppList->count(), 100);
+    EXPECT_TRUE(Form.ltAppList->selectedItems().isEmpty());
+    EXPECT_FALSE(Form.btERReverse->isEnabled());
+    EXPECT_TRUE(Form.btGetAppList->isEnabled());
 }
 
 TEST_F(frmERReverseFromKintoneTest, EscEndsTheWaitForASilentServer)
