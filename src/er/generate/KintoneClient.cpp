@@ -54,25 +54,25 @@ void CheckSpaceId(const QString &sId)
         throw EKintoneError(QStringLiteral("スペースIDが正しくありません: ") + sId);
 }
 
-EKintoneError MissingMember(const QString &sName)
-{
-    return EKintoneError(QStringLiteral("kintone の応答に \"%1\" がありません。").arg(sName));
-}
-
-const TKintoneJson &Member(const TKintoneJson &Object, const QString &sName)
-{
-    const TKintoneJson *pValue = Object.Find(sName);
-    if (!pValue)
-        throw MissingMember(sName);
-    return *pValue;
-}
-
 QByteArray JsonBody(const QJsonObject &Object)
 {
     return QJsonDocument(Object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
+
+EKintoneError KintoneMissingMember(const QString &sName)
+{
+    return EKintoneError(QStringLiteral("kintone の応答に \"%1\" がありません。").arg(sName));
+}
+
+const TKintoneJson &KintoneRequired(const TKintoneJson &Object, const QString &sPath)
+{
+    const TKintoneJson *pValue = Object.FindPath(sPath);
+    if (!pValue)
+        throw KintoneMissingMember(sPath);
+    return *pValue;
+}
 
 QString TKintoneApp::ItemText() const
 {
@@ -130,8 +130,8 @@ void TKintoneClient::SetDefaultOrigin(const QUrl &Origin)
     g_DefaultOrigin = Origin;
 }
 
-TKintoneJson TKintoneClient::Request(TSession &Session, const QString &sGuestSpaceId, bool bPreview,
-    const QString &sEndpoint, const QByteArray &Body)
+TKintoneJson TKintoneClient::Request(
+    TSession &Session, const QString &sGuestSpaceId, bool bPreview, const QString &sEndpoint, const QByteArray &Body)
 {
     QString sPath = QStringLiteral("/k/v1/");
     if (!sGuestSpaceId.isEmpty()) {
@@ -199,7 +199,7 @@ QString TKintoneClient::GetSpaceName(const QString &sGuestSpaceId, const QString
     TSession Session;
     const TKintoneJson Answer
         = Request(Session, sGuestSpaceId, false, QStringLiteral("space.json"), JsonBody({ { "id", sSpaceId } }));
-    return Member(Answer, QStringLiteral("name")).Text();
+    return KintoneRequired(Answer, QStringLiteral("name")).Text();
 }
 
 void TKintoneClient::GetAppList(const QString &sGuestSpaceId, std::vector<TKintoneApp> &Apps)
@@ -238,14 +238,14 @@ void TKintoneClient::GetAppList(const QString &sGuestSpaceId, std::vector<TKinto
     for (int nPage = 0; nPage < kMaxPages; ++nPage) {
         const TKintoneJson Answer = Request(Session, sGuestSpaceId, false, QStringLiteral("apps.json"),
             JsonBody({ { "offset", nPage * kPageSize }, { "limit", kPageSize } }));
-        const TKintoneJson &List = Member(Answer, QStringLiteral("apps"));
+        const TKintoneJson &List = KintoneRequired(Answer, QStringLiteral("apps"));
         if (!List.IsArray())
-            throw MissingMember(QStringLiteral("apps"));
+            throw KintoneMissingMember(QStringLiteral("apps"));
         for (const TKintoneJson &Item : List.Items()) {
             TKintoneApp App;
-            App.sAppId = Member(Item, QStringLiteral("appId")).Text();
-            App.sCode = Member(Item, QStringLiteral("code")).Text();
-            App.sName = Member(Item, QStringLiteral("name")).Text();
+            App.sAppId = KintoneRequired(Item, QStringLiteral("appId")).Text();
+            App.sCode = KintoneRequired(Item, QStringLiteral("code")).Text();
+            App.sName = KintoneRequired(Item, QStringLiteral("name")).Text();
             if (const TKintoneJson *pSpace = Item.Find(QStringLiteral("spaceId")))
                 App.sSpaceId = pSpace->Text();
             if (!App.sSpaceId.isEmpty()) {
@@ -269,8 +269,8 @@ TKintoneJson TKintoneClient::GetAppFieldList(
     TSession Session;
     TKintoneJson Answer
         = Request(Session, sGuestSpaceId, bPreviewEnvironment, QStringLiteral("app/form/fields.json"), JsonBody(Body));
-    const TKintoneJson &Properties = Member(Answer, QStringLiteral("properties"));
+    const TKintoneJson &Properties = KintoneRequired(Answer, QStringLiteral("properties"));
     if (!Properties.IsObject())
-        throw MissingMember(QStringLiteral("properties"));
+        throw KintoneMissingMember(QStringLiteral("properties"));
     return Properties;
 }

@@ -18,6 +18,13 @@ public:
     using EVelqError::EVelqError;
 };
 
+// The error of an answer that lacks a member it must hold (a dotted path
+// names a nested one).
+EKintoneError KintoneMissingMember(const QString &sName);
+// The member at a path of an answer object; raises KintoneMissingMember
+// when it is missing.
+const TKintoneJson &KintoneRequired(const TKintoneJson &Object, const QString &sPath);
+
 // One app of the account's app list.
 struct TKintoneApp
 {

@@ -187,26 +187,20 @@ private:
             if (m_nPos >= m_Text.size())
                 return false;
             const char e = m_Text[m_nPos++];
-            switch (e) {
-            case '"': Raw += '"'; break;
-            case '\\': Raw += '\\'; break;
-            case '/': Raw += '/'; break;
-            case 'b': Raw += '\b'; break;
-            case 'f': Raw += '\f'; break;
-            case 'n': Raw += '\n'; break;
-            case 'r': Raw += '\r'; break;
-            case 't': Raw += '\t'; break;
-            case 'u': {
+            if (e == 'u') {
                 char16_t Unit = 0;
                 if (!Hex4(Unit))
                     return false;
                 flush();
                 sOut += QChar(Unit);
-                break;
+                continue;
             }
-            default:
+            static const QByteArray Escapes("\"\\/bfnrt");
+            static const QByteArray Unescaped("\"\\/\b\f\n\r\t");
+            const qsizetype nEscape = Escapes.indexOf(e);
+            if (nEscape < 0)
                 return false;
-            }
+            Raw += Unescaped[nEscape];
         }
         return false;
     }

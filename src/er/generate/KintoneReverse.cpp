@@ -1,7 +1,6 @@
 #include "er/generate/KintoneReverse.h"
 
 #include "er/generate/ERReverse.h"
-
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
@@ -13,20 +12,6 @@
 namespace {
 
 const QString kRecordNumber = QStringLiteral("RECORD_NUMBER");
-
-EKintoneError MissingMember(const QString &sName)
-{
-    return EKintoneError(QStringLiteral("kintone の応答に \"%1\" がありません。").arg(sName));
-}
-
-// The member at a dotted path; raises naming the path when it is missing.
-const TKintoneJson &Required(const TKintoneJson &Object, const QString &sPath)
-{
-    const TKintoneJson *pValue = Object.FindPath(sPath);
-    if (!pValue)
-        throw MissingMember(sPath);
-    return *pValue;
-}
 
 QString TextAt(const TKintoneJson &Object, const QString &sPath)
 {
@@ -43,9 +28,9 @@ QString Quoted(const QString &sText)
 QString OptionsComment(const TKintoneJson &Field)
 {
     QStringList ssOptions;
-    for (const auto &[sKey, Option] : Required(Field, QStringLiteral("options")).Members())
-        ssOptions << Required(Option, QStringLiteral("index")).Text() + QStringLiteral(": ")
-                + Required(Option, QStringLiteral("label")).Text();
+    for (const auto &[sKey, Option] : KintoneRequired(Field, QStringLiteral("options")).Members())
+        ssOptions << KintoneRequired(Option, QStringLiteral("index")).Text() + QStringLiteral(": ")
+                + KintoneRequired(Option, QStringLiteral("label")).Text();
     return ssOptions.join(QStringLiteral(", "));
 }
 
@@ -77,7 +62,8 @@ QString TKintoneReverse::DefaultValueText(const TKintoneJson &Value)
         if (Item.IsString())
             ssItems << Quoted(Item.Text());
         else if (Item.IsObject())
-            ssItems << TextAt(Item, QStringLiteral("code")) + QStringLiteral(": ") + TextAt(Item, QStringLiteral("type"));
+            ssItems << TextAt(Item, QStringLiteral("code")) + QStringLiteral(": ")
+                    + TextAt(Item, QStringLiteral("type"));
         else
             ssItems << Item.Text();
     }
@@ -124,11 +110,11 @@ void TKintoneReverse::AddFieldsToEntity(
                 AddRelation(Document, AppMap.value(sApp),
                     TextAt(Field, QStringLiteral("referenceTable.condition.relatedField")), Entity.PName(),
                     TextAt(Field, QStringLiteral("referenceTable.condition.field")), rtOne,
-                    Required(Field, QStringLiteral("referenceTable.filterCond")).Text(),
+                    KintoneRequired(Field, QStringLiteral("referenceTable.filterCond")).Text(),
                     Options.ReferenceTableRelationColor);
             Added.Color = Options.ReferenceTableRelationColor;
         } else if (sType == QLatin1String("SUBTABLE")) {
-            const TKintoneJson &SubFields = Required(Field, QStringLiteral("fields"));
+            const TKintoneJson &SubFields = KintoneRequired(Field, QStringLiteral("fields"));
             auto Owned = std::make_unique<TEREntity>(&Document, Entity.PName() + QLatin1Char('_') + sKey,
                 Entity.LName() + QLatin1Char('(') + sKey + QLatin1Char(')'));
             TEREntity &Subtable = *Owned;
@@ -142,15 +128,16 @@ void TKintoneReverse::AddFieldsToEntity(
 
         const TKintoneJson *pLookup = Field.Find(QStringLiteral("lookup"));
         if (pLookup && pLookup->IsObject()) {
-            const QString sApp = Required(*pLookup, QStringLiteral("relatedApp.app")).Text();
+            const QString sApp = KintoneRequired(*pLookup, QStringLiteral("relatedApp.app")).Text();
             if (AppMap.contains(sApp)) {
                 const QString sParent = AppMap.value(sApp);
-                AddRelation(Document, sParent, Required(*pLookup, QStringLiteral("relatedKeyField")).Text(),
-                    Entity.PName(), Added.PName, rtZeroOne, Required(*pLookup, QStringLiteral("filterCond")).Text(),
-                    Options.LookupRelationColor);
-                for (const TKintoneJson &Mapping : Required(*pLookup, QStringLiteral("fieldMappings")).Items())
-                    PendingComments.emplace_back(Required(Mapping, QStringLiteral("field")).Text(),
-                        sParent + QStringLiteral(" . ") + Required(Mapping, QStringLiteral("relatedField")).Text()
+                AddRelation(Document, sParent, KintoneRequired(*pLookup, QStringLiteral("relatedKeyField")).Text(),
+                    Entity.PName(), Added.PName, rtZeroOne,
+                    KintoneRequired(*pLookup, QStringLiteral("filterCond")).Text(), Options.LookupRelationColor);
+                for (const TKintoneJson &Mapping : KintoneRequired(*pLookup, QStringLiteral("fieldMappings")).Items())
+                    PendingComments.emplace_back(KintoneRequired(Mapping, QStringLiteral("field")).Text(),
+                        sParent + QStringLiteral(" . ")
+                            + KintoneRequired(Mapping, QStringLiteral("relatedField")).Text()
                             + QStringLiteral(" (Lookup)"));
             }
             Added.Color = Options.LookupRelationColor;

@@ -194,7 +194,7 @@ TEST_F(KintoneClientTest, FailuresCarryTheirMessages)
     // The apps read before a failure stay.
     FakeHttpServer Second([](const TFakeHttpRequest &Request) {
         return Request.Json().object().value("offset").toInt() == 0 ? AppsOf(Request, 300)
-                                                                     : TFakeHttpReply::Body("down", 503, "Unavailable");
+                                                                    : TFakeHttpReply::Body("down", 503, "Unavailable");
     });
     EXPECT_EQ(ErrorOf([&] { Client(Second).GetAppList(QString(), Apps); }), QStringLiteral("503: down"));
     EXPECT_EQ(Apps.size(), 100u);
@@ -204,7 +204,8 @@ TEST_F(KintoneClientTest, OnlyPlainSubdomainsAndSafeAddressesAreUsed)
 {
     EXPECT_EQ(TKintoneClient::HostName(QStringLiteral("team")), QStringLiteral("team.cybozu.com"));
     for (const char *pszSubDomain : { "", "evil.com#", "a@evil.com", "a/b", "a.b", "a b", "a:1" }) {
-        EXPECT_EQ(ErrorOf([&] { TKintoneClient(QString::fromUtf8(pszSubDomain), QStringLiteral("u"), QStringLiteral("p")); }),
+        EXPECT_EQ(
+            ErrorOf([&] { TKintoneClient(QString::fromUtf8(pszSubDomain), QStringLiteral("u"), QStringLiteral("p")); }),
             QStringLiteral("サブドメインが正しくありません。"))
             << pszSubDomain;
     }

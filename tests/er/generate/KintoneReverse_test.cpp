@@ -76,7 +76,7 @@ protected:
 
 TEST(KintoneJsonTest, KeepsMemberOrderAndRefusesBadText)
 {
-    const TKintoneJson Value = ParseJson(R"({"z":1,"a":[true,null,"\u00e4\ud83d\ude00\n"],"m":{"k":-1.5e3},"z":2})");
+    const TKintoneJson Value = ParseJson(R"({"z":1,"a":[true,null,"\u00e4\ud83d\ude00\n\t\"\\\/"],"m":{"k":-1.5e3},"z":2})");
     ASSERT_EQ(Value.Members().size(), 3u);
     EXPECT_EQ(Value.Members()[0].first, QStringLiteral("z"));
     EXPECT_EQ(Value.Members()[0].second.Text(), QStringLiteral("2")); // a repeated key keeps its place
@@ -85,21 +85,23 @@ TEST(KintoneJsonTest, KeepsMemberOrderAndRefusesBadText)
     ASSERT_EQ(Items.size(), 3u);
     EXPECT_TRUE(Items[0].IsTrue());
     EXPECT_TRUE(Items[1].IsNull());
-    EXPECT_EQ(Items[2].Text(), QString::fromUtf8("ä😀\n"));
+    EXPECT_EQ(Items[2].Text(), QString::fromUtf8("ä😀\n\t\"\\/"));
     EXPECT_EQ(Value.FindPath(QStringLiteral("m.k"))->Text(), QStringLiteral("-1.5e3"));
     EXPECT_FALSE(Value.FindPath(QStringLiteral("m.k.x")));
 
     for (const char *pszBad : { "", "{", "{\"a\":1,}", "[1 2]", "\"open", "{\"a\":01}", "{} x", "'a'", "[\"\t\"]" })
         EXPECT_FALSE(TKintoneJson::Parse(pszBad)) << pszBad;
-    EXPECT_FALSE(TKintoneJson::Parse(QByteArray(TKintoneJson::kMaxDepth + 1, '[') + QByteArray(TKintoneJson::kMaxDepth + 1, ']')));
+    EXPECT_FALSE(TKintoneJson::Parse(
+        QByteArray(TKintoneJson::kMaxDepth + 1, '[') + QByteArray(TKintoneJson::kMaxDepth + 1, ']')));
 }
 
 TEST_F(KintoneReverseTest, FieldsBecomeAttributesInTheAnswersOrder)
 {
     const std::unique_ptr<TERDocument> Doc = Build(false);
     EXPECT_EQ(Doc->ProjectName(), QStringLiteral("kintone: team"));
-    EXPECT_EQ(Doc->Comment(), QStringLiteral("このER図は kintone のアプリをリバース生成したものです。\r"
-                                             "このER図から kintone アプリを作成したり修正することはできません。"));
+    EXPECT_EQ(Doc->Comment(),
+        QStringLiteral("このER図は kintone のアプリをリバース生成したものです。\r"
+                       "このER図から kintone アプリを作成したり修正することはできません。"));
     TEREntity *Orders = Doc->SearchEntity(QStringLiteral("ORDERS"));
     ASSERT_TRUE(Orders);
     EXPECT_EQ(Orders->LName(), QStringLiteral("Orders"));
@@ -107,7 +109,9 @@ TEST_F(KintoneReverseTest, FieldsBecomeAttributesInTheAnswersOrder)
         (QStringList { "record_no", "order_code", "book_id", "book_title", "status", "customer", "history", "items",
             "owner", "count", "tags" }));
 
-    const auto at = [&](const char *pszName) { return Orders->GetAttributeByName(QString::fromUtf8(pszName)); };
+    const auto at = [&](const char *pszName) {
+        return Orders->GetAttributeByName(QString::fromUtf8(pszName));
+    };
     const struct
     {
         const char *pszName;
@@ -210,8 +214,8 @@ TEST_F(KintoneReverseTest, EntitiesAreLaidOutInRowsAndEstimationIsOffered)
         Doc->Pages().Page(0)->SetPaperSize(psA3Landscape);
         std::vector<TKintoneAppFields> Apps;
         Apps.push_back(AppOf("1", "book", "Books", ParseJson(R"({"book_id":{"type":"RECORD_NUMBER"}})")));
-        Apps.push_back(AppOf("2", "", "C/East",
-            ParseJson(R"({"rn":{"type":"RECORD_NUMBER"},"book_id":{"type":"RECORD_NUMBER"}})")));
+        Apps.push_back(AppOf(
+            "2", "", "C/East", ParseJson(R"({"rn":{"type":"RECORD_NUMBER"},"book_id":{"type":"RECORD_NUMBER"}})")));
         for (int i = 3; i <= nApps; ++i)
             Apps.push_back(AppOf(QByteArray::number(i).constData(), QStringLiteral("A%1").arg(i).toUtf8().constData(),
                 "x", ParseJson("{}")));
@@ -247,8 +251,7 @@ TEST_F(KintoneReverseTest, AppMapComesFromTheRecords)
     TKintoneReverse Reverse;
     Reverse.Build(QStringLiteral("team"),
         { AppOf("3", "", "Sales/East", ParseJson(R"({"k":{"type":"NUMBER","code":"k"}})")),
-            AppOf("4", "L", "L",
-                ParseJson(R"({"f":{"type":"NUMBER","code":"f","lookup":{"relatedApp":{"app":"3"},
+            AppOf("4", "L", "L", ParseJson(R"({"f":{"type":"NUMBER","code":"f","lookup":{"relatedApp":{"app":"3"},
                 "relatedKeyField":"k","filterCond":"","fieldMappings":[]}}})")) },
         *Doc);
     const std::vector<TERRelation *> List = Relations(*Doc);
@@ -276,9 +279,11 @@ TEST_F(KintoneReverseTest, AMissingMemberIsNamed)
         { R"({"type":"NUMBER","lookup":{"relatedApp":{"app":"1"},"relatedKeyField":"k","filterCond":""}})",
             "fieldMappings" },
         { R"({"type":"NUMBER","lookup":{"relatedApp":{"app":"1"},"relatedKeyField":"k","filterCond":"",
-            "fieldMappings":[{"relatedField":"r"}]}})", "field" },
+            "fieldMappings":[{"relatedField":"r"}]}})",
+            "field" },
         { R"({"type":"NUMBER","lookup":{"relatedApp":{"app":"1"},"relatedKeyField":"k","filterCond":"",
-            "fieldMappings":[{"field":"f"}]}})", "relatedField" },
+            "fieldMappings":[{"field":"f"}]}})",
+            "relatedField" },
     };
     for (const auto &Case : Cases) {
         TERDocument Doc;

@@ -43,8 +43,9 @@ TERPaperAndFont CreateERPaperAndFont(QWidget *pParent)
     Controls.cbPaperSize = new QComboBox(pParent);
     Controls.cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
     Controls.cbPaperSize->addItems({ QStringLiteral("A4 - 横長"), QStringLiteral("A4 - 縦長"),
-        QStringLiteral("B4 - 横長"), QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"), QStringLiteral("A3 - 縦長"),
-        QStringLiteral("B3 - 横長"), QStringLiteral("B3 - 縦長"), QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
+        QStringLiteral("B4 - 横長"), QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"),
+        QStringLiteral("A3 - 縦長"), QStringLiteral("B3 - 横長"), QStringLiteral("B3 - 縦長"),
+        QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
     Controls.cbPaperSize->setCurrentIndex(4);
     Controls.cbFontName = new TFontNameComboBox(pParent);
     Controls.cbFontName->setObjectName(QStringLiteral("cbFontName"));
@@ -101,7 +102,8 @@ std::unique_ptr<TERDocument> NewReverseDocument(int nPaperSize, const QString &s
             // The diagram is still built, on whatever the document now holds.
             const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
             AppMessageBox(pVelq ? pVelq->Message() : QString::fromUtf8(e.what()), MB_OK | MB_ICONEXCLAMATION);
-            AppMessageBox(QStringLiteral("ER図のテンプレートファイルの読み込みに失敗しました。"), MB_OK | MB_ICONEXCLAMATION);
+            AppMessageBox(
+                QStringLiteral("ER図のテンプレートファイルの読み込みに失敗しました。"), MB_OK | MB_ICONEXCLAMATION);
         }
     }
     if (Document->Pages().Count() > 0)

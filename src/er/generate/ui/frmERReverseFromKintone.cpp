@@ -78,7 +78,8 @@ TfrmERReverseFromKintone::TfrmERReverseFromKintone(QWidget *pOwner)
 TfrmERReverseFromKintone::~TfrmERReverseFromKintone()
 {
     try {
-        OpenSettings(TfrmERReverse::kEtcKey)->WriteBool(TfrmERReverse::kEasyMultiSelect, ckEasyMultiSelect->isChecked());
+        OpenSettings(TfrmERReverse::kEtcKey)
+            ->WriteBool(TfrmERReverse::kEasyMultiSelect, ckEasyMultiSelect->isChecked());
         const std::unique_ptr<TSettings> Settings = OpenSettings(kAuthorizationKey);
         Settings->WriteString(kSubdomain, txSubDomain->text());
         Settings->WriteString(kLoginName, txLoginName->text());
@@ -168,7 +169,8 @@ void TfrmERReverseFromKintone::CreateControls()
     ckEstimateRelation = NewERCheckBox(o, "ckEstimateRelation",
         QStringLiteral("テーブル名・カラム名・データ型からリレーションシップを推定する。"), false);
     Label11 = new QLabel(
-        QStringLiteral("※サブテーブルは依存エンティティとして生成されますが、サブテーブルのキー項目は設定されません"), o);
+        QStringLiteral("※サブテーブルは依存エンティティとして生成されますが、サブテーブルのキー項目は設定されません"),
+        o);
     Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setWordWrap(true);
 
@@ -213,7 +215,9 @@ void TfrmERReverseFromKintone::CreateControls()
     btCancelRun = Footer.btCancelRun;
 
     const auto Guarded = [this](void (TfrmERReverseFromKintone::*Handler)()) {
-        return [this, Handler] { GuardHandler([this, Handler] { (this->*Handler)(); }); };
+        return [this, Handler] {
+            GuardHandler([this, Handler] { (this->*Handler)(); });
+        };
     };
     connect(btGetAppList, &QPushButton::clicked, this, Guarded(&TfrmERReverseFromKintone::btGetAppListClick));
     connect(ltAppList, &QListWidget::itemSelectionChanged, this, [this] { ltAppListClick(); });
@@ -334,7 +338,8 @@ void TfrmERReverseFromKintone::btERReverseClick()
                     const QString sGuest = App.bGuestSpace ? App.sSpaceId : sGuestSpaceId;
                     Fields->push_back({ App, Client->GetAppFieldList(bPreview, sGuest, App.sAppId, sLang) });
                     const int nDone = int(Fields->size());
-                    QMetaObject::invokeMethod(pBar, [pBar, nDone] { pBar->setValue(nDone); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        pBar, [pBar, nDone] { pBar->setValue(nDone); }, Qt::QueuedConnection);
                 }
             }))
         return;

@@ -41,7 +41,8 @@ class frmERReverseFromKintoneTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Server = std::make_unique<FakeHttpServer>([this](const TFakeHttpRequest &Request) { return Answer(Request); });
+        m_Server
+            = std::make_unique<FakeHttpServer>([this](const TFakeHttpRequest &Request) { return Answer(Request); });
         TKintoneClient::SetDefaultOrigin(QUrl(m_Server->Url()));
     }
     void TearDown() override
@@ -64,9 +65,11 @@ protected:
         }
         if (Target.endsWith("apps.json")) {
             QJsonArray Apps;
-            Apps.append(QJsonObject { { "appId", "1" }, { "code", "ORDERS" }, { "name", "Orders" }, { "spaceId", QJsonValue::Null } });
+            Apps.append(QJsonObject {
+                { "appId", "1" }, { "code", "ORDERS" }, { "name", "Orders" }, { "spaceId", QJsonValue::Null } });
             Apps.append(QJsonObject { { "appId", "2" }, { "code", "BOOK" }, { "name", "Books" } });
-            Apps.append(QJsonObject { { "appId", "3" }, { "code", "GUEST" }, { "name", "Guest" }, { "spaceId", "20" } });
+            Apps.append(
+                QJsonObject { { "appId", "3" }, { "code", "GUEST" }, { "name", "Guest" }, { "spaceId", "20" } });
             return TFakeHttpReply::Body(QJsonDocument(QJsonObject { { "apps", Apps } }).toJson());
         }
         if (Target.endsWith("space.json"))
