@@ -183,11 +183,12 @@ TKintoneJson TKintoneClient::Request(
     const QVariant Status = Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!Status.isValid())
         throw EKintoneError(Reply->errorString());
-    const QString sText = QString::fromUtf8(Reply->readAll());
+    const QByteArray Raw = Reply->readAll();
+    const QString sText = QString::fromUtf8(Raw);
     const int nStatus = Status.toInt();
     if (nStatus / 100 != 2)
         throw EKintoneError(QString::number(nStatus) + QStringLiteral(": ") + sText);
-    std::optional<TKintoneJson> Answer = TKintoneJson::Parse(sText.toUtf8());
+    std::optional<TKintoneJson> Answer = TKintoneJson::Parse(Raw);
     if (!Answer || !Answer->IsObject())
         throw EKintoneError(QStringLiteral("JSON のパースに失敗しました\r\r") + sText);
     return std::move(*Answer);
