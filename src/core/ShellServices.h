@@ -148,6 +148,10 @@ public:
     // is registered.
     using TERReverseWindow = std::function<QWidget *(const QString &sDatabaseName)>;
     virtual void RegisterERReverseWindow(TERReverseWindow) { }
+    // The dialog that builds a diagram from apps of the web database; it
+    // needs no connection and answers the new diagram window, or none.
+    using TERReverseFromKintoneWindow = std::function<QWidget *()>;
+    virtual void RegisterERReverseFromKintoneWindow(TERReverseFromKintoneWindow) { }
     using TERDocumentWindowFactory
         = std::function<QWidget *(const QStringList &ssDocument, const QString &sUndoCaption)>;
     virtual void RegisterERDocumentWindow(TERDocumentWindowFactory) { }

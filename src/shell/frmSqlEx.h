@@ -155,6 +155,10 @@ public:
     std::function<void(QDialog &Viewer)> OnShowDocumentViewer;
     // Diagrams from a database (frmSqlExERDiagrams.cpp).
     void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
+    void RegisterERReverseFromKintoneWindow(TERReverseFromKintoneWindow Window) override
+    {
+        m_ERReverseFromKintoneWindow = std::move(Window);
+    }
     void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
     int ShowTableImport(
         QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName) override;
@@ -974,6 +978,7 @@ private:
     TSqlHistoryWindow m_SqlHistoryWindow;
     std::vector<std::shared_ptr<TKqExConnection>> m_PurgedConnections;
     TERReverseWindow m_ERReverseWindow;
+    TERReverseFromKintoneWindow m_ERReverseFromKintoneWindow;
     TERFileActionDialog m_ERFileActionDialog;
     TCreateDDLDialog m_CreateDDLDialog;
     TERToolDialogs m_ERToolDialogs;
