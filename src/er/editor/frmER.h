@@ -318,6 +318,8 @@ public:
     // The synchronisation of the diagram from the database selected in the
     // main window's tree.
     void menuERResyncClick();
+    void menuERTableSpecificationClick();
+    void CSVC1Click();
     void menuEREstimateRelationClick();
     // Asks the AI assistant to change the diagram; the answer comes back
     // while the window stays usable.
@@ -345,6 +347,8 @@ public:
     QAction *menuERManagerProperty;
     QAction *menuERCreateDDL;
     QAction *menuERResync;
+    QAction *menuERTableSpecification;
+    QAction *CSVC1;
     QAction *menuEREstimateRelation;
     QMenu *menuERAi;
     QAction *menuERModifyAI;
