@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,14 @@ QByteArray ReadAll(const QString &sFile)
 {
     QFile file(sFile);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// With VELQ_SHOT_DIR set, the dialog as drawn, saved under that name.
+void SaveShot(QWidget &Dialog, const QString &sName)
+{
+    const QString sDir = qEnvironmentVariable("VELQ_SHOT_DIR");
+    if (!sDir.isEmpty())
+        Dialog.grab().save(sDir + u'/' + sName);
 }
 
 QStringList Listed(const TEREntityDialogBase &Dialog)
@@ -200,6 +209,7 @@ TEST_F(EREntityDialogTest, EachKindEndToEnd)
         return sSaveAnswer;
     };
     dialog.show();
+    SaveShot(dialog, QStringLiteral("entity_definitions.png"));
     dialog.cbRDBMSType->setCurrentIndex(0);
     dialog.rbOutputExcel->setChecked(true);
     dialog.btCreateTableSpecification->click();
@@ -251,6 +261,40 @@ TEST_F(EREntityDialogTest, EachKindEndToEnd)
     EXPECT_TRUE(dialog.lstEntity->isEnabled());
 }
 
+// Close during a run stops it before its next sheet: no file, no message,
+// the dialog open with its controls back.
+TEST_F(EREntityDialogTest, CloseCancelsARun)
+{
+    for (int i = 0; i < 300; ++i) {
+        TEREntity *entity = ERTest::AddEntity(doc, QStringLiteral("T%1").arg(i).toUtf8().constData(),
+            { { "A", 0, true }, { "B" }, { "C" }, { "D" }, { "E" }, { "F" }, { "G" }, { "H" } });
+        entity->SetPosition(QStringLiteral("Main"), 100, 100);
+    }
+    TfrmEREntitySpecification dialog;
+    Hook(dialog);
+    const QString sFile = dir.filePath(QStringLiteral("cancelled.xlsx"));
+    dialog.ChooseSaveFile = [&](QWidget *, const QString &) { return sFile; };
+    dialog.show();
+    dialog.rbOutputExcel->setChecked(true);
+    bool bWasRunning = false;
+    bool bCloseLive = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        bWasRunning = dialog.IsRunning() && !dialog.btCreateTableSpecification->isEnabled();
+        bCloseLive = dialog.btClose->isEnabled();
+        dialog.btClose->click();
+    });
+    dialog.btCreateTableSpecification->click();
+    EXPECT_TRUE(bWasRunning);
+    EXPECT_TRUE(bCloseLive);
+    EXPECT_FALSE(QFile::exists(sFile));
+    EXPECT_TRUE(ssShown.isEmpty());
+    EXPECT_TRUE(fake.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_TRUE(dialog.btCreateTableSpecification->isEnabled());
+    EXPECT_TRUE(dialog.lstEntity->isEnabled());
+}
+
 // The five files in both UTF-8 forms, the header-only files of an empty
 // choice, and the folder errors.
 TEST_F(EREntityDialogTest, CsvFilesAndFolderErrors)
@@ -260,6 +304,7 @@ TEST_F(EREntityDialogTest, CsvFilesAndFolderErrors)
         TfrmEREntitySpecificationCSV dialog;
         Hook(dialog);
         dialog.show();
+        SaveShot(dialog, QStringLiteral("entity_definition_csv.png"));
         EXPECT_EQ(dialog.txFolder->text(), dir.path());
         EXPECT_FALSE(dialog.cbRDBMSType->isEnabled());
         EXPECT_EQ(dialog.cmbEncoding->currentIndex(), 0);
