@@ -10,6 +10,10 @@
 #include "tablespec/WorkbookCells.h"
 #include "transfer/XlsxWorkbook.h"
 
+#include <QHash>
+
+#include <vector>
+
 using namespace WorkbookCells;
 
 namespace {
@@ -55,6 +59,15 @@ public:
         , m_sAuthor(Document.Author().isEmpty() ? GetOSUserName() : Document.Author())
     {
         SetUpWorkbook(m_Book, CellFit, Document.Author(), dtNow);
+        if (!Options.bOutputRelation)
+            return;
+        // Each end's relationships in the document's order, found once
+        // rather than by a scan of every object for every sheet.
+        for (int i = 0; i < Document.Count(); ++i)
+            if (const auto *relation = dynamic_cast<const TERRelation *>(Document.GetObj(i))) {
+                m_ByParent[relation->EntityPName1().toCaseFolded()].push_back(relation);
+                m_ByChild[relation->EntityPName2().toCaseFolded()].push_back(relation);
+            }
     }
 
     void WriteSummary()
@@ -240,13 +253,7 @@ private:
                 { 4, bParent ? u"参照元エンティティ名" : u"参照先エンティティ名" },
                 { 6, bParent ? u"参照元カラムリスト" : u"参照先カラムリスト" } },
             { { 2, 3 }, { 4, 5 } });
-        for (int i = 0; i < m_Document.Count(); ++i) {
-            const auto *relation = dynamic_cast<const TERRelation *>(m_Document.GetObj(i));
-            if (!relation)
-                continue;
-            const QString &sOwn = bParent ? relation->EntityPName1() : relation->EntityPName2();
-            if (sOwn.compare(Entity.PName(), Qt::CaseInsensitive) != 0)
-                continue;
+        for (const TERRelation *relation : (bParent ? m_ByParent : m_ByChild).value(Entity.PName().toCaseFolded())) {
             const int nRow = block.AddRow();
             WriteText(Sheet, nRow, 1, relation->RelationCaption);
             WriteText(Sheet, nRow, 2, bParent ? relation->Attributes1 : relation->Attributes2);
@@ -262,6 +269,8 @@ private:
     const TEntityBookOptions &m_Options;
     const QString m_sToday;
     const QString m_sAuthor;
+    QHash<QString, std::vector<const TERRelation *>> m_ByParent;
+    QHash<QString, std::vector<const TERRelation *>> m_ByChild;
     TXlsxWorkbook m_Book;
     TXlsxSheet *m_pList = nullptr;
 };
