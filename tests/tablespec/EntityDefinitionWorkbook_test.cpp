@@ -31,6 +31,15 @@ QString Column(const TXlsxReadBack &Sheet, char cColumn, int nFirstRow, int nCou
     return values.join(u'|');
 }
 
+// The column widths in whole points.
+QString Points(const TXlsxReadBack &Sheet)
+{
+    QStringList points;
+    for (const double dWidth : Sheet.widths)
+        points << QString::number(qRound(dWidth * 7 * 0.75));
+    return points.join(u' ');
+}
+
 // A diagram with the cases the sheets tell apart: schema-qualified and
 // dotted names, a slash and an over-long logical name, two entities of one
 // logical name, a self-reference, a unique constraint, a view, a domain.
@@ -110,10 +119,7 @@ TEST_F(EntityDefinitionWorkbookTest, SummaryListAndDomainSheets)
     EXPECT_TRUE(summary.bFitToPage);
     EXPECT_EQ(summary.nFitToHeight, 0);
     EXPECT_EQ(summary.sCreator, QStringLiteral("hanako"));
-    const double summaryPoints[] = { 18, 96, 84, 84, 48, 48, 168 };
-    ASSERT_EQ(summary.widths.size(), 7u);
-    for (size_t i = 0; i < 7; ++i)
-        EXPECT_NEAR(summary.widths[i] * 7 * 0.75, summaryPoints[i], 0.75) << i;
+    EXPECT_EQ(Points(summary), QStringLiteral("18 96 84 84 48 48 168"));
 
     const TXlsxReadBack list(sFile, 2);
     EXPECT_EQ(Column(list, 'A', 2, 4), QStringLiteral("No.|1|2|3"));
@@ -128,8 +134,11 @@ TEST_F(EntityDefinitionWorkbookTest, SummaryListAndDomainSheets)
     EXPECT_EQ(list.StyleOf(QStringLiteral("E5")).sBorders, QStringLiteral("thin,medium,dashed,medium"));
     EXPECT_EQ(list.sHeader, QStringLiteral("エンティティ定義書    &D"));
     EXPECT_EQ(list.nFitToWidth, 1);
+    EXPECT_EQ(Points(list), QStringLiteral("24 180 180 180 90"));
 
     const TXlsxReadBack domains(sFile, 3);
+    EXPECT_EQ(Points(domains), QStringLiteral("24 120 120 180"));
+    EXPECT_EQ(Points(TXlsxReadBack(sFile, 4)), QStringLiteral("18 120 120 120 120 120 120"));
     EXPECT_EQ(Column(domains, 'B', 2, 2), QStringLiteral("ドメイン名|MONEY"));
     EXPECT_EQ(Column(domains, 'C', 3, 1) + Column(domains, 'D', 3, 1), QStringLiteral("@DECIMAL(12,2)金額"));
 }

@@ -362,6 +362,18 @@ TEST_F(EREntityDialogTest, CsvFilesAndFolderErrors)
         EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
         EXPECT_TRUE(dialog.isVisible());
 
+        // A file that cannot be written ends the set there: the files
+        // before it stay, the later ones are not written.
+        const QString sBlocked = dir.filePath(QStringLiteral("blocked"));
+        ASSERT_TRUE(QDir().mkpath(sBlocked + QStringLiteral("/velq_INDEXES.csv")));
+        fake.MessageBoxCalls.clear();
+        dialog.txFolder->setText(sBlocked);
+        dialog.btCreateTableSpecification->click();
+        EXPECT_EQ(fake.MessageTexts().size(), 1);
+        EXPECT_FALSE(fake.MessageTexts().contains(QStringLiteral("エンティティ定義CSVを出力しました。")));
+        EXPECT_EQ(QDir(sBlocked).entryList(QDir::Files, QDir::Name),
+            (QStringList { "velq_COLUMNS.csv", "velq_TABLES.csv" }));
+
         sFolderAnswer = dir.filePath(QStringLiteral("chosen"));
         dialog.SpeedButton1->click();
         EXPECT_EQ(dialog.txFolder->text(), sFolderAnswer);
