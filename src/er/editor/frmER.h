@@ -318,6 +318,8 @@ public:
     // The synchronisation of the diagram from the database selected in the
     // main window's tree.
     void menuERResyncClick();
+    // The entity definitions of the diagram as a workbook, site or Markdown
+    // files, and as CSV files; the diagram is not changed.
     void menuERTableSpecificationClick();
     void CSVC1Click();
     void menuEREstimateRelationClick();

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
