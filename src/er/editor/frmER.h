@@ -318,6 +318,10 @@ public:
     // The synchronisation of the diagram from the database selected in the
     // main window's tree.
     void menuERResyncClick();
+    // The entity definitions of the diagram as a workbook, site or Markdown
+    // files, and as CSV files; the diagram is not changed.
+    void menuERTableSpecificationClick();
+    void CSVC1Click();
     void menuEREstimateRelationClick();
     // Asks the AI assistant to change the diagram; the answer comes back
     // while the window stays usable.
@@ -345,6 +349,8 @@ public:
     QAction *menuERManagerProperty;
     QAction *menuERCreateDDL;
     QAction *menuERResync;
+    QAction *menuERTableSpecification;
+    QAction *CSVC1;
     QAction *menuEREstimateRelation;
     QMenu *menuERAi;
     QAction *menuERModifyAI;
