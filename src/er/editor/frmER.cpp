@@ -514,6 +514,13 @@ void TfrmER::OpenDocument(const QStringList &ssContents, TERDocument &Document, 
     ResizeTabInterface();
 }
 
+void TfrmER::LoadSourceLines(const QStringList &ssLines)
+{
+    ClearObjects(*m_Document, m_frmProperty);
+    OpenDocument(ssLines, *m_Document, QString(), true);
+    m_Document->Modified = true;
+}
+
 void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER, bool bRegistReacent)
 {
     TERDocumentFile OwnFile;

@@ -1,0 +1,110 @@
+#include "ScriptWindowFixture.h"
+
+#include "db/connection/KqExConnection.h"
+#include "dbtools/frmSqlStoredProc.h"
+#include "shell/frmLogin.h"
+#include "ui/components/ModalResult.h"
+
+#include "support/QtPrinters.h"
+#include "support/TestServers.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+// The main window with the PostgreSQL database "pg" connected and selected
+// in the tree; the schema velq_sui holds a table of two rows and a function.
+class KqWindowsPg : public ScriptWindowFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Window)
+            if (TKqExConnection *pConnection = m_Window->GetConnection(QStringLiteral("pg")))
+                pConnection->ExecuteSQL(QStringLiteral("drop schema if exists velq_sui cascade"));
+        ScriptWindowFixture::TearDown();
+    }
+    TKqExConnection *OpenPg(const velqtest::TServerInfo &Server)
+    {
+        const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), Server);
+        {
+            TKqExConnection setup;
+            setup.SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
+            setup.Connect();
+            for (const char *pSql : { "drop schema if exists velq_sui cascade", "create schema velq_sui",
+                     "create table velq_sui.t (n integer primary key, s text)",
+                     "insert into velq_sui.t values (1, 'one'), (2, 'two')",
+                     "create function velq_sui.twice(n int) returns int language sql as 'select n * 2'" })
+                setup.ExecuteSQL(QString::fromUtf8(pSql));
+        }
+        WriteDataSource(QStringLiteral("pg"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
+        MakeWindow();
+        m_Window->OnShowLoginForm = [](TfrmLogin &) { return int(mrOk); };
+        if (!m_Window->OpenDatabase(QStringLiteral("pg"), false, true))
+            return nullptr;
+        return m_Window->GetConnection(QStringLiteral("pg"));
+    }
+};
+
+} // namespace
+
+// The tree's connection runs a query into println; a table editor opened by
+// the script has its rows when the call returns.
+TEST_F(KqWindowsPg, TreeConnectionAndTableEditor)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection *pConnection = OpenPg(pg);
+    ASSERT_NE(pConnection, nullptr);
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var c = application.dbTree.getSelectedDatabaseConnection();
+        var r = c.executeQuery("select n, s from velq_sui.t order by n");
+        while (!r.eof()) { println(r.getFieldValue(0), ' ', r.getFieldValue('s')); r.next(); }
+        var t = application.openTableEditor(c, "velq_sui.t");
+        var rs = t.resultSet;
+        println(t.formType, ' ', t.tableName, ' ', rs.getRecordCount(), ' ', String(t.connection));
+        rs.last();
+        println(rs.getFieldValue('s'));
+    )JS")),
+        QStringLiteral("1 one\n2 two\nKqTableEditor velq_sui.t 2 [object KqConnection]\ntwo\n"));
+    EXPECT_NE(Child<TfrmSqlTable>(0), nullptr);
+}
+
+// Stop while runSql waits for its statement cancels it at the server and
+// runs nothing after it.
+TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection *pConnection = OpenPg(pg);
+    ASSERT_NE(pConnection, nullptr);
+    m_Window->NewSqlEditor(pConnection, QString());
+    auto *pEditor = Child<TfrmSqlQuery>(0);
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->SetSql(QStringLiteral("select pg_sleep(30);\ncreate table velq_sui.after (n int);"));
+    pEditor->SetRunOption(roAll);
+    QTimer::singleShot(1500, &m_Runner, [this] { m_Runner.Stop(); });
+    QElapsedTimer timer;
+    timer.start();
+    const velqtest::TScriptOutcome outcome = Run(QStringLiteral("application.getActiveWindow().runSql(); println('after');"));
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(outcome.sOutput, QString());
+    EXPECT_TRUE(outcome.Errors.isEmpty());
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query like 'select pg_sleep(30)%'")),
+        QStringLiteral("0"));
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_tables where schemaname = 'velq_sui' and tablename = 'after'")),
+        QStringLiteral("0"));
+}
+
+// A procedure window's object: its formType and class name differ.
+TEST_F(KqWindowsPg, StoredProcedureWindow)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection *pConnection = OpenPg(pg);
+    ASSERT_NE(pConnection, nullptr);
+    m_Window->OpenStoredProcWindow(pConnection, QStringLiteral("velq_sui.twice"), QString());
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var p = application.getActiveWindow();
+        println(p.formType, ' ', String(p), ' ', p.storedProcName, ' ', p.resultSet);
+    )JS")),
+        QStringLiteral("KqStoredProc [object KqStoredProg] velq_sui.twice null\n"));
+}
