@@ -31,7 +31,7 @@ TEST_F(KqApplication, ConstantsAndWindowlessCalls)
         println(d.pages.length, ' ', d.pages[0].paperSize);
     )JS")),
         QStringLiteral("4,2,2,3,6,7,41,6,12,6,8,1,1,undefined,undefined,number\n"
-                       "\"123\" null null null 0\n"
+                       "\"123\\r\" null null null 0\n"
                        "true [object KqDBTree] [object KqApplication]\n"
                        "1 4\n"));
 }

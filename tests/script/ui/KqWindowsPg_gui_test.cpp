@@ -20,9 +20,11 @@ class KqWindowsPg : public ScriptWindowFixture
 protected:
     void TearDown() override
     {
-        if (m_Window)
+        if (m_Window) {
+            CloseDocuments();
             if (TKqExConnection *pConnection = m_Window->GetConnection(QStringLiteral("pg")))
                 pConnection->ExecuteSQL(QStringLiteral("drop schema if exists velq_sui cascade"));
+        }
         ScriptWindowFixture::TearDown();
     }
     TKqExConnection *OpenPg(const velqtest::TServerInfo &Server)

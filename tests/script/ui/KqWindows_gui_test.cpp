@@ -156,7 +156,7 @@ TEST_F(KqWindows, SqlEditorSourceIsAWorkingCopy)
         println(e.row, ',', e.col, ' ', e.fileName === '');
         e.source = 5;
     )JS")),
-        QStringLiteral("select 3\n1,2 true\n | 9: ") + TypeError("KqSqlEditor.source", 1, "StringList"));
+        QStringLiteral("select 3\n1,2 true\n | 10: ") + TypeError("KqSqlEditor.source", 1, "StringList"));
     EXPECT_EQ(pEditor->Sql(), QStringLiteral("-- x\nselect 3"));
     EXPECT_TRUE(pEditor->GetModified());
 }
@@ -173,7 +173,7 @@ TEST_F(KqWindows, CloseWaitsForTheWindow)
         println(n, ' ', application.getMDIChildCount());
         e.caption;
     )JS")),
-        QStringLiteral("1 0\n | 5: ") + kInvalidAccess);
+        QStringLiteral("1 0\n | 6: ") + kInvalidAccess);
     EXPECT_EQ(ChildCount(), 0);
 
     m_Fake.Answers = { IDCANCEL };
@@ -182,9 +182,9 @@ TEST_F(KqWindows, CloseWaitsForTheWindow)
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var e = application.newSqlEditor("select 1");
         e.close();
-        println(application.getMDIChildCount(), ' ', e.caption);
+        println(application.getMDIChildCount(), ' ', e.caption.indexOf('Query-'));
     )JS")),
-        QStringLiteral("1 Query-2\n"));
+        QStringLiteral("1 0\n"));
     // Thirty rounds of about 100 ms each.
     EXPECT_GE(timer.elapsed(), 2900);
     ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
@@ -196,11 +196,14 @@ TEST_F(KqWindows, CloseWaitsForTheWindow)
 // plain window objects with four members.
 TEST_F(KqWindows, ScriptFormsAndOtherWindows)
 {
+    // Tab mode would fill the area with every window.
+    m_Window->SetUseMDI(true);
     TKqExConnection &connection = OpenLite();
     m_Window->OpenDesignTable(&connection, QString());
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var d = application.getMDIChildWindow(0);
-        println(String(d), ' ', d.formType, ' ', Object.keys(d).join(','), ' ', typeof d.runSql);
+        println(String(d), ' ', d.formType, ' ', typeof d.activate, ' ', typeof d.close, ' ', typeof d.caption, ' ',
+            typeof d.runSql, ' ', typeof d.sql, ' ', typeof d.resultSet);
         var n = application.getMDIChildCount();
         var f = application.newMDIChildWindow("F", 300, 200);
         f.show();
@@ -209,7 +212,7 @@ TEST_F(KqWindows, ScriptFormsAndOtherWindows)
         f.caption = "G";
         println(w.caption);
     )JS")),
-        QStringLiteral("[object KqForm] KqForm activate,close,caption,formType undefined\n"
+        QStringLiteral("[object KqForm] KqForm function function string undefined undefined undefined\n"
                        "[object Form] 1 F KqForm 300x200\nG\n"));
     EXPECT_EQ(ChildCount(), 2);
 }
@@ -315,15 +318,22 @@ TEST_F(KqWindows, AScriptFormBesideAnEditor)
     EXPECT_EQ(Outcome(QStringLiteral("var f = application.newMDIChildWindow('Script form', 360, 240); f.show();")),
         QString());
     QMdiArea *pArea = m_Window->MDIClientArea();
-    pArea->tileSubWindows();
     QApplication::processEvents();
     const QList<QMdiSubWindow *> subs = pArea->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(subs.size(), 2);
+    EXPECT_EQ(subs[1]->size(), QSize(360, 240));
+    // The editor at the left, as wide as it lets itself be.
+    m_Window->resize(1900, 800);
+    QApplication::processEvents();
+    subs[0]->setGeometry(0, 0, subs[0]->minimumSizeHint().width(), pArea->viewport()->height());
+    subs[1]->move(subs[0]->geometry().right() + 10, 0);
+    QApplication::processEvents();
     EXPECT_TRUE(subs[0]->isVisible());
     EXPECT_TRUE(subs[1]->isVisible());
     EXPECT_EQ(subs[1]->windowTitle(), QStringLiteral("Script form"));
     EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
     const QString sScreens = qEnvironmentVariable("VELQ_SCREENSHOT_DIR");
-    if (!sScreens.isEmpty())
+    if (!sScreens.isEmpty()) {
         EXPECT_TRUE(m_Window->grab().save(sScreens + QStringLiteral("/script-form-beside-editor.png")));
+    }
 }

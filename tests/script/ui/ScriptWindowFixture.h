@@ -74,15 +74,26 @@ protected:
         m_Window->resize(1100, 720);
         m_Window->show();
         QApplication::processEvents();
+        // Every test starts without document windows (the start opens an
+        // editor).
+        CloseDocuments();
+    }
+    void CloseDocuments()
+    {
+        for (QMdiSubWindow *pSub : m_Window->MDIClientArea()->subWindowList()) {
+            if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()))
+                pDocument->RemoveCloseQuery();
+            pSub->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(ChildCount(), 0);
     }
     void CloseWindow()
     {
         if (!m_Window)
             return;
-        for (QMdiSubWindow *pSub : m_Window->MDIClientArea()->subWindowList()) {
-            if (auto *pDocument = qobject_cast<TfrmKqMdiClientBase *>(pSub->widget()))
-                pDocument->RemoveCloseQuery();
-        }
+        CloseDocuments();
         m_Window.reset();
         QApplication::processEvents();
     }
