@@ -18,6 +18,21 @@ class KqWindows : public ScriptWindowFixture
 {
 };
 
+// An open dialog that answers from the test: the file, or Cancel for none.
+class TAnsweredOpenDialog : public TOpenTextFileDialog
+{
+public:
+    explicit TAnsweredOpenDialog(const QString &sAnswer) : m_sAnswer(sAnswer) { }
+    bool Execute(QWidget *) override
+    {
+        FileName = m_sAnswer;
+        return !m_sAnswer.isEmpty();
+    }
+
+private:
+    QString m_sAnswer;
+};
+
 const QString kInvalidAccess = QStringLiteral("不正なオブジェクトへのアクセスです。");
 
 QString TypeError(const char *pCall, int nPosition, const char *pKind)
@@ -288,6 +303,64 @@ TEST_F(KqWindows, LoadIntoAnEditorsDocumentLeavesTabsAndHistory)
     EXPECT_EQ(pER->Document().Pages().Count(), 2);
     EXPECT_EQ(pER->findChild<QTabBar *>() ? pER->findChild<QTabBar *>()->count() : -1, nTabs);
     EXPECT_EQ(pER->UndoManager().Count(), nUndo);
+}
+
+// The open calls with a file name open it; without one they ask, and a
+// cancelled dialog gives null and no window.
+TEST_F(KqWindows, OpenCallsWithAndWithoutAFileName)
+{
+    const QString sSql = FilePath(QStringLiteral("q.sql"));
+    QFile sql(sSql);
+    ASSERT_TRUE(sql.open(QIODevice::WriteOnly));
+    sql.write("select 'from a file'\n");
+    sql.close();
+    const QString sER = FilePath(QStringLiteral("d.kqer"));
+    ASSERT_EQ(Outcome(QStringLiteral("application.newERDocument().save('%1');").arg(sER)), QString());
+
+    m_Window->SqlOpenDialog = std::make_unique<TAnsweredOpenDialog>(QString());
+    m_Window->EROpenDialog = std::make_unique<TAnsweredOpenDialog>(QString());
+    EXPECT_EQ(Outcome(QStringLiteral("println(application.openSqlEditor(), ' ', application.openEREditor(), ' ', "
+                                     "application.getMDIChildCount());")),
+        QStringLiteral("null null 0\n"));
+    m_Window->SqlOpenDialog = std::make_unique<TAnsweredOpenDialog>(sSql);
+    m_Window->EROpenDialog = std::make_unique<TAnsweredOpenDialog>(sER);
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var a = application.openSqlEditor("%1"), b = application.openSqlEditor(), c = application.openEREditor("%2"),
+            d = application.openEREditor();
+        println(a.fileName === "%1", ' ', a.sql.indexOf('from a file') > 0, ' ', b.fileName === "%1", ' ',
+            c.formType, ' ', c.fileName === "%2", ' ', d.formType, ' ', application.getMDIChildCount());
+        application.openSqlEditor("%3");
+    )JS").arg(sSql, sER, FilePath(QStringLiteral("missing.sql")))).section(QStringLiteral(" | "), 0, 0),
+        QStringLiteral("true true true KqEREditor true KqEREditor 4\n"));
+    // The editor of a file that cannot be read does not stay.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(ChildCount(), 4);
+}
+
+// The ER editor's history, zoom and file name through its object.
+TEST_F(KqWindows, EREditorHistoryZoomAndFileName)
+{
+    auto *pER = qobject_cast<TfrmER *>(m_Window->NewEREditor(false));
+    ASSERT_NE(pER, nullptr);
+    const int nSteps = pER->UndoManager().Count();
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var e = application.getActiveWindow();
+        e.document.pages[0].name = "CHANGED";
+        e.registUndo("scripted");
+        e.scale = 50;
+        e.fileName = "/nowhere/else.kqer";
+        e.repaint();
+        println(e.scale, ' ', e.fileName);
+        e.undo();
+        println(e.document.pages[0].name);
+        e.redo();
+        println(e.document.pages[0].name);
+    )JS")),
+        QStringLiteral("50 /nowhere/else.kqer\nMain\nCHANGED\n"));
+    EXPECT_EQ(pER->UndoManager().Count(), nSteps + 1);
+    EXPECT_EQ(pER->GetFileName(), QStringLiteral("/nowhere/else.kqer"));
+    EXPECT_FALSE(pER->IsFileLocked());
 }
 
 // A Tools-menu add-on sees "application".
