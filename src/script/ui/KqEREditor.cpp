@@ -88,7 +88,7 @@ TfrmER &TKqEREditor::Window() const
 void TKqEREditor::FlushWorkSource()
 {
     const TJObjectPtr workSource = std::exchange(m_WorkSource, TJObjectPtr());
-    if (!workSource || !m_frmForm)
+    if (!workSource || !FormAlive())
         return;
     Window().LoadSourceLines(static_cast<TJStringList &>(*workSource).Lines());
 }

@@ -86,7 +86,9 @@ void ScriptSleep(int nMilliseconds)
     }
 }
 
-TKqForm::TKqForm(QWidget *pForm) : m_frmForm(pForm)
+TKqForm::TKqForm(QWidget *pForm)
+    : m_frmForm(pForm)
+    , m_bMdiChild(pForm && qobject_cast<QMdiSubWindow *>(pForm->parentWidget()))
 {
     RegistName(QStringLiteral("KqForm"));
     RegistMethod(QStringLiteral("activate"), [this](const TJValueList &) {
@@ -112,9 +114,14 @@ TKqForm::TKqForm(QWidget *pForm) : m_frmForm(pForm)
     });
 }
 
+bool TKqForm::FormAlive() const
+{
+    return m_frmForm && (!m_bMdiChild || MdiChildren().contains(m_frmForm.data()));
+}
+
 QWidget &TKqForm::Form() const
 {
-    if (!m_frmForm)
+    if (!FormAlive())
         throw EScriptError(ScriptText::InvalidAccess());
     return *m_frmForm;
 }

@@ -28,10 +28,14 @@ public:
 protected:
     // The window; raises the invalid-access error when it is gone.
     QWidget &Form() const;
+    bool FormAlive() const;
     template<class T> T &FormAs() const { return static_cast<T &>(Form()); }
     QPointer<QWidget> m_frmForm;
 
 private:
+    // The window stood in the MDI area when the object was made: once it
+    // has left it (closed, and freed a little later) it counts as gone.
+    bool m_bMdiChild = false;
     void Close();
 };
 

@@ -142,7 +142,7 @@ TfrmSqlQuery &TKqSqlEditor::Editor() const
 void TKqSqlEditor::FlushWorkSource()
 {
     const TJObjectPtr workSource = std::exchange(m_WorkSource, TJObjectPtr());
-    if (!workSource || !m_frmForm)
+    if (!workSource || !FormAlive())
         return;
     auto &copy = static_cast<TJStringList &>(*workSource);
     const QStringList ssLines = copy.Lines();

@@ -14,16 +14,20 @@
 namespace {
 
 // The main window with the PostgreSQL database "pg" connected and selected
-// in the tree; the schema velq_sui holds a table of two rows and a function.
+// in the tree; a schema of the test's own holds a table of two rows and a
+// function.
 class KqWindowsPg : public ScriptWindowFixture
 {
 protected:
+    // Tests of other processes use the same server at the same time.
+    const QString m_sSchema = QStringLiteral("velq_sui_%1").arg(QCoreApplication::applicationPid());
+
     void TearDown() override
     {
         if (m_Window) {
             CloseDocuments();
             if (TKqExConnection *pConnection = m_Window->GetConnection(QStringLiteral("pg")))
-                pConnection->ExecuteSQL(QStringLiteral("drop schema if exists velq_sui cascade"));
+                pConnection->ExecuteSQL(QStringLiteral("drop schema if exists %1 cascade").arg(m_sSchema));
         }
         ScriptWindowFixture::TearDown();
     }
@@ -34,11 +38,11 @@ protected:
             TKqExConnection setup;
             setup.SetConnectionString(QStringLiteral("__ConnectionType=Internal;") + sDefinition);
             setup.Connect();
-            for (const char *pSql : { "drop schema if exists velq_sui cascade", "create schema velq_sui",
-                     "create table velq_sui.t (n integer primary key, s text)",
-                     "insert into velq_sui.t values (1, 'one'), (2, 'two')",
-                     "create function velq_sui.twice(n int) returns int language sql as 'select n * 2'" })
-                setup.ExecuteSQL(QString::fromUtf8(pSql));
+            for (const char *pSql : { "drop schema if exists %1 cascade", "create schema %1",
+                     "create table %1.t (n integer primary key, s text)",
+                     "insert into %1.t values (1, 'one'), (2, 'two')",
+                     "create function %1.twice(n int) returns int language sql as 'select n * 2'" })
+                setup.ExecuteSQL(QString::fromUtf8(pSql).arg(m_sSchema));
         }
         WriteDataSource(QStringLiteral("pg"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
         MakeWindow();
@@ -60,15 +64,15 @@ TEST_F(KqWindowsPg, TreeConnectionAndTableEditor)
     ASSERT_NE(pConnection, nullptr);
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var c = application.dbTree.getSelectedDatabaseConnection();
-        var r = c.executeQuery("select n, s from velq_sui.t order by n");
+        var r = c.executeQuery("select n, s from %1.t order by n");
         while (!r.eof()) { println(r.getFieldValue(0), ' ', r.getFieldValue('s')); r.next(); }
-        var t = application.openTableEditor(c, "velq_sui.t");
+        var t = application.openTableEditor(c, "%1.t");
         var rs = t.resultSet;
         println(t.formType, ' ', t.tableName, ' ', rs.getRecordCount(), ' ', String(t.connection));
         rs.last();
         println(rs.getFieldValue('s'));
-    )JS")),
-        QStringLiteral("1 one\n2 two\nKqTableEditor velq_sui.t 2 [object KqConnection]\ntwo\n"));
+    )JS").arg(m_sSchema)),
+        QStringLiteral("1 one\n2 two\nKqTableEditor %1.t 2 [object KqConnection]\ntwo\n").arg(m_sSchema));
     EXPECT_NE(Child<TfrmSqlTable>(0), nullptr);
 }
 
@@ -82,7 +86,7 @@ TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
     m_Window->NewSqlEditor(pConnection, QString());
     auto *pEditor = Child<TfrmSqlQuery>(0);
     ASSERT_NE(pEditor, nullptr);
-    pEditor->SetSql(QStringLiteral("select pg_sleep(30);\ncreate table velq_sui.after (n int);"));
+    pEditor->SetSql(QStringLiteral("select pg_sleep(30);\ncreate table %1.after (n int);").arg(m_sSchema));
     pEditor->SetRunOption(roAll);
     QTimer::singleShot(1500, &m_Runner, [this] { m_Runner.Stop(); });
     QElapsedTimer timer;
@@ -93,7 +97,7 @@ TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
     EXPECT_TRUE(outcome.Errors.isEmpty());
     EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query like 'select pg_sleep(30)%'")),
         QStringLiteral("0"));
-    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_tables where schemaname = 'velq_sui' and tablename = 'after'")),
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_tables where schemaname = '%1' and tablename = 'after'").arg(m_sSchema)),
         QStringLiteral("0"));
 }
 
@@ -103,10 +107,10 @@ TEST_F(KqWindowsPg, StoredProcedureWindow)
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     TKqExConnection *pConnection = OpenPg(pg);
     ASSERT_NE(pConnection, nullptr);
-    m_Window->OpenStoredProcWindow(pConnection, QStringLiteral("velq_sui.twice"), QString());
+    m_Window->OpenStoredProcWindow(pConnection, m_sSchema + QStringLiteral(".twice"), QString());
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var p = application.getActiveWindow();
         println(p.formType, ' ', String(p), ' ', p.storedProcName, ' ', p.resultSet);
     )JS")),
-        QStringLiteral("KqStoredProc [object KqStoredProg] velq_sui.twice null\n"));
+        QStringLiteral("KqStoredProc [object KqStoredProg] %1.twice null\n").arg(m_sSchema));
 }
