@@ -1,8 +1,8 @@
 #include "script/ui/KqResultSetList.h"
 
 #include "editor/frmSqlQuery.h"
-#include "script/KqResultSet.h"
 #include "script/ScriptErrors.h"
+#include "script/ui/WindowResultSet.h"
 
 namespace KqScript {
 
@@ -26,7 +26,7 @@ int TKqResultSetList::GetCount()
 TJValue TKqResultSetList::Item(int nIndex)
 {
     TDataSet *pDataSet = Editor().DataSetList().at(size_t(nIndex))->DataSet.get();
-    return TJValue(MakeJObject<TKqResultSet>(pDataSet, std::weak_ptr<const void>()));
+    return pDataSet ? TJValue(WindowResultSet(*pDataSet)) : TJValue::Null();
 }
 
 } // namespace KqScript

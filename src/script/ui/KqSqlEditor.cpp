@@ -4,9 +4,9 @@
 #include "db/connection/KqExConnection.h"
 #include "editor/frmSqlQuery.h"
 #include "script/JBridge.h"
-#include "script/KqResultSet.h"
 #include "script/ScriptErrors.h"
 #include "script/ui/KqResultSetList.h"
+#include "script/ui/WindowResultSet.h"
 #include "sql/editor/CodeAssistEditor.h"
 
 namespace KqScript {
@@ -73,7 +73,7 @@ TKqSqlEditor::TKqSqlEditor(TfrmSqlQuery *pForm) : TKqForm(pForm)
         TfrmSqlQuery &editor = Editor();
         if (ActiveMdiChild() != &editor || !editor.DataSet())
             return TJValue::Null();
-        return TJValue(MakeJObject<TKqResultSet>(editor.DataSet(), std::weak_ptr<const void>()));
+        return TJValue(WindowResultSet(*editor.DataSet()));
     });
     RegistAccessor(QStringLiteral("resultSets"), [this] {
         TfrmSqlQuery &editor = Editor();

@@ -3,7 +3,7 @@
 #include "core/DataSet.h"
 #include "core/DataSource.h"
 #include "dbtools/frmSqlStoredProc.h"
-#include "script/KqResultSet.h"
+#include "script/ui/WindowResultSet.h"
 
 #include <QToolButton>
 
@@ -24,7 +24,7 @@ TKqStoredProc::TKqStoredProc(TfrmSqlStoredProc *pForm) : TKqForm(pForm)
         TDataSet *pDataSet = pSource ? pSource->DataSet() : nullptr;
         if (!pDataSet || !pDataSet->Active())
             return TJValue::Null();
-        return TJValue(MakeJObject<TKqResultSet>(pDataSet, std::weak_ptr<const void>()));
+        return TJValue(WindowResultSet(*pDataSet));
     });
     RegistAccessor(
         QStringLiteral("storedProcName"), [this] { return TJValue(FormAs<TfrmSqlStoredProc>().StoredProcName()); });

@@ -2,7 +2,7 @@
 
 #include "core/DataSet.h"
 #include "script/KqConnection.h"
-#include "script/KqResultSet.h"
+#include "script/ui/WindowResultSet.h"
 #include "table/ui/frmSqlTable.h"
 
 namespace KqScript {
@@ -23,7 +23,7 @@ TKqTableEditor::TKqTableEditor(TfrmSqlTable *pForm) : TKqForm(pForm)
         TDataSet *pDataSet = FormAs<TfrmSqlTable>().GetDataSet();
         if (!pDataSet || !pDataSet->Active())
             return TJValue::Null();
-        return TJValue(MakeJObject<TKqResultSet>(pDataSet, std::weak_ptr<const void>()));
+        return TJValue(WindowResultSet(*pDataSet));
     });
 }
 

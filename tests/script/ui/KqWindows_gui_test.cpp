@@ -93,7 +93,8 @@ TEST_F(KqWindows, WrongArgumentsFailWithTheTypeError)
     EXPECT_EQ(Child<TfrmSqlQuery>(0)->Sql(), QString());
 }
 
-// resultSet is the active window's; another window in front gives null.
+// resultSet is the active window's; another window in front gives null. A
+// result set the window has replaced fails instead of reaching freed rows.
 TEST_F(KqWindows, ResultSetOnlyOfTheActiveWindow)
 {
     OpenLite();
@@ -106,8 +107,12 @@ TEST_F(KqWindows, ResultSetOnlyOfTheActiveWindow)
         print(e.resultSet, ' ', other.resultSet, ' ', application.getActiveWindow().caption === other.caption, ' ');
         e.activate();
         print(e.resultSet.getFieldValue(0), ' ', application.getMDIChildWindow("1").caption === other.caption);
+        var first = e.resultSets[0];
+        e.runSql();
+        print(' ', e.resultSets[0].getFieldValue(0));
+        first.getFieldValue(0);
     )JS")),
-        QStringLiteral("[object KqResultSet] 7 null null true 7 true"));
+        QStringLiteral("[object KqResultSet] 7 null null true 7 true 7 | 13: ") + kInvalidAccess);
 }
 
 // Writes outside the range fail naming the property and keep the setting.
