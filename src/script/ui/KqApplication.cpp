@@ -7,6 +7,7 @@
 #include "er/editor/frmER.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERPage.h"
+#include "script/JBridge.h"
 #include "script/KqConnection.h"
 #include "script/KqDBTree.h"
 #include "script/KqERDocument.h"
@@ -209,12 +210,21 @@ void TKqApplication::RegistWindowMethods()
             ThrowArgumentType(Call("openTableEditor"), 2, QStringLiteral("String"));
         const QString sTableName = Args.At(1).ToString();
         QPointer<TfrmSqlTable> window;
+        TKqExConnection *pTarget = nullptr;
+        std::weak_ptr<const void> alive;
         RunOnMainThread([&] {
-            window = qobject_cast<TfrmSqlTable *>(Main().OpenTable(
-                &pConnection->Connection(), sTableName, QStringLiteral("TABLE"), QString(QChar(0)), -1, false));
+            pTarget = &pConnection->Connection();
+            alive = pTarget->LivenessToken();
+            window = qobject_cast<TfrmSqlTable *>(
+                Main().OpenTable(pTarget, sTableName, QStringLiteral("TABLE"), QString(QChar(0)), -1, false));
         });
         // The rows arrive on the connection's worker; the user interface
-        // stays live meanwhile and Stop ends the wait.
+        // stays live meanwhile. Stop ends the wait and cancels the load at
+        // the server.
+        const TScriptCancelScope cancel([pTarget, alive] {
+            if (!alive.expired() && pTarget->IsBusySql())
+                pTarget->CancelAsyncSql();
+        });
         for (;;) {
             bool bLoading = false;
             RunOnMainThread([&] { bLoading = window && window->Loading(); });

@@ -101,6 +101,32 @@ TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
         QStringLiteral("0"));
 }
 
+// Stop while openTableEditor waits for the rows cancels their query too.
+TEST_F(KqWindowsPg, StopCancelsATableLoad)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection *pConnection = OpenPg(pg);
+    ASSERT_NE(pConnection, nullptr);
+    pConnection->ExecuteSQL(QStringLiteral("create view %1.slow as select n, pg_sleep(30)::text as z from %1.t").arg(m_sSchema));
+    QTimer::singleShot(1500, &m_Runner, [this] { m_Runner.Stop(); });
+    QElapsedTimer timer;
+    timer.start();
+    const velqtest::TScriptOutcome outcome = Run(QStringLiteral(
+        "application.openTableEditor(application.dbTree.getSelectedDatabaseConnection(), '%1.slow'); println('after');")
+                                                     .arg(m_sSchema));
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(outcome.sOutput, QString());
+    EXPECT_TRUE(outcome.Errors.isEmpty());
+    QElapsedTimer idle;
+    idle.start();
+    while (pConnection->IsBusySql() && idle.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pConnection->Query1(QStringLiteral(
+                  "select count(*) from pg_stat_activity where state = 'active' and query like '%pg_sleep%' "
+                  "and pid <> pg_backend_pid()")),
+        QStringLiteral("0"));
+}
+
 // A procedure window's object: its formType and class name differ.
 TEST_F(KqWindowsPg, StoredProcedureWindow)
 {
