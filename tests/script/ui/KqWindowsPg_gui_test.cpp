@@ -86,7 +86,7 @@ TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
     m_Window->NewSqlEditor(pConnection, QString());
     auto *pEditor = Child<TfrmSqlQuery>(0);
     ASSERT_NE(pEditor, nullptr);
-    pEditor->SetSql(QStringLiteral("select pg_sleep(30);\ncreate table %1.after (n int);").arg(m_sSchema));
+    pEditor->SetSql(QStringLiteral("select pg_sleep(30), '%1';\ncreate table %1.after (n int);").arg(m_sSchema));
     pEditor->SetRunOption(roAll);
     QTimer::singleShot(1500, &m_Runner, [this] { m_Runner.Stop(); });
     QElapsedTimer timer;
@@ -95,7 +95,8 @@ TEST_F(KqWindowsPg, StopCancelsTheRunningStatement)
     EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_EQ(outcome.sOutput, QString());
     EXPECT_TRUE(outcome.Errors.isEmpty());
-    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query like 'select pg_sleep(30)%'")),
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' and query like 'select pg_sleep(30), ''%1''%'")
+                                      .arg(m_sSchema)),
         QStringLiteral("0"));
     EXPECT_EQ(pConnection->Query1(QStringLiteral("select count(*) from pg_tables where schemaname = '%1' and tablename = 'after'").arg(m_sSchema)),
         QStringLiteral("0"));
@@ -122,8 +123,8 @@ TEST_F(KqWindowsPg, StopCancelsATableLoad)
     while (pConnection->IsBusySql() && idle.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(pConnection->Query1(QStringLiteral(
-                  "select count(*) from pg_stat_activity where state = 'active' and query like '%pg_sleep%' "
-                  "and pid <> pg_backend_pid()")),
+                  "select count(*) from pg_stat_activity where state = 'active' and query like '%%1%' "
+                  "and pid <> pg_backend_pid()").arg(m_sSchema)),
         QStringLiteral("0"));
 }
 
