@@ -100,8 +100,8 @@ public:
     // document's statement separator.
     static QString CreateDDL(TERDocument &Document, TERUndoManager *ERUndoManager, bool bShowDialog, bool bSqlEditor);
     // Empties the window's document and loads the text lines into it (the
-    // format warning and the read-only question shown, no file name), then
-    // marks it modified. Tabs and history stay as they are.
+    // format warning and the read-only question shown, no file name), marks
+    // it modified and shows its pages' tabs. The history stays as it is.
     void LoadSourceLines(const QStringList &ssLines);
     // The window's file name alone: no load, lock or caption change.
     void SetFileName(const QString &sFileName) { m_sFileName = sFileName; }

@@ -284,7 +284,8 @@ TEST_F(KqWindows, EREditorSourceAndDocuments)
 }
 
 // load into a window's document replaces the model only: the window's
-// tabs and undo history stay as they were.
+// tabs and undo history stay as they were; a source assignment brings the
+// tabs along.
 TEST_F(KqWindows, LoadIntoAnEditorsDocumentLeavesTabsAndHistory)
 {
     const QString sTwoPages = FilePath(QStringLiteral("two.kqer"));
@@ -297,7 +298,7 @@ TEST_F(KqWindows, LoadIntoAnEditorsDocumentLeavesTabsAndHistory)
     TfrmKqMdiClientBase *pDocument = m_Window->NewEREditor(false);
     auto *pER = qobject_cast<TfrmER *>(pDocument);
     ASSERT_NE(pER, nullptr);
-    const int nTabs = pER->findChild<QTabBar *>() ? pER->findChild<QTabBar *>()->count() : -1;
+    ASSERT_EQ(pER->TabInterface->count(), 1);
     const int nUndo = pER->UndoManager().Count();
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var e = application.getActiveWindow();
@@ -306,7 +307,13 @@ TEST_F(KqWindows, LoadIntoAnEditorsDocumentLeavesTabsAndHistory)
     )JS").arg(sTwoPages)),
         QStringLiteral("2\n"));
     EXPECT_EQ(pER->Document().Pages().Count(), 2);
-    EXPECT_EQ(pER->findChild<QTabBar *>() ? pER->findChild<QTabBar *>()->count() : -1, nTabs);
+    EXPECT_EQ(pER->TabInterface->count(), 1);
+    EXPECT_EQ(pER->UndoManager().Count(), nUndo);
+
+    // An assignment to source loads the text at once, with its pages' tabs.
+    EXPECT_EQ(Outcome(QStringLiteral("var e = application.getActiveWindow(); var s = e.source; e.source = s;")), QString());
+    EXPECT_EQ(pER->TabInterface->count(), 2);
+    EXPECT_TRUE(pER->Document().Modified);
     EXPECT_EQ(pER->UndoManager().Count(), nUndo);
 }
 
