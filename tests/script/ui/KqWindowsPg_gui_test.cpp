@@ -8,7 +8,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -41,7 +43,8 @@ protected:
             for (const char *pSql : { "drop schema if exists %1 cascade", "create schema %1",
                      "create table %1.t (n integer primary key, s text)",
                      "insert into %1.t values (1, 'one'), (2, 'two')",
-                     "create function %1.twice(n int) returns int language sql as 'select n * 2'" })
+                     "create function %1.twice(n int) returns int language sql as "
+                     "'insert into %1.t values (n, ''run''); select n * 2'" })
                 setup.ExecuteSQL(QString::fromUtf8(pSql).arg(m_sSchema));
         }
         WriteDataSource(QStringLiteral("pg"), QStringLiteral("__ConnectionType=Internal;SavePassword=True;") + sDefinition);
@@ -73,7 +76,18 @@ TEST_F(KqWindowsPg, TreeConnectionAndTableEditor)
         println(rs.getFieldValue('s'));
     )JS").arg(m_sSchema)),
         QStringLiteral("1 one\n2 two\nKqTableEditor %1.t 2 [object KqConnection]\ntwo\n").arg(m_sSchema));
-    EXPECT_NE(Child<TfrmSqlTable>(0), nullptr);
+    auto *pTable = Child<TfrmSqlTable>(0);
+    ASSERT_NE(pTable, nullptr);
+
+    // reload loads the rows anew, the window staying usable meanwhile.
+    pConnection->ExecuteSQL(QStringLiteral("insert into %1.t values (3, 'three')").arg(m_sSchema));
+    EXPECT_EQ(Outcome(QStringLiteral("application.getActiveWindow().reload();")), QString());
+    QElapsedTimer timer;
+    timer.start();
+    while (pTable->Loading() && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Outcome(QStringLiteral("println(application.getActiveWindow().resultSet.getRecordCount());")),
+        QStringLiteral("3\n"));
 }
 
 // Stop while runSql waits for its statement cancels it at the server and
@@ -140,4 +154,16 @@ TEST_F(KqWindowsPg, StoredProcedureWindow)
         println(p.formType, ' ', String(p), ' ', p.storedProcName, ' ', p.resultSet);
     )JS")),
         QStringLiteral("KqStoredProc [object KqStoredProg] %1.twice null\n").arg(m_sSchema));
+
+    // run presses the run button: the procedure runs as after a click.
+    auto *pProc = Child<TfrmSqlStoredProc>(0);
+    ASSERT_NE(pProc, nullptr);
+    pProc->m_ckxParamIsNULL[1]->setChecked(false);
+    pProc->m_txxParamValue[1]->setText(QStringLiteral("21"));
+    EXPECT_EQ(Outcome(QStringLiteral("application.getActiveWindow().run();")), QString());
+    QElapsedTimer timer;
+    timer.start();
+    while (pProc->BusySql() && timer.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pConnection->Query1(QStringLiteral("select s from %1.t where n = 21").arg(m_sSchema)), QStringLiteral("run"));
 }
