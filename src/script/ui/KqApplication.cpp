@@ -3,6 +3,7 @@
 #include "core/ShellServices.h"
 #include "core/VersionId.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/SqlQueryFormat.h"
 #include "editor/frmSqlQuery.h"
 #include "er/editor/frmER.h"
 #include "er/model/ERDocument.h"
@@ -21,7 +22,6 @@
 #include "sql/ParamManager.h"
 #include "sql/SqlFormatter.h"
 #include "table/ui/frmSqlTable.h"
-#include "editor/SqlQueryFormat.h"
 
 #include <QMdiSubWindow>
 
@@ -256,10 +256,8 @@ void TKqApplication::RegistWindowMethods()
             pPage->SetPaperSize(psA3Landscape);
         return TJValue(MakeJObject<TKqERDocument>(std::move(document), &ERWindowOperations(nullptr)));
     });
-    RegistMethod(QStringLiteral("newMDIChildWindow"), [](const TJValueList &Args) {
-        const TJObjectPtr form = MakeJObject<TJForm>(Args);
-        return TJValue(form);
-    });
+    RegistMethod(QStringLiteral("newMDIChildWindow"),
+        [](const TJValueList &Args) { return TJValue(MakeJObject<TJForm>(Args)); });
     RegistMethod(QStringLiteral("getActiveWindow"), [](const TJValueList &) { return WindowObject(ActiveMdiChild()); });
     RegistMethod(QStringLiteral("getMDIChildWindow"), [](const TJValueList &Args) {
         if (Args.Count() == 0)
