@@ -195,6 +195,12 @@ public:
     }
     // The open-table dialog of the tree's pop-up (frmSqlExTree.cpp).
     void RegisterOpenTableWindow(TOpenTableWindow Window) override { m_OpenTableWindow = std::move(Window); }
+    // The add-on scripts' "application" (registered by the program's entry).
+    void RegisterScriptApplication(TScriptApplicationImport Import) override
+    {
+        m_ScriptApplicationImport = std::move(Import);
+    }
+    void ImportScriptApplication(KqScript::TKqScriptRunner &Runner) override;
     void ShowOpenTableCommand();
     // The registered maker's window; without one, an ER document of the
     // kind's stub holding the text.
@@ -1019,6 +1025,7 @@ private:
     QStringList m_ssAddonTool;
     QMenu *menuTool = nullptr;
     std::unique_ptr<KqScript::TKqScriptRunner> m_AddonScriptRunner;
+    TScriptApplicationImport m_ScriptApplicationImport;
     // Version check.
     TVersionCheck *m_pVersionCheck = nullptr;
 };
