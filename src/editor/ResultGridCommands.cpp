@@ -9,6 +9,7 @@
 #include "core/ShellServices.h"
 #include "editor/SqlQueryExport.h"
 #include "settings/KqOption.h"
+#include "settings/ui/AppearanceRules.h"
 #include "shell/frmSqlEx.h"
 #include "table/FieldChoiceColor.h"
 #include "table/GeometrySupport.h"
@@ -140,7 +141,7 @@ void RowColor(TSoftDeleteVerdict &SoftDelete, const QString &sColorFields, TData
     try {
         if (SoftDelete.Active()) {
             if (SoftDelete.IsSoftDeleted(*pDataSet))
-                Color = SoftDeleteRowColor(clWindow);
+                Color = SoftDeleteRowColor(GetStyleColor(scEdit));
             return;
         }
         if (sColorFields.isEmpty())

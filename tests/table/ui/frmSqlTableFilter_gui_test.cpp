@@ -36,23 +36,13 @@ protected:
         dataSet.First();
         return ids;
     }
-    static QAction *Item(TfrmSqlTable &Window, const char *pName)
-    {
-        auto *pItem = Window.popmenuDBGrid->findChild<QAction *>(QLatin1String(pName));
-        EXPECT_TRUE(pItem) << pName;
-        return pItem;
-    }
+    static QAction *Item(TfrmSqlTable &Window, const char *pName) { return PopupItem(Window, pName); }
     static void Select(TfrmSqlTable &Window, int nId, const char *pField)
     {
-        TDataSet &dataSet = *Window.GetDataSet();
         // The row may be one the last filter hid.
-        if (dataSet.Filtered())
+        if (Window.GetDataSet()->Filtered())
             Window.ckUseFilter->click();
-        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-            if (dataSet.FieldByName(QStringLiteral("id"))->AsInteger() == nId)
-                break;
-        ASSERT_FALSE(dataSet.Eof()) << nId;
-        Window.gridData->SetSelectedField(dataSet.FieldByName(QLatin1String(pField)));
+        SelectCell(Window, nId, pField);
     }
     // Filter by the selected cell: the filter text and the rows shown.
     std::pair<QString, QList<int>> FilterByCell(TfrmSqlTable &Window, int nId, const char *pField, bool bAdd = false)
