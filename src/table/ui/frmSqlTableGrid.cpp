@@ -39,6 +39,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTabWidget>
 #include <QToolButton>
@@ -90,6 +92,9 @@ void TfrmSqlTable::CreateGridCommands()
     keyed << add(popmenuDBGrid, "popmenuDBGridInputDateTime", QStringLiteral("現在日時を入力する"),
         QKeySequence(Qt::CTRL | Qt::Key_T), [this] { popmenuDBGridInputDateTimeClick(); });
     moveBack("popmenuSetNull");
+    // Its key belongs to the Edit menu's item; the pop-up only names it.
+    if (QAction *pSetNull = popmenuDBGrid->findChild<QAction *>(QStringLiteral("popmenuSetNull")))
+        pSetNull->setText(pSetNull->text() + QStringLiteral("\tShift+Del"));
     popmenuDBGridInputZeroDate = add(popmenuDBGrid, "popmenuDBGridInputZeroDate", QStringLiteral("0000-00-00 を入力する"), {},
         [this] { popmenuDBGridInputSpecialDateClick(SqlQueryExport::ZeroDateValue); });
     popmenuDBGridInputInfinity = add(popmenuDBGrid, "popmenuDBGridInputInfinity", QStringLiteral("Infinity を入力する"), {},
@@ -232,6 +237,18 @@ void TfrmSqlTable::CreateGridCommands()
         pBar->insertWidget(nAt, pOrientation);
         pBar->insertWidget(nAt, pAdjust);
     }
+    // A window narrower than the toolbar scrolls the toolbar rather than
+    // pushing the grid and the filter panel out of sight.
+    auto *pToolbarScroll = new QScrollArea(m_Sheets[shData]);
+    pToolbarScroll->setObjectName(QStringLiteral("scrToolbar"));
+    pToolbarScroll->setFrameShape(QFrame::NoFrame);
+    pToolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pToolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    delete m_Sheets[shData]->layout()->replaceWidget(pnlToolbar, pToolbarScroll);
+    pToolbarScroll->setWidget(pnlToolbar);
+    pToolbarScroll->setWidgetResizable(true);
+    pToolbarScroll->setFixedHeight(
+        pnlToolbar->sizeHint().height() + pToolbarScroll->horizontalScrollBar()->sizeHint().height());
     IMainWindowService &main = ShellServices().MainWindow();
     main.LoadPicture(pAdjust, QStringLiteral("frmSqlQuery"), QStringLiteral("btAdjustWidth"));
     main.LoadPicture(pOrientation, QStringLiteral("Common"), QStringLiteral("change_orientation"));

@@ -5,6 +5,7 @@
 #include "core/FormatSettings.h"
 #include "settings/KqOption.h"
 #include "support/FakeVendorConnection.h"
+#include "support/PopupShot.h"
 #include "support/QtPrinters.h"
 #include "table/SoftDeleteCondition.h"
 #include "table/TableCondition.h"
@@ -309,7 +310,8 @@ TEST_F(frmSqlTableGrid, PostgreSqlOffersInfinityOnDateCellsOnlyAndPostsIt)
     QTest::keyClick(window.gridData, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(window.GetDataSet()->FieldByName(QStringLiteral("d"))->AsDateTime(), DateOf(Now()));
     window.GetDataSet()->Cancel();
-    SaveDialogShot(*window.window(), QStringLiteral("table-grid-popup.png"));
+    Select(window, 1, "ts");
+    SavePopupShot(*window.popmenuDBGrid, *window.gridData, QStringLiteral("table-grid-popup.png"));
 }
 
 TEST_F(frmSqlTableGrid, MariaDbOffersTheZeroDateAndPadsZeroFillColumns)
