@@ -151,6 +151,9 @@ TEST_F(frmSqlTableFilter, FilterByCellQuotesItsValueFollowsTheBinaryModeAndSurvi
     EXPECT_EQ(FilterByCell(window, 2, "b"), std::make_pair(QStringLiteral("b = '0102'"), QList<int> { 2 }));
     Item(window, "popmenuDBGridBlobBase64Display")->trigger();
     EXPECT_EQ(window.FilterRuntime().BinaryExpressionMode(), bemBase64);
+    window.popmenuDBGridPopup();
+    EXPECT_TRUE(Item(window, "popmenuDBGridBlobBase64Display")->isChecked());
+    EXPECT_FALSE(Item(window, "popmenuDBGridBlobHexDisplay")->isChecked());
     EXPECT_EQ(FilterByCell(window, 2, "b"), std::make_pair(QStringLiteral("b = 'AQI='"), QList<int> { 2 }));
 
     // Numbers keep the point, dates come back to their row, in German.

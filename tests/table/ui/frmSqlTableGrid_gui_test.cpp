@@ -180,6 +180,11 @@ TEST_F(frmSqlTableGrid, EqualValuesShareAColourInEveryWindowFindWalksTheCellsAnd
     window.txMarker->setText(QStringLiteral("/[a]/"));
     EXPECT_EQ(window.txMarker->palette().color(QPalette::Base), normal);
 
+    const bool bFocusMarker = GlobalOption().DBShowFocusMarker;
+    Item(window, "popmenuDBGridFocusMarker")->trigger();
+    EXPECT_NE(GlobalOption().DBShowFocusMarker, bFocusMarker);
+    EXPECT_EQ(window.gridData->ShowFocusMarker(), GlobalOption().DBShowFocusMarker);
+
     window.menuTableChangeOrientation->trigger();
     EXPECT_EQ(window.gridData->Orientation(), goVertical);
 }
@@ -288,9 +293,24 @@ TEST_F(frmSqlTableGrid, PostgreSqlOffersInfinityOnDateCellsOnlyAndPostsIt)
     Start(velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), server));
     const QString sName = Unique("inf");
     const QString sTable = MakeTable(QString(), sName, 1, QStringLiteral(", ts timestamp, d date"));
+    m_pConnection->ExecuteSQL(QStringLiteral("update %1 set ts = '2024-01-02 03:04:05.678'").arg(sTable));
     TfrmSqlTable *pWindow = Open(sTable);
     ASSERT_TRUE(pWindow);
     TfrmSqlTable &window = *pWindow;
+
+    // A click on a time with milliseconds lets the cell editor show them.
+    const QString sLongTime = DefaultFormatSettings().LongTimeFormat;
+    const auto column = [&](const char *pName) {
+        TColumns &columns = *window.gridData->Columns();
+        for (int i = 0; i < columns.Count(); ++i)
+            if (columns.Items(i)->FieldName() == QLatin1String(pName))
+                return columns.Items(i);
+        return static_cast<TColumn *>(nullptr);
+    };
+    window.gridDataCellClick(column("ts"));
+    EXPECT_EQ(DefaultFormatSettings().LongTimeFormat, sLongTime + QStringLiteral(".zzz"));
+    window.gridDataCellClick(column("name"));
+    EXPECT_EQ(DefaultFormatSettings().LongTimeFormat, sLongTime);
 
     Select(window, 1, "name");
     window.popmenuDBGridPopup();
