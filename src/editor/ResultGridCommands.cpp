@@ -185,6 +185,15 @@ void CellTimeFormat(const TField *pField)
         SetLongTimeFormat(ProgramLongTimeFormat() + QStringLiteral(".zzz"));
 }
 
+TColumn *TitleColumnAt(TKVDBGrid &Grid, int X, int Y)
+{
+    const TGridHit hit = Grid.HitTest(X, Y);
+    if (hit.Kind != ghCell || !Grid.IsTitleCell(hit.Col, hit.Row))
+        return nullptr;
+    const int nColumn = Grid.Mapping().DisplayPosition(hit.Col, hit.Row);
+    return nColumn >= 0 && nColumn < Grid.Columns()->Count() ? Grid.Columns()->Items(nColumn) : nullptr;
+}
+
 void EditButtonClick(TDataSet &DataSet, TField &Field, const std::function<void()> &fnBlobEditor)
 {
     const TFieldType type = Field.DataType();

@@ -11,6 +11,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QObject;
+class TColumn;
 class TDataSet;
 class TEncoding;
 class TField;
@@ -59,6 +60,11 @@ void ApplyMarker(QLineEdit &Marker, TKVDBGrid &Grid);
 // entered; any other cell (and leaving the grid, pField none) restores the
 // program's format. A time cell without milliseconds changes nothing.
 void CellTimeFormat(const TField *pField);
+
+// The column whose title cell is at the grid point, else none. A real
+// double click delivers its second press as the double click alone: the
+// windows pass a title's double click on as its second title click.
+TColumn *TitleColumnAt(TKVDBGrid &Grid, int X, int Y);
 
 // The cell button: the calendar for dates (with time for date-times), the
 // map for a geometry value, else fnBlobEditor.

@@ -462,7 +462,13 @@ void TfrmSqlQuery::gridDataDblClick(int X, int Y)
         memoSql->setFocus();
         return;
     }
-    // Titles and column borders have double clicks of their own.
+    // A title's double click is its second title click; column borders
+    // have double clicks of their own.
+    if (TColumn *pTitle = ResultGridCommands::TitleColumnAt(*gridData, X, Y)) {
+        if (gridData->OnTitleClick)
+            gridData->OnTitleClick(pTitle);
+        return;
+    }
     const TGridHit hit = gridData->HitTest(X, Y);
     if (hit.Kind != ghCell || hit.Row < gridData->FixedRows() || hit.Col < gridData->FixedCols())
         return;

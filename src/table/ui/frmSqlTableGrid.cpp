@@ -439,14 +439,12 @@ void TfrmSqlTable::gridDataTitleClick(TColumn *pColumn)
 
 void TfrmSqlTable::gridDataDblClick(int X, int Y)
 {
-    const TGridHit hit = gridData->HitTest(X, Y);
     // The second press of a double click arrives as the double click alone.
-    if (hit.Kind == ghCell && gridData->IsTitleCell(hit.Col, hit.Row)) {
-        const int nColumn = gridData->Mapping().DisplayPosition(hit.Col, hit.Row);
-        if (nColumn >= 0 && nColumn < gridData->Columns()->Count())
-            gridDataTitleClick(gridData->Columns()->Items(nColumn));
+    if (TColumn *pTitle = ResultGridCommands::TitleColumnAt(*gridData, X, Y)) {
+        gridDataTitleClick(pTitle);
         return;
     }
+    const TGridHit hit = gridData->HitTest(X, Y);
     if (WithinDoubleClickTime(m_nGridDataTitleClick))
         return;
     if (hit.Kind == ghCell && !gridData->IsIndicatorCell(hit.Col, hit.Row))
