@@ -260,6 +260,10 @@ void TfrmSqlTable::CreateGridCommands()
     disconnect(txMarker, &QLineEdit::textChanged, nullptr, nullptr);
     connect(txMarker, &QLineEdit::textChanged, this, [this] { GuardHandler([this] { txMarkerChange(); }); });
 
+    // Rows are selected by the mouse (copy, cut and delete of the selected
+    // rows; the top-left cell selects them all).
+    gridData->SetMultiSelect(true);
+
     // The grid's events.
     gridData->OnBkColorChoice = [this](TKVDBGridCore *, TDataSet *pDataSet, TField *, TViewTextEventMode, TColor &Color) {
         ResultGridCommands::RowColor(*m_SoftDeleteDisabler, m_sColorChiceFields, pDataSet, Color);

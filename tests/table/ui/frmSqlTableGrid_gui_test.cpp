@@ -13,6 +13,7 @@
 #include "table/ui/SqlTableFixture.h"
 #include "ui/components/FindDialog.h"
 #include "ui/components/KVDBGrid.h"
+#include "ui/components/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,13 +173,38 @@ TEST_F(frmSqlTableGrid, EqualValuesShareAColourInEveryWindowFindWalksTheCellsAnd
     m_Fake.MessageBoxCalls.clear();
     window.menuEditFindNextClick(true);
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("全て検索しました。") });
+
+    // On the column tab the cells of its grid are searched.
+    window.pageMain->setCurrentWidget(window.Sheet(TfrmSqlTable::shField));
+    TStringGrid &fields = *window.gridField;
+    ASSERT_GT(fields.RowCount(), 2);
+    window.menuEditFindClick();
+    window.FindDialog->SetFindText(QStringLiteral("NAM"));
+    m_Fake.MessageBoxCalls.clear();
+    window.FindDialog->OnFind();
+    EXPECT_TRUE(fields.Cells(fields.Col(), fields.Row()).contains(QStringLiteral("name"))) << fields.Row();
+    window.menuEditFindNextClick(true);
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("全て検索しました。") });
     window.FindDialog->hide();
+    window.pageMain->setCurrentWidget(window.Sheet(TfrmSqlTable::shData));
 
     const QColor normal = window.txMarker->palette().color(QPalette::Base);
     window.txMarker->setText(QStringLiteral("/[a/"));
     EXPECT_EQ(window.txMarker->palette().color(QPalette::Base), QColor(255, 153, 160));
     window.txMarker->setText(QStringLiteral("/[a]/"));
     EXPECT_EQ(window.txMarker->palette().color(QPalette::Base), normal);
+
+    // Enter switches the editing mode; the top-left cell selects every row.
+    Select(window, 1, "name");
+    window.gridData->setFocus();
+    QTest::keyClick(window.gridData, Qt::Key_Return);
+    EXPECT_TRUE(window.gridData->Options().testFlag(goAlwaysShowEditor));
+    ASSERT_TRUE(window.gridData->InplaceEditor());
+    QTest::keyClick(window.gridData->InplaceEditor(), Qt::Key_Return);
+    EXPECT_FALSE(window.gridData->Options().testFlag(goAlwaysShowEditor));
+    QTest::mouseClick(window.gridData->viewport(), Qt::LeftButton, {}, window.gridData->CellRect(0, 0).center());
+    EXPECT_EQ(window.gridData->SelectedCount(), 4);
+    window.gridData->ClearSelection();
 
     const bool bFocusMarker = GlobalOption().DBShowFocusMarker;
     Item(window, "popmenuDBGridFocusMarker")->trigger();
