@@ -55,6 +55,7 @@ struct TRunningExport;
 class TSqlBackgroundFetch;
 class TfrmShowSql;
 class TFindDialog;
+class TSoftDeleteVerdict;
 class TKqExParameters;
 struct TKqStatementFrame;
 class TCodeListupList;
@@ -340,8 +341,7 @@ public:
     void popmenuNumericScaleClick();
     void popmenuDBGridFocusMarkerClick();
     void popmenuColorFieldClick();
-    void popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode);
-    void popmenuDBGridBlobItemClick(QAction *pItem);
+    void popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode, const TEncoding *pEncoding);
     // The data set name of the DbUnit and INSERT copies of the shown result.
     QString CopyDataSetName();
     TViewTextEventMode ViewTextEventMode() const { return m_ViewTextEventMode; }
@@ -867,8 +867,6 @@ private:
     // The shown set is a stored program's compile-error list.
     bool m_bStoredProcErrorDataSet = false;
     bool m_bNumericScale = false;
-    int m_SoftDeleteDisablerCache_RecNo = -1;
-    bool m_SoftDeleteDisablerCache_Disable = false;
 
     // File.
     QString m_sFileName;
@@ -958,9 +956,7 @@ private:
     // At the end of a run: greying switches itself on when the option asks
     // for it and the database has a condition.
     void SoftDeleteAfterRun();
-    bool IsSoftDeletedRecord(TDataSet &DataSet);
-    std::unique_ptr<TParsedExpression> m_SoftDeleteDisablerExpression;
-    std::unique_ptr<TDBRuntime> m_SoftDeleteDisablerRuntime;
+    std::unique_ptr<TSoftDeleteVerdict> m_SoftDeleteDisabler;
     // The savepoint and busy reservation around the row being posted or
     // deleted.
     TKqRowWriteFrame m_RowWriteFrame;

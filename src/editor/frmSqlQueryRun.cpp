@@ -24,6 +24,7 @@
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "editor/SqlRunChecks.h"
 #include "editor/SqlRunHistory.h"
+#include "table/TableGridRules.h"
 #include "editor/frmExplain.h"
 #include "editor/frmParam.h"
 #include "editor/frmRunCTE.h"
@@ -594,8 +595,7 @@ void TfrmSqlQuery::EndRun()
     m_bBusyAsyncSql = false;
     timerSqlExecuteStatus->stop();
     lbExecuteStatus->clear();
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->ResetCache();
     StartBackgroundFetch();
     Guarded([this] { SoftDeleteAfterRun(); });
 }
