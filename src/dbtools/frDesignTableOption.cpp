@@ -126,6 +126,7 @@ TfrDesignTableOption_Oracle::TfrDesignTableOption_Oracle(QWidget *pOwner)
     auto *pStorage = new QGroupBox(QStringLiteral("記憶域"), p);
     pStorage->setObjectName(QStringLiteral("grpStorage"));
     auto *pStorageForm = new QFormLayout(pStorage);
+    pStorageForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     txStorageInitial = Edit(pStorage, "txStorageInitial");
     txStorageNext = Edit(pStorage, "txStorageNext");
     txStorageMinextents = Edit(pStorage, "txStorageMinextents");
@@ -238,6 +239,7 @@ TfrDesignTableOption_PostgreSQL::TfrDesignTableOption_PostgreSQL(QWidget *pOwner
     auto *pGroup = new QGroupBox(QStringLiteral("格納パラメータ"), p);
     pGroup->setObjectName(QStringLiteral("grpStorageParameters"));
     auto *pGroupForm = new QFormLayout(pGroup);
+    pGroupForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     txFillfactor = Edit(pGroup, "txFillfactor");
     pGroupForm->addRow(QStringLiteral("fillfactor (integer 10-100)"), txFillfactor);
     cmbAutovacuumEnabled = PickCombo(pGroup, "cmbAutovacuumEnabled");

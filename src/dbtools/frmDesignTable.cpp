@@ -98,6 +98,26 @@ private:
     TCtrlGrid &m_Grid;
 };
 
+// The index grid draws its type cells as their names.
+class TIndexGrid : public TCtrlGrid
+{
+public:
+    using TCtrlGrid::TCtrlGrid;
+
+protected:
+    void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override
+    {
+        QPainter *pCanvas = Canvas();
+        if (ACol != DesignIndex::Type || ARow < 1 || !pCanvas) {
+            TCtrlGrid::DrawCell(ACol, ARow, ARect, AState);
+            return;
+        }
+        pCanvas->fillRect(ARect, Color().isValid() ? Color() : palette().color(QPalette::Base));
+        pCanvas->setPen(palette().color(QPalette::WindowText));
+        pCanvas->drawText(ARect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, IndexTypeName(Cells(ACol, ARow)));
+    }
+};
+
 QComboBox *CellCombo(QWidget *pParent, const char *pName, bool bEditable)
 {
     auto *pCombo = new QComboBox(pParent);
@@ -255,16 +275,6 @@ void TfrmDesignTable::CreateControls()
     gridFkPk->Ctrls().Add(DesignFk::UpdateRule, -1, cmbFkPkUpdate);
     const TDesignRuleLists rules = DesignRuleLists(dpOther, true);
     SetRuleLists(rules.ssDeleteRules, rules.ssUpdateRules);
-    gridIndex->OnDrawCell = [](TCustomGrid *pGrid, int nCol, int nRow, const QRect &Rect, TGridDrawState) {
-        if (nCol != DesignIndex::Type || nRow < 1)
-            return;
-        QPainter *pCanvas = pGrid->Canvas();
-        pCanvas->fillRect(Rect, pGrid->palette().color(QPalette::Base));
-        pCanvas->setPen(pGrid->palette().color(QPalette::WindowText));
-        pCanvas->drawText(Rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-            IndexTypeName(static_cast<TCtrlGrid *>(pGrid)->Cells(nCol, nRow)));
-    };
-
     menuDesignTable = new QMenu(QStringLiteral("テーブル設計(&D)"), this);
     menuDesignTable->setObjectName(QStringLiteral("menuDesignTable"));
     menuDesignTableDDL = menuDesignTable->addAction(QStringLiteral("DDL生成(&D)"));
@@ -316,7 +326,7 @@ QWidget *TfrmDesignTable::CreateGridPage(
     pButtons->addStretch(1);
     pLayout->addLayout(pButtons);
 
-    auto *pGrid = new TCtrlGrid(pPage);
+    auto *pGrid = Kind == dgkIndex ? new TIndexGrid(pPage) : new TCtrlGrid(pPage);
     Grid = pGrid;
     pGrid->setObjectName(QStringLiteral("grid") + sName);
     pGrid->SetColCount(int(ssTitles.size()) + 1);

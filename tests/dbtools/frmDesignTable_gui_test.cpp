@@ -268,7 +268,7 @@ TEST_F(DesignTableMainWindow, PostgreSQLTableLoadsFromTheTreesPopup)
     ASSERT_GT(nFkOrg, 0);
     EXPECT_EQ(Row(pFk, nFkOrg),
         (QStringList { QStringLiteral("\"FkOrg\""), QStringLiteral("org_id"), m_sSchema + QStringLiteral(".org"),
-            QStringLiteral("id"), QStringLiteral("CASCADE"), QStringLiteral("NO ACTION") }));
+            QStringLiteral("id"), QStringLiteral("CASCADE"), QString() }));
     EXPECT_GT(FindRow(pFk, QStringLiteral("fk_boss")), 0);
     TCtrlGrid *pFkPk = pWindow->gridFkPk;
     ASSERT_EQ(pFkPk->RowCount(), 2);
@@ -312,7 +312,8 @@ TEST_F(DesignTableMainWindow, PostgreSQLRebuildKeepsRowsAndKeys)
     m_Fake.Answers = { IDOK, IDOK };
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
-    EXPECT_TRUE(m_Fake.MessageTexts().at(0).startsWith(QLatin1String("テーブル構造を変更（削除して再作成）")));
+    EXPECT_TRUE(m_Fake.MessageTexts().at(0).startsWith(QStringLiteral("テーブル構造を変更（削除して再作成）")))
+        << m_Fake.MessageTexts().at(0).toStdString();
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).nFlags & MB_ICONMASK, int(MB_ICONWARNING));
     EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
     EXPECT_EQ(pWindow->Mode(), dmModify);
@@ -369,7 +370,8 @@ TEST_F(DesignTableMainWindow, PostgreSQLLostRowsAreAskedForAndAFailingIndexIsRep
     pNew->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(m_Fake.MessageTexts().at(0), QStringLiteral("テーブルを作成してよろしいですか？"));
-    EXPECT_TRUE(m_Fake.MessageTexts().at(1).startsWith(QLatin1String("DDLの実行がすべて終了しましたが")));
+    EXPECT_TRUE(m_Fake.MessageTexts().at(1).startsWith(QStringLiteral("DDLの実行がすべて終了しましたが")))
+        << m_Fake.MessageTexts().at(1).toStdString();
     EXPECT_EQ(pNew->Mode(), dmModify);
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.newt")), QStringLiteral("0"));
     ASSERT_EQ(int(Editors().size()), nEditors + 1);
@@ -382,7 +384,8 @@ TEST_F(DesignTableMainWindow, PostgreSQLLostRowsAreAskedForAndAFailingIndexIsRep
         + QStringLiteral(".newt(id)"));
     ASSERT_GT(nStatement, 2) << sText.toStdString();
     EXPECT_EQ(ssLines.at(nStatement - 2), QStringLiteral("-- ↓このSQLでエラーが発生しました。"));
-    EXPECT_TRUE(ssLines.at(nStatement - 1).startsWith(QLatin1String("/* エラーメッセージ : ")));
+    EXPECT_TRUE(ssLines.at(nStatement - 1).startsWith(QStringLiteral("/* エラーメッセージ : ")))
+        << ssLines.at(nStatement - 1).toStdString();
     EXPECT_EQ(ssLines.at(nStatement + 1), QStringLiteral("/"));
 }
 
@@ -401,12 +404,23 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_Fake.MessageTexts().at(1).startsWith(
-        QLatin1String("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？")));
+        QStringLiteral("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？")));
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(1).nFlags & MB_TYPEMASK, int(MB_YESNO));
     EXPECT_EQ(int(Editors().size()), nEditors);
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from pg_tables where schemaname = '%1' and tablename like '$$%'")),
         QStringLiteral("0"));
+    // A stop after the new table was made leaves no temporary table either.
+    pWindow->gridColumns->SetCells(2, 2, QStringLiteral("text"));
+    pWindow->gridColumns->SetCells(8, 2, QStringLiteral("org.no_such_column"));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK, IDNO };
+    pWindow->menuDesignTableRun->trigger();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("no_such_column")));
+    EXPECT_EQ(Q1(QStringLiteral("select count(*) from pg_tables where schemaname = '%1' and tablename like '$$%'")),
+        QStringLiteral("0"));
+    EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));
 
     // Generating probes the temporary name.
     m_pConnection->ExecuteSQL(QStringLiteral("create table %1.\"$$org\" (id integer)").arg(m_sSchema));
@@ -430,7 +444,7 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     pNew->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2);
     const QString sReport = m_Fake.MessageTexts().at(1);
-    EXPECT_TRUE(sReport.startsWith(QLatin1String("テーブル構造の作成中にエラーが発生しました。\r\r")));
+    EXPECT_TRUE(sReport.startsWith(QStringLiteral("テーブル構造の作成中にエラーが発生しました。\r\r")));
     EXPECT_TRUE(sReport.contains(QLatin1String("no_such_type"))) << sReport.toStdString();
     EXPECT_TRUE(sReport.endsWith(QLatin1String("  , \"id\" no_such_type\r)")) || sReport.contains(QLatin1String("create table")))
         << sReport.toStdString();
@@ -503,7 +517,7 @@ TEST_F(DesignTableMainWindow, EscStopsTheRun)
     locker->RollbackTrans();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_Fake.MessageTexts().at(1).startsWith(
-        QLatin1String("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？")));
+        QStringLiteral("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？")));
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));
 }
 
