@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -637,7 +638,11 @@ void TfrmDesignTable::DDLAndRun(bool bRun)
 
     // After an Esc the worker finishes on its own: it keeps the run.
     const auto run = std::make_shared<TDesignTableRun>(c, std::move(request));
+    // The window may go while it waits (its connection closing).
+    const QPointer<TfrmDesignTable> self(this);
     WaitForCatalogWork(c, [run] { run->Prepare(); });
+    if (!self)
+        return;
     if (!bRun) {
         ShowScript(*run, roAll, QString());
         return;
@@ -648,7 +653,8 @@ void TfrmDesignTable::DDLAndRun(bool bRun)
         WaitForCatalogWork(c, [rows, &c, sName = m_sOrgFullTableName] {
             *rows = c.Query1(QStringLiteral("select count(*) from ") + sName);
         });
-        if (rows->toLongLong() > 0 && AppMessageBox(kRowsLost.arg(*rows), MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        if (!self
+            || (rows->toLongLong() > 0 && AppMessageBox(kRowsLost.arg(*rows), MB_OKCANCEL | MB_ICONWARNING) != IDOK))
             return;
     }
     RunStatements(*run);
@@ -665,6 +671,7 @@ void TfrmDesignTable::RunStatements(TDesignTableRun &Run)
             [nDone, nTotal] { ShellServices().MainWindow().SetStatusBarText(0, kRunning.arg(nDone + 1).arg(nTotal)); },
             Qt::QueuedConnection);
     };
+    const QPointer<TfrmDesignTable> self(this);
     const TKqBusyReservation reservation = c.ReserveBusy();
     RunReservedOnWorker(c, reservation, [&] { result = Run.Run(progress, &bCancel); },
         [&bCancel, &c] {
@@ -673,7 +680,8 @@ void TfrmDesignTable::RunStatements(TDesignTableRun &Run)
         });
     QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     ShellServices().MainWindow().SetStatusBarText(0, QString());
-
+    if (!self)
+        return;
     switch (result.Outcome) {
     case TDesignRunResult::roSucceeded:
     case TDesignRunResult::roErrorsReported:

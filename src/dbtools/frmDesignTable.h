@@ -48,7 +48,6 @@ public:
 
     QString GetWindowType() const override { return QStringLiteral("design table"); }
     TKqExConnection *TabConnection() const override { return m_Connection; }
-    QString FullTableName() const override { return m_sOrgFullTableName; }
     QList<QMenu *> DocumentMenus() const override;
     // The main window opens the designer this way: an empty name for a new
     // table.

@@ -143,3 +143,29 @@ TEST(DesignTableOption, RuleListsByProduct)
     EXPECT_EQ(created.ssUpdateRules.at(2), QStringLiteral("on update cascade"));
     EXPECT_EQ(created.ssDeleteRules.size(), 5);
 }
+
+TEST(DesignTableOption, TheTemporaryFlagIsAskedOfOracleAndDb2)
+{
+    struct TCase
+    {
+        TDBVendorOp *Vendor;
+        QString sQuery;
+        QString sAnswer;
+    };
+    TDBVendorOp_Oracle oracle;
+    TDBVendorOp_DB2 db2;
+    const TCase cases[] = {
+        { &oracle, QStringLiteral("select TEMPORARY from ALL_TABLES where OWNER='HR' and TABLE_NAME='O''K'"),
+            QStringLiteral("Y") },
+        { &db2, QStringLiteral("select TYPE from SYSCAT.TABLES where TABSCHEMA='HR' and TABNAME='O''K'"),
+            QStringLiteral("G") },
+    };
+    for (const TCase &c : cases) {
+        TFakeVendorConnection fake(c.Vendor);
+        fake.Server().AnswerQuery(c.sQuery, OneColumn(QStringLiteral("T"), { c.sAnswer }));
+        const TDesignTableDefinition d = LoadDesignTable(fake.Connection(), QStringLiteral("HR.\"O'K\""));
+        EXPECT_TRUE(d.bTemporary) << c.sQuery.toStdString() << "\n"
+                                  << fake.Server().Sqls().join(u'\n').toStdString();
+        EXPECT_EQ(d.sTableName, QStringLiteral("O'K"));
+    }
+}

@@ -570,6 +570,13 @@ TEST_F(DesignTableMainWindow, SQLiteHasNoDesignerAndFirebirdRebuilds)
         QAction *pCreate = MenuItem("menuDBCreateTable");
         ASSERT_NE(pCreate, nullptr);
         EXPECT_FALSE(pCreate->isEnabled());
+        m_pConnection->ExecuteSQL(QStringLiteral("create table t1 (id integer)"));
+        m_Window->ReloadDB();
+        m_sSchema = QStringLiteral("<default>");
+        ASSERT_TRUE(SelectTable(QStringLiteral("\"t1\"")));
+        QAction *pDesign = TreeItem("popmenuTableDesigin");
+        ASSERT_NE(pDesign, nullptr);
+        EXPECT_FALSE(pDesign->isEnabled());
         m_Window.reset();
         QApplication::processEvents();
         m_pConnection = nullptr;
