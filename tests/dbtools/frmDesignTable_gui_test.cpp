@@ -89,6 +89,7 @@ protected:
                                 "constraint \"FkOrg\" foreign key (org_id) references %1.org(id) on delete cascade, "
                                 "constraint fk_boss foreign key (boss_id) references %1.emp(id))"),
                  QStringLiteral("create index emp_org_ix on %1.emp(org_id)"),
+                 QStringLiteral("alter table %1.emp set (fillfactor=70)"),
                  QStringLiteral("comment on table %1.emp is 'employees'"),
                  QStringLiteral("comment on column %1.emp.price is 'the price'"),
                  QStringLiteral("create table %1.task (id integer primary key, "
@@ -280,7 +281,11 @@ TEST_F(DesignTableMainWindow, PostgreSQLTableLoadsFromTheTreesPopup)
     ASSERT_EQ(pWindow->TriggerSources().size(), 1);
     EXPECT_TRUE(pWindow->TriggerSources().at(0).startsWith(QLatin1String("CREATE TRIGGER emp_trg")))
         << pWindow->TriggerSources().at(0).toStdString();
-    EXPECT_TRUE(qobject_cast<TfrDesignTableOption_PostgreSQL *>(pWindow->OptionFrameWidget()));
+    auto *pFrame = qobject_cast<TfrDesignTableOption_PostgreSQL *>(pWindow->OptionFrameWidget());
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pFrame->txFillfactor->text(), QStringLiteral("70"));
+    EXPECT_EQ(pFrame->cmbTableSpace->currentText(), QString());
+    EXPECT_EQ(pWindow->OptionFrame()->GetOuterOption(), QStringLiteral("  with (\r    fillfactor=70\r  )\r"));
 
     Shot(*m_Window, "designtable-columns.png");
     pWindow->pageMain->setCurrentWidget(pWindow->sheetIndex);
@@ -327,6 +332,8 @@ TEST_F(DesignTableMainWindow, PostgreSQLRebuildKeepsRowsAndKeys)
                                 "'%1.emp'::regclass")),
         QStringLiteral("1"));
     EXPECT_EQ(Q1(QStringLiteral("select obj_description('%1.emp'::regclass, 'pg_class')")), QStringLiteral("employees"));
+    EXPECT_EQ(Q1(QStringLiteral("select array_to_string(reloptions, ',') from pg_class where oid = '%1.emp'::regclass")),
+        QStringLiteral("fillfactor=70"));
 }
 
 // A run that copies no rows says how many it would lose; Cancel runs
@@ -512,7 +519,18 @@ TEST_F(DesignTableMainWindow, EscStopsTheRun)
     locker->BeginTrans();
     locker->ExecuteSQL(QStringLiteral("lock table %1.org in access exclusive mode").arg(m_sSchema));
     m_Fake.Answers = { IDOK, IDNO };
-    QTimer::singleShot(1500, m_Window.get(), [this] { QTest::keyClick(m_Window.get(), Qt::Key_Escape); });
+    // Esc once the run waits for the lock.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, m_Window.get(), [&] {
+        if (locker->Query1(QStringLiteral("select count(*) from pg_locks where not granted and relation = "
+                                          "'%1.org'::regclass")
+                    .arg(m_sSchema))
+            != QLatin1String("0")) {
+            poll.stop();
+            QTest::keyClick(m_Window.get(), Qt::Key_Escape);
+        }
+    });
+    poll.start(100);
     pWindow->menuDesignTableRun->trigger();
     locker->RollbackTrans();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
