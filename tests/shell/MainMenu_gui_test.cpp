@@ -199,7 +199,7 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
             "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBCompareSchema",
-            "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<",
+            "menuDBCreateTable", "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<",
             "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
             "menuDBReloadCurrent", "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload",
             "menuDBStatus", "-",
