@@ -1,8 +1,10 @@
 #include "core/MessageBoxFlags.h"
+#include "db/vendor/DBVendorOp_Oracle.h"
 #include "dbtools/frDesignTableOption.h"
 #include "dbtools/frmDesignTable.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "support/FakeShellServices.h"
+#include "support/FakeVendorConnection.h"
 #include "support/LiveConnectionFixture.h"
 #include "ui/components/CtrlGrid.h"
 
@@ -17,7 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
-// The design window's grid commands and checks, on a new SQLite table.
+// The design window's grid commands and checks, on a new SQLite table, and
+// an Oracle table on a fake server.
 
 namespace {
 
@@ -137,4 +140,38 @@ TEST_F(frmDesignTableGrid, TriggersKeepTheirSources)
     Click("btDeleteTrigger");
     EXPECT_EQ(m_Window->listTrigger->count(), 0);
     EXPECT_TRUE(m_Window->TriggerSources().isEmpty());
+}
+
+// An Oracle table on the fake server: the foreign-key grids lose their
+// update rule, the temporary box is live and ticked for a temporary table,
+// whose storage options are off.
+TEST(frmDesignTableOracle, TemporaryTableOnTheOracleFrame)
+{
+    TFakeShellServices shell;
+    TDBVendorOp_Oracle oracle;
+    TFakeVendorConnection fake(&oracle);
+    fake.Server().AnswerQuery(QStringLiteral("select TEMPORARY from ALL_TABLES"),
+        TCannedResult().Column(QStringLiteral("TEMPORARY")).Row({ QStringLiteral("Y") }));
+    fake.Server().AnswerQuery(QStringLiteral("select * from ALL_TABLES"),
+        TCannedResult()
+            .Column(QStringLiteral("TEMPORARY"))
+            .Column(QStringLiteral("TABLESPACE_NAME"))
+            .Row({ QStringLiteral("Y"), QStringLiteral("TEMP") }));
+    fake.Server().AnswerQuery(QStringLiteral("CONTENTS='TEMPORARY'"),
+        TCannedResult().Column(QStringLiteral("TABLESPACE_NAME")).Row({ QStringLiteral("TEMP") }));
+    TfrmDesignTable window;
+    window.ShowEx(&fake.Connection(), QStringLiteral("HR.SESS"));
+    EXPECT_TRUE(window.ckTemporary->isEnabled());
+    EXPECT_TRUE(window.ckTemporary->isChecked());
+    EXPECT_EQ(window.gridFk->ColCount(), 6);
+    EXPECT_EQ(window.gridFkPk->ColCount(), 6);
+    ASSERT_EQ(window.cmbFkDelete->count(), 2);
+    EXPECT_EQ(window.cmbFkDelete->itemText(1), QStringLiteral("CASCADE"));
+    auto *pFrame = qobject_cast<TfrDesignTableOption_Oracle *>(window.OptionFrameWidget());
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_FALSE(pFrame->txPctfree->isEnabled());
+    EXPECT_FALSE(pFrame->ckLogging->isEnabled());
+    EXPECT_FALSE(pFrame->cmbStorageBufferPool->isEnabled());
+    EXPECT_EQ(pFrame->cmbTablespace->currentText(), QStringLiteral("TEMP"));
+    EXPECT_EQ(window.OptionFrame()->GetOuterOption(), QStringLiteral("  tablespace \"TEMP\""));
 }
