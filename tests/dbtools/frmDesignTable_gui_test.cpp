@@ -421,10 +421,19 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     pWindow->gridColumns->SetCells(2, 2, QStringLiteral("text"));
     pWindow->gridColumns->SetCells(8, 2, QStringLiteral("org.no_such_column"));
     m_Fake.MessageBoxCalls.clear();
-    m_Fake.Answers = { IDOK, IDNO };
+    m_Fake.Answers = { IDOK, IDYES };
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("no_such_column")));
+    // Yes: the script, with the statement that stopped the run selected.
+    ASSERT_EQ(int(Editors().size()), nEditors + 1);
+    TfrmSqlQuery *pEditor = Editors().last();
+    EXPECT_EQ(pEditor->RunOption(), roCaretAfter);
+    const QString sSelected = pEditor->memoSql->SelText();
+    EXPECT_TRUE(sSelected.startsWith(QStringLiteral("insert into ") + m_sSchema + QStringLiteral(".\"$$org\"")))
+        << sSelected.toStdString();
+    EXPECT_TRUE(sSelected.endsWith(QStringLiteral(" from ") + m_sSchema + QStringLiteral(".org org")))
+        << sSelected.toStdString();
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from pg_tables where schemaname = '%1' and tablename like '$$%'")),
         QStringLiteral("0"));
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));
@@ -455,7 +464,7 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     EXPECT_TRUE(sReport.contains(QLatin1String("no_such_type"))) << sReport.toStdString();
     EXPECT_TRUE(sReport.endsWith(QLatin1String("  , \"id\" no_such_type\r)")) || sReport.contains(QLatin1String("create table")))
         << sReport.toStdString();
-    EXPECT_EQ(int(Editors().size()), nEditors);
+    EXPECT_EQ(int(Editors().size()), nEditors + 1);
     EXPECT_EQ(pNew->Mode(), dmCreate);
 }
 
