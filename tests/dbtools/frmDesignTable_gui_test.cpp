@@ -384,6 +384,7 @@ TEST_F(DesignTableMainWindow, PostgreSQLLostRowsAreAskedForAndAFailingIndexIsRep
     ASSERT_EQ(int(Editors().size()), nEditors + 1);
     TfrmSqlQuery *pEditor = Editors().last();
     EXPECT_EQ(pEditor->RunOption(), roCaretAfter);
+    EXPECT_EQ(pEditor->SqlSeparator(), mssSlash);
     QString sText = pEditor->memoSql->text();
     sText.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     const QStringList ssLines = sText.split(u'\n');
@@ -438,6 +439,14 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
         QStringLiteral("0"));
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));
 
+    // A plain generation runs the whole script.
+    m_Fake.MessageBoxCalls.clear();
+    QTest::mouseClick(pWindow->btDDL, Qt::LeftButton);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'|').toStdString();
+    ASSERT_EQ(int(Editors().size()), nEditors + 2);
+    EXPECT_EQ(Editors().last()->RunOption(), roAll);
+    EXPECT_TRUE(Editors().last()->memoSql->text().contains(QStringLiteral("のレイアウト変更")));
+
     // Generating probes the temporary name.
     m_pConnection->ExecuteSQL(QStringLiteral("create table %1.\"$$org\" (id integer)").arg(m_sSchema));
     m_Fake.MessageBoxCalls.clear();
@@ -462,9 +471,11 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     const QString sReport = m_Fake.MessageTexts().at(1);
     EXPECT_TRUE(sReport.startsWith(QStringLiteral("テーブル構造の作成中にエラーが発生しました。\r\r")));
     EXPECT_TRUE(sReport.contains(QLatin1String("no_such_type"))) << sReport.toStdString();
-    EXPECT_TRUE(sReport.endsWith(QLatin1String("  , \"id\" no_such_type\r)")) || sReport.contains(QLatin1String("create table")))
-        << sReport.toStdString();
-    EXPECT_EQ(int(Editors().size()), nEditors + 1);
+    // The statement comes last, its line breaks as single CRs.
+    EXPECT_TRUE(sReport.endsWith(
+        QStringLiteral("\r\rcreate table ") + m_sSchema + QStringLiteral(".badt (\r  id no_such_type\r)\r")))
+        << QString(sReport).replace(u'\r', QLatin1String("<CR>")).toStdString();
+    EXPECT_EQ(int(Editors().size()), nEditors + 2);
     EXPECT_EQ(pNew->Mode(), dmCreate);
 }
 
