@@ -1,5 +1,7 @@
 #include "dbtools/DesignTableLoad.h"
 
+#include "core/DataSet.h"
+#include "core/Field.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/CommentDictionary.h"
@@ -10,6 +12,8 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TriggerList.h"
 #include "sql/SqlTextQueries.h"
+
+#include <QHash>
 
 namespace {
 
@@ -132,8 +136,68 @@ void ReadForeignKeys(TKqExConnection &c, const QString &O, TDesignTableDefinitio
     }
 }
 
+// The catalog's trigger list of these products is empty: read from their
+// own tables, so the rebuild makes the triggers again instead of dropping
+// them with the old table.
+void ReadSQLiteTriggers(TKqExConnection &c, TDesignTableDefinition &d)
+{
+    const std::unique_ptr<TDataSet> dataSet
+        = c.CreateResultSet(QStringLiteral("select name, sql from sqlite_master where type = 'trigger' and tbl_name = ")
+            + Literal(d.sTableName) + QStringLiteral(" order by name"));
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        d.ssTriggerNames << dataSet->Fields(0)->AsString();
+        d.ssTriggerSources << dataSet->Fields(1)->AsString();
+    }
+}
+
+// The events of a Firebird trigger type; empty for one not known here.
+QString FirebirdTriggerType(int nType)
+{
+    static const QHash<int, QString> types { { 1, QStringLiteral("BEFORE INSERT") },
+        { 2, QStringLiteral("AFTER INSERT") }, { 3, QStringLiteral("BEFORE UPDATE") },
+        { 4, QStringLiteral("AFTER UPDATE") }, { 5, QStringLiteral("BEFORE DELETE") },
+        { 6, QStringLiteral("AFTER DELETE") }, { 17, QStringLiteral("BEFORE INSERT OR UPDATE") },
+        { 18, QStringLiteral("AFTER INSERT OR UPDATE") }, { 25, QStringLiteral("BEFORE INSERT OR DELETE") },
+        { 26, QStringLiteral("AFTER INSERT OR DELETE") }, { 27, QStringLiteral("BEFORE UPDATE OR DELETE") },
+        { 28, QStringLiteral("AFTER UPDATE OR DELETE") }, { 113, QStringLiteral("BEFORE INSERT OR UPDATE OR DELETE") },
+        { 114, QStringLiteral("AFTER INSERT OR UPDATE OR DELETE") } };
+    return types.value(nType);
+}
+
+void ReadFirebirdTriggers(TKqExConnection &c, TDesignTableDefinition &d)
+{
+    const std::unique_ptr<TDataSet> dataSet = c.CreateResultSet(
+        QStringLiteral("select trim(rdb$trigger_name), rdb$trigger_type, rdb$trigger_sequence, rdb$trigger_inactive, "
+                       "rdb$trigger_source from rdb$triggers where rdb$relation_name = ")
+        + Literal(d.sTableName)
+        + QStringLiteral(" and coalesce(rdb$system_flag, 0) = 0 order by rdb$trigger_sequence, rdb$trigger_name"));
+    for (; !dataSet->Eof(); dataSet->Next()) {
+        const QString sName = dataSet->Fields(0)->AsString();
+        const QString sType = FirebirdTriggerType(dataSet->Fields(1)->AsString().toInt());
+        const QString sBody = dataSet->Fields(4)->AsString();
+        d.ssTriggerNames << sName;
+        // A trigger whose type is not known here gets no source: the run
+        // then names it as one it cannot make again.
+        d.ssTriggerSources << (sType.isEmpty() || sBody.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral("CREATE TRIGGER ") + c.SafedIdentifier(sName) + QStringLiteral(" FOR ")
+                    + c.SafedIdentifier(d.sTableName)
+                    + (dataSet->Fields(3)->AsString() == QLatin1String("1") ? QStringLiteral(" INACTIVE ")
+                                                                            : QStringLiteral(" ACTIVE "))
+                    + sType + QStringLiteral(" POSITION ") + dataSet->Fields(2)->AsString() + u'\r' + sBody);
+    }
+}
+
 void ReadTriggers(TKqExConnection &c, TDesignProduct Product, const QString &O, TDesignTableDefinition &d)
 {
+    if (Product == dpSQLite) {
+        ReadSQLiteTriggers(c, d);
+        return;
+    }
+    if (Product == dpFirebird) {
+        ReadFirebirdTriggers(c, d);
+        return;
+    }
     const std::unique_ptr<TTriggerList> triggers = c.CreateTriggerList(O);
     for (qsizetype i = 0; i < triggers->Count(); ++i) {
         const auto trigger = triggers->GetTriggerInfo(i);
@@ -148,6 +212,13 @@ void ReadTriggers(TKqExConnection &c, TDesignProduct Product, const QString &O, 
                                               "pg_catalog.pg_namespace ns on ns.oid = c.relnamespace where ns.nspname = ")
                 + Literal(sSchema) + QStringLiteral(" and c.relname = ") + Literal(trigger->TargetTableName)
                 + QStringLiteral(" and t.tgname = ") + Literal(trigger->TriggerName));
+        } else if (Product == dpMySQL) {
+            // Likewise: the server keeps the whole statement.
+            const std::unique_ptr<TDataSet> dataSet
+                = c.CreateResultSet(QStringLiteral("show create trigger ") + triggers->TriggerList().Strings(i));
+            if (!dataSet->Eof())
+                if (const TField *pField = dataSet->FindField(QStringLiteral("SQL Original Statement")))
+                    sSource = pField->AsString();
         } else
             sSource = c.GetSource(triggers->TriggerList().Strings(i), QStringLiteral("TRIGGER"), QStringLiteral("0"));
         d.ssTriggerSources << sSource;

@@ -54,6 +54,8 @@ const QString kConfirmRebuild
                      "由で失敗することがあります。失敗した場合、手動でテーブルを修正する必要があります。");
 const QString kRowsLost = QStringLiteral("引き継ぐ値が指定された列がないため、テーブルの再作成で既存の %1 "
                                          "行のデータはすべて失われます。よろしいですか？");
+const QString kTriggersLost = QStringLiteral("次のトリガーはソースを取得できないため、テーブルの再作成で失われます。よろしいです"
+                                             "か？");
 const QString kSucceeded = QStringLiteral("テーブル構造の変更に成功しました。");
 const QString kErrorsReported = QStringLiteral("DDLの実行がすべて終了しましたが、一部のDDLでエラーが報告されています。SQLエディタ"
                                                "でDDLが表示されるので確認してください。");
@@ -655,6 +657,17 @@ void TfrmDesignTable::DDLAndRun(bool bRun)
         });
         if (!self
             || (rows->toLongLong() > 0 && AppMessageBox(kRowsLost.arg(*rows), MB_OKCANCEL | MB_ICONWARNING) != IDOK))
+            return;
+    }
+    if (Mode() == dmModify) {
+        // A trigger without a source would go with the old table unnoticed.
+        QStringList ssLost;
+        for (int i = 0; i < m_ssTriggerSources.size() && i < listTrigger->count(); ++i)
+            if (m_ssTriggerSources.at(i).trimmed().isEmpty())
+                ssLost << listTrigger->item(i)->text();
+        if (!ssLost.isEmpty()
+            && AppMessageBox(kTriggersLost + QStringLiteral("\r\r") + ssLost.join(u'\r'), MB_OKCANCEL | MB_ICONWARNING)
+                != IDOK)
             return;
     }
     RunStatements(*run);

@@ -314,6 +314,21 @@ TEST_F(DesignTableMainWindow, PostgreSQLRebuildKeepsRowsAndKeys)
     for (const auto &[nCol, sText] : std::initializer_list<std::pair<int, QString>> {
              { 1, QStringLiteral("note") }, { 2, QStringLiteral("text") }, { 8, QStringLiteral("'n' || org.id") } })
         pColumns->SetCells(nCol, 6, sText);
+    // A trigger left without a source would be lost: the run asks first.
+    pWindow->pageMain->setCurrentWidget(pWindow->sheetTrigger);
+    pWindow->listTrigger->setCurrentRow(0);
+    emit pWindow->listTrigger->itemClicked(pWindow->listTrigger->item(0));
+    const QString sSource = pWindow->memoTrigger->text();
+    pWindow->memoTrigger->setText(QString());
+    m_Fake.Answers = { IDOK, IDCANCEL };
+    pWindow->menuDesignTableRun->trigger();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(m_Fake.MessageTexts().at(1),
+        QStringLiteral("次のトリガーはソースを取得できないため、テーブルの再作成で失われます。よろしいですか？\r\r")
+            + m_sSchema + QStringLiteral(".emp_trg"));
+    pWindow->memoTrigger->setText(sSource);
+    m_Fake.MessageBoxCalls.clear();
+
     m_Fake.Answers = { IDOK, IDOK };
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
@@ -572,10 +587,19 @@ TEST_F(DesignTableMainWindow, MariaDBLoadsWithoutThePrimaryIndex)
                                              "unique key %1_uq (name)) engine=InnoDB")
                                   .arg(sTable));
     m_pConnection->ExecuteSQL(QStringLiteral("insert into %1 values (1, 'a'), (2, 'b')").arg(sTable));
+    m_pConnection->ExecuteSQL(QStringLiteral("create trigger %1_trg before insert on %1 for each row "
+                                             "set new.name = coalesce(new.name, 'none')")
+                                  .arg(sTable));
     const QString sDatabase = m_pConnection->Query1(QStringLiteral("select database()"));
     m_sSchema = sDatabase;
-    auto *pWindow = qobject_cast<TfrmDesignTable *>(m_Window->OpenDesignTable(m_pConnection, sTable));
+    // The tree names the table with its database in schema mode.
+    m_Window->ReloadDB();
+    const QString sItem
+        = m_pConnection->CreateSchemaList().isEmpty() ? sTable : m_pConnection->SafedFullObjectName(sDatabase, sTable);
+    TfrmDesignTable *pWindow = OpenTable(sItem);
     ASSERT_NE(pWindow, nullptr);
+    ASSERT_EQ(pWindow->listTrigger->count(), 1);
+    EXPECT_TRUE(pWindow->TriggerSources().at(0).contains(QStringLiteral("coalesce(new.name, 'none')")));
     EXPECT_FALSE(pWindow->txPkName->isEnabled());
     EXPECT_EQ(FindRow(pWindow->gridIndex, QStringLiteral("PRIMARY")), -1);
     auto *pFrame = qobject_cast<TfrDesignTableOption_MySQL *>(pWindow->OptionFrameWidget());
@@ -596,6 +620,10 @@ TEST_F(DesignTableMainWindow, MariaDBLoadsWithoutThePrimaryIndex)
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from ") + sTable), QStringLiteral("2"));
+    EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from information_schema.triggers where "
+                                                   "event_object_table = '%1'")
+                                        .arg(sTable)),
+        QStringLiteral("1"));
 }
 
 // SQLite has no designer in the menu; Firebird rebuilds on the base frame.
@@ -609,19 +637,36 @@ TEST_F(DesignTableMainWindow, SQLiteHasNoDesignerAndFirebirdRebuilds)
         ASSERT_NE(pCreate, nullptr);
         EXPECT_FALSE(pCreate->isEnabled());
         m_pConnection->ExecuteSQL(QStringLiteral("create table t1 (id integer)"));
+        m_pConnection->ExecuteSQL(QStringLiteral("insert into t1 values (1)"));
+        m_pConnection->ExecuteSQL(
+            QStringLiteral("create trigger t1_trg after insert on t1 begin update t1 set id = id where 0; end"));
         m_Window->ReloadDB();
         m_sSchema = QStringLiteral("<default>");
         ASSERT_TRUE(SelectTable(QStringLiteral("\"t1\"")));
         QAction *pDesign = TreeItem("popmenuTableDesigin");
         ASSERT_NE(pDesign, nullptr);
         EXPECT_FALSE(pDesign->isEnabled());
+        // Opened as the table editor opens it, the rebuild keeps rows and
+        // trigger.
+        auto *pLite = qobject_cast<TfrmDesignTable *>(m_Window->OpenDesignTable(m_pConnection, QStringLiteral("t1")));
+        ASSERT_NE(pLite, nullptr);
+        ASSERT_EQ(pLite->listTrigger->count(), 1);
+        m_Fake.Answers = { IDOK, IDOK };
+        pLite->menuDesignTableRun->trigger();
+        ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+        EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from t1")), QStringLiteral("1"));
+        EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from sqlite_master where type = 'trigger'")),
+            QStringLiteral("1"));
+        m_Fake.MessageBoxCalls.clear();
         m_Window.reset();
         QApplication::processEvents();
         m_pConnection = nullptr;
     }
     VELQ_TEST_SERVER(fb, velqtest::kFirebird);
     const char *const setup[] = { "create table emp (id integer not null primary key, name varchar(20))",
-        "insert into emp values (1, 'a')", "insert into emp values (2, 'b')" };
+        "insert into emp values (1, 'a')", "insert into emp values (2, 'b')",
+        "create trigger emp_bi for emp before insert as begin end" };
     m_Firebird = std::make_unique<velqtest::TFirebirdTestDatabase>(fb.Value(QStringLiteral("dir")),
         fb.Host() + u'/' + QString::number(fb.Port()) + u':', fb.User(), fb.Password(), std::begin(setup),
         std::end(setup));
@@ -633,10 +678,15 @@ TEST_F(DesignTableMainWindow, SQLiteHasNoDesignerAndFirebirdRebuilds)
     ASSERT_NE(pWindow, nullptr);
     EXPECT_EQ(pWindow->OptionFrameWidget()->metaObject(), &TfrDesignTableOption_Base::staticMetaObject);
     ASSERT_EQ(pWindow->gridColumns->RowCount(), 3);
+    ASSERT_EQ(pWindow->listTrigger->count(), 1);
     m_Fake.Answers = { IDOK, IDOK };
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
+    EXPECT_EQ(m_pConnection->Query1(
+                  QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = 'EMP_BI' and "
+                                 "rdb$trigger_type = 1 and rdb$relation_name = 'EMP'")),
+        QStringLiteral("1"));
     EXPECT_EQ(pWindow->Mode(), dmModify);
 }
