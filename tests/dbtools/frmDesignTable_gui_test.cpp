@@ -179,6 +179,15 @@ protected:
         pItem->trigger();
         return DesignWindow();
     }
+    // Runs the window's DDL, confirming it, and expects the success.
+    void RunAndSucceed(TfrmDesignTable &Window)
+    {
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.Answers = { IDOK, IDOK };
+        Window.menuDesignTableRun->trigger();
+        ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+    }
     QList<TfrmSqlQuery *> Editors() const { return m_Window->findChildren<TfrmSqlQuery *>(); }
     QString Q1(const QString &sSql) { return m_pConnection->Query1(sSql.arg(m_sSchema)); }
     static QStringList Row(TCtrlGrid *pGrid, int nRow)
@@ -615,10 +624,7 @@ TEST_F(DesignTableMainWindow, MariaDBLoadsWithoutThePrimaryIndex)
         m_pConnection->Query1(QStringLiteral("select count(*) from information_schema.collations")).toInt() + 1);
     EXPECT_FALSE(pFrame->cmbCollate->currentText().isEmpty());
 
-    m_Fake.Answers = { IDOK, IDOK };
-    pWindow->menuDesignTableRun->trigger();
-    ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
-    EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+    RunAndSucceed(*pWindow);
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from ") + sTable), QStringLiteral("2"));
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from information_schema.triggers where "
                                                    "event_object_table = '%1'")
@@ -651,14 +657,10 @@ TEST_F(DesignTableMainWindow, SQLiteHasNoDesignerAndFirebirdRebuilds)
         auto *pLite = qobject_cast<TfrmDesignTable *>(m_Window->OpenDesignTable(m_pConnection, QStringLiteral("t1")));
         ASSERT_NE(pLite, nullptr);
         ASSERT_EQ(pLite->listTrigger->count(), 1);
-        m_Fake.Answers = { IDOK, IDOK };
-        pLite->menuDesignTableRun->trigger();
-        ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
-        EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+        RunAndSucceed(*pLite);
         EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from t1")), QStringLiteral("1"));
         EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from sqlite_master where type = 'trigger'")),
             QStringLiteral("1"));
-        m_Fake.MessageBoxCalls.clear();
         m_Window.reset();
         QApplication::processEvents();
         m_pConnection = nullptr;
@@ -679,10 +681,7 @@ TEST_F(DesignTableMainWindow, SQLiteHasNoDesignerAndFirebirdRebuilds)
     EXPECT_EQ(pWindow->OptionFrameWidget()->metaObject(), &TfrDesignTableOption_Base::staticMetaObject);
     ASSERT_EQ(pWindow->gridColumns->RowCount(), 3);
     ASSERT_EQ(pWindow->listTrigger->count(), 1);
-    m_Fake.Answers = { IDOK, IDOK };
-    pWindow->menuDesignTableRun->trigger();
-    ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
-    EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+    RunAndSucceed(*pWindow);
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("select count(*) from emp")), QStringLiteral("2"));
     EXPECT_EQ(m_pConnection->Query1(
                   QStringLiteral("select count(*) from rdb$triggers where rdb$trigger_name = 'EMP_BI' and "
