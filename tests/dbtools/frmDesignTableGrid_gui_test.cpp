@@ -1,4 +1,5 @@
 #include "core/MessageBoxFlags.h"
+#include "db/vendor/DBVendorOp_DB2.h"
 #include "db/vendor/DBVendorOp_Oracle.h"
 #include "dbtools/frDesignTableOption.h"
 #include "dbtools/frmDesignTable.h"
@@ -145,7 +146,7 @@ TEST_F(frmDesignTableGrid, TriggersKeepTheirSources)
 // An Oracle table on the fake server: the foreign-key grids lose their
 // update rule, the temporary box is live and ticked for a temporary table,
 // whose storage options are off.
-TEST(frmDesignTableOracle, TemporaryTableOnTheOracleFrame)
+TEST(frmDesignTableFake, OracleTemporaryTableOnTheOracleFrame)
 {
     TFakeShellServices shell;
     TDBVendorOp_Oracle oracle;
@@ -174,4 +175,32 @@ TEST(frmDesignTableOracle, TemporaryTableOnTheOracleFrame)
     EXPECT_FALSE(pFrame->cmbStorageBufferPool->isEnabled());
     EXPECT_EQ(pFrame->cmbTablespace->currentText(), QStringLiteral("TEMP"));
     EXPECT_EQ(window.OptionFrame()->GetOuterOption(), QStringLiteral("  tablespace \"TEMP\""));
+}
+
+// A Db2 table: the update rules are Db2's three, the compression boxes
+// follow the catalog and the frame gives its clauses.
+TEST(frmDesignTableFake, Db2TableOnTheDb2Frame)
+{
+    TFakeShellServices shell;
+    TDBVendorOp_DB2 db2;
+    TFakeVendorConnection fake(&db2);
+    fake.Server().AnswerQuery(QStringLiteral("SYSIBM.SYSTABLESPACES"),
+        TCannedResult().Column(QStringLiteral("TBSPACE")).Row({ QStringLiteral("USERSPACE1") }));
+    fake.Server().AnswerQuery(QStringLiteral("SYSIBM.SYSTABLES where"),
+        TCannedResult()
+            .Column(QStringLiteral("TBSPACE"))
+            .Column(QStringLiteral("COMPRESSION"))
+            .Row({ QStringLiteral("USERSPACE1"), QStringLiteral("R") }));
+    TfrmDesignTable window;
+    window.ShowEx(&fake.Connection(), QStringLiteral("HR.EMP"));
+    EXPECT_TRUE(window.ckTemporary->isEnabled());
+    EXPECT_FALSE(window.ckTemporary->isChecked());
+    EXPECT_EQ(window.gridFk->ColCount(), 7);
+    EXPECT_EQ(window.cmbFkUpdate->count(), 3);
+    EXPECT_EQ(window.cmbFkPkUpdate->itemText(2), QStringLiteral("RESTRICT"));
+    auto *pFrame = qobject_cast<TfrDesignTableOption_DB2 *>(window.OptionFrameWidget());
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->ckCompress->isChecked());
+    EXPECT_FALSE(pFrame->ckValueCompression->isChecked());
+    EXPECT_EQ(window.OptionFrame()->GetOuterOption(), QStringLiteral("  in USERSPACE1\r  compress yes\r"));
 }
