@@ -199,8 +199,9 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
             "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBCompareSchema",
-            "menuDBCreateTable", "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<",
-            "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
+            "menuDBCreateTable", "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>",
+            "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "menuDBERReverseOther>",
+            "menuDBERReverseOtherCybozuKintone", "<", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
             "menuDBReloadCurrent", "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload",
             "menuDBStatus", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
