@@ -3,6 +3,7 @@
 #include "dbtools/DbToolsDialogs.h"
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
+#include "dbtools/frmDesignTable.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmEditComment.h"
 #include "dbtools/frmObjectSource.h"
@@ -94,6 +95,7 @@ void RegisterDbToolsWindows(IMainWindowService &MainWindow)
 {
     MainWindow.RegisterDocumentFactory(
         QStringLiteral("stored procedure launcher"), [] { return new TfrmSqlStoredProc(); });
+    MainWindow.RegisterDocumentFactory(QStringLiteral("design table"), [] { return new TfrmDesignTable(); });
     RegisterDbToolsDialogs(MainWindow);
     RegisterObjectTools(MainWindow);
 }
