@@ -538,7 +538,8 @@ void TfrmActiveQueryBuilder::OnSqlTerminate(const QString &sErrorMessage, std::u
         AppMessageBox(sErrorMessage, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!DataSet)
+    // A statement without rows may still bring a data set without fields.
+    if (!DataSet || DataSet->FieldCount() == 0)
         return;
     // The grid shows each value through the text conversion of its own
     // binary, scale, zero-date and Boolean settings.

@@ -28,11 +28,21 @@ private:
     TDBVendorFamily m_Family;
 };
 
-// A product whose sessions work in the schema "scott".
+// A product whose sessions work in the schema "scott", noting the schemas
+// its tables are asked for.
 class TSchemaVendorOp : public TDBVendorOp
 {
 public:
     QString GetCurrentSchema(TKqExConnection &) override { return QStringLiteral("scott"); }
+    std::unique_ptr<TTableList> CreateTableList(TKqExConnection &, const QString &sSchema, bool, bool) override
+    {
+        ssAsked << sSchema;
+        auto list = std::make_unique<TTableList>();
+        list->AddTableInfo(QStringLiteral("scott.T"), QStringLiteral("scott"), QStringLiteral("T"), false, false,
+            false, false, true);
+        return list;
+    }
+    QStringList ssAsked;
 };
 
 struct TEntry
@@ -137,18 +147,11 @@ TEST(QueryBuilderCatalog, CurrentSchemaOnlyAsksForThatSchema)
 {
     TSchemaVendorOp vendor;
     TFakeVendorConnection fake(&vendor);
-    QStringList ssAsked;
-    fake.Server().OnTableList = [&ssAsked](const QString &sSchema) {
-        ssAsked << sSchema;
-        auto list = std::make_unique<TTableList>();
-        list->AddTableInfo(QStringLiteral("scott.T"), QStringLiteral("scott"), QStringLiteral("T"), false, false,
-            false, false, true);
-        return list;
-    };
+    fake.Server().ssSchemas = QStringList { QStringLiteral("scott"), QStringLiteral("other") };
     EXPECT_EQ(CreateConnectionTableList(fake.Connection(), true)->Count(), 1);
     fake.Connection().ClearTableListCache();
     CreateConnectionTableList(fake.Connection(), false);
-    EXPECT_EQ(ssAsked, (QStringList { QStringLiteral("scott"), QString() }));
+    EXPECT_EQ(vendor.ssAsked, (QStringList { QStringLiteral("scott"), QString() }));
 }
 
 TEST(QueryBuilderCatalog, FormatOptionsTakeTheUsersLayoutAndTheConnectionsQuotes)

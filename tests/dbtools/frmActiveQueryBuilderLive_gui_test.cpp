@@ -14,6 +14,7 @@
 #include "ui/components/ModalAnswer.h"
 #include "ui/components/ModalResult.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -146,8 +147,12 @@ TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
     const QString sFirst = QStringLiteral("select 1;");
     window.SetSql(sFirst + QStringLiteral("\r\n\r\n-- the second\r\nselect 2 from emp"));
     window.memoSql->SetSelection(int(window.memoSql->text().size()) - 3, 0);
-    window.activateWindow();
-    window.memoSql->setFocus();
+    const auto press = [&window] {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.memoSql->setFocus();
+        QTest::keyClick(window.memoSql, Qt::Key_D, Qt::ControlModifier);
+    };
 
     // The statement after the first, its comment and the breaks before it.
     const QString sRange = window.memoSql->text().mid(sFirst.size());
@@ -165,25 +170,29 @@ TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
         Form.memoSql->setText(QStringLiteral("select id, name from emp"));
         Form.btOk->click();
     });
-    QTest::keyClick(window.memoSql, Qt::Key_D, Qt::ControlModifier);
+    press();
     EXPECT_TRUE(bLent);
     const QString sEol = EditorEol(*window.memoSql);
     const QString sDesigned = sFirst + sEol + sEol + sComment + QStringLiteral("select id, name from emp");
     EXPECT_EQ(window.memoSql->text(), sDesigned);
     EXPECT_EQ(m_Shell.DesignQueryCalls, QStringList { QStringLiteral("lite") });
 
-    // Cancel keeps the text, and so does OK without a change; one form
-    // serves the database, its candidates returned.
+    // Cancel keeps the text, and so does OK without a change (the pop-up
+    // item runs the same command); one form serves the database, its
+    // candidates returned.
+    QAction *pDesigner = window.findChild<QAction *>(QStringLiteral("popmenuEditorDesigner"));
+    ASSERT_TRUE(pDesigner);
     WhenModal<TfrmActiveQueryBuilder>([](TfrmActiveQueryBuilder &Form) {
         Form.pageControl->setCurrentIndex(aqbapSQL);
         Form.memoSql->setText(QStringLiteral("select 9"));
         Form.btCancel->click();
     });
     window.memoSql->SetSelection(int(window.memoSql->text().size()) - 3, 0);
-    QTest::keyClick(window.memoSql, Qt::Key_D, Qt::ControlModifier);
+    pDesigner->trigger();
+    EXPECT_EQ(window.memoSql->text(), sDesigned);
     WhenModal<TfrmActiveQueryBuilder>([](TfrmActiveQueryBuilder &Form) { Form.btOk->click(); });
     window.memoSql->SetSelection(0, 3);
-    QTest::keyClick(window.memoSql, Qt::Key_D, Qt::ControlModifier);
+    pDesigner->trigger();
     EXPECT_EQ(window.memoSql->text(), sDesigned);
     const QList<TfrmActiveQueryBuilder *> forms = window.findChildren<TfrmActiveQueryBuilder *>();
     ASSERT_EQ(forms.size(), 1);

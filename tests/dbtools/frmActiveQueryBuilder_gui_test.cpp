@@ -129,8 +129,7 @@ TEST(frmActiveQueryBuilder, PlanCopiesAsIndentedTextAndMarksTokens)
     auto *pA = new QTreeWidgetItem(pRoot, { QStringLiteral("A  ") });
     new QTreeWidgetItem(pA, { QStringLiteral("C") });
     new QTreeWidgetItem(pRoot, { QStringLiteral("B") });
-    form.btCopyText->setEnabled(true);
-    form.btCopyText->click();
+    form.btCopyTextClick();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("R\r\n +-A\r\n |  +-C\r\n +-B\r\n"));
 
     TExplainInfo info;
