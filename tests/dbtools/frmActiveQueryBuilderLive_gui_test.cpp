@@ -166,6 +166,7 @@ TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
             << CatalogTexts(*Form.treeCatalog).join(u',').toStdString();
         EXPECT_EQ(Form.SQL(), sRange);
         bLent = static_cast<bool>(Form.memoSql->OnCodeListup());
+        SaveShot(Form, QStringLiteral("query-builder-design.png"));
         Form.pageControl->setCurrentIndex(aqbapSQL);
         Form.memoSql->setText(QStringLiteral("select id, name from emp"));
         Form.btOk->click();
@@ -332,12 +333,15 @@ TEST_F(QueryBuilderLive, PlanOfAJoinWithTheIndexesItUsed)
         EXPECT_TRUE(Form.PlanText().endsWith(QStringLiteral("\r\n")));
         SaveShot(Form, QStringLiteral("query-builder-plan.png"));
         Form.pageControl->setCurrentIndex(aqbapRun);
+        Form.btSqlRun->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Form.Running(); }, 20000));
+        ASSERT_TRUE(Form.ResultDataSet());
+        EXPECT_EQ(Form.ResultDataSet()->RecordCount(), 2);
         SaveShot(Form, QStringLiteral("query-builder-run.png"));
         Form.pageControl->setCurrentIndex(aqbapSQL);
         EXPECT_EQ(Form.memoSql->text(), sSql);
         SaveShot(Form, QStringLiteral("query-builder-sql.png"));
         Form.pageControl->setCurrentIndex(aqbapDesigner);
-        SaveShot(Form, QStringLiteral("query-builder-design.png"));
         Form.btCancel->click();
     });
     form.exec();
