@@ -128,6 +128,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Form.Running(); }, 20000));
     }
 
+    void DesignAtCaret(TKqExConnection &Connection, const QString &sTable);
+
     static bool Ready(const TfrmActiveQueryBuilder &Form)
     {
         return Form.btSqlRun->isEnabled() && !Form.btSqlCancel->isEnabled();
@@ -141,11 +143,15 @@ protected:
 
 } // namespace
 
-TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
+// Ctrl+D hands the statement at the caret to the builder of the editor's
+// database (its catalog offering sTable, when given): OK with a changed text
+// replaces the statement and keeps the comment before it; Cancel, and OK
+// without a change, keep the text.
+void QueryBuilderLive::DesignAtCaret(TKqExConnection &Connection, const QString &sTable)
 {
-    TfrmSqlQuery &window = Window(Sqlite());
+    TfrmSqlQuery &window = Window(Connection);
     const QString sFirst = QStringLiteral("select 1;");
-    window.SetSql(sFirst + QStringLiteral("\r\n\r\n-- the second\r\nselect 2 from emp"));
+    window.SetSql(sFirst + QStringLiteral("\r\n\r\n-- the second\r\nselect 2 from x"));
     window.memoSql->SetSelection(int(window.memoSql->text().size()) - 3, 0);
     const auto press = [&window] {
         window.activateWindow();
@@ -162,21 +168,21 @@ TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
     WhenModal<TfrmActiveQueryBuilder>([&](TfrmActiveQueryBuilder &Form) {
         EXPECT_EQ(Form.pageControl->currentIndex(), int(aqbapDesigner));
         EXPECT_TRUE(Form.lbDesignerNotice->isVisible());
-        EXPECT_TRUE(CatalogTexts(*Form.treeCatalog).contains(QStringLiteral("emp")))
+        EXPECT_TRUE(sTable.isEmpty() || CatalogTexts(*Form.treeCatalog).contains(sTable))
             << CatalogTexts(*Form.treeCatalog).join(u',').toStdString();
         EXPECT_EQ(Form.SQL(), sRange);
         bLent = static_cast<bool>(Form.memoSql->OnCodeListup());
         SaveShot(Form, QStringLiteral("query-builder-design.png"));
         Form.pageControl->setCurrentIndex(aqbapSQL);
-        Form.memoSql->setText(QStringLiteral("select id, name from emp"));
+        Form.memoSql->setText(QStringLiteral("select id, name from x"));
         Form.btOk->click();
     });
     press();
     EXPECT_TRUE(bLent);
     const QString sEol = EditorEol(*window.memoSql);
-    const QString sDesigned = sFirst + sEol + sEol + sComment + QStringLiteral("select id, name from emp");
+    const QString sDesigned = sFirst + sEol + sEol + sComment + QStringLiteral("select id, name from x");
     EXPECT_EQ(window.memoSql->text(), sDesigned);
-    EXPECT_EQ(m_Shell.DesignQueryCalls, QStringList { QStringLiteral("lite") });
+    EXPECT_EQ(m_Shell.DesignQueryCalls, QStringList { Connection.DatabaseName() });
 
     // Cancel keeps the text, and so does OK without a change (the pop-up
     // item runs the same command); one form serves the database, its
@@ -200,6 +206,18 @@ TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
     EXPECT_EQ(forms.front()->SQL(), QStringLiteral("sel"));
     EXPECT_FALSE(forms.front()->memoSql->OnCodeListup());
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << m_Shell.MessageTexts().join(u'\n').toStdString();
+}
+
+TEST_F(QueryBuilderLive, CtrlDDesignsTheStatementAtTheCaret)
+{
+    DesignAtCaret(Sqlite(), QStringLiteral("emp"));
+}
+
+TEST_F(QueryBuilderLive, CtrlDDesignsOnPostgreSql)
+{
+    if (!Postgres())
+        GTEST_SKIP() << "no test server: VELQ_TEST_PG";
+    DesignAtCaret(*m_pPg, QString());
 }
 
 TEST_F(QueryBuilderLive, RunsOnSqliteBothWays)

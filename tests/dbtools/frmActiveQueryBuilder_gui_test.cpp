@@ -43,6 +43,16 @@ public:
     }
 };
 
+// A product whose catalog cannot be read.
+class TFailingCatalogVendorOp : public TDBVendorOp
+{
+public:
+    std::unique_ptr<TTableList> CreateTableList(TKqExConnection &, const QString &, bool, bool) override
+    {
+        throw TKqDBException(QStringLiteral("catalog refused"));
+    }
+};
+
 QStringList TreeTexts(const QTreeWidget &Tree)
 {
     QStringList ss;
@@ -158,4 +168,15 @@ TEST(frmActiveQueryBuilder, SharedDiagramFormIsFreedByTheClearStep)
 
     shell.ClearQueryBuilder();
     EXPECT_TRUE(pShared.isNull());
+}
+
+TEST(frmActiveQueryBuilder, CatalogErrorsWhileBindingReachTheCaller)
+{
+    TFakeShellServices shell;
+    TFailingCatalogVendorOp vendor;
+    TFakeVendorConnection fake(&vendor);
+    TfrmActiveQueryBuilder form;
+    EXPECT_THROW(form.SetConnection(&fake.Connection()), TKqDBException);
+    EXPECT_EQ(form.TableList(), nullptr);
+    EXPECT_TRUE(shell.MessageBoxCalls.empty());
 }
