@@ -187,6 +187,11 @@ void IMainWindowService::ReloadDB()
     GlobalLogger().Write(QStringLiteral("ReloadDB without a main window"));
 }
 
+void IMainWindowService::ImportScriptApplication(KqScript::TKqScriptRunner &)
+{
+    GlobalLogger().Write(QStringLiteral("ImportScriptApplication without a registered application object"));
+}
+
 void IMainWindowService::RollbackTrans(const QString &sDatabaseName)
 {
     GlobalLogger().Write(QStringLiteral("RollbackTrans without a main window: ") + sDatabaseName);

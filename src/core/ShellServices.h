@@ -24,6 +24,9 @@ class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
 class TCodeAssistImageList;
+namespace KqScript {
+class TKqScriptRunner;
+}
 
 // The one seam upward: what lower libraries ask of the main window and the
 // widget libraries. Each concern is a small interface whose members all have
@@ -148,6 +151,10 @@ public:
     // is registered.
     using TERReverseWindow = std::function<QWidget *(const QString &sDatabaseName)>;
     virtual void RegisterERReverseWindow(TERReverseWindow) { }
+    // The dialog that builds a diagram from apps of the web database; it
+    // needs no connection and answers the new diagram window, or none.
+    using TERReverseFromKintoneWindow = std::function<QWidget *()>;
+    virtual void RegisterERReverseFromKintoneWindow(TERReverseFromKintoneWindow) { }
     using TERDocumentWindowFactory
         = std::function<QWidget *(const QStringList &ssDocument, const QString &sUndoCaption)>;
     virtual void RegisterERDocumentWindow(TERDocumentWindowFactory) { }
@@ -431,6 +438,13 @@ public:
     // caches of the open connections and the code-assist lists. Headless:
     // logged.
     virtual void ReloadDB();
+    // The global "application" of add-on scripts belongs to a library above
+    // the shell; the program's entry registers the maker of its object. The
+    // add-on runner imports it into each of its runs. Headless: logged, no
+    // object imported.
+    using TScriptApplicationImport = std::function<void(KqScript::TKqScriptRunner &Runner)>;
+    virtual void RegisterScriptApplication(TScriptApplicationImport) { }
+    virtual void ImportScriptApplication(KqScript::TKqScriptRunner &Runner);
     // The CSV/TSV import dialogs belong to a library above the shell; the
     // program's entry registers them. ImportTable is the one-table import
     // (one dialog kept for the whole run) of a table whose data set's

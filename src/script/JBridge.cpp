@@ -216,7 +216,7 @@ int THostHandle::member(const QString &sName) const
     return (int(m_Object->Member(nIndex).Kind) << 16) | nIndex;
 }
 
-QJSValue THostHandle::Dispatch(const std::function<TJValue()> &Call)
+QJSValue THostHandle::Dispatch(const std::function<TJValue()> &Call, bool bScriptThread)
 {
     TJBridge *pBridge = m_pBridge.data();
     if (!pBridge)
@@ -224,7 +224,7 @@ QJSValue THostHandle::Dispatch(const std::function<TJValue()> &Call)
     QString sError;
     try {
         TJValue result;
-        if (m_Object->MainThread())
+        if (m_Object->MainThread() && !bScriptThread)
             RunOnMainThread([&] { result = Call(); });
         else
             result = Call();
@@ -254,11 +254,11 @@ QJSValue THostHandle::Invoke(int nIndex, const QJSValue *pArgs, int nCount, cons
         for (int i = 0; i < nCount; ++i)
             args.Add(pBridge->FromScript(pArgs[i]));
     }
-    if (m_Object->MainThread())
+    const TJObject::TMember &member = m_Object->Member(nIndex);
+    if (m_Object->MainThread() && !member.bScriptThread)
         for (const TJValue &arg : args.Values())
             TakeTexts(arg);
-    const TJObject::TMember &member = m_Object->Member(nIndex);
-    return Dispatch([&] { return member.Method(args); });
+    return Dispatch([&] { return member.Method(args); }, member.bScriptThread);
 }
 
 QJSValue THostHandle::invoke0(int nIndex)

@@ -81,8 +81,9 @@ public:
 private:
     friend class TJBridge;
     QJSValue Invoke(int nIndex, const QJSValue *pArgs, int nCount, const QJSValue *pArray);
-    // Runs Call on the object's thread; a failure becomes a script error.
-    QJSValue Dispatch(const std::function<TJValue()> &Call);
+    // Runs Call on the object's thread (the script thread for a method that
+    // runs there); a failure becomes a script error.
+    QJSValue Dispatch(const std::function<TJValue()> &Call, bool bScriptThread = false);
 
     QPointer<TJBridge> m_pBridge;
     TJObjectPtr m_Object;

@@ -36,6 +36,16 @@ void TJObject::RegistMethod(const QString &sName, TJMethod Method)
     AddMember(std::move(member));
 }
 
+void TJObject::RegistScriptThreadMethod(const QString &sName, TJMethod Method)
+{
+    TMember member;
+    member.sName = sName;
+    member.Kind = mkMethod;
+    member.Method = std::move(Method);
+    member.bScriptThread = true;
+    AddMember(std::move(member));
+}
+
 void TJObject::RegistAccessor(const QString &sName, TJGetter Getter, TJSetter Setter)
 {
     TMember member;

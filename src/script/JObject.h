@@ -46,6 +46,11 @@ public:
     const QString &ClassName() const { return m_sClassName; }
     // A method scripts call by that name with the call's arguments.
     void RegistMethod(const QString &sName, TJMethod Method);
+    // A method of a main-thread object that runs on the script thread: one
+    // that waits (polls a window, waits on a server) and reaches the main
+    // thread itself, call by call (RunOnMainThread), so that Stop stays
+    // live. It receives its arguments as the script gave them.
+    void RegistScriptThreadMethod(const QString &sName, TJMethod Method);
     // A published property: read (and written, with a setter) by name.
     void RegistAccessor(const QString &sName, TJGetter Getter, TJSetter Setter = {});
     // A member with a fixed value (constants).
@@ -78,6 +83,7 @@ public:
         QString sName;
         TMemberKind Kind = mkMethod;
         TJMethod Method;
+        bool bScriptThread = false;
         TJGetter Getter;
         TJSetter Setter;
         TJValue Value;

@@ -12,6 +12,8 @@
 #include "shell/frmConsole.h"
 #include "sql/assist/SQLCodeAssistDB.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 // Connecting, closing and filling the node of a registered database.
@@ -69,9 +71,17 @@ void TSqlExItemDB::Connect(bool bLoginForm, const QString &sAsUserName, const QS
         SetComment(QStringLiteral("(") + m_sUserId + u')');
     SetConnection(result.Connection.get());
     if (m_Connection && !m_Connection->OnInfoMessage()) {
+        // A worker's message can arrive after the main window is gone (the
+        // connection outlives it while it closes): such messages are dropped
+        // rather than asking a freed window whether they are held back.
         ISqlExTreeHost *pHost = m_frmSqlEx;
-        m_Connection->SetOnInfoMessage(
-            ConsoleInfoMessageHandler([pHost] { return pHost && pHost->ConsoleMessageCancel(); }));
+        QPointer<QObject> guard(dynamic_cast<QObject *>(pHost));
+        const bool bGuarded = !guard.isNull();
+        m_Connection->SetOnInfoMessage(ConsoleInfoMessageHandler([pHost, guard, bGuarded] {
+            if (bGuarded && guard.isNull())
+                return true;
+            return pHost && pHost->ConsoleMessageCancel();
+        }));
     }
     if (TDBTreeNode *pNode = GetTreeNode()) {
         pNode->SetImageIndex(m_Connection->IsReadOnly() ? kImgDatabaseReadOnly : kImgDatabaseConnected);

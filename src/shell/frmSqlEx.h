@@ -155,6 +155,10 @@ public:
     std::function<void(QDialog &Viewer)> OnShowDocumentViewer;
     // Diagrams from a database (frmSqlExERDiagrams.cpp).
     void RegisterERReverseWindow(TERReverseWindow Window) override { m_ERReverseWindow = std::move(Window); }
+    void RegisterERReverseFromKintoneWindow(TERReverseFromKintoneWindow Window) override
+    {
+        m_ERReverseFromKintoneWindow = std::move(Window);
+    }
     void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
     int ShowTableImport(
         QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName) override;
@@ -191,6 +195,12 @@ public:
     }
     // The open-table dialog of the tree's pop-up (frmSqlExTree.cpp).
     void RegisterOpenTableWindow(TOpenTableWindow Window) override { m_OpenTableWindow = std::move(Window); }
+    // The add-on scripts' "application" (registered by the program's entry).
+    void RegisterScriptApplication(TScriptApplicationImport Import) override
+    {
+        m_ScriptApplicationImport = std::move(Import);
+    }
+    void ImportScriptApplication(KqScript::TKqScriptRunner &Runner) override;
     void ShowOpenTableCommand();
     // The registered maker's window; without one, an ER document of the
     // kind's stub holding the text.
@@ -983,6 +993,7 @@ private:
     TSqlHistoryWindow m_SqlHistoryWindow;
     std::vector<std::shared_ptr<TKqExConnection>> m_PurgedConnections;
     TERReverseWindow m_ERReverseWindow;
+    TERReverseFromKintoneWindow m_ERReverseFromKintoneWindow;
     TERFileActionDialog m_ERFileActionDialog;
     TCreateDDLDialog m_CreateDDLDialog;
     TERToolDialogs m_ERToolDialogs;
@@ -1024,6 +1035,7 @@ private:
     QStringList m_ssAddonTool;
     QMenu *menuTool = nullptr;
     std::unique_ptr<KqScript::TKqScriptRunner> m_AddonScriptRunner;
+    TScriptApplicationImport m_ScriptApplicationImport;
     // Version check.
     TVersionCheck *m_pVersionCheck = nullptr;
 };

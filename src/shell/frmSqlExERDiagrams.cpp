@@ -20,6 +20,16 @@ void TfrmSqlEx::SetupERMenu(QMenu *pMenu)
     QAction *menuDBERReverse = menuDBER->addAction(kERReverseCaption);
     menuDBERReverse->setObjectName(QStringLiteral("menuDBERReverse"));
     connect(menuDBERReverse, &QAction::triggered, this, [this] { GuardHandler([this] { ERReverseCommand(); }); });
+    // Its place in the submenu of other sources comes from the menu's rows.
+    QAction *menuDBERReverseOtherCybozuKintone
+        = menuDBER->addAction(QStringLiteral("Cybozu kintone (キントーン) のアプリをER図として生成 ..."));
+    menuDBERReverseOtherCybozuKintone->setObjectName(QStringLiteral("menuDBERReverseOtherCybozuKintone"));
+    connect(menuDBERReverseOtherCybozuKintone, &QAction::triggered, this, [this] {
+        GuardHandler([this] {
+            if (m_ERReverseFromKintoneWindow)
+                m_ERReverseFromKintoneWindow();
+        });
+    });
 }
 
 void TfrmSqlEx::ERReverseCommand()

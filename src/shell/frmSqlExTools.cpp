@@ -105,7 +105,21 @@ void TfrmSqlEx::RunScriptFile(const QString &sScriptFile)
     QStringList ssLines;
     LoadStringsWithEncoding(sScriptFile, ssLines, nullptr);
     // Every run has an engine of its own: nothing of one run reaches the next.
-    AddonScriptRunner().Run(ssLines.join(u'\n'));
+    KqScript::TKqScriptRunner &runner = AddonScriptRunner();
+    // A running add-on keeps its imports (Run refuses a second run).
+    if (!runner.IsRunning()) {
+        runner.ClearImports();
+        ImportScriptApplication(runner);
+    }
+    runner.Run(ssLines.join(u'\n'));
+}
+
+void TfrmSqlEx::ImportScriptApplication(KqScript::TKqScriptRunner &Runner)
+{
+    if (m_ScriptApplicationImport)
+        m_ScriptApplicationImport(Runner);
+    else
+        IMainWindowService::ImportScriptApplication(Runner);
 }
 
 void TfrmSqlEx::DMonkeyError(int nLineNo, const QString &sMsg)

@@ -17,6 +17,7 @@
 #include "db/connection/TriggerList.h"
 #include "settings/KqOption.h"
 #include "tablespec/TableSpecificationDocument.h"
+#include "tablespec/WorkbookCells.h"
 #include "transfer/XlsxWorkbook.h"
 
 #include <initializer_list>
@@ -24,110 +25,9 @@
 #include <utility>
 #include <vector>
 
+using namespace WorkbookCells;
+
 namespace {
-
-constexpr std::uint8_t kContinuous = 1;
-constexpr std::uint8_t kDash = 4;
-constexpr std::uint8_t kThin = 1;
-constexpr std::uint8_t kMedium = 2;
-
-constexpr int kLastColumn = 6; // G
-
-void ChangeRange(
-    TXlsxSheet &Sheet, int nLeft, int nTop, int nRight, int nBottom, const std::function<void(TXlsxStyle &)> &change)
-{
-    if (nLeft > nRight || nTop > nBottom)
-        return;
-    Sheet.ChangeStyle(nTop, nLeft, nBottom, nRight, change);
-}
-
-// The heading colours of the options; text "none" takes the colour that
-// reads on the fill.
-void SetHeaderColors(TXlsxSheet &Sheet, int nLeft, int nTop, int nRight, int nBottom)
-{
-    const TKqOption &option = GlobalOption();
-    const TColor fill = option.ExcelHeaderColor;
-    const TColor font
-        = option.ExcelHeaderFontColor == clNone ? ContrastTextColor(ColorToRGB(fill)) : option.ExcelHeaderFontColor;
-    ChangeRange(Sheet, nLeft, nTop, nRight, nBottom, [&](TXlsxStyle &s) {
-        s.FillColor = fill == clNone ? clNone : ColorToRGB(fill);
-        s.FontColor = ColorToRGB(font);
-    });
-}
-
-void WriteTitle(TXlsxSheet &Sheet, int nRow, int nCol, const QString &sText)
-{
-    Sheet.SetText(nRow, nCol, sText);
-    Sheet.ChangeStyle(nRow, nCol, nRow, nCol, [](TXlsxStyle &s) {
-        s.bBold = s.bItalic = true;
-        s.bWrap = s.bShrink = false;
-    });
-}
-
-void WriteBold(TXlsxSheet &Sheet, int nRow, int nCol, const QString &sText)
-{
-    Sheet.SetText(nRow, nCol, sText);
-    Sheet.ChangeStyle(nRow, nCol, nRow, nCol, [](TXlsxStyle &s) { s.bBold = true; });
-}
-
-// An empty text leaves the cell as it is.
-void WriteText(TXlsxSheet &Sheet, int nRow, int nCol, const QString &sText)
-{
-    if (!sText.isEmpty())
-        Sheet.SetText(nRow, nCol, sText);
-}
-
-// Column (0-based) and text of a block's heading cells.
-using THeadings = std::initializer_list<std::pair<int, const char16_t *>>;
-// Column spans merged on the heading and every data row.
-using TMerges = std::initializer_list<std::pair<int, int>>;
-
-// One block below the previous one: an empty row, the title, the heading row
-// and the rows the caller writes after it. The row after the block follows.
-class TBlock
-{
-public:
-    TBlock(TXlsxSheet &Sheet, int &nNextRow, const QString &sTitle, THeadings Headings, TMerges Merges)
-        : m_Sheet(Sheet)
-        , m_nNextRow(nNextRow)
-        , m_nHeading(nNextRow + 2)
-        , m_Merges(Merges)
-    {
-        WriteTitle(Sheet, nNextRow + 1, 0, sTitle);
-        for (const auto &[nCol, pText] : Headings)
-            WriteBold(Sheet, m_nHeading, nCol, QString::fromUtf16(pText));
-        Merge(m_nHeading);
-    }
-
-    // The next data row, numbered from 1 in column A.
-    int AddRow()
-    {
-        const int nRow = m_nHeading + 1 + m_nRows++;
-        m_Sheet.SetNumber(nRow, 0, m_nRows);
-        Merge(nRow);
-        return nRow;
-    }
-
-    // Framed as a table; the next block starts after the last data row.
-    void Finish()
-    {
-        SetTableRangeBorder(m_Sheet, 0, m_nHeading, kLastColumn, m_nHeading + m_nRows);
-        m_nNextRow = m_nHeading + m_nRows + 1;
-    }
-
-private:
-    void Merge(int nRow)
-    {
-        for (const auto &[nFrom, nTo] : m_Merges)
-            m_Sheet.MergeCells(nRow, nFrom, nRow, nTo);
-    }
-
-    TXlsxSheet &m_Sheet;
-    int &m_nNextRow;
-    int m_nHeading;
-    std::vector<std::pair<int, int>> m_Merges;
-    int m_nRows = 0;
-};
 
 // A busy connection or a cancel ends the run even where a failing list is
 // otherwise replaced.
@@ -167,28 +67,14 @@ public:
         m_Remarks = m_Connection.CreateTableCommentList(QString(), m_Options.cmCommentMode);
         const QDateTime dtNow = m_Options.Now ? m_Options.Now() : QDateTime::currentDateTime();
         m_sToday = DateToStr(QDateTimeToDateTime(dtNow));
-        TXlsxStyle base;
-        base.sFontName = QStringLiteral("游ゴシック");
-        base.dFontSize = QStringLiteral("9").toInt();
-        base.bWrap = m_Options.CellFit == ecfWrapText;
-        base.bShrink = m_Options.CellFit == ecfShrinkToFit;
-        m_Book.SetBaseStyle(base);
-        m_Book.sAuthor = m_Options.sAuthor;
-        m_Book.dtCreated = dtNow;
+        SetUpWorkbook(m_Book, m_Options.CellFit, m_Options.sAuthor, dtNow);
     }
 
     void WriteListSheet()
     {
         TXlsxSheet &sheet = m_Book.AddSheet(QStringLiteral("テーブル一覧"));
         m_pList = &sheet;
-        const double widths[] = { 24, 180, 180, 180 };
-        for (int c = 0; c < 4; ++c)
-            sheet.SetColumnWidthPoints(c, widths[c]);
-        sheet.bFitToPage = true;
-        sheet.nFitToHeight = 0;
-        sheet.sHeaderLeft = QStringLiteral("テーブル定義書");
-        sheet.sHeaderRight = QStringLiteral("&D");
-        sheet.sFooterCenter = QStringLiteral("&P/&N");
+        SetUpSheet(sheet, { 24, 180, 180, 180 }, QStringLiteral("テーブル定義書"), true);
         WriteTitle(sheet, 0, 0, QStringLiteral("テーブル一覧"));
         WriteBold(sheet, 1, 0, QStringLiteral("No."));
         WriteBold(sheet, 1, 1, QStringLiteral("論理テーブル名"));
@@ -220,15 +106,8 @@ public:
 
         TXlsxSheet &sheet = m_Book.AddSheet(QString());
         m_Book.SetCorrectedTitle(sheet, QString());
-        const QString sTitle = Retitle(sheet, sFull, sTable, sLName);
-        LinkFromList(nIndex, sTitle);
-
-        sheet.SetColumnWidthPoints(0, 18);
-        for (int c = 1; c <= kLastColumn; ++c)
-            sheet.SetColumnWidthPoints(c, 120);
-        sheet.bFitToPage = true;
-        sheet.sHeaderCenter = QStringLiteral("テーブル定義書    &D");
-        sheet.sFooterCenter = QStringLiteral("&P/&N");
+        LinkToSheet(*m_pList, nIndex + 2, 2, Retitle(sheet, sFull, sTable, sLName));
+        SetUpDefinitionSheet(sheet, QStringLiteral("テーブル定義書"));
 
         WriteInformation(sheet, sSchema, sTable, sLName, m_Remarks->Get(sFull));
         int nNextRow = 10;
@@ -265,59 +144,23 @@ private:
         return m_Options.bWithSchema ? sFull : sTable;
     }
 
-    bool TryTitle(TXlsxSheet &Sheet, const QString &sText)
-    {
-        if (sText.isEmpty())
-            return false;
-        try {
-            m_Book.SetCorrectedTitle(Sheet, ReplaceInvalidFileNameChars(sText, QStringLiteral("_")));
-            return true;
-        } catch (const EVelqError &) {
-            return false;
-        }
-    }
-
     // The logical or physical name, then the other choice, then numbered cut
     // forms; when all fail the sheet keeps its default title.
     QString Retitle(TXlsxSheet &Sheet, const QString &sFull, const QString &sTable, const QString &sLName)
     {
         const QString sPhysical = Physical(sFull, sTable);
-        if (TryTitle(Sheet, m_Options.bSheetLogicalName ? sLName : sPhysical))
-            return Sheet.Name();
         const QString sSecond = m_Options.bSheetLogicalName && !sLName.isEmpty() ? sLName : sPhysical;
-        if (TryTitle(Sheet, sSecond))
-            return Sheet.Name();
-        for (int n = 1; n <= 99; ++n)
-            if (TryTitle(Sheet, sSecond.left(27) + u'~' + QString::number(n)))
-                break;
-        return Sheet.Name();
-    }
-
-    void LinkFromList(int nIndex, const QString &sTitle)
-    {
-        const int nRow = nIndex + 2;
-        // An apostrophe inside a quoted sheet name is doubled.
-        QString sQuoted = sTitle;
-        sQuoted.replace(u'\'', QStringLiteral("''"));
-        m_pList->SetLink(nRow, 2, u'\'' + sQuoted + QStringLiteral("'!A1"));
-        m_pList->ChangeStyle(nRow, 2, nRow, 2, [](TXlsxStyle &s) {
-            s.FontColor = 0xFF0000; // blue 255, as 0x00BBGGRR
-            s.bUnderline = true;
-        });
+        return TitleSheet(m_Book, Sheet, m_Options.bSheetLogicalName ? sLName : sPhysical, sSecond, 27);
     }
 
     void WriteInformation(
         TXlsxSheet &Sheet, const QString &sSchema, const QString &sTable, const QString &sLName, const QString &sRemark)
     {
-        WriteTitle(Sheet, 0, 0, QStringLiteral("テーブル情報"));
-        const std::pair<int, const char16_t *> labels[] = { { 1, u"システム名" }, { 2, u"サブシステム名" },
-            { 3, u"スキーマ名" }, { 4, u"論理テーブル名" }, { 5, u"物理テーブル名" }, { 6, u"備考" } };
-        for (const auto &[nRow, pText] : labels)
-            WriteBold(Sheet, nRow, 1, QString::fromUtf16(pText));
-        const std::pair<int, const char16_t *> rightLabels[]
-            = { { 1, u"作成者" }, { 2, u"作成日" }, { 3, u"更新日" }, { 4, u"RDBMS" } };
-        for (const auto &[nRow, pText] : rightLabels)
-            WriteBold(Sheet, nRow, 4, QString::fromUtf16(pText));
+        WriteInformationFrame(Sheet, QStringLiteral("テーブル情報"),
+            { QStringLiteral("システム名"), QStringLiteral("サブシステム名"), QStringLiteral("スキーマ名"),
+                QStringLiteral("論理テーブル名"), QStringLiteral("物理テーブル名"), QStringLiteral("備考") },
+            { QStringLiteral("作成者"), QStringLiteral("作成日"), QStringLiteral("更新日"), QStringLiteral("RDBMS") },
+            true);
         WriteText(Sheet, 1, 2, m_Options.sSystemName);
         WriteText(Sheet, 2, 2, m_Options.sSubSystemName);
         if (m_Options.bWithSchema)
@@ -328,16 +171,6 @@ private:
         WriteText(Sheet, 2, 5, m_sToday);
         WriteText(Sheet, 4, 5, RdbmsText());
         WriteText(Sheet, 7, 1, sRemark);
-        for (int nRow = 1; nRow <= 5; ++nRow) {
-            Sheet.MergeCells(nRow, 2, nRow, 3);
-            Sheet.MergeCells(nRow, 5, nRow, 6);
-        }
-        Sheet.MergeCells(6, 1, 6, 6);
-        Sheet.MergeCells(7, 1, 9, 6);
-        Sheet.ChangeStyle(7, 1, 9, 6, [](TXlsxStyle &s) { s.VAlign = xvaTop; });
-        SetRangeBorder(Sheet, 1, 1, 6, 9, kContinuous, kMedium, kContinuous, kThin);
-        SetHeaderColors(Sheet, 1, 1, 1, 5);
-        SetHeaderColors(Sheet, 4, 1, 4, 5);
     }
 
     QString RdbmsText()
@@ -390,24 +223,8 @@ private:
     void WriteViewSource(TXlsxSheet &Sheet, int &nNextRow, const QString &sFull, const TTableInfo &Info)
     {
         const QString sType = Info.IsMaterializedView() ? QStringLiteral("MATERIALIZED VIEW") : QStringLiteral("VIEW");
-        const QStringList lines = SplitTextLines(m_Connection.GetSource(sFull, sType, QString()));
-        const int nHeading = nNextRow + 2;
-        WriteTitle(Sheet, nNextRow + 1, 0, QStringLiteral("ビューのソース"));
-        WriteBold(Sheet, nHeading, 0, QStringLiteral("No."));
-        WriteBold(Sheet, nHeading, 1, QStringLiteral("ソース"));
-        Sheet.ChangeStyle(nHeading, 0, nHeading, kLastColumn, [](TXlsxStyle &s) { s.Bottom = xbMedium; });
-        if (m_Options.bColor)
-            SetHeaderColors(Sheet, 0, nHeading, kLastColumn, nHeading);
-        const auto nLines = int(lines.size());
-        for (int k = 0; k < nLines; ++k) {
-            Sheet.SetNumber(nHeading + 1 + k, 0, k + 1);
-            WriteText(Sheet, nHeading + 1 + k, 1, lines[k]);
-        }
-        for (int nRow = nHeading; nRow <= nHeading + nLines; ++nRow)
-            Sheet.MergeCells(nRow, 1, nRow, kLastColumn);
-        Sheet.ChangeStyle(nHeading, 1, nHeading + nLines, 1, [](TXlsxStyle &s) { s.Left = xbThin; });
-        SetRangeBorder(Sheet, 0, nHeading, kLastColumn, nHeading + nLines, kContinuous, kMedium, kContinuous, 0);
-        nNextRow = nHeading + nLines + 1;
+        WriteSourceBlock(Sheet, nNextRow, SplitTextLines(m_Connection.GetSource(sFull, sType, QString())),
+            m_Options.bColor);
     }
 
     void WriteIndexes(TXlsxSheet &Sheet, int &nNextRow, const QString &sFull, const QString &sPrimaryKeys)

@@ -200,7 +200,8 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
             "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
             "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBCompareSchema",
             "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>", "menuDBAiLogicalName", "<",
-            "menuDBER>", "menuDBERReverse", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
+            "menuDBER>", "menuDBERReverse", "menuDBERReverseOther>",
+            "menuDBERReverseOtherCybozuKintone", "<", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",
             "menuDBReloadCurrent", "menuDBChangeCurrentSchema", "-", "menuSqlAddDatabase", "menuDBReload",
             "menuDBStatus", "-",
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));

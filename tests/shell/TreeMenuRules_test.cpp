@@ -135,7 +135,9 @@ TEST(TreeMenuRules, CaptionsFollowTheNodeAndTransaction)
     EXPECT_FALSE(TreeMenuItemState(QStringLiteral("popmenuDBEnumAllSchema"), none)->bChecked);
     EXPECT_FALSE(TreeMenuItemState(QStringLiteral("menuDBOpen"), none));
     // Every row of the menu has its rule.
-    for (const TTreeMenuRow &row : TreeMenuRows())
-        if (QLatin1String(row.pName) != QLatin1String("-"))
+    for (const TTreeMenuRow &row : TreeMenuRows()) {
+        if (QLatin1String(row.pName) != QLatin1String("-")) {
             EXPECT_TRUE(TreeMenuItemState(QString::fromLatin1(row.pName), none)) << row.pName;
+        }
+    }
 }

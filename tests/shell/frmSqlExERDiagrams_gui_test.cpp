@@ -80,4 +80,23 @@ TEST_F(frmSqlExERDiagrams, NewDiagramGoesToTheRegisteredMakerElseToAStub)
     EXPECT_EQ(sCaption, QStringLiteral("ER-Diagram Reverse"));
 }
 
+TEST_F(frmSqlExERDiagrams, WebDatabaseItemOpensItsDialogWithoutAConnection)
+{
+    int nCalls = 0;
+    m_Window->RegisterERReverseFromKintoneWindow([&]() -> QWidget * {
+        ++nCalls;
+        return nullptr;
+    });
+    auto *pMenu = m_Window->findChild<QMenu *>(QStringLiteral("menuDB"));
+    auto *pSub = m_Window->findChild<QMenu *>(QStringLiteral("menuDBERReverseOther"));
+    auto *pAction = m_Window->findChild<QAction *>(QStringLiteral("menuDBERReverseOtherCybozuKintone"));
+    ASSERT_TRUE(pMenu && pSub && pAction);
+    EXPECT_EQ(pSub->title(), QStringLiteral("ER図のリバース生成(その他)"));
+    EXPECT_EQ(pAction->text(), QStringLiteral("Cybozu kintone (キントーン) のアプリをER図として生成 ..."));
+    emit pMenu->aboutToShow();
+    EXPECT_TRUE(pAction->isEnabled());
+    pAction->trigger();
+    EXPECT_EQ(nCalls, 1);
+}
+
 } // namespace

@@ -234,8 +234,9 @@ TEST_F(TreeMenu, CopySourceAndSchemaCommands)
     m_Window->TreeModel().Select(m_pSchema);
     m_Window->ReloadSchemaCommand();
     EXPECT_TRUE(Child(m_pSchema, QStringLiteral("テーブル")));
-    if (pConnection->GetCurrentSchema().compare(m_pSchema->Data()->ItemName(), Qt::CaseInsensitive) == 0)
+    if (pConnection->GetCurrentSchema().compare(m_pSchema->Data()->ItemName(), Qt::CaseInsensitive) == 0) {
         EXPECT_EQ(m_pSchema->Data()->GetComment(), QStringLiteral("<カレントスキーマ> "));
+    }
 
     // All schemas off and on again: the database node is rebuilt each time.
     const bool bAll = pConnection->EnumAllSchema();

@@ -341,6 +341,12 @@ public:
         CreateDDLDialogCalls.push_back({ &Document, static_cast<bool>(RegistUndo), bCreateSqlEditor });
         return sCreateDDLAnswer;
     }
+    // The web-database diagram dialog a library registered.
+    TERReverseFromKintoneWindow ERReverseFromKintoneWindow;
+    void RegisterERReverseFromKintoneWindow(TERReverseFromKintoneWindow Window) override
+    {
+        ERReverseFromKintoneWindow = std::move(Window);
+    }
     // The diagram window's generation dialogs a library registered.
     TERToolDialogs ERToolDialogs;
     void RegisterERToolDialogs(TERToolDialogs Dialogs) override { ERToolDialogs = std::move(Dialogs); }

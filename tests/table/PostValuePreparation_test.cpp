@@ -96,7 +96,8 @@ TEST(PostValuePreparation, ANullAutoIncrementIntegerOfANewRowBecomesZero)
         PreparePostValues(row.DataSet, row.Columns, options);
         // Only a new row: an edited one keeps what it holds.
         EXPECT_EQ(row.F("N").IsNull(), !bInsert);
-        if (bInsert)
+        if (bInsert) {
             EXPECT_EQ(row.F("N").AsInteger(), 0);
+        }
     }
 }

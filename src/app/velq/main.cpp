@@ -12,6 +12,7 @@
 #include "editor/frmSqlQuery.h"
 #include "editor/frmSqlScript.h"
 #include "mcp/service/ui/frmSqlExMcp.h"
+#include "script/ui/KqApplication.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
 #include "shell/CommandLine.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         RegisterDbToolsWindows(*frmSqlEx);
         RegisterAiDialogs(*frmSqlEx);
         RegisterAiAssistantPane(*frmSqlEx);
+        KqScript::RegisterScriptApplication(*frmSqlEx);
         // Last: the service may start at once and answer for every window.
         RegisterMcpService(*frmSqlEx);
         frmSqlEx->RegisterDefinitionListWindow([pMain = frmSqlEx.get()] {

@@ -56,7 +56,7 @@ QString ColumnQuery(const QString &sSchemaLiteral, const QString &sTableLiteral)
         + QLatin1String(" as datetime_precision\r\n  , information_schema._pg_interval_type") + kTrueType
         + QLatin1String(" AS interval_type\r\n"
                         "  , pg_get_expr(ad.adbin, ad.adrelid) as column_default,\r\n"
-                        "  col.*,\r\n"
+                        "  col.is_generated, col.generation_expression,\r\n"
                         "  col_description(c.oid, a.attnum) as column_comment\r\n"
                         "from pg_attribute a\r\n"
                         "  inner join pg_class c on c.oid = a.attrelid\r\n"
@@ -66,7 +66,12 @@ QString ColumnQuery(const QString &sSchemaLiteral, const QString &sTableLiteral)
                         "  left join pg_type dt on t.typtype = 'd' and dt.oid = t.typbasetype\r\n"
                         "  left join pg_namespace ndt on ndt.oid = dt.typnamespace\r\n"
                         "  left join pg_attrdef ad on ad.adrelid = a.attrelid and ad.adnum = a.attnum\r\n"
-                        "  left join information_schema.columns col on col.table_schema = ns.nspname\r\n"
+                        "  left join information_schema.columns col on col.table_schema = ")
+        // The schema as a literal inside the join lets the server filter the
+        // view before joining; joined on the name column it computes the view
+        // for every schema of the database.
+        + sSchemaLiteral
+        + QLatin1String("\r\n"
                         "    and col.table_name = c.relname and col.column_name = a.attname\r\n"
                         "where ns.nspname = ")
         + sSchemaLiteral + QLatin1String(" and a.attnum > 0");

@@ -514,6 +514,21 @@ void TfrmER::OpenDocument(const QStringList &ssContents, TERDocument &Document, 
     ResizeTabInterface();
 }
 
+void TfrmER::LoadSourceLines(const QStringList &ssLines)
+{
+    // A half-made relationship or selection box refers to the objects about
+    // to go.
+    btModeNormal->click();
+    m_nSelectedIdx = -1;
+    ClearObjects(*m_Document, m_frmProperty);
+    OpenDocument(ssLines, *m_Document, QString(), true);
+    m_Document->Modified = true;
+    // The tabs follow the pages the text brought.
+    RebuildTabInterface();
+    Fit();
+    Draw(false, true);
+}
+
 void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmER *frmER, bool bRegistReacent)
 {
     TERDocumentFile OwnFile;

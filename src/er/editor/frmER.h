@@ -99,6 +99,12 @@ public:
     // opens in a new SQL editor that runs all its statements with the
     // document's statement separator.
     static QString CreateDDL(TERDocument &Document, TERUndoManager *ERUndoManager, bool bShowDialog, bool bSqlEditor);
+    // Empties the window's document and loads the text lines into it (the
+    // format warning and the read-only question shown, no file name), marks
+    // it modified and shows its pages' tabs. The history stays as it is.
+    void LoadSourceLines(const QStringList &ssLines);
+    // The window's file name alone: no load, lock or caption change.
+    void SetFileName(const QString &sFileName) { m_sFileName = sFileName; }
     bool GetReadOnly() const;
     void SetReadOnly(bool bReadOnly);
     void CaptionSetting();
@@ -318,6 +324,10 @@ public:
     // The synchronisation of the diagram from the database selected in the
     // main window's tree.
     void menuERResyncClick();
+    // The entity definitions of the diagram as a workbook, site or Markdown
+    // files, and as CSV files; the diagram is not changed.
+    void menuERTableSpecificationClick();
+    void CSVC1Click();
     void menuEREstimateRelationClick();
     // Asks the AI assistant to change the diagram; the answer comes back
     // while the window stays usable.
@@ -345,6 +355,8 @@ public:
     QAction *menuERManagerProperty;
     QAction *menuERCreateDDL;
     QAction *menuERResync;
+    QAction *menuERTableSpecification;
+    QAction *CSVC1;
     QAction *menuEREstimateRelation;
     QMenu *menuERAi;
     QAction *menuERModifyAI;

@@ -14,6 +14,8 @@
 #include "er/editor/frmER.h"
 #include "er/model/ERDocument.h"
 #include "settings/KqOption.h"
+#include "tablespec/ui/frmEREntitySpecification.h"
+#include "tablespec/ui/frmEREntitySpecificationCSV.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/ModalResult.h"
 #include "ui/components/SmallDialog.h"
@@ -196,6 +198,10 @@ void TfrmER::CreateERMenu()
         QKeySequence(Qt::CTRL | Qt::Key_D), [this] { menuERCreateDDLClick(); });
     menuERResync = AddCommand(pMenu, "menuERResync", QStringLiteral("データベースとの同期処理(&R)..."), QKeySequence(),
         [this] { menuERResyncClick(); });
+    menuERTableSpecification = AddCommand(pMenu, "menuERTableSpecification",
+        QStringLiteral("エンティティ定義書を出力する(&S)..."), QKeySequence(), [this] { menuERTableSpecificationClick(); });
+    CSVC1 = AddCommand(pMenu, "CSVC1", QStringLiteral("エンティティ定義CSVを出力する(&C)..."), QKeySequence(),
+        [this] { CSVC1Click(); });
     pMenu->addSeparator();
     menuEREstimateRelation = AddCommand(pMenu, "menuEREstimateRelation",
         QStringLiteral("リレーションシップを推定して追加 ..."), QKeySequence(), [this] { menuEREstimateRelationClick(); });
@@ -319,6 +325,27 @@ void TfrmER::menuERResyncClick()
     m_Document->SetupFkFlag();
     Fit();
     Draw(false, true);
+}
+
+namespace {
+
+template<class TForm> void ShowEntityDialog(TfrmER &Window, TERDocument &Document)
+{
+    TForm dialog(&Window);
+    dialog.m_Document = &Document;
+    dialog.exec();
+}
+
+} // namespace
+
+void TfrmER::menuERTableSpecificationClick()
+{
+    ShowEntityDialog<TfrmEREntitySpecification>(*this, *m_Document);
+}
+
+void TfrmER::CSVC1Click()
+{
+    ShowEntityDialog<TfrmEREntitySpecificationCSV>(*this, *m_Document);
 }
 
 void TfrmER::menuEREstimateRelationClick()

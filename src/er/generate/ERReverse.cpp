@@ -298,13 +298,29 @@ void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullNam
 
 // ---- Building
 
+TERBoxGrid::TERBoxGrid(const TERDocument &Document)
+{
+    if (const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr) {
+        m_nRight = FirstPage->Width() - 100;
+        m_nBottom = FirstPage->Height() - 100;
+    }
+}
+
+void TERBoxGrid::Place(const TERDocument &Document, TEREntity &Entity)
+{
+    Entity.SetPosition(Document.CurrentPage(), float(m_nX), float(m_nY));
+    m_nX += 300;
+    if (m_nX > m_nRight) {
+        m_nX = 50;
+        m_nY += 400;
+        if (m_nY > m_nBottom)
+            m_nY = 50;
+    }
+}
+
 void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
 {
-    const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr;
-    const int nRight = FirstPage ? FirstPage->Width() - 100 : 0;
-    const int nBottom = FirstPage ? FirstPage->Height() - 100 : 0;
-    int nX = 50;
-    int nY = 50;
+    TERBoxGrid Grid(Document);
     QHash<QString, QString> ShortNames;
 
     for (const TERCatalogTable &Table : Snapshot.Tables) {
@@ -344,14 +360,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
             }
         }
         Entity->Comment = WithoutNul(Table.Comment);
-        Entity->SetPosition(Document.CurrentPage(), float(nX), float(nY));
-        nX += 300;
-        if (nX > nRight) {
-            nX = 50;
-            nY += 400;
-            if (nY > nBottom)
-                nY = 50;
-        }
+        Grid.Place(Document, *Entity);
         Document.AddObj(std::move(Entity));
     }
 

@@ -138,6 +138,24 @@ private:
     TKqExConnection &m_Connection;
 };
 
+class TEREntity;
+
+// Places the boxes of a new diagram on its current page in rows from
+// (50, 50), 300 apart; past the first page's right bound (its width less
+// 100) a new row starts 400 lower, past its bottom bound the top again.
+class TERBoxGrid
+{
+public:
+    explicit TERBoxGrid(const TERDocument &Document);
+    void Place(const TERDocument &Document, TEREntity &Entity);
+
+private:
+    int m_nRight = 0;
+    int m_nBottom = 0;
+    int m_nX = 50;
+    int m_nY = 50;
+};
+
 struct TERReverseOptions
 {
     // Keep the schema in entity names.

@@ -151,7 +151,21 @@ std::unique_ptr<TIndexList> TERHelper::CreateIndexList(const TEREntity &Entity)
     auto List = std::make_unique<TIndexList>();
     for (int i = 0; i < Entity.IndexCount(); ++i) {
         const TERIndex *Index = Entity.GetIndex(i);
-        List->AddIndexInfo(Index->Name, Index->Attributes, false, Index->Type == 1 || Index->Type == 2, Index->Type == 2);
+        // An entry such as "CODE DESC" is one descending column: split at
+        // commas only, the sort word becoming the column's direction.
+        TNamedList columns;
+        for (const QString &sRaw : ERColumnList::Split(Index->Attributes)) {
+            const QString sEntry = sRaw.trimmed();
+            const qsizetype nBlank = sEntry.lastIndexOf(u' ');
+            const QString sWord = nBlank > 0 ? sEntry.mid(nBlank + 1) : QString();
+            const bool bDesc = sWord.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            const bool bAsc = sWord.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0;
+            const QString sName = bDesc || bAsc ? sEntry.left(nBlank).trimmed() : sEntry;
+            columns.AddObject(sName, TIndexColumnProperties::Ordered(bDesc));
+        }
+        const std::shared_ptr<TIndexInfo> info
+            = List->AddIndexInfo(Index->Name, columns, false, Index->Type == 1 || Index->Type == 2, Index->Type == 2);
+        info->SetOption(Index->Option);
     }
     return List;
 }

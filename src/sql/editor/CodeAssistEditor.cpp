@@ -267,9 +267,13 @@ TCodeAssistEditor::TCodeAssistEditor(QWidget *pParent)
 
 TCodeAssistEditor::~TCodeAssistEditor()
 {
-    // The pulldown draws through this object: it goes first.
-    delete m_ListWin;
+    // The pulldown draws through this object: it goes first. Its grip must
+    // stop reporting here before the pulldown starts destroying itself, or
+    // the filter would call into a half-destroyed window.
+    std::unique_ptr<TCodeAssistListWindow> listWin(m_ListWin);
     m_ListWin = nullptr;
+    if (listWin)
+        listWin->Grip()->removeEventFilter(this);
 }
 
 QString TCodeAssistEditor::CodeAssistText() const

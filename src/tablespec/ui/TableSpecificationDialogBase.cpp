@@ -10,6 +10,7 @@
 #include "db/connection/KqWorkerRun.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
+#include "tablespec/ui/DefinitionDialogParts.h"
 #include "transfer/ui/ImportWait.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/GradationBox.h"
@@ -18,9 +19,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,28 +70,15 @@ TTableSpecificationDialogBase::TTableSpecificationDialogBase(
     ProgressBar->setTextVisible(false);
     lbProgress = new QLabel(GradationBox1);
     lbProgress->setObjectName(QStringLiteral("lbProgress"));
-    btCreateTableSpecification = new TBitBtn(GradationBox1);
-    btCreateTableSpecification->setObjectName(QStringLiteral("btCreateTableSpecification"));
-    btCreateTableSpecification->setText(sCreateCaption);
-    btClose = new TBitBtn(GradationBox1);
-    btClose->setObjectName(QStringLiteral("btClose"));
-    btClose->setText(QStringLiteral("閉じる(&C)"));
+    CreateWriteButtons(GradationBox1, sCreateCaption, btCreateTableSpecification, btClose);
     auto *pBottom = new QHBoxLayout;
     pBottom->addWidget(ProgressBar, 1);
     pBottom->addWidget(lbProgress);
     pBottom->addWidget(btCreateTableSpecification);
     pBottom->addWidget(btClose);
     pLayout->addLayout(pBottom);
-    ShellServices().MainWindow().LoadPicture(btClose, QStringLiteral("Common"), QStringLiteral("close"));
-    ShellServices().FormAppearance().SwapMacButtonLayout(btCreateTableSpecification, btClose);
-
-    ChooseFolder = [](QWidget *pParent, const QString &sStart) {
-        return QFileDialog::getExistingDirectory(
-            pParent, QString(), QDir(sStart).exists() ? sStart : QString(), QFileDialog::ShowDirsOnly);
-    };
-    OpenUrl = [](const QUrl &Url) {
-        return QDesktopServices::openUrl(Url);
-    };
+    ChooseFolder = &BrowseForFolder;
+    OpenUrl = &OpenWithDesktop;
 
     GuardHandler([this] {
         Picker->ckEasyMultiSelect->setChecked(OpenSettings(kEtcKey)->ReadBool(kEasyMultiSelect, false));
@@ -204,3 +189,4 @@ void TTableSpecificationDialogBase::RunWriter(const TWriterRun &Write)
         connection, reservation, [&] { Write(progress, &m_bCancel); }, [this] { m_bCancel = true; },
         DialogWorkWait());
 }
+

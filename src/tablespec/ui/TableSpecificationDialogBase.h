@@ -88,3 +88,4 @@ private:
     bool m_bRunning = false;
     std::atomic<bool> m_bCancel { false };
 };
+

@@ -13,15 +13,14 @@
 #include "tablespec/TableSpecificationExcel.h"
 #include "tablespec/TableSpecificationHtml.h"
 #include "tablespec/TableSpecificationMarkdown.h"
+#include "tablespec/ui/DefinitionDialogParts.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/TableListPicker.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,7 +33,6 @@ namespace {
 
 const QString kOptionKey = QStringLiteral("Option\\TableSpecification");
 const QString kEtcKey = QStringLiteral("Option\\Etc");
-const QString kTypeValue = QStringLiteral("TableSpecification_Type");
 const QString kHtmlFolder = QStringLiteral("TableSpecification_HtmlFolder");
 const QString kMarkdownFolder = QStringLiteral("TableSpecification_MarkdownFolder");
 
@@ -61,14 +59,7 @@ TfrmTableSpecification::TfrmTableSpecification(QWidget *pOwner)
 {
     CreateControls();
     ChooseSaveFile = [](QWidget *pParent, const QString &sProposed) {
-        QFileDialog dialog(pParent, QStringLiteral("テーブル定義書の出力"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("Excelファイル (*.xlsx)"));
-        dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-        dialog.selectFile(sProposed);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ChooseWorkbookFile(pParent, QStringLiteral("テーブル定義書の出力"), sProposed);
     };
     GuardHandler([this] { ReadSettings(); });
 }
@@ -86,25 +77,7 @@ void TfrmTableSpecification::CreateControls()
 {
     QWidget *p = OptionsArea();
     QGridLayout *pGrid = OptionsGrid();
-    auto *pKind = new QGroupBox(QStringLiteral("出力方式"), p);
-    auto *pKindRow = new QHBoxLayout(pKind);
-    rbOutputExcel = new QRadioButton(QStringLiteral("Excel"), pKind);
-    rbOutputExcel->setObjectName(QStringLiteral("rbOutputExcel"));
-    rbOutputHtml = new QRadioButton(QStringLiteral("HTML"), pKind);
-    rbOutputHtml->setObjectName(QStringLiteral("rbOutputHtml"));
-    rbOutputMarkdown = new QRadioButton(QStringLiteral("Markdown"), pKind);
-    rbOutputMarkdown->setObjectName(QStringLiteral("rbOutputMarkdown"));
-    // A group, so that a stored type of none of the three ticks none.
-    auto *pGroup = new QButtonGroup(pKind);
-    for (QRadioButton *pRadio : { rbOutputExcel, rbOutputHtml, rbOutputMarkdown }) {
-        pGroup->addButton(pRadio);
-        pKindRow->addWidget(pRadio);
-        connect(pRadio, &QRadioButton::toggled, this, [this](bool bChecked) {
-            if (bChecked)
-                ApplyOutputKind();
-        });
-    }
-    pKindRow->addStretch();
+    QGroupBox *pKind = NewOutputKindBox(p, rbOutputExcel, rbOutputHtml, rbOutputMarkdown, [this] { ApplyOutputKind(); });
     pGrid->addWidget(pKind, 0, 0, 1, 4);
 
     const auto addEdit = [&](int nRow, int nColumn, const char *pName, const QString &sLabel) {
@@ -123,12 +96,7 @@ void TfrmTableSpecification::CreateControls()
         QStringLiteral("備考として扱う"), QStringLiteral("論理名 + 備考として扱う") });
     pGrid->addWidget(new QLabel(QStringLiteral("DB上のコメント"), p), 3, 0);
     pGrid->addWidget(cmbCommentMode, 3, 1);
-    lbCellFit = new QLabel(QStringLiteral("枠に収まらないセル"), p);
-    lbCellFit->setObjectName(QStringLiteral("lbCellFit"));
-    cbCellFit = new QComboBox(p);
-    cbCellFit->setObjectName(QStringLiteral("cbCellFit"));
-    cbCellFit->addItems({ QStringLiteral("何もしない"), QStringLiteral("折り返して全体を表示する"),
-        QStringLiteral("縮小して全体を表示する") });
+    cbCellFit = NewCellFitBox(p, lbCellFit);
     pGrid->addWidget(lbCellFit, 3, 2);
     pGrid->addWidget(cbCellFit, 3, 3);
 
@@ -153,22 +121,14 @@ void TfrmTableSpecification::CreateControls()
 
 void TfrmTableSpecification::ApplyOutputKind()
 {
-    const bool bExcel = rbOutputExcel->isChecked();
-    ckSheetLogicalName->setEnabled(bExcel);
-    lbCellFit->setEnabled(bExcel);
-    cbCellFit->setEnabled(bExcel);
-    ckColumnArrange->setEnabled(rbOutputMarkdown->isChecked());
+    EnableOutputKindOptions(
+        *rbOutputExcel, *rbOutputMarkdown, *ckSheetLogicalName, *lbCellFit, *cbCellFit, *ckColumnArrange);
 }
 
 void TfrmTableSpecification::ReadSettings()
 {
     const std::unique_ptr<TSettings> settings = OpenSettings(kOptionKey);
-    const QString sType = settings->ReadString(kTypeValue, QStringLiteral("Excel"));
-    const std::pair<const char *, QRadioButton *> kinds[]
-        = { { "Excel", rbOutputExcel }, { "Html", rbOutputHtml }, { "Markdown", rbOutputMarkdown } };
-    for (const auto &[pName, pRadio] : kinds)
-        if (sType.compare(QLatin1String(pName), Qt::CaseInsensitive) == 0)
-            pRadio->setChecked(true);
+    ReadOutputKind(*settings, rbOutputExcel, rbOutputHtml, rbOutputMarkdown);
     txSystemName->setText(settings->ReadString(QStringLiteral("SystemName"), QString()));
     txSubsystemName->setText(settings->ReadString(QStringLiteral("SubsystemName"), QString()));
     cmbCommentMode->setCurrentIndex(settings->ReadInteger(QStringLiteral("CommentMode"), cmLNameAndComment));
@@ -184,12 +144,7 @@ void TfrmTableSpecification::ReadSettings()
 void TfrmTableSpecification::WriteSettings()
 {
     const std::unique_ptr<TSettings> settings = OpenSettings(kOptionKey);
-    if (rbOutputExcel->isChecked())
-        settings->WriteString(kTypeValue, QStringLiteral("Excel"));
-    else if (rbOutputHtml->isChecked())
-        settings->WriteString(kTypeValue, QStringLiteral("Html"));
-    else if (rbOutputMarkdown->isChecked())
-        settings->WriteString(kTypeValue, QStringLiteral("Markdown"));
+    WriteOutputKind(*settings, rbOutputExcel, rbOutputHtml, rbOutputMarkdown);
     settings->WriteString(QStringLiteral("SystemName"), txSystemName->text());
     settings->WriteString(QStringLiteral("SubsystemName"), txSubsystemName->text());
     settings->WriteInteger(QStringLiteral("CommentMode"), cmbCommentMode->currentIndex());

@@ -10,6 +10,7 @@
 #include "db/connection/NamedList.h"
 #include "settings/Settings.h"
 #include "tablespec/TableSpecificationCsv.h"
+#include "tablespec/ui/DefinitionDialogParts.h"
 #include "ui/components/TableListPicker.h"
 
 #include <QCheckBox>
@@ -20,52 +21,26 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
-
-const QString kCsvKey = QStringLiteral("TableSpecificationCSV");
-const QString kFolder = QStringLiteral("Folder");
-
-} // namespace
-
 TfrmTableSpecificationCSV::TfrmTableSpecificationCSV(QWidget *pOwner)
     : TTableSpecificationDialogBase(pOwner, QStringLiteral("frmTableSpecificationCSV"),
           QStringLiteral("テーブル定義CSV出力"), QStringLiteral("テーブル定義CSV作成"))
 {
     CreateControls();
-    GuardHandler([this] { txFolder->setText(OpenSettings(kCsvKey)->ReadString(kFolder, QString())); });
 }
 
 TfrmTableSpecificationCSV::~TfrmTableSpecificationCSV()
 {
-    try {
-        OpenSettings(kCsvKey)->WriteString(kFolder, txFolder->text());
-    } catch (const std::exception &e) {
-        GlobalLogger().WriteError(QStringLiteral("Table definition CSV: folder not written: ") + ExceptionMessage(e));
-    }
+    StoreCsvFolder(txFolder->text());
 }
 
 void TfrmTableSpecificationCSV::CreateControls()
 {
     QWidget *p = OptionsArea();
     QGridLayout *pGrid = OptionsGrid();
-    txFolder = new QLineEdit(p);
-    txFolder->setObjectName(QStringLiteral("txFolder"));
-    SpeedButton1 = new QToolButton(p);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setToolTip(QStringLiteral("フォルダを選択"));
-    ShellServices().MainWindow().LoadPicture(SpeedButton1, QStringLiteral("Common"), QStringLiteral("folder"));
-    auto *pFolder = new QHBoxLayout;
-    pFolder->addWidget(txFolder, 1);
-    pFolder->addWidget(SpeedButton1);
-    pGrid->addWidget(new QLabel(QStringLiteral("フォルダ"), p), 0, 0);
-    pGrid->addLayout(pFolder, 0, 1, 1, 3);
-    cmbEncoding = new QComboBox(p);
-    cmbEncoding->setObjectName(QStringLiteral("cmbEncoding"));
-    cmbEncoding->addItems(GetEncodingDisplayNames());
-    cmbEncoding->setCurrentIndex(0);
-    pGrid->addWidget(new QLabel(QStringLiteral("エンコーディング"), p), 1, 0);
-    pGrid->addWidget(cmbEncoding, 1, 1);
+    const TCsvFolderRows rows = AddCsvFolderRows(p, *pGrid, 0, 3, &ChooseFolder);
+    txFolder = rows.txFolder;
+    SpeedButton1 = rows.SpeedButton1;
+    cmbEncoding = rows.cmbEncoding;
     cmbComment = new QComboBox(p);
     cmbComment->setObjectName(QStringLiteral("cmbComment"));
     cmbComment->addItems({ QStringLiteral("DBのコメントを無視する"), QStringLiteral("論理名として扱う"),
@@ -94,13 +69,6 @@ void TfrmTableSpecificationCSV::CreateControls()
         pGrid->addWidget(pBox, 2 + nAt / 2, (nAt % 2) * 2, 1, 2);
         ++nAt;
     }
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        GuardHandler([this] {
-            const QString sFolder = ChooseFolder(this, txFolder->text());
-            if (!sFolder.isEmpty())
-                txFolder->setText(sFolder);
-        });
-    });
 }
 
 void TfrmTableSpecificationCSV::FormShow()

@@ -124,7 +124,8 @@ TEST(ERPropertyRules, RoundRectRadiusIsTenthsOfAMillimetreWithHalvesToEven)
     for (const auto &Case : Cases) {
         const std::optional<int> nStored = TERRoundRectRules::Read(QString::fromLatin1(Case.pText));
         EXPECT_EQ(nStored, Case.nStored) << Case.pText;
-        if (nStored)
+        if (nStored) {
             EXPECT_EQ(TERRoundRectRules::Text(*nStored), QLatin1String(Case.pShown)) << Case.pText;
+        }
     }
 }

@@ -12,11 +12,14 @@
 #include "support/AiPersonaOptions.h"
 #include "support/FakeHttpServer.h"
 #include "support/PopupShot.h"
+#include "tablespec/ui/frmEREntitySpecification.h"
+#include "tablespec/ui/frmEREntitySpecificationCSV.h"
 #include "ui/components/ImageControls.h"
 
 #include "ERWindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -171,6 +174,46 @@ TEST_F(frmERMenuERTest, LevelUndoRestoresThatPageAndTheMenuFollowsTheDocument)
     m_frmER->menuEditUndoClick();
     EXPECT_EQ(Doc().GetCurrentPageInfo()->ViewMode, Main);
     EXPECT_EQ(Doc().GetPageInfo(QStringLiteral("Sheet2"))->ViewMode, Sheet2);
+}
+
+// Both entity-definition dialogs open modally over the window's diagram,
+// owned by the window, listing its entities; the diagram stays unchanged.
+TEST_F(frmERMenuERTest, EntityDefinitionItemsOpenTheirDialogs)
+{
+    const QList<QAction *> Items = m_frmER->menuER->actions();
+    const qsizetype nAt = Items.indexOf(Item("menuERResync"));
+    ASSERT_GE(nAt, 0);
+    EXPECT_EQ(Items.value(nAt + 1)->text(), QStringLiteral("エンティティ定義書を出力する(&S)..."));
+    EXPECT_EQ(Items.value(nAt + 2)->text(), QStringLiteral("エンティティ定義CSVを出力する(&C)..."));
+    const int nSteps = Steps();
+    const struct
+    {
+        const char *pszItem;
+        const char *pszDialog;
+    } cases[] = { { "menuERTableSpecification", "frmEREntitySpecification" },
+        { "CSVC1", "frmEREntitySpecificationCSV" } };
+    for (const auto &c : cases) {
+        QString sShown;
+        QStringList ssListed;
+        const TERDocument *pDocument = nullptr;
+        QTimer::singleShot(0, m_frmER, [&] {
+            auto *pDialog = qobject_cast<TEREntityDialogBase *>(QApplication::activeModalWidget());
+            if (!pDialog)
+                return;
+            sShown = pDialog->objectName();
+            pDocument = pDialog->m_Document;
+            EXPECT_EQ(pDialog->parentWidget(), m_frmER);
+            for (int i = 0; i < pDialog->lstEntity->count(); ++i)
+                ssListed << pDialog->lstEntity->item(i)->text();
+            pDialog->btClose->click();
+        });
+        Choose(c.pszItem);
+        EXPECT_EQ(sShown, QLatin1String(c.pszDialog));
+        EXPECT_EQ(pDocument, &Doc());
+        EXPECT_EQ(ssListed, (QStringList { "CUSTOMER", "ITEM", "ORDERS", "PRODUCT", "V_CUST" })) << c.pszItem;
+    }
+    EXPECT_EQ(Steps(), nSteps);
+    EXPECT_FALSE(m_frmER->GetModified());
 }
 
 TEST_F(frmERMenuERTest, EstimationSaysNoneOrSelectsTheAddedRelationships)

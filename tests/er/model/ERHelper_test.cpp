@@ -73,6 +73,7 @@ TEST(ERHelper, DictionariesNameListsIndexesAndForeignKeys)
     Doc.Add(std::make_unique<TERSubtype>(&Doc, QStringLiteral("S"), QString()));
     Entity->AddIndex(QStringLiteral("IX"), 0, QStringLiteral("A,B"), QString());
     Entity->AddIndex(QStringLiteral("UQ"), 2, QStringLiteral("A"), QString());
+    Entity->AddIndex(QStringLiteral("IXD"), 0, QStringLiteral("B DESC, A asc"), QStringLiteral("tablespace T1"));
 
     EXPECT_EQ(TERHelper::CreateColumnLNameList(*Entity, false)->Get(QStringLiteral("A")), QStringLiteral("Alpha"));
     EXPECT_EQ(TERHelper::CreateColumnCommentList(*Entity, true)->Get(QStringLiteral("A")), QStringLiteral("first"));
@@ -80,10 +81,14 @@ TEST(ERHelper, DictionariesNameListsIndexesAndForeignKeys)
     EXPECT_EQ(TERHelper::CreateTableCommentList(Doc), QStringList({"T=", "V=a view", "S="}));
 
     auto Indexes = TERHelper::CreateIndexList(*Entity);
-    ASSERT_EQ(Indexes->Count(), 2);
+    ASSERT_EQ(Indexes->Count(), 3);
     EXPECT_FALSE(Indexes->GetIndexInfo(0)->IsUnique());
     EXPECT_TRUE(Indexes->GetIndexInfo(1)->IsUnique());
     EXPECT_TRUE(Indexes->GetIndexInfo(1)->IsUniqueConstraint());
+    // A sort word belongs to its column, and the option is carried over.
+    EXPECT_EQ(Indexes->GetIndexInfo(2)->ColumnNameAndPropertyList(), QStringLiteral("B desc,A"));
+    EXPECT_EQ(Indexes->GetIndexInfo(2)->ColumnNameList(), QStringLiteral("B,A"));
+    EXPECT_EQ(Indexes->GetIndexInfo(2)->Option(), QStringLiteral("tablespace T1"));
 
     TERRelation *Relation = AddRelation(Doc, "P", "T", "ID", "A");
     Relation->PName = QStringLiteral("FK1");

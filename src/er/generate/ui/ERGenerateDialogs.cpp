@@ -5,6 +5,7 @@
 #include "er/generate/ui/frmERCreateDDL.h"
 #include "er/generate/ui/frmEREstimateRelation.h"
 #include "er/generate/ui/frmERReverse.h"
+#include "er/generate/ui/frmERReverseFromKintone.h"
 #include "er/generate/ui/frmERSync.h"
 #include "ui/components/ColorBox.h"
 #include "ui/components/ModalResult.h"
@@ -13,6 +14,10 @@ void RegisterERGenerateDialogs(IMainWindowService &MainWindow)
 {
     MainWindow.RegisterERReverseWindow([](const QString &sDatabaseName) {
         return ShowERReverse(sDatabaseName, *MainWindowERGenerateHost());
+    });
+    MainWindow.RegisterERReverseFromKintoneWindow([]() -> QWidget * {
+        TfrmERReverseFromKintone Dialog(PopupParent(nullptr));
+        return Dialog.exec() == mrOk ? Dialog.m_frmER : nullptr;
     });
     MainWindow.RegisterCreateDDLDialog(
         [](TERDocument &Document, const IMainWindowService::TRegistUndo &RegistUndo, bool bCreateSqlEditor) {

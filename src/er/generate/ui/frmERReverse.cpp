@@ -13,14 +13,11 @@
 #include "er/generate/ui/ERDialogParts.h"
 #include "er/generate/ui/ERWorkerRead.h"
 #include "er/model/ERDocument.h"
-#include "er/model/ERPage.h"
-#include "settings/KqOption.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHost.h"
 #include "shell/CatalogWait.h"
 #include "transfer/TableListing.h"
 #include "ui/components/ColorBox.h"
-#include "ui/components/CudColors.h"
 #include "ui/components/FontNameComboBox.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/GradationBox.h"
@@ -29,7 +26,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,7 +40,6 @@
 
 namespace {
 
-const QString kUndoCaption = QStringLiteral("ER-Diagram Reverse");
 // The text behind an item's name: its kind tag and logical name.
 constexpr int kNoteRole = Qt::UserRole + 1;
 
@@ -70,15 +65,6 @@ public:
         pPainter->restore();
     }
 };
-
-TColorBox *NewRelationColorBox(QWidget *pParent, const char *pszName)
-{
-    auto *pBox = new TColorBox(pParent);
-    pBox->setObjectName(QLatin1String(pszName));
-    AddCudColors(*pBox, true, false);
-    pBox->SetSelected(clBlack);
-    return pBox;
-}
 
 std::unique_ptr<TSettings> EtcSettings()
 {
@@ -160,23 +146,14 @@ void TfrmERReverse::CreateControls()
     ckUseERFile = NewERCheckBox(p, "ckUseERFile",
         QStringLiteral("論理名やコメントをER図から取得する(DBのコメントは無視されます)"), true);
     ckRelationFromFk = NewERCheckBox(p, "ckRelationFromFk", QStringLiteral("外部キーからリレーションシップを作成する。"), true);
-    cbRelationFromFkColor = NewRelationColorBox(p, "cbRelationFromFkColor");
+    cbRelationFromFkColor = NewERColorBox(p, "cbRelationFromFkColor", clBlack);
     ckEstimateRelation = NewERCheckBox(p, "ckEstimateRelation",
         QStringLiteral("テーブル名・カラム名・データ型からリレーションシップを推定する。"), false);
-    cbEstimateRelationColor = NewRelationColorBox(p, "cbEstimateRelationColor");
-    cbPaperSize = new QComboBox(p);
-    cbPaperSize->setObjectName(QStringLiteral("cbPaperSize"));
-    cbPaperSize->addItems({ QStringLiteral("A4 - 横長"), QStringLiteral("A4 - 縦長"), QStringLiteral("B4 - 横長"),
-        QStringLiteral("B4 - 縦長"), QStringLiteral("A3 - 横長"), QStringLiteral("A3 - 縦長"), QStringLiteral("B3 - 横長"),
-        QStringLiteral("B3 - 縦長"), QStringLiteral("A2 - 横長"), QStringLiteral("A2 - 縦長") });
-    cbPaperSize->setCurrentIndex(4);
-    cbFontName = new TFontNameComboBox(p);
-    cbFontName->setObjectName(QStringLiteral("cbFontName"));
-    cbFontName->SetValue(QStringLiteral("Tahoma"));
-    seFontSize = new QSpinBox(p);
-    seFontSize->setObjectName(QStringLiteral("seFontSize"));
-    seFontSize->setRange(1, 24);
-    seFontSize->setValue(6);
+    cbEstimateRelationColor = NewERColorBox(p, "cbEstimateRelationColor", clBlack);
+    const TERPaperAndFont PaperAndFont = CreateERPaperAndFont(p);
+    cbPaperSize = PaperAndFont.cbPaperSize;
+    cbFontName = PaperAndFont.cbFontName;
+    seFontSize = PaperAndFont.seFontSize;
     auto *pGrid = new QGridLayout(p);
     pGrid->setContentsMargins(0, 0, 0, 0);
     int nRow = 0;
@@ -393,31 +370,6 @@ std::unique_ptr<TERCatalogSnapshot> TfrmERReverse::ReadChosenTables(const QStrin
     return std::make_unique<TERCatalogSnapshot>(std::move(**Result));
 }
 
-std::unique_ptr<TERDocument> TfrmERReverse::NewDocument() const
-{
-    auto Document = std::make_unique<TERDocument>();
-    const QString sTemplate = GlobalOption().ERTemplateFile;
-    if (!sTemplate.isEmpty()) {
-        try {
-            QFile File(sTemplate);
-            if (!File.open(QIODevice::ReadOnly))
-                throw EFileError(QStringLiteral("The file cannot be read: ") + sTemplate + QStringLiteral(": ")
-                    + File.errorString());
-            Document->OpenDocument(File, QString());
-        } catch (const std::exception &e) {
-            // The diagram is still built, on whatever the document now holds.
-            const auto *pVelq = dynamic_cast<const EVelqError *>(&e);
-            AppMessageBox(pVelq ? pVelq->Message() : QString::fromUtf8(e.what()), MB_OK | MB_ICONEXCLAMATION);
-            AppMessageBox(QStringLiteral("ER図のテンプレートファイルの読み込みに失敗しました。"), MB_OK | MB_ICONEXCLAMATION);
-        }
-    }
-    if (Document->Pages().Count() > 0)
-        Document->Pages().Page(0)->SetPaperSize(TERPaperSize(qMax(0, cbPaperSize->currentIndex())));
-    Document->SetFontName(cbFontName->Value());
-    Document->SetFontSize(seFontSize->value());
-    return Document;
-}
-
 void TfrmERReverse::btERReverseClick()
 {
     QStringList ssNames;
@@ -435,7 +387,8 @@ void TfrmERReverse::btERReverseClick()
     if (!Snapshot)
         return;
 
-    const std::unique_ptr<TERDocument> Document = NewDocument();
+    const std::unique_ptr<TERDocument> Document
+        = NewReverseDocument(cbPaperSize->currentIndex(), cbFontName->Value(), seFontSize->value());
     TERReverse Reverse;
     Reverse.Options.bUseSchema = ckUseSchema->isChecked();
     Reverse.Options.bRelationFromFk = ckRelationFromFk->isChecked();
@@ -443,9 +396,6 @@ void TfrmERReverse::btERReverseClick()
     Reverse.Options.bEstimateRelation = ckEstimateRelation->isChecked();
     Reverse.Options.EstimateRelationColor = cbEstimateRelationColor->Selected();
     Reverse.Build(*Snapshot, *Document);
-    Document->Modified = true;
-    QStringList ssText;
-    Document->SaveDocument(ssText, smComplate);
-    m_frmER = ShellServices().MainWindow().NewERDocumentWindow(ssText, kUndoCaption);
+    m_frmER = OpenReverseDocument(*Document);
     done(mrOk);
 }

@@ -15,7 +15,6 @@ class QSpinBox;
 class TBitBtn;
 class TColorBox;
 class TCommentDictionary;
-class TERDocument;
 class TFontNameComboBox;
 class TGradationBox;
 class TKqExConnection;
@@ -96,8 +95,6 @@ private:
     void Relist();
     // Reads the chosen tables; none when cancelled.
     std::unique_ptr<TERCatalogSnapshot> ReadChosenTables(const QStringList &ssNames);
-    // The new document: the template, the paper and font of the dialog.
-    std::unique_ptr<TERDocument> NewDocument() const;
 
     std::shared_ptr<TTableList> m_TableList;
     std::shared_ptr<TCommentDictionary> m_dicComments;

@@ -195,8 +195,9 @@ TEST_F(frmSqlExMcpTest, HandlersAnswerOrRefuseByTheWindowsAndConnections)
         names.append(sName);
         EXPECT_FALSE(sText.contains(QStringLiteral("dbsecret"))) << qPrintable(sName);
         EXPECT_FALSE(sText.contains(QStringLiteral("sshsecret"))) << qPrintable(sName);
-        if (sName.startsWith(QStringLiteral("ODBC/")))
+        if (sName.startsWith(QStringLiteral("ODBC/"))) {
             EXPECT_TRUE(sText.isEmpty()) << qPrintable(sName);
+        }
     }
     EXPECT_TRUE(names.contains(kPg) && names.contains(kSample)) << qPrintable(names.join(QLatin1Char(',')));
 
@@ -505,8 +506,9 @@ TEST_F(frmSqlExMcpTest, DiagramSourceIsReplacedAndPatchedAsOneStepEach)
             EXPECT_EQ(er.UndoManager().UndoCaption(), c.sCaption);
             EXPECT_TRUE(er.GetSourceText().contains(QStringLiteral("LName=Client")));
         } else {
-            if (c.sError != QStringLiteral("*"))
+            if (c.sError != QStringLiteral("*")) {
                 EXPECT_EQ(answer.sError, c.sError);
+            }
             EXPECT_FALSE(answer.sError.isEmpty());
             EXPECT_EQ(er.GetSourceText(), sBefore);
             EXPECT_EQ(er.UndoManager().Count(), nBefore);
