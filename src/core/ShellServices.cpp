@@ -170,6 +170,13 @@ bool IMainWindowService::CreateSqlStatement(QWidget *, TKqExConnection *, const 
     return false;
 }
 
+bool IMainWindowService::DesignQuery(
+    QWidget *, QWidget *, TKqExConnection &, const QString &sDatabaseName, QString &)
+{
+    GlobalLogger().Write(QStringLiteral("DesignQuery without the query builder: ") + sDatabaseName);
+    return false;
+}
+
 void IMainWindowService::ShowFileAssociations(QWidget *)
 {
     GlobalLogger().Write(QStringLiteral("ShowFileAssociations without a main window"));

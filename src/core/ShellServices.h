@@ -408,6 +408,26 @@ public:
         std::function<int(TKqExConnection &, const QString &sSchemaName)> EditTableComments;
     };
     virtual void RegisterObjectToolWindows(TObjectToolWindows) { }
+    // The visual query builder host. DesignQuery shows, modally over pOwner,
+    // the form kept for that window and database name (made on first use
+    // and freed with the window), bound to the connection, on its design
+    // page with sSql, its SQL page lent the candidate handler of pEditor (a
+    // code-assist editor, or none) while it is shown: true on OK with sSql
+    // the form's SQL. ClearQueryBuilder unbinds the form the diagrams share,
+    // clears its catalog and frees it (the main window's close). The tools'
+    // library registers both. Headless, or none registered: logged, Cancel;
+    // nothing.
+    struct TQueryBuilderWindows
+    {
+        std::function<bool(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection,
+            const QString &sDatabaseName, QString &sSql)>
+            DesignQuery;
+        std::function<void()> ClearQueryBuilder;
+    };
+    virtual void RegisterQueryBuilderWindows(TQueryBuilderWindows) { }
+    virtual bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection,
+        const QString &sDatabaseName, QString &sSql);
+    virtual void ClearQueryBuilder() { }
     // The database tree as scripts see it: the connection of the selected
     // node or of its nearest ancestor that has one (none when there is
     // none), and the item name of the selected node's item object (none when

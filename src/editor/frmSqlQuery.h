@@ -181,6 +181,9 @@ public:
     void menuSqlRunClick();
     void menuSqlCancelClick();
     void menuSqlHistoryClick();
+    // The query builder over the selection or the statement at the caret;
+    // a changed statement from OK replaces it, the comments before it kept.
+    void menuSqlDesignerOrExplainClick();
     int SqlCount() const { return m_nSqlCount; }
     int SqlErrorCount() const { return m_nSqlErrorCount; }
     bool LastTerminate() const { return m_bLastTerminate; }
@@ -532,7 +535,8 @@ public:
     void memoSqlChange();
     // The caption without that mark, for questions, dialogs and print.
     static QString WithoutModifiedMark(const QString &sCaption);
-    void memoSqlCodeListup(TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes);
+    void memoSqlCodeListup(
+        TCodeAssistEditor &Editor, TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes);
     void memoSqlExit();
     // nLine: 1-based.
     void memoSqlGutterClick(int nLine);

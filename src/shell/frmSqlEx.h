@@ -319,6 +319,15 @@ public:
     bool ShowSoftDeleteDisabler(
         QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
+    // The query builder the program's entry registered, without it the
+    // headless answers (frmSqlExDbTools.cpp).
+    void RegisterQueryBuilderWindows(TQueryBuilderWindows Windows) override
+    {
+        m_QueryBuilderWindows = std::move(Windows);
+    }
+    bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName,
+        QString &sSql) override;
+    void ClearQueryBuilder() override;
     // The table editor's value dialogs and the map window the program's
     // entry registered, without them the headless answers.
     void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { m_TableValueDialogs = std::move(Dialogs); }
@@ -996,6 +1005,7 @@ private:
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     TAiDialogs m_AiDialogs;
     TDbToolsDialogs m_DbToolsDialogs;
+    TQueryBuilderWindows m_QueryBuilderWindows;
     TTableValueDialogs m_TableValueDialogs;
     TMapWindow m_MapWindow;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;

@@ -248,6 +248,30 @@ public:
         return DbToolsDialogs.InputTableAlias ? DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias)
                                               : IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     }
+    // The query builder's real windows, once a test registers them: the
+    // database name of each design call and the count of clears are
+    // recorded first.
+    TQueryBuilderWindows QueryBuilderWindows;
+    void RegisterQueryBuilderWindows(TQueryBuilderWindows Windows) override
+    {
+        QueryBuilderWindows = std::move(Windows);
+    }
+    QStringList DesignQueryCalls;
+    bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName,
+        QString &sSql) override
+    {
+        DesignQueryCalls << sDatabaseName;
+        return QueryBuilderWindows.DesignQuery
+            ? QueryBuilderWindows.DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql)
+            : IMainWindowService::DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql);
+    }
+    int nClearQueryBuilderCount = 0;
+    void ClearQueryBuilder() override
+    {
+        ++nClearQueryBuilderCount;
+        if (QueryBuilderWindows.ClearQueryBuilder)
+            QueryBuilderWindows.ClearQueryBuilder();
+    }
     // The table editor's real value dialogs, once a test registers them.
     TTableValueDialogs TableValueDialogs;
     void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { TableValueDialogs = std::move(Dialogs); }
