@@ -188,6 +188,12 @@ public:
     int SheetCount() const { return int(m_sheets.size()); }
     TXlsxSheet &Sheet(int i) const { return *m_sheets.at(size_t(i)); }
     TXlsxSheet &AddSheet(const QString &sName);
+    // A new sheet at position i (0 first), as a spreadsheet program adds one
+    // before the active sheet.
+    TXlsxSheet &InsertSheet(int i, const QString &sName);
+    // The sheet a spreadsheet program shows first when it opens the file.
+    int ActiveSheetIndex() const { return m_nActiveSheet; }
+    void SetActiveSheetIndex(int i) { m_nActiveSheet = i; }
     // Moves a sheet (made with AddSheet, possibly of a scratch workbook that
     // shares no styles) to the end of this workbook.
     TXlsxSheet &AdoptSheet(std::unique_ptr<TXlsxSheet> sheet);
@@ -222,6 +228,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TXlsxSheet>> m_sheets;
+    int m_nActiveSheet = 0;
     std::vector<TXlsxStyle> m_styles;
     std::map<TXlsxStyle, int> m_styleIndex;
 };
