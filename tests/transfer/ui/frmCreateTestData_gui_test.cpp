@@ -1,6 +1,7 @@
 #include "core/MessageBoxFlags.h"
 #include "settings/KqOption.h"
 #include "table/ui/SqlTableFixture.h"
+#include "support/PopupShot.h"
 #include "transfer/ui/TransferDialogs.h"
 #include "transfer/ui/frmCreateTestData.h"
 #include "ui/components/CtrlGrid.h"
@@ -81,6 +82,7 @@ TEST_F(CreateTestDataTest, RulesRowsErrorsAndACancelledRunOnPostgreSql)
                                QStringLiteral("price='%.06d'"), QStringLiteral("flag=FALSE"), QStringLiteral("day=DATE"),
                                QStringLiteral("stamp=NOW") }));
         EXPECT_FALSE(dialog.btCancel->isEnabled());
+        SaveWidgetShot(dialog, QStringLiteral("frmCreateTestData.png"));
         dialog.btStart->click();
         EXPECT_EQ(dialog.lbProgress->text(), QStringLiteral("1000/1000"));
         WaitIdle(*pWindow);

@@ -1,6 +1,7 @@
 #include "core/Field.h"
 #include "core/MemDataSet.h"
 #include "support/FakeShellServices.h"
+#include "support/PopupShot.h"
 #include "transfer/ui/TransferDialogs.h"
 #include "transfer/ui/frmPivotTableCondition.h"
 #include "ui/components/ImageControls.h"
@@ -58,6 +59,7 @@ TEST_F(PivotTableConditionTest, ChoicesBecomeTheThreeLists)
         dialog.cmbValueType0->setCurrentIndex(4);
         dialog.cmbValue2->setCurrentIndex(4);
         dialog.cmbValueType2->setCurrentIndex(5);
+        SaveWidgetShot(dialog, QStringLiteral("frmPivotTableCondition.png"));
         dialog.btOk->click();
     });
     EXPECT_EQ(nResult, 1);

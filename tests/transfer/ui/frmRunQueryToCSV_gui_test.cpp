@@ -6,6 +6,7 @@
 #include "transfer/OwnSettingsStore.h"
 #include "transfer/RunQueryToCsv.h"
 #include "transfer/ui/ImportOptionControls.h"
+#include "support/PopupShot.h"
 #include "transfer/ui/TransferDialogs.h"
 #include "transfer/ui/frmRunQueryToCSV.h"
 #include "ui/components/ImageControls.h"
@@ -98,6 +99,7 @@ TEST_F(RunQueryToFilesTest, TwoStatementsGoToNumberedFilesOfTheStoredExtension)
         dialog.ckFileNameFromSqlTitle->click();
         EXPECT_TRUE(dialog.txFileNamePrefix->isEnabled());
         dialog.txFileNamePrefix->setText(QStringLiteral("p"));
+        SaveWidgetShot(dialog, QStringLiteral("frmRunQueryToCSV.png"));
         dialog.btRun->click();
     });
     EXPECT_EQ(OutFiles(), (QStringList { QStringLiteral("p_001.tsv"), QStringLiteral("p_002.tsv") }));
