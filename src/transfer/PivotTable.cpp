@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -93,11 +95,14 @@ public:
                 m_nEmpty = Add({ TKeyValue::kvEmpty, 0, {}, 0 });
             return m_nEmpty;
         }
-        const QString sText = Sheet.Text(nRow, m_nCol);
-        auto it = m_texts.constFind(sText);
-        if (it != m_texts.constEnd())
-            return *it;
-        return m_texts.insert(sText, Add({ TKeyValue::kvText, 0, sText, cell.nStyle })).value();
+        // Looked up by the sheet's own bytes: no text is decoded for a key met before.
+        const std::string_view bytes = Sheet.TextBytes(nRow, m_nCol);
+        const auto it = m_texts.find(bytes);
+        if (it != m_texts.end())
+            return it->second;
+        const int nId = Add({ TKeyValue::kvText, 0, Sheet.Text(nRow, m_nCol), cell.nStyle });
+        m_texts.emplace(bytes, nId);
+        return nId;
     }
     const TKeyValue &Value(int nId) const { return m_values[size_t(nId)]; }
     // The rank of every id in ascending key order.
@@ -122,7 +127,7 @@ private:
     }
     int m_nCol;
     QHash<quint64, int> m_numbers;
-    QHash<QString, int> m_texts;
+    std::unordered_map<std::string_view, int> m_texts; // views into the sheet, which the scan does not change
     int m_nEmpty = -1;
     std::vector<TKeyValue> m_values;
 };
@@ -198,7 +203,8 @@ struct TAccumulator
     double dMean = 0; // Welford's running mean and squared deviations
     double dM2 = 0;
 
-    void Add(const TXlsxSheet::TCell &Cell)
+    // bDeviation: the running deviation is kept too (only a deviation needs it).
+    void Add(const TXlsxSheet::TCell &Cell, bool bDeviation)
     {
         if (IsEmpty(Cell))
             return;
@@ -210,6 +216,8 @@ struct TAccumulator
         dSum += d;
         dMin = std::min(dMin, d);
         dMax = std::max(dMax, d);
+        if (!bDeviation)
+            return;
         const double dDelta = d - dMean;
         dMean += dDelta / double(nNumbers);
         dM2 += dDelta * (d - dMean);
@@ -343,33 +351,38 @@ void CreateExcelPivotTable(TXlsxWorkbook &Workbook, int TopRow, int LeftCol, int
         colFields.emplace_back(c);
     TTupleKeys rowTuples(rowFields), colTuples(colFields);
     const size_t nValues = values.size();
+    // Each group's aggregates, nValues in a row: the cells by a hash of the
+    // two keys, the totals of a row key, of a column key and of all by index.
     QHash<quint64, qsizetype> cellIndex;
-    std::vector<TAccumulator> accumulators;
-    const auto accumulate = [&](quint64 nKey, int nRow) {
-        auto it = cellIndex.constFind(nKey);
-        qsizetype nAt;
-        if (it == cellIndex.constEnd()) {
-            nAt = qsizetype(accumulators.size());
-            accumulators.resize(accumulators.size() + nValues);
-            cellIndex.insert(nKey, nAt);
-        } else {
-            nAt = *it;
-        }
+    std::vector<TAccumulator> cells, rowTotals, colTotals, grandTotal(nValues);
+    std::vector<bool> deviation;
+    for (const TPivotValueField &value : values)
+        deviation.push_back(value.Function == pfStdev);
+    const auto add = [&](std::vector<TAccumulator> &Accs, size_t nAt, int nRow) {
+        if (Accs.size() < nAt + nValues)
+            Accs.resize(nAt + nValues);
         for (size_t v = 0; v < nValues; ++v)
-            accumulators[size_t(nAt) + v].Add(src.Cell(nRow, valueColumns[v]));
+            Accs[nAt + v].Add(src.Cell(nRow, valueColumns[v]), deviation[v]);
     };
     const bool bAnything = !rowColumns.empty() || !colColumns.empty() || nValues > 0;
     if (bAnything)
         for (int r = TopRow; r <= BottomRow - 1; ++r) {
             const auto nRowTuple = quint32(rowTuples.Index(src, r));
             const auto nColTuple = quint32(colTuples.Index(src, r));
-            accumulate(CellKey(nRowTuple, nColTuple), r);
-            if (!colColumns.empty())
-                accumulate(CellKey(nRowTuple, kAll), r);
-            if (!rowColumns.empty())
-                accumulate(CellKey(kAll, nColTuple), r);
-            if (!rowColumns.empty() && !colColumns.empty())
-                accumulate(CellKey(kAll, kAll), r);
+            if (nValues == 0)
+                continue;
+            const auto it = cellIndex.constFind(CellKey(nRowTuple, nColTuple));
+            qsizetype nCell;
+            if (it == cellIndex.constEnd()) {
+                nCell = qsizetype(cells.size());
+                cellIndex.insert(CellKey(nRowTuple, nColTuple), nCell);
+            } else {
+                nCell = *it;
+            }
+            add(cells, size_t(nCell), r);
+            add(rowTotals, nRowTuple * nValues, r);
+            add(colTotals, nColTuple * nValues, r);
+            add(grandTotal, 0, r);
         }
 
     // The shape, checked before the sheet is added.
@@ -427,15 +440,30 @@ void CreateExcelPivotTable(TXlsxWorkbook &Workbook, int TopRow, int LeftCol, int
         for (size_t v = 0; v < nValues; ++v)
             bold(nCaptionRow, nLabelCols + j * nWidth + int(v), values[v].sCaption);
 
+    // The aggregates of a group, none for a cell no row falls in.
+    const auto group = [&](quint32 nRowTuple, quint32 nColTuple) -> const TAccumulator * {
+        if (nValues == 0)
+            return nullptr;
+        if (nRowTuple == kAll && nColTuple == kAll)
+            return &grandTotal[0];
+        const auto total = [&](const std::vector<TAccumulator> &Accs, quint32 nTuple) {
+            return Accs.size() < (size_t(nTuple) + 1) * nValues ? nullptr : &Accs[nTuple * nValues];
+        };
+        if (nRowTuple == kAll)
+            return total(colTotals, nColTuple);
+        if (nColTuple == kAll)
+            return total(rowTotals, nRowTuple);
+        const auto it = cellIndex.constFind(CellKey(nRowTuple, nColTuple));
+        return it == cellIndex.constEnd() ? nullptr : &cells[size_t(*it)];
+    };
     const auto writeLine = [&](int nLine, quint32 nRowTuple) {
         for (size_t j = 0; j < colOrder.size() + (nColFields ? 1 : 0); ++j) {
             const quint32 nColTuple = j < colOrder.size() ? quint32(colOrder[j]) : kAll;
-            const auto it = cellIndex.constFind(CellKey(nRowTuple, nColTuple));
-            if (it == cellIndex.constEnd())
+            const TAccumulator *pGroup = group(nRowTuple, nColTuple);
+            if (!pGroup)
                 continue;
             for (size_t v = 0; v < nValues; ++v)
-                WriteResult(sheet, nLine, nLabelCols + int(j) * nWidth + int(v), accumulators[size_t(*it) + v],
-                    values[v].Function);
+                WriteResult(sheet, nLine, nLabelCols + int(j) * nWidth + int(v), pGroup[v], values[v].Function);
         }
     };
     for (size_t i = 0; i < rowOrder.size() && nRowFields; ++i) {
@@ -451,8 +479,7 @@ void CreateExcelPivotTable(TXlsxWorkbook &Workbook, int TopRow, int LeftCol, int
     }
     const int nTotalLine = nFirstData + nRowKeys;
     bold(nTotalLine, 0, kGrandTotal);
-    // Without row fields the groups of the columns are the totals themselves.
-    writeLine(nTotalLine, nRowFields ? kAll : 0);
+    writeLine(nTotalLine, kAll);
 }
 
 QString ExcelPivotTableOutput(TDBFriendOfExcel &Excel, const QStringList &ColumnFields, const QStringList &RowFields,

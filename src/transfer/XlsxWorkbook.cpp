@@ -59,6 +59,14 @@ const TXlsxSheet::TCell &TXlsxSheet::Cell(int nRow, int nCol) const
     return m_rows[size_t(nRow)][size_t(nCol)];
 }
 
+std::string_view TXlsxSheet::TextBytes(int nRow, int nCol) const
+{
+    const TCell &cell = Cell(nRow, nCol);
+    if (cell.Kind != ckText && cell.Kind != ckFormula)
+        return {};
+    return { m_texts.constData() + cell.nText, size_t(cell.nTextLength) };
+}
+
 QString TXlsxSheet::Text(int nRow, int nCol) const
 {
     const TCell &cell = Cell(nRow, nCol);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Borders a cell style draws, per edge.
@@ -104,6 +105,9 @@ public:
     int ColCount(int nRow) const { return nRow < RowCount() ? int(m_rows[size_t(nRow)].size()) : 0; }
     const TCell &Cell(int nRow, int nCol) const;
     QString Text(int nRow, int nCol) const;
+    // The UTF-8 bytes of a text (or formula) cell, valid until the sheet
+    // changes; empty for other cells.
+    std::string_view TextBytes(int nRow, int nCol) const;
     // A text, number or formula cell keeps the style it has.
     void SetText(int nRow, int nCol, const QString &text);
     void SetText(int nRow, int nCol, const QByteArray &utf8);
