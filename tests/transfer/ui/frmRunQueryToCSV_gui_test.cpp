@@ -135,4 +135,30 @@ TEST_F(RunQueryToFilesTest, TwoStatementsGoToNumberedFilesOfTheStoredExtension)
     EXPECT_EQ(unknown.cmbExt->currentText(), QStringLiteral("csv"));
 }
 
+// A folder that cannot be written: the writer's error reaches the user, the
+// run ends and nothing is left behind.
+TEST_F(RunQueryToFilesTest, AnUnwritableFolderReportsTheErrorAndEndsTheRun)
+{
+    TKqExConnection &connection = Open(QStringLiteral("Lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("t.db")));
+    connection.ExecuteSQL(QStringLiteral("create table t (id int)"));
+    connection.ExecuteSQL(QStringLiteral("insert into t values (1)"));
+    const QString sMissing = m_Dir.filePath(QStringLiteral("missing/below"));
+    Store(QStringLiteral("Folder"), sMissing);
+    TfrmSqlQuery &window = Window(connection);
+    window.SetRunOption(roAll);
+    window.SetSql(QStringLiteral("select id from t;\nselect id from t;"));
+    RunToFiles(window, [](TfrmRunQueryToCSV &dialog) { dialog.btRun->click(); });
+    const QStringList ssErrors = m_Shell.MessageTexts() + [&] {
+        QStringList ss;
+        for (const auto &call : m_Shell.SqlErrorCalls)
+            ss << call.sError;
+        return ss;
+    }();
+    EXPECT_FALSE(ssErrors.isEmpty());
+    EXPECT_TRUE(ssErrors.join(u'\n').contains(QStringLiteral("missing"))) << ssErrors.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sMissing));
+    EXPECT_FALSE(window.BusyAsyncSql());
+}
+
 } // namespace
