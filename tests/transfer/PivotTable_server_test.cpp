@@ -93,7 +93,8 @@ protected:
 
 // Regions down, months across, the sum and the deviation of each group as a
 // plain computation gives them, with the totals of both directions; the same
-// below a data title; LibreOffice sees the same table.
+// below a data title and with the month given twice; LibreOffice sees the
+// same table.
 TEST_F(PivotTableTest, RegionsByMonthsMatchAPlainComputation)
 {
     std::map<QString, std::map<int, TGroup>> groups; // region -> month (0: all) -> amounts
@@ -106,7 +107,10 @@ TEST_F(PivotTableTest, RegionsByMonthsMatchAPlainComputation)
         SCOPED_TRACE(sDataTitle.toStdString());
         m_shell.DesktopOpenedFiles.clear();
         m_Excel.SetDataTitle(sDataTitle);
-        ExcelPivotTableOutput(m_Excel, { QStringLiteral("Month") }, { QStringLiteral("Region") },
+        // A field given twice (in any case) counts once.
+        const QStringList ssColumns = sDataTitle.isEmpty() ? QStringList { QStringLiteral("Month") }
+                                                           : QStringList { QStringLiteral("Month"), QStringLiteral("month") };
+        ExcelPivotTableOutput(m_Excel, ssColumns, { QStringLiteral("Region") },
             { QStringLiteral("Amount:SUM"), QStringLiteral("Amount:STDEV") });
         const TXlsxReadBack book(Shown(), 1);
         ASSERT_TRUE(book.bOk);

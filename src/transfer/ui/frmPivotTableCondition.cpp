@@ -110,6 +110,7 @@ void TfrmPivotTableCondition::CreateControls()
         pGrid->addWidget(m_xxCmbValueTypes[size_t(i)], i + 1, 3);
     }
     CreateOkCancelButtons(*this, p, btOk, btCancel);
+    // OK fills the lists before it closes.
     disconnect(btOk, &QPushButton::clicked, this, nullptr);
     connect(btOk, &QPushButton::clicked, this, [this] { GuardHandler([this] { btOkClick(); }); });
     auto *pButtons = new QHBoxLayout;

@@ -153,7 +153,6 @@ void TfrmRunQueryToCSV::btRunClick()
     settings.sExt = cmbExt->currentText();
     m_Run->m_sFileNamePrefix = txFileNamePrefix->text();
     m_Run->m_bSqlDisableMaxRecords = ckSqlDisableMaxRecords->isChecked();
-    m_Run->m_nFileIndex = 1;
     m_Run->Run();
     done(mrOk);
 }

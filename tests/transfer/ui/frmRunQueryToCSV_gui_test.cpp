@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include <optional>
 
@@ -92,6 +93,18 @@ TEST_F(RunQueryToFilesTest, TwoStatementsGoToNumberedFilesOfTheStoredExtension)
         EXPECT_EQ(dialog.ckSqlDisableMaxRecords->text(), QStringLiteral("結果セット最大行数(2)の制限を一時的に無効化"));
         EXPECT_TRUE(dialog.ckSqlDisableMaxRecords->isChecked());
         EXPECT_EQ(dialog.cmbExt->currentText(), QStringLiteral("tsv"));
+        EXPECT_EQ(dialog.txOutputFolder->text(), m_sOut);
+        // The folder button starts at the folder text; its choice replaces it.
+        const TfrmRunQueryToCSV::TFolderChooser previous = TfrmRunQueryToCSV::FolderChooser();
+        QString sStart;
+        TfrmRunQueryToCSV::FolderChooser() = [&](QWidget *, const QString &sFolder) {
+            sStart = sFolder;
+            return m_sOut;
+        };
+        dialog.txOutputFolder->setText(m_Dir.path());
+        dialog.SpeedButton2->click();
+        TfrmRunQueryToCSV::FolderChooser() = previous;
+        EXPECT_EQ(sStart, m_Dir.path());
         EXPECT_EQ(dialog.txOutputFolder->text(), m_sOut);
         dialog.ckFileNameFromSqlTitle->click();
         EXPECT_FALSE(dialog.txFileNamePrefix->isEnabled());
