@@ -332,6 +332,18 @@ int IMainWindowService::ShowCreateTestData(QWidget *, TKqExConnection &, const Q
     return IDCANCEL;
 }
 
+int IMainWindowService::ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)
+{
+    GlobalLogger().Write(QStringLiteral("Cross-tab condition (no main window): cancelled"));
+    return IDCANCEL;
+}
+
+std::shared_ptr<TRunQueryToCsv> IMainWindowService::ShowRunQueryToCsv(QWidget *)
+{
+    GlobalLogger().Write(QStringLiteral("Run query to files (no main window): cancelled"));
+    return nullptr;
+}
+
 int IMainWindowService::ShowSqlCompareRun(QWidget *, bool, bool &)
 {
     return IDCANCEL;

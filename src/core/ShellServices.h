@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -21,6 +22,7 @@ class TAiPersona;
 class TEncoding;
 class TERDocument;
 class TKqExConnection;
+class TRunQueryToCsv;
 class TSnipetList;
 class TEditorConfig;
 class TCodeAssistImageList;
@@ -509,6 +511,24 @@ public:
     // Headless: logged, Cancel (2).
     virtual int ShowCreateTestData(
         QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet);
+    // The cross-tab choice over a data set's fields, modal, owned by pOwner;
+    // answers the modal result, the three lists filled on OK (column fields,
+    // row fields, value fields as "label:WORD"). Headless: logged, Cancel.
+    virtual int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields);
+    // The options of a run of queries into files, modal, owned by pOwner:
+    // the confirmed run (its choices stored), none when cancelled. Headless:
+    // logged, none.
+    virtual std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner);
+    // The dialogs above belong to a library above the shell; the program's
+    // entry registers them. Headless: nothing registered.
+    struct TTransferDialogs
+    {
+        std::function<int(QWidget *, TKqExConnection &, const QString &, TDataSet &)> CreateTestData;
+        std::function<int(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)> PivotTableCondition;
+        std::function<std::shared_ptr<TRunQueryToCsv>(QWidget *)> RunQueryToCsv;
+    };
+    virtual void RegisterTransferDialogs(TTransferDialogs) { }
     // The pictures of the code-assist candidates the main window owns for
     // the whole run, which the pulldowns of other windows share. Headless:
     // none, and the candidates show no picture.

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 
+class TRunQueryToCsv;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -281,6 +282,10 @@ public:
     // One result of a run straight to a file the user names; false when the
     // dialog was cancelled.
     bool ExportCsvWithFileDialog(TDataSet &DataSet, const TSqlData &SqlData);
+    // Runs the statements with each result set written to a file of its own
+    // (the run-to-files options asked first, unless only the statement at
+    // the caret runs).
+    void menuSqlRunToCSVClick();
     bool ExportCsv(TDataSet &DataSet, const QString &sFileName, const TEncoding *pEncoding, TTextFileLineBreak LineBreak,
         TFieldSeparater Separator);
     // The two sides of a result comparison, run synchronously; false when
@@ -884,6 +889,9 @@ private:
     TMultiSqlSeparator m_MultiSqlSeparator = mssSemicolon;
     bool m_bSqlErrorStop = false;
     bool m_bEnableMaxRecords = true;
+    // The run-to-files options of the run going on (none: each result set
+    // asks for its file).
+    std::shared_ptr<TRunQueryToCsv> m_frmRunQueryToCSV;
     TAutoOutputExcel m_AutoOutputExcel = aoeIgnore;
     bool m_bConfirmedStoredProcMode = false;
     bool m_bBusyAsyncSql = false;

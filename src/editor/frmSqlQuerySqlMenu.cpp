@@ -55,7 +55,8 @@ void TfrmSqlQuery::CreateSqlMenu()
     addItem(menuSql, "menuSqlRun", QStringLiteral("SQL の実行(&R)  (Ctrl+Enter)"), [this] { menuSqlRunClick(); });
     addItem(menuSql, "menuSqlCancel", QStringLiteral("SQL の実行キャンセル"), [this] { menuSqlCancelClick(); });
     addItem(menuSql, "menuSqlRunToCSV",
-        QStringLiteral("SQLを実行し、結果セットをグリッドではなくCSV/TSVファイルに出力(&F) ..."), nullptr);
+        QStringLiteral("SQLを実行し、結果セットをグリッドではなくCSV/TSVファイルに出力(&F) ..."),
+        [this] { menuSqlRunToCSVClick(); });
     addItem(menuSql, "menuSqlRunCTE", QStringLiteral("共通表式サブクエリのテスト実行(&S) ..."),
         [this] { RunQuery(rmRunCTE, m_pHost->UseAsyncSQL()); });
     menuSqlExplain

@@ -162,6 +162,13 @@ public:
     void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
     int ShowTableImport(
         QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName) override;
+    // The test-data, cross-tab and run-to-files dialogs (frmSqlExImport.cpp).
+    void RegisterTransferDialogs(TTransferDialogs Dialogs) override { m_TransferDialogs = std::move(Dialogs); }
+    int ShowCreateTestData(
+        QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet) override;
+    int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields) override;
+    std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner) override;
     // The imports of the tree's pop-up menu and the database menu.
     void TableImportCommand();
     void ImportWithCreateTableCommand();
@@ -439,6 +446,8 @@ public:
     // by the registered maker of its kind, else a stub of that kind.
     void RegisterDocumentFactory(const QString &sWindowType, TDocumentFactory factory) override;
     QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding) override;
+    // The active document window, none when no document is open.
+    TfrmKqMdiClientBase *ActiveDocument() const;
     TfrmKqMdiClientBase *NewDocument();
     TfrmKqMdiClientBase *NewSqlEditor(TKqExConnection *pConnection = nullptr, const QString &sSql = QString());
     TfrmKqMdiClientBase *NewEREditor(bool bShowDocumentProperty);
@@ -712,7 +721,6 @@ private:
     void CreateWindowMenu();
     void Guarded(const std::function<void()> &Action);
     static QMdiSubWindow *SubWindowOf(const TfrmKqMdiClientBase *pDocument);
-    TfrmKqMdiClientBase *ActiveDocument() const;
     QList<QMdiSubWindow *> DocumentSubWindows() const;
     void RemoveTabOf(QObject *pDocument);
     void RepositionTabList();
@@ -998,6 +1006,7 @@ private:
     TCreateDDLDialog m_CreateDDLDialog;
     TERToolDialogs m_ERToolDialogs;
     TImportDialogs m_ImportDialogs;
+    TTransferDialogs m_TransferDialogs;
     TTableSpecificationDialogs m_TableSpecificationDialogs;
     TObjectToolWindows m_ObjectToolWindows;
     TERDocumentWindowFactory m_ERDocumentWindow;

@@ -122,6 +122,29 @@ public:
     // The files handed to the desktop to open.
     std::vector<QString> DesktopOpenedFiles;
     void OpenWithDesktop(const QString &sFileName) override { DesktopOpenedFiles.push_back(sFileName); }
+    // The test-data, cross-tab and run-to-files dialogs, as the program's
+    // entry registers them; none registered: the headless answers.
+    TTransferDialogs TransferDialogs;
+    void RegisterTransferDialogs(TTransferDialogs Dialogs) override { TransferDialogs = std::move(Dialogs); }
+    int ShowCreateTestData(
+        QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet) override
+    {
+        return TransferDialogs.CreateTestData
+            ? TransferDialogs.CreateTestData(pOwner, Connection, sFullTableName, DataSet)
+            : IMainWindowService::ShowCreateTestData(pOwner, Connection, sFullTableName, DataSet);
+    }
+    int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields) override
+    {
+        return TransferDialogs.PivotTableCondition
+            ? TransferDialogs.PivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields)
+            : IMainWindowService::ShowPivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields);
+    }
+    std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner) override
+    {
+        return TransferDialogs.RunQueryToCsv ? TransferDialogs.RunQueryToCsv(pOwner)
+                                             : IMainWindowService::ShowRunQueryToCsv(pOwner);
+    }
     // The table-specification dialogs, each call as "schema|filter|table",
     // the CSV set's prefixed "CSV ".
     std::vector<QString> TableSpecificationCalls;
