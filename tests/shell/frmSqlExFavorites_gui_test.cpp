@@ -7,6 +7,8 @@
 #include "shell/DBTreeImages.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DatabaseTree.h"
+#include "shell/DocumentStub.h"
+#include "core/VelqError.h"
 #include "shell/ObjectInfo.h"
 #include "db/connection/KqBusyReservation.h"
 #include "db/connection/odbc/KqOdbcConnectionProvider.h"
@@ -309,13 +311,15 @@ TEST_F(Favorites, ObjectPaneShowsPropertiesSourcesAndDriverRows)
     const int nTabs = window.TabWindowCount();
     QTest::mouseClick(pane.Button(window, "btObjectSource_ToSqlEditor"), Qt::LeftButton);
     ASSERT_EQ(window.TabWindowCount(), nTabs + 1);
-    EXPECT_EQ(window.TabWindow(nTabs)->GetEditorText(), sSource);
+    auto *pEditor = dynamic_cast<TfrmDocumentStub *>(window.TabWindow(nTabs));
+    ASSERT_TRUE(pEditor);
+    EXPECT_EQ(pEditor->Calls().value(0), QStringLiteral("ShowNew connection ") + sSource);
     GlobalOption().SqlFormatQuoteOption = sfqoDoubleQuote;
-    const QString sPlain = QStringLiteral("select id, note from orders");
+    const QString sPlain = QStringLiteral("select id, 備考 from orders");
     pane.pSource->setText(sPlain);
     QTest::mouseClick(pane.Button(window, "btObjectSource_Format"), Qt::LeftButton);
     EXPECT_EQ(pane.pSource->text(), FormatSqlText(sPlain, ObjectSourceFormatOptions(GlobalOption(), pConnection)));
-    EXPECT_TRUE(pane.pSource->text().contains(QStringLiteral("\"note\""))) << pane.pSource->text().toStdString();
+    EXPECT_TRUE(pane.pSource->text().contains(QStringLiteral("\"備考\""))) << pane.pSource->text().toStdString();
 
     // A history entry of a table that is gone: its type is asked for, and
     // no source shows the second note.
@@ -371,7 +375,12 @@ TEST_F(Favorites, OdbcDriverRowsHoldNoPassword)
         QStringLiteral("__ConnectionType=ODBC;DataSource=%1;UserName=%2;Password=%3;SavePassword=True")
             .arg(odbc.Value(QStringLiteral("dsn")), odbc.User(), odbc.Password()));
     TfrmSqlEx &window = StartWindow({});
-    ASSERT_TRUE(window.OpenDatabase(QStringLiteral("odbcpg"), false, true));
+    try {
+        ASSERT_TRUE(window.OpenDatabase(QStringLiteral("odbcpg"), false, true));
+    } catch (const EVelqAbort &) {
+        RegisterConnectionProvider(cpkOdbc, previous);
+        FAIL() << (m_Fake.SqlErrorCalls.empty() ? std::string() : m_Fake.SqlErrorCalls.back().sError.toStdString());
+    }
     const TPane pane(window);
     pane.pPages->setCurrentIndex(0);
     window.ShowObjectInfo(true);
