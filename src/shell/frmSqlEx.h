@@ -810,6 +810,7 @@ private:
     // pane and is logged.
     void ShowObjectInfoGuarded(bool bReload);
     void CopyObjectProperties();
+    void LayoutObjectProperties();
     void ObjectSourceFormatCommand();
     void ObjectSourceToSqlEditorCommand();
     void ObjectSourceCopyCommand();

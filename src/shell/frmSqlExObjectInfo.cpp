@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
@@ -56,6 +57,7 @@ void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
         }
     };
     pProperties->addWidget(vlstObjectProperties);
+    sheetObjectProperties->installEventFilter(this);
     pageObjectInfo->addTab(sheetObjectProperties, QStringLiteral("プロパティ"));
 
     sheetObjectSources = new QWidget;
@@ -67,6 +69,8 @@ void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
     const auto button = [this](const char *pName, const QString &sCaption, void (TfrmSqlEx::*Command)()) {
         auto *pButton = new QPushButton(sCaption, sheetObjectSources);
         pButton->setObjectName(QLatin1String(pName));
+        // A narrow pane shares its width out rather than cutting the page off.
+        pButton->setMinimumWidth(1);
         connect(pButton, &QPushButton::clicked, this, [this, Command] { GuardHandler([this, Command] { (this->*Command)(); }); });
         return pButton;
     };
@@ -104,6 +108,15 @@ void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
         if (!pnlLeftBottom->isHidden())
             ShowObjectInfoGuarded(true);
     });
+}
+
+void TfrmSqlEx::LayoutObjectProperties()
+{
+    // The names take two fifths of the width, the values the rest.
+    const int nWidth = vlstObjectProperties->viewport()->width();
+    const int nNames = std::max(40, nWidth * 2 / 5);
+    vlstObjectProperties->SetColWidths(0, nNames);
+    vlstObjectProperties->SetColWidths(1, std::max(40, nWidth - nNames - 2));
 }
 
 void TfrmSqlEx::ShowObjectInfoGuarded(bool bReload)

@@ -17,6 +17,7 @@
 #include "ui/components/ValueListEditor.h"
 
 #include "MainWindowServerFixture.h"
+#include "support/LogCapture.h"
 #include "support/PopupShot.h"
 #include "support/TestServers.h"
 
@@ -76,6 +77,8 @@ protected:
         m_Check->ExecuteSQL(QStringLiteral("create table %1.orders (id int primary key, note text)").arg(m_sSchema));
         m_Check->ExecuteSQL(QStringLiteral("comment on table %1.orders is '受注'").arg(m_sSchema));
         m_Check->ExecuteSQL(QStringLiteral("create table %1.items (id int)").arg(m_sSchema));
+        m_Check->ExecuteSQL(
+            QStringLiteral("create function %1.one() returns int language sql as 'select 1'").arg(m_sSchema));
         TfrmSqlEx &window = StartWindow({ { QStringLiteral("pg"), m_sDefinition } }, {}, true);
         // The tables' comments show as their logical names.
         GlobalOption().GenDBTreeShowTableComment = true;
@@ -85,6 +88,7 @@ protected:
         ASSERT_TRUE(m_pSchemaNode);
         ASSERT_TRUE(window.ExpandNode(m_pSchemaNode));
         ASSERT_TRUE(window.ExpandNode(Child(m_pSchemaNode, QStringLiteral("テーブル"))));
+        ASSERT_TRUE(window.ExpandNode(Child(m_pSchemaNode, QStringLiteral("ストアドプロシージャ"))));
     }
     void TearDown() override
     {
@@ -203,6 +207,19 @@ TEST_F(Favorites, AddRenameAndDeleteFromThePopup)
     EXPECT_EQ(pSchemaFavorite->ImageIndex(), kImgSchema);
     EXPECT_EQ(Texts(pSchemaFavorite), QStringList { QStringLiteral("#dummy") });
     EXPECT_EQ(Child(FavoritesFolder(), QStringLiteral("file"))->ImageIndex(), kImgFileFavorite);
+
+    // A procedure: "SP".
+    TDBTreeNode *pProcedure = Child(m_pSchemaNode, QStringLiteral("ストアドプロシージャ"))->Item(0);
+    const QString sProcedure = pProcedure->Data()->ItemName();
+    m_Fake.InputAnswers = { QStringLiteral("sp") };
+    Popup(pProcedure, "popmenuDBAddFavorites");
+    EXPECT_EQ(Child(FavoritesFolder(), QStringLiteral("sp"))->ImageIndex(), kImgProcValid);
+    EXPECT_TRUE(Stored().contains(QStringLiteral("sp=SP,") + sProcedure));
+    m_Fake.Answers = { IDYES };
+    Popup(Child(FavoritesFolder(), QStringLiteral("sp")), "popmenuDBDelFavorites");
+    // Every change rebuilds the folder.
+    pSchemaFavorite = Child(FavoritesFolder(), QStringLiteral("sc"));
+    ASSERT_TRUE(pSchemaFavorite);
 
     // On a favourite: rename and delete, no add.
     const QStringList ssFavoriteItems = Popup(pSchemaFavorite);
@@ -365,6 +382,20 @@ TEST_F(Favorites, ObjectPaneShowsPropertiesSourcesAndDriverRows)
     // The pane's close button hides it.
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
     EXPECT_FALSE(window.DatabasePropertyVisible());
+
+    // A catalog call that fails leaves the pane empty and is logged.
+    pView->trigger();
+    pane.pPages->setCurrentIndex(0);
+    // A table whose catalog answers are not cached yet.
+    window.TreeModel().Select(Table("items"));
+    const QString sBackend = pConnection->Query1(QStringLiteral("select pg_backend_pid()"));
+    m_Check->ExecuteSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(sBackend));
+    TLogCapture log;
+    window.ReloadObjectInfo();
+    EXPECT_TRUE(pane.pRows->Strings().isEmpty());
+    const QStringList ssErrors = log.Lines(QStringLiteral("E"));
+    EXPECT_TRUE(!ssErrors.isEmpty() && ssErrors.last().startsWith(QStringLiteral("オブジェクト情報の取得に失敗しました。")))
+        << ssErrors.join(u'\n').toStdString();
 }
 
 TEST_F(Favorites, OdbcDriverRowsHoldNoPassword)
