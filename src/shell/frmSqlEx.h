@@ -811,6 +811,7 @@ private:
     void ShowObjectInfoGuarded(bool bReload);
     void CopyObjectProperties();
     void LayoutObjectProperties();
+    void FitWarningLabel();
     void ObjectSourceFormatCommand();
     void ObjectSourceToSqlEditorCommand();
     void ObjectSourceCopyCommand();

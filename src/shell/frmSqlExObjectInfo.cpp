@@ -86,6 +86,7 @@ void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
     lbWarningSource->setObjectName(QStringLiteral("lbWarningSource"));
     lbWarningSource->setWordWrap(true);
     pSources->addWidget(lbWarningSource);
+    sheetObjectSources->installEventFilter(this);
     memoObjectSource = new TCodeAssistEditor(sheetObjectSources);
     memoObjectSource->setObjectName(QStringLiteral("memoObjectSource"));
     memoObjectSource->setReadOnly(true);
@@ -117,6 +118,14 @@ void TfrmSqlEx::LayoutObjectProperties()
     const int nNames = std::max(40, nWidth * 2 / 5);
     vlstObjectProperties->SetColWidths(0, nNames);
     vlstObjectProperties->SetColWidths(1, std::max(40, nWidth - nNames - 2));
+}
+
+void TfrmSqlEx::FitWarningLabel()
+{
+    // The page's layout does not ask a wrapped label for its height: the
+    // label gets the height of its text at its width.
+    lbWarningSource->setMinimumHeight(
+        lbWarningSource->text().isEmpty() ? 0 : lbWarningSource->heightForWidth(lbWarningSource->width()));
 }
 
 void TfrmSqlEx::ShowObjectInfoGuarded(bool bReload)
@@ -162,6 +171,7 @@ void TfrmSqlEx::ShowObjectInfo(bool bReload)
         return;
     if (bSource && !memoObjectSource->text().isEmpty()) {
         lbWarningSource->setText(ObjectSourceWarning(true));
+        FitWarningLabel();
         return;
     }
     // The work owns what it writes: a cancelled wait leaves it running.
@@ -197,6 +207,7 @@ void TfrmSqlEx::ShowObjectInfo(bool bReload)
             sWarning = WrapTextToWidth(sWarning, lbWarningSource->width(),
                 [this](const QString &sText) { return lbWarningSource->fontMetrics().horizontalAdvance(sText); });
         lbWarningSource->setText(sWarning);
+        FitWarningLabel();
     } else {
         vlstObjectProperties->SetStrings(answer->ssRows);
     }

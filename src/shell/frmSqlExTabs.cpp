@@ -552,6 +552,8 @@ bool TfrmSqlEx::eventFilter(QObject *pObject, QEvent *pEvent)
         SplitterMoved();
     if (pObject == sheetObjectProperties && pEvent->type() == QEvent::Resize)
         LayoutObjectProperties();
+    if (pObject == sheetObjectSources && pEvent->type() == QEvent::Resize)
+        FitWarningLabel();
     if (pObject == lstTabList || (lstTabList && pObject == lstTabList->viewport()))
         return TabListEvent(pObject, pEvent);
     if (m_bTabKeysInstalled && MDIClientWndProc(pEvent))

@@ -148,8 +148,10 @@ struct TPane
 
 void SaveWindowShot(QWidget &Window, const QString &sFileName)
 {
-    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
-        Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+    if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+        return;
+    QApplication::processEvents();
+    Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
 }
 
 const QString kGenerated = QStringLiteral("※生成されたソースは元のソースとは完全に一致しない場合があります。");

@@ -10,6 +10,7 @@
 #include "shell/DBTreeView.h"
 #include "shell/DatabaseTree.h"
 #include "transfer/ExpImpSettings.h"
+#include "ui/components/ValueListEditor.h"
 
 #include "MainWindowServerFixture.h"
 #include "ShellFixture.h"
@@ -21,6 +22,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -367,4 +369,17 @@ TEST_F(TreeMenu, TableInformationCsvMembersWriteTheirFiles)
     }
     // The columns of the sample's table are listed under its name.
     EXPECT_TRUE(ReadAll(files.filePath(QStringLiteral("f1.csv"))).contains(",employee,")) << "columns";
+}
+
+TEST_F(TreeMenu, SQLiteDatabaseNodeListsItsProviderThenItsOptions)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    m_Window->findChild<QTabWidget *>(QStringLiteral("pageObjectInfo"))->setCurrentIndex(0);
+    m_Window->TreeModel().Select(m_pDB->GetTreeNode());
+    m_Window->ShowObjectInfo(true);
+    const QStringList ssRows = m_Window->findChild<TValueListEditor *>(QStringLiteral("vlstObjectProperties"))->Strings();
+    ASSERT_GE(ssRows.size(), 2);
+    EXPECT_EQ(ssRows.first(), QStringLiteral("ProviderName=SQLite"));
+    EXPECT_TRUE(ssRows.contains(QStringLiteral("UseUnicode=True"))) << ssRows.join(u' ').toStdString();
 }
