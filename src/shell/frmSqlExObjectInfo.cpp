@@ -28,6 +28,28 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+// The page's layout does not ask a wrapped label for its height: the label
+// gets the height of its text at its width.
+void FitLabelHeight(QLabel &Label)
+{
+    Label.setMinimumHeight(Label.text().isEmpty() ? 0 : Label.heightForWidth(Label.width()));
+}
+
+// The note above the source; bWrap breaks it to the label's width itself.
+void ShowSourceWarning(QLabel &Label, bool bHasSource, bool bWrap)
+{
+    QString sWarning = ObjectSourceWarning(bHasSource);
+    if (bWrap)
+        sWarning = WrapTextToWidth(sWarning, Label.width(),
+            [&Label](const QString &sText) { return Label.fontMetrics().horizontalAdvance(sText); });
+    Label.setText(sWarning);
+    FitLabelHeight(Label);
+}
+
+} // namespace
+
 void TfrmSqlEx::CreateObjectInfoControls(QWidget *pParent)
 {
     auto *pLayout = new QVBoxLayout(pParent);
@@ -122,10 +144,7 @@ void TfrmSqlEx::LayoutObjectProperties()
 
 void TfrmSqlEx::FitWarningLabel()
 {
-    // The page's layout does not ask a wrapped label for its height: the
-    // label gets the height of its text at its width.
-    lbWarningSource->setMinimumHeight(
-        lbWarningSource->text().isEmpty() ? 0 : lbWarningSource->heightForWidth(lbWarningSource->width()));
+    FitLabelHeight(*lbWarningSource);
 }
 
 void TfrmSqlEx::ShowObjectInfoGuarded(bool bReload)
@@ -170,8 +189,7 @@ void TfrmSqlEx::ShowObjectInfo(bool bReload)
     if (!bSource && !vlstObjectProperties->Strings().isEmpty())
         return;
     if (bSource && !memoObjectSource->text().isEmpty()) {
-        lbWarningSource->setText(ObjectSourceWarning(true));
-        FitWarningLabel();
+        ShowSourceWarning(*lbWarningSource, true, m_bIsWine);
         return;
     }
     // The work owns what it writes: a cancelled wait leaves it running.
@@ -184,6 +202,12 @@ void TfrmSqlEx::ShowObjectInfo(bool bReload)
     auto answer = std::make_shared<TAnswer>();
     answer->sType = pItem->StoredObjectType();
     const bool bLookUpType = answer->sType == QLatin1String("UNKNOWN");
+    // Without an object type only a database node has rows; no catalog call.
+    if (!bLookUpType && answer->sType.isEmpty() && (bSource || !bDatabase)) {
+        if (bSource)
+            ShowSourceWarning(*lbWarningSource, false, m_bIsWine);
+        return;
+    }
     WaitForCatalogWork(*pConnection, [pConnection, answer, sName, sOverloadId, bSource, bDatabase, bLookUpType] {
         if (bLookUpType)
             answer->sType = pConnection->GetTableType(sName);
@@ -202,12 +226,7 @@ void TfrmSqlEx::ShowObjectInfo(bool bReload)
         pItem->SetObjectType(answer->sType);
     if (bSource) {
         memoObjectSource->setText(answer->sSource);
-        QString sWarning = ObjectSourceWarning(!answer->sSource.isEmpty());
-        if (m_bIsWine)
-            sWarning = WrapTextToWidth(sWarning, lbWarningSource->width(),
-                [this](const QString &sText) { return lbWarningSource->fontMetrics().horizontalAdvance(sText); });
-        lbWarningSource->setText(sWarning);
-        FitWarningLabel();
+        ShowSourceWarning(*lbWarningSource, !answer->sSource.isEmpty(), m_bIsWine);
     } else {
         vlstObjectProperties->SetStrings(answer->ssRows);
     }

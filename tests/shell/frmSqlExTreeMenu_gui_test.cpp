@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -376,6 +377,8 @@ TEST_F(TreeMenu, SQLiteDatabaseNodeListsItsProviderThenItsOptions)
     Connect();
     ASSERT_FALSE(HasFatalFailure());
     m_Window->findChild<QTabWidget *>(QStringLiteral("pageObjectInfo"))->setCurrentIndex(0);
+    // The expansion's move of the selection to the current schema is done.
+    QTest::qWait(100);
     m_Window->TreeModel().Select(m_pDB->GetTreeNode());
     m_Window->ShowObjectInfo(true);
     const QStringList ssRows = m_Window->findChild<TValueListEditor *>(QStringLiteral("vlstObjectProperties"))->Strings();
