@@ -426,3 +426,19 @@ TEST_F(Favorites, OdbcDriverRowsHoldNoPassword)
         EXPECT_FALSE(sRow.contains(odbc.Password())) << sRow.toStdString();
     }
 }
+
+TEST_F(Favorites, MySqlDriverRowsBeginWithTheProviderAndHoldNoPassword)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TfrmSqlEx &window = StartWindow({ { QStringLiteral("my"), velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my) } }, {}, true);
+    const TPane pane(window);
+    pane.pPages->setCurrentIndex(0);
+    window.ShowObjectInfo(true);
+    const QStringList ssRows = pane.pRows->Strings();
+    ASSERT_FALSE(ssRows.isEmpty());
+    EXPECT_EQ(ssRows.first(), QStringLiteral("ProviderName=MySQL"));
+    for (const QString &sRow : ssRows) {
+        EXPECT_FALSE(IsSecretPropertyName(sRow.section(u'=', 0, 0))) << sRow.toStdString();
+        EXPECT_FALSE(sRow.contains(my.Password())) << sRow.toStdString();
+    }
+}
