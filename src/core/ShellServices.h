@@ -102,6 +102,10 @@ public:
     // what the connection raised. Headless: logged, nothing begun.
     virtual void BeginTrans(const QString &sDatabaseName);
     virtual void RollbackTrans(const QString &sDatabaseName);
+    // The database tree's history folder of the registered database of that
+    // name follows the stored table history (the table editor added to it).
+    // Headless: nothing.
+    virtual void RefreshTableHistory(const QString &) { }
     // Asks whether to go on with a production (or staging) database, naming
     // it; raises EVelqAbort, ending the operation silently, unless the user
     // confirms. The caller asks only for such a database. Default: the

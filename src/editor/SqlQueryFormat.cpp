@@ -6,42 +6,19 @@
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "settings/KqOption.h"
 
-TSqlLetterCase SqlFormatLetterCase(TSqlFormatCase Case)
-{
-    switch (Case) {
-    case sfcUpperCase:
-        return slcUpperCase;
-    case sfcLowerCase:
-        return slcLowerCase;
-    default:
-        return slcNoproc;
-    }
-}
-
 TSqlQuoteKind SqlFormatQuoteKind(TSqlFormatQuoteOption Option, TKqExConnection *pConnection)
 {
-    switch (Option) {
-    case sfqoAuto: {
-        if (!pConnection)
-            return sqkDoubleQuote;
+    TSqlQuoteKind autoKind = sqkDoubleQuote;
+    if (pConnection) {
         const QString sQuote = pConnection->QuoteCharStart();
         if (sQuote.isEmpty())
-            return sqkNone;
-        if (sQuote == QLatin1String("["))
-            return sqkBracket;
-        if (sQuote == QLatin1String("`"))
-            return sqkBackQuote;
-        return sqkDoubleQuote;
+            autoKind = sqkNone;
+        else if (sQuote == QLatin1String("["))
+            autoKind = sqkBracket;
+        else if (sQuote == QLatin1String("`"))
+            autoKind = sqkBackQuote;
     }
-    case sfqoDoubleQuote:
-        return sqkDoubleQuote;
-    case sfqoBracket:
-        return sqkBracket;
-    case sfqoBackQuote:
-        return sqkBackQuote;
-    default:
-        return sqkNone;
-    }
+    return SqlFormatQuoteKindOf(Option, autoKind);
 }
 
 TSqlQuoteKind SqlFormatOneLineQuoteKind(TSqlFormatQuoteOption Option, TKqExConnection *pConnection)
@@ -65,26 +42,8 @@ TSqlQuoteRules SqlFormatQuoteRules(TKqExConnection *pConnection)
 
 TSqlFormatOptions SqlFormatOptionsOf(const TKqOption &Option, TKqExConnection *pConnection)
 {
-    TSqlFormatOptions o;
-    o.m_nLineLength = Option.SqlFormatLineFeedPos;
-    o.m_nGroupLength = Option.SqlFormatParenthesesLineFeedPos;
-    o.m_CaseKeyword = SqlFormatLetterCase(Option.SqlFormatCaseKeyword);
-    o.m_CaseIdentifier = SqlFormatLetterCase(Option.SqlFormatCaseIdentifier);
-    o.m_bCommaAfter = Option.SqlFormatCommmaPosition != scpBefore;
-    o.m_bAndOrAfter = Option.SqlFormatAndOrPosition != scpBefore;
-    o.m_bMoveCommaAcrossComment = Option.SqlFormatChangeCommaComment;
-    o.m_bIndentTab = Option.SqlFormatIndentTabChar;
-    o.m_nIndentWidth = Option.SqlFormatIndentWidth;
-    o.m_nLineCommentColumn = Option.SqlFormatLineCommentIndependentLine ? -1 : Option.SqlFormatLineCommentPosition;
-    o.m_bSelectDoubleIndent = Option.SqlFormatSelectDoubleIndent;
-    o.m_bAlignColumn = Option.SqlFormatAlignColumn;
-    o.m_QuoteKind = SqlFormatQuoteKind(Option.SqlFormatQuoteOption, pConnection);
-    o.m_bNoSpaceAfterComment = Option.SqlFormatCommentAfterNoSpace;
-    o.m_QuoteRules = SqlFormatQuoteRules(pConnection);
-    o.m_bBlockCommentOwnLine = Option.SqlFormatBlockCommentIndependentLine;
-    o.m_bSemicolonOwnLine = Option.SqlFormatIndependentSemicolon;
-    o.m_bJoinOnLineEnd = Option.SqlFormatJoinOnLineEnd;
-    return o;
+    return SqlFormatOptionsFromOption(Option, SqlFormatQuoteKind(Option.SqlFormatQuoteOption, pConnection),
+        SqlFormatQuoteRules(pConnection), true);
 }
 
 QString FormatSqlWithOptions(const QString &sSql, const TKqOption &Option, TKqExConnection *pConnection)

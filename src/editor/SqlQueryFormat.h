@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/OptionTypes.h"
+#include "sql/SqlFormatOptions.h"
 #include "sql/SqlFormatter.h"
 
 #include <QString>
@@ -18,7 +19,6 @@ TSqlQuoteKind SqlFormatQuoteKind(TSqlFormatQuoteOption Option, TKqExConnection *
 // The identifier quotes of the one-line layout: under sfqoAuto brackets for
 // the SQL Server family, back quotes for the MySQL family, else double quotes.
 TSqlQuoteKind SqlFormatOneLineQuoteKind(TSqlFormatQuoteOption Option, TKqExConnection *pConnection);
-TSqlLetterCase SqlFormatLetterCase(TSqlFormatCase Case);
 // The quoting rules the formatter must respect to keep strings whole.
 TSqlQuoteRules SqlFormatQuoteRules(TKqExConnection *pConnection);
 

@@ -66,27 +66,6 @@ int CompareConnectionNameItems(const QStringList &ssList, int nIndex1, int nInde
     return CompareConnectionNames(ssList.at(nIndex1), ssList.at(nIndex2), GlobalOption().GenDBTreeUsingSubTree);
 }
 
-QString QuoteConnectionValue(const QString &sValue)
-{
-    QString sResult = sValue;
-    sResult.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + sResult + QLatin1Char('"');
-}
-
-QString UnquoteConnectionValue(const QString &sValue)
-{
-    if (sValue.size() <= 1 || !sValue.startsWith(QLatin1Char('"')) || !sValue.endsWith(QLatin1Char('"')))
-        return sValue;
-    QString sResult;
-    const qsizetype nLast = sValue.size() - 1;
-    for (qsizetype i = 1; i < nLast; ++i) {
-        sResult += sValue[i];
-        if (sValue[i] == QLatin1Char('"'))
-            ++i;
-    }
-    return sResult;
-}
-
 QString UserOdbcIniFileName()
 {
     const QString sIni = qEnvironmentVariable("ODBCINI");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/connection/ConnectionString.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +16,6 @@ int CompareConnectionNameItems(const QStringList &ssList, int nIndex1, int nInde
 // The same order of two names, with the folder rule given.
 int CompareConnectionNames(const QString &s1, const QString &s2, bool bUsingSubTree);
 
-// A value in double quotes with inner double quotes doubled ("" for empty).
-QString QuoteConnectionValue(const QString &sValue);
-// The reverse; a text not both starting and ending with a double quote, or
-// of at most one character, comes back unchanged.
-QString UnquoteConnectionValue(const QString &sValue);
 
 // True when the ODBC data source's driver is a MySQL driver: its "Driver"
 // entry, upper-cased, contains "MYODBC" or "MYSQL". The user's odbc.ini is

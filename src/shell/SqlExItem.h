@@ -99,6 +99,8 @@ public:
     const QString &DatabaseName() const { return m_sDatabaseName; }
     ISqlExTreeHost *SqlEx() const { return m_frmSqlEx; }
     void SetObjectType(const QString &sType) { m_sObjectType = sType; }
+    // The object type as held, the marker "UNKNOWN" not looked up.
+    const QString &StoredObjectType() const { return m_sObjectType; }
     bool ClickToOpen() const { return m_bClickToOpen; }
     const QString &OverloadId() const { return m_sOverloadId; }
     void SetOverloadId(const QString &sId) { m_sOverloadId = sId; }

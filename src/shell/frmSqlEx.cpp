@@ -27,13 +27,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -153,20 +151,7 @@ void TfrmSqlEx::CreateControls()
     pnlLeftBottom = new QWidget(spltLeftBottom);
     pnlLeftBottom->setObjectName(QStringLiteral("pnlLeftBottom"));
     pnlLeftBottom->setMinimumHeight(SplitterCanResize(0));
-    auto *pBottomLayout = new QVBoxLayout(pnlLeftBottom);
-    pBottomLayout->setContentsMargins(0, 0, 0, 0);
-    pageObjectInfo = new QTabWidget(pnlLeftBottom);
-    pageObjectInfo->setObjectName(QStringLiteral("pageObjectInfo"));
-    vlstObjectProperties = new QTableWidget(0, 2);
-    vlstObjectProperties->setObjectName(QStringLiteral("vlstObjectProperties"));
-    vlstObjectProperties->horizontalHeader()->setStretchLastSection(true);
-    vlstObjectProperties->verticalHeader()->hide();
-    pageObjectInfo->addTab(vlstObjectProperties, QStringLiteral("プロパティ"));
-    memoObjectSource = new TCodeAssistEditor();
-    memoObjectSource->setObjectName(QStringLiteral("memoObjectSource"));
-    memoObjectSource->setReadOnly(true);
-    pageObjectInfo->addTab(memoObjectSource, QStringLiteral("ソース"));
-    pBottomLayout->addWidget(pageObjectInfo);
+    CreateObjectInfoControls(pnlLeftBottom);
 
     MDIClient = new QMdiArea(Splitter);
     MDIClient->setObjectName(QStringLiteral("MDIClient"));

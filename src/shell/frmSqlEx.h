@@ -2,6 +2,7 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/ShellServices.h"
+#include "db/connection/DBCommentMode.h"
 #include "shell/BackupVelq.h"
 #include "shell/KqMdiClientBase.h"
 #include "sql/editor/WorkWait.h"
@@ -32,7 +33,8 @@ class TMenuDrawStyle;
 struct TMenuLook;
 class QSplitter;
 class QTabWidget;
-class QTableWidget;
+class QPushButton;
+class TValueListEditor;
 class QTimer;
 class QDialog;
 class QLineEdit;
@@ -46,6 +48,8 @@ class TDBVendorOp;
 class TDBVendorOpList;
 class TKeepAliveThread;
 class TKqExConnection;
+class TNamedList;
+class TEncoding;
 class TSqlExConnections;
 class TfrmSelectDocumentType;
 class TGradationBox;
@@ -184,6 +188,23 @@ public:
     void ShowTableSpecificationCSV(TKqExConnection &Connection, const QString &sSchema, const QString &sFilter,
         const QString &sTableName) override;
     void TableSpecificationCommand(bool bCsv, bool bFromTree);
+    // The seven table-information CSV files (frmSqlExTableSpec.cpp): the
+    // chosen tables' full names, each carrying its TTableInfo or none; the
+    // file is written whole or not at all.
+    void OutputTableTableInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableColumnInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableIndexInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableConstraintsInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableFkInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableTriggerInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
+    void OutputTableRDBMSInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName, const QString &sFileName,
+        TDBCommentMode cmCommentMode, const TEncoding *Encoding);
     // The object tools' windows of the Database menu and the tree's pop-up
     // (frmSqlExDbTools.cpp): the object sources and the current schema of
     // the selected connection, and the one connection-status window.
@@ -262,6 +283,24 @@ public:
     void TableExportCsvCommand();
     void CancelConnectCommand();
     void PropertyAndSourceVisibleCommand();
+    // The favourites and table-history commands (frmSqlExFavorites.cpp).
+    void AddFavoritesCommand();
+    void AddFavoritesFileCommand();
+    void RenameFavoritesCommand();
+    void DelFavoritesCommand();
+    void RemoveTableHistoryCommand();
+    void RemoveTableHistoryAllCommand();
+    // The history folder of the database of that name follows the stored
+    // history; nothing while the database's node is not filled.
+    void RefreshTableHistory(const QString &sDatabaseName) override;
+    // The object-information pane (frmSqlExObjectInfo.cpp): with bReload it
+    // is emptied first; then the page shown is filled for the selected node
+    // when it is empty. Catalog errors reach the caller.
+    void ShowObjectInfo(bool bReload);
+    void ReloadObjectInfo() override;
+    // The View menu's switch of the pane and its close button: shown, the
+    // pane reloads.
+    void ObjectInfoVisibleCommand();
     // The table export's save dialog; tests put a scripted one in its place.
     std::unique_ptr<TSaveTextFileDialogEx> CsvSaveDialog;
     // The definition list window (frmSqlExDefinitions.cpp), then the tree
@@ -793,6 +832,16 @@ private:
     void AfterStartupSteps();
     void Startup_LoadDatabases();
     void CreateTreeControls(QWidget *pParent);
+    void CreateObjectInfoControls(QWidget *pParent);
+    // ShowObjectInfo for the timer and the page change: an error empties the
+    // pane and is logged.
+    void ShowObjectInfoGuarded(bool bReload);
+    void CopyObjectProperties();
+    void LayoutObjectProperties();
+    void FitWarningLabel();
+    void ObjectSourceFormatCommand();
+    void ObjectSourceToSqlEditorCommand();
+    void ObjectSourceCopyCommand();
     void TreeExpanded(const QModelIndex &Index);
     void TreeCollapsed(const QModelIndex &Index);
     void TreeMousePress(TDBTreeNode *pNode);
@@ -931,8 +980,16 @@ private:
     std::map<TKqExConnection *, TSqlExItemDB *> m_ConnectionDictionay;
     QWidget *pnlLeftBottom = nullptr;
     QTabWidget *pageObjectInfo = nullptr;
-    QTableWidget *vlstObjectProperties = nullptr;
+    QWidget *sheetObjectProperties = nullptr;
+    QWidget *sheetObjectSources = nullptr;
+    TValueListEditor *vlstObjectProperties = nullptr;
     TCodeAssistEditor *memoObjectSource = nullptr;
+    QLabel *lbWarningSource = nullptr;
+    QPushButton *btObjectSource_Format = nullptr;
+    QPushButton *btObjectSource_ToSqlEditor = nullptr;
+    QPushButton *btObjectSource_Copy = nullptr;
+    QMenu *popmenuSource = nullptr;
+    QToolButton *BitBtn1 = nullptr;
     QMdiArea *MDIClient = nullptr;
     TSqlExStatusBar *StatusBar = nullptr;
     QTimer *TimerStatusBarFlash = nullptr;

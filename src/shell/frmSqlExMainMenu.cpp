@@ -394,6 +394,9 @@ void TfrmSqlEx::CreateViewMenu(QMenu *pMenu)
     AddItem(this, pMenu, "menuViewDBTreeVisible", QStringLiteral("データベースツリー(&T)"), QKeySequence(Qt::Key_F12),
         [this] { DBTreeVisibleCommand(); })
         ->setCheckable(true);
+    AddItem(this, pMenu, "menuViewPropertyAndSourceVisible", QStringLiteral("オブジェクトのプロパティとソース(&P)"), {},
+        [this] { ObjectInfoVisibleCommand(); })
+        ->setCheckable(true);
     AddItem(this, pMenu, "menuViewConsoleVisible", QStringLiteral("コンソール画面(&C)"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), [this] { ConsoleVisibleCommand(); })
         ->setCheckable(true);

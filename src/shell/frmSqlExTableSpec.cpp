@@ -6,6 +6,7 @@
 #include "shell/DBTreeModel.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
+#include "tablespec/TableSpecificationCsv.h"
 
 #include <QMenu>
 
@@ -81,4 +82,48 @@ void TfrmSqlEx::ShowTableSpecificationCSV(
     if (!m_TableSpecificationDialogs.TableSpecificationCSV)
         return IMainWindowService::ShowTableSpecificationCSV(Connection, sSchema, sFilter, sTableName);
     m_TableSpecificationDialogs.TableSpecificationCSV(Connection, sSchema, sFilter, sTableName);
+}
+
+// ---- The table-information CSV files, one writer per file
+
+void TfrmSqlEx::OutputTableTableInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableTableInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableColumnInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableColumnInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableIndexInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableIndexInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableConstraintsInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableConstraintsInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableFkInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableFkInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableTriggerInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableTriggerInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
+}
+
+void TfrmSqlEx::OutputTableRDBMSInfoCSV(TKqExConnection &Connection, const TNamedList &ssFullTableName,
+    const QString &sFileName, TDBCommentMode cmCommentMode, const TEncoding *Encoding)
+{
+    TTableSpecificationCsv::OutputTableRDBMSInfoCSV(Connection, ssFullTableName, sFileName, cmCommentMode, Encoding);
 }

@@ -550,6 +550,10 @@ bool TfrmSqlEx::eventFilter(QObject *pObject, QEvent *pEvent)
         return TabStripEvent(pEvent);
     if (pObject == pnlLeft && pEvent->type() == QEvent::Resize)
         SplitterMoved();
+    if (pObject == sheetObjectProperties && pEvent->type() == QEvent::Resize)
+        LayoutObjectProperties();
+    if (pObject == sheetObjectSources && pEvent->type() == QEvent::Resize)
+        FitWarningLabel();
     if (pObject == lstTabList || (lstTabList && pObject == lstTabList->viewport()))
         return TabListEvent(pObject, pEvent);
     if (m_bTabKeysInstalled && MDIClientWndProc(pEvent))

@@ -198,9 +198,7 @@ void TfrmSqlEx::CreateTreeControls(QWidget *pParent)
     timerShowObjectInfo = new QTimer(this);
     timerShowObjectInfo->setObjectName(QStringLiteral("timerShowObjectInfo"));
     timerShowObjectInfo->setInterval(100);
-    // The object-information pane reloads from this timer; until it exists
-    // the timer only stops.
-    connect(timerShowObjectInfo, &QTimer::timeout, timerShowObjectInfo, &QTimer::stop);
+    // The object-information pane connects its reload to the timer.
 
     const auto button = [this](const char *pName, const QString &sHint, int nImage) {
         auto *pButton = new QToolButton(treeDatabase->viewport());

@@ -109,6 +109,12 @@ void TfrmSqlEx::CreateTreeMenu()
         { QStringLiteral("popmenuDBObjectSource"), [this] { ObjectSourceCommand(); } },
         { QStringLiteral("popmenuDBCreateQuery"), [this] { CreateQueryCommand(); } },
         { QStringLiteral("popmenuDBAiLogicalName"), [this] { AiLogicalNameCommand(); } },
+        { QStringLiteral("popmenuDBAddFavoritesFile"), [this] { AddFavoritesFileCommand(); } },
+        { QStringLiteral("popmenuDBAddFavorites"), [this] { AddFavoritesCommand(); } },
+        { QStringLiteral("popmenuDBRenameFavorites"), [this] { RenameFavoritesCommand(); } },
+        { QStringLiteral("popmenuDBDelFavorites"), [this] { DelFavoritesCommand(); } },
+        { QStringLiteral("popmenuDBRemoveTableHistory"), [this] { RemoveTableHistoryCommand(); } },
+        { QStringLiteral("popmenuDBRemoveTableHistoryAll"), [this] { RemoveTableHistoryAllCommand(); } },
         { QStringLiteral("popmenuDBERReverse"), [this] { ERReverseCommand(); } },
         { QStringLiteral("popmenuDBERAssign"), [this] { ERAssignCommand(); } },
         { QStringLiteral("popmenuDBERUnAssign"), [this] { ERUnAssignCommand(); } },
@@ -149,7 +155,7 @@ TTreeMenuContext TfrmSqlEx::TreeMenuContext() const
     TSqlExItem *pItem = pNode ? pNode->Data() : nullptr;
     c.Kind = KindOf(pItem);
     c.bFavoritesFolder
-        = pNode && pNode->ImageIndex() == kImgFavoritesFolder && pNode->Text() == QLatin1String("お気に入り");
+        = pNode && pNode->ImageIndex() == kImgFavoritesFolder && pNode->Text() == QStringLiteral("お気に入り");
     if (const auto *pSub = dynamic_cast<const TSqlExSubItem *>(pItem)) {
         c.bSubItem = true;
         c.bFavorite = pSub->IsFavorites();
@@ -291,11 +297,8 @@ void TfrmSqlEx::CancelConnectCommand()
 
 void TfrmSqlEx::PropertyAndSourceVisibleCommand()
 {
-    // The View menu's item when it is there, so both switch the pane alike.
-    if (auto *pViewItem = findChild<QAction *>(QStringLiteral("menuViewPropertyAndSourceVisible")))
-        pViewItem->trigger();
-    else
-        pnlLeftBottom->setVisible(pnlLeftBottom->isHidden());
+    // The same switch as the View menu's item.
+    ObjectInfoVisibleCommand();
 }
 
 void TfrmSqlEx::TableExportCsvCommand()

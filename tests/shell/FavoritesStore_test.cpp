@@ -90,6 +90,50 @@ TEST_F(FavoritesStore, TheNameIsAskedWhenWantedOrTakenAndATakenAnswerAsksAgain)
     }
 }
 
+TEST_F(FavoritesStore, RenameKeepsTypeAndTargetAndRefusesATakenNameInAnyCase)
+{
+    struct TCase
+    {
+        const char *pTitle;
+        std::vector<std::optional<QString>> answers;
+        QString sResult;
+        int nMessages;
+        QStringList stored;
+    };
+    const QString file = QStringLiteral("b=FILE,/tmp/x.sql");
+    const QString schema = QStringLiteral("a=SC,public");
+    const std::vector<TCase> cases {
+        { "a new name", { QStringLiteral("c") }, QStringLiteral("c"), 0, { file, "c=SC,public" } },
+        { "the same name", { QStringLiteral("a") }, QString(), 0, { schema, file } },
+        { "cancel", { std::nullopt }, QString(), 0, { schema, file } },
+        { "another case of its own name is taken", { QStringLiteral("A"), QStringLiteral("c") }, QStringLiteral("c"), 1,
+          { file, "c=SC,public" } },
+        { "a taken name, then cancel", { QStringLiteral("B"), std::nullopt }, QString(), 1, { schema, file } },
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.pTitle);
+        const auto settings = Favorites();
+        QStringList ssNames;
+        settings->GetValueNames(ssNames);
+        for (const QString &sName : ssNames)
+            settings->DeleteValue(sName);
+        settings->WriteString(QStringLiteral("a"), QStringLiteral("SC,public"));
+        settings->WriteString(QStringLiteral("b"), QStringLiteral("FILE,/tmp/x.sql"));
+        m_Fake.InputBoxCalls.clear();
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.InputAnswers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_EQ(TFavoritesStore(QStringLiteral("db")).Rename(QStringLiteral("a"), QStringLiteral("SC"), QStringLiteral("public")),
+                  c.sResult);
+        EXPECT_EQ(Stored(), c.stored);
+        ASSERT_FALSE(m_Fake.InputBoxCalls.empty());
+        EXPECT_EQ(m_Fake.InputBoxCalls[0].sText, QStringLiteral("a"));
+        EXPECT_EQ(int(m_Fake.MessageBoxCalls.size()), c.nMessages);
+    }
+    TFavoritesStore(QStringLiteral("db")).Delete(QStringLiteral("B"));
+    TFavoritesStore(QStringLiteral("db")).Delete(QStringLiteral("none"));
+    EXPECT_EQ(Stored(), QStringList { schema });
+}
+
 TEST(FavoritesStoreName, TheLogicalNameLeadsTheProposal)
 {
     EXPECT_EQ(TFavoritesStore::ProposedName(QStringLiteral("受注"), QStringLiteral("S.ORDERS")),

@@ -207,7 +207,8 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
             "menuDB_ODBC", "menuDBUseAsyncSQL", "-", "menuDBPurgeConnection" }));
     EXPECT_EQ(Layout(Menu("menuSQL")), (QStringList { "menuSqlRunHistory", "menuSqlParam" }));
     EXPECT_EQ(Layout(Menu("menuView")),
-        (QStringList { "menuViewDBTreeVisible", "menuViewConsoleVisible", "menuViewMaxViewMode" }));
+        (QStringList { "menuViewDBTreeVisible", "menuViewPropertyAndSourceVisible", "menuViewConsoleVisible",
+            "menuViewMaxViewMode" }));
     EXPECT_EQ(Menu("menuDBER").title(), QStringLiteral("ER図"));
 }
 

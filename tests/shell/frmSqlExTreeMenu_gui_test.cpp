@@ -2,6 +2,7 @@
 
 #include "core/EncodingList.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/NamedList.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "settings/Settings.h"
 #include "shell/DBTreeImages.h"
@@ -9,6 +10,7 @@
 #include "shell/DBTreeView.h"
 #include "shell/DatabaseTree.h"
 #include "transfer/ExpImpSettings.h"
+#include "ui/components/ValueListEditor.h"
 
 #include "MainWindowServerFixture.h"
 #include "ShellFixture.h"
@@ -20,7 +22,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -146,7 +150,8 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
     const QStringList ssTable = QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuTableWithCondition",
                                     "popmenuDBCopy", "popmenuDBOpenSource", "popmenuTableExportCsv",
                                     "popmenuTableImportCsv", "popmenuDBBatchImport", "popmenuDBTableSpecification",
-                                    "popmenuDBTableSpecificationCSV", "popmenuDBCreateQuery", "popmenuDBAi" }
+                                    "popmenuDBTableSpecificationCSV", "popmenuDBCreateQuery", "popmenuDBAi",
+                                    "popmenuDBAddFavorites" }
         + ssTail;
     QStringList ssDesignedTable = ssTable;
     ssDesignedTable.insert(ssTable.indexOf(QStringLiteral("popmenuDBOpenSource")) + 1,
@@ -161,7 +166,8 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
                 + ssTail },
         { m_pSchema,
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBChangeCurrentSchema", "popmenuDBCopy",
-                "popmenuDBOpenSource", "popmenuDBCompareSchema", "popmenuDBAi", "popmenuDBReloadSchema" }
+                "popmenuDBOpenSource", "popmenuDBCompareSchema", "popmenuDBAi", "popmenuDBAddFavorites",
+                "popmenuDBReloadSchema" }
                 + ssTail },
         // SQLite is no designer product: the table's designer item is off,
         // and a view has none.
@@ -173,7 +179,7 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
                 + ssTail },
         { Child(pDbNode, QStringLiteral("お気に入り")),
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBCopy", "popmenuDBOpenSource",
-                "popmenuDBAi" }
+                "popmenuDBAi", "popmenuDBAddFavoritesFile" }
                 + ssTail },
     };
     for (const auto &[pNode, ssExpected] : cases) {
@@ -324,4 +330,64 @@ TEST_F(TreeMenuPg, TableExportOrdersByAMixedCaseKey)
     ASSERT_EQ(pDialog->Offers.size(), 1u);
     EXPECT_EQ(pDialog->Offers[0].sFileName, QStringLiteral("public.") + sTable + QStringLiteral(".csv"));
     EXPECT_EQ(QString::fromUtf8(ReadAll(sFile)), QStringLiteral("\"Id\",\"select\"\r\n1,\"a\"\r\n2,\"b\"\r\n"));
+}
+
+TEST_F(TreeMenu, TableInformationCsvMembersWriteTheirFiles)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    TKqExConnection &connection = *m_pDB->Connection();
+    TNamedList tables;
+    tables.AddObject(Object("テーブル", "employee")->Data()->ItemName(), nullptr);
+    QTemporaryDir files;
+    using TWriter = void (TfrmSqlEx::*)(
+        TKqExConnection &, const TNamedList &, const QString &, TDBCommentMode, const TEncoding *);
+    const struct
+    {
+        TWriter Writer;
+        const char *pHeader;
+    } cases[] = {
+        { &TfrmSqlEx::OutputTableTableInfoCSV, "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,LOGICAL_NAME,TABLE_TYPE,DESCRIPTION,TAG" },
+        { &TfrmSqlEx::OutputTableColumnInfoCSV,
+            "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,COLUMN_NAME,LOGICAL_NAME,ORDINAL_POSITION,COLUMN_DEFAULT,IS_NULLABLE,"
+            "DATA_TYPE,KEY_POSITION,DESCRIPTION" },
+        { &TfrmSqlEx::OutputTableIndexInfoCSV,
+            "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,INDEX_NAME,COLUMNS,IS_PRIMARY_KEY,UNIQUE,CREATE_OPTION" },
+        { &TfrmSqlEx::OutputTableConstraintsInfoCSV,
+            "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,CONSTRAINT_NAME,CONSTRAINT_TYPE,CONSTRAINT_CONTENTS" },
+        { &TfrmSqlEx::OutputTableFkInfoCSV,
+            "CONSTRAINT_CATALOG,CONSTRAINT_SCHEMA,CONSTRAINT_NAME,TABLE_SCHEMA,TABLE_NAME,COLUMNS,CARDINARITY,"
+            "REFERENCED_TABLE_SCHEMA,REFERENCED_TABLE_NAME,REFERENCED_COLUMNS,UPDATE_RULE,DELETE_RULE" },
+        { &TfrmSqlEx::OutputTableTriggerInfoCSV,
+            "TRIGGER_CATALOG,TRIGGER_SCHEMA,TRIGGER_NAME,EVENT_MANIPULATION,EVENT_OBJECT_CATALOG,EVENT_OBJECT_SCHEMA,"
+            "EVENT_OBJECT_TABLE,ACTION_ORDER,ACTION_CONDITION,ACTION_ORIENTATION,ACTION_TIMING,"
+            "ACTION_REFERENCE_OLD_TABLE,ACTION_REFERENCE_NEW_TABLE,ACTION_REFERENCE_OLD_ROW,"
+            "ACTION_REFERENCE_NEW_ROW,CREATED,UPDATE_COLUMN_NAMES" },
+        { &TfrmSqlEx::OutputTableRDBMSInfoCSV,
+            "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,PROPERTIE_NAME,PROPERTIE_VALUE" },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString sFile = files.filePath(QStringLiteral("f%1.csv").arg(n++));
+        (m_Window.get()->*c.Writer)(connection, tables, sFile, cmLNameAndComment, GetEncodingByName(QStringLiteral("UTF-8N")));
+        const QByteArray text = ReadAll(sFile);
+        EXPECT_TRUE(text.startsWith(QByteArray(c.pHeader) + "\r\n")) << c.pHeader;
+    }
+    // The columns of the sample's table are listed under its name.
+    EXPECT_TRUE(ReadAll(files.filePath(QStringLiteral("f1.csv"))).contains(",employee,")) << "columns";
+}
+
+TEST_F(TreeMenu, SQLiteDatabaseNodeListsItsProviderThenItsOptions)
+{
+    Connect();
+    ASSERT_FALSE(HasFatalFailure());
+    m_Window->findChild<QTabWidget *>(QStringLiteral("pageObjectInfo"))->setCurrentIndex(0);
+    // The expansion's move of the selection to the current schema is done.
+    QTest::qWait(100);
+    m_Window->TreeModel().Select(m_pDB->GetTreeNode());
+    m_Window->ShowObjectInfo(true);
+    const QStringList ssRows = m_Window->findChild<TValueListEditor *>(QStringLiteral("vlstObjectProperties"))->Strings();
+    ASSERT_GE(ssRows.size(), 2);
+    EXPECT_EQ(ssRows.first(), QStringLiteral("ProviderName=SQLite"));
+    EXPECT_TRUE(ssRows.contains(QStringLiteral("UseUnicode=True"))) << ssRows.join(u' ').toStdString();
 }

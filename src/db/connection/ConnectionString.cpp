@@ -126,3 +126,24 @@ bool ReadDefinitionColor(const QString &sConnectionString, qint32 &Color)
     }
     return ReadColorValue(sValue, Color);
 }
+
+QString QuoteConnectionValue(const QString &sValue)
+{
+    QString sResult = sValue;
+    sResult.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + sResult + QLatin1Char('"');
+}
+
+QString UnquoteConnectionValue(const QString &sValue)
+{
+    if (sValue.size() <= 1 || !sValue.startsWith(QLatin1Char('"')) || !sValue.endsWith(QLatin1Char('"')))
+        return sValue;
+    QString sResult;
+    const qsizetype nLast = sValue.size() - 1;
+    for (qsizetype i = 1; i < nLast; ++i) {
+        sResult += sValue[i];
+        if (sValue[i] == QLatin1Char('"'))
+            ++i;
+    }
+    return sResult;
+}

@@ -39,3 +39,9 @@ bool ReadColorValue(const QString &sText, qint32 &Color);
 // ReadColorValue reads): clNone when it has none. False, Color untouched,
 // when the item holds no colour value.
 bool ReadDefinitionColor(const QString &sConnectionString, qint32 &Color);
+
+// A value in double quotes with inner double quotes doubled ("" for empty).
+QString QuoteConnectionValue(const QString &sValue);
+// The reverse; a text not both starting and ending with a double quote, or
+// of at most one character, comes back unchanged.
+QString UnquoteConnectionValue(const QString &sValue);

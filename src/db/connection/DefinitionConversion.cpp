@@ -116,8 +116,9 @@ QString OdbcDefinitionToOleDbString(const QString &sConnectionString)
         = in.Value(QStringLiteral("SavePassword")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     out.Add(QStringLiteral("Persist Security Info"), bSave ? QStringLiteral("True") : QStringLiteral("False"));
     out.Add(QStringLiteral("Data Source"), in.Value(QStringLiteral("DataSource")));
-    out.Add(QStringLiteral("User ID"), in.Value(QStringLiteral("UserName")));
-    out.Add(QStringLiteral("Password"), in.Value(QStringLiteral("Password")));
+    // The login writes both quoted; the OLE DB text quotes them itself.
+    out.Add(QStringLiteral("User ID"), UnquoteConnectionValue(in.Value(QStringLiteral("UserName"))));
+    out.Add(QStringLiteral("Password"), UnquoteConnectionValue(in.Value(QStringLiteral("Password"))));
     return out.QuotedText();
 }
 

@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Logger.h"
 #include "core/TickCount.h"
+#include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
 #include "db/connection/ConstraintList.h"
 #include "db/connection/FKList.h"
@@ -256,6 +257,17 @@ QString TKqConnectionProvider::GetRDBMSVersion()
 {
     const TKqBusyGuard guard(m_Connection.BusyState());
     return DoGetRDBMSVersion();
+}
+
+TConnectionPropertyList TKqConnectionProvider::ConnectionProperties()
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    return WithoutSecrets(DoConnectionProperties());
+}
+
+TConnectionPropertyList TKqConnectionProvider::DoConnectionProperties()
+{
+    throw EVelqError(QStringLiteral("Not implement."));
 }
 
 void TKqConnectionProvider::ApplyUpdate(TDataSet &DataSet)

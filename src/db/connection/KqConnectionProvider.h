@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/connection/ConnectionProperties.h"
 #include "db/connection/InternalDBProviderType.h"
 
 #include <QString>
@@ -182,6 +183,10 @@ public:
     QVariant GetDatabaseProperty(const QString &sPropertyName);
     QString GetRDBMSName();
     QString GetRDBMSVersion();
+    // The open driver connection as ordered name/value pairs, with every
+    // secret dropped by name (WithoutSecrets). A provider that cannot
+    // describe itself raises "Not implement.".
+    TConnectionPropertyList ConnectionProperties();
     // The 1-based character position in the statement that the server named
     // in its last error response; -1 when it named none or a statement was
     // prepared since. Read right after a failure, on the failing thread.
@@ -241,6 +246,7 @@ protected:
     virtual QVariant DoGetDatabaseProperty(const QString &sPropertyName) = 0;
     virtual QString DoGetRDBMSName() = 0;
     virtual QString DoGetRDBMSVersion() = 0;
+    virtual TConnectionPropertyList DoConnectionProperties();
     // Writes the pending changes (TDataSet::ApplyUpdates); ApplyUpdate
     // around it frames the transaction and forgets what was written.
     virtual void DoApplyUpdate(TDataSet &DataSet) = 0;

@@ -20,8 +20,6 @@
 #include "editor/SqlBackgroundFetch.h"
 #include "settings/KqOption.h"
 #include "shell/CatalogWait.h"
-#include "shell/DatabaseTree.h"
-#include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 #include "sql/KqExParameters.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -448,9 +446,7 @@ void TfrmSqlTable::ShowEx(TKqExConnection *connTarget, const QString &sFullTable
         });
     }
     m_Connection->AddTableHistory(m_sFullTableName, m_sLTableName);
-    if (TfrmSqlEx *pMain = MainForm())
-        if (TSqlExItemDB *pItem = pMain->DatabaseTree().FindItemDB(m_Connection->DatabaseName()))
-            pItem->SetupTableHistory();
+    ShellServices().MainWindow().RefreshTableHistory(m_Connection->DatabaseName());
     QCoreApplication::processEvents();
 
     if (pageMain->currentIndex() == shData)

@@ -9,6 +9,10 @@ TEST(DefinitionConversionTest, OdbcAndGenericDefinitions)
         QStringLiteral("Provider=MSDASQL;Persist Security Info=True;Data Source=dsn;User ID=u;Password=p"));
     EXPECT_EQ(OdbcDefinitionToOleDbString(QStringLiteral("__ConnectionType=ODBC;DataSource=dsn")),
         QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=dsn"));
+    // A password the login wrote quoted is passed as the password itself.
+    EXPECT_EQ(OdbcDefinitionToOleDbString(
+                  QStringLiteral("__ConnectionType=ODBC;DataSource=dsn;UserName=u;\"Password=\"\"p\"\"\"\"q\"\"\"")),
+        QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=dsn;User ID=u;\"Password=p\"\"q\""));
     // A password holding ";" survives as one item.
     EXPECT_EQ(OdbcDefinitionToOleDbString(QStringLiteral("__ConnectionType=ODBC;DataSource=d;\"Password=a;b\"")),
         QStringLiteral("Provider=MSDASQL;Persist Security Info=False;Data Source=d;\"Password=a;b\""));

@@ -97,6 +97,13 @@ TEST_F(frmSqlTableTest, SampleTableNodeOpensTheWindowAndASecondOpenBringsItForwa
     EXPECT_EQ(pWindow->lbRecordCount->text(), QStringLiteral("1/%1").arg(pWindow->DataSetRecordCount()));
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
     SaveDialogShot(*m_Window, QStringLiteral("frmSqlTable.png"));
+    // The table enters its database's history folder.
+    const TDBTreeNode *pHistory = pDb->TableHistoryNode();
+    ASSERT_TRUE(pHistory);
+    QStringList ssHistory;
+    for (int i = 0; i < pHistory->Count(); ++i)
+        ssHistory << pHistory->Item(i)->Text();
+    EXPECT_TRUE(ssHistory.contains(pTable->Data()->ItemName())) << ssHistory.join(u' ').toStdString();
 
     // Another window in front: the node brings the table window back.
     m_Window->NewSqlEditor();

@@ -685,6 +685,8 @@ public:
         m_settings = settings;
     }
 
+    TConnectionPropertyList ConnectOptions() const override { return m_settings.OptionList(); }
+
     void Open(bool bReadOnly) override
     {
         Close();

@@ -562,6 +562,7 @@ void TKqNativeConnectionProvider::DoConnect(const QString &sConnectionString)
         OpenSshTunnel(list);
 
     const QString sProviderName = ValueOfName(list, QStringLiteral("ProviderName"));
+    m_sProviderName = sProviderName;
     if (!m_Link->HasBackend())
         m_Link->SetBackend(CreateNativeBackend(sProviderName));
     TNativeBackend &backend = m_Link->Backend();
@@ -1029,4 +1030,13 @@ void TKqNativeConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
 void TKqNativeConnectionProvider::DoCancelUpdate(TDataSet &DataSet)
 {
     DataSet.CancelUpdates();
+}
+
+TConnectionPropertyList TKqNativeConnectionProvider::DoConnectionProperties()
+{
+    TConnectionPropertyList properties { { QStringLiteral("ProviderName"),
+        m_sProviderName == QLatin1String("OracleDirect") ? QStringLiteral("Oracle") : m_sProviderName } };
+    if (m_Link->HasBackend())
+        properties.append(m_Link->Backend().ConnectOptions());
+    return properties;
 }

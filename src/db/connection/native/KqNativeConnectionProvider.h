@@ -190,6 +190,8 @@ protected:
     QVariant DoGetDatabaseProperty(const QString &sPropertyName) override;
     QString DoGetRDBMSName() override;
     QString DoGetRDBMSVersion() override;
+    // "ProviderName" (OracleDirect as Oracle), then the backend's options.
+    TConnectionPropertyList DoConnectionProperties() override;
     void DoApplyUpdate(TDataSet &DataSet) override;
     // Every native product (PostgreSQL, MySQL, SQLite, Firebird) has them.
     bool SupportsSavePoints() const override { return true; }
@@ -208,5 +210,6 @@ private:
 
     std::shared_ptr<TNativeLink> m_Link;
     TInternalDBProviderType m_ProviderType = iptUnknown;
+    QString m_sProviderName;
     bool m_bIsMeta = false;
 };

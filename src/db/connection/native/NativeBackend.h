@@ -3,6 +3,7 @@
 #include "core/FieldDef.h"
 #include "core/ProviderCursor.h"
 #include "core/VelqError.h"
+#include "db/connection/ConnectionProperties.h"
 #include "db/connection/InternalDBProviderType.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/KqExSqlCommand.h"
@@ -238,6 +239,9 @@ public:
     // "Provider", "Server", "Port", "Database" and the backend's own option
     // names; empty when unknown.
     virtual QString Property(const QString &sName) = 0;
+    // The options the connection was opened with, as the client library or
+    // the family's settings name them; secrets are dropped by the caller.
+    virtual TConnectionPropertyList ConnectOptions() const { return {}; }
     // Where the server put the last error of this connection: a 1-based
     // character position in that statement, or -1 (none, or a statement was
     // prepared since).

@@ -281,3 +281,11 @@ void ApplyTypeHook(const std::function<void(const QString &, TFieldDef &)> &Hook
     if (ValueKindOf(changed.nDataType) == ValueKindOf(Def.nDataType))
         Def = changed;
 }
+
+TConnectionPropertyList TNativeConnectSettings::OptionList() const
+{
+    TConnectionPropertyList options;
+    for (auto it = Options.cbegin(); it != Options.cend(); ++it)
+        options.append({ it.key(), it.value() });
+    return options;
+}

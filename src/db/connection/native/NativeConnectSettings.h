@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldDef.h"
+#include "db/connection/ConnectionProperties.h"
 #include "db/connection/InternalDBProviderType.h"
 
 #include <QMap>
@@ -54,6 +55,8 @@ struct TNativeConnectSettings
     // name; names compared without regard to case, empty when unknown.
     QString Property(const QString &sName) const;
     bool HasOption(const QString &sName) const { return Options.contains(sName); }
+    // The named options in name order.
+    TConnectionPropertyList OptionList() const;
 };
 
 // The run-time conversions a definition value goes through; both raise

@@ -543,6 +543,20 @@ public:
     }
     QString ServerVersion() override { return m_sServerVersion; }
     QString ServerVersionFull() override { return m_sServerVersionFull; }
+    TConnectionPropertyList ConnectOptions() const override
+    {
+        // What the client library connected with, as it names its settings.
+        TConnectionPropertyList options;
+        if (!m_pConn)
+            return options;
+        PQconninfoOption *pInfo = PQconninfo(m_pConn);
+        for (const PQconninfoOption *p = pInfo; p && p->keyword; ++p)
+            if (p->val && *p->val)
+                options.append({ QString::fromUtf8(p->keyword), QString::fromUtf8(p->val) });
+        PQconninfoFree(pInfo);
+        return options;
+    }
+
     QString Property(const QString &sName) override
     {
         auto is = [&sName](const char *s) { return sName.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };

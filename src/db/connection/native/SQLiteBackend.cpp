@@ -556,6 +556,14 @@ public:
     QString UserName() const override { return QString(); }
     QString ServerVersion() override { return QString::fromLatin1(sqlite3_libversion()); }
     QString ServerVersionFull() override { return QLatin1String("SQLite ") + ServerVersion(); }
+    TConnectionPropertyList ConnectOptions() const override
+    {
+        TConnectionPropertyList options;
+        for (const auto &[sName, sValue] : m_Options)
+            options.append({ sName, sValue });
+        return options;
+    }
+
     QString Property(const QString &sName) override
     {
         if (sName.compare(QLatin1String("Provider"), Qt::CaseInsensitive) == 0)

@@ -415,6 +415,24 @@ QString TKqOdbcConnectionProvider::DoGetRDBMSVersion()
     return Session().GetInfoText(SQL_DBMS_VER);
 }
 
+TConnectionPropertyList TKqOdbcConnectionProvider::DoConnectionProperties()
+{
+    TOdbcSession &session = Session();
+    const QString sText
+        = session.CompletedConnectionString().isEmpty() ? m_sOdbcConnectionString : session.CompletedConnectionString();
+    TConnectionPropertyList properties;
+    for (const QString &sItem : OdbcConnectionStringItems(sText)) {
+        const qsizetype nAt = sItem.indexOf(u'=');
+        if (nAt > 0)
+            properties.append({ sItem.left(nAt).trimmed(), sItem.mid(nAt + 1) });
+    }
+    properties.append({ QStringLiteral("Driver Name"), session.GetInfoText(SQL_DRIVER_NAME) });
+    properties.append({ QStringLiteral("Driver Version"), session.GetInfoText(SQL_DRIVER_VER) });
+    properties.append({ QStringLiteral("DBMS Name"), session.GetInfoText(SQL_DBMS_NAME) });
+    properties.append({ QStringLiteral("DBMS Version"), session.GetInfoText(SQL_DBMS_VER) });
+    return properties;
+}
+
 void TKqOdbcConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
 {
     DataSet.ApplyUpdates();

@@ -72,6 +72,9 @@ protected:
     QVariant DoGetDatabaseProperty(const QString &sPropertyName) override;
     QString DoGetRDBMSName() override;
     QString DoGetRDBMSVersion() override;
+    // The connection string's attributes as the driver completed them, then
+    // the driver's and the DBMS's names and versions.
+    TConnectionPropertyList DoConnectionProperties() override;
     void DoApplyUpdate(TDataSet &DataSet) override;
     void DoCancelUpdate(TDataSet &DataSet) override;
 
