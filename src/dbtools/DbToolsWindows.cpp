@@ -1,16 +1,22 @@
+#include "core/AppMessageBox.h"
+#include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
+#include "core/VelqError.h"
 #include "dbtools/ConnectionStatus.h"
 #include "dbtools/DbToolsDialogs.h"
+#include "dbtools/TileServerList.h"
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmEditComment.h"
+#include "dbtools/frmMap.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
+#include "ui/components/ModalResult.h"
 #include "ui/components/SmallDialog.h"
 
 #include <QPointer>
@@ -88,6 +94,29 @@ void RegisterObjectTools(IMainWindowService &MainWindow)
     MainWindow.RegisterObjectToolWindows(std::move(windows));
 }
 
+// The grids' map commands reach the one map window; a view answers IDOK.
+// The page's failures (a missing script, an unwritable map folder) are shown
+// and count as a cancelled edit.
+void RegisterMapWindow(IMainWindowService &MainWindow)
+{
+    MainWindow.RegisterMapWindow(
+        [](QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) {
+            try {
+                const int nResult = TfrmMap::Show(ssGeometries, ssPopups, bEditMode, sCrsName);
+                return !bEditMode || nResult == mrOk ? IDOK : IDCANCEL;
+            } catch (const EVelqError &e) {
+                AppMessageBox(e.Message(), MB_OK | MB_ICONSTOP);
+                return IDCANCEL;
+            }
+        });
+    MainWindow.RegisterTileServerNames([] {
+        QStringList ssNames;
+        for (const auto &server : GetTileServerList())
+            ssNames << server->Name;
+        return ssNames;
+    });
+}
+
 } // namespace
 
 void RegisterDbToolsWindows(IMainWindowService &MainWindow)
@@ -96,4 +125,5 @@ void RegisterDbToolsWindows(IMainWindowService &MainWindow)
         QStringLiteral("stored procedure launcher"), [] { return new TfrmSqlStoredProc(); });
     RegisterDbToolsDialogs(MainWindow);
     RegisterObjectTools(MainWindow);
+    RegisterMapWindow(MainWindow);
 }
