@@ -15,10 +15,12 @@
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
 #include "shell/SqlExItem.h"
+#include "settings/ui/frmOption.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/ModalResult.h"
 #include "ui/components/SmallDialog.h"
 
+#include <QComboBox>
 #include <QPointer>
 
 #include <memory>
@@ -109,12 +111,20 @@ void RegisterMapWindow(IMainWindowService &MainWindow)
                 return IDCANCEL;
             }
         });
-    MainWindow.RegisterTileServerNames([] {
+    const auto TileServerNames = [] {
         QStringList ssNames;
         for (const auto &server : GetTileServerList())
             ssNames << server->Name;
         return ssNames;
-    });
+    };
+    MainWindow.RegisterTileServerNames(TileServerNames);
+    // The options dialog was made with the main window, before the list
+    // was registered.
+    TfrmOption *pOption = frmOption();
+    if (auto *pChoice = pOption ? pOption->findChild<QComboBox *>(QStringLiteral("cmbGeomTileServer")) : nullptr) {
+        pChoice->clear();
+        pChoice->addItems(TileServerNames());
+    }
 }
 
 } // namespace

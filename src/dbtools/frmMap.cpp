@@ -90,6 +90,10 @@ protected:
         auto *pCatcher = new TMapWindowCatcher(profile(), m_pForm);
         return pCatcher;
     }
+    // The page's scripts never put up a dialog.
+    void javaScriptAlert(const QUrl &, const QString &) override { }
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &, QString *) override { return false; }
     void javaScriptConsoleMessage(
         JavaScriptConsoleMessageLevel Level, const QString &sMessage, int nLine, const QString &sSource) override
     {

@@ -131,6 +131,15 @@ protected:
         return TfrmMap::Show(sWKT, QString(), true, QStringLiteral("EPSG3857"));
     }
 
+    // With VELQ_SHOT_DIR set: the window as drawn, saved as that file.
+    static void SaveShot(const QString &sFileName)
+    {
+        if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+            return;
+        QTest::qWait(1500);
+        Window().grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+    }
+
     static void FireCreated(const char *pLatLng)
     {
         Evaluate(QStringLiteral("map.fire(L.Draw.Event.CREATED, { layer: L.marker(%1), layerType: 'marker' }); true")
@@ -167,6 +176,7 @@ TEST_F(frmMapTest, ViewDrawsOneLayerPerLineFittedWithTheTipsAsGiven)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_Tiles.Requests().isEmpty(); }, 20000));
     EXPECT_EQ(window.ScriptErrors(), QStringList());
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty());
+    SaveShot(QStringLiteral("map_view.png"));
 }
 
 TEST_F(frmMapTest, EditReportsDrawnShapesAndTakesAnOpenViewOver)
@@ -191,6 +201,7 @@ TEST_F(frmMapTest, EditReportsDrawnShapesAndTakesAnOpenViewOver)
             << window.WKT().value(0).toStdString();
         EXPECT_EQ(window.memoWkt->toPlainText(), QStringLiteral("POINT(139.7 35.7)"));
         EXPECT_TRUE(window.btOk->isEnabled());
+        SaveShot(QStringLiteral("map_edit.png"));
 
         FireCreated("[35.5, 139.5]");
         EXPECT_TRUE(QTest::qWaitFor(
