@@ -166,11 +166,11 @@ TfrmMap::TfrmMap(QWidget *pParent)
     pWktLayout->addWidget(memoWkt);
     pnlWktEditor->hide();
 
-    auto *pSplitter = new QSplitter(Qt::Vertical, this);
-    pSplitter->addWidget(Browser);
-    pSplitter->addWidget(pnlWktEditor);
-    pSplitter->setStretchFactor(0, 4);
-    pSplitter->setStretchFactor(1, 1);
+    m_pSplitter = new QSplitter(Qt::Vertical, this);
+    m_pSplitter->addWidget(Browser);
+    m_pSplitter->addWidget(pnlWktEditor);
+    m_pSplitter->setStretchFactor(0, 1);
+    m_pSplitter->setStretchFactor(1, 0);
 
     auto *pCaption = new QLabel(QStringLiteral("タイルサーバー : "), this);
     lbTileServerName = new QLabel(this);
@@ -193,7 +193,7 @@ TfrmMap::TfrmMap(QWidget *pParent)
     pStrip->addWidget(btCancel);
     pStrip->addWidget(btClose);
     auto *pLayout = new QVBoxLayout(this);
-    pLayout->addWidget(pSplitter, 1);
+    pLayout->addWidget(m_pSplitter, 1);
     pLayout->addLayout(pStrip);
 
     connect(btOk, &QPushButton::clicked, this, [this] { done(mrOk); });
@@ -282,6 +282,9 @@ void TfrmMap::Prepare(const QStringList &ssWKT, const QStringList &ssTips, bool 
     btClose->setVisible(!bEditMode);
     pnlWktEditor->setVisible(bEditMode);
     if (bEditMode) {
+        // The map keeps most of the height (the sizes are weights until the
+        // window is laid out).
+        m_pSplitter->setSizes({ 4, 1 });
         {
             const QSignalBlocker blocker(memoWkt);
             memoWkt->setPlainText(m_ssWKT.join(u'\n'));

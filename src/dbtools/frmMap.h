@@ -8,6 +8,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -98,6 +99,7 @@ private:
     bool m_bEditable = false;
     QString m_sTempFileName;
     QWebEngineProfile *m_pProfile = nullptr;
+    QSplitter *m_pSplitter = nullptr;
     QStringList m_ssScriptErrors;
     bool m_bOwnLoad = false;
     qint64 m_nLastInputMs = -1;

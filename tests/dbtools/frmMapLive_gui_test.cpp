@@ -4,6 +4,7 @@
 #include "dbtools/frmMap.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "editor/frmSqlQuery.h"
+#include "settings/OptionTypes.h"
 #include "settings/ui/frmOption.h"
 #include "shell/MainWindowServerFixture.h"
 #include "support/OptionRestorer.h"
@@ -12,6 +13,8 @@
 #include "ui/components/KVDBGrid.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFile>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
@@ -111,4 +114,27 @@ TEST_F(MapOnTheMainWindow, TheCellButtonEditsTheGeometryOnTheMapAndTheOptionsLis
         m_Check->Query1(QStringLiteral("select concat(ST_SRID(g), ' ', ST_AsText(g)) from geo_map_edit where id = 1")),
         QStringLiteral("4326 POINT(139.7 35.7)"));
     Rows.Cancel();
+
+    // The tile-server button opens the options on their geometry page; the
+    // page is drawn anew with the server chosen there.
+    QStringList ssView { QStringLiteral("POINT(1 2)") };
+    TfrmMap::Show(ssView, { QString() }, false, QStringLiteral("EPSG3857"));
+    TfrmMap &map = *TfrmMap::Instance();
+    EXPECT_TRUE(map.lbTileServerName->text().isEmpty());
+    bool bChosen = false;
+    QTimer::singleShot(0, [&bChosen, pChoice] {
+        TfrmOption *pOption = frmOption();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pOption->isVisible(); }, 20000));
+        EXPECT_EQ(pOption->PageControl()->currentWidget(), pOption->Sheet(opGeometry));
+        pChoice->setCurrentIndex(1);
+        bChosen = true;
+        pOption->findChild<QPushButton *>(QStringLiteral("btOk"))->click();
+    });
+    map.btChangeTileServer->click();
+    ASSERT_TRUE(bChosen);
+    EXPECT_EQ(GlobalOption().GeomTileServer, QStringLiteral("Elsewhere"));
+    EXPECT_EQ(map.lbTileServerName->text(), QStringLiteral("Elsewhere"));
+    QFile page(map.TempFileName());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("http://127.0.0.1:9/e/{z}/{x}/{y}.png"));
 }
