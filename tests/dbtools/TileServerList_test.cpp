@@ -1,4 +1,5 @@
 #include "dbtools/TileServerList.h"
+#include "support/LogCapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,7 +42,12 @@ TEST(TileServerList, ReadsTheFileLineByLineAndSkipsWhatItCannotTake)
         "standard, https://case.test/{z}/{x}/{y}.png,2,18, spaced ,sixth field\n"
         "\xE5\x9C\xB0\xE5\x9B\xB3,https://jp.test/{z}/{x}/{y}.png,5,17,jp");
     TTileServerRegistry registry;
+    TLogCapture log;
     registry.Load(sFileName);
+    const QStringList ssLogged = log.Lines(QStringLiteral("E"));
+    ASSERT_EQ(ssLogged.size(), 2);
+    EXPECT_TRUE(ssLogged[0].contains(QStringLiteral("(line 5)"))) << ssLogged[0].toStdString();
+    EXPECT_TRUE(ssLogged[1].contains(QStringLiteral("(line 6)"))) << ssLogged[1].toStdString();
     QStringList ssRead;
     for (const auto &server : registry.List())
         ssRead << Describe(*server);

@@ -1,3 +1,4 @@
+#include "core/VelqError.h"
 #include "dbtools/TileServerList.h"
 #include "dbtools/frmMap.h"
 #include "settings/KqOption.h"
@@ -9,9 +10,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
@@ -256,6 +259,23 @@ TEST_F(frmMapTest, TypedWktRedrawsWhenTheBoxLosesTheFocus)
     EXPECT_EQ(nResult, mrCancel);
     EXPECT_EQ(sWKT, QStringLiteral("SRID=4326;POINT(1 2)"));
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty());
+}
+
+TEST_F(frmMapTest, AnUnwritableMapFolderFailsBeforeTheWindowChanges)
+{
+    QStringList ssView { QStringLiteral("POINT(1 2)") };
+    TfrmMap::Show(ssView, { QString() }, false, QStringLiteral("EPSG3857"));
+    const QString sFolder = QFileInfo(Window().TempFileName()).absolutePath();
+    ASSERT_TRUE(QDir(sFolder).removeRecursively());
+    QFile blocker(sFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString sWKT = QStringLiteral("POINT(3 4)");
+    EXPECT_THROW(TfrmMap::Show(sWKT, QString(), true, QStringLiteral("EPSG3857")), EFileError);
+    EXPECT_FALSE(Window().Editable());
+    EXPECT_EQ(Window().WKT(), ssView);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(sWKT, QStringLiteral("POINT(3 4)"));
 }
 
 TEST_F(frmMapTest, OnlyAClickedLinkReachesTheDesktopBrowser)
