@@ -85,11 +85,7 @@ protected:
     }
     // A link that asks for a new window goes through the same rules and
     // never opens one.
-    QWebEnginePage *createWindow(WebWindowType) override
-    {
-        auto *pCatcher = new TMapWindowCatcher(profile(), m_pForm);
-        return pCatcher;
-    }
+    QWebEnginePage *createWindow(WebWindowType) override { return new TMapWindowCatcher(profile(), m_pForm); }
     // The page's scripts never put up a dialog.
     void javaScriptAlert(const QUrl &, const QString &) override { }
     bool javaScriptConfirm(const QUrl &, const QString &) override { return false; }
@@ -117,8 +113,7 @@ private:
         bool acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool) override
         {
             // Not the page's own frame: at most the system browser.
-            if (!Url.scheme().startsWith(QLatin1String("velq"), Qt::CaseInsensitive))
-                m_pForm->BrowserBeforeNavigate(Url, Type == NavigationTypeLinkClicked, false);
+            m_pForm->BrowserBeforeNavigate(Url, Type == NavigationTypeLinkClicked, false);
             deleteLater();
             return false;
         }

@@ -72,8 +72,10 @@ protected:
         });
         QFile list(m_Tmp.filePath(QStringLiteral("TileServerList.txt")));
         ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write(QStringLiteral("Stub,%1,0,18,\"<a id=\"\"about\"\" href=\"\"%2\"\">About</a>\"\n")
-                       .arg(m_Tiles.Url(QStringLiteral("/{z}/{x}/{y}.png")), m_Tiles.Url(QStringLiteral("/about")))
+        list.write(QStringLiteral("Stub,%1,0,18,\"<a id=\"\"about\"\" href=\"\"%2\"\">About</a> "
+                                  "<a id=\"\"blank\"\" target=\"\"_blank\"\" href=\"\"%3\"\">New</a>\"\n")
+                       .arg(m_Tiles.Url(QStringLiteral("/{z}/{x}/{y}.png")), m_Tiles.Url(QStringLiteral("/about")),
+                           m_Tiles.Url(QStringLiteral("/blank")))
                        .toUtf8());
         list.close();
         TileServerRegistry().Load(list.fileName());
@@ -294,17 +296,22 @@ TEST_F(frmMapTest, OnlyAClickedLinkReachesTheDesktopBrowser)
     EXPECT_TRUE(m_Urls.m_lstUrls.isEmpty());
     EXPECT_EQ(window.WKT(), ssWKT);
 
-    const QVariantList box = Evaluate(QStringLiteral("var r = document.getElementById('about').getBoundingClientRect(); "
-                                                     "[r.left, r.top, r.width, r.height]"))
-                                 .toList();
-    ASSERT_EQ(box.size(), 4);
-    const QRect rect(int(box[0].toDouble()), int(box[1].toDouble()), int(box[2].toDouble()), int(box[3].toDouble()));
-    ASSERT_FALSE(rect.isEmpty());
+    // A link in the page and one that asks for a new window.
     QWidget *pInput = window.Browser->focusProxy();
     ASSERT_NE(pInput, nullptr);
-    QTest::mouseClick(pInput, Qt::LeftButton, {}, rect.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_Urls.m_lstUrls.isEmpty(); }, 20000));
-    EXPECT_EQ(m_Urls.m_lstUrls.value(0), QUrl(m_Tiles.Url(QStringLiteral("/about"))));
+    for (const char *pId : { "about", "blank" }) {
+        const QVariantList box = Evaluate(QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect(); "
+                                                         "[r.left, r.top, r.width, r.height]")
+                                              .arg(QLatin1String(pId)))
+                                     .toList();
+        ASSERT_EQ(box.size(), 4);
+        const QRect rect(int(box[0].toDouble()), int(box[1].toDouble()), int(box[2].toDouble()), int(box[3].toDouble()));
+        ASSERT_FALSE(rect.isEmpty());
+        const qsizetype nBefore = m_Urls.m_lstUrls.size();
+        QTest::mouseClick(pInput, Qt::LeftButton, {}, rect.center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_Urls.m_lstUrls.size() > nBefore; }, 20000)) << pId;
+        EXPECT_EQ(m_Urls.m_lstUrls.value(nBefore), QUrl(m_Tiles.Url(u'/' + QLatin1String(pId))));
+    }
     EXPECT_TRUE(Evaluate(QStringLiteral("window.oldPage === true")).toBool());
 }
 
