@@ -12,8 +12,9 @@ for p in "${wanted[@]}"; do
         missing+=("$p")
     fi
 done
-# The MCP end-to-end tests need npm. Debian's nodejs comes without it; a
-# nodejs that brings its own conflicts with Debian's npm package.
+# Every build needs npm (it fetches the chat and map pages' scripts), and so
+# do the MCP end-to-end tests. Debian's nodejs comes without it; a nodejs
+# that brings its own conflicts with Debian's npm package.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -272,8 +272,10 @@ public:
     // pOwner: true on OK with sUserMessage the instruction (the persona is
     // the selected one). Headless: logged, Cancel.
     virtual bool ShowERAi(QWidget *pOwner, QString &sUserMessage);
-    // The names of the map tile servers, in list order. Headless: none.
+    // The names of the map tile servers, in list order. The map's library
+    // registers the list. Headless: none.
     virtual QStringList TileServerNames() const;
+    virtual void RegisterTileServerNames(std::function<QStringList()>) { }
     // The result-comparison windows of the table data editor, used by the SQL
     // editor pEditor. The run window (bDemand: the single re-run over the
     // shown result sets) answers IDOK or IDCANCEL and sets bOmitKeySelect

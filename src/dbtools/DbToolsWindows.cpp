@@ -1,22 +1,29 @@
+#include "core/AppMessageBox.h"
+#include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
+#include "core/VelqError.h"
 #include "dbtools/ConnectionStatus.h"
 #include "dbtools/DbToolsDialogs.h"
+#include "dbtools/TileServerList.h"
 #include "dbtools/frmActiveQueryBuilder.h"
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
 #include "dbtools/frmDesignTable.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmEditComment.h"
+#include "dbtools/frmMap.h"
 #include "dbtools/frmObjectSource.h"
 #include "dbtools/frmSqlStoredProc.h"
 #include "shell/DBTreeModel.h"
 #include "shell/DBTreeView.h"
 #include "shell/SqlExItem.h"
+#include "settings/ui/frmOption.h"
 #include "shell/frmSqlEx.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/ModalResult.h"
 #include "ui/components/SmallDialog.h"
 
+#include <QComboBox>
 #include <QPointer>
 
 #include <memory>
@@ -141,6 +148,37 @@ void RegisterQueryBuilder(IMainWindowService &MainWindow)
     MainWindow.RegisterQueryBuilderWindows(std::move(windows));
 }
 
+// The grids' map commands reach the one map window; a view answers IDOK.
+// The page's failures (a missing script, an unwritable map folder) are shown
+// and count as a cancelled edit.
+void RegisterMapWindow(IMainWindowService &MainWindow)
+{
+    MainWindow.RegisterMapWindow(
+        [](QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) {
+            try {
+                const int nResult = TfrmMap::Show(ssGeometries, ssPopups, bEditMode, sCrsName);
+                return !bEditMode || nResult == mrOk ? IDOK : IDCANCEL;
+            } catch (const EVelqError &e) {
+                AppMessageBox(e.Message(), MB_OK | MB_ICONSTOP);
+                return IDCANCEL;
+            }
+        });
+    const auto TileServerNames = [] {
+        QStringList ssNames;
+        for (const auto &server : GetTileServerList())
+            ssNames << server->Name;
+        return ssNames;
+    };
+    MainWindow.RegisterTileServerNames(TileServerNames);
+    // The options dialog was made with the main window, before the list
+    // was registered.
+    TfrmOption *pOption = frmOption();
+    if (auto *pChoice = pOption ? pOption->findChild<QComboBox *>(QStringLiteral("cmbGeomTileServer")) : nullptr) {
+        pChoice->clear();
+        pChoice->addItems(TileServerNames());
+    }
+}
+
 } // namespace
 
 void RegisterDbToolsWindows(IMainWindowService &MainWindow)
@@ -151,4 +189,5 @@ void RegisterDbToolsWindows(IMainWindowService &MainWindow)
     RegisterDbToolsDialogs(MainWindow);
     RegisterObjectTools(MainWindow);
     RegisterQueryBuilder(MainWindow);
+    RegisterMapWindow(MainWindow);
 }

@@ -382,6 +382,14 @@ public:
     void DetachBlobEditor() override;
     bool ShowFieldChoiceColor(QWidget *pOwner, TDataSet &DataSet, QString &sFields) override;
     void RegisterMapWindow(TMapWindow MapWindow) override { m_MapWindow = std::move(MapWindow); }
+    void RegisterTileServerNames(std::function<QStringList()> TileServerNames) override
+    {
+        m_TileServerNames = std::move(TileServerNames);
+    }
+    QStringList TileServerNames() const override
+    {
+        return m_TileServerNames ? m_TileServerNames() : IMainWindowService::TileServerNames();
+    }
     int ShowMapGeometries(
         QStringList &ssGeometries, const QStringList &ssPopups, bool bEditMode, const QString &sCrsName) override;
     // The result-comparison windows the program's entry registered, without
@@ -1074,6 +1082,7 @@ private:
     TQueryBuilderWindows m_QueryBuilderWindows;
     TTableValueDialogs m_TableValueDialogs;
     TMapWindow m_MapWindow;
+    std::function<QStringList()> m_TileServerNames;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;
     TSqlCompareWindows m_SqlCompareWindows;
     TMcpServiceControls m_McpServiceControls;

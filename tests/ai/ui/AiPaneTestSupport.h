@@ -8,22 +8,13 @@
 #include "shell/KqMdiClientBase.h"
 #include "support/FakeHttpServer.h"
 #include "support/SettingsSandbox.h"
+#include "support/WebEngineTestSetUp.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QTest>
-
-// The chat page's browser runs offscreen as root in the tests: Chromium's
-// sandbox is off and it draws without a GPU. Set before the application
-// object exists, for this test program only.
-inline const bool g_bAiWebEngineSetUp = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
 
 // A SQL editor window over a SQLite database, its AI pane made by the real
 // maker, a fake OpenAI endpoint as the selected assistant, and private
