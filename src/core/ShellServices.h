@@ -24,6 +24,9 @@ class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
 class TCodeAssistImageList;
+namespace KqScript {
+class TKqScriptRunner;
+}
 
 // The one seam upward: what lower libraries ask of the main window and the
 // widget libraries. Each concern is a small interface whose members all have
@@ -135,6 +138,13 @@ public:
     // modeless over the main window. Headless: nothing is registered.
     using TSqlHistoryWindow = std::function<void()>;
     virtual void RegisterSqlHistoryWindow(TSqlHistoryWindow) { }
+    // The script editor's runs see the program's "application" object: the
+    // library that makes it registers the call that imports it into a run's
+    // runner, and the script editor asks for it before each run. Headless:
+    // nothing is registered and a run imports nothing.
+    using TScriptApplicationImport = std::function<void(KqScript::TKqScriptRunner &)>;
+    virtual void RegisterScriptApplication(TScriptApplicationImport) { }
+    virtual void ImportScriptApplication(KqScript::TKqScriptRunner &) { }
     // A definition imported from a file carries a one-time-password command
     // that has never run here: shows the command and asks whether to run it
     // (default No). Any thread; the question is asked on the main thread.

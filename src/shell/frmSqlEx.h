@@ -115,6 +115,12 @@ public:
         m_DefinitionListWindow = std::move(Window);
     }
     void RegisterSqlScriptWindow(TSqlScriptWindow Window) override { m_SqlScriptWindow = std::move(Window); }
+    void RegisterScriptApplication(TScriptApplicationImport Import) override { m_ScriptApplicationImport = std::move(Import); }
+    void ImportScriptApplication(KqScript::TKqScriptRunner &Runner) override
+    {
+        if (m_ScriptApplicationImport)
+            m_ScriptApplicationImport(Runner);
+    }
     void RegisterSqlHistoryWindow(TSqlHistoryWindow Window) override { m_SqlHistoryWindow = std::move(Window); }
 
     // The main menus (frmSqlExMainMenu.cpp). Each menu sets its items' state
@@ -975,6 +981,7 @@ private:
     std::map<QString, TDocumentFactory> m_DocumentFactories;
     TDefinitionListWindow m_DefinitionListWindow;
     TSqlScriptWindow m_SqlScriptWindow;
+    TScriptApplicationImport m_ScriptApplicationImport;
     TSqlHistoryWindow m_SqlHistoryWindow;
     std::vector<std::shared_ptr<TKqExConnection>> m_PurgedConnections;
     TERReverseWindow m_ERReverseWindow;

@@ -14,6 +14,7 @@
 #include "mcp/service/ui/frmSqlExMcp.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
+#include "script/ui/frmScriptEditor.h"
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);
         RegisterERDocument(*frmSqlEx);
+        RegisterScriptEditorDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
         RegisterTableWindows(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
