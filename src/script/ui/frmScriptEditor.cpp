@@ -15,6 +15,7 @@
 #include "shell/frmSqlEx.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/FileDialog.h"
+#include "ui/components/GDIPlusHelper.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -377,15 +378,25 @@ void TfrmScriptEditor::ShowNew(TKqExConnection *, const QString &sText)
         SetEditorText(sText);
         memoScript->setModified(false);
     }
-    show();
+    FormShow();
     memoScript->setFocus();
 }
 
 void TfrmScriptEditor::OpenAndShow(TKqExConnection *, const QString &sFileName, const TEncoding *pEncoding)
 {
     OpenDocument(sFileName, pEncoding);
-    show();
+    FormShow();
     memoScript->setFocus();
+}
+
+void TfrmScriptEditor::FormShow()
+{
+    IFormAppearanceService &Appearance = ShellServices().FormAppearance();
+    Appearance.ApplyForm(this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(ColorToRGB(Appearance.GetThemeColor())));
+    setPalette(palette);
+    show();
 }
 
 bool TfrmScriptEditor::GetSessionRecord(TDocumentSessionRecord &Record) const
@@ -425,7 +436,7 @@ void TfrmScriptEditor::SetSessionRecord(const TDocumentSessionRecord &Record)
         SetTitleColor(Record.TitleColor);
     if (Record.nCaretLine > 0)
         memoScript->SetCaret(Record.nCaretLine - 1, std::max(0, Record.nCaretColumn - 1));
-    show();
+    FormShow();
 }
 
 // ---- Files ----
@@ -615,6 +626,14 @@ void TfrmScriptEditor::closeEvent(QCloseEvent *pEvent)
 
 bool TfrmScriptEditor::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
+    if (pWatched == memoScript->viewport()
+        && (pEvent->type() == QEvent::DragEnter || pEvent->type() == QEvent::DragMove)) {
+        auto *pDrag = static_cast<QDragMoveEvent *>(pEvent);
+        if (pDrag->mimeData()->hasUrls()) {
+            pDrag->acceptProposedAction();
+            return true;
+        }
+    }
     if (pWatched == memoScript->viewport() && pEvent->type() == QEvent::Drop) {
         const auto *pDrop = static_cast<QDropEvent *>(pEvent);
         if (pDrop->mimeData()->hasUrls()) {

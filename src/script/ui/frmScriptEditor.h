@@ -56,6 +56,8 @@ public:
     void ShowNew(TKqExConnection *pConnection, const QString &sText) override;
     void OpenAndShow(TKqExConnection *pConnection, const QString &sFileName, const TEncoding *pEncoding) override;
     void FormActivate() override;
+    // While a script runs: stops it and keeps the program open.
+    bool RefuseProgramEnd() override;
     bool GetSessionRecord(TDocumentSessionRecord &Record) const override;
     void SetSessionRecord(const TDocumentSessionRecord &Record) override;
 
@@ -118,6 +120,8 @@ protected:
 
 private:
     void CreateControls();
+    // ApplyForm and the theme's background, then shown.
+    void FormShow();
     void CreateMenus();
     void CreateEditMenu();
     void CreateToolBar();

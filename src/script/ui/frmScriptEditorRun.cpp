@@ -129,6 +129,14 @@ void TfrmScriptEditor::StopScript()
         m_Runner->Stop();
 }
 
+bool TfrmScriptEditor::RefuseProgramEnd()
+{
+    if (!IsRunning())
+        return false;
+    StopScript();
+    return true;
+}
+
 bool TfrmScriptEditor::IsRunning() const
 {
     return m_Runner && m_Runner->IsRunning();

@@ -3,6 +3,7 @@
 #include "core/EncodingList.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
+#include "db/connection/KqExConnection.h"
 #include "editor/SqlQueryText.h"
 #include "script/KqScriptRunner.h"
 #include "settings/KqOption.h"
@@ -48,6 +49,19 @@ public:
         });
     }
     bool MainThread() const override { return true; }
+};
+
+// A SQL editor tab on a connection of the test's own.
+class TFakeSqlWindow : public TfrmKqMdiClientBase
+{
+public:
+    explicit TFakeSqlWindow(TKqExConnection *pConnection) : m_pConnection(pConnection) { }
+    QString GetWindowType() const override { return QStringLiteral("sql editor"); }
+    TKqExConnection *TabConnection() const override { return m_pConnection; }
+    void ShowNew(TKqExConnection *, const QString &) override { show(); }
+
+private:
+    TKqExConnection *m_pConnection;
 };
 
 class ScriptEditorWindow : public ShellFixture
@@ -293,6 +307,14 @@ TEST_F(ScriptEditorWindow, SavesUtf8WithByteOrderMarkAndFallsBackToSaveAs)
     EXPECT_EQ(m_Window->FileHistory().value(0), m_Files.filePath(QStringLiteral("b.dms")));
 }
 
+TEST_F(ScriptEditorWindow, AnUnreadableFileLeavesNoWindow)
+{
+    const int nTabs = m_Window->TabWindowCount();
+    EXPECT_THROW(m_Window->OpenFile(m_Files.filePath(QStringLiteral("missing.dms")), nullptr), EVelqError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_Window->TabWindowCount(), nTabs);
+}
+
 TEST_F(ScriptEditorWindow, ModifiedMarkerAfterTheTimer)
 {
     TfrmScriptEditor &Editor = NewScript();
@@ -383,6 +405,18 @@ TEST_F(ScriptEditorWindow, ClosingDuringARunStopsItAndClosesAfterTheEnd)
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
 }
 
+TEST_F(ScriptEditorWindow, EndingTheProgramDuringARunIsRefusedAndStopsIt)
+{
+    TfrmScriptEditor &Editor = NewScript();
+    Editor.SetEditorText(QStringLiteral("while (true) {}"));
+    Editor.menuScriptRun->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Editor.IsRunning(); }));
+    EXPECT_FALSE(m_Window->close());
+    ASSERT_TRUE(WaitFor([&] { return !Editor.IsRunning() && Editor.menuScriptRun->isEnabled(); }));
+    EXPECT_TRUE(m_Window->isVisible());
+    EXPECT_EQ(m_Window->TabWindow(Editor.GetTabIndex()), &Editor);
+}
+
 TEST_F(ScriptEditorWindow, TargetWindowList)
 {
     TfrmScriptEditor &Other = NewScript();
@@ -419,6 +453,31 @@ TEST_F(ScriptEditorWindow, TargetWindowList)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_Window->ActiveTabIndex(), Editor.GetTabIndex());
     EXPECT_EQ(Editor.memoConsole->toPlainText(), QStringLiteral("0\n1\n"));
+}
+
+TEST_F(ScriptEditorWindow, ProductionTargetCancelledRunsNothing)
+{
+    TKqExConnection Connection;
+    Connection.SetDatabaseName(QStringLiteral("prod"));
+    Connection.SetConnectionString(QStringLiteral("__ConnectionType=Internal;ProviderName=SQLite;__DatabaseType=production"));
+    m_Window->RegisterDocumentFactory(QStringLiteral("sql editor"), [&Connection] { return new TFakeSqlWindow(&Connection); });
+    TfrmKqMdiClientBase *pSql = m_Window->NewSqlEditor();
+    TfrmScriptEditor &Editor = NewScript();
+    Editor.FormActivate();
+    Editor.cmbTargetForm->setCurrentIndex(1 + pSql->GetTabIndex());
+    m_Fake.Answers = { IDCANCEL };
+    Editor.SetEditorText(QStringLiteral("println(1);"));
+    Editor.menuScriptRun->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Editor.IsRunning());
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.front().sText.endsWith(QStringLiteral("prod")));
+    EXPECT_TRUE(Editor.menuScriptRun->isEnabled());
+    EXPECT_TRUE(Editor.memoConsole->toPlainText().isEmpty());
+    // OK runs it.
+    m_Fake.Answers = { IDOK };
+    Run(Editor, QStringLiteral("println(1);"));
+    EXPECT_EQ(Editor.memoConsole->toPlainText(), QStringLiteral("1\n"));
 }
 
 TEST_F(ScriptEditorWindow, WorkingCopyOfTheSourceReachesTheEditorAfterTheRun)
