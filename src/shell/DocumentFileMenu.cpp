@@ -16,6 +16,21 @@ TfrmSqlEx *Main()
 
 } // namespace
 
+QMenu *NewDocumentFileMenu(QWidget *pDocument, const TAddDocumentCommand &AddCommand)
+{
+    auto *menuFile = new QMenu(QStringLiteral("ファイル(&F)"), pDocument);
+    menuFile->setObjectName(QStringLiteral("menuFile"));
+    AddCommand(menuFile, "menuFileNewDocument", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [] {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->NewDocument();
+    });
+    AddCommand(menuFile, "menuFileOpenDocument", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [] {
+        if (TfrmSqlEx *pMain = Main())
+            pMain->OpenDocument();
+    });
+    return menuFile;
+}
+
 QAction *AddDocumentFileMenuEnd(QMenu *menuFile, QWidget *pDocument, const TAddDocumentCommand &AddCommand)
 {
     QMenu *menuFileHistory = menuFile->addMenu(QStringLiteral("最近使ったファイル"));

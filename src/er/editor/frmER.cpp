@@ -350,23 +350,16 @@ void TfrmER::CreateControls()
 
 void TfrmER::CreateMenus()
 {
-    menuFile = new QMenu(QStringLiteral("ファイル(&F)"), this);
-    menuFile->setObjectName(QStringLiteral("menuFile"));
-    AddCommand(menuFile, "menuFileNewDocument", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->NewDocument();
-    });
-    AddCommand(menuFile, "menuFileOpenDocument", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->OpenDocument();
-    });
+    const TAddDocumentCommand addCommand = [this](QMenu *pMenu, const char *pName, const QString &sCaption,
+                                               const QKeySequence &Shortcut, std::function<void()> fnClick) {
+        return AddCommand(pMenu, pName, sCaption, Shortcut, std::move(fnClick));
+    };
+    menuFile = NewDocumentFileMenu(this, addCommand);
     menuFileSave = AddCommand(menuFile, "menuFileSave", QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
         [this] { menuFileSaveClick(); });
     menuFileSaveAs = AddCommand(
         menuFile, "menuFileSaveAs", QStringLiteral("名前をつけて保存(&A)..."), QKeySequence(), [this] { menuFileSaveAsClick(); });
-    menuFileFileExt = AddDocumentFileMenuEnd(menuFile, this,
-        [this](QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
-            std::function<void()> fnClick) { return AddCommand(pMenu, pName, sCaption, Shortcut, std::move(fnClick)); });
+    menuFileFileExt = AddDocumentFileMenuEnd(menuFile, this, addCommand);
 
     menuER = new QMenu(QStringLiteral("ER図(&D)"), this);
     menuER->setObjectName(QStringLiteral("menuER"));

@@ -220,23 +220,16 @@ TfrmSqlEx *TfrmScriptEditor::Main() const
 
 void TfrmScriptEditor::CreateMenus()
 {
-    menuFile = new QMenu(QStringLiteral("ファイル(&F)"), this);
-    menuFile->setObjectName(QStringLiteral("menuFile"));
-    AddCommand(menuFile, "menuFileNew", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->NewDocument();
-    });
-    AddCommand(menuFile, "menuFileOpen", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->OpenDocument();
-    });
+    const TAddDocumentCommand addCommand = [this](QMenu *pMenu, const char *pName, const QString &sCaption,
+                                               const QKeySequence &Shortcut, std::function<void()> fnClick) {
+        return AddCommand(pMenu, pName, sCaption, Shortcut, std::move(fnClick));
+    };
+    menuFile = NewDocumentFileMenu(this, addCommand);
     menuFileSave = AddCommand(menuFile, "menuFileSave", QStringLiteral("スクリプトを保存(&S)"),
         QKeySequence(Qt::CTRL | Qt::Key_S), [this] { menuFileSaveClick(); });
     menuFileSaveAs = AddCommand(menuFile, "menuFileSaveAs", QStringLiteral("スクリプトに名前をつけて保存(&A)..."),
         QKeySequence(), [this] { menuFileSaveAsClick(); });
-    menuFileFileExt = AddDocumentFileMenuEnd(menuFile, this,
-        [this](QMenu *pMenu, const char *pName, const QString &sCaption, const QKeySequence &Shortcut,
-            std::function<void()> fnClick) { return AddCommand(pMenu, pName, sCaption, Shortcut, std::move(fnClick)); });
+    menuFileFileExt = AddDocumentFileMenuEnd(menuFile, this, addCommand);
 
     CreateEditMenu();
 
