@@ -390,6 +390,24 @@ void TfrmScriptEditor::FormShow()
     palette.setColor(QPalette::Window, ColorToQColor(ColorToRGB(Appearance.GetThemeColor())));
     setPalette(palette);
     show();
+    WatchMdiActivation();
+}
+
+void TfrmScriptEditor::WatchMdiActivation()
+{
+    auto *pSub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QMdiArea *pArea = pSub ? pSub->mdiArea() : nullptr;
+    if (m_bActivationWatched || !pArea)
+        return;
+    m_bActivationWatched = true;
+    connect(pArea, &QMdiArea::subWindowActivated, this, [this, pSub](QMdiSubWindow *pActive) {
+        GuardHandler([&] {
+            if (pActive == pSub)
+                FormActivate();
+            else
+                FormDeactivate();
+        });
+    });
 }
 
 bool TfrmScriptEditor::GetSessionRecord(TDocumentSessionRecord &Record) const
@@ -522,6 +540,14 @@ void TfrmScriptEditor::FormActivate()
     CheckFileChanged();
     FillTargetForms();
     menuEdit->setEnabled(true);
+}
+
+void TfrmScriptEditor::FormDeactivate()
+{
+    for (QAction *pAction : { menuEditCut, menuEditCopy, menuEditPaste }) {
+        pAction->setEnabled(false);
+        pAction->setVisible(false);
+    }
 }
 
 void TfrmScriptEditor::CheckFileChanged()

@@ -122,6 +122,9 @@ private:
     void CreateControls();
     // ApplyForm and the theme's background, then shown.
     void FormShow();
+    // Activation and deactivation as the MDI area reports them.
+    void WatchMdiActivation();
+    void FormDeactivate();
     void CreateMenus();
     void CreateEditMenu();
     void CreateToolBar();
@@ -166,6 +169,7 @@ private:
     // A close came during a run: the window closes when it ends.
     bool m_bCloseAfterRun = false;
     bool m_bCaretLabelQueued = false;
+    bool m_bActivationWatched = false;
 };
 
 // Registers the window as the maker of "script editor" documents.

@@ -422,7 +422,15 @@ TEST_F(ScriptEditorWindow, TargetWindowList)
     TfrmScriptEditor &Other = NewScript();
     QPointer<TfrmScriptEditor> pOther(&Other);
     TfrmScriptEditor &Editor = NewScript();
-    Editor.FormActivate();
+    // The clipboard commands are there only while the window is active.
+    m_Window->ActivateTab(Other.GetTabIndex());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Editor.menuEditCut->isVisible());
+    EXPECT_TRUE(Other.menuEditPaste->isVisible());
+    m_Window->ActivateTab(Editor.GetTabIndex());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Editor.menuEditCut->isVisible());
+    EXPECT_FALSE(Other.menuEditPaste->isEnabled());
     // The start's own empty editor is a tab too.
     const int nTabs = m_Window->TabWindowCount();
     const int nOther = 1 + Other.GetTabIndex();
