@@ -11,9 +11,14 @@
 #include "shell/frmSqlEx.h"
 #include "sql/CodeListupList.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "editor/frmInputLineNo.h"
+#include "ui/components/ImageControls.h"
+#include "ui/components/frmTextSearch.h"
 
 #include "../../shell/ShellFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/ScriptedSaveDialog.h"
+#include "support/SearchOptionRestorer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -523,4 +529,52 @@ TEST_F(ScriptEditorWindow, KeyMacroReplaysAConversion)
     EXPECT_EQ(Editor.memoScript->text(), QStringLiteral("Abc"));
     Editor.findChild<QAction *>(QStringLiteral("menuEditPlayKeyMacro"))->trigger();
     EXPECT_EQ(Editor.memoScript->text(), QStringLiteral("ABc"));
+}
+
+TEST_F(ScriptEditorWindow, SearchPanelAndGoToLine)
+{
+    const TSearchOptionRestorer restorer;
+    TfrmScriptEditor &Editor = NewScript();
+    TCodeAssistEditor &memo = *Editor.memoScript;
+    memo.setText(QStringLiteral("var a;\nx = 1;\n  x = 2;\n"));
+    memo.setFocus();
+    memo.SetCaret(0, 0);
+    {
+        const TModalAnswer<TfrmTextSearch> answer([](TfrmTextSearch &Dialog) {
+            Dialog.cmbSearchText->setEditText(QStringLiteral("x"));
+            Dialog.btOK->click();
+        });
+        Editor.findChild<QAction *>(QStringLiteral("menuEditFind"))->trigger();
+    }
+    ASSERT_TRUE(Editor.pnlSearch->isVisible());
+    EXPECT_EQ(memo.Row(), 1);
+    Editor.findChild<QToolButton *>(QStringLiteral("btSearchNext"))->click();
+    EXPECT_EQ(memo.Row(), 2);
+    EXPECT_EQ(memo.SelText(), QStringLiteral("x"));
+    QTest::keyClick(&memo, Qt::Key_Escape);
+    EXPECT_FALSE(Editor.pnlSearch->isVisible());
+    {
+        const TModalAnswer<TfrmInputLineNo> answer([](TfrmInputLineNo &Dialog) {
+            EXPECT_EQ(Dialog.LineNo(), 3);
+            Dialog.SetLineNo(1);
+            Dialog.btOk->click();
+        });
+        Editor.findChild<QAction *>(QStringLiteral("menuEditJump"))->trigger();
+    }
+    EXPECT_EQ(memo.Row(), 0);
+}
+
+TEST_F(ScriptEditorWindow, SessionRecordCarriesTheUnsavedScript)
+{
+    TfrmScriptEditor &Editor = NewScript();
+    Editor.SetEditorText(QStringLiteral("println(1);\nprintln(2);"));
+    TDocumentSessionRecord Record;
+    ASSERT_TRUE(Editor.GetSessionRecord(Record));
+    EXPECT_EQ(Record.sType, QStringLiteral("Script"));
+    EXPECT_EQ(Record.sText, QStringLiteral("println(1);\r\nprintln(2);"));
+    EXPECT_TRUE(Record.bModified);
+    TfrmScriptEditor &Restored = NewScript();
+    Restored.SetSessionRecord(Record);
+    EXPECT_EQ(Restored.ScriptLines(), Editor.ScriptLines());
+    EXPECT_TRUE(Restored.GetModified());
 }
