@@ -526,7 +526,13 @@ void TfrmScriptEditor::FormActivate()
     ShellServices().FormAppearance().ApplyEditor(memoScript, m_EditorConfig.get());
     memoScript->setMarginLineNumbers(0, option.SqlEditorLineNo);
     memoScript->setMarginWidth(0, option.SqlEditorLineNo ? QStringLiteral("00000") : QString());
-    memoConsole->setFont(memoScript->font());
+    memoConsole->setFont(memoScript->lexer() ? memoScript->lexer()->font(QsciLexerJavaScript::Default) : memoScript->font());
+    QFont labelFont = lbKeyMacroRecording->font();
+    if (!option.GenFormFontName.isEmpty())
+        labelFont.setFamily(option.GenFormFontName);
+    if (option.GenFormFontSize > 0)
+        labelFont.setPointSize(option.GenFormFontSize);
+    lbKeyMacroRecording->setFont(labelFont);
     IMainWindowService &MainWindow = ShellServices().MainWindow();
     for (int i = 1; i <= 3; ++i)
         MainWindow.SetStatusBarText(i, QString());
