@@ -164,15 +164,22 @@ void TfrmScriptEditor::CreateControls()
     QPalette palette = memoConsole->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     memoConsole->setPalette(palette);
-    memoConsole->setContextMenuPolicy(Qt::ActionsContextMenu);
-    QAction *pConsoleCopy = memoConsole->addAction(QStringLiteral("コピー(&C)"));
+    pmConsole = new QMenu(memoConsole);
+    pmConsole->setObjectName(QStringLiteral("pmConsole"));
+    QAction *pConsoleCopy = pmConsole->addAction(QStringLiteral("コピー(&C)"));
     pConsoleCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     pConsoleCopy->setShortcutContext(Qt::WidgetShortcut);
+    memoConsole->addAction(pConsoleCopy);
     connect(pConsoleCopy, &QAction::triggered, memoConsole, &QPlainTextEdit::copy);
-    QAction *pConsoleSelectAll = memoConsole->addAction(QStringLiteral("すべて選択(&A)"));
+    QAction *pConsoleSelectAll = pmConsole->addAction(QStringLiteral("すべて選択(&A)"));
     pConsoleSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     pConsoleSelectAll->setShortcutContext(Qt::WidgetShortcut);
+    memoConsole->addAction(pConsoleSelectAll);
     connect(pConsoleSelectAll, &QAction::triggered, memoConsole, &QPlainTextEdit::selectAll);
+    memoConsole->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(memoConsole, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &Pos) { pmConsole->popup(memoConsole->viewport()->mapToGlobal(Pos)); });
+    ShellServices().MainWindow().SettingPopMenuOwnerDraw(pmConsole);
     pConsoleLayout->addWidget(memoConsole, 1);
     connect(btClear, &QToolButton::clicked, memoConsole, &QPlainTextEdit::clear);
     pSplitter->setStretchFactor(0, 3);
@@ -241,6 +248,8 @@ void TfrmScriptEditor::CreateMenus()
     menuScript->addSeparator();
     AddCommand(menuScript, "menuScriptClearConsole", QStringLiteral("コンソールのクリア(&C)"), QKeySequence(),
         [this] { memoConsole->clear(); });
+    for (QMenu *pMenu : DocumentMenus())
+        ShellServices().MainWindow().SettingPopMenuOwnerDraw(pMenu);
 }
 
 QList<QMenu *> TfrmScriptEditor::DocumentMenus() const

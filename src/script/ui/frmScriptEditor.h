@@ -92,6 +92,7 @@ public:
 
     TCodeAssistEditor *memoScript = nullptr;
     QPlainTextEdit *memoConsole = nullptr;
+    QMenu *pmConsole = nullptr;
     QToolBar *ToolBar = nullptr;
     QComboBox *cmbTargetForm = nullptr;
     QWidget *pnlSearch = nullptr;
