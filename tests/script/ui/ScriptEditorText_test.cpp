@@ -5,7 +5,7 @@
 TEST(ScriptEditorText, ConsoleTextMakesEveryBreakOneLineBreak)
 {
     EXPECT_EQ(ConsoleText(QStringLiteral("a\r\nb\rc\nd\r")), QStringLiteral("a\nb\nc\nd\n"));
-    // Output appended piece by piece: "a", "b\n", "c" are the lines "ab" and "c".
+    // Output appended in three calls: "a", "b\n", "c" are the lines "ab" and "c".
     EXPECT_EQ(ConsoleText(QStringLiteral("a")) + ConsoleText(QStringLiteral("b\n")) + ConsoleText(QStringLiteral("c")),
         QStringLiteral("ab\nc"));
 }
