@@ -189,8 +189,9 @@ TEST_F(ScriptEditorWindow, StopEndsAnEndlessScriptAndTheNextRunWorks)
     ASSERT_TRUE(WaitFor([&] { return !Editor.IsRunning() && Editor.menuScriptRun->isEnabled(); }));
     EXPECT_FALSE(Editor.menuScriptStop->isEnabled());
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
-    Run(Editor, QStringLiteral("println(\"next\");"));
-    EXPECT_EQ(Editor.memoConsole->toPlainText(), QStringLiteral("next\n"));
+    // With no program object registered a run imports nothing.
+    Run(Editor, QStringLiteral("println(\"next\");\nprintln(typeof application);"));
+    EXPECT_EQ(Editor.memoConsole->toPlainText(), QStringLiteral("next\nundefined\n"));
 }
 
 TEST_F(ScriptEditorWindow, CaretLabelShowsTheCodePoint)
