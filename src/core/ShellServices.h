@@ -446,10 +446,10 @@ public:
     // caches of the open connections and the code-assist lists. Headless:
     // logged.
     virtual void ReloadDB();
-    // The global "application" of add-on scripts belongs to a library above
-    // the shell; the program's entry registers the maker of its object. The
-    // add-on runner imports it into each of its runs. Headless: logged, no
-    // object imported.
+    // The global "application" of add-on scripts and of the script editor's
+    // runs belongs to a library above the shell; the program's entry
+    // registers the maker of its object, and each runner imports it before
+    // its run. Headless: logged, no object imported.
     using TScriptApplicationImport = std::function<void(KqScript::TKqScriptRunner &Runner)>;
     virtual void RegisterScriptApplication(TScriptApplicationImport) { }
     virtual void ImportScriptApplication(KqScript::TKqScriptRunner &Runner);

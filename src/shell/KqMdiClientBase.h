@@ -106,6 +106,10 @@ public:
     virtual void SetSessionRecord(const TDocumentSessionRecord &) { }
     // The program ends: the window closes the result set its grid shows.
     virtual void TargetClose() { }
+    // The program is asked to end: a window that cannot end now (a script
+    // still running) stops what it runs and answers true, and the program
+    // stays open. Base: false.
+    virtual bool RefuseProgramEnd() { return false; }
     // Shows the window's AI chat pane, with a question starting a new chat
     // (sent at once with bPost). Windows without a pane ignore it.
     virtual void ShowAiAssistant(const QString &, bool) { }

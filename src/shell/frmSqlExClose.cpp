@@ -119,6 +119,17 @@ bool TfrmSqlEx::FormCloseQuery()
         return true;
     const TAppState PreviousState = m_AppState;
 
+    // A document that cannot end now (a script still running) stops what it
+    // runs and keeps the program open.
+    bool bRefused = false;
+    for (int i = 0; i < TabWindowCount(); ++i)
+        if (TfrmKqMdiClientBase *pWindow = TabWindow(i))
+            bRefused = pWindow->RefuseProgramEnd() || bRefused;
+    if (bRefused) {
+        LogCloseQuery(QStringLiteral("cancel (document busy)"));
+        return false;
+    }
+
     // A connection running a window's statement cannot be asked without
     // waiting for it: its window cancels it below, and its disconnect rolls
     // back what is open. The keep-alive probe holds a connection only for a

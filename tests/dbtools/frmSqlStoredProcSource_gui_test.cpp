@@ -15,6 +15,7 @@
 #include "ui/components/frmTextSearch.h"
 
 #include "support/FakeVendorConnection.h"
+#include "support/ModalAnswer.h"
 #include "support/SearchOptionRestorer.h"
 
 #include <QAction>
@@ -67,29 +68,6 @@ public:
 private:
     std::mutex m_Mutex;
     QHash<QString, QString> Sources;
-};
-
-// Answers the next modal dialog of type T: fill() sets it up and presses
-// its button.
-template<class T> class TModalAnswer
-{
-public:
-    explicit TModalAnswer(std::function<void(T &)> fill) : m_Fill(std::move(fill))
-    {
-        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
-            auto *pDialog = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (pDialog && pDialog->isVisible() && !m_bDone) {
-                m_bDone = true;
-                m_Fill(*pDialog);
-            }
-        });
-        m_Timer.start(5);
-    }
-
-private:
-    std::function<void(T &)> m_Fill;
-    QTimer m_Timer;
-    bool m_bDone = false;
 };
 
 // Saves a picture of the screen around the widget (the hint is a window of

@@ -15,6 +15,7 @@
 #include "script/ui/KqApplication.h"
 #include "er/editor/frmER.h"
 #include "er/generate/ui/ERGenerateDialogs.h"
+#include "script/ui/frmScriptEditor.h"
 #include "shell/CommandLine.h"
 #include "shell/LangResource.h"
 #include "shell/frmSqlEx.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
         const auto frmSqlEx = std::make_unique<TfrmSqlEx>(ssArguments);
         RegisterSqlQueryDocument(*frmSqlEx);
         RegisterERDocument(*frmSqlEx);
+        RegisterScriptEditorDocument(*frmSqlEx);
         RegisterERGenerateDialogs(*frmSqlEx);
         RegisterTableWindows(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);

@@ -15,6 +15,7 @@
 #include "er/model/ERGraphics.h"
 #include "er/model/ERPage.h"
 #include "settings/KqOption.h"
+#include "shell/DocumentFileMenu.h"
 #include "shell/frmSqlEx.h"
 #include "ui/components/FileDialog.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -349,51 +350,16 @@ void TfrmER::CreateControls()
 
 void TfrmER::CreateMenus()
 {
-    menuFile = new QMenu(QStringLiteral("ファイル(&F)"), this);
-    menuFile->setObjectName(QStringLiteral("menuFile"));
-    AddCommand(menuFile, "menuFileNewDocument", QStringLiteral("新規(&N)..."), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->NewDocument();
-    });
-    AddCommand(menuFile, "menuFileOpenDocument", QStringLiteral("開く(&O)..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->OpenDocument();
-    });
+    const TAddDocumentCommand addCommand = [this](QMenu *pMenu, const char *pName, const QString &sCaption,
+                                               const QKeySequence &Shortcut, std::function<void()> fnClick) {
+        return AddCommand(pMenu, pName, sCaption, Shortcut, std::move(fnClick));
+    };
+    menuFile = NewDocumentFileMenu(this, addCommand);
     menuFileSave = AddCommand(menuFile, "menuFileSave", QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
         [this] { menuFileSaveClick(); });
     menuFileSaveAs = AddCommand(
         menuFile, "menuFileSaveAs", QStringLiteral("名前をつけて保存(&A)..."), QKeySequence(), [this] { menuFileSaveAsClick(); });
-    // The recent files, as the main window keeps them.
-    QMenu *menuFileHistory = menuFile->addMenu(QStringLiteral("最近使ったファイル"));
-    menuFileHistory->setObjectName(QStringLiteral("menuFileHistory"));
-    connect(menuFile, &QMenu::aboutToShow, this, [this, menuFileHistory] {
-        menuFileHistory->clear();
-        TfrmSqlEx *pMain = Main();
-        // A store-installed program leaves file associations to the store.
-        menuFileFileExt->setEnabled(!pMain || !pMain->IsStoreAppMode());
-        if (!pMain)
-            return;
-        for (const QString &sFileName : pMain->FileHistory())
-            connect(menuFileHistory->addAction(sFileName), &QAction::triggered, this, [this, sFileName] {
-                GuardHandler([this, sFileName] {
-                    if (TfrmSqlEx *pOpener = Main())
-                        pOpener->OpenFile(sFileName, nullptr);
-                });
-            });
-    });
-    menuFile->addSeparator();
-    menuFileFileExt = AddCommand(menuFile, "menuFileFileExt", QStringLiteral("ファイルの関連付け..."), QKeySequence(),
-        [this] { ShellServices().MainWindow().ShowFileAssociations(this); });
-    AddCommand(menuFile, "menuFileClose", QStringLiteral("タブを閉じる"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
-        if (QWidget *pSub = parentWidget())
-            pSub->close();
-        else
-            close();
-    });
-    AddCommand(menuFile, "menuFileExit", QStringLiteral("終了(&X)"), QKeySequence(), [this] {
-        if (TfrmSqlEx *pMain = Main())
-            pMain->close();
-    });
+    menuFileFileExt = AddDocumentFileMenuEnd(menuFile, this, addCommand);
 
     menuER = new QMenu(QStringLiteral("ER図(&D)"), this);
     menuER->setObjectName(QStringLiteral("menuER"));

@@ -11,6 +11,7 @@
 #include "script/ui/KqSqlEditor.h"
 #include "script/ui/KqStoredProc.h"
 #include "script/ui/KqTableEditor.h"
+#include "script/ui/frmScriptEditor.h"
 #include "shell/frmSqlEx.h"
 #include "table/ui/frmSqlTable.h"
 
@@ -160,6 +161,8 @@ TJObjectPtr CreateFormObject(QWidget *pForm)
         return MakeJObject<TKqStoredProc>(pProc);
     if (auto *pER = qobject_cast<TfrmER *>(pForm))
         return MakeJObject<TKqEREditor>(pER);
+    if (auto *pScript = qobject_cast<TfrmScriptEditor *>(pForm))
+        return pScript->CreateScriptObject();
     return MakeJObject<TKqForm>(pForm);
 }
 
