@@ -285,6 +285,32 @@ int IMainWindowService::ShowCreateSourceString(QWidget *, const QString &sSql)
     return 2;
 }
 
+int IMainWindowService::ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)
+{
+    GlobalLogger().Write(QStringLiteral("Cross-tab condition dialog (no main window): cancelled"));
+    return 2;
+}
+
+void IMainWindowService::CreateExcelPivotTable(TXlsxWorkbook &, int nFirstRow, int nFirstCol, int nLastRow,
+    int nLastCol, const QStringList &, const QStringList &, const QStringList &)
+{
+    GlobalLogger().Write(QStringLiteral("Cross-tab sheet (no engine): rows %1-%2, columns %3-%4 left as written")
+                             .arg(nFirstRow).arg(nLastRow).arg(nFirstCol).arg(nLastCol));
+}
+
+QWidget *IMainWindowService::CreateQueryDesigner()
+{
+    return nullptr;
+}
+
+int IMainWindowService::ShowQueryDesigner(
+    QWidget *, TKqExConnection &, const QString &sSql, const TQueryDesignerCodeListup &, QWidget *, QString &)
+{
+    GlobalLogger().Write(
+        QStringLiteral("Query designer (no main window): cancelled, %1 characters").arg(sSql.size()));
+    return 2;
+}
+
 bool IMainWindowService::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
 {
     GlobalLogger().Write(QStringLiteral("Row colour columns dialog (no main window): cancelled, ") + sFields);

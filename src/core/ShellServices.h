@@ -24,6 +24,8 @@ class TKqExConnection;
 class TSnipetList;
 class TEditorConfig;
 class TCodeAssistImageList;
+class TCodeListupList;
+class TXlsxWorkbook;
 namespace KqScript {
 class TKqScriptRunner;
 }
@@ -489,6 +491,28 @@ public:
     // Headless: logged, Cancel (2).
     virtual int ShowCreateTestData(
         QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet);
+    // The cross-tab condition dialog ("クロス集計") over pOwner for a result
+    // set: answers the modal result (1 on OK) and, on OK, the chosen column,
+    // row and value fields. Headless: logged, Cancel (2).
+    virtual int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields);
+    // Adds the cross-tab sheet "クロス集計" to a workbook, over the source
+    // range (1-based rows and columns) with the chosen fields. Headless:
+    // logged, the workbook left as it is.
+    virtual void CreateExcelPivotTable(TXlsxWorkbook &Book, int nFirstRow, int nFirstCol, int nLastRow, int nLastCol,
+        const QStringList &ssColumnFields, const QStringList &ssRowFields, const QStringList &ssValueFields);
+    // The visual query builder host. Create makes one, not yet shown, owned
+    // by the program (each editor window keeps one per database); Show binds
+    // it to the connection, gives it the SQL, opens its design page, lends
+    // its SQL editor the caller's candidate handler while it is shown modally
+    // over pPopupParent, and answers the modal result (1 on OK, with
+    // sDesignedSql the designed SQL). Headless: none made; logged, Cancel
+    // (2).
+    using TQueryDesignerCodeListup
+        = std::function<void(TCodeListupList &CodeList, const QString &sPrefix, const QStringList &ssPrefixes)>;
+    virtual QWidget *CreateQueryDesigner();
+    virtual int ShowQueryDesigner(QWidget *pDesigner, TKqExConnection &Connection, const QString &sSql,
+        const TQueryDesignerCodeListup &CodeListup, QWidget *pPopupParent, QString &sDesignedSql);
     // The pictures of the code-assist candidates the main window owns for
     // the whole run, which the pulldowns of other windows share. Headless:
     // none, and the candidates show no picture.

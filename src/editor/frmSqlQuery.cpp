@@ -25,6 +25,7 @@
 #include "sql/SqlQuerySupport.h"
 #include "sql/SqlSplitter.h"
 #include "shell/frmSqlEx.h"
+#include "transfer/DBFriendOfExcel.h"
 #include "ui/components/TabInterface.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -169,6 +170,7 @@ void TfrmSqlQuery::FormCreate()
     ckSqlErrorStop->setChecked(m_bSqlErrorStop);
     CreateRunActions();
     CreateResultActions();
+    CreateExcelCommands();
     CreateEditCommands();
     CreateFormatCommands();
     CreateAiCommands();
@@ -798,6 +800,7 @@ void TfrmSqlQuery::FreeDataSets()
 {
     ShellServices().MainWindow().DetachBlobEditor();
     CancelRunningExport(true);
+    ForgetAutoOutputExcel();
     StopBackgroundFetch();
     if (gridData->Options() & goAlwaysShowEditor)
         gridData->EndEdit();

@@ -78,8 +78,7 @@ void TfrmSqlQuery::CreateSqlMenu()
         [this] { SetSqlSeparator(mssGO); });
     menuSql->addSeparator();
 
-    // Until runs can write their result sets out on their own, not writing
-    // them is the only choice offered.
+    // The two output choices are wired with the spreadsheet commands.
     auto *pExcel = new QActionGroup(menuSql);
     menuAutoOutputExceIgnore = addChoice(pExcel, "menuAutoOutputExceIgnore", QStringLiteral("結果セットをExcelに自動出力しない(&I)"),
         [this] { m_AutoOutputExcel = aoeIgnore; });

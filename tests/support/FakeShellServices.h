@@ -369,6 +369,67 @@ public:
     std::optional<QString> SelectedItemName() const override { return SelectedItem; }
     void ReloadDB() override { ++nReloadDBCount; }
 
+    // The cross-tab dialog answers nPivotAnswer, with the fields below on
+    // OK; the cross-tab sheets asked for are recorded.
+    int nPivotAnswer = 2;
+    QStringList PivotColumnFields, PivotRowFields, PivotValueFields;
+    int nPivotDialogCalls = 0;
+    int ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &ssColumnFields, QStringList &ssRowFields,
+        QStringList &ssValueFields) override
+    {
+        ++nPivotDialogCalls;
+        if (nPivotAnswer == 1) {
+            ssColumnFields = PivotColumnFields;
+            ssRowFields = PivotRowFields;
+            ssValueFields = PivotValueFields;
+        }
+        return nPivotAnswer;
+    }
+    struct TPivotTableCall
+    {
+        int nFirstRow, nFirstCol, nLastRow, nLastCol;
+        QStringList ssColumnFields, ssRowFields, ssValueFields;
+    };
+    std::vector<TPivotTableCall> PivotTableCalls;
+    void CreateExcelPivotTable(TXlsxWorkbook &, int nFirstRow, int nFirstCol, int nLastRow, int nLastCol,
+        const QStringList &ssColumnFields, const QStringList &ssRowFields, const QStringList &ssValueFields) override
+    {
+        PivotTableCalls.push_back({ nFirstRow, nFirstCol, nLastRow, nLastCol, ssColumnFields, ssRowFields, ssValueFields });
+    }
+    // The query designer: the host the test made (none by default) and
+    // each showing; an answer queued (none: Cancel) becomes the designed SQL.
+    QWidget *pQueryDesigner = nullptr;
+    int nQueryDesignersCreated = 0;
+    struct TQueryDesignerCall
+    {
+        QWidget *pDesigner;
+        TKqExConnection *pConnection;
+        QString sSql;
+        bool bCodeListup;
+        QWidget *pPopupParent;
+    };
+    std::vector<TQueryDesignerCall> QueryDesignerCalls;
+    std::deque<std::optional<QString>> QueryDesignerAnswers;
+    QWidget *CreateQueryDesigner() override
+    {
+        ++nQueryDesignersCreated;
+        return pQueryDesigner;
+    }
+    int ShowQueryDesigner(QWidget *pDesigner, TKqExConnection &Connection, const QString &sSql,
+        const TQueryDesignerCodeListup &CodeListup, QWidget *pPopupParent, QString &sDesignedSql) override
+    {
+        QueryDesignerCalls.push_back({ pDesigner, &Connection, sSql, static_cast<bool>(CodeListup), pPopupParent });
+        std::optional<QString> answer;
+        if (!QueryDesignerAnswers.empty()) {
+            answer = QueryDesignerAnswers.front();
+            QueryDesignerAnswers.pop_front();
+        }
+        if (!answer)
+            return 2;
+        sDesignedSql = *answer;
+        return 1;
+    }
+
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;
     TColor ThemeColor = clBtnFace;
