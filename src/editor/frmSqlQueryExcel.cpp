@@ -74,11 +74,6 @@ void TfrmSqlQuery::CreateExcelCommands()
     menuSqlDesigner->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     pnlSqlEditor->addAction(menuSqlDesigner);
 
-    menuAutoOutputExcelSingle->setText(QStringLiteral("結果セットをExcelへ自動出力(1シート)(&Z)"));
-    connect(menuAutoOutputExcelSingle, &QAction::triggered, this, [this] { m_AutoOutputExcel = aoeExcelSheet; });
-    menuAutoOutputExcelMulti->setText(QStringLiteral("結果セットをExcelへ自動出力(複数シート)(&Y)"));
-    connect(menuAutoOutputExcelMulti, &QAction::triggered, this, [this] { menuAutoOutputExcelMultiClick(); });
-
     popmenuDBGrid->addSeparator();
     add(popmenuDBGrid, "popmenuSqlToExcel", QStringLiteral("結果セットを Excel へ出力(&L)"), [this] { menuSqlToExcelClick(); });
     add(popmenuDBGrid, "popmenuSqlToExcelAll", QStringLiteral("全ての結果セットを Excel へ出力"), [this] { menuSqlToExcelAllClick(); });
