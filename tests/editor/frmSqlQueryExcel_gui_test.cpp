@@ -255,7 +255,7 @@ TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
     SetOption(GlobalOption().ExcelTitle_UserId, true);
     TfrmSqlQuery &window = Shown(connection);
     Run(window, QStringLiteral("--*DATATITLE 一覧\r\nselect n, 'r' || n as t from generate_series(1, 3) as n;\r\n"
-                               "select E'a\\\\b' as s;"));
+                               "select 'x'\r\n    as s;"));
     ASSERT_EQ(window.DataSetList().size(), 2u);
     window.tabDataSetList->setCurrentIndex(0);
     window.btExcel->click();
@@ -276,8 +276,10 @@ TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
     }
     ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 3u);
     EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[1]).sheetNames.value(0), QStringLiteral("一覧"));
-    EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[1], 2).cells.value(QStringLiteral("A1")).sValue,
-        QStringLiteral("select E'a\\\\b' as s"));
+    // Each sheet: the data title, then the set's one-line statement.
+    const velqtest::TXlsxReadBack second(m_Shell.DesktopOpenedFiles[1], 2);
+    EXPECT_EQ(second.cells.value(QStringLiteral("A1")).sValue, QStringLiteral("live(%1)").arg(connection.GetUserId()));
+    EXPECT_EQ(second.cells.value(QStringLiteral("A2")).sValue, QStringLiteral("select 'x' as s"));
     EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[2]).sheetNames.size(), 1);
 
     window.menuAutoOutputExcelMulti->trigger();
