@@ -78,6 +78,9 @@ TEST_F(ResultExcel, KeysButtonsAndItemsWriteTheShownAndAllResultSets)
     EXPECT_TRUE(window.btExcelAll->toolTip().startsWith(QStringLiteral("全ての結果セットを Excel へ出力 (Shift+Ctrl+L) \r")));
     EXPECT_EQ(window.btCrossTable->toolTip(), QStringLiteral("クロス集計出力 (Excel 出力)"));
     EXPECT_EQ(window.btDesigner->toolTip(), QStringLiteral("デザイナ - Active Query Builder (Ctrl+D)"));
+    // Under xvfb-run with VELQ_SCREENSHOT_DIR: the result panel and its buttons.
+    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
+        EXPECT_TRUE(window.pnlResult->grab().save(sDir + QStringLiteral("/sqleditor-result-excel.png")));
     for (const char *pName : { "menuSqlToExcel", "menuSqlToExcelAll", "menuSqlToExcelPivotTable", "popmenuSqlToExcel",
              "popmenuSqlToExcelAll", "popmenuSqlToExcelPivotTable", "menuSqlDesigner" })
         EXPECT_NE(Item(window, pName), nullptr) << pName;
@@ -235,6 +238,10 @@ TEST_F(ResultExcel, DesignerReplacesTheStatementAtTheCaretKeepingItsComments)
     m_Shell.QueryDesignerAnswers.push_back(QStringLiteral("select 9"));
     window.btDesigner->click();
     EXPECT_EQ(window.Sql(), QStringLiteral("select 9;\n-- second\nselect 2"));
+    // The editor pop-up's item runs the same command.
+    m_Shell.QueryDesignerAnswers.push_back(std::nullopt);
+    Item(window, "popmenuEditorDesigner")->trigger();
+    ASSERT_EQ(m_Shell.QueryDesignerCalls.size(), 5u);
 
     // No database: the warning, and the box takes the focus.
     window.cmbDatabase->setCurrentIndex(0);
@@ -244,7 +251,7 @@ TEST_F(ResultExcel, DesignerReplacesTheStatementAtTheCaretKeepingItsComments)
     EXPECT_EQ(m_Shell.MessageBoxCalls.back().sText, QStringLiteral("データベースが指定されていません。"));
     EXPECT_EQ(m_Shell.MessageBoxCalls.back().nFlags, 48);
     EXPECT_EQ(QApplication::focusWidget(), window.cmbDatabase);
-    EXPECT_EQ(m_Shell.QueryDesignerCalls.size(), 4u);
+    EXPECT_EQ(m_Shell.QueryDesignerCalls.size(), 5u);
 }
 
 TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
