@@ -3,15 +3,8 @@
 // handed to the desktop opener) while a 16 ms UI timer records its longest
 // gap, against the window's component writing the same rows alone.
 
-#include "db/connection/KqExConnection.h"
-#include "db/connection/native/KqNativeConnectionProvider.h"
-#include "db/vendor/DBVendorOpList.h"
-#include "editor/frmSqlQuery.h"
-#include "settings/KqOption.h"
-#include "sql/editor/EditorBench.h"
 #include "support/FakeShellServices.h"
-#include "support/PgBenchTable.h"
-#include "support/SqlQueryBenchHost.h"
+#include "support/PgResultWindow.h"
 #include "support/UiTimerGap.h"
 #include "transfer/DBFriendOfExcel.h"
 
@@ -19,51 +12,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
 constexpr int kRows = 500000;
 
-// Runs fnMeasure in a window whose shown result set holds the rows.
+// The window of the rows, its workbooks written into a temporary folder and
+// handed to the recording opener instead of a program.
 void WithResultWindow(benchmark::State &State, const std::function<void(TfrmSqlQuery &)> &fnMeasure)
 {
-    const QMap<QString, QString> facts = velqbench::PgServerFacts();
-    if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
-        State.SkipWithError("no test server: VELQ_TEST_PG");
-        return;
-    }
-    EnsureApplication();
-    // The opener records the workbooks instead of starting a program.
     TFakeShellServices shell;
-    const TKqConnectionProviderFactory previous = TKqNativeConnectionProvider::Register();
-    const std::unique_ptr<TDBVendorOpList> vendorOps = TDBVendorOpList::CreateDefault();
-    vendorOps->Install();
-    TKqOption &option = GlobalOption();
-    option.DBFetchSize = 1000;
-    option.DBMaxRecords = 0;
-    option.SqlHistoryMode = shmNone;
-    option.SqlOutputConsole = false;
     QTemporaryDir dir;
-    {
-        TKqExConnection connection;
-        connection.SetDatabaseName(QStringLiteral("bench"));
-        connection.SetConnectionString(velqbench::PgDefinition(facts));
-        connection.Connect();
-        TfrmSqlQuery window(std::make_unique<TSqlQueryBenchHost>(connection));
-        window.ShowEx(&connection, QStringLiteral("select * from bench_fetch order by 1 limit %1").arg(kRows));
-        window.RunQuery(rmNormalRun, true);
-        while (window.BusyAsyncSql())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!window.DataSet()) {
-            State.SkipWithError("the query gave no result");
-            return;
-        }
-        window.DataSet()->FetchAll();
-        window.ExcelComponent().SetWorkFolder(dir.path() + u'/');
-        fnMeasure(window);
-    }
-    RegisterConnectionProvider(cpkInternal, previous);
+    velqbench::WithPgResultWindow(State, QStringLiteral("select * from bench_fetch order by 1 limit %1").arg(kRows),
+        [&](TfrmSqlQuery &Window) {
+            Window.ExcelComponent().SetWorkFolder(dir.path() + u'/');
+            fnMeasure(Window);
+        });
 }
 
 void BM_ExcelCommand(benchmark::State &State)

@@ -84,8 +84,7 @@ void ApplySettings(TDBFriendOfExcel &Excel, const TKqOption &Option, const TGrid
     Excel.SetMaxColumnWidth(Option.ExcelMaxColumnWidth);
     if (Command == reAuto)
         return;
-    if (Command != reAll)
-        Excel.SetOutputNull(Option.ExcelOutputNull);
+    Excel.SetOutputNull(Option.ExcelOutputNull);
     Excel.SetHeaderColorUsing(true);
     Excel.SetHeaderColor(Option.ExcelHeaderColor);
     Excel.SetHeaderFontColor(Option.ExcelHeaderFontColor);

@@ -58,9 +58,9 @@ TColor EvenRowColor(TBackgroundColorIndex Index);
 
 // Applies what the command takes from the options and the grid; the pivot
 // leaves auto fit, binary mode, colours, zero date and even rows as they
-// are and titles columns by display label; all result sets leave the NULL
-// output; the end of a run sets only formats, font, orientation, titles,
-// width and frame.
+// are and titles columns by display label; the end of a run sets only
+// formats, font, orientation, titles, width and frame (not the NULL output,
+// which every command sets).
 void ApplySettings(TDBFriendOfExcel &Excel, const TKqOption &Option, const TGridSettings &Grid, TCommand Command);
 
 // The data title: the database name, "(" user id ")", " : " and the time

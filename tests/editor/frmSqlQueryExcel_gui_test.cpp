@@ -289,12 +289,21 @@ TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
     EXPECT_EQ(second.cells.value(QStringLiteral("A2")).sValue, QStringLiteral("select 'x' as s"));
     EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[2]).sheetNames.size(), 1);
 
+    // The cross-tab over the titled set: its rows start below the title.
+    m_Shell.nPivotAnswer = 1;
+    window.btCrossTable->click();
+    ASSERT_EQ(m_Shell.PivotTableCalls.size(), 1u);
+    const auto &pivot = m_Shell.PivotTableCalls[0];
+    EXPECT_EQ((std::array { pivot.nFirstRow, pivot.nFirstCol, pivot.nLastRow, pivot.nLastCol }), (std::array { 2, 1, 5, 2 }));
+    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 4u);
+    EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[3]).cells.value(QStringLiteral("A3")).sValue, QStringLiteral("1"));
+
     window.menuAutoOutputExcelMulti->trigger();
     Run(window, QStringLiteral("select 1 as a;\r\nselect 2 as b;"));
-    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 4u) << LastMessage().toStdString();
-    const velqtest::TXlsxReadBack automatic(m_Shell.DesktopOpenedFiles[3], 2);
+    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 5u) << LastMessage().toStdString();
+    const velqtest::TXlsxReadBack automatic(m_Shell.DesktopOpenedFiles[4], 2);
     EXPECT_EQ(automatic.sheetNames.size(), 2);
     // The end of a run names the database, never the user.
     EXPECT_EQ(automatic.cells.value(QStringLiteral("A1")).sValue, QStringLiteral("live"));
-    EXPECT_EQ(WorkFiles(), (QStringList { "Book1.xlsx", "Book2.xlsx", "Book3.xlsx", "Book4.xlsx" }));
+    EXPECT_EQ(WorkFiles(), (QStringList { "Book1.xlsx", "Book2.xlsx", "Book3.xlsx", "Book4.xlsx", "Book5.xlsx" }));
 }

@@ -87,7 +87,7 @@ TEST(ResultSetExcel, EachCommandAppliesItsOwnSettings)
     // From the window's defaults: auto fit on, NULL output off, no even rows.
     const TCase cases[] = {
         { reCurrent, false, true, ctFieldName, TColor(0xE6FFE6) },
-        { reAll, false, false, ctFieldName, TColor(0xE6FFE6) },
+        { reAll, false, true, ctFieldName, TColor(0xE6FFE6) },
         { rePivot, true, true, ctDisplayLabel, clNone },
         { reAuto, true, false, ctFieldName, clNone },
     };
