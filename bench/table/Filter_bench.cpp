@@ -1,4 +1,5 @@
 #include "core/MemDataSet.h"
+#include "support/FilterBenchRows.h"
 #include "table/ParsedExpression.h"
 
 #include <QRegularExpression>
@@ -12,54 +13,12 @@
 // per second, and at least 0.4 times the hand-written speed.
 namespace {
 
-constexpr int kRows = 1000000;
-const QString kFilter = QStringLiteral("price > 100 and name like 'A%'");
-
-class TRowsCursor : public IProviderCursor
-{
-public:
-    std::vector<TFieldDef> Open() override
-    {
-        m_nNext = 0;
-        const std::pair<const char *, TFieldType> fields[] = { { "ID", ftInteger }, { "NAME", ftString },
-            { "PRICE", ftFMTBcd }, { "CREATED", ftDateTime }, { "ACTIVE", ftBoolean } };
-        std::vector<TFieldDef> defs;
-        for (const auto &[name, type] : fields) {
-            TFieldDef def;
-            def.sName = QString::fromLatin1(name);
-            def.nDataType = type;
-            def.nSize = type == ftFMTBcd ? 2 : (type == ftString ? 20 : 0);
-            defs.push_back(def);
-        }
-        return defs;
-    }
-    bool FetchBlock(TRowSink &sink, int nMaxRows) override
-    {
-        for (int n = 0; n < nMaxRows && m_nNext < kRows; ++n, ++m_nNext) {
-            TRecordBuffer &row = sink.BeginRow();
-            row.SetInt32(0, m_nNext);
-            row.SetVar(1, QByteArray(1, char('A' + m_nNext % 26)) + "name" + QByteArray::number(m_nNext));
-            row.SetVar(2, QByteArray::number(m_nNext % 200) + ".50");
-            row.SetDouble(3, 45000.0 + m_nNext / 86400.0);
-            row.SetBool(4, m_nNext % 2 == 0);
-            sink.EndRow();
-        }
-        return m_nNext < kRows;
-    }
-
-private:
-    int m_nNext = 0;
-};
+constexpr int kRows = velqbench::kFilterRows;
+const QString kFilter = velqbench::kFilterText;
 
 TMemDataSet &Rows()
 {
-    static TMemDataSet *ds = [] {
-        auto *d = new TMemDataSet;
-        d->SetProviderCursor(std::make_unique<TRowsCursor>());
-        d->Open();
-        d->FetchAll();
-        return d;
-    }();
+    static TMemDataSet *ds = velqbench::MakeFilterRows().release();
     return *ds;
 }
 

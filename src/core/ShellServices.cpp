@@ -170,6 +170,13 @@ bool IMainWindowService::CreateSqlStatement(QWidget *, TKqExConnection *, const 
     return false;
 }
 
+bool IMainWindowService::DesignQuery(
+    QWidget *, QWidget *, TKqExConnection &, const QString &sDatabaseName, QString &)
+{
+    GlobalLogger().Write(QStringLiteral("DesignQuery without the query builder: ") + sDatabaseName);
+    return false;
+}
+
 void IMainWindowService::ShowFileAssociations(QWidget *)
 {
     GlobalLogger().Write(QStringLiteral("ShowFileAssociations without a main window"));
@@ -285,32 +292,6 @@ int IMainWindowService::ShowCreateSourceString(QWidget *, const QString &sSql)
     return 2;
 }
 
-int IMainWindowService::ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)
-{
-    GlobalLogger().Write(QStringLiteral("Cross-tab condition dialog (no main window): cancelled"));
-    return 2;
-}
-
-void IMainWindowService::CreateExcelPivotTable(TXlsxWorkbook &, int nFirstRow, int nFirstCol, int nLastRow,
-    int nLastCol, const QStringList &, const QStringList &, const QStringList &)
-{
-    GlobalLogger().Write(QStringLiteral("Cross-tab sheet (no engine): rows %1-%2, columns %3-%4 left as written")
-                             .arg(nFirstRow).arg(nLastRow).arg(nFirstCol).arg(nLastCol));
-}
-
-QWidget *IMainWindowService::CreateQueryDesigner()
-{
-    return nullptr;
-}
-
-int IMainWindowService::ShowQueryDesigner(
-    QWidget *, TKqExConnection &, const QString &sSql, const TQueryDesignerCodeListup &, QWidget *, QString &)
-{
-    GlobalLogger().Write(
-        QStringLiteral("Query designer (no main window): cancelled, %1 characters").arg(sSql.size()));
-    return 2;
-}
-
 bool IMainWindowService::ShowFieldChoiceColor(QWidget *, TDataSet &, QString &sFields)
 {
     GlobalLogger().Write(QStringLiteral("Row colour columns dialog (no main window): cancelled, ") + sFields);
@@ -349,6 +330,18 @@ int IMainWindowService::ShowCreateTestData(QWidget *, TKqExConnection &, const Q
 {
     GlobalLogger().Write(QStringLiteral("Test data (no main window): ") + sFullTableName);
     return IDCANCEL;
+}
+
+int IMainWindowService::ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)
+{
+    GlobalLogger().Write(QStringLiteral("Cross-tab condition (no main window): cancelled"));
+    return IDCANCEL;
+}
+
+std::shared_ptr<TRunQueryToCsv> IMainWindowService::ShowRunQueryToCsv(QWidget *)
+{
+    GlobalLogger().Write(QStringLiteral("Run query to files (no main window): cancelled"));
+    return nullptr;
 }
 
 int IMainWindowService::ShowSqlCompareRun(QWidget *, bool, bool &)

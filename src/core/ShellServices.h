@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -21,11 +22,10 @@ class TAiPersona;
 class TEncoding;
 class TERDocument;
 class TKqExConnection;
+class TRunQueryToCsv;
 class TSnipetList;
 class TEditorConfig;
 class TCodeAssistImageList;
-class TCodeListupList;
-class TXlsxWorkbook;
 namespace KqScript {
 class TKqScriptRunner;
 }
@@ -410,6 +410,26 @@ public:
         std::function<int(TKqExConnection &, const QString &sSchemaName)> EditTableComments;
     };
     virtual void RegisterObjectToolWindows(TObjectToolWindows) { }
+    // The visual query builder host. DesignQuery shows, modally over pOwner,
+    // the form kept for that window and database name (made on first use
+    // and freed with the window), bound to the connection, on its design
+    // page with sSql, its SQL page lent the candidate handler of pEditor (a
+    // code-assist editor, or none) while it is shown: true on OK with sSql
+    // the form's SQL. ClearQueryBuilder unbinds the form the diagrams share,
+    // clears its catalog and frees it (the main window's close). The tools'
+    // library registers both. Headless, or none registered: logged, Cancel;
+    // nothing.
+    struct TQueryBuilderWindows
+    {
+        std::function<bool(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection,
+            const QString &sDatabaseName, QString &sSql)>
+            DesignQuery;
+        std::function<void()> ClearQueryBuilder;
+    };
+    virtual void RegisterQueryBuilderWindows(TQueryBuilderWindows) { }
+    virtual bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection,
+        const QString &sDatabaseName, QString &sSql);
+    virtual void ClearQueryBuilder() { }
     // The database tree as scripts see it: the connection of the selected
     // node or of its nearest ancestor that has one (none when there is
     // none), and the item name of the selected node's item object (none when
@@ -491,28 +511,24 @@ public:
     // Headless: logged, Cancel (2).
     virtual int ShowCreateTestData(
         QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet);
-    // The cross-tab condition dialog ("クロス集計") over pOwner for a result
-    // set: answers the modal result (1 on OK) and, on OK, the chosen column,
-    // row and value fields. Headless: logged, Cancel (2).
+    // The cross-tab choice over a data set's fields, modal, owned by pOwner;
+    // answers the modal result, the three lists filled on OK (column fields,
+    // row fields, value fields as "label:WORD"). Headless: logged, Cancel.
     virtual int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
         QStringList &ssRowFields, QStringList &ssValueFields);
-    // Adds the cross-tab sheet "クロス集計" to a workbook, over the source
-    // range (1-based rows and columns) with the chosen fields. Headless:
-    // logged, the workbook left as it is.
-    virtual void CreateExcelPivotTable(TXlsxWorkbook &Book, int nFirstRow, int nFirstCol, int nLastRow, int nLastCol,
-        const QStringList &ssColumnFields, const QStringList &ssRowFields, const QStringList &ssValueFields);
-    // The visual query builder host. Create makes one, not yet shown, owned
-    // by the program (each editor window keeps one per database); Show binds
-    // it to the connection, gives it the SQL, opens its design page, lends
-    // its SQL editor the caller's candidate handler while it is shown modally
-    // over pPopupParent, and answers the modal result (1 on OK, with
-    // sDesignedSql the designed SQL). Headless: none made; logged, Cancel
-    // (2).
-    using TQueryDesignerCodeListup
-        = std::function<void(TCodeListupList &CodeList, const QString &sPrefix, const QStringList &ssPrefixes)>;
-    virtual QWidget *CreateQueryDesigner();
-    virtual int ShowQueryDesigner(QWidget *pDesigner, TKqExConnection &Connection, const QString &sSql,
-        const TQueryDesignerCodeListup &CodeListup, QWidget *pPopupParent, QString &sDesignedSql);
+    // The options of a run of queries into files, modal, owned by pOwner:
+    // the confirmed run (its choices stored), none when cancelled. Headless:
+    // logged, none.
+    virtual std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner);
+    // The dialogs above belong to a library above the shell; the program's
+    // entry registers them. Headless: nothing registered.
+    struct TTransferDialogs
+    {
+        std::function<int(QWidget *, TKqExConnection &, const QString &, TDataSet &)> CreateTestData;
+        std::function<int(QWidget *, TDataSet &, QStringList &, QStringList &, QStringList &)> PivotTableCondition;
+        std::function<std::shared_ptr<TRunQueryToCsv>(QWidget *)> RunQueryToCsv;
+    };
+    virtual void RegisterTransferDialogs(TTransferDialogs) { }
     // The pictures of the code-assist candidates the main window owns for
     // the whole run, which the pulldowns of other windows share. Headless:
     // none, and the candidates show no picture.

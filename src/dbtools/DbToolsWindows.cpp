@@ -1,8 +1,10 @@
 #include "core/ShellServices.h"
 #include "dbtools/ConnectionStatus.h"
 #include "dbtools/DbToolsDialogs.h"
+#include "dbtools/frmActiveQueryBuilder.h"
 #include "dbtools/frmChangeCurrentSchema.h"
 #include "dbtools/frmCompareSchema.h"
+#include "dbtools/frmDesignTable.h"
 #include "dbtools/frmConnectionStatus.h"
 #include "dbtools/frmEditComment.h"
 #include "dbtools/frmObjectSource.h"
@@ -11,6 +13,8 @@
 #include "shell/DBTreeView.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
+#include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/ModalResult.h"
 #include "ui/components/SmallDialog.h"
 
 #include <QPointer>
@@ -88,12 +92,63 @@ void RegisterObjectTools(IMainWindowService &MainWindow)
     MainWindow.RegisterObjectToolWindows(std::move(windows));
 }
 
+// The editor window's forms, one per database name, are its children and
+// go with it.
+bool DesignEditorQuery(
+    QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName, QString &sSql)
+{
+    static const char *const kDatabaseProperty = "velqQueryBuilderDatabase";
+    std::unique_ptr<TfrmActiveQueryBuilder> pOwnerless;
+    TfrmActiveQueryBuilder *pForm = nullptr;
+    if (pOwner) {
+        for (TfrmActiveQueryBuilder *pChild :
+            pOwner->findChildren<TfrmActiveQueryBuilder *>(QString(), Qt::FindDirectChildrenOnly))
+            if (pChild->property(kDatabaseProperty).toString() == sDatabaseName)
+                pForm = pChild;
+        if (!pForm) {
+            pForm = new TfrmActiveQueryBuilder(pOwner);
+            pForm->setProperty(kDatabaseProperty, sDatabaseName);
+        }
+    } else {
+        pOwnerless = std::make_unique<TfrmActiveQueryBuilder>();
+        pForm = pOwnerless.get();
+    }
+    pForm->SetConnection(&Connection);
+    pForm->SetSQL(sSql);
+    pForm->SetActivePage(aqbapDesigner);
+    // The editor's candidates serve the SQL page while the form is shown.
+    const auto *pSource = qobject_cast<TCodeAssistEditor *>(pEditor);
+    pForm->memoSql->SetOnCodeListup(pSource ? pSource->OnCodeListup() : TCodeListupEvent());
+    int nResult = mrCancel;
+    try {
+        nResult = pForm->exec();
+    } catch (...) {
+        pForm->memoSql->SetOnCodeListup({});
+        throw;
+    }
+    pForm->memoSql->SetOnCodeListup({});
+    if (nResult != mrOk)
+        return false;
+    sSql = pForm->SQL();
+    return true;
+}
+
+void RegisterQueryBuilder(IMainWindowService &MainWindow)
+{
+    IMainWindowService::TQueryBuilderWindows windows;
+    windows.DesignQuery = DesignEditorQuery;
+    windows.ClearQueryBuilder = [] { ClearSharedERQueryBuilder(); };
+    MainWindow.RegisterQueryBuilderWindows(std::move(windows));
+}
+
 } // namespace
 
 void RegisterDbToolsWindows(IMainWindowService &MainWindow)
 {
     MainWindow.RegisterDocumentFactory(
         QStringLiteral("stored procedure launcher"), [] { return new TfrmSqlStoredProc(); });
+    MainWindow.RegisterDocumentFactory(QStringLiteral("design table"), [] { return new TfrmDesignTable(); });
     RegisterDbToolsDialogs(MainWindow);
     RegisterObjectTools(MainWindow);
+    RegisterQueryBuilder(MainWindow);
 }

@@ -93,7 +93,8 @@ bool SearchDataSet(TDataSet &DataSet, const QString &sText, bool bDown, bool bNe
         f += bDown ? 1 : -1;
     for (;;) {
         for (; f >= 0 && f < nCount; f += bDown ? 1 : -1) {
-            if (AsciiUpperCase(DataSet.Fields(f)->AsString()).contains(sWanted)) {
+            const TField &field = *DataSet.Fields(f);
+            if (field.Visible() && AsciiUpperCase(field.AsString()).contains(sWanted)) {
                 nField = f;
                 return true;
             }

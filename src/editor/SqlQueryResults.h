@@ -53,7 +53,7 @@ private:
     qint64 m_nLastPressMs = -1000000;
 };
 
-// The result-set search of the find dialog: the field texts, upper-cased in
+// The result-set search of the find dialog: the visible field texts, upper-cased in
 // ASCII letters, are searched for the upper-cased text from field nField of
 // the current record (with bNext, from the field after it in the direction),
 // then the following records. On a match the data set stands on its record

@@ -1,8 +1,6 @@
 #include "editor/SqlQueryText.h"
 
 #include "core/Encoding.h"
-#include "sql/SqlQuerySupport.h"
-#include "sql/SqlScanner.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -255,34 +253,4 @@ QString UncommentSqlLines(const QString &sText)
         QString sResult = sLine;
         return sResult.remove(LeadingBlanks(sLine), UncommentWidth(sLine));
     });
-}
-
-TDesignerRange DesignerRange(const QString &sText, int nSelStart, int nSelLength, int nCaret,
-    TMultiSqlSeparator Separator, bool bBackSlashEscape)
-{
-    TDesignerRange range;
-    if (nSelLength > 0) {
-        range.nStart = nSelStart + 1;
-        range.sSql = sText.mid(nSelStart, nSelLength);
-    } else {
-        const TSqlRange found = GetSqlRangeAtPos(sText, nCaret + 1, Separator == mssSemicolon, Separator == mssSlash,
-            Separator == mssGO, TSqlQuoteRules(bBackSlashEscape));
-        range.nStart = found.StartPos;
-        range.sSql = sText.mid(found.StartPos - 1, std::max(0, found.EndPos - found.StartPos));
-    }
-    QString sPrefix = range.sSql.left(FindFirstIdentifierPos(range.sSql, bBackSlashEscape) - 1);
-    qsizetype n = 0;
-    while (n < sPrefix.size() && sPrefix[n] <= u' ')
-        ++n;
-    range.sPrefix = sPrefix.mid(n);
-    return range;
-}
-
-QString DesignerReplacement(const TDesignerRange &Range, bool bSelection, const QString &sDesigned, int &nCaretOffset)
-{
-    QString sPrefix = Range.sPrefix;
-    if (Range.nStart != 1 && !bSelection)
-        sPrefix = QStringLiteral("\r\n\r\n") + sPrefix;
-    nCaretOffset = int(sPrefix.size());
-    return sPrefix + sDesigned;
 }

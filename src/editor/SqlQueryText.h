@@ -67,21 +67,3 @@ QString CommentSqlLines(const QString &sText);
 QString UncommentSqlLines(const QString &sText);
 // How far the caret moves when a single line is uncommented: 3, 2 or 0.
 int UncommentWidth(const QString &sLine);
-
-// The part of the text the query designer works on: the selection (0-based
-// start and length) or, without one, the statement around the 0-based caret;
-// its 1-based first position, its text and its prefix (what stands before
-// its first word or opening parenthesis, leading blanks removed: the
-// comments before the statement).
-struct TDesignerRange
-{
-    int nStart = 1;
-    QString sSql;
-    QString sPrefix;
-};
-TDesignerRange DesignerRange(const QString &sText, int nSelStart, int nSelLength, int nCaret,
-    TMultiSqlSeparator Separator, bool bBackSlashEscape);
-// What replaces the range when the designer answers sDesigned: the prefix
-// (after an empty line when a statement without selection follows others)
-// and the designed SQL; nCaretOffset gets the prefix's length.
-QString DesignerReplacement(const TDesignerRange &Range, bool bSelection, const QString &sDesigned, int &nCaretOffset);

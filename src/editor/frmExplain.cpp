@@ -94,6 +94,34 @@ private:
 
 } // namespace
 
+void FillExplainTree(QTreeWidget &Tree, const TExplainTree &Plan)
+{
+    const std::function<void(const TExplainNode &, QTreeWidgetItem *)> add
+        = [&](const TExplainNode &Node, QTreeWidgetItem *pParent) {
+              QString sText = Node.Text();
+              sText.replace(u'\t', u' ');
+              auto *pItem = pParent ? new QTreeWidgetItem(pParent) : new QTreeWidgetItem(&Tree);
+              pItem->setText(0, sText);
+              for (const auto &pChild : Node.Children())
+                  add(*pChild, pItem);
+          };
+    for (const auto &pRoot : Plan.Roots())
+        add(*pRoot, nullptr);
+}
+
+QList<TExplainLine> ExplainTreeLines(const QTreeWidget &Tree)
+{
+    QList<TExplainLine> lines;
+    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *pItem, int nLevel) {
+        lines << TExplainLine { nLevel, pItem->text(0) };
+        for (int i = 0; i < pItem->childCount(); ++i)
+            walk(pItem->child(i), nLevel + 1);
+    };
+    for (int i = 0; i < Tree.topLevelItemCount(); ++i)
+        walk(Tree.topLevelItem(i), 0);
+    return lines;
+}
+
 TfrmExplain::TfrmExplain(QWidget *pParent)
     : QWidget(pParent, Qt::Window | Qt::WindowStaysOnTopHint)
     , m_ExplainInfo(std::make_unique<TExplainInfo>())
@@ -247,7 +275,7 @@ bool TfrmExplain::ConstructExplain()
         FreeLater();
         return false;
     }
-    FillTree(tree);
+    FillExplainTree(*treeExplain, tree);
     treeExplain->expandAll();
     if (QTreeWidgetItem *pTop = treeExplain->topLevelItem(0)) {
         treeExplain->scrollToItem(pTop, QAbstractItemView::PositionAtTop);
@@ -263,21 +291,6 @@ bool TfrmExplain::ConstructExplain()
     appearance.ApplyEditor(memoSql);
     show();
     return true;
-}
-
-void TfrmExplain::FillTree(const TExplainTree &Tree)
-{
-    const std::function<void(const TExplainNode &, QTreeWidgetItem *)> add
-        = [&](const TExplainNode &Node, QTreeWidgetItem *pParent) {
-              QString sText = Node.Text();
-              sText.replace(u'\t', u' ');
-              auto *pItem = pParent ? new QTreeWidgetItem(pParent) : new QTreeWidgetItem(treeExplain);
-              pItem->setText(0, sText);
-              for (const auto &pChild : Node.Children())
-                  add(*pChild, pItem);
-          };
-    for (const auto &pRoot : Tree.Roots())
-        add(*pRoot, nullptr);
 }
 
 void TfrmExplain::ConstructIndexInfo()
@@ -296,16 +309,8 @@ void TfrmExplain::ClearIndexInfo()
 
 QString TfrmExplain::ToText() const
 {
-    QList<TExplainLine> lines;
-    const std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *pItem, int nLevel) {
-        lines << TExplainLine { nLevel, pItem->text(0) };
-        for (int i = 0; i < pItem->childCount(); ++i)
-            walk(pItem->child(i), nLevel + 1);
-    };
-    for (int i = 0; i < treeExplain->topLevelItemCount(); ++i)
-        walk(treeExplain->topLevelItem(i), 0);
     const QString sInfo = memoAdditionalInfo->toPlainText();
-    return ExplainPlanToText(lines, sInfo.isEmpty() ? QStringList() : sInfo.split(u'\n'));
+    return ExplainPlanToText(ExplainTreeLines(*treeExplain), sInfo.isEmpty() ? QStringList() : sInfo.split(u'\n'));
 }
 
 void TfrmExplain::btCopyTextClick()

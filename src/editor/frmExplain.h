@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection/ExplainTree.h"
+#include "editor/ExplainPlan.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,6 +18,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCodeAssistEditor;
 class TKqExConnection;
+
+// A plan's nodes as items of a tree view (tabs shown as blanks), and the
+// tree's items back as plan lines in tree order.
+void FillExplainTree(QTreeWidget &Tree, const TExplainTree &Plan);
+QList<TExplainLine> ExplainTreeLines(const QTreeWidget &Tree);
 
 // The execution plan of one statement as a tree, with the tables and indexes
 // it touches when the database tells them, a marker to highlight plan lines,
@@ -68,7 +74,6 @@ protected:
 private:
     void FormCreate();
     void FreeLater();
-    void FillTree(const TExplainTree &Tree);
 
     TKqExConnection *m_Connection = nullptr;
     QString m_sSql;

@@ -33,6 +33,7 @@
 #include "ui/components/KVDBGridRules.h"
 #include "settings/ui/AppearanceRules.h"
 #include "table/CompareKeys.h"
+#include "table/TableGridRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,7 @@ void TfrmSqlQuery::FormCreate()
 {
     const qint64 nStart = GetTickCount64();
     setObjectName(QStringLiteral("frmSqlQuery"));
+    m_SoftDeleteDisabler = std::make_unique<TSoftDeleteVerdict>();
     const TKqOption &option = GlobalOption();
     m_RunOption = option.SqlRunOption;
     m_MultiSqlSeparator = option.SqlSeparater;
@@ -832,8 +834,7 @@ void TfrmSqlQuery::FreeDataSets()
 
 void TfrmSqlQuery::SetDataSet(TDataSet *pValue)
 {
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->ResetCache();
     if (TDataSetData *pOld = DataOf(m_DataSet); pOld && m_DataSet->Active())
         pOld->LastRecNo = m_DataSet->RecNo();
     if (m_DataSet != pValue)

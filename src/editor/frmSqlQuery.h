@@ -27,9 +27,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
+class TRunQueryToCsv;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -58,6 +58,7 @@ struct TRunningExport;
 class TSqlBackgroundFetch;
 class TfrmShowSql;
 class TFindDialog;
+class TSoftDeleteVerdict;
 class TKqExParameters;
 struct TKqStatementFrame;
 class TCodeListupList;
@@ -183,6 +184,9 @@ public:
     void menuSqlRunClick();
     void menuSqlCancelClick();
     void menuSqlHistoryClick();
+    // The query builder over the selection or the statement at the caret;
+    // a changed statement from OK replaces it, the comments before it kept.
+    void menuSqlDesignerOrExplainClick();
     int SqlCount() const { return m_nSqlCount; }
     int SqlErrorCount() const { return m_nSqlErrorCount; }
     bool LastTerminate() const { return m_bLastTerminate; }
@@ -287,13 +291,9 @@ public:
     void menuAutoOutputExcelMultiClick();
     TAutoOutputExcel AutoOutputExcel() const { return m_AutoOutputExcel; }
     TDBFriendOfExcel &ExcelComponent() const { return *DBFriendOfExcel; }
-    // The query designer on the selection or the statement at the caret;
-    // the designed SQL replaces it on OK.
-    void menuSqlDesignerOrExplainClick();
     QAction *menuSqlToExcel = nullptr;
     QAction *menuSqlToExcelAll = nullptr;
     QAction *menuSqlToExcelPivotTable = nullptr;
-    QAction *menuSqlDesigner = nullptr;
     QToolButton *btExcel = nullptr;
     QToolButton *btExcelAll = nullptr;
     QToolButton *btCrossTable = nullptr;
@@ -301,6 +301,10 @@ public:
     // One result of a run straight to a file the user names; false when the
     // dialog was cancelled.
     bool ExportCsvWithFileDialog(TDataSet &DataSet, const TSqlData &SqlData);
+    // Runs the statements with each result set written to a file of its own
+    // (the run-to-files options asked first, unless only the statement at
+    // the caret runs).
+    void menuSqlRunToCSVClick();
     bool ExportCsv(TDataSet &DataSet, const QString &sFileName, const TEncoding *pEncoding, TTextFileLineBreak LineBreak,
         TFieldSeparater Separator);
     // The two sides of a result comparison, run synchronously; false when
@@ -364,8 +368,7 @@ public:
     void popmenuNumericScaleClick();
     void popmenuDBGridFocusMarkerClick();
     void popmenuColorFieldClick();
-    void popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode);
-    void popmenuDBGridBlobItemClick(QAction *pItem);
+    void popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode, const TEncoding *pEncoding);
     // The data set name of the DbUnit and INSERT copies of the shown result.
     QString CopyDataSetName();
     TViewTextEventMode ViewTextEventMode() const { return m_ViewTextEventMode; }
@@ -556,7 +559,8 @@ public:
     void memoSqlChange();
     // The caption without that mark, for questions, dialogs and print.
     static QString WithoutModifiedMark(const QString &sCaption);
-    void memoSqlCodeListup(TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes);
+    void memoSqlCodeListup(
+        TCodeAssistEditor &Editor, TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes);
     void memoSqlExit();
     // nLine: 1-based.
     void memoSqlGutterClick(int nLine);
@@ -891,8 +895,6 @@ private:
     // The shown set is a stored program's compile-error list.
     bool m_bStoredProcErrorDataSet = false;
     bool m_bNumericScale = false;
-    int m_SoftDeleteDisablerCache_RecNo = -1;
-    bool m_SoftDeleteDisablerCache_Disable = false;
 
     // File.
     QString m_sFileName;
@@ -906,6 +908,9 @@ private:
     TMultiSqlSeparator m_MultiSqlSeparator = mssSemicolon;
     bool m_bSqlErrorStop = false;
     bool m_bEnableMaxRecords = true;
+    // The run-to-files options of the run going on (none: each result set
+    // asks for its file).
+    std::shared_ptr<TRunQueryToCsv> m_frmRunQueryToCSV;
     TAutoOutputExcel m_AutoOutputExcel = aoeIgnore;
     bool m_bConfirmedStoredProcMode = false;
     bool m_bBusyAsyncSql = false;
@@ -957,6 +962,8 @@ private:
     ResultSetExcel::TGridSettings ExcelGridSettings();
     // The data title of the options, with the shown tab's title when asked.
     QString ExcelDataTitle(bool bTabTitle);
+    // The data title with the shown tab's title, and the sheet title.
+    void SetExcelTitles(TDBFriendOfExcel &Excel);
     TDataSetData *ShownResultData() const;
     // Runs an output under the progress window over the data sets it reads;
     // the focus goes back where it was.
@@ -969,8 +976,6 @@ private:
     std::unique_ptr<TDBFriendOfExcel> DBFriendOfExcel;
     std::vector<TDataSetData *> m_lstExcelDataSets;
     QStringList m_ssExcelTitles;
-    // Database name -> its query designer, made on first use.
-    std::map<QString, QPointer<QWidget>> m_ssActiveQueryBuilder;
     bool m_bCloseAfterExport = false;
     QStringList m_ssCompareDataSetKeys;
     TDataSetDataList m_CompareDataSetList;
@@ -1003,9 +1008,7 @@ private:
     // At the end of a run: greying switches itself on when the option asks
     // for it and the database has a condition.
     void SoftDeleteAfterRun();
-    bool IsSoftDeletedRecord(TDataSet &DataSet);
-    std::unique_ptr<TParsedExpression> m_SoftDeleteDisablerExpression;
-    std::unique_ptr<TDBRuntime> m_SoftDeleteDisablerRuntime;
+    std::unique_ptr<TSoftDeleteVerdict> m_SoftDeleteDisabler;
     // The savepoint and busy reservation around the row being posted or
     // deleted.
     TKqRowWriteFrame m_RowWriteFrame;

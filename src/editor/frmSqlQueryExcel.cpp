@@ -1,7 +1,7 @@
 // The SQL editor window's spreadsheet output of result sets (the shown set,
 // every set, the cross-tab of the shown set and the output at the end of a
-// run), each written on a worker under the progress window, and the query
-// designer command.
+// run), each written on a worker under the progress window, and the result
+// panel's buttons with the query designer's.
 
 #include "editor/frmSqlQuery.h"
 
@@ -13,11 +13,9 @@
 #include "core/VelqError.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
-#include "editor/SqlQueryText.h"
 #include "settings/KqOption.h"
-#include "sql/editor/CodeAssistEditor.h"
 #include "transfer/DBFriendOfExcel.h"
-#include "transfer/XlsxWorkbook.h"
+#include "transfer/PivotTable.h"
 #include "ui/components/KVDBGrid.h"
 
 #include <QAction>
@@ -32,7 +30,6 @@
 namespace {
 
 const QString kNoResultSet = QStringLiteral("結果セットが存在しません");
-const QString kNoDatabase = QStringLiteral("データベースが指定されていません。");
 
 bool BackSlashEscapeOf(TKqExConnection *pConnection)
 {
@@ -66,14 +63,6 @@ void TfrmSqlQuery::CreateExcelCommands()
         [this] { menuSqlToExcelAllClick(); });
     menuSqlToExcelPivotTable = add(menuSql, "menuSqlToExcelPivotTable", QStringLiteral("クロス集計出力 (Excel 出力) ..."),
         [this] { menuSqlToExcelPivotTableClick(); });
-    menuSql->addSeparator();
-    menuSqlDesigner = add(menuSql, "menuSqlDesigner", QStringLiteral("クエリーデザイナ ..."),
-        [this] { menuSqlDesignerOrExplainClick(); });
-    // The key acts in the SQL text: in the grid Ctrl+D enters today's date.
-    menuSqlDesigner->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    menuSqlDesigner->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    pnlSqlEditor->addAction(menuSqlDesigner);
-
     popmenuDBGrid->addSeparator();
     add(popmenuDBGrid, "popmenuSqlToExcel", QStringLiteral("結果セットを Excel へ出力(&L)"), [this] { menuSqlToExcelClick(); });
     add(popmenuDBGrid, "popmenuSqlToExcelAll", QStringLiteral("全ての結果セットを Excel へ出力"), [this] { menuSqlToExcelAllClick(); });
@@ -122,6 +111,13 @@ ResultSetExcel::TGridSettings TfrmSqlQuery::ExcelGridSettings()
     return grid;
 }
 
+void TfrmSqlQuery::SetExcelTitles(TDBFriendOfExcel &Excel)
+{
+    Excel.SetDataTitle(ExcelDataTitle(true));
+    const TDataSetData *pData = ShownResultData();
+    Excel.SetSheetTitle(ResultSetExcel::SheetTitle(pData ? pData->Title : QString(), WithoutModifiedMark(windowTitle())));
+}
+
 QString TfrmSqlQuery::ExcelDataTitle(bool bTabTitle)
 {
     const TDataSetData *pData = bTabTitle ? ShownResultData() : nullptr;
@@ -152,9 +148,7 @@ void TfrmSqlQuery::menuSqlToExcelClick()
     TDBFriendOfExcel &excel = *DBFriendOfExcel;
     excel.SetTargetDataSet(m_DataSet);
     ResultSetExcel::ApplySettings(excel, GlobalOption(), ExcelGridSettings(), ResultSetExcel::reCurrent);
-    excel.SetDataTitle(ExcelDataTitle(true));
-    const TDataSetData *pData = ShownResultData();
-    excel.SetSheetTitle(ResultSetExcel::SheetTitle(pData ? pData->Title : QString(), WithoutModifiedMark(windowTitle())));
+    SetExcelTitles(excel);
     RunExcelOutput({ m_DataSet }, [&] { excel.ToExcel(); });
 }
 
@@ -191,27 +185,17 @@ void TfrmSqlQuery::menuSqlToExcelPivotTableClick()
         return;
     }
     TDataSet &dataSet = *m_DataSet;
-    IMainWindowService &main = ShellServices().MainWindow();
     QStringList ssColumnFields;
     QStringList ssRowFields;
     QStringList ssValueFields;
-    if (main.ShowPivotTableCondition(this, dataSet, ssColumnFields, ssRowFields, ssValueFields) != IDOK)
+    if (ShellServices().MainWindow().ShowPivotTableCondition(this, dataSet, ssColumnFields, ssRowFields, ssValueFields)
+        != IDOK)
         return;
     TDBFriendOfExcel &excel = *DBFriendOfExcel;
     excel.SetTargetDataSet(&dataSet);
-    excel.SetDataTitle(ExcelDataTitle(true));
-    const TDataSetData *pData = ShownResultData();
-    excel.SetSheetTitle(ResultSetExcel::SheetTitle(pData ? pData->Title : QString(), WithoutModifiedMark(windowTitle())));
+    SetExcelTitles(excel);
     ResultSetExcel::ApplySettings(excel, GlobalOption(), ExcelGridSettings(), ResultSetExcel::rePivot);
-    std::shared_ptr<TXlsxWorkbook> book;
-    RunExcelOutput({ &dataSet }, [&] { book = excel.ToExcelEx(false, false, false, false); });
-    if (!book)
-        return;
-    const ResultSetExcel::TPivotRange range
-        = ResultSetExcel::PivotRange(!excel.DataTitle().isEmpty(), dataSet.RecordCount(), dataSet.FieldCount());
-    main.CreateExcelPivotTable(*book, range.nFirstRow, range.nFirstCol, range.nLastRow, range.nLastCol, ssColumnFields,
-        ssRowFields, ssValueFields);
-    excel.ShowWorkbook(*book);
+    RunExcelOutput({ &dataSet }, [&] { ExcelPivotTableOutput(excel, ssColumnFields, ssRowFields, ssValueFields); });
 }
 
 void TfrmSqlQuery::menuAutoOutputExcelMultiClick()
@@ -256,36 +240,4 @@ void TfrmSqlQuery::AutoOutputExcelAtRunEnd()
     RunExcelOutput(lstDataSets, [&] {
         ResultSetExcel::OutputResultSets(excel, entries, Mode == aoeExcelSheetMulti, false, bBackSlash);
     });
-}
-
-void TfrmSqlQuery::menuSqlDesignerOrExplainClick()
-{
-    const QString sDatabaseName = cmbDatabase->currentText();
-    IMainWindowService &main = ShellServices().MainWindow();
-    QPointer<QWidget> &designer = m_ssActiveQueryBuilder[sDatabaseName];
-    if (!designer)
-        designer = main.CreateQueryDesigner();
-    TKqExConnection *pConnection
-        = !sDatabaseName.isEmpty() && m_pHost->OpenDatabase(sDatabaseName) ? m_pHost->GetConnection(sDatabaseName) : nullptr;
-    if (!pConnection) {
-        AppMessageBox(kNoDatabase, MB_OK | MB_ICONWARNING);
-        cmbDatabase->setFocus();
-        return;
-    }
-    const bool bSelection = memoSql->SelLength() > 0;
-    const TDesignerRange range = DesignerRange(Sql(), memoSql->SelStart(), memoSql->SelLength(), memoSql->SelStart(),
-        m_MultiSqlSeparator, BackSlashEscapeOf(pConnection));
-    QString sDesigned;
-    const int nResult = main.ShowQueryDesigner(designer, *pConnection, range.sSql,
-        [this](TCodeListupList &CodeList, const QString &sPrefix, const QStringList &ssPrefixes) {
-            memoSqlCodeListup(CodeList, sPrefix, ssPrefixes);
-        },
-        this, sDesigned);
-    if (nResult != IDOK || sDesigned == range.sSql)
-        return;
-    int nCaretOffset = 0;
-    const QString sReplacement = DesignerReplacement(range, bSelection, sDesigned, nCaretOffset);
-    memoSql->SetSelection(range.nStart - 1, int(range.sSql.size()));
-    memoSql->replaceSelectedText(sReplacement);
-    memoSql->SetSelection(range.nStart - 1 + nCaretOffset, 0);
 }

@@ -7,6 +7,7 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "db/connection/FieldTypeNames.h"
+#include "editor/ResultGridCommands.h"
 #include "sql/DataSetData.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/ParsedExpression.h"
@@ -22,12 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-
-namespace {
-
-const QColor kBadMarker(0xFF, 0x99, 0xA0);
-
-} // namespace
 
 void TfrmSqlQuery::CreateFilterControls(QBoxLayout &InfoRow, QBoxLayout &InfoColumn)
 {
@@ -190,15 +185,5 @@ void TfrmSqlQuery::popmenuDBGridFilterClick(bool bAdd)
 
 void TfrmSqlQuery::txMarkerChange()
 {
-    const QString sMarker = txMarker->text();
-    bool bValid = IsMarkerValid(sMarker);
-    try {
-        gridData->SetMarker(sMarker);
-    } catch (const std::exception &) {
-        // The box shows the fault; the grid keeps what it could take.
-        bValid = false;
-    }
-    QPalette palette = txMarker->palette();
-    palette.setColor(QPalette::Base, bValid ? QApplication::palette(txMarker).color(QPalette::Base) : kBadMarker);
-    txMarker->setPalette(palette);
+    ResultGridCommands::ApplyMarker(*txMarker, *gridData);
 }

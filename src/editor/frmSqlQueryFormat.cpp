@@ -12,6 +12,7 @@
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/SoftDeleteCondition.h"
+#include "table/TableGridRules.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
 
@@ -134,12 +135,9 @@ QString TfrmSqlQuery::SoftDeleteDatabaseName()
 
 void TfrmSqlQuery::SetSoftDeleteCondition(const QString &sCondition)
 {
-    m_SoftDeleteDisablerExpression.reset();
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->Clear();
     gridData->InvalidateGrid();
-    if (!sCondition.trimmed().isEmpty())
-        m_SoftDeleteDisablerExpression = TParsedExpression::Parse(sCondition);
+    m_SoftDeleteDisabler->SetCondition(sCondition);
 }
 
 void TfrmSqlQuery::menuSqlSoftDeleteDisablerClick()
@@ -186,27 +184,4 @@ void TfrmSqlQuery::SoftDeleteAfterRun()
         return;
     if (!ReadSoftDeleteCondition(m_Connection->DatabaseName()).trimmed().isEmpty())
         menuSqlSoftDeleteDisabler->trigger();
-}
-
-bool TfrmSqlQuery::IsSoftDeletedRecord(TDataSet &DataSet)
-{
-    // The grid asks for each row it paints without moving the cursor: the
-    // row is the one the fields read. A row being inserted has no number
-    // and is never cached.
-    const int nRecNo = DataSet.ReadRecNo();
-    if (nRecNo != -1 && nRecNo == m_SoftDeleteDisablerCache_RecNo)
-        return m_SoftDeleteDisablerCache_Disable;
-    if (!m_SoftDeleteDisablerRuntime) {
-        m_SoftDeleteDisablerRuntime = std::make_unique<TDBRuntime>(&DefaultRuntime(), &DataSet);
-        m_SoftDeleteDisablerRuntime->SetUndefinedAction(ruaEmpty);
-    } else if (m_SoftDeleteDisablerRuntime->DataSet() != &DataSet || m_SoftDeleteDisablerCache_RecNo == -1)
-        // A reset cache may mean a reopened data set: its fields are looked
-        // up again.
-        m_SoftDeleteDisablerRuntime->SetDataSet(&DataSet);
-    const bool bDisable = m_SoftDeleteDisablerExpression->Evaluate(*m_SoftDeleteDisablerRuntime).IsTrue();
-    if (nRecNo != -1) {
-        m_SoftDeleteDisablerCache_RecNo = nRecNo;
-        m_SoftDeleteDisablerCache_Disable = bDisable;
-    }
-    return bDisable;
 }

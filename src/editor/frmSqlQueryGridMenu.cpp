@@ -10,6 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
+#include "editor/ResultGridCommands.h"
 #include "editor/SqlQueryExport.h"
 #include "settings/KqOption.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -127,21 +128,10 @@ void TfrmSqlQuery::CreateGridPopupMenu()
 
     popmenuDBGridBlob = popmenuDBGrid->addMenu(QStringLiteral("バイナリ項目のエンコード"));
     popmenuDBGridBlob->setObjectName(QStringLiteral("popmenuDBGridBlob"));
-    for (const auto &[pName, sCaption, Mode] : { std::tuple { "popmenuDBGridBlobNoDisplay", QStringLiteral("テキストで表示しない"), bemNone },
-             std::tuple { "popmenuDBGridBlobHexDisplay", QStringLiteral("16進数表示"), bemHex },
-             std::tuple { "popmenuDBGridBlobBase64Display", QStringLiteral("Base64で表示"), bemBase64 } }) {
-        const TBinaryExpressionMode mode = Mode;
-        add(popmenuDBGridBlob, pName, sCaption, {}, [this, mode] { popmenuDBGridBlobModeClick(mode); })->setCheckable(true);
-    }
-    popmenuDBGridBlob->addSeparator();
-    const QStringList ssNames = GetEncodingList();
-    const QStringList ssDisplayNames = GetEncodingDisplayNames();
-    for (int i = 0; i < ssNames.size(); ++i) {
-        QAction *pItem = popmenuDBGridBlob->addAction(ssDisplayNames.value(i));
-        pItem->setCheckable(true);
-        pItem->setToolTip(ssNames[i]);
-        connect(pItem, &QAction::triggered, this, [this, pItem] { Guarded([this, pItem] { popmenuDBGridBlobItemClick(pItem); }); });
-    }
+    ResultGridCommands::CreateBinaryModeItems(*popmenuDBGridBlob, QStringLiteral("popmenuDBGridBlob"),
+        QStringLiteral("テキストで表示しない"), [this](TBinaryExpressionMode Mode, const TEncoding *pEncoding) {
+            Guarded([&] { popmenuDBGridBlobModeClick(Mode, pEncoding); });
+        });
     keyed << add(popmenuDBGrid, "popmenuDBGridAdjustWidth", QStringLiteral("カラムの幅を実データ幅に合わせて調整(&J)"),
         QKeySequence(Qt::CTRL | Qt::Key_J), [this] { popmenuDBGridAdjustWidthClick(); });
     add(popmenuDBGrid, "popmenuDBGridShowSql", QStringLiteral("SQL表示..."), {}, [this] { ShowDataSetSql(); });
@@ -313,29 +303,11 @@ void TfrmSqlQuery::menuEditSelectAllClick()
 
 void TfrmSqlQuery::popmenuDBGridPopup()
 {
-    const SqlQueryExport::TSpecialDateItems items
-        = SqlQueryExport::SpecialDateItems(m_Connection, GlobalOption().MySQLUsingZeroDate, gridData->SelectedField());
-    popmenuDBGridInputZeroDate->setVisible(items.bZeroDateVisible);
-    popmenuDBGridInputZeroDate->setEnabled(items.bZeroDateEnabled);
-    popmenuDBGridInputInfinity->setVisible(items.bInfinityVisible);
-    popmenuDBGridInputInfinity->setEnabled(items.bInfinityEnabled);
-    popmenuDBGridInputNegativeInfinity->setVisible(items.bInfinityVisible);
-    popmenuDBGridInputNegativeInfinity->setEnabled(items.bInfinityEnabled);
+    ResultGridCommands::ShowSpecialDateItems(*popmenuDBGridInputZeroDate, *popmenuDBGridInputInfinity,
+        *popmenuDBGridInputNegativeInfinity, m_Connection, gridData->SelectedField());
     popmenuNumericScale->setChecked(m_bNumericScale);
     popmenuDBGridFocusMarker->setChecked(GlobalOption().DBShowFocusMarker);
-    const TBinaryExpressionMode mode = gridData->BinaryExpressionMode();
-    const QString sEncoding = GetEncodingName(gridData->BinaryEncoding());
-    for (QAction *pItem : popmenuDBGridBlob->actions()) {
-        const QString sName = pItem->objectName();
-        if (sName == QLatin1String("popmenuDBGridBlobNoDisplay"))
-            pItem->setChecked(mode == bemNone);
-        else if (sName == QLatin1String("popmenuDBGridBlobHexDisplay"))
-            pItem->setChecked(mode == bemHex);
-        else if (sName == QLatin1String("popmenuDBGridBlobBase64Display"))
-            pItem->setChecked(mode == bemBase64);
-        else if (!pItem->isSeparator())
-            pItem->setChecked(mode == bemEncodingString && pItem->toolTip() == sEncoding);
-    }
+    ResultGridCommands::CheckBinaryModeItems(*popmenuDBGridBlob, gridData->BinaryExpressionMode(), gridData->BinaryEncoding());
 }
 
 void TfrmSqlQuery::popmenuDBGridAdjustWidthClick()
@@ -346,50 +318,27 @@ void TfrmSqlQuery::popmenuDBGridAdjustWidthClick()
 
 void TfrmSqlQuery::popmenuDBGridInputDateClick()
 {
-    TField *pField = gridData->SelectedField();
-    if (!pField || !m_DataSet)
-        return;
-    if (m_DataSet->State() == dsBrowse)
-        m_DataSet->Edit();
-    pField->SetAsString(DateToStr(DateOf(Now())));
+    ResultGridCommands::InputCurrentDate(m_DataSet, gridData->SelectedField(), false);
 }
 
 void TfrmSqlQuery::popmenuDBGridInputDateTimeClick()
 {
-    TField *pField = gridData->SelectedField();
-    if (!pField || !m_DataSet)
-        return;
-    if (m_DataSet->State() == dsBrowse)
-        m_DataSet->Edit();
-    pField->SetAsString(DateTimeToStr(Now()));
+    ResultGridCommands::InputCurrentDate(m_DataSet, gridData->SelectedField(), true);
 }
-
-namespace {
-
-void PutDateValue(TDataSet *pDataSet, TField *pField, TDateTime Value)
-{
-    if (!pField || !pDataSet)
-        return;
-    pDataSet->Edit();
-    if (SqlQueryExport::IsDateField(pField))
-        pField->SetAsDateTime(Value);
-}
-
-} // namespace
 
 void TfrmSqlQuery::popmenuDBGridInputZeroDateClick()
 {
-    PutDateValue(m_DataSet, gridData->SelectedField(), SqlQueryExport::ZeroDateValue);
+    ResultGridCommands::InputSpecialDate(m_DataSet, gridData->SelectedField(), SqlQueryExport::ZeroDateValue);
 }
 
 void TfrmSqlQuery::popmenuDBGridInputInfinityClick()
 {
-    PutDateValue(m_DataSet, gridData->SelectedField(), SqlQueryExport::InfinityValue);
+    ResultGridCommands::InputSpecialDate(m_DataSet, gridData->SelectedField(), SqlQueryExport::InfinityValue);
 }
 
 void TfrmSqlQuery::popmenuDBGridInputNegativeInfinityClick()
 {
-    PutDateValue(m_DataSet, gridData->SelectedField(), SqlQueryExport::NegativeInfinityValue);
+    ResultGridCommands::InputSpecialDate(m_DataSet, gridData->SelectedField(), SqlQueryExport::NegativeInfinityValue);
 }
 
 void TfrmSqlQuery::popmenuNumericScaleClick()
@@ -415,17 +364,9 @@ void TfrmSqlQuery::popmenuColorFieldClick()
     gridData->InvalidateGrid();
 }
 
-void TfrmSqlQuery::popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode)
+void TfrmSqlQuery::popmenuDBGridBlobModeClick(TBinaryExpressionMode Mode, const TEncoding *pEncoding)
 {
     gridData->SetBinaryExpressionMode(Mode);
-    gridData->SetBinaryEncoding(nullptr);
-    gridData->InvalidateGrid();
-}
-
-void TfrmSqlQuery::popmenuDBGridBlobItemClick(QAction *pItem)
-{
-    const TEncoding *pEncoding = GetEncodingByName(pItem->toolTip());
-    gridData->SetBinaryExpressionMode(pEncoding ? bemEncodingString : bemNone);
-    gridData->SetBinaryEncoding(pEncoding);
+    gridData->SetBinaryEncoding(Mode == bemEncodingString ? pEncoding : nullptr);
     gridData->InvalidateGrid();
 }

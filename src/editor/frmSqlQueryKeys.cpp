@@ -100,8 +100,12 @@ void TfrmSqlQuery::CreateInputHandlers()
     pnlSqlEditor->layout()->addWidget(pnlVimStatus);
 
     memoSql->SetOnKeyPress([this](TCodeAssistEditor *, QChar &Key) { memoSqlKeyPress(Key); });
-    memoSql->SetOnCodeListup([this](TCodeAssistEditor *, TCodeListupList &CodeList, int, int, const QString &Prefix,
-                                 const QStringList &Prefixes) { memoSqlCodeListup(CodeList, Prefix, Prefixes); });
+    // Lent to the query builder's SQL page too: the candidates are those of
+    // the editor that asks.
+    memoSql->SetOnCodeListup([this](TCodeAssistEditor *Sender, TCodeListupList &CodeList, int, int,
+                                 const QString &Prefix, const QStringList &Prefixes) {
+        memoSqlCodeListup(Sender ? *Sender : *memoSql, CodeList, Prefix, Prefixes);
+    });
     memoSql->SetOnVimCallback([this](TCodeAssistEditor *, TVimCallbackAction Action, const QString &sText) {
         memoSqlVimCallback(Action, sText);
     });
@@ -598,10 +602,11 @@ void TfrmSqlQuery::Timer_PeriodSqlAssistTimer()
     memoSql->PulldownList();
 }
 
-void TfrmSqlQuery::memoSqlCodeListup(TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes)
+void TfrmSqlQuery::memoSqlCodeListup(
+    TCodeAssistEditor &Editor, TCodeListupList &CodeList, const QString &Prefix, const QStringList &Prefixes)
 {
     const int nAlpha = std::clamp(int(GlobalOption().SqlAssistAlphaBlendValue), 0, 255);
-    memoSql->ListWindow()->setWindowOpacity(nAlpha == 255 ? 1.0 : nAlpha / 255.0);
+    Editor.ListWindow()->setWindowOpacity(nAlpha == 255 ? 1.0 : nAlpha / 255.0);
     if (SqlQueryInput::PeriodBelongsToNumber(Prefixes))
         return;
     const QString sDatabase = cmbDatabase->currentText();
@@ -609,12 +614,12 @@ void TfrmSqlQuery::memoSqlCodeListup(TCodeListupList &CodeList, const QString &P
     {
         cmbDatabase->setFocus();
         AppMessageBox(kNoDatabase, MB_OK | MB_ICONWARNING);
-        memoSql->setFocus();
+        Editor.setFocus();
         return;
     }
     if (!m_pHost->OpenDatabase(sDatabase))
         return;
-    memoSql->setFocus();
+    Editor.setFocus();
     TKqExConnection *pConnection = m_pHost->GetConnection(sDatabase);
     if (!pConnection)
     {
@@ -632,7 +637,7 @@ void TfrmSqlQuery::memoSqlCodeListup(TCodeListupList &CodeList, const QString &P
     assist.SetIsProcedure(m_RunOption == roProcedureDDL);
     assist.SetCaseIdentifier(pConnection->CaseIdentifier());
     assist.SetBackSlashEscape(pConnection->VendorOp() && pConnection->VendorOp()->BackSlashEscape());
-    assist.CodeListup(*memoSql, CodeList, Prefix, Prefixes);
+    assist.CodeListup(Editor, CodeList, Prefix, Prefixes);
 }
 
 bool TfrmSqlQuery::FunctionHintVisible() const

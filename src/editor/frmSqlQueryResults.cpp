@@ -20,6 +20,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/SavePointName.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
+#include "editor/ResultGridCommands.h"
 #include "editor/SqlBackgroundFetch.h"
 #include "editor/SqlRunChecks.h"
 #include "editor/frmExplain.h"
@@ -28,6 +29,7 @@
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/FieldChoiceColor.h"
 #include "table/GeometrySupport.h"
+#include "table/TableGridRules.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/frmCalendar.h"
@@ -96,23 +98,6 @@ protected:
 bool IsPostgreSql(const TKqExConnection &Connection)
 {
     return dynamic_cast<TDBVendorOp_PostgreSQL *>(Connection.VendorOp()) != nullptr;
-}
-
-// The long-time format the program started with: cell editors of time
-// values go back to it.
-const QString &StartupLongTimeFormat()
-{
-    static const QString sFormat = DefaultFormatSettings().LongTimeFormat;
-    return sFormat;
-}
-
-void SetLongTimeFormat(const QString &sFormat)
-{
-    TFormatSettings settings = DefaultFormatSettings();
-    if (settings.LongTimeFormat == sFormat)
-        return;
-    settings.LongTimeFormat = sFormat;
-    SetDefaultFormatSettings(settings);
 }
 
 } // namespace
@@ -477,7 +462,13 @@ void TfrmSqlQuery::gridDataDblClick(int X, int Y)
         memoSql->setFocus();
         return;
     }
-    // Titles and column borders have double clicks of their own.
+    // A title's double click is its second title click; column borders
+    // have double clicks of their own.
+    if (TColumn *pTitle = ResultGridCommands::TitleColumnAt(*gridData, X, Y)) {
+        if (gridData->OnTitleClick)
+            gridData->OnTitleClick(pTitle);
+        return;
+    }
     const TGridHit hit = gridData->HitTest(X, Y);
     if (hit.Kind != ghCell || hit.Row < gridData->FixedRows() || hit.Col < gridData->FixedCols())
         return;
@@ -489,21 +480,7 @@ void TfrmSqlQuery::gridDataEditButtonClick()
     TField *pField = gridData->SelectedField();
     if (!pField || !m_DataSet || !m_DataSet->Active())
         return;
-    const TFieldType type = pField->DataType();
-    if (type == ftDate || type == ftDateTime || type == ftTimeStamp) {
-        m_DataSet->Edit();
-        const std::optional<TDateTime> value
-            = pField->IsNull() ? std::nullopt : std::optional<TDateTime>(pField->AsDateTime());
-        const std::optional<TDateTime> chosen = SelectDateTime(value, type != ftDate);
-        if (chosen && chosen != value)
-            pField->SetAsDateTime(*chosen);
-        return;
-    }
-    if (IsGeometryValue(*pField)) {
-        EditGeometryOnMap(*pField, *m_DataSet);
-        return;
-    }
-    menuEditBlobClick();
+    ResultGridCommands::EditButtonClick(*m_DataSet, *pField, [this] { menuEditBlobClick(); });
 }
 
 void TfrmSqlQuery::SetColumnButtons(const TDataSet &DataSet)
@@ -536,36 +513,7 @@ void TfrmSqlQuery::SetColumnButtons(const TDataSet &DataSet)
 
 void TfrmSqlQuery::gridDataBkColorChoice(TDataSet *pDataSet, TColor &Color)
 {
-    if (m_SoftDeleteDisablerExpression && pDataSet) {
-        // A condition that fails on a row leaves the row's colour.
-        try {
-            if (IsSoftDeletedRecord(*pDataSet)) {
-                const bool bLight = ColorToQColor(ColorToRGB(clWindow)).lightness() >= 128;
-                Color = bLight ? RGBColor(204, 204, 204) : RGBColor(102, 102, 102);
-                return;
-            }
-        } catch (const std::exception &) {
-        }
-    }
-    if (m_sColorChiceFields.isEmpty() || !pDataSet)
-        return;
-    // A failing choice leaves the grid's colour.
-    try {
-        QString sKey;
-        bool bAnyValue = false;
-        // The dialog writes comma text: names with blanks come in quotes.
-        for (const QString &sName : ReadDelimitedText(m_sColorChiceFields, u',', false)) {
-            const TField *pField = pDataSet->FieldByName(sName.trimmed());
-            if (!pField->IsNull()) {
-                bAnyValue = true;
-                sKey += pField->AsString();
-            }
-            sKey += QLatin1Char('\t');
-        }
-        if (bAnyValue)
-            Color = FieldChoiceColor(sKey);
-    } catch (const std::exception &) {
-    }
+    ResultGridCommands::RowColor(*m_SoftDeleteDisabler, m_sColorChiceFields, pDataSet, Color);
 }
 
 void TfrmSqlQuery::gridDataColEnter()
@@ -573,20 +521,15 @@ void TfrmSqlQuery::gridDataColEnter()
     const TField *pField = gridData->SelectedField();
     if (pField)
         ShellServices().MainWindow().FollowBlobEditor(dsTarget.get(), pField->FieldName());
-    if (!pField || pField->IsNull())
-        return;
-    const TFieldType type = pField->DataType();
-    if (type != ftTime && type != ftDateTime && type != ftTimeStamp)
-        return;
-    const double dDay = pField->AsDateTime();
-    const qint64 nMs = qint64(std::llround(std::fabs(dDay - std::trunc(dDay)) * 86400000.0));
-    if (nMs % 1000 != 0)
-        SetLongTimeFormat(StartupLongTimeFormat() + QStringLiteral(".zzz"));
+    // Only a time cell with milliseconds changes the format here.
+    const TFieldType type = pField ? pField->DataType() : ftUnknown;
+    if (type == ftTime || type == ftDateTime || type == ftTimeStamp)
+        ResultGridCommands::CellTimeFormat(pField);
 }
 
 void TfrmSqlQuery::gridDataColExit()
 {
-    SetLongTimeFormat(StartupLongTimeFormat());
+    ResultGridCommands::CellTimeFormat(nullptr);
 }
 
 void TfrmSqlQuery::gridDataTitleClick(const QString &sLabel)
@@ -639,8 +582,7 @@ void TfrmSqlQuery::BeginAutoTransaction()
 
 void TfrmSqlQuery::queTargetBeforePost(TDataSet &DataSet)
 {
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->ResetCache();
     if (!DataSet.CachedUpdates())
         queTargetBeforeDelete(DataSet);
 }

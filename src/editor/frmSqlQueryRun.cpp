@@ -24,6 +24,7 @@
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "editor/SqlRunChecks.h"
 #include "editor/SqlRunHistory.h"
+#include "table/TableGridRules.h"
 #include "editor/frmExplain.h"
 #include "editor/frmParam.h"
 #include "editor/frmRunCTE.h"
@@ -41,6 +42,7 @@
 #include "ui/components/KVDBGrid.h"
 #include "ui/components/KVDBGridRules.h"
 #include "ui/components/Toast.h"
+#include "transfer/RunQueryToCsv.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -159,6 +161,17 @@ void TfrmSqlQuery::menuSqlRunClick()
     gridData->update();
 }
 
+void TfrmSqlQuery::menuSqlRunToCSVClick()
+{
+    if (m_bBusyAsyncSql) {
+        AppMessageBox(SqlRunText::RunInProgress, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    memoSql->PulldownClose();
+    RunQuery(rmExportCsv, m_pHost->UseAsyncSQL());
+    gridData->update();
+}
+
 void TfrmSqlQuery::menuSqlCancelClick()
 {
     TKqExConnection *pConnection = m_Connection;
@@ -243,6 +256,15 @@ bool TfrmSqlQuery::RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &s
             if (RunMode == rmExplain || RunMode == rmRunCTE)
                 RunOption = roCaretPos;
         }
+    }
+    // The options of a run into files last for this run only; only the
+    // statement at the caret asks for its file name instead.
+    m_frmRunQueryToCSV.reset();
+    if (RunMode == rmExportCsv && RunOption != roCaretPos) {
+        m_frmRunQueryToCSV = ShellServices().MainWindow().ShowRunQueryToCsv(this);
+        if (!m_frmRunQueryToCSV)
+            return true;
+        ShellServices().MainWindow().OpenWithDesktop(m_frmRunQueryToCSV->m_Settings.sFolder);
     }
     if (RunMode == rmExportCsv && connection.InternalDBProviderType() == iptODBC)
         bAsync = false;
@@ -452,7 +474,8 @@ void TfrmSqlQuery::DoSqlRequest(TKqExConnection &Connection, TSqlData &SqlData, 
     const bool bQuery = SqlData.SqlType() == stQuery;
     if (bQuery)
         ShellServices().MainWindow().DetachBlobEditor();
-    const bool bUseMaxRecord = bQuery && m_bEnableMaxRecords && !Connection.IsRowLimitQuery(sSql);
+    const bool bUseMaxRecord = bQuery && m_bEnableMaxRecords && !Connection.IsRowLimitQuery(sSql)
+        && !(m_frmRunQueryToCSV && m_frmRunQueryToCSV->SqlDisableMaxRecord());
     if (!bAsync) {
         RunStatementSync(Connection, sSql, SqlData.RunMode() != rmExportCsv, frame, bQuery, bUseMaxRecord);
         return;
@@ -596,8 +619,7 @@ void TfrmSqlQuery::EndRun()
     m_bBusyAsyncSql = false;
     timerSqlExecuteStatus->stop();
     lbExecuteStatus->clear();
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->ResetCache();
     StartBackgroundFetch();
     Guarded([this] { SoftDeleteAfterRun(); });
 }
@@ -668,7 +690,16 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
         if (!DataSet->Active())
             return;
         if (SqlData->RunMode() == rmExportCsv) {
-            ExportCsvWithFileDialog(*DataSet, *SqlData);
+            if (!m_frmRunQueryToCSV) {
+                ExportCsvWithFileDialog(*DataSet, *SqlData);
+                return;
+            }
+            const int nCount = m_frmRunQueryToCSV->ExportCSV(*DataSet, *SqlData);
+            if (nCount != -1) {
+                const QString sMessage = QStringLiteral("%1 件エクスポートしました。").arg(nCount);
+                m_pHost->SetStatusBarText(0, sMessage);
+                TfrmToast::ShowToast(sMessage, 1);
+            }
             return;
         }
         for (int i = 0; i < DataSet->FieldCount(); ++i)

@@ -3,8 +3,17 @@
 
 #include "editor/frmSqlQuery.h"
 
+#include "core/AppMessageBox.h"
+#include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
+#include "db/connection/ConnectionSqlDialect.h"
+#include "db/connection/DBVendorOp.h"
+#include "db/connection/KqExConnection.h"
+#include "editor/EditorSelection.h"
+#include "editor/SqlRunChecks.h"
 #include "settings/KqOption.h"
+#include "sql/SqlQuerySupport.h"
+#include "sql/SqlScanner.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "sql/editor/frmSnipet.h"
 #include "ui/components/KVDBGrid.h"
@@ -12,6 +21,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -45,11 +55,15 @@ void TfrmSqlQuery::CreateSqlMenu()
     addItem(menuSql, "menuSqlRun", QStringLiteral("SQL の実行(&R)  (Ctrl+Enter)"), [this] { menuSqlRunClick(); });
     addItem(menuSql, "menuSqlCancel", QStringLiteral("SQL の実行キャンセル"), [this] { menuSqlCancelClick(); });
     addItem(menuSql, "menuSqlRunToCSV",
-        QStringLiteral("SQLを実行し、結果セットをグリッドではなくCSV/TSVファイルに出力(&F) ..."), nullptr);
+        QStringLiteral("SQLを実行し、結果セットをグリッドではなくCSV/TSVファイルに出力(&F) ..."),
+        [this] { menuSqlRunToCSVClick(); });
     addItem(menuSql, "menuSqlRunCTE", QStringLiteral("共通表式サブクエリのテスト実行(&S) ..."),
         [this] { RunQuery(rmRunCTE, m_pHost->UseAsyncSQL()); });
     menuSqlExplain
         = addItem(menuSql, "menuSqlExplain", QStringLiteral("SQLの実行計画 ..."), [this] { RunQuery(rmExplain, false); });
+    QAction *pDesigner = addItem(
+        menuSql, "menuSqlDesigner", QStringLiteral("クエリーデザイナ ..."), [this] { menuSqlDesignerOrExplainClick(); });
+    pDesigner->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     addItem(menuSql, "menuSqlRunHistory", QStringLiteral("SQL実行履歴 ..."), [this] { menuSqlHistoryClick(); });
     addItem(menuSql, "menuSqlSnipet", QStringLiteral("スニペットの登録と貼り付け(&S) ..."), [this] { menuSqlSnipetClick(); });
     menuSql->addSeparator();
@@ -147,4 +161,46 @@ void TfrmSqlQuery::menuSqlSnipetClick()
     QString sPaste;
     if (TfrmSnipet::ShowModalEx(this, memoSql->SelText(), sPaste) && !sPaste.isEmpty())
         memoSql->insert(sPaste);
+}
+
+void TfrmSqlQuery::menuSqlDesignerOrExplainClick()
+{
+    const QString sDatabase = cmbDatabase->currentText();
+    TKqExConnection *pConnection = nullptr;
+    if (!sDatabase.isEmpty() && m_pHost->OpenDatabase(sDatabase))
+        pConnection = m_pHost->GetConnection(sDatabase);
+    if (!pConnection) {
+        AppMessageBox(SqlRunText::NoDatabase, MB_OK | MB_ICONWARNING);
+        cmbDatabase->setFocus();
+        return;
+    }
+    const TSqlDialect dialect = ConnectionSqlDialect(*pConnection);
+    const QString sText = memoSql->text();
+    const bool bSelected = memoSql->SelLength() > 0;
+    int nStart = memoSql->SelStart() + 1;
+    int nEnd = nStart + memoSql->SelLength();
+    if (!bSelected) {
+        const TSqlRange range = GetSqlRangeAtPos(sText, nStart, m_MultiSqlSeparator == mssSemicolon,
+            m_MultiSqlSeparator == mssSlash, m_MultiSqlSeparator == mssGO, dialect.Quoting);
+        nStart = range.StartPos;
+        nEnd = std::min(range.EndPos, int(sText.size()) + 1);
+    }
+    const QString sRange = sText.mid(nStart - 1, nEnd - nStart);
+    // The comments before the statement stay in the editor.
+    QString sPrefix = sRange.left(FindFirstIdentifierPos(sRange, dialect.Quoting.bBackSlashEscape) - 1);
+    qsizetype nBlanks = 0;
+    while (nBlanks < sPrefix.size() && sPrefix.at(nBlanks).isSpace())
+        ++nBlanks;
+    sPrefix.remove(0, nBlanks);
+
+    QString sSql = sRange;
+    if (!ShellServices().MainWindow().DesignQuery(this, memoSql, *pConnection, sDatabase, sSql) || sSql == sRange)
+        return;
+    if (nStart > 1 && !bSelected) {
+        const QString sEol = EditorEol(*memoSql);
+        sPrefix = sEol + sEol + sPrefix;
+    }
+    memoSql->SetSelection(nStart - 1, nEnd - nStart);
+    ReplaceEditorSelection(*memoSql, sPrefix + sSql, false);
+    memoSql->SetSelection(nStart - 1 + int(sPrefix.size()), 0);
 }

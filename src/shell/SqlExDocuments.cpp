@@ -369,7 +369,18 @@ TfrmKqMdiClientBase *TfrmSqlEx::OpenTable(TKqExConnection *pConnection, const QS
 TfrmKqMdiClientBase *TfrmSqlEx::OpenDesignTable(TKqExConnection *pConnection, const QString &sFullTableName)
 {
     TfrmKqMdiClientBase *pDocument = MakeDocument(kDesignTable);
-    pDocument->ShowTable(pConnection, sFullTableName, QString());
+    // A table whose definition cannot be read leaves no window behind.
+    const QPointer<TfrmKqMdiClientBase> pOpened(pDocument);
+    try {
+        pDocument->ShowTable(pConnection, sFullTableName, QString());
+    } catch (...) {
+        if (pOpened)
+            FreeDocument(pDocument);
+        SetupTabControl();
+        throw;
+    }
+    if (!pOpened)
+        return nullptr;
     if (!sFullTableName.isEmpty())
         pDocument->SetCaption(pDocument->Caption() + QStringLiteral(" - ") + sFullTableName);
     SetupTabControl();

@@ -162,6 +162,13 @@ public:
     void RegisterImportDialogs(TImportDialogs Dialogs) override { m_ImportDialogs = std::move(Dialogs); }
     int ShowTableImport(
         QWidget *pParent, TDataSet &DataSet, TKqExConnection &Connection, const QString &sFullTableName) override;
+    // The test-data, cross-tab and run-to-files dialogs (frmSqlExImport.cpp).
+    void RegisterTransferDialogs(TTransferDialogs Dialogs) override { m_TransferDialogs = std::move(Dialogs); }
+    int ShowCreateTestData(
+        QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet) override;
+    int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields) override;
+    std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner) override;
     // The imports of the tree's pop-up menu and the database menu.
     void TableImportCommand();
     void ImportWithCreateTableCommand();
@@ -319,6 +326,15 @@ public:
     bool ShowSoftDeleteDisabler(
         QString &sCondition, TKqExConnection *pConnection, const QString &sFullTableName, TDataSet *pDataSet) override;
     bool InputTableAlias(QWidget *pParent, const QString &sContents, QString &sAlias) override;
+    // The query builder the program's entry registered, without it the
+    // headless answers (frmSqlExDbTools.cpp).
+    void RegisterQueryBuilderWindows(TQueryBuilderWindows Windows) override
+    {
+        m_QueryBuilderWindows = std::move(Windows);
+    }
+    bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName,
+        QString &sSql) override;
+    void ClearQueryBuilder() override;
     // The table editor's value dialogs and the map window the program's
     // entry registered, without them the headless answers.
     void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { m_TableValueDialogs = std::move(Dialogs); }
@@ -430,6 +446,8 @@ public:
     // by the registered maker of its kind, else a stub of that kind.
     void RegisterDocumentFactory(const QString &sWindowType, TDocumentFactory factory) override;
     QWidget *OpenDocumentFile(const QString &sFileName, const TEncoding *pEncoding) override;
+    // The active document window, none when no document is open.
+    TfrmKqMdiClientBase *ActiveDocument() const;
     TfrmKqMdiClientBase *NewDocument();
     TfrmKqMdiClientBase *NewSqlEditor(TKqExConnection *pConnection = nullptr, const QString &sSql = QString());
     TfrmKqMdiClientBase *NewEREditor(bool bShowDocumentProperty);
@@ -703,7 +721,6 @@ private:
     void CreateWindowMenu();
     void Guarded(const std::function<void()> &Action);
     static QMdiSubWindow *SubWindowOf(const TfrmKqMdiClientBase *pDocument);
-    TfrmKqMdiClientBase *ActiveDocument() const;
     QList<QMdiSubWindow *> DocumentSubWindows() const;
     void RemoveTabOf(QObject *pDocument);
     void RepositionTabList();
@@ -989,6 +1006,7 @@ private:
     TCreateDDLDialog m_CreateDDLDialog;
     TERToolDialogs m_ERToolDialogs;
     TImportDialogs m_ImportDialogs;
+    TTransferDialogs m_TransferDialogs;
     TTableSpecificationDialogs m_TableSpecificationDialogs;
     TObjectToolWindows m_ObjectToolWindows;
     TERDocumentWindowFactory m_ERDocumentWindow;
@@ -996,6 +1014,7 @@ private:
     std::map<QString, TControlPanelFactory> m_ControlPanelFactories;
     TAiDialogs m_AiDialogs;
     TDbToolsDialogs m_DbToolsDialogs;
+    TQueryBuilderWindows m_QueryBuilderWindows;
     TTableValueDialogs m_TableValueDialogs;
     TMapWindow m_MapWindow;
     TAiAssistantPaneFactory m_AiAssistantPaneFactory;

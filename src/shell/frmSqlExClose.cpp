@@ -208,8 +208,8 @@ bool TfrmSqlEx::PrepareWindDown(TAppState PreviousState)
     if (TimerInterval)
         TimerInterval->stop();
     m_bIgnoreException = true;
-    // The visual query builder does not exist here: nothing holds metadata.
     CloseStatus(QStringLiteral("クエリーデザイナのメタデータクリア"));
+    IgnoringErrors(QStringLiteral("Query builder"), [this] { ClearQueryBuilder(); });
     CloseStatus(QString());
 
     {

@@ -26,6 +26,20 @@ bool TfrmSqlEx::CreateSqlStatement(
     return m_DbToolsDialogs.CreateSqlStatement(pParent, pConnection, sFullTableName, sSql);
 }
 
+bool TfrmSqlEx::DesignQuery(
+    QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName, QString &sSql)
+{
+    if (!m_QueryBuilderWindows.DesignQuery)
+        return IMainWindowService::DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql);
+    return m_QueryBuilderWindows.DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql);
+}
+
+void TfrmSqlEx::ClearQueryBuilder()
+{
+    if (m_QueryBuilderWindows.ClearQueryBuilder)
+        m_QueryBuilderWindows.ClearQueryBuilder();
+}
+
 int TfrmSqlEx::ShowCreateSourceString(QWidget *pOwner, const QString &sSql)
 {
     if (!m_DbToolsDialogs.ShowCreateSourceString)

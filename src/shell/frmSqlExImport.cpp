@@ -80,3 +80,26 @@ int TfrmSqlEx::ShowTableImport(
         return IMainWindowService::ShowTableImport(pParent, DataSet, Connection, sFullTableName);
     return m_ImportDialogs.ImportTable(pParent, DataSet, Connection, sFullTableName);
 }
+
+int TfrmSqlEx::ShowCreateTestData(
+    QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet)
+{
+    if (!m_TransferDialogs.CreateTestData)
+        return IMainWindowService::ShowCreateTestData(pOwner, Connection, sFullTableName, DataSet);
+    return m_TransferDialogs.CreateTestData(pOwner, Connection, sFullTableName, DataSet);
+}
+
+int TfrmSqlEx::ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+    QStringList &ssRowFields, QStringList &ssValueFields)
+{
+    if (!m_TransferDialogs.PivotTableCondition)
+        return IMainWindowService::ShowPivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields);
+    return m_TransferDialogs.PivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields);
+}
+
+std::shared_ptr<TRunQueryToCsv> TfrmSqlEx::ShowRunQueryToCsv(QWidget *pOwner)
+{
+    if (!m_TransferDialogs.RunQueryToCsv)
+        return IMainWindowService::ShowRunQueryToCsv(pOwner);
+    return m_TransferDialogs.RunQueryToCsv(pOwner);
+}

@@ -128,6 +128,11 @@ void TfrmSqlEx::CreateDatabaseMenu(QMenu *pMenu)
         [this] { ConnectionStatusCommand(); });
     AddItem(this, pMenu, "menuDBCompareSchema", QStringLiteral("スキーマの比較(&C)..."), {},
         [this] { CompareSchemaCommand(); });
+    AddItem(this, pMenu, "menuDBCreateTable", QStringLiteral("新規テーブルの作成（テーブル設計）..."), {}, [this] {
+        TKqExConnection *pConnection = SelectedDatabaseConnection();
+        if (pConnection && pConnection->Connected())
+            OpenDesignTable(pConnection, QString());
+    });
     connect(pMenu, &QMenu::aboutToShow, this, [this] { Guarded([this] { menuDBClick(); }); });
 }
 

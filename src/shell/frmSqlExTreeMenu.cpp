@@ -92,6 +92,11 @@ void TfrmSqlEx::CreateTreeMenu()
         { QStringLiteral("popmenuDBCopy"), [this] { TreeCopyCommand(); } },
         { QStringLiteral("popmenuDBOpenSource"), [this] { OpenSourceCommand(); } },
         { QStringLiteral("popmenuShowOpenTableWindow"), [this] { ShowOpenTableCommand(); } },
+        { QStringLiteral("popmenuTableDesigin"),
+            [this] {
+                if (TSqlExItemTB *pTable = SelectedTableItem(); pTable && pTable->Connection())
+                    OpenDesignTable(pTable->Connection(), pTable->ItemName());
+            } },
         { QStringLiteral("popmenuImportWithCreateTable"), [this] { ImportWithCreateTableCommand(); } },
         { QStringLiteral("popmenuTableExportCsv"), [this] { TableExportCsvCommand(); } },
         { QStringLiteral("popmenuTableImportCsv"), [this] { TableImportCommand(); } },

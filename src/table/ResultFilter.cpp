@@ -59,14 +59,18 @@ QString FilterConditionOfField(const TField &Field, TBinaryExpressionMode Binary
         sValue = QuotedText(FieldValueToText(Field, vtemAll, BinaryMode, pEncoding, false, false, bsTrueFalse));
     else {
         switch (Field.DataType()) {
-        case ftUnknown:
         case ftDate:
         case ftTime:
         case ftDateTime:
+        case ftTimeStamp:
+            // With its milliseconds, in the form the filter reads dates back:
+            // the field's own text drops them and the row would not match.
+            sValue = QuotedText(FieldValueToText(Field, vtemAll, BinaryMode, pEncoding, false, false, bsTrueFalse));
+            break;
+        case ftUnknown:
         case ftMemo:
         case ftFmtMemo:
         case ftGuid:
-        case ftTimeStamp:
         case ftWideMemo:
             sValue = QuotedText(Field.AsString());
             break;

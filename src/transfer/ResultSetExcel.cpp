@@ -133,12 +133,6 @@ QString OneLineSql(const QString &sSql, bool bBackSlashEscape, bool bLineMark)
     return sLine;
 }
 
-TPivotRange PivotRange(bool bDataTitle, int nRecordCount, int nFieldCount)
-{
-    const int nFirst = bDataTitle ? 2 : 1;
-    return { nFirst, 1, nFirst + nRecordCount, nFieldCount };
-}
-
 void OutputResultSets(TDBFriendOfExcel &Excel, const std::vector<TEntry> &Entries, bool bMultiSheet, bool bLineMark,
     bool bBackSlashEscape, const std::function<void(TDataSet *)> &SetCurrent)
 {

@@ -76,17 +76,6 @@ QString SheetTitle(const QString &sTabTitle, const QString &sFileName);
 // breaks it keeps inside comments and strings become "↲".
 QString OneLineSql(const QString &sSql, bool bBackSlashEscape, bool bLineMark);
 
-// The cross-tab's source range on the sheet ToExcel wrote: the data title,
-// when there is one, takes row 1.
-struct TPivotRange
-{
-    int nFirstRow = 1;
-    int nFirstCol = 1;
-    int nLastRow = 1;
-    int nLastCol = 1;
-};
-TPivotRange PivotRange(bool bDataTitle, int nRecordCount, int nFieldCount);
-
 // One result set of a multi-set output: its data set, its tab title and
 // statement.
 struct TEntry

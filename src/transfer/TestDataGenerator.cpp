@@ -176,12 +176,17 @@ void TTestDataGenerator::SetTarget(TKqExConnection *Connection, const QString &s
 
 void TTestDataGenerator::BuildDefaultRules()
 {
+    std::unique_ptr<TColumnList> details;
+    if (m_Connection && m_Table)
+        details = m_Connection->CreateTableColumnDetailList(m_sFullTableName);
+    BuildDefaultRules(details.get());
+}
+
+void TTestDataGenerator::BuildDefaultRules(const TColumnList *details)
+{
     m_lstRules.clear();
     if (!m_Table)
         return;
-    std::unique_ptr<TColumnList> details;
-    if (m_Connection)
-        details = m_Connection->CreateTableColumnDetailList(m_sFullTableName);
     TDBVendorOp *vendor = m_Connection ? m_Connection->VendorOp() : nullptr;
     const bool bSQLServer = dynamic_cast<TDBVendorOp_SQLServer *>(vendor) != nullptr;
     const bool bPostgreSQL = dynamic_cast<TDBVendorOp_PostgreSQL *>(vendor) != nullptr;
@@ -499,9 +504,24 @@ int TTestDataGenerator::Run()
 
     const TInfoMessageDetach detach(connection);
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
-    std::unique_ptr<TKqExBatchExecute> writer
-        = connection.CreateBatchInsert(m_sFullTableName, nBatchSize, names.join(u','));
-    const std::unique_ptr<TColumnList> columns = connection.CreateTableColumnList(m_sFullTableName);
+    struct TReads
+    {
+        std::unique_ptr<TKqExBatchExecute> writer;
+        std::unique_ptr<TColumnList> columns;
+    };
+    const auto reads = std::make_shared<TReads>();
+    const auto read = [reads, &connection, sTable = m_sFullTableName, nBatchSize, sNames = names.join(u',')] {
+        reads->writer = connection.CreateBatchInsert(sTable, nBatchSize, sNames);
+        reads->columns = connection.CreateTableColumnList(sTable);
+    };
+    if (m_CatalogRead)
+        m_CatalogRead(read);
+    else
+        read();
+    std::unique_ptr<TKqExBatchExecute> writer = std::move(reads->writer);
+    const std::unique_ptr<TColumnList> columns = std::move(reads->columns);
+    if (!writer || !columns)
+        throw EVelqError(QStringLiteral("The table's columns could not be read: ") + m_sFullTableName);
     {
         // Every rule expanded once, for the first counter value, without
         // touching the writer.
@@ -559,7 +579,7 @@ int TTestDataGenerator::Run()
                     throw;
                 }
             },
-            [this] { m_bCancelRequest.store(true); });
+            [this] { m_bCancelRequest.store(true); }, m_WorkWait);
     } catch (...) {
         Progress(*writer, nPlanned);
         writer.reset();

@@ -3,6 +3,7 @@
 #include "core/FieldType.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
+#include "db/connection/KqWorkerRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,8 +76,18 @@ public:
     // fields are the columns.
     void SetTarget(TKqExConnection *Connection, const QString &sFullTableName, TDataSet *Table);
     // One rule row per field in field order, but none for a hidden "ROWID",
-    // each with its default rule.
+    // each with its default rule from the table's detailed columns (read from
+    // the catalog, or given; none: every column unknown).
     void BuildDefaultRules();
+    void BuildDefaultRules(const TColumnList *Details);
+    // Runs the catalog reads of a run (the writer's and the column list's)
+    // before anything is sent; the default runs them on the calling thread.
+    // A window hands them to a worker while it waits. The work owns what it
+    // writes.
+    using TCatalogRead = std::function<void(const std::function<void()> &Work)>;
+    void SetCatalogRead(TCatalogRead Read) { m_CatalogRead = std::move(Read); }
+    // The wait of the row loop on its worker; none: the main window's.
+    void SetWorkWait(TKqWorkWait Wait) { m_WorkWait = std::move(Wait); }
     std::vector<TTestDataRule> &Rules() { return m_lstRules; }
     const std::vector<TTestDataRule> &Rules() const { return m_lstRules; }
     TTestDataOptions &Options() { return m_Options; }
@@ -138,4 +149,6 @@ private:
     std::atomic<bool> m_bCancelRequest { false };
     TTestDataProgress m_OnProgress;
     QString m_sSavePointName;
+    TCatalogRead m_CatalogRead;
+    TKqWorkWait m_WorkWait;
 };

@@ -59,6 +59,14 @@ const TXlsxSheet::TCell &TXlsxSheet::Cell(int nRow, int nCol) const
     return m_rows[size_t(nRow)][size_t(nCol)];
 }
 
+std::string_view TXlsxSheet::TextBytes(int nRow, int nCol) const
+{
+    const TCell &cell = Cell(nRow, nCol);
+    if (cell.Kind != ckText && cell.Kind != ckFormula)
+        return {};
+    return { m_texts.constData() + cell.nText, size_t(cell.nTextLength) };
+}
+
 QString TXlsxSheet::Text(int nRow, int nCol) const
 {
     const TCell &cell = Cell(nRow, nCol);
@@ -228,6 +236,12 @@ TXlsxSheet &TXlsxWorkbook::AddSheet(const QString &sName)
 {
     m_sheets.push_back(std::make_unique<TXlsxSheet>(*this, sName));
     return *m_sheets.back();
+}
+
+TXlsxSheet &TXlsxWorkbook::InsertSheet(int i, const QString &sName)
+{
+    const auto at = m_sheets.begin() + std::clamp(i, 0, SheetCount());
+    return **m_sheets.insert(at, std::make_unique<TXlsxSheet>(*this, sName));
 }
 
 TXlsxSheet &TXlsxWorkbook::AdoptSheet(std::unique_ptr<TXlsxSheet> sheet)
@@ -485,6 +499,8 @@ void TXlsxWorkbook::SaveToFile(const QString &sFileName) const
         lxw_worksheet *ws = workbook_add_worksheet(pBook, sheet.Name().toUtf8().constData());
         if (!ws)
             RaiseFile(sFileName, QStringLiteral("the sheet \"%1\" cannot be added").arg(sheet.Name()));
+        if (m_nActiveSheet > 0 && &sheet == m_sheets[size_t(std::min(m_nActiveSheet, SheetCount() - 1))].get())
+            worksheet_activate(ws);
         for (size_t c = 0; c < sheet.m_widths.size(); ++c)
             if (sheet.m_widths[c] >= 0)
                 check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), sheet.m_widths[c], nullptr));

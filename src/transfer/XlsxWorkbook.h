@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Borders a cell style draws, per edge.
@@ -104,6 +105,9 @@ public:
     int ColCount(int nRow) const { return nRow < RowCount() ? int(m_rows[size_t(nRow)].size()) : 0; }
     const TCell &Cell(int nRow, int nCol) const;
     QString Text(int nRow, int nCol) const;
+    // The UTF-8 bytes of a text (or formula) cell, valid until the sheet
+    // changes; empty for other cells.
+    std::string_view TextBytes(int nRow, int nCol) const;
     // A text, number or formula cell keeps the style it has.
     void SetText(int nRow, int nCol, const QString &text);
     void SetText(int nRow, int nCol, const QByteArray &utf8);
@@ -188,6 +192,12 @@ public:
     int SheetCount() const { return int(m_sheets.size()); }
     TXlsxSheet &Sheet(int i) const { return *m_sheets.at(size_t(i)); }
     TXlsxSheet &AddSheet(const QString &sName);
+    // A new sheet at position i (0 first), as a spreadsheet program adds one
+    // before the active sheet.
+    TXlsxSheet &InsertSheet(int i, const QString &sName);
+    // The sheet a spreadsheet program shows first when it opens the file.
+    int ActiveSheetIndex() const { return m_nActiveSheet; }
+    void SetActiveSheetIndex(int i) { m_nActiveSheet = i; }
     // Moves a sheet (made with AddSheet, possibly of a scratch workbook that
     // shares no styles) to the end of this workbook.
     TXlsxSheet &AdoptSheet(std::unique_ptr<TXlsxSheet> sheet);
@@ -222,6 +232,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TXlsxSheet>> m_sheets;
+    int m_nActiveSheet = 0;
     std::vector<TXlsxStyle> m_styles;
     std::map<TXlsxStyle, int> m_styleIndex;
 };

@@ -79,14 +79,7 @@ protected:
     }
 
     // With VELQ_SHOT_DIR set: the window shown and drawn, saved as that file.
-    static void SaveShot(QWidget &Window, const QString &sFileName)
-    {
-        if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
-            return;
-        Window.show();
-        QTest::qWait(200);
-        Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
-    }
+    static void SaveShot(QWidget &Window, const QString &sFileName) { SaveWidgetShot(Window, sFileName); }
 
     TFakeShellServices m_Shell;
     std::unique_ptr<TDBVendorOpList> m_VendorOps;

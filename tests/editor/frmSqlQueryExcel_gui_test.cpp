@@ -138,38 +138,40 @@ TEST_F(ResultExcel, WithoutAResultSetEachCommandWarns)
         EXPECT_EQ(call.sText, QStringLiteral("結果セットが存在しません"));
         EXPECT_EQ(call.nFlags, MB_OK | MB_ICONEXCLAMATION);
     }
-    EXPECT_EQ(m_Shell.nPivotDialogCalls, 0);
     EXPECT_TRUE(m_Shell.DesktopOpenedFiles.empty());
 }
 
-TEST_F(ResultExcel, CrossTabAsksItsDialogThenBuildsOverTheWrittenRange)
+TEST_F(ResultExcel, CrossTabAsksItsDialogThenAddsItsSheet)
 {
     TKqExConnection &connection = OpenSqlite();
     TfrmSqlQuery &window = Shown(connection);
-    Run(window, QStringLiteral("select 'a' as k, 1 as v union all select 'b', 2"));
+    Run(window, QStringLiteral("select 'a' as k, 1 as v union all select 'b', 2 union all select 'a', 5"));
+    int nAnswer = 2;
+    int nAsked = 0;
+    m_Shell.TransferDialogs.PivotTableCondition
+        = [&](QWidget *, TDataSet &, QStringList &, QStringList &ssRows, QStringList &ssValues) {
+              ++nAsked;
+              ssRows = QStringList { QStringLiteral("k") };
+              ssValues = QStringList { QStringLiteral("v:SUM") };
+              return nAnswer;
+          };
     window.btCrossTable->click();
-    EXPECT_EQ(m_Shell.nPivotDialogCalls, 1);
+    EXPECT_EQ(nAsked, 1);
     EXPECT_TRUE(m_Shell.DesktopOpenedFiles.empty());
 
-    m_Shell.nPivotAnswer = 1;
-    m_Shell.PivotRowFields = QStringList { QStringLiteral("k") };
-    m_Shell.PivotValueFields = QStringList { QStringLiteral("v") };
+    nAnswer = 1;
     for (const bool bTitle : { false, true }) {
         SetOption(GlobalOption().ExcelTitle_DBName, bTitle);
         Item(window, "popmenuSqlToExcelPivotTable")->trigger();
     }
-    ASSERT_EQ(m_Shell.PivotTableCalls.size(), 2u);
-    const auto &plain = m_Shell.PivotTableCalls[0];
-    EXPECT_EQ((std::array { plain.nFirstRow, plain.nFirstCol, plain.nLastRow, plain.nLastCol }), (std::array { 1, 1, 3, 2 }));
-    EXPECT_EQ(plain.ssRowFields, QStringList { QStringLiteral("k") });
-    EXPECT_EQ(plain.ssValueFields, QStringList { QStringLiteral("v") });
-    EXPECT_EQ(m_Shell.PivotTableCalls[1].nFirstRow, 2);
-    EXPECT_EQ(m_Shell.PivotTableCalls[1].nLastRow, 4);
-    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 2u);
-    // The pivot titles columns by display label and leaves auto fit alone.
+    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 2u) << LastMessage().toStdString();
+    for (const QString &sFile : m_Shell.DesktopOpenedFiles) {
+        const velqtest::TXlsxReadBack book(sFile);
+        ASSERT_TRUE(book.bOk);
+        EXPECT_TRUE(book.sheetNames.contains(QStringLiteral("クロス集計"))) << book.sheetNames.join(u',').toStdString();
+    }
+    // The pivot titles columns by display label.
     EXPECT_EQ(window.ExcelComponent().TitleType(), ctDisplayLabel);
-    EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[1]).cells.value(QStringLiteral("A1")).sValue,
-        QStringLiteral("lite"));
     EXPECT_EQ(WorkFiles(), (QStringList { "Book1.xlsx", "Book2.xlsx" }));
 }
 
@@ -201,57 +203,18 @@ TEST_F(ResultExcel, AutomaticOutputPutsTheRunsQueriesIntoOneWorkbook)
     EXPECT_EQ(WorkFiles(), (QStringList { "Book1.xlsx", "Book2.xlsx" }));
 }
 
-TEST_F(ResultExcel, DesignerReplacesTheStatementAtTheCaretKeepingItsComments)
+TEST_F(ResultExcel, DesignerButtonRunsTheDesignerCommand)
 {
     TKqExConnection &connection = OpenSqlite();
     TfrmSqlQuery &window = Shown(connection);
-    QWidget designer;
-    m_Shell.pQueryDesigner = &designer;
-    const QString sText = QStringLiteral("select 1;\n-- second\nselect 2");
-    const auto designAt = [&](int nCaret, std::optional<QString> Answer) {
-        window.SetSql(sText);
-        window.memoSql->setFocus();
-        window.memoSql->SetSelection(nCaret, 0);
-        m_Shell.QueryDesignerAnswers.push_back(Answer);
-        QTest::keyClick(window.memoSql, Qt::Key_D, Qt::ControlModifier);
+    window.SetSql(QStringLiteral("select 1"));
+    m_Shell.QueryBuilderWindows.DesignQuery = [](QWidget *, QWidget *, TKqExConnection &, const QString &, QString &sSql) {
+        sSql = QStringLiteral("select 2");
+        return true;
     };
-    // Cancel, and the same SQL, leave the text.
-    designAt(int(sText.size()), std::nullopt);
-    EXPECT_EQ(window.Sql(), sText);
-    designAt(int(sText.size()), QStringLiteral("\n-- second\nselect 2"));
-    EXPECT_EQ(window.Sql(), sText);
-    designAt(int(sText.size()), QStringLiteral("select 3"));
-    EXPECT_EQ(window.Sql(), QStringLiteral("select 1;\r\n\r\n-- second\nselect 3"));
-    EXPECT_EQ(window.memoSql->SelStart(), int(QStringLiteral("select 1;\r\n\r\n-- second\n").size()));
-    ASSERT_EQ(m_Shell.QueryDesignerCalls.size(), 3u);
-    EXPECT_EQ(m_Shell.QueryDesignerCalls[0].sSql, QStringLiteral("\n-- second\nselect 2"));
-    EXPECT_EQ(m_Shell.QueryDesignerCalls[0].pDesigner, &designer);
-    EXPECT_EQ(m_Shell.QueryDesignerCalls[0].pConnection, &connection);
-    EXPECT_TRUE(m_Shell.QueryDesignerCalls[0].bCodeListup);
-    EXPECT_EQ(m_Shell.QueryDesignerCalls[0].pPopupParent, &window);
-    // One host per database.
-    EXPECT_EQ(m_Shell.nQueryDesignersCreated, 1);
-
-    // A selection is designed as it stands, from the button too.
-    window.SetSql(sText);
-    window.memoSql->SetSelection(0, 8);
-    m_Shell.QueryDesignerAnswers.push_back(QStringLiteral("select 9"));
     window.btDesigner->click();
-    EXPECT_EQ(window.Sql(), QStringLiteral("select 9;\n-- second\nselect 2"));
-    // The editor pop-up's item runs the same command.
-    m_Shell.QueryDesignerAnswers.push_back(std::nullopt);
-    Item(window, "popmenuEditorDesigner")->trigger();
-    ASSERT_EQ(m_Shell.QueryDesignerCalls.size(), 5u);
-
-    // No database: the warning, and the box takes the focus.
-    window.cmbDatabase->setCurrentIndex(0);
-    window.cmbDatabase->setEditText(QString());
-    window.menuSqlDesigner->trigger();
-    ASSERT_FALSE(m_Shell.MessageBoxCalls.empty());
-    EXPECT_EQ(m_Shell.MessageBoxCalls.back().sText, QStringLiteral("データベースが指定されていません。"));
-    EXPECT_EQ(m_Shell.MessageBoxCalls.back().nFlags, 48);
-    EXPECT_EQ(QApplication::focusWidget(), window.cmbDatabase);
-    EXPECT_EQ(m_Shell.QueryDesignerCalls.size(), 5u);
+    EXPECT_EQ(m_Shell.DesignQueryCalls, QStringList { QStringLiteral("lite") });
+    EXPECT_EQ(window.Sql(), QStringLiteral("select 2"));
 }
 
 TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
@@ -289,14 +252,16 @@ TEST_F(ResultExcel, PostgreSqlShownAllAndAutomaticOutputReadBack)
     EXPECT_EQ(second.cells.value(QStringLiteral("A2")).sValue, QStringLiteral("select 'x' as s"));
     EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[2]).sheetNames.size(), 1);
 
-    // The cross-tab over the titled set: its rows start below the title.
-    m_Shell.nPivotAnswer = 1;
+    // The cross-tab over the titled set.
+    m_Shell.TransferDialogs.PivotTableCondition
+        = [](QWidget *, TDataSet &, QStringList &, QStringList &ssRows, QStringList &ssValues) {
+              ssRows = QStringList { QStringLiteral("t") };
+              ssValues = QStringList { QStringLiteral("n:SUM") };
+              return 1;
+          };
     window.btCrossTable->click();
-    ASSERT_EQ(m_Shell.PivotTableCalls.size(), 1u);
-    const auto &pivot = m_Shell.PivotTableCalls[0];
-    EXPECT_EQ((std::array { pivot.nFirstRow, pivot.nFirstCol, pivot.nLastRow, pivot.nLastCol }), (std::array { 2, 1, 5, 2 }));
-    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 4u);
-    EXPECT_EQ(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[3]).cells.value(QStringLiteral("A3")).sValue, QStringLiteral("1"));
+    ASSERT_EQ(m_Shell.DesktopOpenedFiles.size(), 4u) << LastMessage().toStdString();
+    EXPECT_TRUE(velqtest::TXlsxReadBack(m_Shell.DesktopOpenedFiles[3]).sheetNames.contains(QStringLiteral("クロス集計")));
 
     window.menuAutoOutputExcelMulti->trigger();
     Run(window, QStringLiteral("select 1 as a;\r\nselect 2 as b;"));

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTabBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -286,6 +287,20 @@ TEST_F(SqlQueryGridEvents, EnterAndDoubleClicksToggleCellEditingAndBinaryCellsOp
     // A double click on a title belongs to the title.
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.Col(), 0).center());
     EXPECT_FALSE(Editing(window));
+}
+
+TEST_F(SqlQueryGridEvents, ARealDoubleClickOnATitleWritesItsLabelIntoTheEditor)
+{
+    TfrmSqlQuery &window = Shown();
+    TKVDBGrid &grid = *window.gridData;
+    window.memoSql->setText(QString());
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    // Through the window system, which delivers the second press as the
+    // double click alone.
+    QWidget *pTop = grid.window();
+    const QPoint pos = grid.viewport()->mapTo(pTop, grid.CellRect(grid.IndicatorOffset() + 1, 0).center());
+    QTest::mouseDClick(pTop->windowHandle(), Qt::LeftButton, {}, pos);
+    EXPECT_EQ(window.memoSql->text(), QStringLiteral("v"));
 }
 
 TEST_F(SqlQueryGridEvents, TheTopLeftCellSelectsEveryRowAndATitleDoesNot)

@@ -148,6 +148,9 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
                                     "popmenuTableImportCsv", "popmenuDBBatchImport", "popmenuDBTableSpecification",
                                     "popmenuDBTableSpecificationCSV", "popmenuDBCreateQuery", "popmenuDBAi" }
         + ssTail;
+    QStringList ssDesignedTable = ssTable;
+    ssDesignedTable.insert(ssTable.indexOf(QStringLiteral("popmenuDBOpenSource")) + 1,
+        QStringLiteral("popmenuTableDesigin off"));
     const std::vector<std::pair<TDBTreeNode *, QStringList>> cases {
         { pDbNode,
             QStringList { "popmenuDBOpen", "popmenuDBClose", "popmenuDBCopy", "popmenuDBOpenSource",
@@ -160,8 +163,9 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBChangeCurrentSchema", "popmenuDBCopy",
                 "popmenuDBOpenSource", "popmenuDBCompareSchema", "popmenuDBAi", "popmenuDBReloadSchema" }
                 + ssTail },
-        { Object("テーブル", "employee"), ssTable },
-        // SQLite is no designer product: the view differs in nothing here.
+        // SQLite is no designer product: the table's designer item is off,
+        // and a view has none.
+        { Object("テーブル", "employee"), ssDesignedTable },
         { Object("ビュー", "employee_list"), ssTable },
         { Child(pDbNode, QStringLiteral("ER図")),
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBCopy", "popmenuDBOpenSource", "popmenuDBAi",

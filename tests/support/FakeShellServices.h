@@ -122,6 +122,29 @@ public:
     // The files handed to the desktop to open.
     std::vector<QString> DesktopOpenedFiles;
     void OpenWithDesktop(const QString &sFileName) override { DesktopOpenedFiles.push_back(sFileName); }
+    // The test-data, cross-tab and run-to-files dialogs, as the program's
+    // entry registers them; none registered: the headless answers.
+    TTransferDialogs TransferDialogs;
+    void RegisterTransferDialogs(TTransferDialogs Dialogs) override { TransferDialogs = std::move(Dialogs); }
+    int ShowCreateTestData(
+        QWidget *pOwner, TKqExConnection &Connection, const QString &sFullTableName, TDataSet &DataSet) override
+    {
+        return TransferDialogs.CreateTestData
+            ? TransferDialogs.CreateTestData(pOwner, Connection, sFullTableName, DataSet)
+            : IMainWindowService::ShowCreateTestData(pOwner, Connection, sFullTableName, DataSet);
+    }
+    int ShowPivotTableCondition(QWidget *pOwner, TDataSet &DataSet, QStringList &ssColumnFields,
+        QStringList &ssRowFields, QStringList &ssValueFields) override
+    {
+        return TransferDialogs.PivotTableCondition
+            ? TransferDialogs.PivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields)
+            : IMainWindowService::ShowPivotTableCondition(pOwner, DataSet, ssColumnFields, ssRowFields, ssValueFields);
+    }
+    std::shared_ptr<TRunQueryToCsv> ShowRunQueryToCsv(QWidget *pOwner) override
+    {
+        return TransferDialogs.RunQueryToCsv ? TransferDialogs.RunQueryToCsv(pOwner)
+                                             : IMainWindowService::ShowRunQueryToCsv(pOwner);
+    }
     // The table-specification dialogs, each call as "schema|filter|table",
     // the CSV set's prefixed "CSV ".
     std::vector<QString> TableSpecificationCalls;
@@ -248,6 +271,30 @@ public:
         return DbToolsDialogs.InputTableAlias ? DbToolsDialogs.InputTableAlias(pParent, sContents, sAlias)
                                               : IMainWindowService::InputTableAlias(pParent, sContents, sAlias);
     }
+    // The query builder's real windows, once a test registers them: the
+    // database name of each design call and the count of clears are
+    // recorded first.
+    TQueryBuilderWindows QueryBuilderWindows;
+    void RegisterQueryBuilderWindows(TQueryBuilderWindows Windows) override
+    {
+        QueryBuilderWindows = std::move(Windows);
+    }
+    QStringList DesignQueryCalls;
+    bool DesignQuery(QWidget *pOwner, QWidget *pEditor, TKqExConnection &Connection, const QString &sDatabaseName,
+        QString &sSql) override
+    {
+        DesignQueryCalls << sDatabaseName;
+        return QueryBuilderWindows.DesignQuery
+            ? QueryBuilderWindows.DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql)
+            : IMainWindowService::DesignQuery(pOwner, pEditor, Connection, sDatabaseName, sSql);
+    }
+    int nClearQueryBuilderCount = 0;
+    void ClearQueryBuilder() override
+    {
+        ++nClearQueryBuilderCount;
+        if (QueryBuilderWindows.ClearQueryBuilder)
+            QueryBuilderWindows.ClearQueryBuilder();
+    }
     // The table editor's real value dialogs, once a test registers them.
     TTableValueDialogs TableValueDialogs;
     void RegisterTableValueDialogs(TTableValueDialogs Dialogs) override { TableValueDialogs = std::move(Dialogs); }
@@ -368,67 +415,6 @@ public:
     TKqExConnection *SelectedDatabaseConnection() const override { return pSelectedConnection; }
     std::optional<QString> SelectedItemName() const override { return SelectedItem; }
     void ReloadDB() override { ++nReloadDBCount; }
-
-    // The cross-tab dialog answers nPivotAnswer, with the fields below on
-    // OK; the cross-tab sheets asked for are recorded.
-    int nPivotAnswer = 2;
-    QStringList PivotColumnFields, PivotRowFields, PivotValueFields;
-    int nPivotDialogCalls = 0;
-    int ShowPivotTableCondition(QWidget *, TDataSet &, QStringList &ssColumnFields, QStringList &ssRowFields,
-        QStringList &ssValueFields) override
-    {
-        ++nPivotDialogCalls;
-        if (nPivotAnswer == 1) {
-            ssColumnFields = PivotColumnFields;
-            ssRowFields = PivotRowFields;
-            ssValueFields = PivotValueFields;
-        }
-        return nPivotAnswer;
-    }
-    struct TPivotTableCall
-    {
-        int nFirstRow, nFirstCol, nLastRow, nLastCol;
-        QStringList ssColumnFields, ssRowFields, ssValueFields;
-    };
-    std::vector<TPivotTableCall> PivotTableCalls;
-    void CreateExcelPivotTable(TXlsxWorkbook &, int nFirstRow, int nFirstCol, int nLastRow, int nLastCol,
-        const QStringList &ssColumnFields, const QStringList &ssRowFields, const QStringList &ssValueFields) override
-    {
-        PivotTableCalls.push_back({ nFirstRow, nFirstCol, nLastRow, nLastCol, ssColumnFields, ssRowFields, ssValueFields });
-    }
-    // The query designer: the host the test made (none by default) and
-    // each showing; an answer queued (none: Cancel) becomes the designed SQL.
-    QWidget *pQueryDesigner = nullptr;
-    int nQueryDesignersCreated = 0;
-    struct TQueryDesignerCall
-    {
-        QWidget *pDesigner;
-        TKqExConnection *pConnection;
-        QString sSql;
-        bool bCodeListup;
-        QWidget *pPopupParent;
-    };
-    std::vector<TQueryDesignerCall> QueryDesignerCalls;
-    std::deque<std::optional<QString>> QueryDesignerAnswers;
-    QWidget *CreateQueryDesigner() override
-    {
-        ++nQueryDesignersCreated;
-        return pQueryDesigner;
-    }
-    int ShowQueryDesigner(QWidget *pDesigner, TKqExConnection &Connection, const QString &sSql,
-        const TQueryDesignerCodeListup &CodeListup, QWidget *pPopupParent, QString &sDesignedSql) override
-    {
-        QueryDesignerCalls.push_back({ pDesigner, &Connection, sSql, static_cast<bool>(CodeListup), pPopupParent });
-        std::optional<QString> answer;
-        if (!QueryDesignerAnswers.empty()) {
-            answer = QueryDesignerAnswers.front();
-            QueryDesignerAnswers.pop_front();
-        }
-        if (!answer)
-            return 2;
-        sDesignedSql = *answer;
-        return 1;
-    }
 
     // Form appearance.
     std::vector<QWidget *> ApplyFormCalls;

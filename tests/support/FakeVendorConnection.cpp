@@ -177,8 +177,16 @@ TCannedResult &TCannedResult::Row(const QVariantList &Values)
     return *this;
 }
 
+TCannedResult &TCannedResult::MadeBy(std::function<std::unique_ptr<TDataSet>()> Make)
+{
+    m_Make = std::move(Make);
+    return *this;
+}
+
 std::unique_ptr<TDataSet> TCannedResult::Open() const
 {
+    if (m_Make)
+        return m_Make();
     auto dataSet = std::make_unique<TMemDataSet>();
     for (const TColumn &column : m_lstColumns)
         dataSet->AddFieldDef(column.sName, column.Type, column.nSize, column.bRequired);

@@ -50,6 +50,9 @@ public:
     TCannedResult &Column(const QString &sName, TFieldType Type = ftString, int nSize = 0, bool bRequired = false);
     // One value per column, in column order; a null QVariant is NULL.
     TCannedResult &Row(const QVariantList &Values);
+    // The result made by Make instead of the columns and rows (a large or
+    // provider-read data set); called on the thread that runs the query.
+    TCannedResult &MadeBy(std::function<std::unique_ptr<TDataSet>()> Make);
     // A new open data set on the first row.
     std::unique_ptr<TDataSet> Open() const;
 
@@ -63,6 +66,7 @@ private:
     };
     std::vector<TColumn> m_lstColumns;
     std::vector<QVariantList> m_lstRows;
+    std::function<std::unique_ptr<TDataSet>()> m_Make;
 };
 
 // The fake server. Statements are matched against rules by text: the newest

@@ -22,3 +22,14 @@ inline void SavePopupShot(QMenu &Menu, QWidget &Window, const QString &sFileName
         pSubMenu->hide();
     Menu.hide();
 }
+
+// With VELQ_SHOT_DIR set: the window (a dialog up, for instance) drawn as it
+// stands, saved as that file.
+inline void SaveWidgetShot(QWidget &Window, const QString &sFileName)
+{
+    if (qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+        return;
+    Window.show();
+    QTest::qWait(200);
+    Window.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + u'/' + sFileName);
+}

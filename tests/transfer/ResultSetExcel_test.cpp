@@ -49,20 +49,13 @@ TEST(ResultSetExcel, SheetTitleIsTheTabOrTheFileNameCutAt32)
     EXPECT_EQ(SheetTitle(s32, QString()), QString(28, u'b') + QStringLiteral("..."));
 }
 
-TEST(ResultSetExcel, EvenRowColoursByBackgroundAndPivotRanges)
+TEST(ResultSetExcel, EvenRowColoursByBackground)
 {
     const std::pair<TBackgroundColorIndex, TColor> colours[] = { { bciNone, clNone }, { bciBlue, TColor(0xFFE6D9) },
         { bciGreen, TColor(0xE6FFE6) }, { bciOrange, TColor(0xE6F2FF) }, { bciPink, TColor(0xE6E6FF) },
         { bciPurple, TColor(0xFFE6FF) }, { bciYellow, TColor(0xE6FFFF) }, { bciGray, TColor(0xE6E6E6) } };
     for (const auto &[index, colour] : colours)
         EXPECT_EQ(EvenRowColor(index), colour) << int(index);
-
-    const TPivotRange titled = PivotRange(true, 10, 3);
-    EXPECT_EQ((std::array { titled.nFirstRow, titled.nFirstCol, titled.nLastRow, titled.nLastCol }),
-        (std::array { 2, 1, 12, 3 }));
-    const TPivotRange plain = PivotRange(false, 10, 3);
-    EXPECT_EQ((std::array { plain.nFirstRow, plain.nFirstCol, plain.nLastRow, plain.nLastCol }),
-        (std::array { 1, 1, 11, 3 }));
 }
 
 TEST(ResultSetExcel, EachCommandAppliesItsOwnSettings)

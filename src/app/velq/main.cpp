@@ -22,6 +22,7 @@
 #include "table/ui/TableDialogs.h"
 #include "tablespec/ui/TableSpecificationDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
+#include "transfer/ui/TransferDialogs.h"
 #include "ui/components/ControlRoutines.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
         RegisterTableWindows(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
         RegisterImportDialogs(*frmSqlEx);
+        RegisterTransferDialogs(*frmSqlEx);
         RegisterTableSpecificationDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);

@@ -11,6 +11,7 @@
 #include "ui/components/CudColors.h"
 #include "ui/components/GDIPlusHelper.h"
 #include "ui/components/HintWindow.h"
+#include "ui/components/IndexTypeCombo.h"
 #include "ui/components/InplaceEdit.h"
 
 #include <QAbstractItemView>
@@ -26,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,49 +58,6 @@ void SetupGrid(TEREntityGrid *pGrid, const QStringList &ssTitles, const QList<in
     for (int nCol = 0; nCol < widths.size(); ++nCol)
         pGrid->SetColWidths(nCol, widths[nCol]);
 }
-
-const QStringList kIndexTypeNames { QString(), QStringLiteral("ユニークインデックス"), QStringLiteral("ユニーク制約") };
-
-// The index type list holds the numbers the cell keeps and shows their names,
-// 2 pixels inside each item.
-class TIndexTypeDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *pPainter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
-    {
-        QStyleOptionViewItem Item = Option;
-        initStyleOption(&Item, Index);
-        Item.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &Item, pPainter);
-        pPainter->setPen(Item.palette.color(
-            Item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        pPainter->drawText(Option.rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignVCenter,
-            kIndexTypeNames.value(Index.row()));
-    }
-};
-
-class TIndexTypeCombo : public QComboBox
-{
-public:
-    explicit TIndexTypeCombo(QWidget *pParent)
-        : QComboBox(pParent)
-    {
-        addItems({ QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") });
-        setItemDelegate(new TIndexTypeDelegate(this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter Painter(this);
-        QStyleOptionComboBox Option;
-        initStyleOption(&Option);
-        Option.currentText = kIndexTypeNames.value(currentIndex());
-        style()->drawComplexControl(QStyle::CC_ComboBox, &Option, &Painter, this);
-        style()->drawControl(QStyle::CE_ComboBoxLabel, &Option, &Painter, this);
-    }
-};
 
 // A colour of the page's colour boxes; the none and default entries stand
 // for the given fallback.

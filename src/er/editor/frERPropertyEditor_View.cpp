@@ -3,7 +3,7 @@
 #include "core/HandlerGuard.h"
 #include "core/ShellServices.h"
 #include "er/editor/ERPropertyPage.h"
-#include "er/editor/ERQueryDesigner.h"
+#include "dbtools/frmActiveQueryBuilder.h"
 #include "er/editor/SQLCodeAssistER.h"
 #include "er/editor/frmER.h"
 #include "er/editor/frmERPropertyEditor_View_ExampleComment.h"
@@ -192,7 +192,7 @@ void TfrERPropertyEditor_View::btDesignerClick()
     TERDocument *Document = m_ERView ? m_ERView->Document() : nullptr;
     if (!Document)
         return;
-    if (const std::optional<QString> sQuery = ERDesignQuery(m_frmER, *Document, memoQuery->text()))
+    if (const std::optional<QString> sQuery = DesignERQuery(*Document, memoQuery->text()))
         memoQuery->setText(*sQuery);
     m_bModified = true;
 }

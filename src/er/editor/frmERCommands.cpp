@@ -7,7 +7,7 @@
 #include "core/HandlerGuard.h"
 #include "db/connection/KqExConnection.h"
 #include "er/editor/ERObjectCommands.h"
-#include "er/editor/ERQueryDesigner.h"
+#include "dbtools/frmActiveQueryBuilder.h"
 #include "er/editor/frERPropertyEditor_Line.h"
 #include "er/editor/frERPropertyEditor_Shape.h"
 #include "er/editor/frERPropertyEditor_Subtype.h"
@@ -163,7 +163,7 @@ public:
     }
     std::optional<QString> DesignQuery(const QString &sQuery) override
     {
-        return ERDesignQuery(&m_Window, m_Window.Document(), sQuery);
+        return DesignERQuery(m_Window.Document(), sQuery);
     }
 
     QString ClipboardText() const override { return QApplication::clipboard()->text(); }

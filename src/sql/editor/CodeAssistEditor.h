@@ -227,6 +227,7 @@ public:
     bool WantTabs() const { return m_bWantTabs; }
     void SetWantTabs(bool b) { m_bWantTabs = b; }
 
+    const TCodeListupEvent &OnCodeListup() const { return m_CodeListup; }
     void SetOnCodeListup(TCodeListupEvent fn) { m_CodeListup = std::move(fn); }
     void SetOnCaretPosChanged(TCaretPosChangedEvent fn) { m_CaretPosChanged = std::move(fn); }
     void SetOnUserKeyMacroCommand(TUserKeyMacroCommandEvent fn) { m_OnUserKeyMacroCommand = std::move(fn); }

@@ -25,7 +25,11 @@
 #include "shell/frmSqlEx.h"
 #include "sql/KqExParameters.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "table/ParsedExpression.h"
+#include "table/Runtime.h"
+#include "table/SoftDeleteCondition.h"
 #include "table/TableCondition.h"
+#include "table/TableGridRules.h"
 #include "table/TableWindowSettings.h"
 #include "table/ui/TableDialogs.h"
 #include "table/ui/frmTableCondition.h"
@@ -101,6 +105,8 @@ void TfrmSqlTable::FormCreate()
     setObjectName(QStringLiteral("frmSqlTable"));
     setWindowTitle(QStringLiteral("テーブル"));
     m_TableCondition = std::make_unique<TTableCondition>();
+    m_FilterRuntime = std::make_unique<TDBRuntime>(&DefaultRuntime(), nullptr);
+    m_SoftDeleteDisabler = std::make_unique<TSoftDeleteVerdict>();
     m_SortKeys = std::make_unique<TSortKeys>();
     m_TargetSource = std::make_unique<TDataSource>();
     DBFriendOfExcel = std::make_unique<TDBFriendOfExcel>();
@@ -128,6 +134,7 @@ void TfrmSqlTable::FormCreate()
     CreateTableMenu();
     CreateTableToolButtons();
     CreateInfoTabs();
+    CreateGridCommands();
 
     const TKqOption &option = GlobalOption();
     IMainWindowService &main = ShellServices().MainWindow();
@@ -153,7 +160,6 @@ void TfrmSqlTable::FormCreate()
         if (pField)
             OnFieldGetText(*pField, sText, Mode);
     };
-    gridData->OnColEnter = [this](TKVDBGridCore *) { gridDataColEnter(); };
     m_bCachedUpdates = option.RSCachedUpdates;
     m_bNumericScale = option.SqlNumericScale;
     SetupGridZoom(gridData);
@@ -295,16 +301,7 @@ void TfrmSqlTable::CreateSheets()
     QWidget *pData = m_Sheets[shData];
     CreateToolbar(pData);
     pData->layout()->addWidget(pnlToolbar);
-    pnlFilter = new QWidget(pData);
-    pnlFilter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *pFilterLayout = new QVBoxLayout(pnlFilter);
-    pFilterLayout->setContentsMargins(0, 0, 0, 0);
-    memoFilter = new TCodeAssistEditor(pnlFilter);
-    memoFilter->setObjectName(QStringLiteral("memoFilter"));
-    memoFilter->setMaximumHeight(60);
-    pFilterLayout->addWidget(memoFilter);
-    pnlFilter->hide();
-    pData->layout()->addWidget(pnlFilter);
+    CreateFilterControls();
     gridData = new TKVDBGrid(pData);
     gridData->setObjectName(QStringLiteral("gridData"));
     gridData->SetDataSource(dsTarget);
@@ -482,6 +479,8 @@ void TfrmSqlTable::ShowEx(TKqExConnection *connTarget, const QString &sFullTable
         show();
     if (auto *pSub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         pSub->showMaximized();
+    if (option.TableSoftDeleteDefault && !ReadSoftDeleteCondition(m_Connection->DatabaseName()).trimmed().isEmpty())
+        menuTableSoftDeleteDisabler->trigger();
 }
 
 void TfrmSqlTable::ReadSortKeys(const TTableWindowSettings &Settings)

@@ -15,6 +15,7 @@
 
 class QAction;
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,11 +26,18 @@ class QToolButton;
 class QWidget;
 class IMainWindowService;
 class TCodeAssistEditor;
+class TCodeListupList;
+class TColumn;
 class TColumnList;
 class TCommentDictionary;
 class TDataSet;
 class TDataSource;
+class TDBRuntime;
+class TEncoding;
 class TField;
+class TFindDialog;
+class TParsedExpression;
+class TSoftDeleteVerdict;
 class TKVDBGrid;
 class TKqExParameters;
 class TSortKeys;
@@ -61,9 +69,9 @@ class TfrmDataSetFieldVisible;
 // cancelled by the two buttons. The Edit menu's commands are in
 // frmSqlTableEditMenu.cpp, the information tabs in frmSqlTableInfo.cpp.
 //
-// Hooks that later work fills (their bodies are empty here, the calls are
-// in place): the client-side filter (DataSetFilterRecord) and the grid's
-// column-enter handler (gridDataColEnter).
+// The client-side filter and the soft-delete greying are in
+// frmSqlTableFilter.cpp, the grid's pop-up, events and find in
+// frmSqlTableGrid.cpp.
 class TfrmSqlTable : public TfrmKqMdiClientBase
 {
     Q_OBJECT
@@ -208,6 +216,55 @@ public:
     // Tests answer the visible-columns dialog here instead of showing it.
     std::function<void(TfrmDataSetFieldVisible &)> OnShowFieldVisible;
 
+    // ---- Client-side filter and soft delete (frmSqlTableFilter.cpp)
+    // Shows or hides the filter panel and switches the data set's filtering
+    // to match; raises without an open result set.
+    void ckUseFilterClick();
+    // Parses and applies the filter text; an error selects its place in the
+    // editor, leaves no filter expression and is raised.
+    void btFilterApplyClick();
+    void memoFilterKeyPress(QChar &Key);
+    void memoFilterCodeListup(TCodeListupList &CodeList, const QString &sPrefix);
+    // The selected cell's condition as the filter (bAdd: joined by " and ").
+    void popmenuDBGridFilterClick(bool bAdd);
+    // Toggles the greying of soft-deleted rows (the check box runs it too).
+    void menuTableSoftDeleteDisablerClick();
+    // The condition dialog; OK stores the condition for the database.
+    void menuTableSoftDeleteConditionClick();
+    bool SoftDeleteGreying() const;
+    const TParsedExpression *FilterExpression() const { return m_FilterExpression.get(); }
+    TDBRuntime &FilterRuntime() const { return *m_FilterRuntime; }
+
+    // ---- Grid commands (frmSqlTableGrid.cpp)
+    void popmenuDBGridPopup();
+    void popmenuDBGridAdjustWidthClick();
+    void popmenuDBGridInputDateClick();
+    void popmenuDBGridInputDateTimeClick();
+    void popmenuDBGridInputSpecialDateClick(double dValue);
+    void popmenuDBGridCopyColumnNameClick();
+    void ChangeOrientationClick();
+    void popmenuNumericScaleClick();
+    void popmenuColorFieldsClick();
+    void menuColorChoiceClick();
+    void menuColorChoiceCancelClick();
+    void popmenuDBGridFocusMarkerClick();
+    // Sets the grid's binary display and copies it to the filter runtime.
+    void BinaryExpressionModeClick(TBinaryExpressionMode Mode, const TEncoding *pEncoding);
+    void popmenuDBMapClick();
+    void txMarkerChange();
+    // A second title click within the double-click time sorts by the column.
+    void gridDataTitleClick(TColumn *pColumn);
+    void gridDataDblClick(int X, int Y);
+    void gridDataCellClick(TColumn *pColumn);
+    void gridDataEditButtonClick();
+    // True when the key was the window's.
+    bool gridDataKeyDown(int nKey, Qt::KeyboardModifiers Shift);
+    void gridDataDrawColumnCell(const QRect &Rect, TColumn *pColumn);
+    void menuEditFindClick();
+    void menuEditFindNextClick(bool bDown);
+    void FindDialogFind();
+    const QString &ColorChoiceFields() const { return m_sColorChiceFields; }
+
     // ---- Information tabs (frmSqlTableInfo.cpp)
     void ReloadFieldInfo();
     void ReloadIndexInfo();
@@ -275,6 +332,24 @@ public:
     QToolButton *SpeedButton1 = nullptr;
     QWidget *pnlFilter = nullptr;
     TCodeAssistEditor *memoFilter = nullptr;
+    QPushButton *btFilterApply = nullptr;
+    QToolButton *btSoftDeleteCondition = nullptr;
+    QAction *menuTableSoftDeleteDisabler = nullptr;
+    QAction *menuTableSoftDeleteCondition = nullptr;
+    QAction *menuColorChoice = nullptr;
+    QAction *menuColorChoiceCancel = nullptr;
+    QAction *menuTableChangeOrientation = nullptr;
+    QAction *menuEditFind = nullptr;
+    QAction *menuEditFindNext = nullptr;
+    QAction *menuEditFindPriv = nullptr;
+    QAction *popmenuDBGridInputZeroDate = nullptr;
+    QAction *popmenuDBGridInputInfinity = nullptr;
+    QAction *popmenuDBGridInputNegativeInfinity = nullptr;
+    QAction *popmenuNumericScale = nullptr;
+    QAction *popmenuDBGridFocusMarker = nullptr;
+    QMenu *popmenuDBGridBlob = nullptr;
+    TFindDialog *FindDialog = nullptr;
+    QWidget *pnlSearch = nullptr;
     TKVDBGrid *gridData = nullptr;
     TDataSource *dsTarget = nullptr;
     TStringGrid *gridField = nullptr;
@@ -435,9 +510,16 @@ private:
     void gridInfoMouseMove(TStringGrid &Grid, const QPoint &Pos);
     void DrawInfoCell(TStringGrid &Grid, int nCol, int nRow, const QRect &Rect, bool bSelected);
 
-    // ---- Hooks filled by later work: empty here.
-    bool DataSetFilterRecord(const TDataSet &) const { return true; }
-    void gridDataColEnter() { }
+    // ---- Filter and grid commands
+    void CreateFilterControls();
+    void CreateGridCommands();
+    bool DataSetFilterRecord(const TDataSet &DataSet) const;
+    // The filter of a new result set: the runtime reads it from now on.
+    void FilterNewDataSet(TDataSet &DataSet);
+    void gridDataColEnter();
+    // Searches the string grid of an information tab.
+    bool FindInGrid(TStringGrid &Grid, const QString &sText, bool bDown, bool bFirst);
+    bool FindInData(const QString &sText, bool bDown, bool bFirst);
 
     TKqExConnection *m_Connection = nullptr;
     QString m_sFullTableName;
@@ -468,8 +550,11 @@ private:
     QString m_sPostgreSQL_SavePointName;
     // Holds the connection from the savepoint to the end of the row's write.
     TKqRowWriteFrame m_RowWriteFrame;
-    int m_SoftDeleteDisablerCache_RecNo = -1;
-    bool m_SoftDeleteDisablerCache_Disable = false;
+    std::unique_ptr<TParsedExpression> m_FilterExpression;
+    std::unique_ptr<TDBRuntime> m_FilterRuntime;
+    std::unique_ptr<TSoftDeleteVerdict> m_SoftDeleteDisabler;
+    QString m_sColorChiceFields;
+    qint64 m_nGridDataTitleClick = 0;
     // Set while the window itself is closing: a result set closing then
     // closes nothing more.
     bool m_bDestroying = false;

@@ -20,6 +20,7 @@
 #include "settings/KqOption.h"
 #include "shell/frmSqlEx.h"
 #include "table/PostValuePreparation.h"
+#include "table/TableGridRules.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/KVDBGrid.h"
 
@@ -212,8 +213,7 @@ void TfrmSqlTable::DataSetBeforePost(TDataSet &DataSet)
     // The money scale needs no setting here: the driver reads it from the
     // connection it writes through, so two windows never share one.
     ConfirmProductionDatabase();
-    m_SoftDeleteDisablerCache_RecNo = -1;
-    m_SoftDeleteDisablerCache_Disable = false;
+    m_SoftDeleteDisabler->ResetCache();
     if (!m_bCachedUpdates)
         AutoTransaction();
     SetSavePoint();

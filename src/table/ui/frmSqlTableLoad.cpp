@@ -25,6 +25,7 @@
 #include "shell/CatalogWait.h"
 #include "sql/KqExParameters.h"
 #include "table/TableCondition.h"
+#include "table/TableGridRules.h"
 #include "table/TableQuery.h"
 #include "table/ui/TableDialogs.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -184,6 +185,9 @@ void TfrmSqlTable::OnTableSqlTerminate(TKqExConnection &, std::int32_t, const QS
                 m_PreviousWidths.insert(pColumn->FieldName(), pColumn->Width());
         }
     dsTarget->SetDataSet(DataSet.get());
+    m_SoftDeleteDisabler->ResetCache();
+    if (DataSet)
+        FilterNewDataSet(*DataSet);
     ckUseFilter->setEnabled(true);
     pageMain->setEnabled(true);
 
@@ -474,4 +478,11 @@ void TfrmSqlTable::OnFieldGetText(TField &Field, QString &sText, TViewTextEventM
     const TViewTextEventMode View = Mode == vtemAll ? vtemAll : m_ViewTextEventMode;
     sText = FieldValueToText(Field, View, gridData->BinaryExpressionMode(), gridData->BinaryEncoding(),
         gridData->NumericScale(), gridData->UsingZeroDate(), gridData->BooleanStyle());
+    if (sText.isEmpty() || !m_ColumnList || !m_Connection || !IsFamily(*m_Connection, dvfMySQL))
+        return;
+    const qsizetype nColumn = m_ColumnList->ColumnList().IndexOf(Field.FieldName());
+    if (nColumn < 0)
+        return;
+    if (const int nWidth = ZeroFillWidth(m_ColumnList->GetColumnInfo(nColumn)->DataType()))
+        sText = ZeroFillText(sText, nWidth);
 }

@@ -26,6 +26,7 @@
 #include "editor/frmTableCreateInsert.h"
 #include "settings/KqOption.h"
 #include "shell/frmSqlEx.h"
+#include "sql/editor/CodeAssistEditor.h"
 #include "table/TableExportNames.h"
 #include "table/ui/frmFieldChoice_Color.h"
 #include "transfer/CsvIo.h"
@@ -48,6 +49,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -212,6 +215,17 @@ void TfrmSqlTable::CreateTableToolButtons()
 
 bool TfrmSqlTable::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
+    if (pWatched == memoFilter && pEvent->type() == QEvent::KeyPress) {
+        const auto *pKey = static_cast<QKeyEvent *>(pEvent);
+        const bool bEnter = pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter;
+        if (bEnter && (pKey->modifiers() & Qt::ControlModifier)) {
+            if (btFilterApply->isEnabled())
+                btFilterApply->click();
+            return true;
+        }
+    }
+    if (pWatched == gridData && pEvent->type() == QEvent::KeyRelease)
+        GuardHandler([this] { UpdateDataSetRecordCount(); });
     if (pWatched == btOutputExcel && pEvent->type() == QEvent::Enter)
         Status(btOutputExcel->toolTip());
     else if (pWatched == btOutputExcel && pEvent->type() == QEvent::Leave)

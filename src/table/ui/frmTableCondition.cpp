@@ -14,6 +14,7 @@
 #include "sql/CodeListupList.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "table/TableCondition.h"
+#include "table/TableGridRules.h"
 #include "table/TableQuery.h"
 #include "table/ui/TableDialogs.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -44,30 +45,6 @@ const QString kWhereRefused = QStringLiteral(
 std::unique_ptr<TSettings> TableSettings()
 {
     return CreateSettings(SettingsHost().m_sSettingsRoot + QStringLiteral("Table"));
-}
-
-// Columns whose values cannot be sorted on.
-bool IsSortable(TFieldType Type)
-{
-    switch (Type) {
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftCursor:
-    case ftArray:
-    case ftReference:
-    case ftDataSet:
-    case ftOraBlob:
-    case ftOraClob:
-    case ftInterface:
-    case ftIDispatch:
-        return false;
-    default:
-        return true;
-    }
 }
 
 // The logical names of the table's columns, read while the dialog waits.
@@ -327,7 +304,7 @@ void TfrmTableCondition::Prepare(
     for (qsizetype i = 0; i < Columns->Count(); ++i) {
         const auto Info = Columns->GetColumnInfo(i);
         gridCondition->SetCells(1, static_cast<int>(i) + 1, Info->Name());
-        if (IsSortable(Info->NDataType()))
+        if (IsSortableFieldType(Info->NDataType()))
             ssSortable << Info->Name();
     }
     gridCondition->SetCol(2);

@@ -27,6 +27,11 @@ QCheckBox *NewCheckBox(QWidget *pParent, const char *pName, const QString &sCapt
     return pBox;
 }
 
+const QString kUseBatchInsert = QStringLiteral("UseBatchInsert");
+const QString kBatchSize = QStringLiteral("BatchSize");
+
+} // namespace
+
 QComboBox *NewEncodingCombo(QWidget *pParent, const char *pName)
 {
     auto *pCombo = new QComboBox(pParent);
@@ -54,11 +59,6 @@ void SelectEncoding(QComboBox *pCombo, const TEncoding *pEncoding)
         // An encoding outside the list leaves the choice as it was.
     }
 }
-
-const QString kUseBatchInsert = QStringLiteral("UseBatchInsert");
-const QString kBatchSize = QStringLiteral("BatchSize");
-
-} // namespace
 
 void ReadBatchSettings(TCsvImportOptions &Options)
 {

@@ -7,12 +7,21 @@
 #include <functional>
 
 class QCheckBox;
+class TEncoding;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QWidget;
+
+// A combo of the shared encoding list named pName, on the default encoding.
+QComboBox *NewEncodingCombo(QWidget *pParent, const char *pName);
+// The chosen encoding, the default one for no choice.
+const TEncoding *ComboEncoding(const QComboBox *pCombo);
+// Selects the encoding (none: the default); one outside the list leaves the
+// choice as it was.
+void SelectEncoding(QComboBox *pCombo, const TEncoding *pEncoding);
 
 // "UseBatchInsert" and "BatchSize" of the shared "ExpImp" section: read
 // into the options when present, and written back (a store that fails

@@ -1,4 +1,5 @@
 #include "ERWindowFixture.h"
+#include "dbtools/frmActiveQueryBuilder.h"
 #include "core/MessageBoxFlags.h"
 #include "er/editor/FontSizeBox.h"
 #include "er/editor/SQLCodeAssistER.h"
@@ -12,6 +13,7 @@
 #include "er/model/ERPageKinds.h"
 #include "er/model/ERView.h"
 #include "ui/components/ColorBox.h"
+#include "ui/components/ImageControls.h"
 
 #include "er/model/ERRelation.h"
 #include "sql/editor/CodeAssistEditor.h"
@@ -300,11 +302,26 @@ TEST_F(frERPropertyEditorsTest, ViewDesignerCancelledKeepsTheQueryButCountsAsAnE
     TfrERPropertyEditor_View &Frame = *Prop().m_frView;
     Prop().SetERObj(View);
     const QString sQuery = Frame.memoQuery->text();
+    // The diagrams' query builder, bound to this document, holds the query.
+    WhenModal<TfrmActiveQueryBuilder>([&](TfrmActiveQueryBuilder &Form) {
+        EXPECT_EQ(Form.ERDocument(), View->Document());
+        EXPECT_EQ(Form.SQL(), sQuery.isEmpty() ? QStringLiteral("SELECT * FROM") : sQuery);
+        Form.pageControl->setCurrentIndex(aqbapSQL);
+        Form.memoSql->setText(QStringLiteral("select 1"));
+        Form.btCancel->click();
+    });
     Frame.btDesigner->click();
     EXPECT_EQ(Frame.memoQuery->text(), sQuery);
     EXPECT_TRUE(Frame.m_bModified);
-    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
+    WhenModal<TfrmActiveQueryBuilder>([](TfrmActiveQueryBuilder &Form) {
+        Form.memoSql->setText(QStringLiteral("select 2"));
+        Form.btOk->click();
+    });
+    Frame.btDesigner->click();
+    EXPECT_EQ(Frame.memoQuery->text(), QStringLiteral("select 2"));
     Prop().ReleaseERObj();
+    ClearSharedERQueryBuilder();
 }
 
 TEST_F(frERPropertyEditorsTest, ViewExampleShowsHowCommentsBecomeLogicalNames)

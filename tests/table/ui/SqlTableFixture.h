@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DataSet.h"
+#include "core/Field.h"
 #include "core/SecureRandom.h"
 #include "db/connection/DataSourceStore.h"
 #include "db/connection/KqExConnection.h"
@@ -12,8 +14,11 @@
 #include "support/FirebirdTestDatabase.h"
 #include "support/TestServers.h"
 #include "table/ui/frmSqlTable.h"
+#include "ui/components/KVDBGrid.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -172,6 +177,23 @@ protected:
                 return pFound;
         }
         return nullptr;
+    }
+    // An item of the grid's pop-up (or of one of its submenus) by name.
+    static QAction *PopupItem(TfrmSqlTable &Window, const char *pName)
+    {
+        auto *pItem = Window.popmenuDBGrid->findChild<QAction *>(QLatin1String(pName));
+        EXPECT_TRUE(pItem) << pName;
+        return pItem;
+    }
+    // Makes the row with that id current and its field the grid's.
+    static void SelectCell(TfrmSqlTable &Window, int nId, const char *pField)
+    {
+        TDataSet &dataSet = *Window.GetDataSet();
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            if (dataSet.FieldByName(QStringLiteral("id"))->AsInteger() == nId)
+                break;
+        ASSERT_FALSE(dataSet.Eof()) << nId;
+        Window.gridData->SetSelectedField(dataSet.FieldByName(QLatin1String(pField)));
     }
     static QString Unique(const char *pPrefix)
     {
