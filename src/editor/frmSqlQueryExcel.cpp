@@ -1,7 +1,7 @@
 // The SQL editor window's spreadsheet output of result sets (the shown set,
 // every set, the cross-tab of the shown set and the output at the end of a
-// run), each written on a worker under the progress window, and the result
-// panel's buttons with the query designer's.
+// run), each written on a worker under the progress window; the result
+// panel's buttons and the toolbar's designer button.
 
 #include "editor/frmSqlQuery.h"
 
@@ -10,7 +10,7 @@
 #include "core/FormatSettings.h"
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
-#include "core/VelqError.h"
+#include "db/connection/ConnectionSqlDialect.h"
 #include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
 #include "settings/KqOption.h"
@@ -21,11 +21,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QMenu>
 #include <QTabBar>
-#include <QToolButton>
 #include <QScopeGuard>
+#include <QToolButton>
 
 namespace {
 
@@ -33,7 +32,7 @@ const QString kNoResultSet = QStringLiteral("結果セットが存在しませ�
 
 bool BackSlashEscapeOf(TKqExConnection *pConnection)
 {
-    return pConnection && pConnection->VendorOp() && pConnection->VendorOp()->BackSlashEscape();
+    return pConnection && ConnectionSqlDialect(*pConnection).Quoting.bBackSlashEscape;
 }
 
 } // namespace
