@@ -25,6 +25,7 @@
 #include "sql/SqlQuerySupport.h"
 #include "sql/SqlSplitter.h"
 #include "shell/frmSqlEx.h"
+#include "transfer/DBFriendOfExcel.h"
 #include "ui/components/TabInterface.h"
 #include "sql/editor/CodeAssistEditor.h"
 #include "ui/components/GDIPlusHelper.h"
@@ -171,6 +172,7 @@ void TfrmSqlQuery::FormCreate()
     ckSqlErrorStop->setChecked(m_bSqlErrorStop);
     CreateRunActions();
     CreateResultActions();
+    CreateExcelCommands();
     CreateEditCommands();
     CreateFormatCommands();
     CreateAiCommands();
@@ -800,6 +802,7 @@ void TfrmSqlQuery::FreeDataSets()
 {
     ShellServices().MainWindow().DetachBlobEditor();
     CancelRunningExport(true);
+    ForgetAutoOutputExcel();
     StopBackgroundFetch();
     if (gridData->Options() & goAlwaysShowEditor)
         gridData->EndEdit();

@@ -19,6 +19,7 @@
 #include "table/Runtime.h"
 #include "sql/editor/VimCallback.h"
 #include "transfer/ExportWriter.h"
+#include "transfer/ResultSetExcel.h"
 #include "ui/components/FileDialog.h"
 
 #include <QPointer>
@@ -44,6 +45,7 @@ class QTabBar;
 class QTimer;
 class QToolButton;
 class TCodeAssistEditor;
+class TDBFriendOfExcel;
 class TCodeListupList;
 class TDataSource;
 class TEditorConfig;
@@ -279,6 +281,23 @@ public:
     void btExportClick();
     QToolButton *btExport = nullptr;
     QMenu *popmenuExport = nullptr;
+    // Result sets into a workbook opened on the desktop
+    // (frmSqlQueryExcel.cpp): the shown set, every set of the window, the
+    // cross-tab of the shown set, and the automatic output's multi-sheet
+    // switch. The window's component keeps its settings between commands.
+    void menuSqlToExcelClick();
+    void menuSqlToExcelAllClick();
+    void menuSqlToExcelPivotTableClick();
+    void menuAutoOutputExcelMultiClick();
+    TAutoOutputExcel AutoOutputExcel() const { return m_AutoOutputExcel; }
+    TDBFriendOfExcel &ExcelComponent() const { return *DBFriendOfExcel; }
+    QAction *menuSqlToExcel = nullptr;
+    QAction *menuSqlToExcelAll = nullptr;
+    QAction *menuSqlToExcelPivotTable = nullptr;
+    QToolButton *btExcel = nullptr;
+    QToolButton *btExcelAll = nullptr;
+    QToolButton *btCrossTable = nullptr;
+    QToolButton *btDesigner = nullptr;
     // One result of a run straight to a file the user names; false when the
     // dialog was cancelled.
     bool ExportCsvWithFileDialog(TDataSet &DataSet, const TSqlData &SqlData);
@@ -931,11 +950,32 @@ private:
     TDataSet *ExportDataSet();
     // Runs a writer off the UI thread under the progress window.
     void RunExport(TDataSet &DataSet, const std::function<void(const TIntervalCallback &)> &fnWrite);
+    // The same over every data set the writer reads.
+    void RunExport(const QList<TDataSet *> &lstDataSets, const std::function<void(const TIntervalCallback &)> &fnWrite);
     // Cancels a running export; with bWait returns once it no longer reads
     // the data set.
     void CancelRunningExport(bool bWait);
     QString ShownResultSql() const;
     TRunningExport *m_pRunningExport = nullptr;
+    // Spreadsheet output (frmSqlQueryExcel.cpp).
+    void CreateExcelCommands();
+    ResultSetExcel::TGridSettings ExcelGridSettings();
+    // The data title of the options, with the shown tab's title when asked.
+    QString ExcelDataTitle(bool bTabTitle);
+    // The data title with the shown tab's title, and the sheet title.
+    void SetExcelTitles(TDBFriendOfExcel &Excel);
+    TDataSetData *ShownResultData() const;
+    // Runs an output under the progress window over the data sets it reads;
+    // the focus goes back where it was.
+    void RunExcelOutput(const QList<TDataSet *> &lstDataSets, const std::function<void()> &fnWrite);
+    // A result of the run, noted for the automatic output at its end.
+    void NoteAutoOutputExcel(TDataSetData &Data, const TSqlData &SqlData);
+    // The automatic output of the run's noted result sets.
+    void AutoOutputExcelAtRunEnd();
+    void ForgetAutoOutputExcel();
+    std::unique_ptr<TDBFriendOfExcel> DBFriendOfExcel;
+    std::vector<TDataSetData *> m_lstExcelDataSets;
+    QStringList m_ssExcelTitles;
     bool m_bCloseAfterExport = false;
     QStringList m_ssCompareDataSetKeys;
     TDataSetDataList m_CompareDataSetList;

@@ -14,6 +14,7 @@
 #include "db/connection/KqExConnection.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "settings/KqOption.h"
+#include "transfer/DBFriendOfExcel.h"
 #include "table/CompareKeys.h"
 #include "table/DataSetDiff.h"
 #include "ui/components/KVDBGrid.h"
@@ -287,6 +288,7 @@ void TfrmSqlQuery::btCompareClick()
             First.EnableControls();
             Second.EnableControls();
             Window.m_sDataTitle.clear();
+            Window.DBFriendOfExcel->SetDataTitle(QString());
         }
     } cleanUp { *this, first, second };
     ShowComparePreview({ &first }, { &second }, { sKeys }, { QString() }, { sSql });

@@ -185,32 +185,47 @@ QString TfrmSqlQuery::ShownResultSql() const
 
 void TfrmSqlQuery::RunExport(TDataSet &DataSet, const std::function<void(const TIntervalCallback &)> &fnWrite)
 {
+    RunExport(QList<TDataSet *> { &DataSet }, fnWrite);
+}
+
+void TfrmSqlQuery::RunExport(
+    const QList<TDataSet *> &lstDataSets, const std::function<void(const TIntervalCallback &)> &fnWrite)
+{
     if (m_pRunningExport)
         throw EVelqError(QStringLiteral("An export is already running."));
     TfrmExportProgress progress(this);
     TRunningExport running;
     running.pProgress = &progress;
     m_pRunningExport = &running;
-    // The grid must not read the data set while the writer walks it: its
-    // notifications wait until the export ends, and it does not paint.
-    const bool bListed = DataOf(&DataSet) != nullptr;
+    // The grid must not read the data sets while the writer walks them:
+    // their notifications wait until the export ends, and it does not paint.
+    QList<bool> lstListed;
+    for (TDataSet *pDataSet : lstDataSets) {
+        lstListed << (DataOf(pDataSet) != nullptr);
+        pDataSet->DisableControls();
+    }
     const bool bFetchTimer = Timer_FetchDataSet->isActive();
     Timer_FetchDataSet->stop();
-    DataSet.DisableControls();
     gridData->setUpdatesEnabled(false);
     setEnabled(false);
     // What earlier commands left queued for the grid runs now, before the
-    // writer owns the data set.
+    // writer owns the data sets.
     QCoreApplication::sendPostedEvents();
     const auto restore = qScopeGuard([&] {
         m_pRunningExport = nullptr;
         setEnabled(true);
         gridData->setUpdatesEnabled(true);
-        if (!bListed || DataOf(&DataSet)) {
-            DataSet.EnableControls();
-            if (bFetchTimer)
-                Timer_FetchDataSet->start();
+        bool bAllKept = true;
+        for (qsizetype i = 0; i < lstDataSets.size(); ++i) {
+            // A set the window let go of meanwhile is gone.
+            if (lstListed[i] && !DataOf(lstDataSets[i])) {
+                bAllKept = false;
+                continue;
+            }
+            lstDataSets[i]->EnableControls();
         }
+        if (bFetchTimer && bAllKept)
+            Timer_FetchDataSet->start();
         if (m_bCloseAfterExport) {
             m_bCloseAfterExport = false;
             QTimer::singleShot(0, this, [this] { close(); });

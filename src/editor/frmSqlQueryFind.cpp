@@ -231,6 +231,10 @@ bool TfrmSqlQuery::FindKeyDown(int nKey, Qt::KeyboardModifiers Shift)
             // Undo and redo of the editor text are not the grid's keys.
             if ((nKey == Qt::Key_Z || nKey == Qt::Key_Y) && GridHasFocus())
                 return false;
+            if (nKey == Qt::Key_L && GridHasFocus()) {
+                Guarded([this] { menuSqlToExcelAllClick(); });
+                return true;
+            }
             // Consumed also when it fails: the key must not reach the
             // window a second time through its parents.
             Guarded([this, &key] { (this->*key.pHandler)(); });

@@ -6,6 +6,7 @@
 #include "editor/frmParam.h"
 #include "editor/frmSqlError.h"
 #include "editor/frmSqlHistory.h"
+#include "transfer/DBFriendOfExcel.h"
 #include "ui/components/PlatformMessageBox.h"
 
 #include "core/AppMessageBox.h"
@@ -100,6 +101,7 @@ void TfrmSqlQuery::FormActivate()
         gridData->setFont(font);
     }
     NullDisplayText() = UnescapeCString(option.DBOutputNullString);
+    DBFriendOfExcel->SetOutputNullString(NullDisplayText());
     for (int i = 1; i <= 3; ++i)
         m_pHost->SetStatusBarText(i, QString());
     UpdateStatusBarText();
@@ -236,6 +238,15 @@ bool TfrmSqlQuery::eventFilter(QObject *pWatched, QEvent *pEvent)
 {
     if (InputEventFilter(pWatched, pEvent))
         return true;
+    // In the grid Shift+Ctrl+L is the all-result-sets output (FindKeyDown),
+    // not the key macro's shortcut.
+    if (pWatched == gridData && pEvent->type() == QEvent::ShortcutOverride) {
+        auto *pKey = static_cast<QKeyEvent *>(pEvent);
+        if (pKey->key() == Qt::Key_L && (pKey->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            pKey->accept();
+            return true;
+        }
+    }
     if (pWatched == memoFilter && pEvent->type() == QEvent::KeyPress
         && memoFilterKeyDown(static_cast<QKeyEvent *>(pEvent)))
         return true;

@@ -353,6 +353,7 @@ bool TfrmSqlQuery::RunQuery(TQueryRunMode RunMode, bool bAsync, const QString &s
     m_nSqlCount = 0;
     m_nSqlErrorCount = 0;
     m_nResultSetCount = 0;
+    ForgetAutoOutputExcel();
     m_RetiredParameters.clear();
     timerSqlExecuteStatus->start();
     if (bAsync) {
@@ -579,6 +580,7 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
             nMilliSecond, nMilliSecondFetchAll);
         if (m_SqlList.empty() || m_bCancelRequest) {
             EndRun();
+            AutoOutputExcelAtRunEnd();
             AddRunRestrePoint();
             if (pConnection && !pConnection->IsBusySql())
                 m_bStoredProcErrorDataSet = false;
@@ -637,6 +639,8 @@ void TfrmSqlQuery::FailRun(const QString &sMessage, const QString &sErrorSql)
         ShellServices().MessageBoxes().ShowSqlError(sMessage, QString(), sErrorSql, this);
     }
     ClearSqlList();
+    // A failed run writes no spreadsheet.
+    ForgetAutoOutputExcel();
     Guarded([this] { m_pHost->CheckDatabaseConnections(); });
 }
 
@@ -721,7 +725,7 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
             TakeCompareResult(std::move(data), SqlData->RunMode(), pConnection);
             return;
         }
-        AddDataSet(std::move(data));
+        NoteAutoOutputExcel(AddDataSet(std::move(data)), *SqlData);
         return;
     }
 

@@ -92,15 +92,13 @@ void TfrmSqlQuery::CreateSqlMenu()
         [this] { SetSqlSeparator(mssGO); });
     menuSql->addSeparator();
 
-    // Until runs can write their result sets out on their own, not writing
-    // them is the only choice offered.
     auto *pExcel = new QActionGroup(menuSql);
     menuAutoOutputExceIgnore = addChoice(pExcel, "menuAutoOutputExceIgnore", QStringLiteral("結果セットをExcelに自動出力しない(&I)"),
         [this] { m_AutoOutputExcel = aoeIgnore; });
-    menuAutoOutputExcelSingle
-        = addChoice(pExcel, "menuAutoOutputExcelSingle", QStringLiteral("結果セットをExcelへ自動出力(1シート)(&Z)"), nullptr);
-    menuAutoOutputExcelMulti
-        = addChoice(pExcel, "menuAutoOutputExcelMulti", QStringLiteral("結果セットをExcelへ自動出力(複数シート)"), nullptr);
+    menuAutoOutputExcelSingle = addChoice(pExcel, "menuAutoOutputExcelSingle", QStringLiteral("結果セットをExcelへ自動出力(1シート)(&Z)"),
+        [this] { m_AutoOutputExcel = aoeExcelSheet; });
+    menuAutoOutputExcelMulti = addChoice(pExcel, "menuAutoOutputExcelMulti",
+        QStringLiteral("結果セットをExcelへ自動出力(複数シート)(&Y)"), [this] { menuAutoOutputExcelMultiClick(); });
     menuSqlDisableMaxRecords = addItem(menuSql, "menuSqlDisableMaxRecords",
         QStringLiteral("結果セット最大行数の制限を一時的に無効化"), [this] {
             m_bEnableMaxRecords = !m_bEnableMaxRecords;

@@ -230,16 +230,16 @@ public:
         const QString &sWorkFile, bool bSave, bool bPrint, bool bClose, bool bShow = true);
     std::shared_ptr<TXlsxWorkbook> ToExcel() { return ToExcelEx(false, false, false); }
     // ToWorkFile, then WorkToExcel; the work file is deleted in every case.
-    std::shared_ptr<TXlsxWorkbook> ToExcelEx(bool bSave, bool bPrint, bool bClose, bool bShow = true);
+    virtual std::shared_ptr<TXlsxWorkbook> ToExcelEx(bool bSave, bool bPrint, bool bClose, bool bShow = true);
     // Saves the workbook as a new file in the work folder and has the
     // desktop open it; returns the file's path.
     QString ShowWorkbook(const TXlsxWorkbook &Book);
     // One sheet per work file, in order; the files stay the caller's.
-    void MultiFilesToExcel_MultiSheet(const QStringList &ssFiles, const QStringList *ssTitles,
+    virtual void MultiFilesToExcel_MultiSheet(const QStringList &ssFiles, const QStringList *ssTitles,
         const QStringList *ssSheetNames, bool bSave, bool bPrint, bool bClose);
     // All work files one below the other on one sheet, from column B, a
     // title line above each.
-    void MultiFilesToExcel_SingleSheet(
+    virtual void MultiFilesToExcel_SingleSheet(
         const QStringList &ssFiles, const QStringList *ssTitles, bool bSave, bool bPrint, bool bClose);
 
     // ---- Helpers ----

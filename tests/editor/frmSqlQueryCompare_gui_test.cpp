@@ -3,6 +3,7 @@
 #include "table/CompareKeys.h"
 #include "table/DataSetDiff.h"
 #include "support/TestServers.h"
+#include "transfer/DBFriendOfExcel.h"
 
 #include <QTabBar>
 #include <QToolButton>
@@ -204,7 +205,9 @@ TEST_F(CrossCompare, ArmedCaptionsFollowWindowAndTab)
         lst2[0]->First();
         ssDiff = TDataSetDiff().CreateDiff(*lst1[0], *lst2[0], ssKeys[0]);
     };
+    m_Second->ExcelComponent().SetDataTitle(QStringLiteral("left over"));
     m_Second->btCompare->click();
+    EXPECT_TRUE(m_Second->ExcelComponent().DataTitle().isEmpty());
     ASSERT_EQ(m_Shell.KeySelectCalls.size(), 1u);
     EXPECT_EQ(m_Shell.KeySelectCalls[0].sKeys, QStringLiteral("id,v"));
     EXPECT_EQ(m_Shell.KeySelectCalls[0].sCaption, QStringLiteral("1番目"));

@@ -689,9 +689,8 @@ TEST_F(SqlQueryResults, CommandsWithoutTheirWorkAreOffAndRowColouringOpensItsDia
 {
     TfrmSqlQuery &window = Window(OpenSqlite());
     window.menuSqlClick();
-    for (QAction *pItem : { window.menuAutoOutputExcelSingle, window.menuAutoOutputExcelMulti })
-        EXPECT_FALSE(pItem->isEnabled()) << pItem->objectName().toStdString();
-    EXPECT_TRUE(window.menuAutoOutputExceIgnore->isEnabled());
+    for (QAction *pItem : { window.menuAutoOutputExcelSingle, window.menuAutoOutputExcelMulti, window.menuAutoOutputExceIgnore })
+        EXPECT_TRUE(pItem->isEnabled()) << pItem->objectName().toStdString();
     EXPECT_TRUE(window.menuAutoOutputExceIgnore->isChecked());
 
     QAction *pColour = window.menuSql->findChild<QAction *>(QStringLiteral("menuColorChoice"));

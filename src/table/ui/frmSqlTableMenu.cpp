@@ -35,6 +35,7 @@
 #include "transfer/ExcelExporter.h"
 #include "transfer/ExportWriter.h"
 #include "transfer/JsonIo.h"
+#include "transfer/ResultSetExcel.h"
 #include "ui/components/ControlRoutines.h"
 #include "ui/components/FileDialog.h"
 #include "ui/components/KVDBGrid.h"
@@ -76,31 +77,6 @@ TSaveTextFileDialogEx *NewTextSaveDialog(
     auto *pDialog = NewSaveDialog<TSaveTextFileDialogEx>(pOwner, pName, sTitle, sFilter, sDefaultExt);
     pDialog->LineBreak = tflbCrLf;
     return pDialog;
-}
-
-// The alternate-row colour of the spreadsheet by the grid's background
-// choice (blue-green-red, as the colours are kept).
-TColor EvenColorOf(TBackgroundColorIndex Index)
-{
-    switch (Index) {
-    case bciBlue:
-        return TColor(0xFFE6D9);
-    case bciGreen:
-        return TColor(0xE6FFE6);
-    case bciOrange:
-        return TColor(0xE6F2FF);
-    case bciPink:
-        return TColor(0xE6E6FF);
-    case bciPurple:
-        return TColor(0xFFE6FF);
-    case bciYellow:
-        return TColor(0xE6FFFF);
-    case bciGray:
-        return TColor(0xE6E6E6);
-    case bciNone:
-        break;
-    }
-    return clNone;
 }
 
 } // namespace
@@ -504,7 +480,7 @@ void TfrmSqlTable::menuTableToExcelClick()
     excel.SetBinaryExpressionMode(gridData->BinaryExpressionMode());
     excel.SetBinaryEncoding(gridData->BinaryEncoding());
     excel.SetUseZeroDate(option.MySQLUsingZeroDate && FamilyOf(m_Connection) == dvfMySQL);
-    excel.SetEvenColor(option.ExcelChangeEvenColor ? EvenColorOf(gridData->BackgroundColorIndex()) : clNone);
+    excel.SetEvenColor(option.ExcelChangeEvenColor ? ResultSetExcel::EvenRowColor(gridData->BackgroundColorIndex()) : clNone);
     excel.SetSheetTitle(TableExport::ExcelSheetTitle(m_sFullTableName));
     RunExport(dataSet, [&](const TIntervalCallback &Callback) {
         excel.SetOnIntervalCallback(Callback);
