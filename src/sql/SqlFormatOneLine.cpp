@@ -36,6 +36,17 @@ bool IsOperatorChar(char16_t c)
     }
 }
 
+// Words that prefix a string literal when written against it: the escape,
+// hexadecimal and bit string kinds and a character-set introducer.
+bool IsStringPrefix(QStringView sWord)
+{
+    if (sWord.size() == 1) {
+        const char16_t c = sWord[0].unicode() | 0x20;
+        return c == u'e' || c == u'x' || c == u'b';
+    }
+    return sWord.size() > 1 && sWord[0] == u'_';
+}
+
 bool IsAndOr(QStringView sWord)
 {
     const TSqlWordKind kind = SqlWordKind(sWord);
@@ -135,6 +146,7 @@ private:
     int m_nDepth = 0;
     bool m_bWordSeen = false; // a word has been written in the current statement
     QStringView m_sLastWord; // the latest word token, as it stands in the text
+    int m_nLastWordEnd = 0; // the position just after it
     QString m_sMoved; // comma, AND or OR already written in front of a comment
     QString m_sHeld; // comma, AND or OR kept back until the comment after it is written
 };
@@ -178,7 +190,11 @@ void TOneLineFormatter::Run(int nStart, int nEnd)
         } else if (IsSqlQuoteOpener(c) || (c == u'$' && StartsDollarQuote(m_sSql, m_p, m_Rules))) {
             const int q = m_Text.Clamp(SkipQuotedString(m_sSql, m_p, m_Rules));
             if (m_Prev == pcWord || m_Prev == pcOperator) {
-                if (!(c == u'\'' && SqlWordKind(m_sLastWord) == swkN)) // N'...' stays glued
+                // N'...' stays glued; so does a prefix written against its
+                // string (E'a\\b', X'ff', B'01', _utf8'a'): a blank there
+                // changes what the literal means or breaks it.
+                const bool bPrefixed = c == u'\'' && m_nLastWordEnd == m_p && IsStringPrefix(m_sLastWord);
+                if (!(c == u'\'' && SqlWordKind(m_sLastWord) == swkN) && !bPrefixed)
                     Blank();
             }
             m_Out.Append(m_Text.View(m_p, q));
@@ -316,6 +332,7 @@ void TOneLineFormatter::Word()
     }
     m_Prev = pcWord;
     m_sLastWord = sToken;
+    m_nLastWordEnd = q;
 }
 
 } // namespace

@@ -45,6 +45,10 @@ TEST(SqlFormatOneLine, NormalisesSpacingCaseAndQuoting)
         { "grant all to root@localhost,user@localhost", "grant all to root@localhost, user @localhost" },
         { "SELECT  @@ROWCOUNT, :name, ?, t . c", "SELECT @@ROWCOUNT, :name, ? , t.c" },
         { "x=N'abc' or y=n'abc' or z='x'", "x = N'abc' or y = n'abc' or z = 'x'" },
+        // A prefix written against its string stays there; one set apart, or
+        // a word that is no prefix, keeps the blank.
+        { "x=E'a\\\\b' or y=X'ff' or z=b'01' or w=_utf8'a' or v=e 'x' or select'a'",
+            "x = E'a\\\\b' or y = X'ff' or z = b'01' or w = _utf8'a' or v = e 'x' or select 'a'" },
         { "x; y", "x;\r\ny" },
         { "f(a; b)", "f(a ; b)" },
         // A line comment keeps the one line break that ends it.
