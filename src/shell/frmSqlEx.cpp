@@ -230,6 +230,7 @@ void TfrmSqlEx::CreateMenus()
     menuDB->setObjectName(QStringLiteral("menuDB"));
     CreateDatabaseMenu(menuDB);
     SetupDefinitionMenu(menuDB);
+    SetupExportMenu(menuDB);
     SetupImportMenu(menuDB);
     SetupTableSpecificationMenu(menuDB);
     SetupERMenu(menuDB);

@@ -20,6 +20,7 @@
 #include "table/ui/frmSqlTable.h"
 #include "table/ui/TableDialogs.h"
 #include "tablespec/ui/TableSpecificationDialogs.h"
+#include "transfer/ui/ExportDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
 #include "ui/components/ControlRoutines.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
         RegisterTableWindows(*frmSqlEx);
         RegisterTableDialogs(*frmSqlEx);
         RegisterImportDialogs(*frmSqlEx);
+        RegisterExportDialogs(*frmSqlEx);
         RegisterTableSpecificationDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);

@@ -259,8 +259,9 @@ void TTableListPicker::ListupTables(const QString &sSchema, const QString &sFilt
     auto extras = std::make_shared<std::vector<TTableListPickerEntry>>();
     const std::shared_ptr<TCommentDictionary> comments = m_dicComments;
     const TExtraLister extraLister = m_ExtraLister;
-    CatalogRead(connection, [&connection, list, extras, extraLister, kinds, sSchema, sFilter, comments] {
-        *list = TTableListing::ListupTables(connection, kinds, sSchema, sFilter, comments.get());
+    const bool bOnObjectName = m_bExpressionOnObjectName;
+    CatalogRead(connection, [&connection, list, extras, extraLister, kinds, sSchema, sFilter, comments, bOnObjectName] {
+        *list = TTableListing::ListupTables(connection, kinds, sSchema, sFilter, comments.get(), bOnObjectName);
         if (extraLister)
             *extras = extraLister(connection, sSchema);
     });

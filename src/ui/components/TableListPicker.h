@@ -55,6 +55,9 @@ public:
     // Pictures 2, 3 and 4 stand for tables, views and synonyms; none draws
     // no pictures.
     void SetImages(TCodeAssistImageList *pImages) { m_Images = pImages; }
+    // A regular-expression filter meets the bare object name (not the full
+    // name with its schema and quotes).
+    void SetExpressionOnObjectName(bool b) { m_bExpressionOnObjectName = b; }
     // Shows the logical name instead of the kind tag and the comment.
     void SetShowLogicalName(bool b) { m_bShowLogicalName = b; }
     // The entries listed after the tables: asked on the connection's worker
@@ -120,6 +123,7 @@ private:
     std::vector<TTableListPickerEntry> m_lstExtras;
     TCodeAssistImageList *m_Images = nullptr;
     bool m_bShowLogicalName = false;
+    bool m_bExpressionOnObjectName = false;
     std::shared_ptr<TTableList> m_TableList;
     std::shared_ptr<TCommentDictionary> m_dicComments;
 };
