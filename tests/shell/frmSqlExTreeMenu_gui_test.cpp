@@ -145,20 +145,23 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
         "popmenuDBEnumAllSchema on" };
     const QStringList ssTable = QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuTableWithCondition",
                                     "popmenuDBCopy", "popmenuDBOpenSource", "popmenuTableExportCsv",
-                                    "popmenuTableImportCsv", "popmenuDBBatchImport", "popmenuDBTableSpecification",
+                                    "popmenuTableImportCsv", "popmenuDBBatchExport", "popmenuDBBatchImport",
+                                    "popmenuDBTableSpecification",
                                     "popmenuDBTableSpecificationCSV", "popmenuDBCreateQuery", "popmenuDBAi" }
         + ssTail;
     const std::vector<std::pair<TDBTreeNode *, QStringList>> cases {
         { pDbNode,
             QStringList { "popmenuDBOpen", "popmenuDBClose", "popmenuDBCopy", "popmenuDBOpenSource",
-                "popmenuShowOpenTableWindow", "popmenuImportWithCreateTable off", "popmenuDBBatchImport",
-                "popmenuDBTableSpecification", "popmenuDBTableSpecificationCSV", "popmenuDBCompareSchema",
+                "popmenuShowOpenTableWindow", "popmenuImportWithCreateTable off", "popmenuDBBatchExport",
+                "popmenuDBBatchImport", "popmenuDBTableSpecification", "popmenuDBTableSpecificationCSV",
+                "popmenuDBDataPump", "popmenuDBCompareSchema",
                 "popmenuDBObjectSource", "popmenuDBAi", "popmenuDBERReverse", "popmenuDBERAssign",
                 "popmenuDBTranStartCommit", "popmenuDBReloadCurrent" }
                 + ssTail },
         { m_pSchema,
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBChangeCurrentSchema", "popmenuDBCopy",
-                "popmenuDBOpenSource", "popmenuDBCompareSchema", "popmenuDBAi", "popmenuDBReloadSchema" }
+                "popmenuDBOpenSource", "popmenuDBDataPump", "popmenuDBCompareSchema", "popmenuDBAi",
+                "popmenuDBReloadSchema" }
                 + ssTail },
         { Object("テーブル", "employee"), ssTable },
         // SQLite is no designer product: the view differs in nothing here.

@@ -78,10 +78,7 @@ void TfrmBatchExport::CreateControls()
     shapeDBColor = CreateColorPatch(p);
     Picker = new TTableListPicker(p, true);
     Picker->SetExpressionOnObjectName(true);
-    auto *pDatabase = new QHBoxLayout;
-    pDatabase->addWidget(shapeDBColor);
-    pDatabase->addWidget(Picker->lbDatabase, 1);
-    pGrid->addLayout(pDatabase, nRow++, 0, 1, 4);
+    Picker->AddBesideDatabase(shapeDBColor);
     pGrid->addWidget(Picker, nRow++, 0, 1, 4);
 
     edOutputFolder = new QLineEdit(p);

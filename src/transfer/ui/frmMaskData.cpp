@@ -241,11 +241,7 @@ TfrmMaskData::TfrmMaskData(QWidget *pParent)
     shapeDBColor = CreateColorPatch(p);
     Picker = new TTableListPicker(p, false);
     Picker->SetExpressionOnObjectName(true);
-    Picker->SetShowLogicalName(true);
-    auto *pDatabase = new QHBoxLayout;
-    pDatabase->addWidget(shapeDBColor);
-    pDatabase->addWidget(Picker->lbDatabase, 1);
-    pLayout->addLayout(pDatabase);
+    Picker->AddBesideDatabase(shapeDBColor);
     pLayout->addWidget(Picker, 1);
     BitBtn1 = NewButton(p, "BitBtn1", QStringLiteral("マスク列の設定 ..."));
     BitBtn2 = NewButton(p, "BitBtn2", QStringLiteral("設定の保存"));

@@ -123,6 +123,7 @@ TTableListPicker::TTableListPicker(QWidget *pParent, bool bPartitionBox)
     ckEasyMultiSelect = NewBox(this, "ckEasyMultiSelect", QStringLiteral("簡易選択モード（Ctrlなしで複数選択）"), false);
 
     auto *pTop = new QHBoxLayout;
+    m_TopLayout = pTop;
     pTop->addWidget(new QLabel(QStringLiteral("データベース : "), this));
     pTop->addWidget(lbDatabase, 1);
     pTop->addWidget(new QLabel(QStringLiteral("スキーマ"), this));
@@ -228,6 +229,11 @@ void TTableListPicker::ReadComments()
     }
     for (int i = 0; i < ltTableList->count(); ++i)
         ltTableList->item(i)->setData(kNoteRole, ItemNote(i));
+}
+
+void TTableListPicker::AddBesideDatabase(QWidget *pWidget)
+{
+    m_TopLayout->insertWidget(m_TopLayout->indexOf(lbDatabase), pWidget);
 }
 
 void TTableListPicker::Relist()

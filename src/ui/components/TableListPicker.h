@@ -66,6 +66,9 @@ public:
     // the filter. None lists tables only.
     using TExtraLister = std::function<std::vector<TTableListPickerEntry>(TKqExConnection &, const QString &)>;
     void SetExtraLister(TExtraLister Lister) { m_ExtraLister = std::move(Lister); }
+    // A widget of the opener's (the database's colour patch), placed before
+    // the database name.
+    void AddBesideDatabase(QWidget *pWidget);
     // A kind box of the opener's, placed after the picker's own: a click
     // lists again.
     void AddKindBox(QCheckBox *pBox);
@@ -119,6 +122,7 @@ private:
 
     TKqExConnection *m_Connection = nullptr;
     QHBoxLayout *m_KindsLayout = nullptr;
+    QHBoxLayout *m_TopLayout = nullptr;
     TExtraLister m_ExtraLister;
     std::vector<TTableListPickerEntry> m_lstExtras;
     TCodeAssistImageList *m_Images = nullptr;
