@@ -238,5 +238,31 @@ TEST_P(frmBatchExportTest, CancelDuringTheSecondTable)
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
+// A table gone after the listing ends the run at it with its error: the
+// earlier file stays, no later one is written, the dialog stays open.
+TEST_P(frmBatchExportTest, QueryErrorEndsTheRunAtThatTable)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = Tables(3);
+    const QString sFolder = m_Files.filePath(QStringLiteral("out"));
+    bool bOpen = false;
+    WhenModal<TfrmBatchExport>([&](TfrmBatchExport &dialog) {
+        SelectAll(dialog, sPrefix);
+        dialog.edOutputFolder->setText(sFolder);
+        dialog.rbFileNameWithoutSchema->setChecked(true);
+        m_pConnection->ExecuteSQL(QStringLiteral("drop table ") + sPrefix + u'2');
+        dialog.btExport->click();
+        bOpen = dialog.isVisible() && dialog.btExport->isEnabled();
+        dialog.btCancel->click();
+    });
+    PopupAndTrigger("popmenuDBBatchExport");
+    EXPECT_TRUE(bOpen);
+    EXPECT_TRUE(QFile::exists(FileOf(sFolder, sPrefix + u'1', ".csv")));
+    EXPECT_FALSE(QFile::exists(FileOf(sFolder, sPrefix + u'3', ".csv")));
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_FALSE(m_Fake.MessageTexts()[0].contains(QStringLiteral("エクスポートしました")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, frmBatchExportTest, ::testing::ValuesIn(kImportProducts),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });

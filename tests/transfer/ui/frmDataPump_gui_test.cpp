@@ -157,20 +157,26 @@ TEST_P(frmDataPumpTest, DeclinedProductionTargetDoesNothing)
 {
     if (!StartPump(QStringLiteral(";__DatabaseType=production")))
         return;
-    bool bChoice = false;
+    // The answer of a choice that must not come; it does nothing once the
+    // test has ended, when a later test's dialog may be up.
+    auto bChoice = std::make_shared<bool>(false);
+    auto bAlive = std::make_shared<bool>(true);
     QString sLog = QStringLiteral("untouched");
     RunDialog([&](TfrmDataPump &dialog) {
         dialog.cmbSchemaList1->setCurrentText(m_sA);
         dialog.cmbSchemaList2->setCurrentText(m_sB);
-        WhenModal<TfrmDataPumpTableChoose>([&](TfrmDataPumpTableChoose &choose) {
-            bChoice = true;
+        WhenModal<TfrmDataPumpTableChoose>([bChoice, bAlive](TfrmDataPumpTableChoose &choose) {
+            if (!*bAlive)
+                return;
+            *bChoice = true;
             choose.btCancel->click();
         });
         dialog.memoResult->setText(sLog);
         dialog.btDataPump->click();
         sLog = dialog.memoResult->text();
     });
-    EXPECT_FALSE(bChoice);
+    *bAlive = false;
+    EXPECT_FALSE(*bChoice);
     EXPECT_EQ(sLog, QStringLiteral("untouched"));
     ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
     EXPECT_TRUE(m_Fake.MessageTexts()[0].contains(QStringLiteral("本番環境")));
