@@ -1,5 +1,6 @@
 #include "ImportWindowFixture.h"
 #include "core/MessageBoxFlags.h"
+#include "support/FirebirdTestDatabase.h"
 #include "transfer/ui/ExportDialogSupport.h"
 #include "transfer/ui/frmBatchExport.h"
 #include "ui/components/ImageControls.h"
@@ -266,3 +267,43 @@ TEST_P(frmBatchExportTest, QueryErrorEndsTheRunAtThatTable)
 
 INSTANTIATE_TEST_SUITE_P(Products, frmBatchExportTest, ::testing::ValuesIn(kImportProducts),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
+
+namespace {
+
+class frmBatchExportFirebirdTest : public ImportWindowFixture
+{
+};
+
+} // namespace
+
+// A product without literals of its own offers no INSERT format.
+TEST_F(frmBatchExportFirebirdTest, NoInsertFormat)
+{
+    const auto server = velqtest::FindServer(velqtest::kFirebird);
+    if (!server) {
+        if (velqtest::ServersRequired())
+            ADD_FAILURE() << "test server missing: " << velqtest::kFirebird;
+        return;
+    }
+    const velqtest::TFirebirdTestDatabase database(server->Value(QStringLiteral("dir")),
+        server->Host() + u'/' + QString::number(server->Port()) + u':', server->User(), server->Password(), nullptr,
+        nullptr);
+    WriteDataSource(QStringLiteral("Db"),
+        QStringLiteral("__ConnectionType=Internal;ProviderName=Interbase;Database=") + database.File()
+            + QStringLiteral(";UserName=") + server->User() + QStringLiteral(";Password=") + server->Password()
+            + QStringLiteral(";ServerName=") + server->Host() + QStringLiteral(";Port=") + QString::number(server->Port()));
+    StartWindow();
+    ASSERT_TRUE(m_pConnection);
+    bool bInsert = true;
+    bool bCsv = false;
+    WhenModal<TfrmBatchExport>([&](TfrmBatchExport &dialog) {
+        bInsert = dialog.rbTypeInsert->isEnabled();
+        bCsv = dialog.rbTypeCsv->isEnabled();
+        dialog.btCancel->click();
+    });
+    PopupAndTrigger("popmenuDBBatchExport");
+    EXPECT_FALSE(bInsert);
+    EXPECT_TRUE(bCsv);
+    m_Window.reset();
+    m_pConnection = nullptr;
+}
