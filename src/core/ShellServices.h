@@ -467,6 +467,19 @@ public:
         std::function<void(TKqExConnection &)> BatchImport;
     };
     virtual void RegisterImportDialogs(TImportDialogs) { }
+    // The batch export, the data pump and the data-masking dialogs belong
+    // to a library above the shell; the program's entry registers them.
+    // BatchExport and MaskData show their modal dialog on the connection;
+    // DataPump shows the transfer between two registered databases (the
+    // source's and the target's names, empty for the first entry). Headless,
+    // or nothing registered: the main window logs the command.
+    struct TExportDialogs
+    {
+        std::function<void(TKqExConnection &)> BatchExport;
+        std::function<void(const QString &sSrcDatabase, const QString &sDstDatabase)> DataPump;
+        std::function<void(TKqExConnection &)> MaskData;
+    };
+    virtual void RegisterExportDialogs(TExportDialogs) { }
     // The one-table import of TImportDialogs (the table editor's import
     // command). Headless: logged, 0 rows.
     virtual int ShowTableImport(

@@ -119,11 +119,13 @@ void TDatabaseBoxDelegate::PaintEntry(QPainter &Painter, const QStyleOptionViewI
     const int nPictureTop
         = m_Layout == dblScriptDialog ? rect.top() : rect.top() + (rect.height() - nPictureHeight) / 2 + 1;
     Painter.drawPixmap(x, nPictureTop, picture);
-    font.setBold(bConnected);
+    const bool bMarkConnected = bConnected && m_Layout != dblDataPump;
+    font.setBold(bMarkConnected);
     const int nTextLeft = m_Layout == dblScriptDialog ? rect.left() + nPictureWidth * 14 / 10
+        : m_Layout == dblDataPump                     ? x + nPictureWidth * 14 / 10
                                                       : x + nPictureWidth + nPictureWidth / 10;
     const QRect textRect(nTextLeft, rect.top(), rect.right() - nTextLeft + 1, rect.height());
-    if (!bSelected && bConnected && qGray(background.rgb()) >= 160) {
+    if (!bSelected && bMarkConnected && qGray(background.rgb()) >= 160) {
         Painter.setFont(font);
         const QRect used = QFontMetrics(font).boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter, sName);
         Painter.fillRect(used, QColor(255, 255, 153));

@@ -12,7 +12,9 @@ class TKqExConnection;
 // definition's "__Color", when that is an integer), the picture of its
 // connection state, and its name, bold while connected. The SQL editor's box
 // centres the picture and puts the name right after it; the script dialog's
-// box puts the picture at the top and the name at 1.4 picture widths.
+// box puts the picture at the top and the name at 1.4 picture widths; the
+// transfer dialog's box centres the picture, puts the name 1.4 picture
+// widths after it and draws every name alike, connected or not.
 class TDatabaseBoxDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ public:
     {
         dblSqlEditor,
         dblScriptDialog,
+        dblDataPump,
     };
 
     explicit TDatabaseBoxDelegate(TDatabaseBoxLayout Layout, QObject *pParent = nullptr);

@@ -215,6 +215,7 @@ void TfrmSqlEx::CreateMenus()
     menuDB->setObjectName(QStringLiteral("menuDB"));
     CreateDatabaseMenu(menuDB);
     SetupDefinitionMenu(menuDB);
+    SetupExportMenu(menuDB);
     SetupImportMenu(menuDB);
     SetupTableSpecificationMenu(menuDB);
     SetupERMenu(menuDB);

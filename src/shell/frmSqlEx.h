@@ -177,6 +177,12 @@ public:
     void TableImportCommand();
     void ImportWithCreateTableCommand();
     void BatchImportCommand();
+    // The batch export, the data pump and the data masking of the tree's
+    // pop-up menu and the database menu (frmSqlExExport.cpp).
+    void RegisterExportDialogs(TExportDialogs Dialogs) override { m_ExportDialogs = std::move(Dialogs); }
+    void BatchExportCommand();
+    void DataPumpCommand();
+    void MaskDataCommand();
     // The table specification and its CSV set (frmSqlExTableSpec.cpp): from
     // the tree's pop-up on a table node the dialog selects that table.
     void RegisterTableSpecificationDialogs(TTableSpecificationDialogs Dialogs) override
@@ -897,6 +903,7 @@ private:
     // The "ER図" submenu of the database menu.
     void SetupERMenu(QMenu *pMenu);
     void SetupImportMenu(QMenu *pMenu);
+    void SetupExportMenu(QMenu *pMenu);
     void SetupTableSpecificationMenu(QMenu *pMenu);
     void SetupControlPanelMenu(QMenu *pMenu);
     // The tree's pop-up, made once in its rows with every item's command
@@ -1072,6 +1079,7 @@ private:
     TERToolDialogs m_ERToolDialogs;
     TImportDialogs m_ImportDialogs;
     TTransferDialogs m_TransferDialogs;
+    TExportDialogs m_ExportDialogs;
     TTableSpecificationDialogs m_TableSpecificationDialogs;
     TObjectToolWindows m_ObjectToolWindows;
     TERDocumentWindowFactory m_ERDocumentWindow;

@@ -180,7 +180,7 @@ int TBatchExport::Output(bool bColumnDetails, const TWriteObject &Write)
                 ++nDone;
             }
         },
-        [this] { Cancel(); });
+        [this] { Cancel(); }, m_WorkWait);
     if (bCancelled)
         AppMessageBox(QStringLiteral("エクスポート処理はキャンセルされました。"), MB_OK | MB_ICONEXCLAMATION);
     AppMessageBox(QStringLiteral("%1 個のテーブルをエクスポートしました。").arg(nDone), MB_OK);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FieldText.h"
+#include "db/connection/KqWorkerRun.h"
 #include "transfer/ExportWriter.h"
 
 #include <QString>
@@ -61,6 +62,8 @@ public:
     bool m_bStringTrimR = false;
 
     void SetOnProgress(TBatchExportProgress Event) { m_OnProgress = std::move(Event); }
+    // The wait of the calling thread for the run (none: the main window's).
+    void SetWorkWait(TKqWorkWait Wait) { m_WorkWait = std::move(Wait); }
     // Any thread.
     void Cancel() { m_bCancelRequest.store(true); }
 
@@ -98,5 +101,6 @@ private:
 
     TKqExConnection &m_Connection;
     TBatchExportProgress m_OnProgress;
+    TKqWorkWait m_WorkWait;
     std::atomic<bool> m_bCancelRequest { false };
 };

@@ -200,9 +200,21 @@ void TDataPump::CheckSides(bool bAskProduction) const
 std::vector<TDataPumpPair> TDataPump::CreatePairs() const
 {
     CheckSides(false);
-    const std::unique_ptr<TTableList> srcTables = m_SrcConnection->CreateTableList(m_sSrcSchema, true, false);
-    const std::unique_ptr<TTableList> dstTables = m_DstConnection->CreateTableList(m_sDstSchema, true, false);
-    const std::unique_ptr<TCommentDictionary> comments = m_SrcConnection->CreateTableRawCommentList(m_sSrcSchema);
+    std::unique_ptr<TTableList> srcTables;
+    std::unique_ptr<TTableList> dstTables;
+    std::unique_ptr<TCommentDictionary> comments;
+    // The catalog reads go on the worker, both connections reserved; Esc
+    // cancels the statement in progress.
+    OnWorker(
+        [&] {
+            srcTables = m_SrcConnection->CreateTableList(m_sSrcSchema, true, false);
+            dstTables = m_DstConnection->CreateTableList(m_sDstSchema, true, false);
+            comments = m_SrcConnection->CreateTableRawCommentList(m_sSrcSchema);
+        },
+        [this] {
+            m_SrcConnection->CancelAsyncSql();
+            m_DstConnection->CancelAsyncSql();
+        });
     const auto objectName = [](TKqExConnection &Connection, const TTableList &List, qsizetype i) {
         const auto info = List.GetTableInfo(i);
         if (info->IsView() || info->IsMaterializedView())
@@ -232,6 +244,25 @@ std::vector<TDataPumpPair> TDataPump::CreatePairs() const
     return pairs;
 }
 
+void TDataPump::OnWorker(const std::function<void()> &Work, const std::function<void()> &Cancel) const
+{
+    TKqExConnection &dst = *m_DstConnection;
+    TKqExConnection &src = *m_SrcConnection;
+    const TKqBusyReservation dstReservation = dst.ReserveBusy();
+    std::optional<TKqBusyReservation> srcReservation;
+    if (&src != &dst)
+        srcReservation.emplace(src.ReserveBusy());
+    RunReservedOnWorker(
+        dst, dstReservation,
+        [&] {
+            std::optional<TKqRunScope> srcScope;
+            if (srcReservation)
+                srcScope.emplace(src.BusyState(), srcReservation->Token());
+            Work();
+        },
+        Cancel, m_WorkWait);
+}
+
 bool TDataPump::Run(const std::vector<TDataPumpPair> &Pairs)
 {
     m_bCancelRequest.store(false);
@@ -239,21 +270,7 @@ bool TDataPump::Run(const std::vector<TDataPumpPair> &Pairs)
     const quint64 nStartTick = GetTickCount64();
     CheckSides(false);
     try {
-        TKqExConnection &dst = *m_DstConnection;
-        TKqExConnection &src = *m_SrcConnection;
-        const TKqBusyReservation dstReservation = dst.ReserveBusy();
-        std::optional<TKqBusyReservation> srcReservation;
-        if (&src != &dst)
-            srcReservation.emplace(src.ReserveBusy());
-        RunReservedOnWorker(
-            dst, dstReservation,
-            [&] {
-                std::optional<TKqRunScope> srcScope;
-                if (srcReservation)
-                    srcScope.emplace(src.BusyState(), srcReservation->Token());
-                RunPairs(Pairs, nStartTick);
-            },
-            [this] { m_bCancelRequest.store(true); });
+        OnWorker([&] { RunPairs(Pairs, nStartTick); }, [this] { m_bCancelRequest.store(true); });
         return true;
     } catch (const std::exception &) {
         Status(QStringLiteral("処理がエラーで中断しました。"));

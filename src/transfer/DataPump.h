@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/connection/KqWorkerRun.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,8 @@ public:
     const TDataPumpOptions &Options() const { return m_Options; }
     void SetOnLog(TTextEvent Event) { m_OnLog = std::move(Event); }
     void SetOnStatus(TTextEvent Event) { m_OnStatus = std::move(Event); }
+    // The wait of the calling thread for a run (none: the main window's).
+    void SetWorkWait(TKqWorkWait Wait) { m_WorkWait = std::move(Wait); }
     // Stops the run after the current table (inside a table at its next
     // status refresh); any thread.
     void SetCancelRequest(bool b) { m_bCancelRequest.store(b); }
@@ -74,6 +78,9 @@ public:
 
 private:
     void CheckSides(bool bAskProduction) const;
+    // Work on the target's worker with both connections reserved, the
+    // calling thread waiting; Cancel on Esc.
+    void OnWorker(const std::function<void()> &Work, const std::function<void()> &Cancel) const;
     void Log(const QString &sLine);
     void Status(const QString &sText);
     void RunPairs(const std::vector<TDataPumpPair> &Pairs, quint64 nStartTick);
@@ -86,6 +93,7 @@ private:
     std::atomic<bool> m_bCancelRequest { false };
     TTextEvent m_OnLog;
     TTextEvent m_OnStatus;
+    TKqWorkWait m_WorkWait;
     QStringList m_ssLog;
     QString m_sStatus;
 };

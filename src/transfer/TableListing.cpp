@@ -14,16 +14,16 @@ TTableListFilter::TTableListFilter(const QString &sFilter)
     }
 }
 
-bool TTableListFilter::Passes(const QString &sName, const QString &sComment) const
+bool TTableListFilter::Passes(const QString &sName, const QString &sComment, const QString &sExpressionName) const
 {
     if (m_Expression)
-        return m_Expression->isValid() && m_Expression->match(sName + u'\t' + sComment).hasMatch();
+        return m_Expression->isValid() && m_Expression->match(sExpressionName + u'\t' + sComment).hasMatch();
     return m_sUpperFilter.isEmpty() || sName.toUpper().contains(m_sUpperFilter)
         || sComment.toUpper().contains(m_sUpperFilter);
 }
 
 std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
-    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments)
+    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments, bool bExpressionOnObjectName)
 {
     auto result = std::make_unique<TTableList>();
     const TTableListFilter filter(sFilter);
@@ -39,17 +39,19 @@ std::unique_ptr<TTableList> TTableListing::ListupTables(const TTableList &List, 
             continue;
         const QString &sName = names.Strings(i);
         const QString sComment = Comments ? Comments->Get(sName) : QString();
-        if (filter.Passes(sName, sComment))
+        const QString &sExpressionName
+            = bExpressionOnObjectName && !info->TableName.isEmpty() ? info->TableName : sName;
+        if (filter.Passes(sName, sComment, sExpressionName))
             result->AddTableInfo(sName, info);
     }
     return result;
 }
 
 std::unique_ptr<TTableList> TTableListing::ListupTables(TKqExConnection &Connection, const TTableListupKinds &Kinds,
-    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments)
+    const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments, bool bExpressionOnObjectName)
 {
     const std::unique_ptr<TTableList> all = Connection.CreateTableList(QString(), Kinds.bSysTable, Kinds.bView);
-    return ListupTables(*all, Kinds, sSchema, sFilter, Comments);
+    return ListupTables(*all, Kinds, sSchema, sFilter, Comments, bExpressionOnObjectName);
 }
 
 QString TTableListing::KindTag(const TTableInfo &Info)

@@ -30,7 +30,9 @@ class TTableListFilter
 {
 public:
     explicit TTableListFilter(const QString &sFilter);
-    bool Passes(const QString &sName, const QString &sComment) const;
+    bool Passes(const QString &sName, const QString &sComment) const { return Passes(sName, sComment, sName); }
+    // A regular expression meets sExpressionName instead of the name.
+    bool Passes(const QString &sName, const QString &sComment, const QString &sExpressionName) const;
 
 private:
     QString m_sUpperFilter;
@@ -44,13 +46,17 @@ class TTableListing
 public:
     // The entries of List (shared with it) that pass, in list order: the
     // kinds, the schema (exact compare; empty for all) and the filter
-    // (TTableListFilter). Comments may be none.
+    // (TTableListFilter). Comments may be none. With bExpressionOnObjectName
+    // a regular expression meets the bare object name, so that an anchored
+    // one works whatever schema or quotes the full name carries.
     static std::unique_ptr<TTableList> ListupTables(const TTableList &List, const TTableListupKinds &Kinds,
-        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments);
+        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments,
+        bool bExpressionOnObjectName = false);
     // The same over the connection's list of all schemas, with system tables
     // and views as the kinds say.
     static std::unique_ptr<TTableList> ListupTables(TKqExConnection &Connection, const TTableListupKinds &Kinds,
-        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments);
+        const QString &sSchema, const QString &sFilter, const TCommentDictionary *Comments,
+        bool bExpressionOnObjectName = false);
     // "<Table> ", "<View> ", "<Materialized View> ", "<Synonym> " or
     // "<System Table> ": the tag drawn before an entry's comment.
     static QString KindTag(const TTableInfo &Info);

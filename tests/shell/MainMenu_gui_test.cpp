@@ -197,8 +197,8 @@ TEST_F(MainMenu, DatabaseMenuHoldsItsRowsInOrder)
 {
     EXPECT_EQ(Layout(Menu("menuDB")),
         (QStringList { "menuDBOpen", "menuDBClose", "-", "menuDBTransactionList", "menuDBTranStartCommit",
-            "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchImport",
-            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBCompareSchema",
+            "menuDBTranRollback", "menuDBRunSqlScript", "menuDBBatchExport", "menuDBBatchImport",
+            "menuDBTableSpecification", "menuDBTableSpecificationCSV", "menuDBDataPump", "menuDBCompareSchema",
             "menuDBCreateTable", "menuDBImportWithCreateTable", "menuDBObjectSource", "menuDBAi>",
             "menuDBAiLogicalName", "<", "menuDBER>", "menuDBERReverse", "menuDBERReverseOther>",
             "menuDBERReverseOtherCybozuKintone", "<", "-", "menuDBERAssign", "menuDBERUnAssign", "<", "menuDBShowControlPanel",

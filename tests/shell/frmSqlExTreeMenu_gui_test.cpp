@@ -149,9 +149,9 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
         "popmenuDBEnumAllSchema on" };
     const QStringList ssTable = QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuTableWithCondition",
                                     "popmenuDBCopy", "popmenuDBOpenSource", "popmenuTableExportCsv",
-                                    "popmenuTableImportCsv", "popmenuDBBatchImport", "popmenuDBTableSpecification",
-                                    "popmenuDBTableSpecificationCSV", "popmenuDBCreateQuery", "popmenuDBAi",
-                                    "popmenuDBAddFavorites" }
+                                    "popmenuTableImportCsv", "popmenuDBBatchExport", "popmenuDBBatchImport",
+                                    "popmenuDBTableSpecification", "popmenuDBTableSpecificationCSV",
+                                    "popmenuDBCreateQuery", "popmenuDBAi", "popmenuDBAddFavorites" }
         + ssTail;
     QStringList ssDesignedTable = ssTable;
     ssDesignedTable.insert(ssTable.indexOf(QStringLiteral("popmenuDBOpenSource")) + 1,
@@ -159,14 +159,16 @@ TEST_F(TreeMenu, ItemsOnEveryKindOfNode)
     const std::vector<std::pair<TDBTreeNode *, QStringList>> cases {
         { pDbNode,
             QStringList { "popmenuDBOpen", "popmenuDBClose", "popmenuDBCopy", "popmenuDBOpenSource",
-                "popmenuShowOpenTableWindow", "popmenuImportWithCreateTable off", "popmenuDBBatchImport",
-                "popmenuDBTableSpecification", "popmenuDBTableSpecificationCSV", "popmenuDBCompareSchema",
+                "popmenuShowOpenTableWindow", "popmenuImportWithCreateTable off", "popmenuDBBatchExport",
+                "popmenuDBBatchImport", "popmenuDBTableSpecification", "popmenuDBTableSpecificationCSV",
+                "popmenuDBDataPump", "popmenuDBCompareSchema",
                 "popmenuDBObjectSource", "popmenuDBAi", "popmenuDBERReverse", "popmenuDBERAssign",
                 "popmenuDBTranStartCommit", "popmenuDBReloadCurrent" }
                 + ssTail },
         { m_pSchema,
             QStringList { "popmenuDBOpen", "popmenuDBClose off", "popmenuDBChangeCurrentSchema", "popmenuDBCopy",
-                "popmenuDBOpenSource", "popmenuDBCompareSchema", "popmenuDBAi", "popmenuDBAddFavorites",
+                "popmenuDBOpenSource", "popmenuDBDataPump", "popmenuDBCompareSchema", "popmenuDBAi",
+                "popmenuDBAddFavorites",
                 "popmenuDBReloadSchema" }
                 + ssTail },
         // SQLite is no designer product: the table's designer item is off,

@@ -82,6 +82,21 @@ TEST_F(TableListingTest, KindsSchemaAndFilterChooseTheEntriesInListOrder)
     EXPECT_EQ(Listup(standard, QString(), QString()).size(), 9);
 }
 
+// On the bare object name an anchored expression finds objects of any
+// schema; a plain filter still meets the full name.
+TEST_F(TableListingTest, ExpressionOnTheObjectName)
+{
+    TTableListupKinds standard;
+    const auto listup = [&](const char *pszFilter) {
+        return TTableListing::ListupTables(m_list, standard, QString(), QLatin1String(pszFilter), &m_comments, true)
+            ->TableList()
+            .Keys();
+    };
+    EXPECT_EQ(listup("/^EMP/"), (QStringList { "SALES.EMPLOYEE", "HR.emp_mv", "EMP_LOG", "emp_notes" }));
+    EXPECT_EQ(listup("/^sales/"), QStringList {});
+    EXPECT_EQ(listup("sales.emp"), QStringList { "SALES.EMPLOYEE" });
+}
+
 TEST_F(TableListingTest, KindTagsNameEachKind)
 {
     QStringList tags;

@@ -22,6 +22,7 @@
 #include "table/ui/frmSqlTable.h"
 #include "table/ui/TableDialogs.h"
 #include "tablespec/ui/TableSpecificationDialogs.h"
+#include "transfer/ui/ExportDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
 #include "transfer/ui/TransferDialogs.h"
 #include "ui/components/ControlRoutines.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         RegisterTableDialogs(*frmSqlEx);
         RegisterImportDialogs(*frmSqlEx);
         RegisterTransferDialogs(*frmSqlEx);
+        RegisterExportDialogs(*frmSqlEx);
         RegisterTableSpecificationDialogs(*frmSqlEx);
         RegisterControlPanels(*frmSqlEx);
         RegisterDbToolsWindows(*frmSqlEx);

@@ -123,6 +123,7 @@ TTableListPicker::TTableListPicker(QWidget *pParent, bool bPartitionBox)
     ckEasyMultiSelect = NewBox(this, "ckEasyMultiSelect", QStringLiteral("簡易選択モード（Ctrlなしで複数選択）"), false);
 
     auto *pTop = new QHBoxLayout;
+    m_TopLayout = pTop;
     pTop->addWidget(new QLabel(QStringLiteral("データベース : "), this));
     pTop->addWidget(lbDatabase, 1);
     pTop->addWidget(new QLabel(QStringLiteral("スキーマ"), this));
@@ -230,6 +231,11 @@ void TTableListPicker::ReadComments()
         ltTableList->item(i)->setData(kNoteRole, ItemNote(i));
 }
 
+void TTableListPicker::AddBesideDatabase(QWidget *pWidget)
+{
+    m_TopLayout->insertWidget(m_TopLayout->indexOf(lbDatabase), pWidget);
+}
+
 void TTableListPicker::Relist()
 {
     ListupTables(cbSchema->currentText(), txFilter->text());
@@ -259,8 +265,9 @@ void TTableListPicker::ListupTables(const QString &sSchema, const QString &sFilt
     auto extras = std::make_shared<std::vector<TTableListPickerEntry>>();
     const std::shared_ptr<TCommentDictionary> comments = m_dicComments;
     const TExtraLister extraLister = m_ExtraLister;
-    CatalogRead(connection, [&connection, list, extras, extraLister, kinds, sSchema, sFilter, comments] {
-        *list = TTableListing::ListupTables(connection, kinds, sSchema, sFilter, comments.get());
+    const bool bOnObjectName = m_bExpressionOnObjectName;
+    CatalogRead(connection, [&connection, list, extras, extraLister, kinds, sSchema, sFilter, comments, bOnObjectName] {
+        *list = TTableListing::ListupTables(connection, kinds, sSchema, sFilter, comments.get(), bOnObjectName);
         if (extraLister)
             *extras = extraLister(connection, sSchema);
     });

@@ -55,6 +55,9 @@ public:
     // Pictures 2, 3 and 4 stand for tables, views and synonyms; none draws
     // no pictures.
     void SetImages(TCodeAssistImageList *pImages) { m_Images = pImages; }
+    // A regular-expression filter meets the bare object name (not the full
+    // name with its schema and quotes).
+    void SetExpressionOnObjectName(bool b) { m_bExpressionOnObjectName = b; }
     // Shows the logical name instead of the kind tag and the comment.
     void SetShowLogicalName(bool b) { m_bShowLogicalName = b; }
     // The entries listed after the tables: asked on the connection's worker
@@ -63,6 +66,9 @@ public:
     // the filter. None lists tables only.
     using TExtraLister = std::function<std::vector<TTableListPickerEntry>(TKqExConnection &, const QString &)>;
     void SetExtraLister(TExtraLister Lister) { m_ExtraLister = std::move(Lister); }
+    // A widget of the opener's (the database's colour patch), placed before
+    // the database name.
+    void AddBesideDatabase(QWidget *pWidget);
     // A kind box of the opener's, placed after the picker's own: a click
     // lists again.
     void AddKindBox(QCheckBox *pBox);
@@ -116,10 +122,12 @@ private:
 
     TKqExConnection *m_Connection = nullptr;
     QHBoxLayout *m_KindsLayout = nullptr;
+    QHBoxLayout *m_TopLayout = nullptr;
     TExtraLister m_ExtraLister;
     std::vector<TTableListPickerEntry> m_lstExtras;
     TCodeAssistImageList *m_Images = nullptr;
     bool m_bShowLogicalName = false;
+    bool m_bExpressionOnObjectName = false;
     std::shared_ptr<TTableList> m_TableList;
     std::shared_ptr<TCommentDictionary> m_dicComments;
 };

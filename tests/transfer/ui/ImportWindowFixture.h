@@ -12,6 +12,7 @@
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 #include "support/TestServers.h"
+#include "transfer/ui/ExportDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
 #include "transfer/ui/ImportWait.h"
 #include "ui/components/ModalAnswer.h"
@@ -39,7 +40,7 @@ inline void PrintTo(const TImportProduct &Product, std::ostream *os)
 }
 
 // The main window with one connected database "Db" of the product and the
-// import dialogs registered; the file choice answers from a queue.
+// import and export dialogs registered; the file choice answers from a queue.
 class ImportWindowFixture : public ShellFixture, public ::testing::WithParamInterface<TImportProduct>
 {
 protected:
@@ -104,6 +105,7 @@ protected:
         m_Window = std::make_unique<TfrmSqlEx>(
             QStringList { QStringLiteral("velq"), QStringLiteral("/WORKSPACE"), QStringLiteral("Dev") }, false);
         RegisterImportDialogs(*m_Window);
+        RegisterExportDialogs(*m_Window);
         m_Window->show();
         EXPECT_TRUE(m_Window->OpenDatabase(QStringLiteral("Db"), false, true));
         m_pConnection = m_Window->GetConnection(QStringLiteral("Db"));
