@@ -79,8 +79,9 @@ TEST_F(ResultExcel, KeysButtonsAndItemsWriteTheShownAndAllResultSets)
     EXPECT_EQ(window.btCrossTable->toolTip(), QStringLiteral("クロス集計出力 (Excel 出力)"));
     EXPECT_EQ(window.btDesigner->toolTip(), QStringLiteral("デザイナ - Active Query Builder (Ctrl+D)"));
     // Under xvfb-run with VELQ_SCREENSHOT_DIR: the result panel and its buttons.
-    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty())
+    if (const QString sDir = qEnvironmentVariable("VELQ_SCREENSHOT_DIR"); !sDir.isEmpty()) {
         EXPECT_TRUE(window.pnlResult->grab().save(sDir + QStringLiteral("/sqleditor-result-excel.png")));
+    }
     for (const char *pName : { "menuSqlToExcel", "menuSqlToExcelAll", "menuSqlToExcelPivotTable", "popmenuSqlToExcel",
              "popmenuSqlToExcelAll", "popmenuSqlToExcelPivotTable", "menuSqlDesigner" })
         EXPECT_NE(Item(window, pName), nullptr) << pName;
