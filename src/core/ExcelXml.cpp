@@ -60,29 +60,6 @@ private:
     QString m_buffer;
 };
 
-bool IsNumberType(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One cell: its style, its type and the escaped value text.
 struct TCell
 {
@@ -125,6 +102,7 @@ TCell NumberCell(const TField &field)
     switch (field.DataType()) {
     case ftBCD:
     case ftFMTBcd:
+    case ftLargeUint: // exact digits above the signed 64-bit range too
         cell.sText = field.AsBCD().ToString();
         return cell;
     case ftFloat:
@@ -210,7 +188,7 @@ TCell ValueCell(const TField &field, TBinaryExpressionMode binaryMode, const TEn
     // A value that cannot be read is written as an empty string.
     try {
         const TFieldType type = field.DataType();
-        if (IsNumberType(type))
+        if (IsNumericFieldType(type))
             return NumberCell(field);
         if (type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)
             return DateTimeCell(field);

@@ -274,28 +274,6 @@ bool HasPrefix(const QString &text, QLatin1String prefix)
 
 } // namespace
 
-bool IsBinaryFieldType(TFieldType type)
-{
-    switch (type) {
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftCursor:
-    case ftOraBlob:
-    case ftInterface:
-    case ftIDispatch:
-    case ftStream:
-    case ftObject:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsBinaryField(const TField &field)
 {
     return IsBinaryFieldType(field.DataType());

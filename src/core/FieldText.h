@@ -39,9 +39,7 @@ enum TViewTextEventMode : std::uint8_t
     vtemAll
 };
 
-// The byte-array kinds: bytes, variable bytes, every binary blob, and the
-// opaque object kinds. Memo kinds are text, not binary.
-bool IsBinaryFieldType(TFieldType type);
+// IsBinaryFieldType of the field's type.
 bool IsBinaryField(const TField &field);
 
 // bemNone gives "(Blob)", bemHex two upper-case digits per byte, bemBase64

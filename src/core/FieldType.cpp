@@ -84,6 +84,11 @@ bool IsStringFieldType(TFieldType type)
     }
 }
 
+bool IsCharacterFieldType(TFieldType type)
+{
+    return type != ftGuid && IsStringFieldType(type);
+}
+
 bool IsBlobFieldType(TFieldType type)
 {
     switch (type) {
@@ -134,6 +139,55 @@ bool IsNumericFieldType(TFieldType type)
         return true;
     default:
         return IsIntegerFieldType(type);
+    }
+}
+
+bool IsClassicNumberFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBinaryValueFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftStream:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBinaryFieldType(TFieldType type)
+{
+    switch (type) {
+    case ftCursor:
+    case ftInterface:
+    case ftIDispatch:
+    case ftObject:
+        return true;
+    default:
+        return IsBinaryValueFieldType(type);
     }
 }
 

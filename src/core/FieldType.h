@@ -72,11 +72,26 @@ QString FieldTypeEnumName(TFieldType type);
 
 // Text kinds: fixed and variable strings, GUIDs and every memo.
 bool IsStringFieldType(TFieldType type);
+// Character kinds: fixed and variable, narrow and wide strings and every memo
+// (ftOraClob included), but not GUIDs.
+bool IsCharacterFieldType(TFieldType type);
 // Kinds whose value is a large object read through a blob stream.
 bool IsBlobFieldType(TFieldType type);
 // Integer kinds (ftAutoInc included).
 bool IsIntegerFieldType(TFieldType type);
-// Every number kind: integers, floats, currency and decimals.
+// Every number kind: integers, floats, currency and decimals. This is the one
+// answer to "is this a number?"; callers that need a narrower list say why
+// beside their use.
 bool IsNumericFieldType(TFieldType type);
+// The number kinds of the original type range (ftSmallint .. ftFMTBcd without
+// the later ftLongWord, ftShortint, ftByte, ftExtended, ftSingle and
+// ftLargeUint): the ones every driver and SQL literal writer has long known.
+bool IsClassicNumberFieldType(TFieldType type);
+// The byte-array kinds: bytes, variable bytes, every binary blob, and the
+// opaque object kinds. Memo kinds are text, not binary.
+bool IsBinaryFieldType(TFieldType type);
+// The binary kinds whose value is a plain byte string (bytes, variable bytes
+// and the binary blobs), without the opaque object kinds.
+bool IsBinaryValueFieldType(TFieldType type);
 // ftDate, ftTime, ftDateTime, ftTimeStamp, ftOraTimeStamp, ftTimeStampOffset.
 bool IsDateTimeFieldType(TFieldType type);

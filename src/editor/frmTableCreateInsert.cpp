@@ -11,7 +11,6 @@
 #include "settings/SettingsHost.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
-#include "ui/components/ModalResult.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -82,13 +81,7 @@ TfrmTableCreateInsert::TfrmTableCreateInsert(QWidget *pOwner)
     pCaseLayout->addWidget(rbUpperCase);
     pCaseLayout->addWidget(rbLowerCase);
     pCaseLayout->addStretch(1);
-    btOk = new TBitBtn(GradationBox1);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setText(QStringLiteral("OK"));
-    btOk->setDefault(true);
-    btCancel = new TBitBtn(GradationBox1);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setText(QStringLiteral("キャンセル"));
+    CreateOkCancelButtons(*this, GradationBox1, btOk, btCancel);
 
     auto *pGrid = new QGridLayout(GradationBox1);
     pGrid->setContentsMargins(12, 10, 12, 10);
@@ -107,8 +100,6 @@ TfrmTableCreateInsert::TfrmTableCreateInsert(QWidget *pOwner)
     pGrid->addLayout(pButtons, 5, 0, 1, 4);
     pGrid->setColumnStretch(1, 1);
 
-    connect(btOk, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btCancel, &QPushButton::clicked, this, &TfrmTableCreateInsert::reject);
     connect(ckBulkInsert, &QCheckBox::toggled, this, [this] { ckBulkInsertClick(); });
     // The list is read when it is first dropped down, not before.
     cbFullTableName->installEventFilter(this);

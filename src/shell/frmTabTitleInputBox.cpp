@@ -5,7 +5,6 @@
 #include "ui/components/CudColors.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
-#include "ui/components/ModalResult.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -31,15 +30,7 @@ TfrmTabTitleInputBox::TfrmTabTitleInputBox(QWidget *pOwner)
     AddCudColors(*cmbTitleColor, true, true);
     cmbTitleColor->InsertItem(1, QStringLiteral("(None)"), clNone);
     cmbTitleColor->SetSelected(clNone);
-    btOk = new TBitBtn(GradationBox1);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setText(QStringLiteral("OK"));
-    btOk->setDefault(true);
-    btCancel = new TBitBtn(GradationBox1);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setText(QStringLiteral("キャンセル"));
-    connect(btOk, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btCancel, &QPushButton::clicked, this, &TfrmTabTitleInputBox::reject);
+    CreateOkCancelButtons(*this, GradationBox1, btOk, btCancel);
 
     auto *pGrid = new QGridLayout(GradationBox1);
     pGrid->setContentsMargins(12, 10, 12, 10);

@@ -13,52 +13,15 @@ const QString kStyleBefore = QStringLiteral("background-color:#FFFF99;");
 const QString kStyleAfter = QStringLiteral("background-color:#87E7AD;");
 const QString kStyleDiffers = QStringLiteral("background-color:#FFD1D1;");
 
-enum THtmlDiffCellKind
+// The comparison file formats auto-increment and FMTBcd values as plain
+// cells and Oracle time stamps as date and time, unlike a copied table.
+THtmlCellKind DiffCellKind(TFieldType type)
 {
-    hdkText,
-    hdkNumber,
-    hdkDecimal,
-    hdkDateTime,
-    hdkOther
-};
-
-THtmlDiffCellKind CellKind(TFieldType type)
-{
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftWideMemo:
-    case ftBlob:
-    case ftOraBlob:
-    case ftOraClob:
-        return hdkText;
-    case ftSmallint:
-    case ftWord:
-    case ftInteger:
-    case ftLargeint:
-    case ftLargeUint:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftSingle:
-    case ftFloat:
-    case ftExtended:
-    case ftCurrency:
-        return hdkNumber;
-    case ftBCD:
-        return hdkDecimal;
-    case ftDateTime:
-    case ftTimeStamp:
-    case ftOraTimeStamp:
-    case ftTimeStampOffset:
-        return hdkDateTime;
-    default:
-        return hdkOther;
-    }
+    if (type == ftAutoInc || type == ftFMTBcd)
+        return hckOther;
+    if (type == ftOraTimeStamp)
+        return hckDateTime;
+    return HtmlCellKind(type);
 }
 
 QString HeaderCell(const QString &sContent)
@@ -140,20 +103,20 @@ void TDataSetDiffMakeFile_HTML::Output_InternalHtml(
             continue;
         }
         const QString sText = field.AsString();
-        switch (CellKind(field.DataType())) {
-        case hdkText:
+        switch (DiffCellKind(field.DataType())) {
+        case hckText:
             ssFile << QStringLiteral("\t\t<td style=\"") + sStyle + QStringLiteral("\" nowrap>") + EscapeHtml(sText)
                     + QStringLiteral("&nbsp;</td>");
             break;
-        case hdkNumber:
+        case hckNumber:
             ssFile << QStringLiteral("\t\t<td style=\"") + sStyle + QStringLiteral(" text-align: right\" nowrap>")
                     + EscapeHtml(sText) + QStringLiteral("</td>");
             break;
-        case hdkDecimal:
+        case hckDecimal:
             ssFile << QStringLiteral("\t\t<td style=\"") + sStyle + QStringLiteral(" text-align: right\" nowrap>")
                     + sText + QStringLiteral("</td>");
             break;
-        case hdkDateTime: {
+        case hckDateTime: {
             const QString sEscaped = EscapeHtml(sText);
             QString sTime = QString(fs.LongTimeFormat).remove(QStringLiteral(".zzz"), Qt::CaseInsensitive);
             if (field.DataType() == ftTimeStamp || sEscaped.contains(u'.'))
@@ -163,7 +126,7 @@ void TDataSetDiffMakeFile_HTML::Output_InternalHtml(
                     + QStringLiteral("</td>");
             break;
         }
-        case hdkOther:
+        case hckOther:
             ssFile << QStringLiteral("\t\t<td style=\"") + sStyle + QStringLiteral("\" nowrap>") + EscapeHtml(sText)
                     + QStringLiteral("</td>");
             break;

@@ -16,25 +16,10 @@
 
 namespace {
 
+// Quoted as text: the character kinds and the byte strings shown as text.
 bool IsCsvTextType(TFieldType type)
 {
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftWideMemo:
-    case ftOraClob:
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftOraBlob:
-        return true;
-    default:
-        return false;
-    }
+    return IsCharacterFieldType(type) || type == ftBytes || type == ftVarBytes || type == ftBlob || type == ftOraBlob;
 }
 
 // Appended in place: every text value of every record passes here.

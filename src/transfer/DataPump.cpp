@@ -136,19 +136,12 @@ void SetParamFromField(TKqExBatchExecute &Writer, int n, const TField &Field)
     case ftOraTimeStamp:
         Writer.SetParamAsDateTime(n, Field.AsDateTime());
         return;
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftADT:
-    case ftOraBlob:
-    case ftStream:
-        Writer.SetParamAsBytes(n, Field.AsBytes());
-        return;
     default:
+        // Byte strings, and ftADT values, which also pass as their bytes.
+        if (const TFieldType type = Writer.GetParamType(n); IsBinaryValueFieldType(type) || type == ftADT) {
+            Writer.SetParamAsBytes(n, Field.AsBytes());
+            return;
+        }
         throw EVelqError(QStringLiteral("Unknown data type."));
     }
 }

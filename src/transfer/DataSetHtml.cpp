@@ -38,55 +38,6 @@ bool IsColorSet(TColor color)
     return color != clNone && color != clDefault;
 }
 
-enum THtmlCellKind
-{
-    hckText,
-    hckNumber,
-    hckDecimal,
-    hckDateTime,
-    hckOther
-};
-
-THtmlCellKind CellKind(TFieldType type)
-{
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftWideMemo:
-    case ftBlob:
-    case ftOraBlob:
-    case ftOraClob:
-        return hckText;
-    case ftSmallint:
-    case ftWord:
-    case ftInteger:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftLargeUint:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftSingle:
-    case ftFloat:
-    case ftExtended:
-    case ftCurrency:
-        return hckNumber;
-    case ftBCD:
-    case ftFMTBcd:
-        return hckDecimal;
-    case ftDateTime:
-    case ftTimeStamp:
-    case ftTimeStampOffset:
-        return hckDateTime;
-    default:
-        return hckOther;
-    }
-}
-
 // The clipboard options read once per table.
 struct THtmlOptions
 {
@@ -170,7 +121,7 @@ QString Cell(const TField &field, const THtmlOptions &o, bool bNumericScale)
     const TFieldType type = field.DataType();
     QString text
         = FieldValueToText(field, vtemAll, o.binaryMode, o.binaryEncoding, bNumericScale, o.bZeroDate, o.booleanStyle);
-    THtmlCellKind kind = CellKind(type);
+    THtmlCellKind kind = HtmlCellKind(type);
     if (o.bAllString) {
         if (o.bTime0 && kind == hckDateTime)
             text = Time0Text(field);
@@ -205,6 +156,19 @@ QString Cell(const TField &field, const THtmlOptions &o, bool bNumericScale)
 }
 
 } // namespace
+
+THtmlCellKind HtmlCellKind(TFieldType type)
+{
+    if (IsCharacterFieldType(type) || type == ftBlob || type == ftOraBlob)
+        return hckText;
+    if (type == ftBCD || type == ftFMTBcd)
+        return hckDecimal;
+    if (IsNumericFieldType(type))
+        return hckNumber;
+    if (type == ftDateTime || type == ftTimeStamp || type == ftTimeStampOffset)
+        return hckDateTime;
+    return hckOther;
+}
 
 QString EscapeHtml(const QString &sText)
 {

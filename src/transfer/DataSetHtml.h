@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Colors.h"
+#include "core/FieldType.h"
 
 #include <QString>
 
@@ -8,6 +9,18 @@ class TDataSet;
 
 // Copying tabular data as HTML that spreadsheets and word processors paste
 // with frames, colours and cell formats, beside a tab-separated plain text.
+
+// How an HTML cell formats a value of the field type: text, a number, a
+// decimal number, a date and time, or any other value.
+enum THtmlCellKind
+{
+    hckText,
+    hckNumber,
+    hckDecimal,
+    hckDateTime,
+    hckOther
+};
+THtmlCellKind HtmlCellKind(TFieldType type);
 
 // The NULL text of plain-text copies: "(NULL)" between two zero-width spaces,
 // so a paste can tell it from a cell that holds the word.

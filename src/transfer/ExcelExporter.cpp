@@ -231,19 +231,14 @@ void TExportSheet::WriteRecord(const TDataSet &dataSet)
             Text(i, m_exporter.NullText(), csNull);
             continue;
         }
-        switch (field.DataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftAutoInc:
-        case ftLargeint:
-        case ftFMTBcd:
-        case ftByte:
+        // Number cells: the classic kinds with ftByte and ftLargeUint; the other
+        // later kinds go as text, as the export always wrote them.
+        const TFieldType type = field.DataType();
+        if (IsClassicNumberFieldType(type) || type == ftByte || type == ftLargeUint) {
             NumberCell(i, field);
-            break;
+            continue;
+        }
+        switch (type) {
         case ftBoolean:
             Check(worksheet_write_boolean(m_sheet, m_nRow, lxw_col_t(i), field.AsBoolean() ? 1 : 0, m_styles[csValue]),
                 m_nRow, i);
@@ -301,7 +296,8 @@ void TExportSheet::NumberCell(int nCol, const TField &field)
         break;
     }
     case ftBCD:
-    case ftFMTBcd: {
+    case ftFMTBcd:
+    case ftLargeUint: {
         // Stored digits count leading zeros of a fraction too, so a short
         // value is surely exact; a longer one is judged by its text below.
         const TBcd value = field.AsBCD().Normalized();

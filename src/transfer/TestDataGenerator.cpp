@@ -62,18 +62,8 @@ QChar RandomWordChar(const QString &sExtra)
 
 bool KeepsLastCharacters(TFieldType Kind)
 {
-    switch (Kind) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftLargeint:
-        return true;
-    default:
-        return false;
-    }
+    // The classic number kinds but auto-increment and FMTBcd ones.
+    return IsClassicNumberFieldType(Kind) && Kind != ftAutoInc && Kind != ftFMTBcd;
 }
 
 // The main window's transaction (marked in its tree); without a main window
@@ -117,7 +107,16 @@ QString TTestDataGenerator::DefaultRule(
         n = std::min(n, 10);
         return n > 0 ? QStringLiteral("'%.0%1d'").arg(n) : QStringLiteral("'%d'");
     };
-    switch (Field.DataType()) {
+    const TFieldType type = Field.DataType();
+    // The generator's number rule covers the classic kinds with ftShortint,
+    // ftByte and ftSingle; the other later kinds get no default rule.
+    if (IsClassicNumberFieldType(type) || type == ftShortint || type == ftByte || type == ftSingle) {
+        if (sTypeName.contains(QLatin1String("NUMBER")) || sTypeName.contains(QLatin1String("NUMERIC"))
+            || sTypeName.contains(QLatin1String("DECIMAL")))
+            return digits(Column->nSize() - Column->nScale());
+        return QStringLiteral("'%d'");
+    }
+    switch (type) {
     case ftString:
     case ftMemo:
     case ftFmtMemo:
@@ -126,22 +125,6 @@ QString TTestDataGenerator::DefaultRule(
     case ftOraClob:
     case ftWideMemo:
         return digits(Column->nSize());
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftShortint:
-    case ftByte:
-    case ftSingle:
-        if (sTypeName.contains(QLatin1String("NUMBER")) || sTypeName.contains(QLatin1String("NUMERIC"))
-            || sTypeName.contains(QLatin1String("DECIMAL")))
-            return digits(Column->nSize() - Column->nScale());
-        return QStringLiteral("'%d'");
     case ftBoolean:
         return QStringLiteral("FALSE");
     case ftDate:

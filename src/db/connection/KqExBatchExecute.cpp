@@ -187,19 +187,9 @@ TFieldType TKqExBatchExecute::ParamTypeConvert(TFieldType FieldType)
     case ftTimeStamp:
     case ftOraTimeStamp:
         return ftDateTime;
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftADT:
-    case ftOraBlob:
-    case ftStream:
-        return ftBytes;
     default:
-        return ftUnknown;
+        // Byte strings, and ftADT values, which also pass as their bytes.
+        return IsBinaryValueFieldType(FieldType) || FieldType == ftADT ? ftBytes : ftUnknown;
     }
 }
 

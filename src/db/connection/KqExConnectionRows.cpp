@@ -74,17 +74,11 @@ public:
         const QString sText = FieldValueToText(
             field, vtemAll, bemNone, nullptr, false, false, bsTrueFalse, QString(), QString(), m_Settings);
         const TFieldType type = IsAutoNumber(field) ? ftAutoInc : field.DataType();
-        switch (type) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftAutoInc:
-        case ftLargeint:
-        case ftFMTBcd:
+        // Bare literals for the classic number kinds only; the later kinds
+        // fall to the quoted text below, as this writer's statements did.
+        if (IsClassicNumberFieldType(type))
             return sText;
+        switch (type) {
         case ftBoolean:
             if (m_bNumericBoolean)
                 return sText.toUpper() == QLatin1String("TRUE") ? QStringLiteral("1") : QStringLiteral("0");

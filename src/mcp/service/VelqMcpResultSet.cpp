@@ -13,25 +13,6 @@
 
 namespace {
 
-// The binary kinds whose values agents see only as a size or a digest.
-bool IsMcpBinaryType(TFieldType Type)
-{
-    switch (Type) {
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-    case ftOraBlob:
-    case ftStream:
-        return true;
-    default:
-        return false;
-    }
-}
-
 const TFormatSettings &InvariantSettings()
 {
     static const TFormatSettings settings = TFormatSettings::Invariant();
@@ -63,7 +44,7 @@ QString McpFieldText(const TField &Field, bool bDigest, bool &bNull)
             return QString();
         }
         const TFieldType type = Field.DataType();
-        if (IsMcpBinaryType(type)) {
+        if (IsBinaryValueFieldType(type)) {
             const QByteArray bytes = Field.AsBytes();
             return bDigest ? Md5Hex(bytes) : QStringLiteral("<BINARY %1 bytes>").arg(bytes.size());
         }

@@ -91,16 +91,11 @@ TFieldWidthClass WidthClassOf(TFieldType type)
     case ftFixedWideChar:
     case ftWideMemo:
         return fwcText;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftFMTBcd:
-        return fwcNumber;
     default:
+        // Number widths apply to the classic kinds except large integers,
+        // which are measured like other columns.
+        if (IsClassicNumberFieldType(type) && type != ftLargeint)
+            return fwcNumber;
         return IsDateTimeFieldType(type) ? fwcDate : fwcOther;
     }
 }

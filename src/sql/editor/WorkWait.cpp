@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QObject>
 
+#include <memory>
+#include <mutex>
+
 namespace {
 
 // Keeps user input away from every window while the loop waits; Esc cancels.
@@ -53,13 +56,49 @@ private:
 
 } // namespace
 
-void WaitForWorkWithEscape(const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel)
+bool WaitForWorkWithEscape(
+    const std::function<void(std::function<void()>)> &Arm, const std::function<void()> &Cancel, unsigned nOptions)
 {
+    // The worker may call the action after this wait is over (a wait that Esc
+    // ended), so it reaches the loop only through state it shares, never
+    // through this stack frame.
+    struct TShared
+    {
+        std::mutex Mutex;
+        QEventLoop *pLoop = nullptr;
+        bool bDone = false;
+    };
+    const auto shared = std::make_shared<TShared>();
+    const auto isDone = [&shared] {
+        const std::lock_guard lock(shared->Mutex);
+        return shared->bDone;
+    };
+
     const TMainThreadWaitScope waiting;
     QEventLoop loop;
-    TInputBlocker blocker(Cancel);
+    TInputBlocker blocker([&] {
+        if (Cancel)
+            Cancel();
+        if (nOptions & wwoEscapeEnds)
+            loop.quit();
+    });
+    {
+        const std::lock_guard lock(shared->Mutex);
+        shared->pLoop = &loop;
+    }
     QCoreApplication::instance()->installEventFilter(&blocker);
-    Arm([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    loop.exec();
+    Arm([shared] {
+        const std::lock_guard lock(shared->Mutex);
+        shared->bDone = true;
+        if (shared->pLoop)
+            QMetaObject::invokeMethod(shared->pLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!isDone())
+        loop.exec(nOptions & wwoHoldSockets ? QEventLoop::ExcludeSocketNotifiers : QEventLoop::AllEvents);
     QCoreApplication::instance()->removeEventFilter(&blocker);
+    {
+        const std::lock_guard lock(shared->Mutex);
+        shared->pLoop = nullptr;
+    }
+    return isDone();
 }

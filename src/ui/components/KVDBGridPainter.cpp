@@ -51,29 +51,6 @@ private:
     int m_nOld;
 };
 
-bool IsNumberType(TFieldType type)
-{
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFMTBcd:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 int TKVDBGridPainter::TextBaseline(const QRect &Rect) const
@@ -225,7 +202,7 @@ void TKVDBGridPainter::DefaultDrawDataCell(const QRect &Rect, TField *Field, TGr
 
     const TFieldType type = IsGeometryValue(*Field) ? ftWideString : Field->DataType();
     try {
-        if (IsNumberType(type)) {
+        if (IsNumericFieldType(type)) {
             m_painter.setPen(ToQColor(standard));
             DrawCellText(cell.sText, Rect, bLeft, smNumber, standard);
         } else if (type == ftDate || type == ftDateTime || type == ftTimeStamp) {

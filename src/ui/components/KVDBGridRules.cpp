@@ -32,26 +32,18 @@ bool IsBooleanField(const QStringList &BooleanFields, const TField *Field)
 {
     if (!Field)
         return false;
-    switch (Field->DataType()) {
-    case ftBoolean:
+    const TFieldType type = Field->DataType();
+    if (type == ftBoolean)
         return true;
-    case ftString:
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd: {
-        const QString name = Field->FieldName().toUpper();
-        for (const QString &entry : BooleanFields)
-            if (entry.toUpper() == name)
-                return true;
+    // The list names text and classic number columns, but never an
+    // auto-increment or large-integer one.
+    if (type != ftString && (!IsClassicNumberFieldType(type) || type == ftAutoInc || type == ftLargeint))
         return false;
-    }
-    default:
-        return false;
-    }
+    const QString name = Field->FieldName().toUpper();
+    for (const QString &entry : BooleanFields)
+        if (entry.toUpper() == name)
+            return true;
+    return false;
 }
 
 bool BooleanValue(const TField &Field)

@@ -29,15 +29,7 @@ TfrmInputBox::TfrmInputBox(QWidget *pOwner)
     cmbText = new QComboBox(GradationBox1);
     cmbText->setObjectName(QStringLiteral("cmbText"));
     cmbText->setInsertPolicy(QComboBox::NoInsert);
-    btOk = new TBitBtn(GradationBox1);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setText(QStringLiteral("OK"));
-    btOk->setDefault(true);
-    btCancel = new TBitBtn(GradationBox1);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->setText(QStringLiteral("キャンセル"));
-    connect(btOk, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(btCancel, &QPushButton::clicked, this, &TfrmInputBox::reject);
+    CreateOkCancelButtons(*this, GradationBox1, btOk, btCancel);
 
     // The choice stands in the edit's place; the mode shows one of them.
     auto *pGrid = new QGridLayout(GradationBox1);

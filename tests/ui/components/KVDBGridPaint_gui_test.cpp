@@ -161,3 +161,54 @@ TEST_F(KVDBGridPaintTest, OptionsKeepGridLinesForThePainterOnly)
     EXPECT_FALSE(grid.Options() & goVertLine);
     EXPECT_TRUE(grid.Options() & goHorzLine);
 }
+
+// An unsigned 64-bit column paints as a number: right-aligned, with the light
+// ticks between digit groups that a text column of the same digits lacks.
+TEST(KVDBGridPaintNumbers, UnsignedLargeIntegersPaintAsNumbers)
+{
+    TMemDataSet ds;
+    ds.AddFieldDef(QStringLiteral("U"), ftLargeUint);
+    ds.AddFieldDef(QStringLiteral("S"), ftString, 30);
+    ds.CreateDataSet();
+    // Probed on the second record: the first holds the highlighted current cell.
+    for (int i = 0; i < 2; ++i)
+        ds.AppendRecord({ QStringLiteral("18446744073709551615"), QStringLiteral("18446744073709551615") });
+    ds.First();
+    TDataSource source { &ds };
+    TKVDBGrid grid;
+    grid.resize(900, 200);
+    grid.SetBackgroundColorIndex(bciNone);
+    grid.show();
+    grid.SetDataSource(&source);
+    grid.SetColWidths(1, 400);
+    grid.SetColWidths(2, 400);
+    const QImage image = grid.viewport()->grab().toImage();
+    const QColor tick(0xBB, 0xBB, 0xBB);
+    // The ticks stand between the baseline and the cell's bottom edge.
+    const auto ticksBelowText = [&](const QRect &cell) {
+        int n = 0;
+        for (int x = cell.left() + 1; x < cell.right(); ++x) {
+            bool bTick = false;
+            for (int y = cell.bottom() - 4; y < cell.bottom(); ++y)
+                bTick = bTick || image.pixelColor(x, y) == tick;
+            n += bTick ? 1 : 0;
+        }
+        return n;
+    };
+    const auto hasInk = [&](const QRect &rect) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < 3 * 128)
+                    return true;
+            }
+        return false;
+    };
+    const QRect number = grid.CellRect(1, 2).adjusted(2, 2, -2, -2);
+    const QRect text = grid.CellRect(2, 2).adjusted(2, 2, -2, -2);
+    EXPECT_EQ(ticksBelowText(grid.CellRect(1, 2)), 6);
+    EXPECT_EQ(ticksBelowText(grid.CellRect(2, 2)), 0);
+    EXPECT_FALSE(hasInk(QRect(number.topLeft(), QSize(number.width() / 3, number.height()))));
+    EXPECT_TRUE(hasInk(QRect(number.center().x(), number.top(), number.width() / 2, number.height())));
+    EXPECT_TRUE(hasInk(QRect(text.topLeft(), QSize(text.width() / 3, text.height()))));
+}
