@@ -457,21 +457,27 @@ QString ReplaceInvalidFileNameChars(const QString &sText, const QString &sReplac
 
 QStringList SplitTextLines(const QString &sText)
 {
+    // The next CR and the next LF are each searched for (a vector search)
+    // only once the lines have passed them, so the text is read twice at most.
+    const QStringView Text(sText);
+    const qsizetype nSize = Text.size();
     QStringList lines;
     qsizetype nStart = 0;
-    qsizetype i = 0;
-    while (i < sText.size()) {
-        const QChar ch = sText[i];
-        if (ch != kCR && ch != kLF) {
-            ++i;
-            continue;
+    qsizetype nCR = Text.indexOf(kCR);
+    qsizetype nLF = Text.indexOf(kLF);
+    while (nStart < nSize) {
+        if (nCR >= 0 && nCR < nStart)
+            nCR = Text.indexOf(kCR, nStart);
+        if (nLF >= 0 && nLF < nStart)
+            nLF = Text.indexOf(kLF, nStart);
+        const qsizetype nEnd = nCR < 0 ? nLF : nLF < 0 ? nCR : std::min(nCR, nLF);
+        if (nEnd < 0) {
+            lines << sText.mid(nStart);
+            break;
         }
-        lines << sText.mid(nStart, i - nStart);
-        i += ch == kCR && i + 1 < sText.size() && sText[i + 1] == kLF ? 2 : 1;
-        nStart = i;
+        lines << sText.mid(nStart, nEnd - nStart);
+        nStart = nEnd + (nEnd == nCR && nEnd + 1 < nSize && Text[nEnd + 1] == kLF ? 2 : 1);
     }
-    if (nStart < sText.size())
-        lines << sText.mid(nStart);
     return lines;
 }
 
