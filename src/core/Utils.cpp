@@ -59,6 +59,14 @@ bool ReadHex(const QString &sText, qsizetype nPos, int nDigits, uint32_t &nValue
 // Escapes one-line text. bQuotesAndTabs adds the TAB and quote forms.
 QString EscapeOneLine(const QString &sText, const QString &sCharsToEncode, bool bQuotesAndTabs)
 {
+    // Most texts (names, types) have nothing to escape and are shared as
+    // they are.
+    const auto escaped = [bQuotesAndTabs](QChar ch) {
+        return ch == kLF || ch == kCR || ch == kBackslash
+            || (bQuotesAndTabs && (ch == u'\t' || ch == u'"' || ch == u'\''));
+    };
+    if (sCharsToEncode.isEmpty() && std::none_of(sText.cbegin(), sText.cend(), escaped))
+        return sText;
     QString out;
     out.reserve(sText.size() + sText.size() / 8);
     bool bLastWasBreak = false;
