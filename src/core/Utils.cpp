@@ -465,27 +465,20 @@ QString ReplaceInvalidFileNameChars(const QString &sText, const QString &sReplac
 
 QStringList SplitTextLines(const QString &sText)
 {
-    // The next CR and the next LF are each searched for (a vector search)
-    // only once the lines have passed them, so the text is read twice at most.
-    const QStringView Text(sText);
-    const qsizetype nSize = Text.size();
     QStringList lines;
-    qsizetype nStart = 0;
-    qsizetype nCR = Text.indexOf(kCR);
-    qsizetype nLF = Text.indexOf(kLF);
-    while (nStart < nSize) {
-        if (nCR >= 0 && nCR < nStart)
-            nCR = Text.indexOf(kCR, nStart);
-        if (nLF >= 0 && nLF < nStart)
-            nLF = Text.indexOf(kLF, nStart);
-        const qsizetype nEnd = nCR < 0 ? nLF : nLF < 0 ? nCR : std::min(nCR, nLF);
-        if (nEnd < 0) {
-            lines << sText.mid(nStart);
-            break;
-        }
-        lines << sText.mid(nStart, nEnd - nStart);
-        nStart = nEnd + (nEnd == nCR && nEnd + 1 < nSize && Text[nEnd + 1] == kLF ? 2 : 1);
+    const auto *const pBegin = reinterpret_cast<const char16_t *>(sText.constData());
+    const char16_t *const pEnd = pBegin + sText.size();
+    const char16_t *pStart = pBegin;
+    for (const char16_t *p = pBegin; p < pEnd; ++p) {
+        if (*p != u'\r' && *p != u'\n')
+            continue;
+        lines << sText.mid(pStart - pBegin, p - pStart);
+        if (*p == u'\r' && p + 1 < pEnd && p[1] == u'\n')
+            ++p;
+        pStart = p + 1;
     }
+    if (pStart < pEnd)
+        lines << sText.mid(pStart - pBegin);
     return lines;
 }
 
