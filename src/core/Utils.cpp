@@ -59,6 +59,14 @@ bool ReadHex(const QString &sText, qsizetype nPos, int nDigits, uint32_t &nValue
 // Escapes one-line text. bQuotesAndTabs adds the TAB and quote forms.
 QString EscapeOneLine(const QString &sText, const QString &sCharsToEncode, bool bQuotesAndTabs)
 {
+    // Most texts (names, types) have nothing to escape and are shared as
+    // they are.
+    const auto escaped = [bQuotesAndTabs](QChar ch) {
+        return ch == kLF || ch == kCR || ch == kBackslash
+            || (bQuotesAndTabs && (ch == u'\t' || ch == u'"' || ch == u'\''));
+    };
+    if (sCharsToEncode.isEmpty() && std::none_of(sText.cbegin(), sText.cend(), escaped))
+        return sText;
     QString out;
     out.reserve(sText.size() + sText.size() / 8);
     bool bLastWasBreak = false;
@@ -458,20 +466,19 @@ QString ReplaceInvalidFileNameChars(const QString &sText, const QString &sReplac
 QStringList SplitTextLines(const QString &sText)
 {
     QStringList lines;
-    qsizetype nStart = 0;
-    qsizetype i = 0;
-    while (i < sText.size()) {
-        const QChar ch = sText[i];
-        if (ch != kCR && ch != kLF) {
-            ++i;
+    const auto *const pBegin = reinterpret_cast<const char16_t *>(sText.constData());
+    const char16_t *const pEnd = pBegin + sText.size();
+    const char16_t *pStart = pBegin;
+    for (const char16_t *p = pBegin; p < pEnd; ++p) {
+        if (*p != u'\r' && *p != u'\n')
             continue;
-        }
-        lines << sText.mid(nStart, i - nStart);
-        i += ch == kCR && i + 1 < sText.size() && sText[i + 1] == kLF ? 2 : 1;
-        nStart = i;
+        lines << sText.mid(pStart - pBegin, p - pStart);
+        if (*p == u'\r' && p + 1 < pEnd && p[1] == u'\n')
+            ++p;
+        pStart = p + 1;
     }
-    if (nStart < sText.size())
-        lines << sText.mid(nStart);
+    if (pStart < pEnd)
+        lines << sText.mid(pStart - pBegin);
     return lines;
 }
 

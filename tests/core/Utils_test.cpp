@@ -145,6 +145,7 @@ TEST(Utils, StringAndFileNameHelpers)
 
     EXPECT_EQ(SplitTextLines(QStringLiteral("a\r\nb\nc\rd\r\n")), QStringList({ "a", "b", "c", "d" }));
     EXPECT_EQ(SplitTextLines(QStringLiteral("\n\nx")), QStringList({ "", "", "x" }));
+    EXPECT_EQ(SplitTextLines(QStringLiteral("a\r\r\nb\r")), QStringList({ "a", "", "b" }));
     EXPECT_TRUE(SplitTextLines(QString()).isEmpty());
 }
 

@@ -256,6 +256,9 @@ void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sOldPName, co
 {
     if (!m_pLoadNameIndex)
         return;
+    // The relationships that named the entity now name nothing.
+    if (sPName.isEmpty())
+        m_bLoadUnnamedEnd = true;
     // "*" is the reader's name for an entity whose name is still to come: it
     // is never looked up, and indexing it would make every entity read
     // search the whole list for the next one still unnamed.
@@ -275,6 +278,11 @@ void TERDocument::NoteEntityName(TEREntity *Entity, const QString &sOldPName, co
     }
     if (!m_pLoadNameIndex->contains(sPName.toCaseFolded()))
         m_pLoadNameIndex->insert(sPName.toCaseFolded(), Entity);
+}
+
+bool TERDocument::RelationMayName(const QString &sPName) const
+{
+    return !m_pLoadNameIndex || m_bLoadUnnamedEnd || !sPName.isEmpty();
 }
 
 TEREntity *TERDocument::SearchEntity(const QString &sPName) const
@@ -570,10 +578,13 @@ void TERDocument::DrawObjects(
     std::optional<QRect> Clip;
     if (m_Canvas && m_Canvas->hasClipping())
         Clip = m_Canvas->clipBoundingRect().toAlignedRect();
+    // One set instead of a scan of the selection per object: a pasted page
+    // leaves thousands selected.
+    const QSet<const TERObject *> Selected(m_SelectedERObjList.cbegin(), m_SelectedERObjList.cend());
     for (int i = Count() - 1; i >= 0; --i) {
         TERObject *Object = m_List.at(i);
         if (!Object || (Drawn && !Drawn(*Object)) || (Clip && !Clip->intersects(PaintedArea(*Object))))
             continue;
-        Object->Draw(bIsFocus && Object->IsSelected(), bColor, bDraftMode);
+        Object->Draw(bIsFocus && Selected.contains(Object), bColor, bDraftMode);
     }
 }

@@ -374,6 +374,10 @@ private:
     // (first entity of a name wins, as in list order) rather than a scan.
     // A renamed entity leaves its old name to the next entity that has it.
     void NoteEntityName(TEREntity *Entity, const QString &sOldPName, const QString &sPName);
+    // Whether a relationship may name sPName, so that an entity leaving the
+    // name must look for it. While a text is read, a new entity's first
+    // (empty) name is only on relationship ends read without a name.
+    bool RelationMayName(const QString &sPName) const;
     // A domain of "DomainInfo": takes the place of one of the same name.
     void PutDomain(std::unique_ptr<TERDomain> Domain);
     void LoadPages(const QStringList &ssSource, int nStartLineNo, int nViewMode, bool bPageIndividually);
@@ -383,6 +387,8 @@ private:
     QString m_sFileName;
     TERObjectList m_List;
     QHash<QString, TEREntity *> *m_pLoadNameIndex = nullptr;
+    // While a text is read: a relationship end without a name is in the list.
+    bool m_bLoadUnnamedEnd = false;
     // While the whole document fits, the children of identifying
     // relationships, so that no entity scans every relationship.
     const QSet<QString> *m_pDependentChildren = nullptr;

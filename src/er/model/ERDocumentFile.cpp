@@ -111,9 +111,15 @@ void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFi
     m_sFileName = sFileName;
     // Filled backwards so that the first entity of a name wins.
     QHash<QString, TEREntity *> nameIndex;
+    const auto noteUnnamedEnd = [this](const TERObject *Object) {
+        if (const auto *Relation = dynamic_cast<const TERRelation *>(Object))
+            m_bLoadUnnamedEnd = m_bLoadUnnamedEnd || Relation->EntityPName1().isEmpty() || Relation->EntityPName2().isEmpty();
+    };
+    m_bLoadUnnamedEnd = false;
     for (int i = Count() - 1; i >= 0; --i) {
         if (auto *Entity = dynamic_cast<TEREntity *>(m_List.at(i)))
             nameIndex.insert(Entity->PName().toCaseFolded(), Entity);
+        noteUnnamedEnd(m_List.at(i));
     }
     m_pLoadNameIndex = &nameIndex;
     const auto dropIndex = qScopeGuard([this] { m_pLoadNameIndex = nullptr; });
@@ -123,6 +129,7 @@ void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFi
     const auto flush = [&] {
         if (Target)
             Target->Load(ssSection, nSectionLine);
+        noteUnnamedEnd(Target);
         Target = nullptr;
         ssSection.clear();
     };

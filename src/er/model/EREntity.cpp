@@ -147,7 +147,7 @@ void TEREntity::SetPName(const QString &sValue)
 {
     // "*" is the reader's name for an entity whose name is still to come:
     // no relationship names it.
-    if (m_Document && m_sEntityPName != QLatin1String("*")) {
+    if (m_Document && m_sEntityPName != QLatin1String("*") && m_Document->RelationMayName(m_sEntityPName)) {
         for (TERObject *Object : m_Document->Objects()) {
             auto *Relation = dynamic_cast<TERRelation *>(Object);
             if (!Relation)

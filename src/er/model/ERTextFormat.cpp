@@ -91,7 +91,7 @@ QString Plain(const QString &sText)
 QString ColorText(TColor Color, int nDigits)
 {
     const int nWidth = Color < 0 ? 8 : nDigits;
-    return QLatin1Char('$') + QStringLiteral("%1").arg(static_cast<quint32>(Color), nWidth, 16, QLatin1Char('0')).toUpper();
+    return QLatin1Char('$') + QString::number(static_cast<quint32>(Color), 16).rightJustified(nWidth, QLatin1Char('0')).toUpper();
 }
 
 QString Bool(bool bValue)
