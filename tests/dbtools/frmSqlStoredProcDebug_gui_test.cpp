@@ -279,7 +279,7 @@ TEST_F(StoredProcDebug, CommandsAnswerTheStop)
     EXPECT_EQ(Server().nCancelStoredProc.load(), 1);
 }
 
-// A package: the breakpoints of the body are set while the specification
+// A package: the breakpoints of the body are set while the package header
 // is shown, a refused one is marked; the stop selects the body, a stop in
 // a unit not listed adds it and reads its source.
 TEST_F(StoredProcDebug, BreakpointsOfHiddenUnitsAndStopsInOtherUnits)
@@ -293,7 +293,7 @@ TEST_F(StoredProcDebug, BreakpointsOfHiddenUnitsAndStopsInOtherUnits)
     window.memoSourceGutterClick(2);
     window.cmbSourceProceduresChange(0);
     window.cmbSourceProcedures->setCurrentIndex(0);
-    // No breakpoint in the specification.
+    // No breakpoint in the package header.
     window.memoSourceGutterClick(0);
     EXPECT_EQ(m_Fake.MessageTexts().value(0),
         QStringLiteral("パッケージにはブレークポイントを設定できません。パッケージ・ボディに設定してください。"));

@@ -182,7 +182,7 @@ TEST(ERAiModify, AnAcceptedAnswerIsOneStepAndTheOthersChangeNothing)
 
 
 // A request's world: the fake shell, one persona on the fake server, and
-// the specification beside the program.
+// the diagram-format description beside the program.
 class ERAiModifyRequest : public ::testing::Test
 {
 protected:

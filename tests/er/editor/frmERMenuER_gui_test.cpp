@@ -91,7 +91,7 @@ protected:
         pAction->trigger();
     }
     int Steps() { return m_frmER->UndoManager().Count(); }
-    // Writes the specification beside the program and points the persona
+    // Writes the diagram-format description beside the program and points the persona
     // at the fake server.
     void SetUpAi()
     {
