@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,13 +33,24 @@ QStringList FilesBelow(const QString &sFolder)
     return files;
 }
 
-// Compares a written folder with its golden folder byte for byte, file by file.
-void ExpectSameFolder(const QString &sWritten, const QString &sGoldenName)
+// Compares a written folder with its golden folder byte for byte, file by
+// file; the style sheets, written beside the index and the pages, are the
+// one fixed sheet of the database form's goldens.
+void ExpectSameFolder(const QString &sWritten, const QString &sGoldenName, int nStyleSheets)
 {
     const QString sGolden = velqtest::TestDataPath(QStringLiteral("tablespec/data/er/") + sGoldenName);
     const QStringList files = FilesBelow(sGolden);
     ASSERT_FALSE(files.isEmpty()) << sGolden.toStdString();
-    EXPECT_EQ(FilesBelow(sWritten), files) << sGoldenName.toStdString();
+    QStringList written = FilesBelow(sWritten);
+    const QStringList sheets = written.filter(QRegularExpression(QStringLiteral("(^|/)velq\\.css$")));
+    EXPECT_EQ(sheets.size(), nStyleSheets) << sGoldenName.toStdString();
+    for (const QString &sSheet : sheets) {
+        EXPECT_EQ(ReadAll(sWritten + u'/' + sSheet),
+            ReadAll(velqtest::TestDataPath(QStringLiteral("tablespec/data/velq.css"))))
+            << sSheet.toStdString();
+        written.removeOne(sSheet);
+    }
+    EXPECT_EQ(written, files) << sGoldenName.toStdString();
     for (const QString &sFile : files)
         EXPECT_EQ(ReadAll(sWritten + u'/' + sFile), ReadAll(sGolden + u'/' + sFile))
             << (sGoldenName + u'/' + sFile).toStdString();
@@ -83,7 +95,7 @@ TEST_F(EntityDocumentGoldenTest, SiteWithAndWithoutDecodedDomains)
     // folder given without its trailing slash.
     m_Options.sTagCaption = QStringLiteral("タグ");
     TTableSpecificationHtml::OutputHtml(Folder(QStringLiteral("site")), m_ssNames, m_Doc, m_Options);
-    ExpectSameFolder(Folder(QStringLiteral("site")), QStringLiteral("site"));
+    ExpectSameFolder(Folder(QStringLiteral("site")), QStringLiteral("site"), 2);
 
     // Decoded for PostgreSQL, with an empty tag caption (no optional row) and
     // the folder given with its trailing slash.
@@ -92,7 +104,7 @@ TEST_F(EntityDocumentGoldenTest, SiteWithAndWithoutDecodedDomains)
     m_Options.sTagCaption.clear();
     ASSERT_TRUE(QDir().mkpath(Folder(QStringLiteral("decoded"))));
     TTableSpecificationHtml::OutputHtml(Folder(QStringLiteral("decoded/")), m_ssNames, m_Doc, m_Options);
-    ExpectSameFolder(Folder(QStringLiteral("decoded")), QStringLiteral("site_decoded"));
+    ExpectSameFolder(Folder(QStringLiteral("decoded")), QStringLiteral("site_decoded"), 2);
 }
 
 TEST_F(EntityDocumentGoldenTest, MarkdownPaddedAndPlain)
@@ -101,14 +113,14 @@ TEST_F(EntityDocumentGoldenTest, MarkdownPaddedAndPlain)
     m_Options.bCollumnArrange = true;
     ASSERT_TRUE(QDir().mkpath(Folder(QStringLiteral("padded"))));
     TTableSpecificationMarkdown::OutputMarkdown(Folder(QStringLiteral("padded")), m_ssNames, m_Doc, m_Options);
-    ExpectSameFolder(Folder(QStringLiteral("padded")), QStringLiteral("md_padded"));
+    ExpectSameFolder(Folder(QStringLiteral("padded")), QStringLiteral("md_padded"), 0);
 
     // Plain tables, an empty tag caption: the tag row stays, its caption empty.
     m_Options.bCollumnArrange = false;
     m_Options.sTagCaption.clear();
     ASSERT_TRUE(QDir().mkpath(Folder(QStringLiteral("plain"))));
     TTableSpecificationMarkdown::OutputMarkdown(Folder(QStringLiteral("plain")), m_ssNames, m_Doc, m_Options);
-    ExpectSameFolder(Folder(QStringLiteral("plain")), QStringLiteral("md_plain"));
+    ExpectSameFolder(Folder(QStringLiteral("plain")), QStringLiteral("md_plain"), 0);
 }
 
 } // namespace
