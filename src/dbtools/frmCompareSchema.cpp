@@ -89,14 +89,6 @@ private:
     TfrmSqlEx &m_MainWindow;
 };
 
-TBitBtn *NewButton(QWidget *pParent, const char *pName, const QString &sCaption)
-{
-    auto *pButton = new TBitBtn(pParent);
-    pButton->setObjectName(QLatin1String(pName));
-    pButton->setText(sCaption);
-    return pButton;
-}
-
 } // namespace
 
 TfrmCompareSchema::TfrmCompareSchema(TfrmSqlEx &MainWindow)
@@ -119,7 +111,7 @@ TfrmCompareSchema::TfrmCompareSchema(TfrmSqlEx &MainWindow)
         pDatabase->setItemDelegate(new TDatabaseItemDelegate(pDatabase, MainWindow));
         pDatabase->setMinimumWidth(260);
         TBitBtn *&pConnect = *ppConnect[nSide];
-        pConnect = NewButton(this, nSide == 0 ? "btConnection1" : "btConnection2", QStringLiteral("接続"));
+        pConnect = NewBitBtn(this, nSide == 0 ? "btConnection1" : "btConnection2", QStringLiteral("接続"));
         QComboBox *&pSchema = *ppSchemas[nSide];
         pSchema = new QComboBox(this);
         pSchema->setObjectName(QStringLiteral("cmbSchemaList%1").arg(nSide + 1));
@@ -142,9 +134,9 @@ TfrmCompareSchema::TfrmCompareSchema(TfrmSqlEx &MainWindow)
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setTextVisible(false);
-    btCompare = NewButton(this, "btCompare", QStringLiteral("比較"));
-    btClose = NewButton(this, "btClose", QStringLiteral("閉じる(&C)"));
-    btCancel = NewButton(this, "btCancel", QStringLiteral("キャンセル"));
+    btCompare = NewBitBtn(this, "btCompare", QStringLiteral("比較"));
+    btClose = NewBitBtn(this, "btClose", QStringLiteral("閉じる(&C)"));
+    btCancel = NewBitBtn(this, "btCancel", QStringLiteral("キャンセル"));
     btCancel->hide();
     auto *pBottom = new QHBoxLayout;
     pBottom->addWidget(ProgressBar, 1);

@@ -70,14 +70,6 @@ public:
     }
 };
 
-TBitBtn *NewButton(QWidget *pParent, const char *pName, const QString &sCaption)
-{
-    auto *pButton = new TBitBtn(pParent);
-    pButton->setObjectName(QLatin1String(pName));
-    pButton->setText(sCaption);
-    return pButton;
-}
-
 } // namespace
 
 // --- The table choice ----------------------------------------------------------
@@ -175,7 +167,7 @@ TfrmDataPump::TfrmDataPump(QWidget *pParent)
         pDatabase->setItemDelegate(pDelegate);
         pDatabase->setMinimumWidth(280);
         TBitBtn *&pConnect = *ppConnect[nSide];
-        pConnect = NewButton(p, nSide == 0 ? "btConnection1" : "btConnection2", QStringLiteral("接続"));
+        pConnect = NewBitBtn(p, nSide == 0 ? "btConnection1" : "btConnection2", QStringLiteral("接続"));
         QComboBox *&pSchema = *ppSchemas[nSide];
         pSchema = new QComboBox(p);
         pSchema->setObjectName(QStringLiteral("cmbSchemaList%1").arg(nSide + 1));
@@ -217,10 +209,10 @@ TfrmDataPump::TfrmDataPump(QWidget *pParent)
     memoResult->setMinimumSize(640, 260);
     pLayout->addWidget(memoResult, 1);
 
-    btDataPump = NewButton(p, "btDataPump", QStringLiteral("転送 ..."));
-    btCancel = NewButton(p, "btCancel", QStringLiteral("キャンセル"));
+    btDataPump = NewBitBtn(p, "btDataPump", QStringLiteral("転送 ..."));
+    btCancel = NewBitBtn(p, "btCancel", QStringLiteral("キャンセル"));
     btCancel->hide();
-    btClose = NewButton(p, "btClose", QStringLiteral("閉じる(&C)"));
+    btClose = NewBitBtn(p, "btClose", QStringLiteral("閉じる(&C)"));
     auto *pButtons = new QHBoxLayout;
     pButtons->addStretch(1);
     // Cancel takes the place of Transfer while a run goes.

@@ -76,14 +76,6 @@ QLabel *NewLabel(QWidget *pParent, const char *pName, const QString &sCaption)
     return pLabel;
 }
 
-TBitBtn *NewButton(QWidget *pParent, const char *pName, const QString &sCaption)
-{
-    auto *pButton = new TBitBtn(pParent);
-    pButton->setObjectName(QLatin1String(pName));
-    pButton->setText(sCaption);
-    return pButton;
-}
-
 QDateEdit *NewDate(QWidget *pParent, const char *pName)
 {
     auto *pDate = new QDateEdit(QDate::currentDate(), pParent);
@@ -243,9 +235,9 @@ TfrmMaskData::TfrmMaskData(QWidget *pParent)
     Picker->SetExpressionOnObjectName(true);
     Picker->AddBesideDatabase(shapeDBColor);
     pLayout->addWidget(Picker, 1);
-    BitBtn1 = NewButton(p, "BitBtn1", QStringLiteral("マスク列の設定 ..."));
-    BitBtn2 = NewButton(p, "BitBtn2", QStringLiteral("設定の保存"));
-    BitBtn3 = NewButton(p, "BitBtn3", QStringLiteral("設定の読込"));
+    BitBtn1 = NewBitBtn(p, "BitBtn1", QStringLiteral("マスク列の設定 ..."));
+    BitBtn2 = NewBitBtn(p, "BitBtn2", QStringLiteral("設定の保存"));
+    BitBtn3 = NewBitBtn(p, "BitBtn3", QStringLiteral("設定の読込"));
     auto *pSettings = new QHBoxLayout;
     pSettings->addWidget(BitBtn1);
     pSettings->addStretch(1);
@@ -256,8 +248,8 @@ TfrmMaskData::TfrmMaskData(QWidget *pParent)
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setValue(0);
     pLayout->addWidget(ProgressBar);
-    btExport = NewButton(p, "btExport", QStringLiteral("データマスク実行"));
-    btCancel = NewButton(p, "btCancel", QStringLiteral("キャンセル"));
+    btExport = NewBitBtn(p, "btExport", QStringLiteral("データマスク実行"));
+    btCancel = NewBitBtn(p, "btCancel", QStringLiteral("キャンセル"));
     auto *pButtons = new QHBoxLayout;
     pButtons->addStretch(1);
     pButtons->addWidget(btExport);

@@ -80,6 +80,14 @@ TBitBtn::TBitBtn(QWidget *pParent)
 {
 }
 
+TBitBtn *NewBitBtn(QWidget *pParent, const char *pName, const QString &sCaption)
+{
+    auto *pButton = new TBitBtn(pParent);
+    pButton->setObjectName(QLatin1String(pName));
+    pButton->setText(sCaption);
+    return pButton;
+}
+
 void TBitBtn::UpdateGlyph()
 {
     ApplyGlyph(*this);

@@ -99,6 +99,9 @@ public:
     void UpdateGlyph() override;
 };
 
+// A button of a form, owned by pParent, with its object name and caption.
+TBitBtn *NewBitBtn(QWidget *pParent, const char *pName, const QString &sCaption);
+
 // A picture on a form.
 class TImage : public QLabel
 {
