@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -182,8 +183,9 @@ TEST_P(frmDataPumpTest, DeclinedProductionTargetDoesNothing)
     EXPECT_TRUE(m_Fake.MessageTexts()[0].contains(QStringLiteral("本番環境")));
 }
 
-// SQLite -> PostgreSQL streams the rows; Cancel during 200,000 rows ends the
-// table with the cancel line and the run with the error status.
+// SQLite -> PostgreSQL streams the rows; Cancel during 200,000 rows, or Esc
+// pressed in the dialog, ends the table with the cancel line and the run
+// with the error status, the dialog staying open.
 TEST_P(frmDataPumpTest, CancelDuringARowStream)
 {
     if (!StartPump())
@@ -199,31 +201,45 @@ TEST_P(frmDataPumpTest, CancelDuringARowStream)
     for (const char *pszSql : { "create table %1.big (id int, name varchar(20))", "create table %1.small (id int)" })
         m_pConnection->ExecuteSQL(QString::fromLatin1(pszSql).arg(m_sB));
     m_pConnection->ClearTableListCache();
-    QString sLog;
-    QString sStatus;
-    bool bCancelled = false;
-    RunDialog([&](TfrmDataPump &dialog) {
-        dialog.cmbDatabase1->setCurrentText(QStringLiteral("Lite"));
-        dialog.cmbSchemaList2->setCurrentText(m_sB);
-        dialog.ckUseBatchInsert->setChecked(false);
-        WhenModal<TfrmDataPumpTableChoose>([](TfrmDataPumpTableChoose &choose) { choose.btOk->click(); });
-        auto *pPoll = new QTimer(&dialog);
-        QObject::connect(pPoll, &QTimer::timeout, &dialog, [&, pPoll] {
-            if (!dialog.IsRunning() || !dialog.StatusBar->currentMessage().contains(QStringLiteral(" rows.")))
-                return;
-            pPoll->stop();
-            bCancelled = dialog.btCancel->isVisible();
-            dialog.btCancel->click();
+    const struct
+    {
+        const char *pszWay;
+        std::function<void(TfrmDataPump &)> Stop;
+    } ways[] = {
+        { "Cancel", [](TfrmDataPump &dialog) { dialog.btCancel->click(); } },
+        { "Esc", [](TfrmDataPump &dialog) { QTest::keyClick(dialog.memoResult, Qt::Key_Escape); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.pszWay);
+        QString sLog;
+        QString sStatus;
+        bool bCancelShown = false;
+        bool bOpen = false;
+        RunDialog([&](TfrmDataPump &dialog) {
+            dialog.cmbDatabase1->setCurrentText(QStringLiteral("Lite"));
+            dialog.cmbSchemaList2->setCurrentText(m_sB);
+            dialog.ckUseBatchInsert->setChecked(false);
+            WhenModal<TfrmDataPumpTableChoose>([](TfrmDataPumpTableChoose &choose) { choose.btOk->click(); });
+            auto *pPoll = new QTimer(&dialog);
+            QObject::connect(pPoll, &QTimer::timeout, &dialog, [&, pPoll] {
+                if (!dialog.IsRunning() || !dialog.StatusBar->currentMessage().contains(QStringLiteral(" rows.")))
+                    return;
+                pPoll->stop();
+                bCancelShown = dialog.btCancel->isVisible();
+                way.Stop(dialog);
+            });
+            pPoll->start(5);
+            dialog.btDataPump->click();
+            sLog = dialog.memoResult->text();
+            sStatus = dialog.StatusBar->currentMessage();
+            bOpen = dialog.isVisible() && dialog.btDataPump->isEnabled();
         });
-        pPoll->start(5);
-        dialog.btDataPump->click();
-        sLog = dialog.memoResult->text();
-        sStatus = dialog.StatusBar->currentMessage();
-    });
-    EXPECT_TRUE(bCancelled);
-    EXPECT_EQ(sLog, QStringLiteral("big : 処理を中断しました。"));
-    EXPECT_EQ(sStatus, QStringLiteral("処理がエラーで中断しました。"));
-    EXPECT_EQ(Count(m_sB + QStringLiteral(".small")), 0);
+        EXPECT_TRUE(bCancelShown);
+        EXPECT_TRUE(bOpen);
+        EXPECT_EQ(sLog, QStringLiteral("big : 処理を中断しました。"));
+        EXPECT_EQ(sStatus, QStringLiteral("処理がエラーで中断しました。"));
+        EXPECT_EQ(Count(m_sB + QStringLiteral(".small")), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, frmDataPumpTest, ::testing::ValuesIn(kPostgres),
