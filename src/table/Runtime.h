@@ -6,8 +6,11 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 class TDataSet;
 class TEncoding;
@@ -122,3 +125,35 @@ private:
 // A LIKE pattern as an anchored regular expression: % is .*, _ is ., the
 // regular-expression metacharacters are escaped, everything else stays.
 QString LikePatternToRegex(const QString &sPattern);
+
+// An anchored regular expression of the shape LIKE patterns become (literals,
+// "." and ".*" between "^" and "$"), matched without the regular-expression
+// engine: a row filter meets it once per row.
+class TWildcardPattern
+{
+public:
+    // Nothing when the expression holds anything else (classes, other
+    // quantifiers, alternatives, escapes of letters or digits).
+    static std::optional<TWildcardPattern> FromRegex(QStringView sRegex);
+
+    // Whether the engine, matching case-sensitively, would find the whole
+    // text; nothing for a text with line breaks or surrogates, on which the
+    // engine's "." and "$" do not simply take one character and the end: the
+    // caller asks the engine then.
+    std::optional<bool> Match(QStringView sText) const;
+
+private:
+    enum TTokenKind : std::uint8_t
+    {
+        tkChar,
+        tkAnyChar,
+        tkAnyText
+    };
+    struct TToken
+    {
+        TTokenKind nKind;
+        char16_t cChar;
+    };
+
+    std::vector<TToken> m_lstTokens;
+};
