@@ -4,6 +4,8 @@
 #include "core/Field.h"
 #include "sql/SqlScanner.h"
 
+#include <algorithm>
+
 EParsedExpressionException::EParsedExpressionException(const QString &sMsg, int nPosition, int nLength)
     : EVelqError(sMsg)
     , m_nPosition(nPosition)
@@ -99,12 +101,13 @@ TExprValue TDBRuntime::DoVariableValue(const QString &sLowerName) const
 {
     if (!m_DataSet)
         return TRuntime::DoVariableValue(sLowerName);
-    auto it = m_FieldCache.constFind(sLowerName);
+    auto it = std::find_if(m_FieldCache.cbegin(), m_FieldCache.cend(),
+        [&](const std::pair<QString, TField *> &entry) { return entry.first == sLowerName; });
     if (it == m_FieldCache.cend())
-        it = m_FieldCache.insert(sLowerName, m_DataSet->FindField(sLowerName));
-    if (!*it)
+        it = m_FieldCache.insert(it, { sLowerName, m_DataSet->FindField(sLowerName) });
+    if (!it->second)
         return TRuntime::DoVariableValue(sLowerName);
-    return FieldValue(**it);
+    return FieldValue(*it->second);
 }
 
 TExprValue TDBRuntime::FieldValue(const TField &field) const
@@ -156,6 +159,9 @@ const QString &RegexSpecialChars()
 // may match before.
 bool IsLineBreakOrSurrogate(char16_t c)
 {
+    // Most text is printable ASCII: one comparison decides.
+    if (c > u'\r' && c < u'\x85')
+        return false;
     return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\x85' || c == u'\x2028' || c == u'\x2029'
         || (c >= 0xD800 && c <= 0xDFFF);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TDataSet;
@@ -118,8 +119,10 @@ private:
     TDataSet *m_DataSet;
     TBinaryExpressionMode m_BinaryExpressionMode = bemHex;
     const TEncoding *m_BinaryEncoding = nullptr;
-    // Lower-cased name -> field, nullptr for a name the data set lacks.
-    mutable QHash<QString, TField *> m_FieldCache;
+    // Lower-cased name -> field, nullptr for a name the data set lacks. A
+    // filter names few fields and asks for them on every row: a short list
+    // searched in order costs less than hashing the name each time.
+    mutable std::vector<std::pair<QString, TField *>> m_FieldCache;
 };
 
 // A LIKE pattern as an anchored regular expression: % is .*, _ is ., the
