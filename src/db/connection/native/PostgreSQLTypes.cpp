@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -296,8 +297,6 @@ void ReadText(const char *p, int n, int nField, TRowSink &Buffer, const TPgConve
     Buffer.SetVar(nField, Convert.pEncoding->GetString(p, n).toUtf8());
 }
 
-char *PutDigits(char *p, int n, int nWidth);
-
 // ---- Values in the server's binary form: network byte order, the date and
 // time types counted from 2000-01-01 in days and microseconds. Each reader
 // stores what its text-form reader stores for the same value.
@@ -359,6 +358,21 @@ void ReadBinaryNumeric(const char *p, int n, int nField, TRowSink &Buffer, const
     if ((nSign != 0 && nSign != kNegative) || n < 8 + 2 * nDigits)
         return;
     auto digit = [p, nDigits](int d) { return d >= 0 && d < nDigits ? BigEndian16(p + 8 + 2 * d) : 0; };
+    // A group's four figures, two by two.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> pairs {};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    auto putGroup = [](char *at, int nGroup) {
+        nGroup %= 10000;
+        std::memcpy(at, &kPairs[static_cast<size_t>(nGroup / 100 * 2)], 2);
+        std::memcpy(at + 2, &kPairs[static_cast<size_t>(nGroup % 100 * 2)], 2);
+        return at + 4;
+    };
     char *out = Buffer.VarSpace(nField, 1 + 4 * (std::max(nWeight, 0) + 1) + 1 + nScale + 4);
     char *at = out;
     if (nSign == kNegative)
@@ -371,13 +385,13 @@ void ReadBinaryNumeric(const char *p, int n, int nField, TRowSink &Buffer, const
         // The first group without its leading zeros, the others whole.
         at = std::to_chars(at, at + 4, digit(0)).ptr;
         for (d = 1; d <= nWeight; ++d)
-            at = PutDigits(at, digit(d), 4);
+            at = putGroup(at, digit(d));
     }
     if (nScale > 0) {
         *at++ = '.';
         char *end = at + nScale;
         for (int i = 0; i < nScale; ++d, i += 4)
-            at = PutDigits(at, digit(d), 4);
+            at = putGroup(at, digit(d));
         at = end;
     }
     Buffer.CommitVar(nField, at - out);
