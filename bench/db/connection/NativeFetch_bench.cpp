@@ -88,7 +88,7 @@ double RawSingleRowMs(PGconn *conn, const QByteArray &sql)
 // The provider's read into a unidirectional data set, timed by the
 // benchmark; before each one, untimed, the two plain loops over the same
 // rows, so that all three meet the same load. All three run warm: each is
-// run once before the timed rounds, and nothing hands the heap's pages back
+// run once before the timed rounds, and the heap is never trimmed on purpose
 // between them. vs_libpq and vs_single_row: the plain loop's time over the
 // provider's (1 is as fast, above 1 faster). Peak growth is taken apart,
 // after the rounds, from a heap trimmed back to the system, so that it
