@@ -19,8 +19,10 @@
 #include <memory>
 
 // Reading a large result from PostgreSQL: the native provider into a
-// unidirectional data set, beside a plain libpq loop over the same rows, in
-// wall-clock time (the server works in both). The server comes from
+// unidirectional data set, beside two plain libpq loops over the same rows,
+// in wall-clock time (the server works in all of them): one that takes the
+// whole result into memory, and one that streams it row by row in
+// single-row mode, its memory flat as the provider's. The server comes from
 // VELQ_TEST_PG ("host=... port=... user=... password=... database=...");
 // without it the benchmarks are skipped.
 
@@ -36,8 +38,22 @@ QByteArray Query(benchmark::State &State)
     return QByteArray("SELECT i, t, n, ts, b FROM bench_fetch LIMIT ") + QByteArray::number(State.range(0));
 }
 
-// The plain loop: every row through libpq into one result, each value's
-// length and first byte read. Its wall-clock time in milliseconds.
+double MsSince(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// Each value's length and first byte, the least a reader of the row does.
+qint64 TouchRow(const PGresult *Result, int nRow, int nFields)
+{
+    qint64 nBytes = 0;
+    for (int f = 0; f < nFields; ++f)
+        nBytes += PQgetlength(Result, nRow, f) + (PQgetvalue(Result, nRow, f)[0] != 0);
+    return nBytes;
+}
+
+// The plain whole-result loop: every row through libpq into one result.
+// Its wall-clock time in milliseconds.
 double RawLibpqMs(PGconn *conn, const QByteArray &sql)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -45,19 +61,38 @@ double RawLibpqMs(PGconn *conn, const QByteArray &sql)
     const int nRows = PQntuples(result);
     const int nFields = PQnfields(result);
     qint64 nBytes = 0;
-    for (int r = 0; r < nRows; ++r) {
-        for (int f = 0; f < nFields; ++f)
-            nBytes += PQgetlength(result, r, f) + (PQgetvalue(result, r, f)[0] != 0);
-    }
+    for (int r = 0; r < nRows; ++r)
+        nBytes += TouchRow(result, r, nFields);
     benchmark::DoNotOptimize(nBytes);
     PQclear(result);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return MsSince(start);
+}
+
+// The plain streaming loop: the rows in single-row mode, each result freed
+// once read. Its wall-clock time in milliseconds.
+double RawSingleRowMs(PGconn *conn, const QByteArray &sql)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PQsendQuery(conn, sql.constData());
+    PQsetSingleRowMode(conn);
+    qint64 nBytes = 0;
+    for (PGresult *result = PQgetResult(conn); result; result = PQgetResult(conn)) {
+        if (PQresultStatus(result) == PGRES_SINGLE_TUPLE)
+            nBytes += TouchRow(result, 0, PQnfields(result));
+        PQclear(result);
+    }
+    benchmark::DoNotOptimize(nBytes);
+    return MsSince(start);
 }
 
 // The provider's read into a unidirectional data set, timed by the
-// benchmark; before each one, untimed, the plain loop over the same rows, so
-// that both meet the same load. vs_libpq: the plain loop's time over the
-// provider's (1 is as fast, above 1 faster).
+// benchmark; before each one, untimed, the two plain loops over the same
+// rows, so that all three meet the same load. All three run warm: each is
+// run once before the timed rounds, and the heap is never trimmed on purpose
+// between them. vs_libpq and vs_single_row: the plain loop's time over the
+// provider's (1 is as fast, above 1 faster). Peak growth is taken apart,
+// after the rounds, from a heap trimmed back to the system, so that it
+// counts fresh pages of each read's own.
 void BM_ProviderFetch(benchmark::State &State)
 {
     const QMap<QString, QString> facts = velqbench::PgServerFacts();
@@ -74,34 +109,46 @@ void BM_ProviderFetch(benchmark::State &State)
         connection.Connect();
         const QByteArray sql = Query(State);
         const QString sSql = QString::fromLatin1(sql);
-        qint64 nPeakGrowth = 0;
+        RawLibpqMs(conn, sql);
+        RawSingleRowMs(conn, sql);
+        benchmark::DoNotOptimize(velqbench::ReadForward(connection, sSql));
         double dRawMs = 0;
+        double dSingleRowMs = 0;
         double dProviderMs = 0;
         for (auto _ : State) {
             State.PauseTiming();
             dRawMs += RawLibpqMs(conn, sql);
-            // The plain loop's result freed back to the system, so that the
-            // provider's peak counts pages of its own.
-            malloc_trim(0);
-            ResetPeakRss();
-            const qint64 nBefore = PeakRss();
+            dSingleRowMs += RawSingleRowMs(conn, sql);
             State.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(velqbench::ReadForward(connection, sSql));
-            dProviderMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            nPeakGrowth = std::max(nPeakGrowth, PeakRss() - nBefore);
+            dProviderMs += MsSince(start);
         }
+        // The peak growth of one read from a trimmed heap.
+        auto peakGrowth = [](const auto &fnRead) {
+            malloc_trim(0);
+            ResetPeakRss();
+            const qint64 nBefore = PeakRss();
+            fnRead();
+            return static_cast<double>(PeakRss() - nBefore) / (1024 * 1024);
+        };
+        State.counters["peak_growth_MiB"]
+            = peakGrowth([&] { benchmark::DoNotOptimize(velqbench::ReadForward(connection, sSql)); });
+        State.counters["single_row_peak_growth_MiB"] = peakGrowth([&] { RawSingleRowMs(conn, sql); });
+        const double dIterations = static_cast<double>(State.iterations());
         State.counters["rows/s"]
             = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
-        State.counters["peak_growth_MiB"] = static_cast<double>(nPeakGrowth) / (1024 * 1024);
-        State.counters["libpq_ms"] = dRawMs / static_cast<double>(State.iterations());
+        State.counters["libpq_ms"] = dRawMs / dIterations;
+        State.counters["single_row_ms"] = dSingleRowMs / dIterations;
         State.counters["vs_libpq"] = dProviderMs > 0 ? dRawMs / dProviderMs : 0;
+        State.counters["vs_single_row"] = dProviderMs > 0 ? dSingleRowMs / dProviderMs : 0;
     }
     PQfinish(conn);
     RegisterConnectionProvider(cpkInternal, previous);
 }
 
-void BM_RawLibpq(benchmark::State &State)
+// The plain loops alone in their own rounds, warm as above.
+void RunRawLoop(benchmark::State &State, double (*fnLoop)(PGconn *, const QByteArray &))
 {
     const QMap<QString, QString> facts = velqbench::PgServerFacts();
     if (facts.isEmpty() || !velqbench::EnsureFetchTable(facts)) {
@@ -110,14 +157,26 @@ void BM_RawLibpq(benchmark::State &State)
     }
     PGconn *conn = PQconnectdb(velqbench::PgConnInfo(facts).constData());
     const QByteArray sql = Query(State);
+    fnLoop(conn, sql);
     for (auto _ : State)
-        RawLibpqMs(conn, sql);
+        fnLoop(conn, sql);
     PQfinish(conn);
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations() * State.range(0)), benchmark::Counter::kIsRate);
+}
+
+void BM_RawLibpq(benchmark::State &State)
+{
+    RunRawLoop(State, RawLibpqMs);
+}
+
+void BM_RawLibpqSingleRow(benchmark::State &State)
+{
+    RunRawLoop(State, RawSingleRowMs);
 }
 
 } // namespace
 
 BENCHMARK(BM_ProviderFetch)->Arg(100000)->Arg(kTableRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RawLibpq)->Arg(kTableRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RawLibpqSingleRow)->Arg(kTableRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

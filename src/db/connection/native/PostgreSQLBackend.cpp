@@ -198,6 +198,9 @@ private:
     // tables its result columns come from, in one round trip, so their
     // columns' facts can be asked before the rows hold the connection.
     std::vector<Oid> DescribeTables(PGconn *Conn, const TRunParams &Run);
+    // Whether the rows of the statement just described come in the binary
+    // form: every column has a reader of it.
+    bool ReadsBinary() const;
 
     // A batch sent in the open pipeline: its commands (each gives its
     // results and a null) and rows.
@@ -229,6 +232,8 @@ private:
     // The tables of the result's columns, described at the first run.
     bool m_bDescribed = false;
     std::vector<Oid> m_Tables;
+    // The types of the result's columns, as described.
+    std::vector<Oid> m_ColumnTypes;
     // The open pipeline: its batches whose results are unread, oldest
     // first, and whether each batch is a transaction of its own.
     bool m_bPipelineOpen = false;
@@ -875,8 +880,11 @@ std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamV
     }
     if (m_Backend.LearnRequiredColumns(m_Tables))
         bParsed = false;
+    // The statement just described asks for the binary form where every
+    // column reads it: its types are those of the rows to come.
     const int nSent = bParsed
-        ? PQsendQueryPrepared(conn, "", nParams, run.Values.data(), run.Lengths.data(), run.Formats.data(), 0)
+        ? PQsendQueryPrepared(
+              conn, "", nParams, run.Values.data(), run.Lengths.data(), run.Formats.data(), ReadsBinary() ? 1 : 0)
         : PQsendQueryParams(conn, m_Sql.constData(), nParams, run.Types.data(), run.Values.data(), run.Lengths.data(),
             run.Formats.data(), 0);
     if (!nSent)
@@ -904,6 +912,16 @@ std::unique_ptr<TNativeCursor> TPgStatement::Run(const std::vector<TNativeParamV
     return std::make_unique<TPgCursor>(m_Backend, std::move(first), false);
 }
 
+bool TPgStatement::ReadsBinary() const
+{
+    if (m_ColumnTypes.empty() || qstrcmp(PQparameterStatus(m_Backend.Conn(), "integer_datetimes"), "on") != 0)
+        return false;
+    static const TFieldDef kAnyField;
+    return std::all_of(m_ColumnTypes.begin(), m_ColumnTypes.end(), [this](Oid nType) {
+        return m_Backend.GeometrySubType(nType) == 0 && PgBinaryColumnReader(nType, kAnyField) != nullptr;
+    });
+}
+
 std::vector<Oid> TPgStatement::DescribeTables(PGconn *Conn, const TRunParams &Run)
 {
     const int nParams = static_cast<int>(Run.Types.size());
@@ -925,7 +943,9 @@ std::vector<Oid> TPgStatement::DescribeTables(PGconn *Conn, const TRunParams &Ru
                 if (!error)
                     error = std::move(result);
             } else if (nCommand == 1 && status == PGRES_COMMAND_OK) {
+                m_ColumnTypes.clear();
                 for (int i = 0; i < PQnfields(result.get()); ++i) {
+                    m_ColumnTypes.push_back(PQftype(result.get(), i));
                     const Oid nTable = PQftable(result.get(), i);
                     if (nTable != InvalidOid && std::find(tables.begin(), tables.end(), nTable) == tables.end())
                         tables.push_back(nTable);
@@ -1229,7 +1249,9 @@ TPgCursor::TPgCursor(TPgBackend &Backend, TPgResultPtr First, bool bStreaming)
         def.sName = m_Backend.Decode(pName, static_cast<qsizetype>(strlen(pName)));
         m_Backend.ApplyTypeHook(PgTypeName(nType, m_Backend.GeometrySubType(nType)), def);
         def.bRequired = m_Backend.IsRequiredColumn(PQftable(result, i), PQftablecol(result, i));
-        m_Readers.push_back(PgColumnReader(nType, def, m_Backend.GeometrySubType(nType) != 0));
+        m_Readers.push_back(PQfformat(result, i) == 1
+                ? PgBinaryColumnReader(nType, def)
+                : PgColumnReader(nType, def, m_Backend.GeometrySubType(nType) != 0));
         m_Columns.push_back(std::move(def));
     }
     if (PQresultStatus(result) == PGRES_COMMAND_OK)
@@ -1289,10 +1311,11 @@ bool TPgCursor::FetchBlock(TRowSink &Sink, int nMaxRows)
             return false;
         Sink.StartRow();
         for (int i = 0; i < static_cast<int>(m_Readers.size()); ++i) {
-            if (PQgetisnull(result.get(), 0, i))
+            // Only an empty value may be NULL.
+            const int nLength = PQgetlength(result.get(), 0, i);
+            if (nLength == 0 && PQgetisnull(result.get(), 0, i))
                 continue;
-            m_Readers[static_cast<size_t>(i)](
-                PQgetvalue(result.get(), 0, i), PQgetlength(result.get(), 0, i), i, Sink, convert);
+            m_Readers[static_cast<size_t>(i)](PQgetvalue(result.get(), 0, i), nLength, i, Sink, convert);
         }
         Sink.FinishRow();
     }

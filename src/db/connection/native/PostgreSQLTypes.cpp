@@ -14,6 +14,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -294,6 +297,175 @@ void ReadText(const char *p, int n, int nField, TRowSink &Buffer, const TPgConve
     Buffer.SetVar(nField, Convert.pEncoding->GetString(p, n).toUtf8());
 }
 
+// ---- Values in the server's binary form: network byte order, the date and
+// time types counted from 2000-01-01 in days and microseconds. Each reader
+// stores what its text-form reader stores for the same value.
+
+std::uint16_t BigEndian16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return static_cast<std::uint16_t>(u[0] << 8 | u[1]);
+}
+
+std::uint32_t BigEndian32(const char *p)
+{
+    return std::uint32_t { BigEndian16(p) } << 16 | BigEndian16(p + 2);
+}
+
+std::uint64_t BigEndian64(const char *p)
+{
+    return std::uint64_t { BigEndian32(p) } << 32 | BigEndian32(p + 4);
+}
+
+void ReadBinaryBool(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    Buffer.SetBool(nField, *p != 0);
+}
+
+void ReadBinaryInt16(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    Buffer.SetInt32(nField, static_cast<std::int16_t>(BigEndian16(p)));
+}
+
+void ReadBinaryInt32(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    Buffer.SetInt32(nField, static_cast<std::int32_t>(BigEndian32(p)));
+}
+
+void ReadBinaryInt64(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    Buffer.SetInt64(nField, static_cast<std::int64_t>(BigEndian64(p)));
+}
+
+void ReadBinaryBytes(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    Buffer.SetVar(nField, QByteArrayView(p, n));
+}
+
+// A numeric as the server writes its text: base-10000 digits from the
+// weight's one down, the integer part without leading zeros ("0" when it
+// has none), then as many decimals as its display scale.
+void ReadBinaryNumeric(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    constexpr std::uint16_t kNegative = 0x4000;
+    if (n < 8)
+        return;
+    const int nDigits = static_cast<std::int16_t>(BigEndian16(p));
+    const int nWeight = static_cast<std::int16_t>(BigEndian16(p + 2));
+    const std::uint16_t nSign = BigEndian16(p + 4);
+    const int nScale = BigEndian16(p + 6);
+    // NaN and the infinities have no decimal form.
+    if ((nSign != 0 && nSign != kNegative) || n < 8 + 2 * nDigits)
+        return;
+    auto digit = [p, nDigits](int d) { return d >= 0 && d < nDigits ? BigEndian16(p + 8 + 2 * d) : 0; };
+    // A group's four figures, two by two.
+    static constexpr std::array<char, 200> kPairs = [] {
+        std::array<char, 200> pairs {};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+    auto putGroup = [](char *at, int nGroup) {
+        nGroup %= 10000;
+        std::memcpy(at, &kPairs[static_cast<size_t>(nGroup / 100 * 2)], 2);
+        std::memcpy(at + 2, &kPairs[static_cast<size_t>(nGroup % 100 * 2)], 2);
+        return at + 4;
+    };
+    char *out = Buffer.VarSpace(nField, 1 + 4 * (std::max(nWeight, 0) + 1) + 1 + nScale + 4);
+    char *at = out;
+    if (nSign == kNegative)
+        *at++ = '-';
+    int d = 0;
+    if (nWeight < 0) {
+        d = nWeight + 1;
+        *at++ = '0';
+    } else {
+        // The first group without its leading zeros, the others whole.
+        at = std::to_chars(at, at + 4, digit(0)).ptr;
+        for (d = 1; d <= nWeight; ++d)
+            at = putGroup(at, digit(d));
+    }
+    if (nScale > 0) {
+        *at++ = '.';
+        char *end = at + nScale;
+        for (int i = 0; i < nScale; ++d, i += 4)
+            at = putGroup(at, digit(d));
+        at = end;
+    }
+    Buffer.CommitVar(nField, at - out);
+}
+
+// The day number of the server's day counted from 2000-01-01, as the text
+// form's date reads: false outside the years 1 to 9999.
+bool BinaryDays(std::int64_t nDay, double &dDays)
+{
+    static const auto kRange = [] {
+        double dFirst = 0;
+        double dLast = 0;
+        double d2000 = 0;
+        TryEncodeDate(1, 1, 1, dFirst);
+        TryEncodeDate(9999, 12, 31, dLast);
+        TryEncodeDate(2000, 1, 1, d2000);
+        return std::array<double, 3> { dFirst - d2000, dLast - d2000, d2000 };
+    }();
+    if (static_cast<double>(nDay) < kRange[0] || static_cast<double>(nDay) > kRange[1])
+        return false;
+    dDays = kRange[2] + static_cast<double>(nDay);
+    return true;
+}
+
+// The server's infinities: the largest and the smallest value of the type.
+template <typename T>
+bool ReadBinaryInfinity(T value, int nField, TRowSink &Buffer)
+{
+    if (value != std::numeric_limits<T>::max() && value != std::numeric_limits<T>::min())
+        return false;
+    Buffer.SetDouble(nField, value > 0 ? kInfinityDateTime : kNegInfinityDateTime);
+    return true;
+}
+
+void ReadBinaryDate(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    const auto nDay = static_cast<std::int32_t>(BigEndian32(p));
+    if (ReadBinaryInfinity(nDay, nField, Buffer))
+        return;
+    double dDays = 0;
+    if (BinaryDays(nDay, dDays))
+        Buffer.SetDouble(nField, dDays);
+}
+
+void ReadBinaryTimestamp(const char *p, int, int nField, TRowSink &Buffer, const TPgConvert &)
+{
+    constexpr std::int64_t kMicrosPerDay = 86400000000;
+    const auto nMicros = static_cast<std::int64_t>(BigEndian64(p));
+    if (ReadBinaryInfinity(nMicros, nField, Buffer))
+        return;
+    std::int64_t nDay = nMicros / kMicrosPerDay;
+    std::int64_t nTime = nMicros % kMicrosPerDay;
+    if (nTime < 0) {
+        --nDay;
+        nTime += kMicrosPerDay;
+    }
+    double dDays = 0;
+    if (!BinaryDays(nDay, dDays))
+        return;
+    // The milliseconds summed as the text form's reader sums its digits
+    // (whole milliseconds exactly, then tenths, hundredths and thousandths
+    // of one), so that both round alike.
+    double ms = static_cast<double>(nTime / 1000);
+    if (const int nPart = static_cast<int>(nTime % 1000); nPart != 0) {
+        double scale = 0.1;
+        ms += (nPart / 100) * scale;
+        scale /= 10;
+        ms += (nPart / 10 % 10) * scale;
+        scale /= 10;
+        ms += (nPart % 10) * scale;
+    }
+    Buffer.SetDouble(nField, dDays + std::round(ms) / kMSecsPerDay);
+}
+
 // The server type a typed parameter is sent as, so that overloaded functions
 // and operators resolve as the caller meant; texts and the rest go untyped
 // and take the type their place in the statement gives them.
@@ -473,6 +645,36 @@ TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry)
         return ReadBytea;
     default:
         return ValueKindOf(Def.nDataType) == TValueKind::Bytes ? ReadGeometry : ReadText;
+    }
+}
+
+TPgColumnReader PgBinaryColumnReader(Oid nType, const TFieldDef &Def)
+{
+    switch (nType) {
+    case kBoolOid:
+        return ReadBinaryBool;
+    case kInt2Oid:
+        return ReadBinaryInt16;
+    case kInt4Oid:
+        return ReadBinaryInt32;
+    case kInt8Oid:
+        return ReadBinaryInt64;
+    case kNumericOid:
+        return ReadBinaryNumeric;
+    case kDateOid:
+        return ReadBinaryDate;
+    case kTimestampOid:
+        return ReadBinaryTimestamp;
+    case kByteaOid:
+        return ReadBinaryBytes;
+    // The binary form of these is their text form.
+    case kTextOid:
+    case kVarcharOid:
+    case kBpcharOid:
+    case kNameOid:
+        return PgColumnReader(nType, Def, false);
+    default:
+        return nullptr;
     }
 }
 

@@ -38,6 +38,12 @@ QString PgTypeName(Oid nType, int nGeometrySubType);
 using TPgColumnReader = void (*)(const char *pText, int nLength, int nField, TRowSink &Buffer,
     const TPgConvert &Convert);
 TPgColumnReader PgColumnReader(Oid nType, const TFieldDef &Def, bool bGeometry);
+// The reader of a column the server sends in its binary form, where that
+// form is cheaper for both sides (no digits to write and parse, no
+// hexadecimal bytes) and stores the same as the text form does; null for the
+// types read in their text form only. The date and time types need a server
+// that counts time in integers.
+TPgColumnReader PgBinaryColumnReader(Oid nType, const TFieldDef &Def);
 
 // One parameter as sent: text form (or bytes in binary form for byte values),
 // with the type OID the server should read it as: the OID of the value's

@@ -9,6 +9,7 @@
 #include "sql/KqExParameters.h"
 #include "support/TestServers.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include <thread>
@@ -674,4 +675,67 @@ TEST_F(NativePostgreSQLTest, TimeZoneColumnsCarryTheirFlag)
     EXPECT_TRUE(dataSet->Fields(1)->HasTimeZone());
     EXPECT_FALSE(dataSet->Fields(2)->HasTimeZone());
     EXPECT_FALSE(dataSet->Fields(3)->HasTimeZone());
+}
+
+// Rows of the types that travel in the server's binary form read back as
+// those of their text form: the same statement once alone, once beside a
+// column only the text form reads (which sends every column as text). The
+// values reach the edges of each reader: NULLs, empty values, the
+// infinities, dates outside the years 1 to 9999, numerics of every weight,
+// scale and sign (NaN and the infinities among them), fractions of a
+// millisecond that round both ways.
+TEST_F(NativePostgreSQLTest, RowsInTheBinaryFormReadAsInTheTextForm)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &connection = Open(pg);
+    GlobalOption().DBFetchSize = 97;
+    const QString sRows = QStringLiteral(
+        "SELECT CASE WHEN x % 11 <> 0 THEN (x - 1000)::int2 END AS s, (x::bigint * 2147483 - 2147483648 + x % 2)::int4 AS i, "
+        "x::bigint * -3037000493 AS big, CASE WHEN x % 5 <> 0 THEN x % 3 = 0 END AS f, "
+        "(ARRAY['NaN', 'Infinity', '-Infinity', '0', '-0.5', '0.0001', '10000', '1e-20', "
+        "'123456789012345678901234567890.123456789', '-99999999.99990000'])[x % 10 + 1]::numeric "
+        "* CASE WHEN x % 20 < 10 THEN 1 ELSE x END AS n, "
+        "round((x - 1000) / 7.0, x % 30) AS scaled, "
+        "CASE x % 13 WHEN 0 THEN 'infinity'::date WHEN 1 THEN '-infinity'::date WHEN 2 THEN NULL "
+        "WHEN 3 THEN date '12000-06-01' ELSE date '2000-01-01' + (x - 1000) * 2003 END AS d, "
+        "CASE x % 17 WHEN 0 THEN 'infinity'::timestamp WHEN 1 THEN '-infinity'::timestamp "
+        "WHEN 2 THEN timestamp '2024-01-01 23:59:59.9996' WHEN 3 THEN timestamp '2024-01-01 12:00:00.0005' "
+        "WHEN 4 THEN timestamp '0001-01-01 00:00:00.0004' WHEN 5 THEN NULL "
+        "WHEN 6 THEN timestamp '0044-03-15 12:00:00 BC' WHEN 7 THEN timestamp '12000-01-01 00:00:00' "
+        "ELSE timestamp '2000-01-01' + (x - 1000) * interval '146000017.123457 seconds' END AS ts, "
+        "CASE x % 7 WHEN 0 THEN ''::bytea WHEN 1 THEN NULL ELSE decode(md5(x::text) || '00', 'hex') END AS b, "
+        "CASE x % 9 WHEN 0 THEN '' WHEN 1 THEN NULL ELSE 'zeile ' || x || ' äöü 日本' END AS t, "
+        "('v' || x)::varchar(12) AS v, (x % 100)::text::char(4) AS c, ('n' || x)::name AS nm "
+        "FROM generate_series(1, 2000) x");
+    // Each value in its kind, exactly: day numbers by their bits.
+    auto digest = [](TDataSet &Rows, int nColumns) {
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        int nRows = 0;
+        for (; !Rows.Eof(); Rows.Next(), ++nRows) {
+            for (int i = 0; i < nColumns; ++i) {
+                const TField *field = Rows.Fields(i);
+                QByteArray value = "\x1f" + QByteArray::number(field->DataType()) + ':';
+                if (field->IsNull())
+                    value += "NULL";
+                else if (field->DataType() == ftDate || field->DataType() == ftDateTime)
+                    value += QByteArray::number(field->AsDateTime(), 'g', 17);
+                else if (field->DataType() == ftBlob)
+                    value += field->AsBytes().toHex();
+                else
+                    value += field->AsVariant().toString().toUtf8();
+                hash.addData(value);
+            }
+            hash.addData("\x1e");
+        }
+        return std::make_pair(nRows, hash.result().toHex().toStdString());
+    };
+    std::unique_ptr<TDataSet> binary = connection.CreateResultSet(sRows, nullptr, false);
+    const int nColumns = binary->FieldCount();
+    ASSERT_EQ(nColumns, 13);
+    std::unique_ptr<TDataSet> text = connection.CreateResultSet(
+        QLatin1String("SELECT q.*, NULL::uuid AS text_form FROM (") + sRows + QLatin1String(") q"), nullptr, false);
+    const auto binaryRows = digest(*binary, nColumns);
+    const auto textRows = digest(*text, nColumns);
+    EXPECT_EQ(binaryRows.first, 2000);
+    EXPECT_EQ(binaryRows, textRows);
 }
