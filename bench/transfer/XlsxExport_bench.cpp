@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -82,37 +83,26 @@ void Report(benchmark::State &State, double peakMiB)
     State.counters["peak_MiB"] = peakMiB;
 }
 
-void BM_XlsxExporter(benchmark::State &State)
+// The plain loop: the same cells straight through the library from values
+// prepared beforehand.
+class TPlainLoop
 {
-    auto &ds = const_cast<TMemDataSet &>(Rows(int(State.range(0))));
-    QTemporaryDir dir;
-    double peak = 0;
-    for (auto _ : State) {
-        TPeakMemory memory;
-        benchmark::DoNotOptimize(TExcelExporter().Execute(&ds, dir.filePath(QStringLiteral("out.xlsx"))));
-        peak = std::max(peak, memory.GrowthMiB());
+public:
+    explicit TPlainLoop(int nRows)
+    {
+        for (int i = 0; i < nRows; ++i) {
+            m_names.push_back(Name(i).toStdString());
+            m_hex.push_back(Bytes(i).toHex().toUpper().toStdString());
+            m_amounts.push_back(Amount(i).toDouble());
+            m_serials.push_back(kFirstSerial + i / 86400.0);
+        }
     }
-    Report(State, peak);
-}
 
-// The same cells straight through the library.
-void BM_XlsxPlainLoop(benchmark::State &State)
-{
-    const int nRows = int(State.range(0));
-    std::vector<std::string> names, hex;
-    std::vector<double> amounts, serials;
-    for (int i = 0; i < nRows; ++i) {
-        names.push_back(Name(i).toStdString());
-        hex.push_back(Bytes(i).toHex().toUpper().toStdString());
-        amounts.push_back(Amount(i).toDouble());
-        serials.push_back(kFirstSerial + i / 86400.0);
-    }
-    QTemporaryDir dir;
-    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("plain.xlsx")));
-    const QByteArray tmp = QFile::encodeName(GetTempDirectory());
-    double peak = 0;
-    for (auto _ : State) {
-        TPeakMemory memory;
+    // Writes the workbook; false when the library fails.
+    bool Write(const QString &sFileName) const
+    {
+        const QByteArray file = QFile::encodeName(sFileName);
+        const QByteArray tmp = QFile::encodeName(GetTempDirectory());
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char *>(tmp.constData());
@@ -132,15 +122,67 @@ void BM_XlsxPlainLoop(benchmark::State &State)
             worksheet_write_string(ws, 0, c, titles[c], header);
         }
         worksheet_autofilter(ws, 0, 0, 0, 4);
-        for (int i = 0; i < nRows; ++i) {
+        for (size_t i = 0; i < m_names.size(); ++i) {
             const lxw_row_t r = lxw_row_t(i + 1);
-            worksheet_write_number(ws, r, 0, i, value);
-            worksheet_write_string(ws, r, 1, names[size_t(i)].c_str(), value);
-            worksheet_write_number(ws, r, 2, amounts[size_t(i)], value);
-            worksheet_write_number(ws, r, 3, serials[size_t(i)], stamp);
-            worksheet_write_string(ws, r, 4, hex[size_t(i)].c_str(), value);
+            worksheet_write_number(ws, r, 0, double(i), value);
+            worksheet_write_string(ws, r, 1, m_names[i].c_str(), value);
+            worksheet_write_number(ws, r, 2, m_amounts[i], value);
+            worksheet_write_number(ws, r, 3, m_serials[i], stamp);
+            worksheet_write_string(ws, r, 4, m_hex[i].c_str(), value);
         }
-        if (workbook_close(wb) != LXW_NO_ERROR)
+        return workbook_close(wb) == LXW_NO_ERROR;
+    }
+
+private:
+    std::vector<std::string> m_names, m_hex;
+    std::vector<double> m_amounts, m_serials;
+};
+
+double Milliseconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Before each export, untimed, the plain loop writes the same cells, so both
+// meet the same load; "vs_plain" is the plain loop's time over the
+// exporter's (1: as fast as the library alone).
+void BM_XlsxExporter(benchmark::State &State)
+{
+    auto &ds = const_cast<TMemDataSet &>(Rows(int(State.range(0))));
+    const TPlainLoop plain(int(State.range(0)));
+    QTemporaryDir dir;
+    double peak = 0;
+    double dPlainMs = 0;
+    double dExporterMs = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        if (!plain.Write(dir.filePath(QStringLiteral("plain.xlsx"))))
+            State.SkipWithError("workbook_close failed");
+        dPlainMs += Milliseconds(start);
+        // Its pages are not written back while the exporter runs.
+        QFile::remove(dir.filePath(QStringLiteral("plain.xlsx")));
+        State.ResumeTiming();
+        TPeakMemory memory;
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(TExcelExporter().Execute(&ds, dir.filePath(QStringLiteral("out.xlsx"))));
+        dExporterMs += Milliseconds(start);
+        peak = std::max(peak, memory.GrowthMiB());
+    }
+    Report(State, peak);
+    State.counters["plain_ms"] = dPlainMs / double(State.iterations());
+    State.counters["vs_plain"] = dExporterMs > 0 ? dPlainMs / dExporterMs : 0;
+}
+
+// The plain loop alone.
+void BM_XlsxPlainLoop(benchmark::State &State)
+{
+    const TPlainLoop plain(int(State.range(0)));
+    QTemporaryDir dir;
+    double peak = 0;
+    for (auto _ : State) {
+        TPeakMemory memory;
+        if (!plain.Write(dir.filePath(QStringLiteral("plain.xlsx"))))
             State.SkipWithError("workbook_close failed");
         peak = std::max(peak, memory.GrowthMiB());
     }

@@ -534,17 +534,23 @@ void AppendUtf8(QString &out, QByteArrayView bytes)
         out += QString::fromUtf8(bytes);
 }
 
-void AppendHex(QString &out, QByteArrayView bytes)
+// Upper-case hexadecimal digits of bytes, into UTF-16 or UTF-8 text.
+template<class TText, class TChar> void AppendHexDigits(TText &out, QByteArrayView bytes)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     const qsizetype start = out.size();
     out.resize(start + bytes.size() * 2);
-    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + start;
+    TChar *p = reinterpret_cast<TChar *>(out.data()) + start;
     for (const char b : bytes) {
         const auto v = static_cast<uchar>(b);
-        *p++ = kDigits[v >> 4];
-        *p++ = kDigits[v & 0x0F];
+        *p++ = TChar(kDigits[v >> 4]);
+        *p++ = TChar(kDigits[v & 0x0F]);
     }
+}
+
+void AppendHex(QString &out, QByteArrayView bytes)
+{
+    AppendHexDigits<QString, char16_t>(out, bytes);
 }
 
 void DropZeroMillisecondsFrom(QString &out, qsizetype start)
@@ -838,4 +844,24 @@ void TFieldTextFormatter::Append(QString &out, const TRecordRef &r) const
         break;
     }
     AppendSlow(out);
+}
+
+bool TFieldTextFormatter::AppendUtf8Text(QByteArray &out, const TRecordRef &r) const
+{
+    if (m_nWay != TWay::Utf8 && m_nWay != TWay::Hex)
+        return false;
+    const int index = m_pField->Index();
+    if (!r.IsValid() || r.IsNull(index))
+        return true;
+    const QByteArrayView bytes = r.Var(index);
+    if (m_nWay == TWay::Hex) {
+        AppendHexDigits<QByteArray, char>(out, bytes);
+        return true;
+    }
+    // Invalid sequences become replacement characters in the text, and a
+    // byte order mark in front is dropped.
+    if (!bytes.isValidUtf8() || bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    out += bytes;
+    return true;
 }

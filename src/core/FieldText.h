@@ -147,6 +147,10 @@ public:
     TRecordRef Record() const;
     bool IsNull(const TRecordRef &record) const;
     void Append(QString &out, const TRecordRef &record) const;
+    // The same text appended as UTF-8 where the column's way has it without
+    // a detour through UTF-16: stored text that is valid UTF-8, hexadecimal
+    // bytes. False, with nothing appended, for every other column and value.
+    bool AppendUtf8Text(QByteArray &out, const TRecordRef &record) const;
 
 private:
     enum class TWay : std::uint8_t;

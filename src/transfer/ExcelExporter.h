@@ -63,6 +63,11 @@ public:
     static QString ColumnLetters(int nCol);
     static QString CellName(int nRow, int nCol);
 
+    // Every cell through the field's readers, the way the values that the
+    // quicker ways of a column refuse are written, so tests can compare both.
+    void SetFieldCellsForTest(bool b) { FFieldCellsForTest = b; }
+    bool FieldCellsForTest() const { return FFieldCellsForTest; }
+
 private:
     const TEncoding *FBinaryEncoding = nullptr;
     TBinaryExpressionMode FBinaryExpressionMode = bemHex;
@@ -75,4 +80,5 @@ private:
     QString FTitle;
     bool FUseBorders = true;
     bool FUseFilter = true;
+    bool FFieldCellsForTest = false;
 };

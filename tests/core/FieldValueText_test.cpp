@@ -82,6 +82,11 @@ QString Text(const TField &field, const TTextArgs &a = {})
     formatter.Append(appended);
     EXPECT_EQ(appended, QStringLiteral("> ") + text) << "formatter of the column";
     EXPECT_EQ(formatter.IsNull(), field.IsNull());
+    QByteArray utf8("> ");
+    if (formatter.AppendUtf8Text(utf8, formatter.Record()))
+        EXPECT_EQ(utf8, "> " + text.toUtf8()) << "UTF-8 of the column";
+    else
+        EXPECT_EQ(utf8, "> ") << "nothing appended when the way has no UTF-8";
     return text;
 }
 
@@ -112,6 +117,36 @@ TEST(FieldValueText, NullBooleanAndPlainValues)
     TOneValue memo(ftWideMemo);
     const QString longText = QString(5000, u'x') + QStringLiteral("\r\nend");
     EXPECT_EQ(Text(memo.Holding([&](TField &f) { f.SetAsString(longText); })), longText);
+}
+
+// The UTF-8 of a column is the stored bytes only where they read back as
+// the same text.
+TEST(FieldValueText, StoredTextAsUtf8)
+{
+    TOneValue text(ftString, 20);
+    const struct
+    {
+        QByteArray stored;
+        bool bStoredAsIs;
+    } cases[] = {
+        { "plain", true },
+        { "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5", true },
+        { "x\xEF\xBB\xBFy", true },
+        { "\xEF\xBB\xBFmark", false },
+        { "\xFF\xFEx", false },
+        { "cut \xC3", false },
+        { "\xED\xA0\x80", false }, // a surrogate on its own
+        { "", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toHex().toStdString());
+        const TField &field = text.Holding([&](TField &f) { f.SetAsBytes(c.stored); });
+        Text(field, { .viewMode = vtemAll });
+        const TFieldTextFormatter formatter(field, {});
+        QByteArray utf8;
+        EXPECT_EQ(formatter.AppendUtf8Text(utf8, formatter.Record()), c.bStoredAsIs);
+        EXPECT_EQ(utf8, c.bStoredAsIs ? c.stored : QByteArray());
+    }
 }
 
 TEST(FieldValueText, DecimalsUseTheColumnsPrecisionAndScale)

@@ -169,6 +169,89 @@ TEST_F(ExcelExporterTest, CellsByType)
     }
 }
 
+// Columns whose values are read straight from the records write the very
+// cells the field's readers give, including the values those ways hand back
+// to the readers.
+TEST_F(ExcelExporterTest, QuickColumnsWriteTheCellsOfTheFieldReaders)
+{
+    struct TColumn
+    {
+        TFieldType type;
+        QVariantList values;
+        int nSize = 0;
+        int nPrecision = 0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QByteArray invalidUtf8("\xFF\xFEx\xC3", 4);
+    const std::vector<TColumn> columns = {
+        { ftInteger, { 0, -5, 2147483647, QVariant() } },
+        { ftSmallint, { 7, -32768 } },
+        { ftLargeint,
+            { qint64(123456789012345), qint64(-999999999999999), qint64(1000000000000000),
+                qint64(-1234567890123456789) } },
+        { ftLargeUint,
+            { QVariant(999999999999999ULL), QVariant(1000000000000000ULL), QVariant(~0ULL), QVariant(0ULL) } },
+        { ftFloat, { 1234.5, 0.1 + 0.2, nan, -inf, -0.0, 1e300, 5e-324 } },
+        { ftFMTBcd,
+            { QStringLiteral("1234.5600"), QStringLiteral("-0.0500"), QStringLiteral("0"), QStringLiteral("-0.0000"),
+                QStringLiteral("12345678901.2345"), QStringLiteral("99999999999.9999"), QStringLiteral("-7") },
+            4, 20 },
+        { ftBCD,
+            { QStringLiteral("0.000000000000001234"), QStringLiteral("1.5E+20"), QStringLiteral("123456789012345"),
+                QStringLiteral("1234567890123456"), QStringLiteral("0.1"), QStringLiteral("-100.500") } },
+        { ftCurrency, { 12.34, -0.5 } },
+        { ftBoolean, { true, false } },
+        { ftDate, { QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1), kInfinityDateTime } },
+        { ftTime, { QTime(6, 0, 0, 250), QTime(18, 0), QTime(0, 0) } },
+        { ftDateTime,
+            { QDateTime(QDate(2024, 5, 6), QTime(12, 0)), QDateTime(QDate(2024, 5, 6), QTime(0, 0, 0, 250)),
+                QDateTime(QDate(1899, 12, 30), QTime(6, 0)), kNegInfinityDateTime, kInfinityDateTime } },
+        { ftTimeStamp, { QDateTime(QDate(2024, 5, 6), QTime(12, 0, 1)) } },
+        { ftString,
+            { QStringLiteral("a&<b\"'"), QStringLiteral("日本語"), invalidUtf8, QString(),
+                QStringLiteral("\uFEFFbom"), QStringLiteral("tab\tand\x01") },
+            40 },
+        { ftWideMemo,
+            { QString(32767, u'é'), QStringLiteral("line\r\nbreak"), QString(16384, u'x') + QString(16383, u'日') } },
+        { ftVarBytes, { QByteArray("\x01\xAB", 2), QByteArray(), QByteArray("\0\xFF", 2) }, 8 },
+    };
+    auto ds = std::make_unique<TMemDataSet>();
+    size_t nRows = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        TFieldDef def;
+        def.sName = QStringLiteral("C%1").arg(c);
+        def.nDataType = columns[c].type;
+        def.nSize = columns[c].nSize;
+        def.nPrecision = columns[c].nPrecision;
+        ds->AddFieldDef(def);
+        nRows = std::max(nRows, size_t(columns[c].values.size()));
+    }
+    ds->CreateDataSet();
+    for (size_t r = 0; r < nRows; ++r) {
+        QVariantList row;
+        for (const TColumn &column : columns)
+            row << column.values.value(qsizetype(r));
+        ds->AppendRecord(row);
+    }
+
+    TExcelExporter quick;
+    const TXlsxReadBack written = Export(*ds, quick);
+    TExcelExporter fieldCells;
+    fieldCells.SetFieldCellsForTest(true);
+    const TXlsxReadBack expected = Export(*ds, fieldCells);
+    ASSERT_EQ(written.cells.keys(), expected.cells.keys());
+    EXPECT_EQ(written.cells.size(), qsizetype((nRows + 1) * columns.size()));
+    for (auto it = expected.cells.begin(); it != expected.cells.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const TXlsxReadBack::TCell &cell = written.cells[it.key()];
+        EXPECT_EQ(cell.sType, it->sType);
+        EXPECT_EQ(cell.sValue, it->sValue);
+        EXPECT_EQ(cell.nStyle, it->nStyle);
+    }
+    EXPECT_EQ(written.styles.size(), expected.styles.size());
+}
+
 TEST_F(ExcelExporterTest, NullsShareTheNullStyle)
 {
     auto ds = Column(ftInteger, { QVariant(), 5, QVariant() });
