@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace KqScript;
@@ -154,18 +155,22 @@ TEST_F(KqERDocumentTest, EnumeratedSettingsOutsideTheirRangeFailAndKeepTheValue)
 
 TEST_F(KqERDocumentTest, CreateDDLGivesTheGeneratorsScriptAndNeedsBothFlags)
 {
-    const auto withoutHeader = [](QString sDDL) {
-        // The header carries the time of the run.
-        return sDDL.mid(sDDL.indexOf(QLatin1String("CREATE")));
+    // The header carries the time of each run, which may fall in another
+    // second; everything else must match.
+    const auto withoutTime = [](QString sDDL) {
+        static const QRegularExpression Time(QStringLiteral("^(-- Date/Time +: ).*$"),
+            QRegularExpression::MultilineOption);
+        return sDDL.replace(Time, QStringLiteral("\\1"));
     };
     TERCreateDDL Generator;
     Generator.Document = &Document();
     const QString sExpected = Generator.CreateDDL();
     ASSERT_TRUE(sExpected.contains(QLatin1String("CUSTOMER")));
+    ASSERT_TRUE(sExpected.contains(QLatin1String("-- Date/Time")));
     const velqtest::TScriptOutcome result
         = velqtest::RunScript(m_Runner, QStringLiteral("print(doc.createDDL(false, false))"));
     ASSERT_TRUE(result.Errors.isEmpty()) << result.Error().toStdString();
-    EXPECT_EQ(withoutHeader(result.sOutput), withoutHeader(sExpected));
+    EXPECT_EQ(withoutTime(result.sOutput), withoutTime(sExpected));
     EXPECT_EQ(Run(QStringLiteral("doc.createDDL(true)")), kTooFew);
 }
 

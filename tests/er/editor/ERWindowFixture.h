@@ -30,6 +30,11 @@ protected:
         RegisterERDocument(*m_Window);
         m_Window->resize(1200, 800);
         m_Window->show();
+        // The start-up questions come a second after the show, on the clock:
+        // in a slow run they would ask in the middle of a diagram's test.
+        auto *pStartup = m_Window->findChild<QTimer *>(QStringLiteral("timerStartup"));
+        ASSERT_NE(pStartup, nullptr);
+        pStartup->stop();
     }
     void TearDown() override
     {

@@ -311,9 +311,7 @@ TEST_F(frmERMenuERTest, CancelAndCloseDropTheLateAnswer)
     QPointer<TfrmER> Window = m_frmER;
     m_frmER->parentWidget() ? m_frmER->parentWidget()->close() : m_frmER->close();
     ASSERT_TRUE(ERAiWaitUntil([&] { return Thread.isNull(); }));
-    // (The main window may greet an empty workspace meanwhile.)
-    EXPECT_TRUE(m_Fake.MessageTexts().filter(QStringLiteral("AIによる")).isEmpty())
-        << "nothing reaches the closed window";
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList()) << "nothing reaches the closed window";
 }
 
 TEST_F(frmERMenuERTest, AMissingSpecificationHidesThePanelWithItsError)
