@@ -2,9 +2,11 @@
 
 #include "core/FieldText.h"
 #include "core/FormatSettings.h"
+#include "core/Logger.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 
 #include <QLocale>
@@ -56,6 +58,22 @@ TKqExBatchInsert_STDSQL::TKqExBatchInsert_STDSQL(TKqExConnection &Connection, co
     // statement may bind.
     if (nBinary > 0 && m_nBatchSize > kMaxBinaryParams / nBinary)
         m_nBatchSize = std::max(1, kMaxBinaryParams / nBinary);
+    m_bBinaryColumns = nBinary > 0;
+}
+
+TKqExBatchInsert_STDSQL::~TKqExBatchInsert_STDSQL()
+{
+    // Freed without Flash (a failed import): the statement on its way is
+    // waited for so the connection is free.
+    if (m_nSentRows > 0 && !m_bSentFailed) {
+        try {
+            m_Connection.FinishSentSQL();
+        } catch (const std::exception &e) {
+            // The caller is already handling its own failure.
+            m_Connection.Logger().Write(
+                QStringLiteral("A bulk statement failed after its writer ended: ") + ExceptionMessage(e), llWarn);
+        }
+    }
 }
 
 void TKqExBatchInsert_STDSQL::AddParam(const QString &sParamName, TFieldType DataType, int nSize)
@@ -138,6 +156,7 @@ QString TKqExBatchInsert_STDSQL::BytesToStr(const QByteArray &)
 
 void TKqExBatchInsert_STDSQL::Start()
 {
+    FinishSent();
     TKqExBatchExecute::Start();
     QStringList names;
     const QString sStart = m_Connection.QuoteCharStart();
@@ -150,6 +169,7 @@ void TKqExBatchInsert_STDSQL::Start()
     m_ssSql = QStringList { m_sSqlPreText };
     m_nRowCount = 0;
     m_BinaryParams.Clear();
+    m_bSendAhead = !m_bBinaryColumns && m_Connection.CanSendSQL();
 }
 
 void TKqExBatchInsert_STDSQL::Post()
@@ -164,25 +184,81 @@ void TKqExBatchInsert_STDSQL::Post()
     m_ssSql << sLine;
     ++m_nRowCount;
     TKqExBatchExecute::Post();
-    if (m_nRowCount >= m_nBatchSize)
-        Flash();
+    if (m_nRowCount < m_nBatchSize)
+        return;
+    if (m_bSendAhead)
+        SendStatement();
+    else
+        RunStatement();
 }
 
 void TKqExBatchInsert_STDSQL::Flash()
 {
-    if (m_nRowCount > 0) {
-        QStringList lines = m_ssSql;
-        if (!m_sSqlPostText.isEmpty())
-            lines << m_sSqlPostText;
-        // An empty last line ends the text with a line break.
-        lines << QString();
-        const QString sSql = lines.join(QStringLiteral("\r\n"));
-        m_Connection.ExecuteSQL(sSql, m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
+    if (!m_bSendAhead) {
+        RunStatement();
+        return;
     }
+    if (m_nRowCount > 0)
+        SendStatement();
+    FinishSent();
     TKqExBatchExecute::Flash();
+}
+
+QString TKqExBatchInsert_STDSQL::StatementText() const
+{
+    QStringList lines = m_ssSql;
+    if (!m_sSqlPostText.isEmpty())
+        lines << m_sSqlPostText;
+    // An empty last line ends the text with a line break.
+    lines << QString();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void TKqExBatchInsert_STDSQL::ResetStatement()
+{
     m_ssSql = QStringList { m_sSqlPreText };
     m_nRowCount = 0;
     m_BinaryParams.Clear();
+}
+
+void TKqExBatchInsert_STDSQL::RunStatement()
+{
+    if (m_nRowCount > 0)
+        m_Connection.ExecuteSQL(StatementText(), m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
+    TKqExBatchExecute::Flash();
+    ResetStatement();
+}
+
+void TKqExBatchInsert_STDSQL::SendStatement()
+{
+    FinishSent();
+    const QString sSql = StatementText();
+    m_Connection.SendSQL(sSql);
+    m_sSentSql = sSql;
+    m_nSentRows = m_nRowCount;
+    TKqExBatchExecute::Flash();
+    ResetStatement();
+}
+
+void TKqExBatchInsert_STDSQL::FinishSent()
+{
+    if (m_nSentRows == 0)
+        return;
+    if (m_bSentFailed) {
+        m_Connection.ExecuteSQL(m_sSentSql);
+        m_nFlashCount += m_nSentRows;
+    } else {
+        try {
+            m_Connection.FinishSentSQL();
+        } catch (...) {
+            m_bSentFailed = true;
+            m_nFlashCount -= m_nSentRows;
+            throw;
+        }
+    }
+    m_sSentSql.clear();
+    m_nSentRows = 0;
+    m_bSentFailed = false;
 }
 
 // ---- MySQL
