@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -31,11 +32,40 @@ QString TimePart(TDateTime Val, const char *pszFormat)
 
 // "yyyy-mm-dd hh:nn:ss.zzz"; the pattern is read once, as it is a bulk
 // writer's value of every date-time column.
-QString DateTimePart(TDateTime Val)
+const TDateTimeFormatter &DateTimeFormatter()
 {
     static const TDateTimeFormatter formatter(
         QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), TFormatSettings::Invariant());
-    return formatter.Format(Val);
+    return formatter;
+}
+
+QString DateTimePart(TDateTime Val)
+{
+    return DateTimeFormatter().Format(Val);
+}
+
+// The date-time between sHead and sTail, written in one piece: the bulk
+// writers write one for every date-time of every row.
+QString DateTimeLiteral(QLatin1String sHead, TDateTime Val, QLatin1String sTail)
+{
+    QString sLiteral;
+    sLiteral.reserve(sHead.size() + 24 + sTail.size());
+    sLiteral += sHead;
+    DateTimeFormatter().Append(sLiteral, Val);
+    sLiteral += sTail;
+    return sLiteral;
+}
+
+// sPrefix and the escaped text between apostrophes, in one piece.
+QString QuotedLiteral(const QString &sPrefix, const QString &sEscaped)
+{
+    QString sLiteral;
+    sLiteral.reserve(sPrefix.size() + sEscaped.size() + 2);
+    sLiteral += sPrefix;
+    sLiteral += u'\'';
+    sLiteral += sEscaped;
+    sLiteral += u'\'';
+    return sLiteral;
 }
 
 } // namespace
@@ -126,7 +156,7 @@ void TKqExBatchInsert_STDSQL::SetParamValue(int nIdx, const QVariant &Value, TFi
 
 QString TKqExBatchInsert_STDSQL::StringLiteral(const QString &Val, bool bWide)
 {
-    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, false) + u'\'';
+    return QuotedLiteral(bWide ? m_sWideStringPrefix : QString(), EscapeSqlString(Val, false));
 }
 
 QString TKqExBatchInsert_STDSQL::DateToStr(TDateTime Val)
@@ -141,7 +171,7 @@ QString TKqExBatchInsert_STDSQL::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_STDSQL::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("{ts '") + DateTimePart(Val) + QStringLiteral("'}");
+    return DateTimeLiteral(QLatin1String("{ts '"), Val, QLatin1String("'}"));
 }
 
 QString TKqExBatchInsert_STDSQL::BooleanToStr(bool Val)
@@ -174,13 +204,25 @@ void TKqExBatchInsert_STDSQL::Start()
 
 void TKqExBatchInsert_STDSQL::Post()
 {
+    const bool bFirst = m_nRowCount == 0;
+    const QLatin1String sStart = m_bUseSelectUnionAll ? QLatin1String(bFirst ? "select " : "union all select ")
+                                                      : QLatin1String(bFirst ? "(" : ",(");
+    const QString sEnd = !m_bUseSelectUnionAll ? QStringLiteral(")")
+        : m_sLine1TableName.isEmpty()          ? QString()
+                                               : QStringLiteral(" from ") + m_sLine1TableName;
+    // The line is written in one piece: it is built for every row.
+    qsizetype nLength = sStart.size() + m_ssParams.size() + sEnd.size();
+    for (const QString &sLiteral : std::as_const(m_ssParams))
+        nLength += sLiteral.size();
     QString sLine;
-    if (m_bUseSelectUnionAll)
-        sLine = (m_nRowCount == 0 ? QStringLiteral("select ") : QStringLiteral("union all select "))
-            + m_ssParams.join(u',')
-            + (m_sLine1TableName.isEmpty() ? QString() : QStringLiteral(" from ") + m_sLine1TableName);
-    else
-        sLine = (m_nRowCount == 0 ? QStringLiteral("(") : QStringLiteral(",(")) + m_ssParams.join(u',') + u')';
+    sLine.reserve(nLength);
+    sLine += sStart;
+    for (qsizetype i = 0; i < m_ssParams.size(); ++i) {
+        if (i > 0)
+            sLine += u',';
+        sLine += m_ssParams.at(i);
+    }
+    sLine += sEnd;
     m_ssSql << sLine;
     ++m_nRowCount;
     TKqExBatchExecute::Post();
@@ -272,7 +314,7 @@ TKqExBatchInsert_MySQL::TKqExBatchInsert_MySQL(TKqExConnection &Connection, cons
 
 QString TKqExBatchInsert_MySQL::StringLiteral(const QString &Val, bool bWide)
 {
-    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, true) + u'\'';
+    return QuotedLiteral(bWide ? m_sWideStringPrefix : QString(), EscapeSqlString(Val, true));
 }
 
 QString TKqExBatchInsert_MySQL::DateToStr(TDateTime Val)
@@ -287,7 +329,7 @@ QString TKqExBatchInsert_MySQL::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_MySQL::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("cast('") + DateTimePart(Val) + QStringLiteral("' as DateTime(6))");
+    return DateTimeLiteral(QLatin1String("cast('"), Val, QLatin1String("' as DateTime(6))"));
 }
 
 // ---- SQL Server
@@ -304,7 +346,7 @@ QString TKqExBatchInsert_SQLServer::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_SQLServer::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("convert(DateTime,'") + DateTimePart(Val) + QStringLiteral("',21)");
+    return DateTimeLiteral(QLatin1String("convert(DateTime,'"), Val, QLatin1String("',21)"));
 }
 
 // ---- PostgreSQL
@@ -332,7 +374,7 @@ QString TKqExBatchInsert_PostgreSQL::DateTimeToStr(TDateTime Val)
         return QStringLiteral("TIMESTAMP 'infinity'");
     if (Val == kNegInfinityDateTime)
         return QStringLiteral("TIMESTAMP '-infinity'");
-    return QStringLiteral("TIMESTAMP '") + DateTimePart(Val) + u'\'';
+    return DateTimeLiteral(QLatin1String("TIMESTAMP '"), Val, QLatin1String("'"));
 }
 
 QString TKqExBatchInsert_PostgreSQL::BooleanToStr(bool Val)
