@@ -136,13 +136,19 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
         connection.ExecuteSQL(QString::fromLatin1(kCreate));
         double dYardstickMs = 0;
         double dWriterMs = 0;
+        // Beside the plain loop each run starts on a table made afresh: after
+        // a delete the server still purges the rows deleted while the next
+        // rows go in, and only the writer, run right after the loop's rows
+        // were deleted, would pay for it.
+        const QString sEmpty
+            = fnYardstickMs ? QStringLiteral("truncate table bench_bulk") : QStringLiteral("delete from bench_bulk");
         for (auto _ : State) {
             State.PauseTiming();
             if (fnYardstickMs) {
-                connection.ExecuteSQL(QStringLiteral("delete from bench_bulk"));
+                connection.ExecuteSQL(sEmpty);
                 dYardstickMs += fnYardstickMs();
             }
-            connection.ExecuteSQL(QStringLiteral("delete from bench_bulk"));
+            connection.ExecuteSQL(sEmpty);
             State.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             // The writers the connection chooses for these products.
