@@ -20,8 +20,8 @@ class TKqExConnection;
 // would send the next statement, or by Flash, before anything more is sent:
 // FlashCount goes back to the rows before it, and the failed statement runs
 // again, ahead of the rows collected since, when the next statement goes.
-// So the rows written always lead the rows posted. A writer freed with a
-// statement on its way waits for it.
+// So the rows written always lead the rows posted. Start, and a writer freed
+// with a statement on its way, wait for it.
 class TKqExBatchInsert_STDSQL : public TKqExBatchValueWriter
 {
 public:

@@ -79,8 +79,9 @@ protected:
                 server->User(), server->Password());
             m_sFirebirdFile = sDatabase;
         }
-        m_connection = &Connect(QStringLiteral("__ConnectionType=Internal;")
-            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server, sDatabase));
+        m_sDefinition = QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server, sDatabase);
+        m_connection = &Connect(m_sDefinition);
         return true;
     }
 
@@ -166,6 +167,8 @@ protected:
     }
 
     TKqExConnection *m_connection = nullptr;
+    // The definition of a server's connection.
+    QString m_sDefinition;
     QStringList m_tables;
     QString m_sFirebirdFile;
 };
@@ -700,6 +703,51 @@ TEST_P(BulkWriterServerTest, MariaDBKeepsTheWrittenRowsAPrefixOfThePostedOnes)
         post(i);
     writer.reset();
     EXPECT_EQ(count(QStringLiteral("id > 0")), 500);
+}
+
+// The connection lost while a statement is on its way: the writer raises the
+// loss, and the table holds a prefix of the posted rows: those FlashCount
+// counts and, as for any statement the loss cuts off from its answer,
+// perhaps the rows of that statement.
+TEST_P(BulkWriterServerTest, MariaDBLosingTheConnectionKeepsTheWrittenRowsAPrefix)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << "MariaDB only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer not null primary key"));
+    const QString sId = Query(QStringLiteral("select connection_id()"));
+    TKqExConnection &other = Connect(m_sDefinition);
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    int nId = 0;
+    const auto post = [&writer, &nId] {
+        writer->SetParamAsInteger(0, ++nId);
+        writer->Post();
+    };
+    while (nId < 200)
+        post();
+    other.ExecuteSQL(QStringLiteral("kill connection ") + sId);
+    QString sMessage;
+    try {
+        while (nId < 1000)
+            post();
+        writer->Flash();
+        ADD_FAILURE() << "the writer went on without its connection";
+    } catch (const EVelqError &e) {
+        sMessage = QString::fromUtf8(e.what());
+    }
+    EXPECT_FALSE(sMessage.isEmpty());
+    const int nWritten = other.Query1(QStringLiteral("select count(*) from ") + sTable).toInt();
+    EXPECT_EQ(other.Query1(QStringLiteral("select coalesce(max(id), 0) from ") + sTable).toInt(), nWritten);
+    EXPECT_GE(writer->FlashCount(), 100);
+    EXPECT_GE(nWritten, writer->FlashCount()) << sMessage.toStdString();
+    EXPECT_LE(nWritten, writer->FlashCount() + 100) << sMessage.toStdString();
+    writer.reset();
+    m_connection = &other;
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, BulkWriterServerTest, ::testing::ValuesIn(kProducts),
