@@ -8,6 +8,7 @@
 #include "script/KqConnection.h"
 #include "script/KqDBTree.h"
 #include "script/KqScriptRunner.h"
+#include "support/BenchMain.h"
 #include "support/PeakRss.h"
 #include "support/ScriptBenchRun.h"
 
@@ -31,6 +32,11 @@ namespace {
 TKqExConnection &BenchDatabase()
 {
     static QTemporaryDir dir;
+    static const bool bRemoveAtEnd = [] {
+        velqbench::AtEnd([] { dir.remove(); });
+        return true;
+    }();
+    (void)bRemoveAtEnd;
     static std::unique_ptr<TKqExConnection> connection = [] {
         TKqNativeConnectionProvider::Register();
         auto c = std::make_unique<TKqExConnection>();

@@ -7,6 +7,7 @@
 #include "shell/DatabaseTree.h"
 #include "shell/SqlExItem.h"
 
+#include "support/BenchMain.h"
 #include "support/PgBenchSchema.h"
 
 #include <QTemporaryDir>
@@ -30,6 +31,11 @@ public:
 void RegisterDefinitions()
 {
     static QTemporaryDir dir;
+    static const bool bRemoveAtEnd = [] {
+        velqbench::AtEnd([] { dir.remove(); });
+        return true;
+    }();
+    (void)bRemoveAtEnd;
     static bool bDone = false;
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Bench\\");

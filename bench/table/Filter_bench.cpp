@@ -32,6 +32,7 @@ void RunFilter(benchmark::State &state, TDataSet::TFilterRecordEvent filter)
         benchmark::DoNotOptimize(ds.RecordCount());
     }
     state.counters["kept"] = double(ds.RecordCount());
+    state.counters["rows_per_s"] = benchmark::Counter(double(state.iterations()) * kRows, benchmark::Counter::kIsRate);
     ds.SetFiltered(false);
     ds.SetOnFilterRecord(nullptr);
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -7,10 +7,46 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
+
+// The stored text of a decimal as a double without building the decimal:
+// only "[-]digits[.digits]" short enough that it can neither overflow nor
+// underflow. Both this and the decimal's own conversion round to the nearest
+// double, so they agree; any other text (exponents, blanks, faults) is left
+// to the decimal, which also reports the faults.
+std::optional<double> PlainDecimalToDouble(QByteArrayView text)
+{
+    constexpr qsizetype kMaxPlainLength = 64;
+    if (text.isEmpty() || text.size() > kMaxPlainLength)
+        return std::nullopt;
+    qsizetype i = text[0] == '-' ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == intStart)
+        return std::nullopt;
+    if (i < text.size()) {
+        if (text[i] != '.')
+            return std::nullopt;
+        const qsizetype fracStart = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fracStart || i != text.size())
+            return std::nullopt;
+    }
+    double value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    // A decimal zero has no sign.
+    return value == 0 ? 0.0 : value;
+}
 
 struct TRange
 {
@@ -265,6 +301,8 @@ double TField::FloatOf(const TRecordRef &r) const
     case TValueKind::DateTimeOffset:
         return r.Double(m_nIndex);
     case TValueKind::Decimal:
+        if (const std::optional<double> plain = PlainDecimalToDouble(r.Var(m_nIndex)))
+            return *plain;
         return BcdOf(r).ToDouble();
     case TValueKind::Text:
         return ParsedOrRaise(ParseFloat(StoredText(r), DefaultFormatSettings()), r, "floating-point value");

@@ -77,6 +77,10 @@ const char *const kBridgeSource = R"JS(
                 }
             };
         }
+        function placeholder(t, k) {
+            if (!Object.prototype.hasOwnProperty.call(t, k))
+                Object.defineProperty(t, k, { value: undefined, writable: true, enumerable: true, configurable: true });
+        }
         function has(k) {
             if (typeof k === 'symbol')
                 return false;
@@ -124,10 +128,20 @@ const char *const kBridgeSource = R"JS(
                 return true;
             },
             has: function (t, k) { return has(k); },
-            ownKeys: function () { return h.keys(); },
+            // The engine refuses a descriptor for a property its target does
+            // not have (Object.keys and for-in on a host object threw), so
+            // every key reported is also kept on the target as a placeholder;
+            // reads and writes still go through the traps above.
+            ownKeys: function (t) {
+                var keys = Array.prototype.slice.call(h.keys());
+                for (var i = 0; i < keys.length; ++i)
+                    placeholder(t, keys[i]);
+                return keys;
+            },
             getOwnPropertyDescriptor: function (t, k) {
                 if (!has(k))
                     return undefined;
+                placeholder(t, k);
                 return { value: handler.get(t, k), writable: true, enumerable: true, configurable: true };
             },
             defineProperty: function () { return false; },

@@ -81,6 +81,8 @@ TUniBinOperatorParsedExpression::TUniBinOperatorParsedExpression(
             if (re.isValid()) {
                 re.optimize();
                 m_Regex = std::move(re);
+                if (!IgnoresCase(m_Ope))
+                    m_Wildcard = TWildcardPattern::FromRegex(m_Regex->pattern());
             }
         }
     }
@@ -89,8 +91,15 @@ TUniBinOperatorParsedExpression::TUniBinOperatorParsedExpression(
 bool TUniBinOperatorParsedExpression::Match(
     const TExprValue &text, const TExprValue &pattern, bool bLike, bool bIgnoreCase) const
 {
-    if (m_Regex)
-        return m_Regex->match(text.ToText()).hasMatch();
+    if (m_Regex) {
+        const bool bString = text.Kind() == TExprValueKind::String;
+        const QString sText = bString ? QString() : text.ToText();
+        const QString &sSubject = bString ? text.StringValue() : sText;
+        if (m_Wildcard)
+            if (const std::optional<bool> matched = m_Wildcard->Match(sSubject))
+                return *matched;
+        return m_Regex->match(sSubject).hasMatch();
+    }
     const QString sPattern = bLike ? LikePatternToRegex(pattern.ToText()) : pattern.ToText();
     return CompilePattern(sPattern, bIgnoreCase).match(text.ToText()).hasMatch();
 }

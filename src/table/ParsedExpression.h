@@ -103,6 +103,9 @@ private:
     // The compiled pattern of a regular-expression operator whose pattern is
     // a constant, so it is compiled once rather than per row.
     std::optional<QRegularExpression> m_Regex;
+    // The same pattern when it is a case-sensitive wildcard (what LIKE
+    // becomes), tried before the engine.
+    std::optional<TWildcardPattern> m_Wildcard;
 };
 
 class TConstParsedExpression : public TParsedExpression

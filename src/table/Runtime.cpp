@@ -4,6 +4,8 @@
 #include "core/Field.h"
 #include "sql/SqlScanner.h"
 
+#include <algorithm>
+
 EParsedExpressionException::EParsedExpressionException(const QString &sMsg, int nPosition, int nLength)
     : EVelqError(sMsg)
     , m_nPosition(nPosition)
@@ -99,12 +101,13 @@ TExprValue TDBRuntime::DoVariableValue(const QString &sLowerName) const
 {
     if (!m_DataSet)
         return TRuntime::DoVariableValue(sLowerName);
-    auto it = m_FieldCache.constFind(sLowerName);
+    auto it = std::find_if(m_FieldCache.cbegin(), m_FieldCache.cend(),
+        [&](const std::pair<QString, TField *> &entry) { return entry.first == sLowerName; });
     if (it == m_FieldCache.cend())
-        it = m_FieldCache.insert(sLowerName, m_DataSet->FindField(sLowerName));
-    if (!*it)
+        it = m_FieldCache.insert(it, { sLowerName, m_DataSet->FindField(sLowerName) });
+    if (!it->second)
         return TRuntime::DoVariableValue(sLowerName);
-    return FieldValue(**it);
+    return FieldValue(*it->second);
 }
 
 TExprValue TDBRuntime::FieldValue(const TField &field) const
@@ -142,9 +145,32 @@ TExprValue TDBRuntime::FieldValue(const TField &field) const
     return TExprValue::FromString(text);
 }
 
-QString LikePatternToRegex(const QString &sPattern)
+namespace {
+
+// The characters LikePatternToRegex escapes: all that the engine treats
+// specially outside a class, and the closing brackets.
+const QString &RegexSpecialChars()
 {
     static const QString kSpecial = QStringLiteral("$()*+.?[\\]^{|}");
+    return kSpecial;
+}
+
+// Characters the engine may take as a line break, where "." stops and "$"
+// may match before.
+bool IsLineBreakOrSurrogate(char16_t c)
+{
+    // Most text is printable ASCII: one comparison decides.
+    if (c > u'\r' && c < u'\x85')
+        return false;
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\x85' || c == u'\x2028' || c == u'\x2029'
+        || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+} // namespace
+
+QString LikePatternToRegex(const QString &sPattern)
+{
+    const QString &kSpecial = RegexSpecialChars();
     QString re;
     re.reserve(sPattern.size() * 2 + 2);
     re += u'^';
@@ -161,4 +187,65 @@ QString LikePatternToRegex(const QString &sPattern)
     }
     re += u'$';
     return re;
+}
+
+std::optional<TWildcardPattern> TWildcardPattern::FromRegex(QStringView sRegex)
+{
+    if (sRegex.size() < 2 || !sRegex.startsWith(u'^') || !sRegex.endsWith(u'$'))
+        return std::nullopt;
+    const QStringView body = sRegex.mid(1, sRegex.size() - 2);
+    const QString &special = RegexSpecialChars();
+    TWildcardPattern pattern;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (c == u'.') {
+            const bool star = i + 1 < body.size() && body[i + 1] == u'*';
+            pattern.m_lstTokens.push_back({ star ? tkAnyText : tkAnyChar, 0 });
+            if (star)
+                ++i;
+        } else if (c == u'\\') {
+            // Only an escaped special character is a plain literal; "\d",
+            // "\Q" and the like are the engine's.
+            if (i + 1 >= body.size() || !special.contains(body[i + 1]))
+                return std::nullopt;
+            pattern.m_lstTokens.push_back({ tkChar, body[++i].unicode() });
+        } else if (special.contains(c) || IsLineBreakOrSurrogate(c.unicode())) {
+            return std::nullopt;
+        } else {
+            pattern.m_lstTokens.push_back({ tkChar, c.unicode() });
+        }
+    }
+    return pattern;
+}
+
+std::optional<bool> TWildcardPattern::Match(QStringView sText) const
+{
+    for (const QChar c : sText)
+        if (IsLineBreakOrSurrogate(c.unicode()))
+            return std::nullopt;
+    // Left to right; on a mismatch after ".*", that ".*" takes one more
+    // character and the rest is tried again.
+    const qsizetype nText = sText.size();
+    const qsizetype nTokens = qsizetype(m_lstTokens.size());
+    qsizetype t = 0;
+    qsizetype p = 0;
+    qsizetype starToken = -1;
+    qsizetype starText = 0;
+    while (t < nText) {
+        if (p < nTokens && m_lstTokens[p].nKind == tkAnyText) {
+            starToken = p++;
+            starText = t;
+        } else if (p < nTokens && (m_lstTokens[p].nKind == tkAnyChar || m_lstTokens[p].cChar == sText[t].unicode())) {
+            ++p;
+            ++t;
+        } else if (starToken >= 0) {
+            p = starToken + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < nTokens && m_lstTokens[p].nKind == tkAnyText)
+        ++p;
+    return p == nTokens;
 }

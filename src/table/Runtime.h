@@ -6,8 +6,12 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class TDataSet;
 class TEncoding;
@@ -115,10 +119,44 @@ private:
     TDataSet *m_DataSet;
     TBinaryExpressionMode m_BinaryExpressionMode = bemHex;
     const TEncoding *m_BinaryEncoding = nullptr;
-    // Lower-cased name -> field, nullptr for a name the data set lacks.
-    mutable QHash<QString, TField *> m_FieldCache;
+    // Lower-cased name -> field, nullptr for a name the data set lacks. A
+    // filter names few fields and asks for them on every row: a short list
+    // searched in order costs less than hashing the name each time.
+    mutable std::vector<std::pair<QString, TField *>> m_FieldCache;
 };
 
 // A LIKE pattern as an anchored regular expression: % is .*, _ is ., the
 // regular-expression metacharacters are escaped, everything else stays.
 QString LikePatternToRegex(const QString &sPattern);
+
+// An anchored regular expression of the shape LIKE patterns become (literals,
+// "." and ".*" between "^" and "$"), matched without the regular-expression
+// engine: a row filter meets it once per row.
+class TWildcardPattern
+{
+public:
+    // Nothing when the expression holds anything else (classes, other
+    // quantifiers, alternatives, escapes of letters or digits).
+    static std::optional<TWildcardPattern> FromRegex(QStringView sRegex);
+
+    // Whether the engine, matching case-sensitively, would find the whole
+    // text; nothing for a text with line breaks or surrogates, on which the
+    // engine's "." and "$" do not simply take one character and the end: the
+    // caller asks the engine then.
+    std::optional<bool> Match(QStringView sText) const;
+
+private:
+    enum TTokenKind : std::uint8_t
+    {
+        tkChar,
+        tkAnyChar,
+        tkAnyText
+    };
+    struct TToken
+    {
+        TTokenKind nKind;
+        char16_t cChar;
+    };
+
+    std::vector<TToken> m_lstTokens;
+};

@@ -76,34 +76,21 @@ private:
     TKqExConnection &m_Dst;
 };
 
-// Sets parameter n from a non-NULL source field by the parameter's kind.
+// Sets parameter n from a non-NULL source field by the parameter's kind: the
+// writer has already narrowed each column's type to one of these.
 void SetParamFromField(TKqExBatchExecute &Writer, int n, const TField &Field)
 {
     switch (Writer.GetParamType(n)) {
     case ftString:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftFixedChar:
-    case ftOraClob:
-    case ftVariant:
-    case ftGuid:
-    case ftOraInterval:
         Writer.SetParamAsString(n, Field.AsString());
         return;
     case ftWideString:
-    case ftFixedWideChar:
-    case ftWideMemo:
         Writer.SetParamAsWideString(n, Field.AsString());
         return;
     case ftSmallint:
-    case ftShortint:
-    case ftByte:
         Writer.SetParamAsSmallInt(n, std::int16_t(Field.AsInteger()));
         return;
     case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftTimeStampOffset:
         Writer.SetParamAsInteger(n, Field.AsInteger());
         return;
     case ftLargeint:
@@ -113,8 +100,6 @@ void SetParamFromField(TKqExBatchExecute &Writer, int n, const TField &Field)
         Writer.SetParamAsBoolean(n, Field.AsBoolean());
         return;
     case ftFloat:
-    case ftExtended:
-    case ftSingle:
         Writer.SetParamAsDouble(n, Field.AsFloat());
         return;
     case ftCurrency:
@@ -122,7 +107,6 @@ void SetParamFromField(TKqExBatchExecute &Writer, int n, const TField &Field)
         return;
     case ftBCD:
     case ftFMTBcd:
-    case ftLongWord:
         Writer.SetParamAsBCD(n, Field.AsBCD());
         return;
     case ftDate:
@@ -132,16 +116,13 @@ void SetParamFromField(TKqExBatchExecute &Writer, int n, const TField &Field)
         Writer.SetParamAsTime(n, Field.AsDateTime());
         return;
     case ftDateTime:
-    case ftTimeStamp:
-    case ftOraTimeStamp:
         Writer.SetParamAsDateTime(n, Field.AsDateTime());
         return;
-    default:
+    case ftBytes:
         // Byte strings, and ftADT values, which also pass as their bytes.
-        if (const TFieldType type = Writer.GetParamType(n); IsBinaryValueFieldType(type) || type == ftADT) {
-            Writer.SetParamAsBytes(n, Field.AsBytes());
-            return;
-        }
+        Writer.SetParamAsBytes(n, Field.AsBytes());
+        return;
+    default:
         throw EVelqError(QStringLiteral("Unknown data type."));
     }
 }

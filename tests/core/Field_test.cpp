@@ -1,10 +1,42 @@
-#include "support/QtPrinters.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
+
+// One decimal column whose rows hold the given texts as a server sends them,
+// unchecked.
+class TDecimalTextCursor : public IProviderCursor
+{
+public:
+    explicit TDecimalTextCursor(QList<QByteArray> lstTexts)
+        : m_lstTexts(std::move(lstTexts))
+    {
+    }
+    std::vector<TFieldDef> Open() override
+    {
+        TFieldDef def;
+        def.sName = QStringLiteral("D");
+        def.nDataType = ftFMTBcd;
+        def.nSize = 4;
+        return { def };
+    }
+    bool FetchBlock(TRowSink &sink, int) override
+    {
+        for (const QByteArray &text : m_lstTexts) {
+            sink.BeginRow().SetVar(0, text);
+            sink.EndRow();
+        }
+        return false;
+    }
+
+private:
+    QList<QByteArray> m_lstTexts;
+};
 
 class FieldTest : public ::testing::Test
 {
@@ -182,4 +214,36 @@ TEST_F(FieldTest, WritesNeedEditModeAndAWritableField)
     EXPECT_THROW(ds.Fields(-1), EVelqError);
     EXPECT_THROW(ds.FieldByName(QStringLiteral("NOPE")), EVelqError);
     EXPECT_EQ(ds.FindField(QStringLiteral("t")), F("T"));
+}
+
+TEST(Field, DecimalTextsReadAsTheNearestDoubleLikeTheDecimalItself)
+{
+    // Plain texts take a short way to the double; the rest goes through the
+    // decimal. Both must give the same double, bit for bit, or both fail.
+    const QList<QByteArray> texts = { "2.50", "-0.00", "0", "-12", "0.1", "9007199254740993", "2.675",
+        "123456789012345678901234567890.123456789", "0.000000000000000000000000000000000000000000000000000000000001",
+        QByteArray(70, '9'), "1E3", " 5 ", "+2", ".5", "5.", "-", "1.2.3", "abc", "" };
+    TMemDataSet ds;
+    ds.SetProviderCursor(std::make_unique<TDecimalTextCursor>(texts));
+    ds.Open();
+    ds.FetchAll();
+    ds.First();
+    const TField *field = ds.Fields(0);
+    for (const QByteArray &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        std::optional<double> expected;
+        try {
+            expected = TBcd::FromString(QString::fromLatin1(text)).ToDouble();
+        } catch (const EConvertError &) {
+        }
+        if (expected) {
+            const double value = field->AsFloat();
+            EXPECT_EQ(value, *expected);
+            EXPECT_EQ(std::signbit(value), std::signbit(*expected));
+        } else {
+            EXPECT_THROW(field->AsFloat(), EConvertError);
+        }
+        ds.Next();
+    }
+    EXPECT_TRUE(ds.Eof());
 }

@@ -34,3 +34,23 @@ TEST(KqDBTree, AnswersTheTreesSelectionAtEveryCall)
         print(c.extractTableName('HR.EMP'));
     )JS")).sOutput, QStringLiteral("EMP"));
 }
+
+// Object.keys, for-in and Object.entries see a host object's members.
+TEST(KqDBTree, ListsItsMembersToTheScript)
+{
+    TFakeShellServices shell;
+    TKqScriptRunner runner;
+    runner.ImportObject(QStringLiteral("tree"), [] { return MakeJObject<TKqDBTree>(); });
+    const velqtest::TScriptOutcome outcome = RunScript(runner, QStringLiteral(R"JS(
+        var s = '';
+        for (var k in tree)
+            s += k + ',';
+        println(Object.keys(tree).join(','));
+        println(s);
+        println(Object.entries(tree).length, ' ', typeof Object.getOwnPropertyDescriptor(tree, 'reload').value);
+    )JS"));
+    EXPECT_EQ(outcome.Error(), QString());
+    const QString sMembers
+        = QStringLiteral("getSelectedDatabaseConnection,getSelectedDatabaseName,getSelectedItemName,reload");
+    EXPECT_EQ(outcome.sOutput, sMembers + u'\n' + sMembers + QStringLiteral(",\n4 function\n"));
+}

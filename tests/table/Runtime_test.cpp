@@ -5,8 +5,11 @@
 #include "support/QtPrinters.h"
 #include "table/ParsedExpression.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 
 namespace {
@@ -168,6 +171,64 @@ TEST(Runtime, LikePatternsBecomeAnchoredRegularExpressions)
     EXPECT_EQ(LikePatternToRegex(QStringLiteral("a%b_c")), QStringLiteral("^a.*b.c$"));
     EXPECT_EQ(LikePatternToRegex(QStringLiteral("$()*+.?[\\]^{|}")),
         QStringLiteral("^\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\]\\^\\{\\|\\}$"));
+}
+
+TEST(Runtime, WildcardPatternsGiveTheEnginesVerdicts)
+{
+    const QStringList regexes = { LikePatternToRegex(QStringLiteral("A%")), LikePatternToRegex(QStringLiteral("%")),
+        LikePatternToRegex(QStringLiteral("_")), LikePatternToRegex(QString()),
+        LikePatternToRegex(QStringLiteral("a_c")), LikePatternToRegex(QStringLiteral("%b%")),
+        LikePatternToRegex(QStringLiteral("%a%a%b")), LikePatternToRegex(QStringLiteral("%_%_")),
+        LikePatternToRegex(QStringLiteral("é%")), LikePatternToRegex(QStringLiteral("$()*+.?[\\]^{|}")),
+        QStringLiteral("^a.*$"), QStringLiteral("^\\\\..$") };
+    const QStringList texts = { QString(), QStringLiteral("A"), QStringLiteral("Abc"), QStringLiteral("abc"),
+        QStringLiteral("xAbc"), QStringLiteral("aac"), QStringLiteral("abcb"), QStringLiteral("aaab"),
+        QStringLiteral("AAAAAAAAAAAAAAAAAAAAb"), QStringLiteral("éa"), QStringLiteral("\\ab"),
+        QStringLiteral("$()*+.?[\\]^{|}"), QStringLiteral("A\n"), QStringLiteral("a\nb"), QStringLiteral("\r"),
+        QStringLiteral("A\u2028"), QStringLiteral("a\U0001F600") };
+    for (const QString &regex : regexes) {
+        const std::optional<TWildcardPattern> pattern = TWildcardPattern::FromRegex(regex);
+        ASSERT_TRUE(pattern) << regex.toStdString();
+        const QRegularExpression engine(regex);
+        for (const QString &text : texts) {
+            SCOPED_TRACE((regex + u' ' + text).toStdString());
+            const std::optional<bool> matched = pattern->Match(text);
+            const bool bUnusual = std::any_of(text.cbegin(), text.cend(),
+                [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\x2028' || c.isSurrogate(); });
+            EXPECT_EQ(matched.has_value(), !bUnusual);
+            if (matched) {
+                EXPECT_EQ(*matched, engine.match(text).hasMatch());
+            }
+        }
+    }
+    for (const char *regex :
+        { "^a+$", "^[ab]$", "^a|b$", "a.*$", "^a.*", "^\\d$", "^a\\$", "^(a)$", "^a{2}$", "^a?$", "^.*?$", "^a\n$" })
+        EXPECT_FALSE(TWildcardPattern::FromRegex(QString::fromLatin1(regex))) << regex;
+}
+
+TEST(Runtime, ConstantPatternsJudgeAsPatternsReadFromNames)
+{
+    // A constant pattern takes the wildcard way, the same pattern in a name
+    // the engine's: NULL, numbers, Booleans, texts with line breaks alike.
+    TRuntime runtime(&DefaultRuntime());
+    const TExprValue values[] = { TExprValue::Null(), TExprValue::FromString(QStringLiteral("Abc")),
+        TExprValue::FromString(QStringLiteral("abc")), TExprValue::FromString(QStringLiteral("A\nb")),
+        TExprValue::FromDouble(12.5), TExprValue::FromInteger(120), TExprValue::FromBoolean(true) };
+    const char16_t *patterns[] = { u"A%", u"12%", u"1_0", u"%.5", u"T%e", u"A_b" };
+    for (const char16_t *pattern : patterns) {
+        const QString sPattern = QString::fromUtf16(pattern);
+        runtime.SetVariableValue(QStringLiteral("p"), TExprValue::FromString(sPattern));
+        const auto constant = TParsedExpression::Parse(QStringLiteral("v LIKE '%1'").arg(sPattern));
+        const auto named = TParsedExpression::Parse(QStringLiteral("v LIKE p"));
+        const auto negated = TParsedExpression::Parse(QStringLiteral("v NOT LIKE '%1'").arg(sPattern));
+        for (const TExprValue &value : values) {
+            runtime.SetVariableValue(QStringLiteral("v"), value);
+            SCOPED_TRACE((sPattern + u' ' + ShownValue(value)).toStdString());
+            const TExprValue expected = named->Evaluate(runtime);
+            EXPECT_TRUE(constant->Evaluate(runtime).SameAs(expected));
+            EXPECT_TRUE(negated->Evaluate(runtime).SameAs(expected.IsNull() ? expected : ExprNot(expected)));
+        }
+    }
 }
 
 TEST(Runtime, NumbersUseThePointInEveryLocale)

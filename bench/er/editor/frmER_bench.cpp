@@ -13,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
+
 // The diagram window over the model's bench page (2,000 entities of 20
 // attributes, 3,000 relationships) in a 1600 x 1000 view. Goals in a release
 // build: a scroll frame under 16 ms; SetScale at most 1.2 times its Fit +
@@ -199,9 +202,19 @@ void BM_GetSourceText(benchmark::State &state)
 }
 BENCHMARK(BM_GetSourceText)->Unit(benchmark::kMillisecond);
 
+double Seconds(const std::function<void()> &Work)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    Work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
 // A script's replacement of the whole diagram, alternating between the bench
 // page and the same page with every entity renamed, so that each call loads
-// a text other than the one shown.
+// a text other than the one shown. Beside each replacement, untimed, the
+// same window undoes it (then redoes it) and reads its text, for the counter
+// "ratio": the replacement's time over its Undo plus two GetSourceText, the
+// goal being at most 1.
 void BM_SetSourceText(benchmark::State &state)
 {
     const auto frmER = MakeWindow();
@@ -211,14 +224,24 @@ void BM_SetSourceText(benchmark::State &state)
         .replace(QStringLiteral("Entity1=TABLE_"), QStringLiteral("Entity1=T_"))
         .replace(QStringLiteral("Entity2=TABLE_"), QStringLiteral("Entity2=T_"));
     int nSteps = 0;
+    double dSet = 0;
+    double dUndo = 0;
+    double dGet = 0;
     for (auto _ : state) {
-        frmER->SetSourceText(++nSteps % 2 ? sRenamed : sOriginal, QStringLiteral("script"));
+        const QString &sText = ++nSteps % 2 ? sRenamed : sOriginal;
+        dSet += Seconds([&] { frmER->SetSourceText(sText, QStringLiteral("script")); });
+        state.PauseTiming();
+        dUndo += Seconds([&] { frmER->menuEditUndoClick(); });
+        frmER->menuEditRedoClick();
+        dGet += Seconds([&] { benchmark::DoNotOptimize(frmER->GetSourceText().size()); });
         if (nSteps % 50 == 0) {
-            state.PauseTiming();
             frmER->UndoManager().Clear();
-            state.ResumeTiming();
+            frmER->UndoManager().RegistUndo(QStringLiteral("Open"), false);
         }
+        state.ResumeTiming();
     }
+    state.counters["ratio"] = dSet / (dUndo + 2 * dGet);
+    state.SetLabel("goal ratio <= 1");
 }
 BENCHMARK(BM_SetSourceText)->Unit(benchmark::kMillisecond);
 

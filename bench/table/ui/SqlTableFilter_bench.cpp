@@ -21,8 +21,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -85,6 +85,7 @@ void BM_FilterThroughTheWindow(benchmark::State &State)
     State.counters["straight_ms"] = dStraightMs / n;
     State.counters["window_to_straight"] = dStraightMs > 0 ? dWindowMs / dStraightMs : 0;
     State.counters["window_rows_per_s"] = dWindowMs > 0 ? velqbench::kFilterRows * n / (dWindowMs / 1000) : 0;
+    State.counters["straight_rows_per_s"] = dStraightMs > 0 ? velqbench::kFilterRows * n / (dStraightMs / 1000) : 0;
     State.SetItemsProcessed(State.iterations() * velqbench::kFilterRows);
     window->RemoveCloseQuery();
     window->close();

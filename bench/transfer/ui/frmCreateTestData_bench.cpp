@@ -4,20 +4,17 @@
 // the longest gap of a 16 ms timer of the user interface (goal: under 50 ms).
 // The server comes from VELQ_TEST_PG; without it the benchmark is skipped.
 
+#include "DialogBenchSetup.h"
 #include "core/DataSet.h"
-#include "core/FormatSettings.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
-#include "settings/SettingsHost.h"
-#include "sql/editor/EditorBench.h"
 #include "support/PgBenchTable.h"
 #include "support/UiTimerGap.h"
 #include "transfer/ui/frmCreateTestData.h"
 #include "ui/components/ImageControls.h"
 
 #include <QLabel>
-#include <QLocale>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,13 +36,7 @@ void BM_TestDataThroughDialog(benchmark::State &State)
         return;
     }
     QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-    SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Bench\\");
-    EnsureApplication();
-    const QLocale locale(QStringLiteral("ja_JP"));
-    QLocale::setDefault(locale);
-    SetDefaultFormatSettings(TFormatSettings::FromLocale(locale));
+    velqbench::StartDialogBench(dir);
     const TKqConnectionProviderFactory previous = TKqNativeConnectionProvider::Register();
     const std::unique_ptr<TDBVendorOpList> vendorOps = TDBVendorOpList::CreateDefault();
     vendorOps->Install();

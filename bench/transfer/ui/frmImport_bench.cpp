@@ -6,15 +6,13 @@
 // longest gap of a 16 ms timer of the user interface (goal: under 50 ms).
 // The server comes from VELQ_TEST_PG; without it the benchmark is skipped.
 
+#include "DialogBenchSetup.h"
 #include "core/DataSet.h"
 #include "core/Encoding.h"
-#include "core/FormatSettings.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "settings/KqOption.h"
-#include "settings/SettingsHost.h"
-#include "sql/editor/EditorBench.h"
 #include "support/PgBenchTable.h"
 #include "support/UiTimerGap.h"
 #include "transfer/CsvImporter.h"
@@ -24,7 +22,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,15 +64,7 @@ struct TImportBench
 
     explicit TImportBench(const QMap<QString, QString> &Facts)
     {
-        // The dialog's remembered folder and batch settings go to a folder of the run.
-        qputenv("XDG_CONFIG_HOME", Dir.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", Dir.filePath(QStringLiteral("data")).toUtf8());
-        SettingsHost().m_sSettingsRoot = QStringLiteral("Software\\dovrakel\\Velq(x64).Bench\\");
-        EnsureApplication();
-        // A Japanese desktop's date conventions, as the transfer benchmark's.
-        const QLocale locale(QStringLiteral("ja_JP"));
-        QLocale::setDefault(locale);
-        SetDefaultFormatSettings(TFormatSettings::FromLocale(locale));
+        velqbench::StartDialogBench(Dir);
         VendorOps->Install();
         GlobalOption().IEPopupLoadDialog = true;
         GlobalOption().IEUseTitle = utFieldName;

@@ -16,10 +16,55 @@
 #include <QToolButton>
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
+
+// The objects of the diagram shown, held out of its document while another
+// text loads: put back as they were should the load fail, freed otherwise.
+// Holding them takes no time, where a saved copy to reload would take a
+// save of the whole diagram on every replacement.
+class TKeptObjects
+{
+public:
+    explicit TKeptObjects(TERDocument &Document) : m_Document(Document)
+    {
+        const TERObjectList Objects = Document.CreateObjectList();
+        m_Objects.reserve(Objects.size());
+        Document.ClearNotFreeObj();
+        for (TERObject *Object : Objects) {
+            if (Object)
+                m_Objects.emplace_back(Object);
+        }
+    }
+    TKeptObjects(const TKeptObjects &) = delete;
+    TKeptObjects &operator=(const TKeptObjects &) = delete;
+    ~TKeptObjects()
+    {
+        // An entity freed inside a document takes the relationships of its
+        // name with it: those would now be the new text's.
+        for (const std::unique_ptr<TERObject> &Object : m_Objects)
+            Object->SetDocument(nullptr);
+    }
+
+    // Back into the document in their order, with their stacking numbers.
+    void Restore()
+    {
+        for (std::unique_ptr<TERObject> &Object : m_Objects) {
+            const qint32 nZOrder = Object->ZOrder;
+            m_Document.AddObj(std::move(Object))->ZOrder = nZOrder;
+        }
+        m_Objects.clear();
+        m_Document.UpdateMinMaxZOrder();
+    }
+
+private:
+    TERDocument &m_Document;
+    std::vector<std::unique_ptr<TERObject>> m_Objects;
+};
 
 } // namespace
 
@@ -40,7 +85,11 @@ void TfrmER::SetSourceText(const QString &sText, const QString &sUndoCaption)
     // without pages the page "Main" and keep the pages loaded before.
     if (!ERSourceText::DefinesPages(ssText))
         throw EERError(ERSourceText::NoPageMessage());
-    const QStringList ssKept = UndoDocumentText();
+    // A failed load is undone with the document's own section, saved here
+    // (a few lines), and the objects held aside.
+    QStringList ssManager;
+    m_Document->OutputHeader(ssManager);
+    m_Document->Save(ssManager, smComplate);
     const QString sPage = m_Document->CurrentPage();
     const bool bModified = m_Document->Modified;
     // A half-made relationship or selection box refers to the objects
@@ -53,20 +102,22 @@ void TfrmER::SetSourceText(const QString &sText, const QString &sUndoCaption)
         // one of each follows at the end instead.
         ++m_nDrawHeld;
         const auto Release = qScopeGuard([this] { --m_nDrawHeld; });
+        TKeptObjects Kept(*m_Document);
         try {
             ReloadUndoText(ssText);
             UpdateTabInterface();
         } catch (...) {
             Error = std::current_exception();
             try {
-                ReloadUndoText(ssKept);
-                UpdateTabInterface();
+                ReloadUndoText(ssManager);
             } catch (const std::exception &e) {
-                // The kept text is this program's own save form; should it
-                // still fail, the first error is the one the caller needs.
+                // The kept section is this program's own save form; should
+                // it still fail, the first error is the one the caller needs.
                 GlobalLogger().Write(
                     QStringLiteral("The diagram could not be reloaded: ") + QString::fromUtf8(e.what()));
             }
+            Kept.Restore();
+            UpdateTabInterface();
         }
         if (m_Document->Pages().IndexOf(sPage) >= 0)
             SetCurrentPage(sPage);

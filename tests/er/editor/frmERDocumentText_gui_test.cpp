@@ -7,6 +7,7 @@
 #include "er/generate/ERCreateDDL.h"
 #include "er/model/ERDocument.h"
 #include "er/model/ERPage.h"
+#include "er/model/ERRelation.h"
 #include "er/model/ERTextFormat.h"
 #include "shell/frmSqlEx.h"
 
@@ -17,6 +18,8 @@
 #include <QTabBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +122,37 @@ TEST_F(frmERDocumentTextTest, RefusedOrFailedTextLeavesTheDiagramAsItWas)
     frmER.Document().Modified = true;
     EXPECT_THROW(frmER.SetSourceText(cases[4].sText, QStringLiteral("X")), EERLoadError);
     EXPECT_TRUE(frmER.GetModified());
+}
+
+// The diagram's objects are held aside while the new text loads: the old
+// entities must neither take the new text's relationships of their names
+// with them when freed, nor lose their own when they come back.
+TEST_F(frmERDocumentTextTest, ReplacementsKeepTheRelationshipsOfTheEntities)
+{
+    TERDocument Doc;
+    AddNamedEntity(Doc, QStringLiteral("CUSTOMER"), {{QStringLiteral("ID"), QStringLiteral("顧客ID")}});
+    AddNamedEntity(Doc, QStringLiteral("ORDERS"), {{QStringLiteral("ID"), QStringLiteral("注文ID")}});
+    auto *Relation = Doc.Add(std::make_unique<TERRelation>(&Doc));
+    Relation->SetEntityPName1(QStringLiteral("CUSTOMER"));
+    Relation->SetEntityPName2(QStringLiteral("ORDERS"));
+    TfrmER &frmER = *OpenDiagram(Doc);
+    const auto Relations = [&frmER] {
+        return std::count_if(frmER.Document().Objects().begin(), frmER.Document().Objects().end(),
+            [](const TERObject *Object) { return dynamic_cast<const TERRelation *>(Object) != nullptr; });
+    };
+    const QString sOld = frmER.GetSourceText();
+    ASSERT_EQ(Relations(), 1);
+
+    QString sNew = sOld;
+    sNew.replace(QStringLiteral("LName=CUSTOMER論理"), QStringLiteral("LName=得意先"));
+    frmER.SetSourceText(sNew, QStringLiteral("X"));
+    EXPECT_EQ(Relations(), 1);
+    EXPECT_EQ(frmER.GetSourceText(), sNew);
+
+    EXPECT_THROW(frmER.SetSourceText(sOld + QStringLiteral("\r\n[Entity]\r\nPage=Main\r\n"), QStringLiteral("X")),
+        EERLoadError);
+    EXPECT_EQ(Relations(), 1);
+    EXPECT_EQ(frmER.GetSourceText(), sNew);
 }
 
 TEST_F(frmERDocumentTextTest, PatchedTextLeavesTheDocumentAlone)

@@ -11,6 +11,7 @@
 #include "shell/ShellFixture.h"
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
+#include "support/FirebirdTestDatabase.h"
 #include "support/TestServers.h"
 #include "transfer/ui/ExportDialogs.h"
 #include "transfer/ui/ImportDialogs.h"
@@ -26,11 +27,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 struct TImportProduct
 {
     const char *pszName;
-    const char *pszEnv; // none: a SQLite file
+    const char *pszEnv; // none: a SQLite file; the Firebird server's: a new file on it
     const char *pszProvider;
 };
 
@@ -84,7 +86,11 @@ protected:
     {
         const TImportProduct &product = GetParam();
         QString sDefinition;
-        if (product.pszEnv) {
+        if (product.pszEnv && QLatin1String(product.pszEnv) == QLatin1String(velqtest::kFirebird)) {
+            sDefinition = FirebirdDefinition();
+            if (sDefinition.isEmpty())
+                return false;
+        } else if (product.pszEnv) {
             const auto server = velqtest::FindServer(product.pszEnv);
             if (!server) {
                 if (velqtest::ServersRequired())
@@ -99,6 +105,24 @@ protected:
         WriteDataSource(QStringLiteral("Db"), QStringLiteral("__ConnectionType=Internal;") + sDefinition + sExtra);
         StartWindow();
         return m_pConnection != nullptr;
+    }
+    // The native definition of a new database file on the Firebird server
+    // with the objects of the statements (made by the raw client), removed
+    // after the test; empty (and skipped or failed) without the server.
+    QString FirebirdDefinition(std::initializer_list<const char *> Statements = {})
+    {
+        const auto server = velqtest::FindServer(velqtest::kFirebird);
+        if (!server) {
+            if (velqtest::ServersRequired())
+                ADD_FAILURE() << "test server missing: " << velqtest::kFirebird;
+            return QString();
+        }
+        m_Firebird.push_back(std::make_unique<velqtest::TFirebirdTestDatabase>(server->Value(QStringLiteral("dir")),
+            server->Host() + u'/' + QString::number(server->Port()) + u':', server->User(), server->Password(),
+            Statements.begin(), Statements.end()));
+        return QStringLiteral("ProviderName=Interbase;Database=%1;UserName=%2;Password=%3;ServerName=%4;Port=%5")
+            .arg(m_Firebird.back()->File(), server->User(), server->Password(), server->Host())
+            .arg(server->Port());
     }
     void StartWindow()
     {
@@ -189,10 +213,11 @@ protected:
         return sPath;
     }
     // The rows of a query, each as its columns' texts joined by "|".
-    QStringList Rows(const QString &sSql)
+    QStringList Rows(const QString &sSql) { return Rows(*m_pConnection, sSql); }
+    static QStringList Rows(TKqExConnection &Connection, const QString &sSql)
     {
         QStringList ssRows;
-        const std::unique_ptr<TDataSet> rows = m_pConnection->CreateResultSet(sSql);
+        const std::unique_ptr<TDataSet> rows = Connection.CreateResultSet(sSql);
         for (; !rows->Eof(); rows->Next()) {
             QStringList ssValues;
             for (int i = 0; i < rows->FieldCount(); ++i)
@@ -203,6 +228,8 @@ protected:
     }
 
     QTemporaryDir m_Files;
+    // Declared before the window: their files go once it has closed them.
+    std::vector<std::unique_ptr<velqtest::TFirebirdTestDatabase>> m_Firebird;
     std::unique_ptr<TfrmSqlEx> m_Window;
     TKqExConnection *m_pConnection = nullptr;
     QStringList m_ssTables;

@@ -1,6 +1,5 @@
 #include "ImportWindowFixture.h"
 #include "core/MessageBoxFlags.h"
-#include "support/FirebirdTestDatabase.h"
 #include "transfer/ui/ExportDialogSupport.h"
 #include "transfer/ui/frmBatchExport.h"
 #include "ui/components/ImageControls.h"
@@ -279,19 +278,10 @@ class frmBatchExportFirebirdTest : public ImportWindowFixture
 // A product without literals of its own offers no INSERT format.
 TEST_F(frmBatchExportFirebirdTest, NoInsertFormat)
 {
-    const auto server = velqtest::FindServer(velqtest::kFirebird);
-    if (!server) {
-        if (velqtest::ServersRequired())
-            ADD_FAILURE() << "test server missing: " << velqtest::kFirebird;
+    const QString sDefinition = FirebirdDefinition();
+    if (sDefinition.isEmpty())
         return;
-    }
-    const velqtest::TFirebirdTestDatabase database(server->Value(QStringLiteral("dir")),
-        server->Host() + u'/' + QString::number(server->Port()) + u':', server->User(), server->Password(), nullptr,
-        nullptr);
-    WriteDataSource(QStringLiteral("Db"),
-        QStringLiteral("__ConnectionType=Internal;ProviderName=Interbase;Database=") + database.File()
-            + QStringLiteral(";UserName=") + server->User() + QStringLiteral(";Password=") + server->Password()
-            + QStringLiteral(";ServerName=") + server->Host() + QStringLiteral(";Port=") + QString::number(server->Port()));
+    WriteDataSource(QStringLiteral("Db"), QStringLiteral("__ConnectionType=Internal;") + sDefinition);
     StartWindow();
     ASSERT_TRUE(m_pConnection);
     bool bInsert = true;
@@ -304,6 +294,4 @@ TEST_F(frmBatchExportFirebirdTest, NoInsertFormat)
     PopupAndTrigger("popmenuDBBatchExport");
     EXPECT_FALSE(bInsert);
     EXPECT_TRUE(bCsv);
-    m_Window.reset();
-    m_pConnection = nullptr;
 }

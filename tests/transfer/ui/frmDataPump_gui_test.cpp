@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -182,8 +183,67 @@ TEST_P(frmDataPumpTest, DeclinedProductionTargetDoesNothing)
     EXPECT_TRUE(m_Fake.MessageTexts()[0].contains(QStringLiteral("本番環境")));
 }
 
-// SQLite -> PostgreSQL streams the rows; Cancel during 200,000 rows ends the
-// table with the cancel line and the run with the error status.
+// A Firebird database file on either side of a pump with PostgreSQL (no
+// schemas on the Firebird side, its names in capitals): integer, text, date
+// and fixed-point values come over equal, nulls as nulls, the log counting
+// the rows.
+TEST_P(frmDataPumpTest, PumpsIntoAndOutOfFirebird)
+{
+    const QString sFirebird = FirebirdDefinition({
+        "create table T1 (ID int, NAME varchar(10), D date, N numeric(10,2))",
+        "insert into T1 values (1, 'a', date '2024-01-31', 12.5)",
+        "insert into T1 values (2, null, null, null)",
+        "create table T2 (ID int, NAME varchar(10), D date, N numeric(10,2))",
+    });
+    if (sFirebird.isEmpty())
+        return;
+    WriteDataSource(QStringLiteral("Fb"), QStringLiteral("__ConnectionType=Internal;") + sFirebird);
+    if (!StartPump())
+        return;
+    ASSERT_TRUE(m_Window->OpenDatabase(QStringLiteral("Fb"), false, false));
+    TKqExConnection *pFirebird = m_Window->GetConnection(QStringLiteral("Fb"));
+    ASSERT_TRUE(pFirebird);
+    m_pConnection->ExecuteSQL(
+        QStringLiteral("create table %1.t1 (id int, name varchar(10), d date, n numeric(10,2))").arg(m_sB));
+    m_pConnection->ExecuteSQL(
+        QStringLiteral("create table %1.t2 (id int, name varchar(10), d date, n numeric(10,2))").arg(m_sA));
+    m_pConnection->ExecuteSQL(
+        QStringLiteral("insert into %1.t2 values (1, 'あい', date '2024-02-29', -3.25), (2, null, null, null)")
+            .arg(m_sA));
+    m_pConnection->ClearTableListCache();
+    const auto pump = [&](const QString &sSource, const QString &sSourceSchema, const QString &sTarget,
+                          const QString &sTargetSchema) {
+        QString sLog;
+        RunDialog([&](TfrmDataPump &dialog) {
+            dialog.cmbDatabase1->setCurrentText(sSource);
+            dialog.cmbSchemaList1->setCurrentText(sSourceSchema);
+            dialog.cmbDatabase2->setCurrentText(sTarget);
+            dialog.cmbSchemaList2->setCurrentText(sTargetSchema);
+            WhenModal<TfrmDataPumpTableChoose>([](TfrmDataPumpTableChoose &choose) { choose.btOk->click(); });
+            dialog.btDataPump->click();
+            sLog = dialog.memoResult->text();
+        });
+        return sLog.split(u'\n');
+    };
+
+    const QStringList ssOut = pump(QStringLiteral("Fb"), QString(), QStringLiteral("Db"), m_sB);
+    EXPECT_EQ(ssOut.value(0), QStringLiteral("T1 : 2 rows.")) << ssOut.join(u'\n').toStdString();
+    EXPECT_EQ(
+        Rows(QStringLiteral("select id, name, to_char(d, 'YYYY-MM-DD'), n::text from %1.t1 order by id").arg(m_sB)),
+        (QStringList { QStringLiteral("1|a|2024-01-31|12.50"), QStringLiteral("2|<null>|<null>|<null>") }));
+
+    const QStringList ssIn = pump(QStringLiteral("Db"), m_sA, QStringLiteral("Fb"), QString());
+    EXPECT_EQ(ssIn.value(0), QStringLiteral("t2 : 2 rows.")) << ssIn.join(u'\n').toStdString();
+    EXPECT_EQ(
+        Rows(*pFirebird,
+            QStringLiteral("select ID, NAME, cast(D as varchar(10)), cast(N as varchar(20)) from T2 order by ID")),
+        (QStringList { QStringLiteral("1|あい|2024-02-29|-3.25"), QStringLiteral("2|<null>|<null>|<null>") }));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList(2, QStringLiteral("データ転送を開始します。よろしいですか ?")));
+}
+
+// SQLite -> PostgreSQL streams the rows; Cancel during 200,000 rows, or Esc
+// pressed in the dialog, ends the table with the cancel line and the run
+// with the error status, the dialog staying open.
 TEST_P(frmDataPumpTest, CancelDuringARowStream)
 {
     if (!StartPump())
@@ -199,31 +259,45 @@ TEST_P(frmDataPumpTest, CancelDuringARowStream)
     for (const char *pszSql : { "create table %1.big (id int, name varchar(20))", "create table %1.small (id int)" })
         m_pConnection->ExecuteSQL(QString::fromLatin1(pszSql).arg(m_sB));
     m_pConnection->ClearTableListCache();
-    QString sLog;
-    QString sStatus;
-    bool bCancelled = false;
-    RunDialog([&](TfrmDataPump &dialog) {
-        dialog.cmbDatabase1->setCurrentText(QStringLiteral("Lite"));
-        dialog.cmbSchemaList2->setCurrentText(m_sB);
-        dialog.ckUseBatchInsert->setChecked(false);
-        WhenModal<TfrmDataPumpTableChoose>([](TfrmDataPumpTableChoose &choose) { choose.btOk->click(); });
-        auto *pPoll = new QTimer(&dialog);
-        QObject::connect(pPoll, &QTimer::timeout, &dialog, [&, pPoll] {
-            if (!dialog.IsRunning() || !dialog.StatusBar->currentMessage().contains(QStringLiteral(" rows.")))
-                return;
-            pPoll->stop();
-            bCancelled = dialog.btCancel->isVisible();
-            dialog.btCancel->click();
+    const struct
+    {
+        const char *pszWay;
+        std::function<void(TfrmDataPump &)> Stop;
+    } ways[] = {
+        { "Cancel", [](TfrmDataPump &dialog) { dialog.btCancel->click(); } },
+        { "Esc", [](TfrmDataPump &dialog) { QTest::keyClick(dialog.memoResult, Qt::Key_Escape); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.pszWay);
+        QString sLog;
+        QString sStatus;
+        bool bCancelShown = false;
+        bool bOpen = false;
+        RunDialog([&](TfrmDataPump &dialog) {
+            dialog.cmbDatabase1->setCurrentText(QStringLiteral("Lite"));
+            dialog.cmbSchemaList2->setCurrentText(m_sB);
+            dialog.ckUseBatchInsert->setChecked(false);
+            WhenModal<TfrmDataPumpTableChoose>([](TfrmDataPumpTableChoose &choose) { choose.btOk->click(); });
+            auto *pPoll = new QTimer(&dialog);
+            QObject::connect(pPoll, &QTimer::timeout, &dialog, [&, pPoll] {
+                if (!dialog.IsRunning() || !dialog.StatusBar->currentMessage().contains(QStringLiteral(" rows.")))
+                    return;
+                pPoll->stop();
+                bCancelShown = dialog.btCancel->isVisible();
+                way.Stop(dialog);
+            });
+            pPoll->start(5);
+            dialog.btDataPump->click();
+            sLog = dialog.memoResult->text();
+            sStatus = dialog.StatusBar->currentMessage();
+            bOpen = dialog.isVisible() && dialog.btDataPump->isEnabled();
         });
-        pPoll->start(5);
-        dialog.btDataPump->click();
-        sLog = dialog.memoResult->text();
-        sStatus = dialog.StatusBar->currentMessage();
-    });
-    EXPECT_TRUE(bCancelled);
-    EXPECT_EQ(sLog, QStringLiteral("big : 処理を中断しました。"));
-    EXPECT_EQ(sStatus, QStringLiteral("処理がエラーで中断しました。"));
-    EXPECT_EQ(Count(m_sB + QStringLiteral(".small")), 0);
+        EXPECT_TRUE(bCancelShown);
+        EXPECT_TRUE(bOpen);
+        EXPECT_EQ(sLog, QStringLiteral("big : 処理を中断しました。"));
+        EXPECT_EQ(sStatus, QStringLiteral("処理がエラーで中断しました。"));
+        EXPECT_EQ(Count(m_sB + QStringLiteral(".small")), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, frmDataPumpTest, ::testing::ValuesIn(kPostgres),

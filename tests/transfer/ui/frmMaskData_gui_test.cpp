@@ -13,7 +13,8 @@
 namespace {
 
 // The masking dialogs through the tree pop-up's hidden item, over tables of
-// one schema of their own (PostgreSQL) or a database file of their own.
+// one schema of their own (PostgreSQL) or a database file of their own
+// (SQLite, Firebird).
 class frmMaskDataTest : public ImportWindowFixture
 {
 protected:
@@ -27,7 +28,8 @@ protected:
     // schema.
     void Tables(const QStringList &ssNames, const QString &sColumns = QStringLiteral("id int"))
     {
-        if (GetParam().pszEnv && m_sSchema.isEmpty()) {
+        if (GetParam().pszProvider && QLatin1String(GetParam().pszProvider) == QLatin1String("PostgreSQL")
+            && m_sSchema.isEmpty()) {
             m_sSchema = QStringLiteral("mk%1").arg(SecureRandom(1 << 30));
             m_pConnection->ExecuteSQL(QStringLiteral("create schema ") + m_sSchema);
         }
@@ -64,6 +66,12 @@ protected:
     }
 
     QString m_sSchema;
+};
+
+const TImportProduct kMaskProducts[] = {
+    kImportProducts[0],
+    kImportProducts[1],
+    { "Firebird", velqtest::kFirebird, "Interbase" },
 };
 
 } // namespace
@@ -146,7 +154,8 @@ TEST_P(frmMaskDataTest, ColumnTypesEnableTheirOptions)
                         if (pControl->isEnabled())
                             ssOn << pControl->objectName();
                 ssOn.sort();
-                enabled[columns.ltColumnList->item(i)->text()] = ssOn;
+                // Firebird spells the unquoted names in capitals.
+                enabled[columns.ltColumnList->item(i)->text().toLower()] = ssOn;
             }
             columns.btCancel->click();
         });
@@ -164,5 +173,5 @@ TEST_P(frmMaskDataTest, ColumnTypesEnableTheirOptions)
     EXPECT_EQ(enabled[QStringLiteral("b")], QStringList {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, frmMaskDataTest, ::testing::ValuesIn(kImportProducts),
+INSTANTIATE_TEST_SUITE_P(Products, frmMaskDataTest, ::testing::ValuesIn(kMaskProducts),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });

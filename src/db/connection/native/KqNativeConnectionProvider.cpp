@@ -202,24 +202,6 @@ private:
     bool m_bKeysRead = false;
 };
 
-// A procedure prepared by the native provider: its name and parameters;
-// the result set of a query-like run.
-class TNativeStoredProc : public TKqStoredProc
-{
-public:
-    QString sName;
-    TKqExParameters Params;
-    std::unique_ptr<TDataSet> Result;
-};
-
-TNativeStoredProc &AsNativeProc(TKqStoredProc &StoredProc)
-{
-    auto *proc = dynamic_cast<TNativeStoredProc *>(&StoredProc);
-    if (!proc)
-        throw EVelqError(QStringLiteral("the stored procedure does not belong to this provider"));
-    return *proc;
-}
-
 // The values of a run's first row, one per column; empty without rows.
 QVariantList FirstRowValues(TNativeCursor &Cursor)
 {
@@ -498,7 +480,7 @@ void TKqExSqlCommand_Native::CancelExecute()
 // ---- TKqNativeConnectionProvider
 
 TKqNativeConnectionProvider::TKqNativeConnectionProvider(TKqExConnection &Connection)
-    : TKqConnectionProvider(Connection)
+    : TKqClientConnectionProvider(Connection)
     , m_Link(std::make_shared<TNativeLink>(Connection))
 {
 }
@@ -824,7 +806,7 @@ std::unique_ptr<TKqExSqlCommand> TKqNativeConnectionProvider::DoCreateSqlCommand
 std::unique_ptr<TKqStoredProc> TKqNativeConnectionProvider::DoSetupStoredProc(
     const QString &sStoredProcName, const TSPParamList &ParamList)
 {
-    auto proc = std::make_unique<TNativeStoredProc>();
+    auto proc = std::make_unique<TKqClientStoredProc>();
     proc->sName = sStoredProcName;
     for (qsizetype i = 0; i < ParamList.GetCount(); ++i) {
         const std::shared_ptr<TSPParamInfo> info = ParamList.GetParamInfo(i);
@@ -835,7 +817,7 @@ std::unique_ptr<TKqStoredProc> TKqNativeConnectionProvider::DoSetupStoredProc(
 
 void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
 {
-    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    TKqClientStoredProc &proc = ClientProc(StoredProc);
     const TNativeCallForm form = OpenBackend().CallForm();
     TKqExParameters list;
     QStringList args;
@@ -912,7 +894,7 @@ void TKqNativeConnectionProvider::ExecGeneratedCall(TKqStoredProc &StoredProc)
 
 TDataSet *TKqNativeConnectionProvider::DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery)
 {
-    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    TKqClientStoredProc &proc = ClientProc(StoredProc);
     if (bIsQuery) {
         QStringList args;
         TKqExParameters inputs;
@@ -939,31 +921,15 @@ void TKqNativeConnectionProvider::DoCancelStoredProc(TKqStoredProc &)
     m_Link->CancelCommand();
 }
 
-void TKqNativeConnectionProvider::DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
-{
-    TNativeStoredProc &proc = AsNativeProc(StoredProc);
-    proc.Params.Clear();
-    for (qsizetype i = 0; i < Parameters.ParamCount(); ++i) {
-        const TKqExParameter &param = Parameters.GetParam(i);
-        proc.Params.AddParam(param.ParamName, param.DataType, param.Size, param.Value, param.Direction).Bytes
-            = param.Bytes;
-    }
-}
-
 void TKqNativeConnectionProvider::DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
 {
-    TNativeStoredProc &proc = AsNativeProc(StoredProc);
+    TKqClientStoredProc &proc = ClientProc(StoredProc);
     Parameters.Clear();
     for (qsizetype i = 0; i < proc.Params.ParamCount(); ++i) {
         const TKqExParameter &param = proc.Params.GetParam(i);
         Parameters.AddParam(param.ParamName, param.DataType, param.DataType == ftUnknown ? 0 : param.Size,
             param.Value, param.Direction);
     }
-}
-
-void TKqNativeConnectionProvider::DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc)
-{
-    StoredProc.reset();
 }
 
 QStringList TKqNativeConnectionProvider::DoCreateSchemaList()
@@ -1045,16 +1011,6 @@ QString TKqNativeConnectionProvider::DoGetRDBMSName()
 QString TKqNativeConnectionProvider::DoGetRDBMSVersion()
 {
     return OpenBackend().ServerVersion();
-}
-
-void TKqNativeConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
-{
-    DataSet.ApplyUpdates();
-}
-
-void TKqNativeConnectionProvider::DoCancelUpdate(TDataSet &DataSet)
-{
-    DataSet.CancelUpdates();
 }
 
 TConnectionPropertyList TKqNativeConnectionProvider::DoConnectionProperties()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DataSet.h"
-#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqClientConnectionProvider.h"
 #include "db/connection/KqExSqlCommand.h"
 #include "db/connection/native/NativeBackend.h"
 #include "db/connection/native/NativeParams.h"
@@ -129,7 +129,7 @@ private:
 
 // The provider of every "Internal" definition: one backend per product
 // family, chosen by the definition's ProviderName.
-class TKqNativeConnectionProvider : public TKqConnectionProvider
+class TKqNativeConnectionProvider : public TKqClientConnectionProvider
 {
 public:
     explicit TKqNativeConnectionProvider(TKqExConnection &Connection);
@@ -177,9 +177,9 @@ protected:
         const QString &sStoredProcName, const TSPParamList &ParamList) override;
     TDataSet *DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery) override;
     void DoCancelStoredProc(TKqStoredProc &StoredProc) override;
-    void DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
+    // Read back without their bytes, and a parameter of unknown type with
+    // size 0: the native calls fill in values only.
     void DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
-    void DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc) override;
     QStringList DoCreateSchemaList() override;
     std::unique_ptr<TTableList> DoCreateTableList(const QString &sSchema, bool bEnumSysTable, bool bEnumView) override;
     std::unique_ptr<TColumnList> DoCreateTableColumnDetailList(const QString &sFullTableName) override;
@@ -195,10 +195,8 @@ protected:
     QString DoGetRDBMSVersion() override;
     // "ProviderName" (OracleDirect as Oracle), then the backend's options.
     TConnectionPropertyList DoConnectionProperties() override;
-    void DoApplyUpdate(TDataSet &DataSet) override;
     // Every native product (PostgreSQL, MySQL, SQLite, Firebird) has them.
     bool SupportsSavePoints() const override { return true; }
-    void DoCancelUpdate(TDataSet &DataSet) override;
 
 private:
     TNativeBackend &OpenBackend() const;

@@ -71,20 +71,8 @@ std::shared_ptr<TKqExParameters> CopyParameters(const TKqExParameters *Params)
     if (!Params)
         return nullptr;
     auto copy = std::make_shared<TKqExParameters>();
-    for (qsizetype i = 0; i < Params->ParamCount(); ++i) {
-        const TKqExParameter &p = Params->GetParam(i);
-        copy->AddParam(p.ParamName, p.DataType, p.Size, p.Value, p.Direction).Bytes = p.Bytes;
-    }
+    CopyParametersInto(*Params, *copy);
     return copy;
-}
-
-void CopyParametersInto(const TKqExParameters &From, TKqExParameters &To)
-{
-    To.Clear();
-    for (qsizetype i = 0; i < From.ParamCount(); ++i) {
-        const TKqExParameter &p = From.GetParam(i);
-        To.AddParam(p.ParamName, p.DataType, p.Size, p.Value, p.Direction).Bytes = p.Bytes;
-    }
 }
 
 // Rows of a result that the provider cannot write back refuse the write
@@ -99,12 +87,9 @@ public:
 };
 
 // A stored procedure called through the ODBC call escape.
-class TOdbcStoredProc : public TKqStoredProc
+class TOdbcStoredProc : public TKqClientStoredProc
 {
 public:
-    QString sName;
-    TKqExParameters Params;
-    std::unique_ptr<TDataSet> DataSet;
 
     // "{? = call name(?, ?)}" with the return value first, then the others
     // in order.
@@ -163,7 +148,7 @@ TKqConnectionProviderFactory RegisterOdbcConnectionProvider()
 }
 
 TKqOdbcConnectionProvider::TKqOdbcConnectionProvider(TKqExConnection &Connection)
-    : TKqConnectionProvider(Connection)
+    : TKqClientConnectionProvider(Connection)
 {
 }
 
@@ -312,7 +297,7 @@ std::unique_ptr<TKqStoredProc> TKqOdbcConnectionProvider::DoSetupStoredProc(
 TDataSet *TKqOdbcConnectionProvider::DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery)
 {
     TOdbcStoredProc &proc = AsOdbcProc(StoredProc);
-    proc.DataSet.reset();
+    proc.Result.reset();
     TKqExConnection &connection = Connection();
     if (!bIsQuery) {
         std::vector<TKqExParameter *> bound;
@@ -354,29 +339,14 @@ TDataSet *TKqOdbcConnectionProvider::DoExecStoredProc(TKqStoredProc &StoredProc,
             ;
         Statement.ReadOutputParameters();
     });
-    proc.DataSet = OpenClientSide(connection, std::move(cursor));
-    return proc.DataSet.get();
+    proc.Result = OpenClientSide(connection, std::move(cursor));
+    return proc.Result.get();
 }
 
 void TKqOdbcConnectionProvider::DoCancelStoredProc(TKqStoredProc &)
 {
     // The procedure's statement is the one registered while it runs.
     Connection().CancelAsyncSQLCommand();
-}
-
-void TKqOdbcConnectionProvider::DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
-{
-    CopyParametersInto(Parameters, AsOdbcProc(StoredProc).Params);
-}
-
-void TKqOdbcConnectionProvider::DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters)
-{
-    CopyParametersInto(AsOdbcProc(StoredProc).Params, Parameters);
-}
-
-void TKqOdbcConnectionProvider::DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc)
-{
-    StoredProc.reset();
 }
 
 QVariant TKqOdbcConnectionProvider::DoGetDatabaseProperty(const QString &sPropertyName)
@@ -431,16 +401,6 @@ TConnectionPropertyList TKqOdbcConnectionProvider::DoConnectionProperties()
     properties.append({ QStringLiteral("DBMS Name"), session.GetInfoText(SQL_DBMS_NAME) });
     properties.append({ QStringLiteral("DBMS Version"), session.GetInfoText(SQL_DBMS_VER) });
     return properties;
-}
-
-void TKqOdbcConnectionProvider::DoApplyUpdate(TDataSet &DataSet)
-{
-    DataSet.ApplyUpdates();
-}
-
-void TKqOdbcConnectionProvider::DoCancelUpdate(TDataSet &DataSet)
-{
-    DataSet.CancelUpdates();
 }
 
 // ---- Command

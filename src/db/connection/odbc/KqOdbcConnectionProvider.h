@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connection/KqConnectionProvider.h"
+#include "db/connection/KqClientConnectionProvider.h"
 #include "db/connection/KqExSqlCommand.h"
 
 #include <memory>
@@ -15,7 +15,7 @@ class TOdbcStatement;
 // another one with SQLCancel. Result sets are client-side: the whole result is
 // read while the data set opens, and the statement is released before the
 // data set is handed out. Catalog lists come from the ODBC catalog functions.
-class TKqOdbcConnectionProvider : public TKqConnectionProvider
+class TKqOdbcConnectionProvider : public TKqClientConnectionProvider
 {
 public:
     explicit TKqOdbcConnectionProvider(TKqExConnection &Connection);
@@ -56,9 +56,6 @@ protected:
         const QString &sStoredProcName, const TSPParamList &ParamList) override;
     TDataSet *DoExecStoredProc(TKqStoredProc &StoredProc, bool bIsQuery) override;
     void DoCancelStoredProc(TKqStoredProc &StoredProc) override;
-    void DoSetupStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
-    void DoReceiveStoredProcParams(TKqStoredProc &StoredProc, TKqExParameters &Parameters) override;
-    void DoFreeProc(std::unique_ptr<TKqStoredProc> StoredProc) override;
     QStringList DoCreateSchemaList() override;
     std::unique_ptr<TTableList> DoCreateTableList(const QString &sSchema, bool bEnumSysTable, bool bEnumView) override;
     std::unique_ptr<TColumnList> DoCreateTableColumnDetailList(const QString &sFullTableName) override;
@@ -75,8 +72,6 @@ protected:
     // The connection string's attributes as the driver completed them, then
     // the driver's and the DBMS's names and versions.
     TConnectionPropertyList DoConnectionProperties() override;
-    void DoApplyUpdate(TDataSet &DataSet) override;
-    void DoCancelUpdate(TDataSet &DataSet) override;
 
 private:
     // A statement handle for a catalog function.
