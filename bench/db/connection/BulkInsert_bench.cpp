@@ -13,6 +13,7 @@
 #include <mysql.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <iterator>
@@ -23,9 +24,10 @@
 // sent; MariaDB: multi-row INSERT text, and the array writer's bulk
 // execution) beside plain client loops that send the same rows: for
 // PostgreSQL one round trip a row, and batches in one pipeline read the same
-// way. The PostgreSQL runs check that they leave the same rows. 200,000 rows
-// of five columns, batches of 1,000. The servers come from VELQ_TEST_PG and
-// VELQ_TEST_MYSQL.
+// way. The PostgreSQL runs check that they leave the same rows; the MariaDB
+// multi-row writer runs beside the plain loop of the same texts and reports
+// vs_raw, the loop's time over its own. 200,000 rows of five columns, batches
+// of 1,000. The servers come from VELQ_TEST_PG and VELQ_TEST_MYSQL.
 
 namespace {
 
@@ -63,8 +65,57 @@ void CheckSameRows(benchmark::State &State, const QByteArray &Digest)
         State.SkipWithError("the rows differ from the first PostgreSQL run's");
 }
 
+// A plain client connection to the MariaDB test server; null (and the
+// benchmark skipped) when there is none.
+MYSQL *ConnectRawMariaDB(benchmark::State &State)
+{
+    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_MYSQL");
+    if (facts.isEmpty()) {
+        State.SkipWithError("no test server");
+        return nullptr;
+    }
+    MYSQL *conn = mysql_init(nullptr);
+    if (!mysql_real_connect(conn, facts.value(QStringLiteral("host")).toUtf8().constData(),
+            facts.value(QStringLiteral("user")).toUtf8().constData(),
+            facts.value(QStringLiteral("password")).toUtf8().constData(),
+            facts.value(QStringLiteral("database")).toUtf8().constData(), facts.value(QStringLiteral("port")).toUInt(),
+            nullptr, 0)) {
+        State.SkipWithError(mysql_error(conn));
+        mysql_close(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+void RunRaw(MYSQL *conn, const QByteArray &sql)
+{
+    mysql_real_query(conn, sql.constData(), sql.size());
+}
+
+// The plain client's loop: every row into multi-row INSERT texts of a batch
+// each, sent with mysql_real_query.
+void InsertRawMariaDBRows(MYSQL *conn)
+{
+    QByteArray sql;
+    for (int i = 0; i < kRows; ++i) {
+        if (i % kBatch == 0)
+            sql = "insert into bench_bulk(`a`,`b`,`c`,`d`,`e`) values \r\n(";
+        else
+            sql += "\r\n,(";
+        sql += QByteArray::number(i) + ",'row " + QByteArray::number(i) + "'," + QByteArray::number(i) + ".25,"
+            + "cast('2024-01-01 00:00:00.000' as DateTime(6))," + QByteArray::number(i / 3.0, 'g', 17) + ")";
+        if (i % kBatch == kBatch - 1)
+            RunRaw(conn, sql + "\r\n");
+    }
+}
+
 // The writer of the connection, timed over whole runs into an emptied table.
-void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProvider, bool bArray)
+// fnYardstickMs, when given, runs a plain loop into the emptied table before
+// each run, untimed, so that both meet the same load: its time in
+// milliseconds, reported as raw_ms and as vs_raw (its time over the
+// writer's; 1 or more when the writer is as fast).
+void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProvider, bool bArray,
+    const std::function<double()> &fnYardstickMs = {})
 {
     const QMap<QString, QString> facts = velqbench::ServerFactsOf(pszEnv);
     if (facts.isEmpty()) {
@@ -83,10 +134,23 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
         }
         connection.ExecuteSQL(QStringLiteral("drop table if exists bench_bulk"));
         connection.ExecuteSQL(QString::fromLatin1(kCreate));
+        double dYardstickMs = 0;
+        double dWriterMs = 0;
+        // Beside the plain loop each run starts on a table made afresh: after
+        // a delete the server still purges the rows deleted while the next
+        // rows go in, and only the writer, run right after the loop's rows
+        // were deleted, would pay for it.
+        const QString sEmpty
+            = fnYardstickMs ? QStringLiteral("truncate table bench_bulk") : QStringLiteral("delete from bench_bulk");
         for (auto _ : State) {
             State.PauseTiming();
-            connection.ExecuteSQL(QStringLiteral("delete from bench_bulk"));
+            if (fnYardstickMs) {
+                connection.ExecuteSQL(sEmpty);
+                dYardstickMs += fnYardstickMs();
+            }
+            connection.ExecuteSQL(sEmpty);
             State.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
             // The writers the connection chooses for these products.
             const auto columns = connection.CreateTableColumnList(QStringLiteral("bench_bulk"));
             std::unique_ptr<TKqExBatchExecute> writer;
@@ -108,6 +172,11 @@ void RunWriter(benchmark::State &State, const char *pszEnv, const QString &sProv
                 writer->Post();
             }
             writer->Flash();
+            dWriterMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (fnYardstickMs) {
+            State.counters["raw_ms"] = dYardstickMs / static_cast<double>(State.iterations());
+            State.counters["vs_raw"] = dWriterMs > 0 ? dYardstickMs / dWriterMs : 0;
         }
         if (!bMySql) {
             CheckSameRows(State, TableDigest([&connection](const char *pszSql) {
@@ -126,9 +195,18 @@ void BM_BulkWriterPostgreSQL(benchmark::State &State)
     RunWriter(State, "VELQ_TEST_PG", QStringLiteral("PostgreSQL"), true);
 }
 
+// The multi-row INSERT writer beside the plain loop of the same texts.
 void BM_BulkWriterMariaDB(benchmark::State &State)
 {
-    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"), false);
+    MYSQL *conn = ConnectRawMariaDB(State);
+    if (!conn)
+        return;
+    RunWriter(State, "VELQ_TEST_MYSQL", QStringLiteral("MySQL"), false, [conn] {
+        const auto start = std::chrono::steady_clock::now();
+        InsertRawMariaDBRows(conn);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    });
+    mysql_close(conn);
 }
 
 // The array writer on MariaDB: one bulk execution a batch.
@@ -238,43 +316,18 @@ void BM_RawLibpqPipeline(benchmark::State &State)
 // The same multi-row INSERT texts sent with mysql_real_query.
 void BM_RawMariaDBRows(benchmark::State &State)
 {
-    const QMap<QString, QString> facts = velqbench::ServerFactsOf("VELQ_TEST_MYSQL");
-    if (facts.isEmpty()) {
-        State.SkipWithError("no test server");
+    MYSQL *conn = ConnectRawMariaDB(State);
+    if (!conn)
         return;
-    }
-    MYSQL *conn = mysql_init(nullptr);
-    if (!mysql_real_connect(conn, facts.value(QStringLiteral("host")).toUtf8().constData(),
-            facts.value(QStringLiteral("user")).toUtf8().constData(),
-            facts.value(QStringLiteral("password")).toUtf8().constData(),
-            facts.value(QStringLiteral("database")).toUtf8().constData(), facts.value(QStringLiteral("port")).toUInt(),
-            nullptr, 0)) {
-        State.SkipWithError(mysql_error(conn));
-        mysql_close(conn);
-        return;
-    }
-    auto run = [conn](const QByteArray &sql) {
-        mysql_real_query(conn, sql.constData(), sql.size());
-    };
-    run("drop table if exists bench_bulk");
-    run(kCreate);
+    RunRaw(conn, "drop table if exists bench_bulk");
+    RunRaw(conn, kCreate);
     for (auto _ : State) {
         State.PauseTiming();
-        run("delete from bench_bulk");
+        RunRaw(conn, "delete from bench_bulk");
         State.ResumeTiming();
-        QByteArray sql;
-        for (int i = 0; i < kRows; ++i) {
-            if (i % kBatch == 0)
-                sql = "insert into bench_bulk(`a`,`b`,`c`,`d`,`e`) values \r\n(";
-            else
-                sql += "\r\n,(";
-            sql += QByteArray::number(i) + ",'row " + QByteArray::number(i) + "'," + QByteArray::number(i) + ".25,"
-                + "cast('2024-01-01 00:00:00.000' as DateTime(6))," + QByteArray::number(i / 3.0, 'g', 17) + ")";
-            if (i % kBatch == kBatch - 1)
-                run(sql + "\r\n");
-        }
+        InsertRawMariaDBRows(conn);
     }
-    run("drop table bench_bulk");
+    RunRaw(conn, "drop table bench_bulk");
     mysql_close(conn);
     State.counters["rows/s"]
         = benchmark::Counter(static_cast<double>(State.iterations()) * kRows, benchmark::Counter::kIsRate);
@@ -285,6 +338,6 @@ void BM_RawMariaDBRows(benchmark::State &State)
 BENCHMARK(BM_BulkWriterPostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawLibpqRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawLibpqPipeline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BulkWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BulkWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BulkArrayWriterMariaDB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RawMariaDBRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -95,6 +95,23 @@ void TKqConnectionProvider::DoSendCopyIn(const QString &, const QString &)
     throw EVelqError(QStringLiteral("this connection cannot copy rows in bulk"));
 }
 
+void TKqConnectionProvider::SendSQL(const QString &sSql)
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    DoSendSQL(sSql);
+}
+
+std::int64_t TKqConnectionProvider::FinishSentSQL()
+{
+    const TKqBusyGuard guard(m_Connection.BusyState());
+    return DoFinishSentSQL();
+}
+
+void TKqConnectionProvider::DoSendSQL(const QString &)
+{
+    throw EVelqError(QStringLiteral("this connection cannot send a statement without waiting"));
+}
+
 std::unique_ptr<TDataSet> TKqConnectionProvider::CreateResultSet(
     const QString &sSql, TKqExParameters *Params, bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
 {

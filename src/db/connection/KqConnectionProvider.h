@@ -129,6 +129,14 @@ public:
     virtual bool CanCopyIn() const { return false; }
     void SendCopyIn(const QString &sCopySql, const QString &sData);
     std::int64_t FinishCopyIn();
+    // True when a statement without parameters can be sent without waiting
+    // for the server: SendSQL returns once it is on its way (raising the
+    // failure of one sent before instead of sending), FinishSentSQL waits
+    // for it and answers the rows changed, or raises its failure. Any other
+    // command first waits for it and keeps its outcome for FinishSentSQL.
+    virtual bool CanSendSQL() const { return false; }
+    void SendSQL(const QString &sSql);
+    std::int64_t FinishSentSQL();
     // Stops the statement registered with the connection; nothing when none.
     virtual void CancelAsyncSql();
     // Turns the SQL function that loads extensions off, or back on where the
@@ -211,6 +219,8 @@ protected:
     virtual std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) = 0;
     virtual void DoSendCopyIn(const QString &sCopySql, const QString &sData);
     virtual std::int64_t DoFinishCopyIn() { return 0; }
+    virtual void DoSendSQL(const QString &sSql);
+    virtual std::int64_t DoFinishSentSQL() { return 0; }
     virtual std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params,
         bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
         = 0;

@@ -2,14 +2,17 @@
 
 #include "core/FieldText.h"
 #include "core/FormatSettings.h"
+#include "core/Logger.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
+#include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,11 +32,40 @@ QString TimePart(TDateTime Val, const char *pszFormat)
 
 // "yyyy-mm-dd hh:nn:ss.zzz"; the pattern is read once, as it is a bulk
 // writer's value of every date-time column.
-QString DateTimePart(TDateTime Val)
+const TDateTimeFormatter &DateTimeFormatter()
 {
     static const TDateTimeFormatter formatter(
         QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz"), TFormatSettings::Invariant());
-    return formatter.Format(Val);
+    return formatter;
+}
+
+QString DateTimePart(TDateTime Val)
+{
+    return DateTimeFormatter().Format(Val);
+}
+
+// The date-time between sHead and sTail, written in one piece: the bulk
+// writers write one for every date-time of every row.
+QString DateTimeLiteral(QLatin1String sHead, TDateTime Val, QLatin1String sTail)
+{
+    QString sLiteral;
+    sLiteral.reserve(sHead.size() + 24 + sTail.size());
+    sLiteral += sHead;
+    DateTimeFormatter().Append(sLiteral, Val);
+    sLiteral += sTail;
+    return sLiteral;
+}
+
+// sPrefix and the escaped text between apostrophes, in one piece.
+QString QuotedLiteral(const QString &sPrefix, const QString &sEscaped)
+{
+    QString sLiteral;
+    sLiteral.reserve(sPrefix.size() + sEscaped.size() + 2);
+    sLiteral += sPrefix;
+    sLiteral += u'\'';
+    sLiteral += sEscaped;
+    sLiteral += u'\'';
+    return sLiteral;
 }
 
 } // namespace
@@ -56,6 +88,22 @@ TKqExBatchInsert_STDSQL::TKqExBatchInsert_STDSQL(TKqExConnection &Connection, co
     // statement may bind.
     if (nBinary > 0 && m_nBatchSize > kMaxBinaryParams / nBinary)
         m_nBatchSize = std::max(1, kMaxBinaryParams / nBinary);
+    m_bBinaryColumns = nBinary > 0;
+}
+
+TKqExBatchInsert_STDSQL::~TKqExBatchInsert_STDSQL()
+{
+    // Freed without Flash (a failed import): the statement on its way is
+    // waited for so the connection is free.
+    if (m_nSentRows > 0 && !m_bSentFailed) {
+        try {
+            m_Connection.FinishSentSQL();
+        } catch (const std::exception &e) {
+            // The caller is already handling its own failure.
+            m_Connection.Logger().Write(
+                QStringLiteral("A bulk statement failed after its writer ended: ") + ExceptionMessage(e), llWarn);
+        }
+    }
 }
 
 void TKqExBatchInsert_STDSQL::AddParam(const QString &sParamName, TFieldType DataType, int nSize)
@@ -108,7 +156,7 @@ void TKqExBatchInsert_STDSQL::SetParamValue(int nIdx, const QVariant &Value, TFi
 
 QString TKqExBatchInsert_STDSQL::StringLiteral(const QString &Val, bool bWide)
 {
-    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, false) + u'\'';
+    return QuotedLiteral(bWide ? m_sWideStringPrefix : QString(), EscapeSqlString(Val, false));
 }
 
 QString TKqExBatchInsert_STDSQL::DateToStr(TDateTime Val)
@@ -123,7 +171,7 @@ QString TKqExBatchInsert_STDSQL::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_STDSQL::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("{ts '") + DateTimePart(Val) + QStringLiteral("'}");
+    return DateTimeLiteral(QLatin1String("{ts '"), Val, QLatin1String("'}"));
 }
 
 QString TKqExBatchInsert_STDSQL::BooleanToStr(bool Val)
@@ -138,6 +186,7 @@ QString TKqExBatchInsert_STDSQL::BytesToStr(const QByteArray &)
 
 void TKqExBatchInsert_STDSQL::Start()
 {
+    FinishSent();
     TKqExBatchExecute::Start();
     QStringList names;
     const QString sStart = m_Connection.QuoteCharStart();
@@ -150,39 +199,108 @@ void TKqExBatchInsert_STDSQL::Start()
     m_ssSql = QStringList { m_sSqlPreText };
     m_nRowCount = 0;
     m_BinaryParams.Clear();
+    m_bSendAhead = !m_bBinaryColumns && m_Connection.CanSendSQL();
 }
 
 void TKqExBatchInsert_STDSQL::Post()
 {
+    const bool bFirst = m_nRowCount == 0;
+    const QLatin1String sStart = m_bUseSelectUnionAll ? QLatin1String(bFirst ? "select " : "union all select ")
+                                                      : QLatin1String(bFirst ? "(" : ",(");
+    const QString sEnd = !m_bUseSelectUnionAll ? QStringLiteral(")")
+        : m_sLine1TableName.isEmpty()          ? QString()
+                                               : QStringLiteral(" from ") + m_sLine1TableName;
+    // The line is written in one piece: it is built for every row.
+    qsizetype nLength = sStart.size() + m_ssParams.size() + sEnd.size();
+    for (const QString &sLiteral : std::as_const(m_ssParams))
+        nLength += sLiteral.size();
     QString sLine;
-    if (m_bUseSelectUnionAll)
-        sLine = (m_nRowCount == 0 ? QStringLiteral("select ") : QStringLiteral("union all select "))
-            + m_ssParams.join(u',')
-            + (m_sLine1TableName.isEmpty() ? QString() : QStringLiteral(" from ") + m_sLine1TableName);
-    else
-        sLine = (m_nRowCount == 0 ? QStringLiteral("(") : QStringLiteral(",(")) + m_ssParams.join(u',') + u')';
+    sLine.reserve(nLength);
+    sLine += sStart;
+    for (qsizetype i = 0; i < m_ssParams.size(); ++i) {
+        if (i > 0)
+            sLine += u',';
+        sLine += m_ssParams.at(i);
+    }
+    sLine += sEnd;
     m_ssSql << sLine;
     ++m_nRowCount;
     TKqExBatchExecute::Post();
-    if (m_nRowCount >= m_nBatchSize)
-        Flash();
+    if (m_nRowCount < m_nBatchSize)
+        return;
+    if (m_bSendAhead)
+        SendStatement();
+    else
+        RunStatement();
 }
 
 void TKqExBatchInsert_STDSQL::Flash()
 {
-    if (m_nRowCount > 0) {
-        QStringList lines = m_ssSql;
-        if (!m_sSqlPostText.isEmpty())
-            lines << m_sSqlPostText;
-        // An empty last line ends the text with a line break.
-        lines << QString();
-        const QString sSql = lines.join(QStringLiteral("\r\n"));
-        m_Connection.ExecuteSQL(sSql, m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
+    if (!m_bSendAhead) {
+        RunStatement();
+        return;
     }
+    if (m_nRowCount > 0)
+        SendStatement();
+    FinishSent();
     TKqExBatchExecute::Flash();
+}
+
+QString TKqExBatchInsert_STDSQL::StatementText() const
+{
+    QStringList lines = m_ssSql;
+    if (!m_sSqlPostText.isEmpty())
+        lines << m_sSqlPostText;
+    // An empty last line ends the text with a line break.
+    lines << QString();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void TKqExBatchInsert_STDSQL::ResetStatement()
+{
     m_ssSql = QStringList { m_sSqlPreText };
     m_nRowCount = 0;
     m_BinaryParams.Clear();
+}
+
+void TKqExBatchInsert_STDSQL::RunStatement()
+{
+    if (m_nRowCount > 0)
+        m_Connection.ExecuteSQL(StatementText(), m_BinaryParams.ParamCount() > 0 ? &m_BinaryParams : nullptr);
+    TKqExBatchExecute::Flash();
+    ResetStatement();
+}
+
+void TKqExBatchInsert_STDSQL::SendStatement()
+{
+    FinishSent();
+    const QString sSql = StatementText();
+    m_Connection.SendSQL(sSql);
+    m_sSentSql = sSql;
+    m_nSentRows = m_nRowCount;
+    TKqExBatchExecute::Flash();
+    ResetStatement();
+}
+
+void TKqExBatchInsert_STDSQL::FinishSent()
+{
+    if (m_nSentRows == 0)
+        return;
+    if (m_bSentFailed) {
+        m_Connection.ExecuteSQL(m_sSentSql);
+        m_nFlashCount += m_nSentRows;
+    } else {
+        try {
+            m_Connection.FinishSentSQL();
+        } catch (...) {
+            m_bSentFailed = true;
+            m_nFlashCount -= m_nSentRows;
+            throw;
+        }
+    }
+    m_sSentSql.clear();
+    m_nSentRows = 0;
+    m_bSentFailed = false;
 }
 
 // ---- MySQL
@@ -196,7 +314,7 @@ TKqExBatchInsert_MySQL::TKqExBatchInsert_MySQL(TKqExConnection &Connection, cons
 
 QString TKqExBatchInsert_MySQL::StringLiteral(const QString &Val, bool bWide)
 {
-    return (bWide ? m_sWideStringPrefix : QString()) + u'\'' + EscapeSqlString(Val, true) + u'\'';
+    return QuotedLiteral(bWide ? m_sWideStringPrefix : QString(), EscapeSqlString(Val, true));
 }
 
 QString TKqExBatchInsert_MySQL::DateToStr(TDateTime Val)
@@ -211,7 +329,7 @@ QString TKqExBatchInsert_MySQL::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_MySQL::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("cast('") + DateTimePart(Val) + QStringLiteral("' as DateTime(6))");
+    return DateTimeLiteral(QLatin1String("cast('"), Val, QLatin1String("' as DateTime(6))"));
 }
 
 // ---- SQL Server
@@ -228,7 +346,7 @@ QString TKqExBatchInsert_SQLServer::TimeToStr(TDateTime Val)
 
 QString TKqExBatchInsert_SQLServer::DateTimeToStr(TDateTime Val)
 {
-    return QStringLiteral("convert(DateTime,'") + DateTimePart(Val) + QStringLiteral("',21)");
+    return DateTimeLiteral(QLatin1String("convert(DateTime,'"), Val, QLatin1String("',21)"));
 }
 
 // ---- PostgreSQL
@@ -256,7 +374,7 @@ QString TKqExBatchInsert_PostgreSQL::DateTimeToStr(TDateTime Val)
         return QStringLiteral("TIMESTAMP 'infinity'");
     if (Val == kNegInfinityDateTime)
         return QStringLiteral("TIMESTAMP '-infinity'");
-    return QStringLiteral("TIMESTAMP '") + DateTimePart(Val) + u'\'';
+    return DateTimeLiteral(QLatin1String("TIMESTAMP '"), Val, QLatin1String("'"));
 }
 
 QString TKqExBatchInsert_PostgreSQL::BooleanToStr(bool Val)

@@ -13,11 +13,21 @@ class TKqExConnection;
 // product and only binary values bound (:P0, :P1, ... per statement). A
 // statement runs when it holds BatchSize rows and on Flash; one statement
 // never binds more than 255 binary values.
+//
+// Where the connection sends a statement without waiting (CanSendSQL) and
+// the table has no binary column, a full statement is sent and the next one
+// built while the server runs it. Its failure is raised by the call that
+// would send the next statement, or by Flash, before anything more is sent:
+// FlashCount goes back to the rows before it, and the failed statement runs
+// again, ahead of the rows collected since, when the next statement goes.
+// So the rows written always lead the rows posted. Start, and a writer freed
+// with a statement on its way, wait for it.
 class TKqExBatchInsert_STDSQL : public TKqExBatchValueWriter
 {
 public:
     TKqExBatchInsert_STDSQL(TKqExConnection &Connection, const QString &sTableName, const TColumnList &ColumnList,
         int nBatchSize, bool bUseSelectUnionAll);
+    ~TKqExBatchInsert_STDSQL() override;
 
     void AddParam(const QString &sParamName, TFieldType DataType, int nSize) override;
     void Start() override;
@@ -41,6 +51,17 @@ protected:
     QString m_sWideStringPrefix = QStringLiteral("N");
 
 private:
+    // The statement built, as it runs.
+    QString StatementText() const;
+    void ResetStatement();
+    // Runs the statement built and waits for it.
+    void RunStatement();
+    // Sends the statement built after the one before is written.
+    void SendStatement();
+    // Makes sure the statement sent before is written: waits for it, or runs
+    // it again when it failed. Raises its failure.
+    void FinishSent();
+
     TKqExConnection &m_Connection;
     QString m_sTableName;
     int m_nRowCount = 0;
@@ -51,6 +72,14 @@ private:
     QString m_sSqlPreText;
     QString m_sSqlPostText;
     TKqExParameters m_BinaryParams;
+    bool m_bBinaryColumns = false;
+    // Statements go without waiting (chosen by Start).
+    bool m_bSendAhead = false;
+    // The statement sent and not known written, its rows, and whether it
+    // failed.
+    QString m_sSentSql;
+    int m_nSentRows = 0;
+    bool m_bSentFailed = false;
 };
 
 // MySQL: backslashes doubled in string literals, "_utf8mb4" before national

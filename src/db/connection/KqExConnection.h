@@ -427,6 +427,16 @@ public:
     bool CanCopyIn() const;
     void SendCopyIn(const QString &sCopySql, const QString &sData);
     std::int64_t FinishCopyIn(const QString &sCopySql);
+    // True when a statement without parameters can be sent without waiting
+    // for the server. SendSQL runs it as ExecuteSQL does but returns once it
+    // is on its way, so the caller builds its next statement meanwhile;
+    // FinishSentSQL waits for it and answers the rows changed, or raises its
+    // failure (the connection records it for the statement sent). Call
+    // FinishSentSQL before the next SendSQL; any other statement first waits
+    // for the one on its way and keeps its outcome for FinishSentSQL.
+    bool CanSendSQL() const;
+    void SendSQL(const QString &sSql);
+    std::int64_t FinishSentSQL();
     // The writer of a statement with :P0, :P1, ... for the listed columns.
     std::unique_ptr<TKqExBatchExecute> CreateBatchExecute(
         const QString &sSql, const TColumnList &ParamCoumnList, int nBatchSize);
@@ -586,6 +596,8 @@ private:
     // Result-set queries opened (also on the worker) and schema changes made.
     std::atomic<std::int64_t> m_nExecSqlCount { 0 };
     std::atomic<std::int64_t> m_nStatementCount { 0 };
+    // The statement on its way (SendSQL), for the record of its failure.
+    QString m_sSentSql;
     std::unique_ptr<TKqCatalogCache> m_Cache;
     TSchemaMode m_smSchemaMode = smUnknown;
     bool m_bEnumAllSchema = true;

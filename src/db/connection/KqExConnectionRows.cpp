@@ -2,6 +2,7 @@
 #include "core/DelimitedText.h"
 #include "core/Field.h"
 #include "core/FieldText.h"
+#include "core/Logger.h"
 #include "core/TickCount.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
@@ -15,6 +16,8 @@
 #include "db/connection/KqExSqlCommand.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "sql/SqlIdentifier.h"
+
+#include <utility>
 
 namespace {
 
@@ -287,6 +290,49 @@ std::int64_t TKqExConnection::FinishCopyIn(const QString &sCopySql)
     } catch (const std::exception &e) {
         if (m_VendorOp)
             RecordStatementError(sCopySql, ExceptionMessage(e));
+        throw;
+    }
+}
+
+bool TKqExConnection::CanSendSQL() const
+{
+    return m_ConnectionProvider && m_ConnectionProvider->CanSendSQL();
+}
+
+void TKqExConnection::SendSQL(const QString &sSql)
+{
+    const TKqBusyGuard guard(m_BusyState);
+    // The line is built only for a started log: bulk statements are large.
+    if (Log().IsStarted())
+        LogDebug(QLatin1String(" : ExecuteSQL:") + sSql);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    try {
+        SetLastExecuteTickCount(GetTickCount());
+        CountStatement();
+        m_ConnectionProvider->SendSQL(sSql);
+        m_sSentSql = sSql;
+    } catch (const std::exception &e) {
+        if (m_VendorOp)
+            RecordStatementError(sSql, ExceptionMessage(e));
+        throw;
+    }
+}
+
+std::int64_t TKqExConnection::FinishSentSQL()
+{
+    const TKqBusyGuard guard(m_BusyState);
+    if (!m_ConnectionProvider)
+        throw EVelqError(QStringLiteral("Not connected"));
+    const QString sSql = std::exchange(m_sSentSql, QString());
+    try {
+        const std::int64_t nRows = m_ConnectionProvider->FinishSentSQL();
+        SetLastExecuteTickCount(GetTickCount());
+        LogInfo(QLatin1String(" :   Affected records : ") + QString::number(nRows));
+        return nRows;
+    } catch (const std::exception &e) {
+        if (m_VendorOp)
+            RecordStatementError(sSql, ExceptionMessage(e));
         throw;
     }
 }

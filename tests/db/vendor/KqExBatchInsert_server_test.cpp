@@ -79,8 +79,9 @@ protected:
                 server->User(), server->Password());
             m_sFirebirdFile = sDatabase;
         }
-        m_connection = &Connect(QStringLiteral("__ConnectionType=Internal;")
-            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server, sDatabase));
+        m_sDefinition = QStringLiteral("__ConnectionType=Internal;")
+            + velqtest::NativeServerDefinition(QString::fromLatin1(product.pszProvider), *server, sDatabase);
+        m_connection = &Connect(m_sDefinition);
         return true;
     }
 
@@ -166,6 +167,8 @@ protected:
     }
 
     TKqExConnection *m_connection = nullptr;
+    // The definition of a server's connection.
+    QString m_sDefinition;
     QStringList m_tables;
     QString m_sFirebirdFile;
 };
@@ -547,6 +550,204 @@ TEST_P(BulkWriterServerTest, MariaDBTimesKeepTheirFractions)
     writer->Post();
     writer->Flash();
     EXPECT_EQ(Query(QStringLiteral("select microsecond(tm) from %1").arg(sTable)), QStringLiteral("125000"));
+}
+
+// The multi-row writer sends each full statement while it builds the next:
+// it leaves the same rows as the plain run of the statements it builds (the
+// same writer on a connection that waits for every statement), read back by
+// md5; NULLs, quotes, backslashes and wide text included.
+TEST_P(BulkWriterServerTest, MariaDBSendsStatementsAheadWithTheSameRows)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << "MariaDB only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    ASSERT_TRUE(m_connection->CanSendSQL());
+    const QString sColumns = QStringLiteral("id integer, s varchar(40), w varchar(40) character set utf8mb4, "
+                                            "n decimal(12,2), ts datetime(3), d date, tm time(3), f double, b boolean");
+    const QString sAhead = NewTable(sColumns);
+    const QString sPlain = NewTable(sColumns);
+    // Ten full statements and a last one of 50 rows.
+    constexpr int kAheadRows = 1050;
+    const auto writeRows = [](TKqExBatchExecute &writer) {
+        writer.Start();
+        for (int i = 1; i <= kAheadRows; ++i) {
+            writer.SetParamAsInteger(0, i);
+            if (i % 11 == 0)
+                writer.SetParamNull(1);
+            else
+                writer.SetParamAsString(1, QStringLiteral("r%1 'q' \\ \\'").arg(i));
+            writer.SetParamAsWideString(2, QStringLiteral("日本語 %1").arg(i));
+            writer.SetParamFromText(3, QStringLiteral("%1.25").arg(i), false);
+            writer.SetParamAsDateTime(4, EncodeDateTime(2024, 1, 1, 0, 0, 0, 0) + i / 1000.0);
+            writer.SetParamAsDate(5, EncodeDate(2024, 2, 29) + i);
+            writer.SetParamAsTime(6, EncodeTime(i % 24, i % 60, 30, i % 1000));
+            if (i % 7 == 0)
+                writer.SetParamNull(7);
+            else
+                writer.SetParamAsDouble(7, i / 3.0);
+            writer.SetParamAsBoolean(8, i % 2 == 0);
+            writer.Post();
+        }
+        writer.Flash();
+    };
+    auto ahead = m_connection->CreateBatchInsert(sAhead, 100, QString());
+    ASSERT_NE(dynamic_cast<TKqExBatchInsert_MySQL *>(ahead.get()), nullptr);
+    writeRows(*ahead);
+    EXPECT_EQ(ahead->FlashCount(), kAheadRows);
+
+    TFakeVendorConnection waiting;
+    waiting.Connection().SetQuoteCharStart(m_connection->QuoteCharStart());
+    waiting.Connection().SetQuoteCharEnd(m_connection->QuoteCharEnd());
+    ASSERT_FALSE(waiting.Connection().CanSendSQL());
+    const auto columns = m_connection->CreateTableColumnList(sPlain);
+    TKqExBatchInsert_MySQL plain(waiting.Connection(), sPlain, *columns, 100, false);
+    plain.MarkBooleanIntegers(*columns);
+    writeRows(plain);
+    const QStringList statements = waiting.Server().Sqls();
+    EXPECT_EQ(statements.size(), 11);
+    for (const QString &sSql : statements)
+        m_connection->ExecuteSQL(sSql);
+
+    m_connection->ExecuteSQL(QStringLiteral("set session group_concat_max_len = 16777216"));
+    const auto digest = [this](const QString &sTable) {
+        return Query(QStringLiteral("select md5(group_concat(concat_ws('|', quote(id), quote(s), quote(w), quote(n), "
+                                    "quote(ts), quote(d), quote(tm), quote(f), quote(b)) order by id separator ';')) "
+                                    "from %1")
+                .arg(sTable));
+    };
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sAhead).toInt(), kAheadRows);
+    EXPECT_EQ(Query(QStringLiteral("select count(*) from ") + sPlain).toInt(), kAheadRows);
+    EXPECT_EQ(Query(QStringLiteral("select s from %1 where id = 3").arg(sAhead)), QStringLiteral("r3 'q' \\ \\'"));
+    const QString sDigest = digest(sAhead);
+    EXPECT_EQ(sDigest.size(), 32);
+    EXPECT_EQ(sDigest, digest(sPlain));
+}
+
+// A refused row fails its statement: a statement run meanwhile waits for it
+// and leaves the failure to the writer, which raises it, with the server's
+// text as the plain run gives it, where the next statement would go and
+// before it goes. The table keeps exactly the rows before the failed
+// statement, as FlashCount says; the failed statement runs again ahead of the
+// rows posted after it, and a writer freed with a statement on its way
+// leaves that statement written.
+TEST_P(BulkWriterServerTest, MariaDBKeepsTheWrittenRowsAPrefixOfThePostedOnes)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << "MariaDB only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer not null primary key, name varchar(20)"));
+    m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (250, 'taken')").arg(sTable));
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    const auto post = [&writer](int nId) {
+        writer->SetParamAsInteger(0, nId);
+        writer->SetParamFromText(1, QStringLiteral("r%1").arg(nId), false);
+        writer->Post();
+    };
+    const auto count = [this, &sTable](const QString &sWhere) {
+        return Query(QStringLiteral("select count(*) from %1 where %2").arg(sTable, sWhere)).toInt();
+    };
+    writer->Start();
+    // The third statement, rows 201 to 300, holds the taken key.
+    for (int i = 1; i <= 300; ++i)
+        post(i);
+    EXPECT_EQ(writer->FlashCount(), 300);
+    EXPECT_EQ(count(QStringLiteral("id <> 250")), 200);
+
+    QString sMessage;
+    try {
+        for (int i = 301; i <= 400; ++i)
+            post(i);
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        sMessage = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(writer->PostCount(), 400);
+    EXPECT_EQ(writer->FlashCount(), 200);
+    EXPECT_EQ(count(QStringLiteral("id > 200")), 1);
+    EXPECT_EQ(count(QStringLiteral("id <= 200")), 200);
+    // The connection records the failed statement; run plainly it fails
+    // with the same text.
+    const QString sFailed = m_connection->GetLastError().Sql;
+    EXPECT_TRUE(sFailed.contains(QLatin1String("(250,'r250')"))) << sFailed.left(200).toStdString();
+    EXPECT_EQ(m_connection->GetLastError().ErrorMessage, sMessage);
+    try {
+        m_connection->ExecuteSQL(sFailed);
+        ADD_FAILURE() << "a duplicate key was accepted";
+    } catch (const EVelqError &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), sMessage);
+    }
+    EXPECT_TRUE(sMessage.startsWith(QLatin1String("Duplicate entry '250'"))) << sMessage.toStdString();
+
+    // Run again it fails again, and nothing after it goes.
+    EXPECT_THROW(writer->Flash(), EVelqError);
+    EXPECT_EQ(writer->FlashCount(), 200);
+    EXPECT_EQ(count(QStringLiteral("id > 200")), 1);
+    // With the key free it goes first, then the rows posted after it.
+    m_connection->ExecuteSQL(QStringLiteral("delete from %1 where id = 250").arg(sTable));
+    writer->Flash();
+    EXPECT_EQ(writer->FlashCount(), 400);
+    EXPECT_EQ(count(QStringLiteral("id between 1 and 400")), 400);
+    EXPECT_EQ(Query(QStringLiteral("select name from %1 where id = 250").arg(sTable)), QStringLiteral("r250"));
+
+    writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    for (int i = 401; i <= 500; ++i)
+        post(i);
+    writer.reset();
+    EXPECT_EQ(count(QStringLiteral("id > 0")), 500);
+}
+
+// The connection lost while a statement is on its way: the writer raises the
+// loss, and the table holds a prefix of the posted rows: those FlashCount
+// counts and, as for any statement the loss cuts off from its answer,
+// perhaps the rows of that statement.
+TEST_P(BulkWriterServerTest, MariaDBLosingTheConnectionKeepsTheWrittenRowsAPrefix)
+{
+    if (QLatin1String(GetParam().pszName) != QLatin1String("MariaDB"))
+        GTEST_SKIP() << "MariaDB only";
+    if (!Open()) {
+        if (velqtest::ServersRequired())
+            FAIL() << "test server missing";
+        GTEST_SKIP() << "no test server";
+    }
+    const QString sTable = NewTable(QStringLiteral("id integer not null primary key"));
+    const QString sId = Query(QStringLiteral("select connection_id()"));
+    TKqExConnection &other = Connect(m_sDefinition);
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer->Start();
+    int nId = 0;
+    const auto post = [&writer, &nId] {
+        writer->SetParamAsInteger(0, ++nId);
+        writer->Post();
+    };
+    while (nId < 200)
+        post();
+    other.ExecuteSQL(QStringLiteral("kill connection ") + sId);
+    QString sMessage;
+    try {
+        while (nId < 1000)
+            post();
+        writer->Flash();
+        ADD_FAILURE() << "the writer went on without its connection";
+    } catch (const EVelqError &e) {
+        sMessage = QString::fromUtf8(e.what());
+    }
+    EXPECT_FALSE(sMessage.isEmpty());
+    const int nWritten = other.Query1(QStringLiteral("select count(*) from ") + sTable).toInt();
+    EXPECT_EQ(other.Query1(QStringLiteral("select coalesce(max(id), 0) from ") + sTable).toInt(), nWritten);
+    EXPECT_GE(writer->FlashCount(), 100);
+    EXPECT_GE(nWritten, writer->FlashCount()) << sMessage.toStdString();
+    EXPECT_LE(nWritten, writer->FlashCount() + 100) << sMessage.toStdString();
+    writer.reset();
+    m_connection = &other;
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, BulkWriterServerTest, ::testing::ValuesIn(kProducts),

@@ -684,6 +684,31 @@ std::int64_t TKqNativeConnectionProvider::DoFinishCopyIn()
     return backend.FinishCopyIn();
 }
 
+bool TKqNativeConnectionProvider::CanSendSQL() const
+{
+    const TNativeBackend *backend = Backend();
+    return backend && backend->CanSendDirect();
+}
+
+void TKqNativeConnectionProvider::DoSendSQL(const QString &sSql)
+{
+    TNativeBackend &backend = OpenBackend();
+    ApplyCommandTimeout(backend);
+    const TNativeCancelScope cancel(*m_Link);
+    m_Link->SetLastShifts({});
+    backend.SendDirect(sSql);
+}
+
+std::int64_t TKqNativeConnectionProvider::DoFinishSentSQL()
+{
+    // A lost connection still answers with the failure of the statement.
+    TNativeBackend *backend = Backend();
+    if (!backend)
+        throw TKqDBException(QStringLiteral("Not connected"));
+    const TNativeCancelScope cancel(*m_Link);
+    return backend->FinishDirect();
+}
+
 std::unique_ptr<TDataSet> TKqNativeConnectionProvider::DoCreateResultSet(
     const QString &sSql, TKqExParameters *Params, bool bBidirectional, std::int32_t nMaxRecords, bool bCachedUpdates)
 {

@@ -148,6 +148,7 @@ public:
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
     bool CanCopyIn() const override;
+    bool CanSendSQL() const override;
     void SetLoadExtensionFunction(bool bEnabled) override;
 
     // Installs the native provider for every "Internal" definition and
@@ -160,6 +161,8 @@ protected:
     std::int32_t DoExecuteSQL(const QString &sSql, TKqExParameters *Params) override;
     void DoSendCopyIn(const QString &sCopySql, const QString &sData) override;
     std::int64_t DoFinishCopyIn() override;
+    void DoSendSQL(const QString &sSql) override;
+    std::int64_t DoFinishSentSQL() override;
     std::unique_ptr<TDataSet> DoCreateResultSet(const QString &sSql, TKqExParameters *Params, bool bBidirectional,
         std::int32_t nMaxRecords, bool bCachedUpdates) override;
     bool DoIsConnected() const override;

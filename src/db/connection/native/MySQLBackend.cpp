@@ -20,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 // The MySQL and MariaDB backend on libmariadb. Statements without parameters
 // go as text; with parameters as server-side prepared statements whose
@@ -69,9 +70,14 @@ bool IsConnectionLoss(unsigned nError)
         || nError == CR_SERVER_LOST_EXTENDED;
 }
 
+struct TMySqlSession;
+
+// Closing a prepared statement is a command to the server: a statement sent
+// without waiting is answered first.
 struct TStmtCloser
 {
-    void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
+    TMySqlSession *pSession = nullptr;
+    void operator()(MYSQL_STMT *stmt) const;
 };
 using TStmtPtr = std::unique_ptr<MYSQL_STMT, TStmtCloser>;
 
@@ -87,12 +93,14 @@ struct TMySqlSession
         return pMysql;
     }
 
-    [[noreturn]] void Raise()
+    [[noreturn]] void Raise() { throw LastError(); }
+
+    // The client's last error; a lost connection is marked.
+    ENativeError LastError()
     {
-        const unsigned nError = mysql_errno(pMysql);
-        if (IsConnectionLoss(nError))
+        if (IsConnectionLoss(mysql_errno(pMysql)))
             bLost = true;
-        throw ENativeError(QString::fromUtf8(mysql_error(pMysql)), -1, QString::fromLatin1(mysql_sqlstate(pMysql)));
+        return ENativeError(QString::fromUtf8(mysql_error(pMysql)), -1, QString::fromLatin1(mysql_sqlstate(pMysql)));
     }
 
     [[noreturn]] void RaiseStmt(MYSQL_STMT *stmt)
@@ -108,8 +116,12 @@ struct TMySqlSession
         return TextEncoding ? TextEncoding->GetBytes(sText) : sText.toUtf8();
     }
 
-    // Before any command: a cursor still streaming takes its rows off the wire.
+    // Before any command: the statement sent without waiting is answered, a
+    // cursor still streaming takes its rows off the wire.
     void PrepareForCommand();
+    // Reads the answer of the statement sent without waiting: its rows
+    // counted, its failure kept for FinishDirect.
+    void CollectSent() noexcept;
     void ApplyTimeout();
     void CloseHandle() noexcept;
     // Drops the results that follow the one just handled (the status of a
@@ -128,6 +140,11 @@ struct TMySqlSession
     // Decodes the connection's text when it is not UTF-8; null for UTF-8.
     std::unique_ptr<TEncoding> TextEncoding;
     TMySqlCursor *pStreaming = nullptr;
+    // A statement sent by SendDirect and not yet answered; the rows the
+    // answered ones changed, and the failure of the one that failed.
+    bool bSent = false;
+    std::int64_t nSentRows = 0;
+    std::optional<ENativeError> SentError;
     TNativeColumnTypeHook ColumnTypeHook;
     // The statement time-out asked for, in seconds (0: none), and the one
     // the server session holds (-1: not set on this handle yet).
@@ -532,6 +549,8 @@ private:
 void TMySqlSession::PrepareForCommand()
 {
     EnsureMySqlThread();
+    if (bSent)
+        CollectSent();
     Handle();
     if (pStreaming)
         pStreaming->Detach();
@@ -558,8 +577,38 @@ void TMySqlSession::ApplyTimeout()
     nAppliedTimeout = nTimeout;
 }
 
+void TMySqlSession::CollectSent() noexcept
+{
+    EnsureMySqlThread();
+    bSent = false;
+    try {
+        if (mysql_read_query_result(pMysql) != 0)
+            Raise();
+        // As ExecuteDirect: rows are discarded.
+        if (MYSQL_RES *res = mysql_store_result(pMysql))
+            mysql_free_result(res);
+        else if (mysql_field_count(pMysql) != 0)
+            Raise();
+        else
+            nSentRows += static_cast<std::int64_t>(mysql_affected_rows(pMysql));
+        FinishResults();
+    } catch (const ENativeError &e) {
+        if (!SentError)
+            SentError = e;
+    }
+}
+
+void TStmtCloser::operator()(MYSQL_STMT *stmt) const
+{
+    if (pSession && pSession->bSent)
+        pSession->CollectSent();
+    mysql_stmt_close(stmt);
+}
+
 void TMySqlSession::CloseHandle() noexcept
 {
+    if (std::exchange(bSent, false) && !SentError)
+        SentError = ENativeError(QStringLiteral("the connection was closed before the statement finished"));
     if (pStreaming)
         pStreaming->Abandon();
     if (pMysql) {
@@ -824,7 +873,7 @@ private:
     {
         TMySqlSession &s = *m_session;
         if (!m_stmt) {
-            auto stmt = std::make_shared<TStmtPtr>(mysql_stmt_init(s.Handle()));
+            auto stmt = std::make_shared<TStmtPtr>(mysql_stmt_init(s.Handle()), TStmtCloser { &s });
             if (!*stmt)
                 s.Raise();
             if (mysql_stmt_prepare(stmt->get(), m_sql.constData(), static_cast<unsigned long>(m_sql.size())) != 0)
@@ -933,6 +982,32 @@ public:
             nAffected = static_cast<std::int32_t>(mysql_affected_rows(mysql));
         s.FinishResults();
         return nAffected;
+    }
+
+    bool CanSendDirect() const override { return true; }
+
+    void SendDirect(const QString &sSql) override
+    {
+        TMySqlSession &s = *m_session;
+        if (s.bSent)
+            s.CollectSent();
+        if (s.SentError)
+            throw *std::exchange(s.SentError, std::nullopt);
+        s.PrepareForCommand();
+        const QByteArray sql = s.Encode(sSql);
+        if (mysql_send_query(s.Handle(), sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+            s.Raise();
+        s.bSent = true;
+    }
+
+    std::int64_t FinishDirect() override
+    {
+        TMySqlSession &s = *m_session;
+        if (s.bSent)
+            s.CollectSent();
+        if (s.SentError)
+            throw *std::exchange(s.SentError, std::nullopt);
+        return std::exchange(s.nSentRows, 0);
     }
 
     void Cancel() noexcept override

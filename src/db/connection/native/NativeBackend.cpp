@@ -69,6 +69,11 @@ void TNativeBackend::SendCopyIn(const QString &, const QString &)
     throw ENativeError(QStringLiteral("this connection cannot copy rows in bulk"));
 }
 
+void TNativeBackend::SendDirect(const QString &)
+{
+    throw ENativeError(QStringLiteral("this connection cannot send a statement without waiting"));
+}
+
 namespace {
 
 struct TProviderName

@@ -215,6 +215,18 @@ public:
     // one's failure (a row the server refuses fails its whole copy). 0 when
     // none was sent.
     virtual std::int64_t FinishCopyIn() { return 0; }
+    // True when text without parameters can be sent without waiting for the
+    // server (SendDirect).
+    virtual bool CanSendDirect() const { return false; }
+    // Sends sSql as ExecuteDirect runs it but returns once it is on its way,
+    // so the caller prepares its next statement while the server runs this
+    // one. A statement sent before is waited for first: when it failed, its
+    // failure is raised and sSql is not sent. Any other command first waits
+    // for the statement on its way and keeps its outcome for FinishDirect.
+    virtual void SendDirect(const QString &sSql);
+    // Waits for the statements sent: the rows they changed, or raises the
+    // failure of the one that failed. 0 when none was sent.
+    virtual std::int64_t FinishDirect() { return 0; }
 
     // ---- Transactions
 
