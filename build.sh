@@ -47,6 +47,14 @@ bench)
     "$top/scripts/install-deps.sh"
     configure build/bench RelWithDebInfo -DVELQ_BUILD_TESTS=OFF -DVELQ_BUILD_BENCH=ON
     cmake --build build/bench -j "$jobs"
+    # The database benchmarks measure against throwaway servers, as the tests do.
+    VELQ_TEST_DIR=$(mktemp -d /tmp/velq-bench-servers.XXXXXX)
+    export VELQ_TEST_DIR
+    env_file=$("$top/scripts/test-servers.sh" start)
+    trap '"$top/scripts/test-servers.sh" stop' EXIT
+    # shellcheck disable=SC1090
+    source "$env_file"
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     status=0
     for b in build/bench/bench/velq_bench_*; do
         [ -f "$b" ] && [ -x "$b" ] || continue
