@@ -510,6 +510,9 @@ public:
     // Fills the last error for a failed statement (-1 positions, then the
     // vendor's position) before the failure passes on.
     void RecordStatementError(const QString &sSql, const QString &sMessage);
+    // Waits for what was sent ahead of sSql by Finish, logs the rows it
+    // changed, or records its failure against sSql.
+    std::int64_t FinishSent(const QString &sSql, const std::function<std::int64_t()> &Finish);
 
     // ---- Process-wide hooks, installed by the main window at start-up
 

@@ -277,21 +277,26 @@ void TKqExConnection::SendCopyIn(const QString &sCopySql, const QString &sData)
     }
 }
 
-std::int64_t TKqExConnection::FinishCopyIn(const QString &sCopySql)
+std::int64_t TKqExConnection::FinishSent(const QString &sSql, const std::function<std::int64_t()> &Finish)
 {
     const TKqBusyGuard guard(m_BusyState);
     if (!m_ConnectionProvider)
         throw EVelqError(QStringLiteral("Not connected"));
     try {
-        const std::int64_t nRows = m_ConnectionProvider->FinishCopyIn();
+        const std::int64_t nRows = Finish();
         SetLastExecuteTickCount(GetTickCount());
         LogInfo(QLatin1String(" :   Affected records : ") + QString::number(nRows));
         return nRows;
     } catch (const std::exception &e) {
         if (m_VendorOp)
-            RecordStatementError(sCopySql, ExceptionMessage(e));
+            RecordStatementError(sSql, ExceptionMessage(e));
         throw;
     }
+}
+
+std::int64_t TKqExConnection::FinishCopyIn(const QString &sCopySql)
+{
+    return FinishSent(sCopySql, [this] { return m_ConnectionProvider->FinishCopyIn(); });
 }
 
 bool TKqExConnection::CanSendSQL() const
@@ -321,20 +326,8 @@ void TKqExConnection::SendSQL(const QString &sSql)
 
 std::int64_t TKqExConnection::FinishSentSQL()
 {
-    const TKqBusyGuard guard(m_BusyState);
-    if (!m_ConnectionProvider)
-        throw EVelqError(QStringLiteral("Not connected"));
     const QString sSql = std::exchange(m_sSentSql, QString());
-    try {
-        const std::int64_t nRows = m_ConnectionProvider->FinishSentSQL();
-        SetLastExecuteTickCount(GetTickCount());
-        LogInfo(QLatin1String(" :   Affected records : ") + QString::number(nRows));
-        return nRows;
-    } catch (const std::exception &e) {
-        if (m_VendorOp)
-            RecordStatementError(sSql, ExceptionMessage(e));
-        throw;
-    }
+    return FinishSent(sSql, [this] { return m_ConnectionProvider->FinishSentSQL(); });
 }
 
 std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
