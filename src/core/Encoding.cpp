@@ -204,8 +204,54 @@ public:
         }
     }
 
+    qsizetype FirstUnencodable(QStringView sText) const override
+    {
+        if (CodePage() != 50221)
+            return FirstUnmapped(sText);
+        // Half-width katakana are written by GetBytes itself, not by ICU.
+        qsizetype i = 0;
+        while (i < sText.size()) {
+            qsizetype j = i;
+            const bool bKana = IsHalfWidthKana(sText[i]);
+            while (j < sText.size() && IsHalfWidthKana(sText[j]) == bKana)
+                ++j;
+            if (!bKana) {
+                const qsizetype nBad = FirstUnmapped(sText.mid(i, j - i));
+                if (nBad >= 0)
+                    return i + nBad;
+            }
+            i = j;
+        }
+        return -1;
+    }
+
 private:
     static bool IsHalfWidthKana(QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; }
+
+    qsizetype FirstUnmapped(QStringView sText) const
+    {
+        const TConverter converter = Open();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        const auto *const pStart = reinterpret_cast<const UChar *>(sText.utf16());
+        const UChar *pSource = pStart;
+        const UChar *const pSourceEnd = pStart + sText.size();
+        char buffer[4096];
+        for (;;) {
+            char *pTarget = buffer;
+            err = U_ZERO_ERROR;
+            ucnv_fromUnicode(converter.get(), &pTarget, buffer + sizeof(buffer), &pSource, pSourceEnd, nullptr, true, &err);
+            if (err == U_BUFFER_OVERFLOW_ERROR)
+                continue;
+            if (U_SUCCESS(err))
+                return -1;
+            UChar invalid[8];
+            int8_t nInvalid = 8;
+            UErrorCode ignored = U_ZERO_ERROR;
+            ucnv_getInvalidUChars(converter.get(), invalid, &nInvalid, &ignored);
+            return std::max<qsizetype>(0, (pSource - pStart) - (U_SUCCESS(ignored) ? nInvalid : 0));
+        }
+    }
 
     TConverter Open() const
     {
@@ -274,6 +320,11 @@ const char *IcuNameOfCodePage(int nCodePage)
 }
 
 } // namespace
+
+qsizetype TEncoding::FirstUnencodable(QStringView) const
+{
+    return -1;
+}
 
 QByteArray TUTF8Encoding::GetBytes(QStringView sText) const
 {

@@ -39,6 +39,10 @@ public:
     virtual bool TryGetString(const char *pBytes, qsizetype nCount, QString &sText, qsizetype &nBadOffset) const;
     // Bytes written before the text when a file is saved with this encoding.
     virtual QByteArray GetPreamble() const { return {}; }
+    // Index of the first character GetBytes could not write as itself (it
+    // would come out as "?"), or -1 when every character can be written. The
+    // Unicode encodings hold every character.
+    virtual qsizetype FirstUnencodable(QStringView sText) const;
 
     // The shared UTF-8 (with byte-order mark) and UTF-16 instances.
     static const TEncoding *UTF8();

@@ -158,7 +158,9 @@ int SkipQuotedStringAt(const TText &t, int p, TSqlQuoteRules rules)
     while (p <= t.n) {
         const char16_t c = t.d[p - 1].unicode();
         if (c == close) {
-            if (close == u'\'' && p < t.n && t.d[p] == u'\'') {
+            // A doubled closing character stands for one inside every quoted
+            // form: 'it''s', "x""y", `a``b` and [a]]b] are each one token.
+            if (p < t.n && t.d[p] == close) {
                 p += 2;
                 continue;
             }
@@ -235,12 +237,8 @@ int TokenEndAt(const TText &t, int p, bool bAsciiOnly, TSqlQuoteRules rules)
     if (!t.in(p))
         return p;
     const char16_t c = t.d[p - 1].unicode();
-    if (c == u'\'' || c == u'"' || OpensDollarQuote(t, p, rules))
+    if (IsQuoteChar(c) || c == u'[' || OpensDollarQuote(t, p, rules))
         return std::min(SkipQuotedStringAt(t, p, rules), t.n + 1);
-    if (c == u'[' || c == u'`') {
-        bool bClosed = false;
-        return SkipBracketGroupAt(t, p, false, false, rules, &bClosed);
-    }
     int q = p;
     while (q <= t.n && IsWordChar(t.d[q - 1].unicode(), bAsciiOnly))
         ++q;

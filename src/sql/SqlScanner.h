@@ -22,9 +22,9 @@
 // - A block comment runs from "/*" to the next "*/" (no nesting; the opening
 //   asterisk is never part of the closing pair). A line comment runs from
 //   "--" to the first CR or LF and ends after that one character.
-// - Quoted forms: '...' literals, in which '' stands for one quote; "...",
-//   `...` and [...] names, in which nothing is doubled (the first closing
-//   character ends them). With TSqlQuoteRules::bBackSlashEscape a backslash
+// - Quoted forms: '...' literals and "...", `...` and [...] names; inside
+//   each, the closing character doubled stands for one ('it''s', "x""y",
+//   `a``b`, [a]]b]) and does not end it. With TSqlQuoteRules::bBackSlashEscape a backslash
 //   inside '...' escapes the next character; it never affects the other
 //   forms. With TSqlQuoteRules::bDollarQuotes, $tag$ ... $tag$ is a quoted
 //   string too: a '$' opens one only when the character before it is no word
@@ -84,9 +84,10 @@ int SkipLineComment(const QString &sSql, int nPos);
 
 // nPos is at the opening character: ' closes with ', ` with `, [ with ], a
 // dollar-quote opener (with Rules.bDollarQuotes) with the same $tag$, and a
-// double quote or anything else with a double quote. Returns the position
-// after the closing character; size() + 1 when unclosed (size() + 2 when the
-// last character is an escaping backslash).
+// double quote or anything else with a double quote; a doubled closing
+// character is part of the text. Returns the position after the closing
+// character; size() + 1 when unclosed (size() + 2 when the last character is
+// an escaping backslash).
 int SkipQuotedString(const QString &sSql, int nPos, TSqlQuoteRules Rules);
 
 // nPos is at the opening character: ( [ { close with ) ] }, each quote

@@ -368,3 +368,29 @@ TEST_F(EncodingListTest, SaveIsAtomicAndKeepsLinksAndPermissions)
         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(sPath) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
 }
+
+TEST_F(EncodingListTest, FirstUnencodableNamesTheCharacterThatWouldBecomeAQuestionMark)
+{
+    struct Case
+    {
+        int nCodePage;
+        const char16_t *text;
+        qsizetype expected;
+    };
+    const Case cases[] = {
+        { 932, u"日本語 abc", -1 },
+        { 932, u"Kunde Ü", 6 },
+        { 932, u"ab😀", 2 }, // a surrogate pair is one character at its first unit
+        { 932, u"", -1 },
+        { 1252, u"Über", -1 },
+        { 1252, u"x日", 1 },
+        { 50221, u"ｶﾅ漢字😀", 4 }, // half-width kana are written by the encoding itself
+        { 65001, u"Ü😀", -1 },
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const std::unique_ptr<TEncoding> encoding = TEncoding::GetEncoding(c.nCodePage);
+        ASSERT_TRUE(encoding) << c.nCodePage;
+        EXPECT_EQ(encoding->FirstUnencodable(text), c.expected) << c.nCodePage << " " << text.toStdString();
+    }
+}

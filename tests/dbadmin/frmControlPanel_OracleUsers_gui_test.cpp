@@ -150,7 +150,8 @@ TEST_F(frmControlPanel_OracleUsers, GrantsAndRevokesQuoteTheirNamesAndAskWithout
     // Only the privileges are read again.
     EXPECT_TRUE(Sent().contains(OracleUserSql::RolePrivs));
     EXPECT_FALSE(Sent().contains(OracleUserSql::Users(19)));
-    EXPECT_EQ(Confirmed(Panel.btDelRole), QStringList { QStringLiteral("revoke CONNECT from SCOTT") });
+    // CONNECT is a reserved word: the role's name is quoted.
+    EXPECT_EQ(Confirmed(Panel.btDelRole), QStringList { QStringLiteral("revoke \"CONNECT\" from SCOTT") });
 
     Panel.cmbTableList->setCurrentText(QStringLiteral("SCOTT.EMP"));
     Panel.cmbTabPrivs->setCurrentText(QStringLiteral("SELECT"));

@@ -23,9 +23,12 @@ TEST(SqlScanner, SkipQuotedStringFollowsEachQuoteForm)
     };
     const Case cases[] = {
         { u"'it''s' x", 1, kPlain, 8 }, // doubled single quote stays inside
-        { u"\"a\"\"b\"", 1, kPlain, 4 }, // doubled double quote closes at the first pair
-        { u"`a``b`", 1, kPlain, 4 },
-        { u"[a]]b]", 1, kPlain, 4 },
+        // a doubled closing character stays inside every quoted form
+        { u"\"a\"\"b\" c", 1, kPlain, 7 },
+        { u"`a``b` c", 1, kPlain, 7 },
+        { u"[a]]b] c", 1, kPlain, 7 },
+        { u"\"\" x", 1, kPlain, 3 }, // an empty name is no doubled quote
+        { u"\"Odd \"\"Tab\"\" \u00dc\".x", 1, kPlain, 16 },
         { u"'a\\'b' c", 1, kPlain, 5 }, // backslash is ordinary without the rule
         { u"'a\\'b' c", 1, kBackslash, 7 }, // and escapes the quote with it
         { u"'a\\\\' c", 1, kBackslash, 6 }, // two backslashes are one escaped backslash
@@ -137,6 +140,9 @@ TEST(SqlScanner, GetSqlTokenTakesWholeWordsAndQuotes)
         { u"'abc", 1, false, kPlain, u"'abc" },
         { u"[my col] x", 1, false, kPlain, u"[my col]" },
         { u"`a b` x", 1, false, kPlain, u"`a b`" },
+        { u"\"x\"\"y\" z", 1, false, kPlain, u"\"x\"\"y\"" },
+        { u"`a``b` x", 1, false, kBackslash, u"`a``b`" },
+        { u"[a]]b] x", 1, false, kPlain, u"[a]]b]" },
         { u"\r\n", 1, false, kPlain, u"\r" },
         { u"abc", 4, false, kPlain, u"" },
         { u"$$a;b$$ x", 1, false, kDollar, u"$$a;b$$" },

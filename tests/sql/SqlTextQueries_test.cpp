@@ -50,6 +50,10 @@ TEST(SqlTextQueries, GetFirstTableNameTakesTheStatementsTable)
         { u"( select * from t )", u"t" },
         { u"SELECT 1", u"" },
         { u"UPDATE [dbo].[t] SET a = 1", u"[dbo].[t]" },
+        // a doubled quote belongs to the name: never another table's name
+        { u"UPDATE a4b_s.\"Odd \"\"Tab\"\" \u00dc\" SET a = 1", u"a4b_s.\"Odd \"\"Tab\"\" \u00dc\"" },
+        { u"SELECT * FROM `m``1`.`t``x` WHERE 1", u"`m``1`.`t``x`" },
+        { u"DELETE FROM [a]]b].[c d]", u"[a]]b].[c d]" },
         { u"SELECT (SELECT max(x) FROM z), {fn now()} FROM y", u"y" },
         { u"SELECT a FROM s . t WHERE b = 1", u"s.t" },
         { u"INSERT INTO x.y VALUES (1)", u"x.y" },

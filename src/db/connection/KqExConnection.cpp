@@ -18,6 +18,7 @@
 #include "settings/KqOption.h"
 #include "settings/OptionTypes.h"
 #include "sql/KqExParameters.h"
+#include "sql/ReservedWordList.h"
 #include "sql/SqlIdentifier.h"
 #include "sql/SqlScanner.h"
 
@@ -618,7 +619,9 @@ QWidget *TKqExConnection::ShowControlPanel(QWidget *Form)
 QString TKqExConnection::SafedIdentifier(const QString &sIdentifier)
 {
     const QString sFolded = CaseIdentifier() == ciLower ? sIdentifier.toLower() : sIdentifier.toUpper();
-    if (IsAsciiIdentifier(sIdentifier) && sIdentifier == sFolded)
+    // A reserved word left bare is a syntax error (create database order),
+    // so it is quoted like any name the server would not read as written.
+    if (IsAsciiIdentifier(sIdentifier) && sIdentifier == sFolded && !GetReservedWords().Contains(sIdentifier))
         return sIdentifier;
     const QString sStart = QuoteCharStart();
     const QString sEnd = QuoteCharEnd();

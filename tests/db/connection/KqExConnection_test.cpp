@@ -284,7 +284,7 @@ TEST_F(ConnectionTest, IdentifiersAreQuotedWhereTheProductNeedsIt)
         const char *sIn;
         const char *sOut;
     } cases[] = { { "EMP", "EMP" }, { "emp", "\"emp\"" }, { "MY COL", "\"MY COL\"" }, { "ÄB", "\"ÄB\"" },
-        { "A\"B", "\"A\"\"B\"" } };
+        { "A\"B", "\"A\"\"B\"" }, { "SELECT", "\"SELECT\"" }, { "ORDER", "\"ORDER\"" } };
     for (const auto &c : cases)
         EXPECT_EQ(Conn().SafedIdentifier(QString::fromUtf8(c.sIn)), QString::fromUtf8(c.sOut)) << c.sIn;
     EXPECT_EQ(Conn().SafedIdentifierCommaText(QStringLiteral("a, B ,c")), QStringLiteral("\"a\",B,\"c\""));
@@ -302,6 +302,10 @@ TEST_F(ConnectionTest, IdentifiersAreQuotedWhereTheProductNeedsIt)
     lower.SetVendorOp(&lowerVendor);
     EXPECT_EQ(lower.SafedIdentifier(QStringLiteral("emp")), QStringLiteral("emp"));
     EXPECT_EQ(lower.SafedIdentifier(QStringLiteral("EMP")), QStringLiteral("\"EMP\""));
+    // Reserved words in the product's own case are quoted too.
+    EXPECT_EQ(lower.SafedIdentifier(QStringLiteral("select")), QStringLiteral("\"select\""));
+    EXPECT_EQ(lower.SafedIdentifier(QStringLiteral("order")), QStringLiteral("\"order\""));
+    EXPECT_EQ(lower.SafedIdentifierCommaText(QStringLiteral("id,select")), QStringLiteral("id,\"select\""));
 }
 
 TEST_F(ConnectionTest, QuoteCharactersAreAskedOnceAndABlankMeansNone)
