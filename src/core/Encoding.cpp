@@ -129,22 +129,17 @@ public:
         if (CodePage() != 50221)
             return FromUnicode(sText);
         QByteArray out;
-        qsizetype i = 0;
-        while (i < sText.size()) {
-            qsizetype j = i;
-            const bool bKana = IsHalfWidthKana(sText[i]);
-            while (j < sText.size() && IsHalfWidthKana(sText[j]) == bKana)
-                ++j;
-            if (bKana) {
-                out += "\x1B(I";
-                for (qsizetype k = i; k < j; ++k)
-                    out += char(sText[k].unicode() - 0xFF61 + 0x21);
-                out += "\x1B(B";
-            } else {
-                out += FromUnicode(sText.mid(i, j - i));
+        ForEachKanaRun(sText, [&](QStringView sRun, qsizetype, bool bKana) {
+            if (!bKana) {
+                out += FromUnicode(sRun);
+                return false;
             }
-            i = j;
-        }
+            out += "\x1B(I";
+            for (const QChar ch : sRun)
+                out += char(ch.unicode() - 0xFF61 + 0x21);
+            out += "\x1B(B";
+            return false;
+        });
         return out;
     }
 
@@ -209,24 +204,35 @@ public:
         if (CodePage() != 50221)
             return FirstUnmapped(sText);
         // Half-width katakana are written by GetBytes itself, not by ICU.
+        qsizetype nFirst = -1;
+        ForEachKanaRun(sText, [&](QStringView sRun, qsizetype nStart, bool bKana) {
+            const qsizetype nBad = bKana ? -1 : FirstUnmapped(sRun);
+            if (nBad >= 0)
+                nFirst = nStart + nBad;
+            return nBad >= 0;
+        });
+        return nFirst;
+    }
+
+private:
+    static bool IsHalfWidthKana(QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; }
+
+    // Calls fn(run, start, bKana) for each run of half-width katakana and of
+    // other characters, in order, until fn returns true.
+    template<typename Fn>
+    static void ForEachKanaRun(QStringView sText, Fn fn)
+    {
         qsizetype i = 0;
         while (i < sText.size()) {
             qsizetype j = i;
             const bool bKana = IsHalfWidthKana(sText[i]);
             while (j < sText.size() && IsHalfWidthKana(sText[j]) == bKana)
                 ++j;
-            if (!bKana) {
-                const qsizetype nBad = FirstUnmapped(sText.mid(i, j - i));
-                if (nBad >= 0)
-                    return i + nBad;
-            }
+            if (fn(sText.mid(i, j - i), i, bKana))
+                return;
             i = j;
         }
-        return -1;
     }
-
-private:
-    static bool IsHalfWidthKana(QChar ch) { return ch.unicode() >= 0xFF61 && ch.unicode() <= 0xFF9F; }
 
     qsizetype FirstUnmapped(QStringView sText) const
     {
