@@ -7,7 +7,9 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "er/generate/ERCreateDDL.h"
 #include "er/model/ERDocument.h"
+#include "er/model/ERHelper.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERPage.h"
 #include "er/model/ERRelation.h"
@@ -16,6 +18,8 @@
 
 #include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +40,31 @@ bool NamesIn(const QStringList &Names, const QStringList &Among)
             return false;
     }
     return true;
+}
+
+// An index's column list as the model writes it: names and expressions in
+// key order with their " desc" marks. An entry that is none of the table's
+// columns is an expression the catalog reconstructed; it is kept in
+// parentheses, so that DDL writes it as an expression and not as a name.
+QString ModelIndexColumns(const TIndexInfo &Index, const std::vector<TERCatalogColumn> &Columns)
+{
+    const auto isColumn = [&Columns](const QString &sName) {
+        return Columns.empty()
+            || std::any_of(Columns.cbegin(), Columns.cend(), [&sName](const TERCatalogColumn &Column) {
+                   return Column.Name == sName;
+               });
+    };
+    QStringList entries;
+    for (qsizetype i = 0; i < Index.ColumnList().Count(); ++i) {
+        QString sEntry = Index.ColumnList().Strings(i);
+        if (!isColumn(sEntry) && !(sEntry.startsWith(u'(') && TERCreateDDL::IsIndexExpression(sEntry, false)))
+            sEntry = u'(' + sEntry + u')';
+        const auto Properties = Index.ColumnList().ItemAs<TIndexColumnProperties>(i);
+        if (Properties && Properties->IsDescending)
+            sEntry += QStringLiteral(" desc");
+        entries << sEntry;
+    }
+    return ERColumnList::Join(entries);
 }
 
 std::vector<TERCatalogForeignKey> ForeignKeys(const TFKList &List)
@@ -61,9 +90,32 @@ QString ERViewQuery(const QString &sSource)
     return Match.hasMatch() ? sSource.mid(Match.capturedStart()) : sSource;
 }
 
+int ERKeyPosition(const QStringList &Keys, const QString &sColumn, const QStringList &Columns)
+{
+    const qsizetype nExact = Keys.indexOf(sColumn);
+    if (nExact >= 0)
+        return int(nExact);
+    // Letter case decides only where a product reports a key name in
+    // another case than the column; a key that names a column exactly
+    // belongs to that column alone (id and "Id" are two columns).
+    for (qsizetype i = 0; i < Keys.size(); ++i) {
+        if (Keys.at(i).compare(sColumn, Qt::CaseInsensitive) == 0 && !Columns.contains(Keys.at(i)))
+            return int(i);
+    }
+    return -1;
+}
+
 QString TERCatalogTable::PhysicalName() const
 {
     return ::PhysicalName(SchemaName, ObjectName);
+}
+
+QStringList TERCatalogTable::ColumnNames() const
+{
+    QStringList names;
+    for (const TERCatalogColumn &Column : Columns)
+        names << Column.Name;
+    return names;
 }
 
 QString FieldTypeToBuiltinDomain(TFieldType FieldType, int nSize)
@@ -142,6 +194,7 @@ std::optional<TERCatalogSnapshot> TERCatalogReader::Read(const TTableList &List,
     const TKqERDocumentDetach Detach(m_Connection, !bUseERFile);
 
     TERCatalogSnapshot Snapshot;
+    Snapshot.RDBMSType = TERHelper::TypeOfConnection(m_Connection);
     Snapshot.Tables.resize(FullNames.size());
     for (qsizetype i = 0; i < FullNames.size(); ++i) {
         TERCatalogTable &Table = Snapshot.Tables[i];
@@ -285,9 +338,9 @@ void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullNam
         const std::unique_ptr<TIndexList> Indexes = m_Connection.CreateIndexList(sFullName);
         for (qsizetype i = 0; i < Indexes->Count(); ++i) {
             const std::shared_ptr<TIndexInfo> Index = Indexes->GetIndexInfo(i);
-            Table.Indexes.push_back(
-                { Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(), Index->IsUniqueConstraint(),
-                    Index->ColumnNameList(), Index->ColumnNameAndPropertyList(), Index->Option() });
+            Table.Indexes.push_back({ Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(),
+                Index->IsUniqueConstraint(), Index->ColumnNameList(), ModelIndexColumns(*Index, Table.Columns),
+                Index->Option() });
         }
     } catch (const std::exception &) {
         if (bStrict)
@@ -320,13 +373,17 @@ void TERBoxGrid::Place(const TERDocument &Document, TEREntity &Entity)
 
 void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
 {
+    if (Snapshot.RDBMSType)
+        Document.SetRDBMSType(*Snapshot.RDBMSType);
     TERBoxGrid Grid(Document);
-    QHash<QString, QString> ShortNames;
+    // The entities built here by their physical names as read, exactly: a
+    // product may hold two tables whose names differ only in letter case.
+    QHash<QString, TEREntity *> Built;
+    std::vector<std::pair<TEREntity *, QString>> ShortNames;
 
     for (const TERCatalogTable &Table : Snapshot.Tables) {
         const QString sPName = Table.PhysicalName();
         const QString sLName = Table.LName.isEmpty() ? sPName : Table.LName;
-        ShortNames.insert(sPName, Table.ObjectName);
         std::unique_ptr<TEREntity> Entity;
         if (Table.View) {
             auto View = std::make_unique<TERView>(&Document, sPName, sLName);
@@ -337,6 +394,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
             Entity = std::make_unique<TEREntity>(&Document, sPName, sLName);
             const QStringList Keys
                 = Table.PrimaryKey.isEmpty() ? QStringList() : Table.PrimaryKey.split(QLatin1Char(','));
+            const QStringList ColumnNames = Table.ColumnNames();
             for (const TERCatalogColumn &Column : Table.Columns) {
                 auto Attribute = std::make_unique<TERAttribute>();
                 Attribute->PName = Column.Name;
@@ -345,8 +403,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
                     ? FieldTypeToBuiltinDomain(Column.NDataType, Column.nSize)
                     : Column.DataType;
                 Attribute->NotNull = Column.NotNull;
-                Attribute->KeyIdx = int(Keys.indexOf(QRegularExpression(
-                    QRegularExpression::escape(Column.Name), QRegularExpression::CaseInsensitiveOption)));
+                Attribute->KeyIdx = ERKeyPosition(Keys, Column.Name, ColumnNames);
                 Attribute->DefaultValue = Column.DefaultValue;
                 Attribute->Comment = WithoutNul(Column.Comment);
                 Entity->Attributes().AddAttribute(std::move(Attribute));
@@ -361,20 +418,42 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
         }
         Entity->Comment = WithoutNul(Table.Comment);
         Grid.Place(Document, *Entity);
+        Built.insert(sPName, Entity.get());
+        ShortNames.emplace_back(Entity.get(), Table.ObjectName);
         Document.AddObj(std::move(Entity));
     }
 
+    // The short names are settled before any relationship names an entity,
+    // so that no relationship end can follow a rename of another table whose
+    // name differs only in case.
+    if (!Options.bUseSchema) {
+        for (const auto &[Entity, sShort] : ShortNames) {
+            const QString sOld = Entity->PName();
+            if (sShort == sOld || Document.SearchEntity(sShort))
+                continue;
+            Document.NotifyRenameEntity(Entity, sOld, sShort);
+            if (Entity->LName() == sOld)
+                Entity->SetLName(sShort);
+            Entity->SetPName(sShort);
+        }
+    }
+
     if (Options.bRelationFromFk) {
+        const auto End = [&](const QString &sSchema, const QString &sTable) -> TEREntity * {
+            const QString sName = PhysicalName(sSchema, sTable);
+            TEREntity *Entity = Built.value(sName);
+            return Entity ? Entity : Document.SearchEntity(sName);
+        };
         for (const TERCatalogForeignKey &Fk : Snapshot.ForeignKeys) {
-            TEREntity *Parent = Document.SearchEntity(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
-            TEREntity *Child = Document.SearchEntity(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            TEREntity *Parent = End(Fk.PkSchemaName, Fk.PkTableName);
+            TEREntity *Child = End(Fk.FkSchemaName, Fk.FkTableName);
             if (!Parent || !Child)
                 continue;
             auto Relation = std::make_unique<TERRelation>(&Document);
-            Relation->SetEntityPName1(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
+            Relation->SetEntityPName1(Parent->PName());
             Relation->Attributes1 = Fk.PkColumns;
             Relation->RelationType1 = rtZeroOne;
-            Relation->SetEntityPName2(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            Relation->SetEntityPName2(Child->PName());
             Relation->Attributes2 = Fk.FkColumns;
             Relation->RelationType2 = rtZeroUpper;
             const QStringList ParentKeys = Parent->GetPk().split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -389,21 +468,5 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
     }
     if (Options.bEstimateRelation)
         TEREstimateRelation::EstimateRelation(Document, Options.EstimateRelationColor, m_Random);
-
-    if (!Options.bUseSchema) {
-        for (TERObject *Object : Document.CreateObjectList()) {
-            auto *Entity = dynamic_cast<TEREntity *>(Object);
-            if (!Entity || !ShortNames.contains(Entity->PName()))
-                continue;
-            const QString sOld = Entity->PName();
-            const QString sShort = ShortNames.value(sOld);
-            if (sShort == sOld || Document.SearchEntity(sShort))
-                continue;
-            Document.NotifyRenameEntity(Entity, sOld, sShort);
-            if (Entity->LName() == sOld)
-                Entity->SetLName(sShort);
-            Entity->SetPName(sShort);
-        }
-    }
     Document.SetupFkFlag();
 }

@@ -2,6 +2,7 @@
 
 #include "core/FieldType.h"
 #include "db/connection/DBCommentMode.h"
+#include "er/model/ERDomain.h"
 #include "er/generate/EREstimateRelation.h"
 
 #include <QString>
@@ -37,7 +38,8 @@ struct TERCatalogIndex
     bool PrimaryKey = false;
     bool Unique = false;
     bool UniqueConstraint = false;
-    // Column names joined by ","; with their " desc" marks.
+    // Column names joined by ","; the model's column list, with " desc"
+    // marks and expressions in parentheses.
     QString Columns;
     QString ColumnsWithProperties;
     QString Option;
@@ -59,6 +61,7 @@ struct TERCatalogTable
 
     // schema "." object, or the object alone without a schema.
     QString PhysicalName() const;
+    QStringList ColumnNames() const;
 };
 
 struct TERCatalogForeignKey
@@ -73,9 +76,16 @@ struct TERCatalogForeignKey
 
 struct TERCatalogSnapshot
 {
+    // The diagram type of the connected product, when it is one of them.
+    std::optional<TRDBMSType> RDBMSType;
     std::vector<TERCatalogTable> Tables;
     std::vector<TERCatalogForeignKey> ForeignKeys;
 };
+
+// A column's position in a primary key's list of names, -1 for none: the
+// name itself, else a name in another letter case that no column of the
+// table has exactly.
+int ERKeyPosition(const QStringList &Keys, const QString &sColumn, const QStringList &Columns);
 
 // A view's query from its catalog source: from the earlier of its first
 // SELECT and WITH, so the CREATE head goes and common table expressions stay.

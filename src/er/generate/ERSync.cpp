@@ -210,6 +210,7 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
         }
         Entity->Attributes().Clear();
         const QStringList Keys = ERColumnList::Split(Table.PrimaryKey);
+        const QStringList ColumnNames = Table.ColumnNames();
         for (const TERCatalogColumn &Column : Table.Columns) {
             if (Options.bNoCommonAttributes && Document.CommonAttributes().FindAttribute(Column.Name))
                 continue;
@@ -227,13 +228,7 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
                 = bOld && (Old->DataType.startsWith(QLatin1Char('@')) || Old->DataType.startsWith(QLatin1Char('*')));
             Attribute->DataType = Options.bNoUpdateDomain && bDomain ? Old->DataType : Column.DataType;
             Attribute->NotNull = Column.NotNull;
-            Attribute->KeyIdx = -1;
-            for (qsizetype i = 0; i < Keys.size(); ++i) {
-                if (ERSameText(Keys[i], Column.Name)) {
-                    Attribute->KeyIdx = int(i);
-                    break;
-                }
-            }
+            Attribute->KeyIdx = ERKeyPosition(Keys, Column.Name, ColumnNames);
             Attribute->DefaultValue = Column.DefaultValue;
             Attribute->Comment = !Column.Comment.isEmpty() ? WithoutNul(Column.Comment)
                 : bOld                                     ? Old->Comment
