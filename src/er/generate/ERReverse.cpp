@@ -16,10 +16,15 @@
 #include "er/model/ERView.h"
 #include "transfer/TableListing.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -351,24 +356,120 @@ void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullNam
 
 // ---- Building
 
-TERBoxGrid::TERBoxGrid(const TERDocument &Document)
+namespace {
+
+// Room between boxes, and between a new row and the one above it.
+constexpr int kBoxGap = 100;
+
+bool OnCurrentPage(const TERObject &Object)
 {
-    if (const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr) {
-        m_nRight = FirstPage->Width() - 100;
-        m_nBottom = FirstPage->Height() - 100;
-    }
+    if (const auto *Boxed = dynamic_cast<const TERMultiPageObject *>(&Object))
+        return Boxed->CurrentPosition() != nullptr;
+    if (const auto *Single = dynamic_cast<const TERPageObject *>(&Object))
+        return Single->IsOnCurrentPage();
+    return false;
 }
 
-void TERBoxGrid::Place(const TERDocument &Document, TEREntity &Entity)
+} // namespace
+
+// A surface the document measures its text on while boxes are placed: its
+// own when it has one, else an image of its own where the program has fonts.
+class TERBoxGrid::TMeasure
 {
-    Entity.SetPosition(Document.CurrentPage(), float(m_nX), float(m_nY));
-    m_nX += 300;
-    if (m_nX > m_nRight) {
-        m_nX = 50;
-        m_nY += 400;
-        if (m_nY > m_nBottom)
-            m_nY = 50;
+public:
+    explicit TMeasure(TERDocument &Document)
+        : m_Document(Document)
+    {
+        if (Document.Graphics()) {
+            m_bReady = true;
+            return;
+        }
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        m_Image = QImage(1, 1, QImage::Format_RGB32);
+        m_Painter.begin(&m_Image);
+        Document.SetCanvas(&m_Painter);
+        m_bOwn = m_bReady = true;
     }
+    ~TMeasure()
+    {
+        if (!m_bOwn)
+            return;
+        m_Document.SetCanvas(nullptr);
+        m_Painter.end();
+    }
+    TMeasure(const TMeasure &) = delete;
+    TMeasure &operator=(const TMeasure &) = delete;
+
+    bool Ready() const { return m_bReady; }
+
+private:
+    TERDocument &m_Document;
+    QImage m_Image;
+    QPainter m_Painter;
+    bool m_bOwn = false;
+    bool m_bReady = false;
+};
+
+TERBoxGrid::TERBoxGrid(TERDocument &Document, TStart Start)
+    : m_Document(Document)
+    , m_Measure(std::make_unique<TMeasure>(Document))
+{
+    if (Start == bsAfterLastRow && !m_Measure->Ready()) {
+        m_nRight = m_nBottom = 1900;
+        return;
+    }
+    const TERPage *Page = Start == bsAfterLastRow ? Document.GetCurrentPageInfo()
+        : Document.Pages().Count() > 0                 ? Document.Pages().Page(0)
+                                                       : nullptr;
+    if (Page) {
+        m_nRight = Page->Width() - 100;
+        m_nBottom = Page->Height() - 100;
+    }
+    if (Start != bsAfterLastRow)
+        return;
+    Document.Fit();
+    for (const TERObject *Object : Document.Objects()) {
+        if (Object && OnCurrentPage(*Object))
+            m_nTop = std::max(m_nTop, Document.P2L(Object->GetPRect().Bottom) + kBoxGap);
+    }
+    m_nY = m_nTop;
+}
+
+TERBoxGrid::~TERBoxGrid() = default;
+
+QSizeF TERBoxGrid::MeasuredSize(TEREntity &Entity, int nX, int nY) const
+{
+    Entity.SetPosition(m_Document.CurrentPage(), float(nX), float(nY));
+    Entity.Fit();
+    const TERPosition &Box = Entity.PPosition();
+    return QSizeF(m_Document.P2L(Box.Width), m_Document.P2L(Box.Height));
+}
+
+void TERBoxGrid::Place(TEREntity &Entity)
+{
+    if (!m_Measure->Ready()) {
+        Entity.SetPosition(m_Document.CurrentPage(), float(m_nX), float(m_nY));
+        m_nX += 300;
+        if (m_nX > m_nRight) {
+            m_nX = 50;
+            m_nY += 400;
+            if (m_nY > m_nBottom)
+                m_nY = m_nTop;
+        }
+        return;
+    }
+    QSizeF Size = MeasuredSize(Entity, m_nX, m_nY);
+    if (m_nX > 50 && m_nX + Size.width() > m_nRight) {
+        m_nX = 50;
+        m_nY += m_nRowHeight + kBoxGap;
+        m_nRowHeight = 0;
+        if (m_nY + Size.height() > m_nBottom)
+            m_nY = m_nTop;
+        Size = MeasuredSize(Entity, m_nX, m_nY);
+    }
+    m_nX += int(std::ceil(Size.width())) + kBoxGap;
+    m_nRowHeight = std::max(m_nRowHeight, int(std::ceil(Size.height())));
 }
 
 void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
@@ -376,6 +477,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
     if (Snapshot.RDBMSType)
         Document.SetRDBMSType(*Snapshot.RDBMSType);
     TERBoxGrid Grid(Document);
+    std::vector<TEREntity *> NewEntities;
     // The entities built here by their physical names as read, exactly: a
     // product may hold two tables whose names differ only in letter case.
     QHash<QString, TEREntity *> Built;
@@ -417,7 +519,8 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
             }
         }
         Entity->Comment = WithoutNul(Table.Comment);
-        Grid.Place(Document, *Entity);
+        Entity->SetPosition(Document.CurrentPage(), 50, 50);
+        NewEntities.push_back(Entity.get());
         Built.insert(sPName, Entity.get());
         ShortNames.emplace_back(Entity.get(), Table.ObjectName);
         Document.AddObj(std::move(Entity));
@@ -469,4 +572,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
     if (Options.bEstimateRelation)
         TEREstimateRelation::EstimateRelation(Document, Options.EstimateRelationColor, m_Random);
     Document.SetupFkFlag();
+    // Placed last, so that each box is measured with its foreign-key marks.
+    for (TEREntity *Entity : NewEntities)
+        Grid.Place(*Entity);
 }
