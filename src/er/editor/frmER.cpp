@@ -560,6 +560,12 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
 
 void TfrmER::CloseAfterLoadError()
 {
+    // A half-read document may lack even the page the window shows: the
+    // window closes on an empty one.
+    QStringList ssEmpty;
+    TERDocument().SaveDocument(ssEmpty, smComplate);
+    ClearObjects(*m_Document, m_frmProperty);
+    m_Document->OpenDocument(ssEmpty, QString());
     m_Document->Modified = false;
     m_sFileName.clear();
     // A window on show closes now; one never shown is freed by its maker.
@@ -620,7 +626,7 @@ void TfrmER::SetReadOnly(bool bReadOnly)
             if (!m_FileStream.IsLocked() && !m_FileStream.Open(m_sFileName)) {
                 m_FileStream.Close();
                 throw EFileError(
-                    QStringLiteral("The file is being edited in another window or program: %1").arg(m_sFileName));
+                    QStringLiteral("このファイルは他のウィンドウまたはプログラムで編集中です。: %1").arg(m_sFileName));
             }
             ReloadFromFile();
         }

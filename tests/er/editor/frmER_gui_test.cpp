@@ -267,6 +267,49 @@ TEST_F(frmERTest, FormatNumberWarnsAndLoadsOrClosesTheWindow)
     EXPECT_THROW(m_Window->OpenFile(m_Files.filePath(QStringLiteral("missing.kqer")), nullptr), EFileError);
 }
 
+// A file that is no diagram, and diagrams damaged inside, are refused with
+// the reading error, open no window, and stay as they were.
+TEST_F(frmERTest, DamagedFilesAreRefusedAndKeptAsTheyWere)
+{
+    QByteArray Binary;
+    quint32 nSeed = 20261228;
+    for (int i = 0; i < 4096; ++i) {
+        nSeed = nSeed * 1103515245 + 12345;
+        Binary += char(nSeed >> 24);
+    }
+    const QByteArray Good = Diagram(QStringLiteral("# Kq:ER FORMAT:21"));
+    QByteArray RowsPast = Good;
+    RowsPast.replace("MaxEntityRowShow=1000", "MaxEntityRowShow=1e308");
+    const struct
+    {
+        const char *pszCase;
+        QByteArray Bytes;
+        QString sReason;
+    } cases[] = {
+        {"random bytes", Binary, QStringLiteral("ER図のデータではありません。")},
+        {"a picture", QByteArray("\x89PNG\r\n\x1A\n", 8) + Binary, QStringLiteral("ER図のデータではありません。")},
+        {"row count beyond an integer", RowsPast, QStringLiteral("'1e308' は有効な整数値ではありません。")},
+    };
+    int nFile = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        ASSERT_NE(c.Bytes, Good);
+        const QString sPath = Write(QStringLiteral("damaged%1.kqer").arg(++nFile), c.Bytes);
+        const int nWindows = m_Window->TabWindowCount();
+        try {
+            m_Window->OpenFile(sPath, nullptr);
+            ADD_FAILURE() << "opened";
+        } catch (const EVelqError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ER図ファイルの読み込みでエラーが発生しました。")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(c.sReason)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(m_Window->TabWindowCount(), nWindows);
+        EXPECT_FALSE(TERDocumentFile::IsLockedElsewhere(sPath));
+        EXPECT_EQ(ReadBytes(sPath), c.Bytes);
+    }
+}
+
 TEST_F(frmERTest, AFileHeldElsewhereOpensReadOnly)
 {
     const QString sPath = Write(QStringLiteral("a.kqer"), Diagram(QStringLiteral("# Kq:ER FORMAT:21")));
@@ -293,7 +336,12 @@ TEST_F(frmERTest, AFileHeldElsewhereOpensReadOnly)
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_EQ(Entities(*frmSecond).size(), 2);
     // Unlocking while the first holds the file: an error, still read-only.
-    EXPECT_THROW(frmSecond->SetReadOnly(false), EFileError);
+    try {
+        frmSecond->SetReadOnly(false);
+        ADD_FAILURE() << "unlocked";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("このファイルは他のウィンドウまたはプログラムで編集中です。: ") + sPath);
+    }
     ExpectReadOnly(*frmSecond);
 
     // Once the first lets go, unlocking takes the lock and re-reads the file.
