@@ -299,7 +299,7 @@ void TfrmER::CreateControls()
     auto *pTabs = new QHBoxLayout;
     pTabs->setSpacing(0);
     pRows->addLayout(pTabs);
-    TabInterface = new QTabBar(pnlToolbar);
+    TabInterface = new TERPageTabBar(pnlToolbar);
     TabInterface->setObjectName(QStringLiteral("TabInterface"));
     TabInterface->setMovable(true);
     TabInterface->setExpanding(false);
@@ -308,6 +308,22 @@ void TfrmER::CreateControls()
     btTabList = MakeButton(pnlToolbar, "btTabList", QStringLiteral("タブ切り替え"), QStringLiteral("▾"));
     pTabs->addWidget(TabInterface, 1);
     pTabs->addWidget(btTabList);
+    const auto PageColor = [this](int nIdx) {
+        return nIdx >= 0 && nIdx < m_Document->Pages().Count() ? m_Document->Pages().Page(nIdx)->Color() : clNone;
+    };
+    TabInterface->PageColor = PageColor;
+    lstTabList = new TERPageTabList(this);
+    lstTabList->PageColor = PageColor;
+    lstTabList->OnPreview = [this](int nIdx) { ShowTabPage(nIdx); };
+    lstTabList->OnChoose = [this](int nIdx) {
+        GuardHandler([this, nIdx] {
+            if (TabInterface->currentIndex() != nIdx)
+                TabInterface->setCurrentIndex(nIdx);
+            else
+                TabInterfaceChange();
+        });
+    };
+    connect(btTabList, &QToolButton::clicked, this, [this] { GuardHandler([this] { btTabListClick(); }); });
     connect(TabInterface, &QTabBar::currentChanged, this, [this] {
         if (!m_bTabUpdating)
             GuardHandler([this] { TabInterfaceChange(); });
@@ -1203,17 +1219,35 @@ void TfrmER::RebuildTabInterface()
 void TfrmER::ResizeTabInterface()
 {
     const int nWidth = TERViewMath::TabWidth(TabInterface->width(), TabInterface->count(), PixelsPerInch());
-    TabInterface->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(20, nWidth - 8)));
+    TabInterface->SetTabWidth(std::max(20, nWidth - 8));
 }
 
 void TfrmER::TabInterfaceChange()
 {
-    const int nIdx = TabInterface->currentIndex();
+    ShowTabPage(TabInterface->currentIndex());
+}
+
+void TfrmER::ShowTabPage(int nIdx)
+{
+    if (nIdx < 0)
+        nIdx = TabInterface->currentIndex();
     if (nIdx < 0 || nIdx >= m_Document->Pages().Count())
         return;
     m_Document->SetCurrentPage(m_Document->Pages().Name(nIdx));
     SetScale(GetScale());
     ShowPaperSize();
+}
+
+void TfrmER::btTabListClick()
+{
+    if (lstTabList->isVisible()) {
+        lstTabList->Close();
+        return;
+    }
+    QStringList ssTabs;
+    for (int i = 0; i < TabInterface->count(); ++i)
+        ssTabs << TabInterface->tabText(i);
+    lstTabList->Open(ssTabs, TabInterface->currentIndex(), *btTabList);
 }
 
 void TfrmER::TabInterfaceTabMove(int nFrom, int nTo)
