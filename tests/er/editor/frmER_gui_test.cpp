@@ -329,9 +329,15 @@ TEST_F(frmERTest, AFileHeldElsewhereOpensReadOnly)
             EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
         EXPECT_FALSE(frmER.IsFileLocked());
     };
-    // Another window of this program.
-    TfrmER *frmSecond = Open(sPath);
+    // Opening the file again brings its window forward.
+    const int nWindows = m_Window->TabWindowCount();
+    EXPECT_EQ(Open(sPath), frmFirst);
+    EXPECT_EQ(m_Window->TabWindowCount(), nWindows);
+    EXPECT_FALSE(frmFirst->GetReadOnly());
+    // Another window of this program that reads the file.
+    auto *frmSecond = qobject_cast<TfrmER *>(m_Window->NewEREditor(false));
     ASSERT_NE(frmSecond, nullptr);
+    TfrmER::OpenDocument(sPath, frmSecond->Document(), frmSecond, false);
     ExpectReadOnly(*frmSecond);
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_EQ(Entities(*frmSecond).size(), 2);
