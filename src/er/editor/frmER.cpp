@@ -168,6 +168,10 @@ TfrmER::TfrmER(IDocumentHost *pHost, QWidget *pParent) : TfrmKqMdiClientBase(pHo
     SaveDialog->Filter = QStringLiteral("Kq:ERダイアグラム|*.kqer");
     SaveDialog->DefaultExt = QStringLiteral("kqer");
     SaveDialog->Options |= ofOverwritePrompt;
+    // A diagram is always written as UTF-8 with its byte-order mark: the
+    // list shows that, not a choice.
+    SaveDialog->Encodings = { QStringLiteral("UTF-8") };
+    SaveDialog->EncodingIndex = 0;
     SaveDialog->ShowEncodingList = false;
     NewDocument();
 }
@@ -273,14 +277,16 @@ void TfrmER::CreateControls()
     trScale->setTickInterval(20);
     trScale->setTickPosition(QSlider::TicksBelow);
     trScale->setValue(100);
-    trScale->setFixedWidth(150);
+    // Narrow windows take the room from the track bar first.
+    trScale->setMinimumWidth(50);
+    trScale->setMaximumWidth(150);
     // Keys always reach the diagram.
     trScale->setFocusPolicy(Qt::NoFocus);
     lbScale = new QLabel(QStringLiteral("100%"), pnlToolbar);
     lbScale->setObjectName(QStringLiteral("lbScale"));
     lbScale->setMinimumWidth(40);
     pTools->addWidget(Label1);
-    pTools->addWidget(trScale);
+    pTools->addWidget(trScale, 1);
     pTools->addWidget(lbScale);
     connect(trScale, &QSlider::valueChanged, this, [this](int nPosition) {
         if (m_bScaleUpdating)
@@ -305,6 +311,9 @@ void TfrmER::CreateControls()
     TabInterface->setExpanding(false);
     TabInterface->setDrawBase(false);
     TabInterface->setElideMode(Qt::ElideRight);
+    // The tabs share the room the strip gets (ResizeTabInterface): they never
+    // push the page-list button out of the window.
+    TabInterface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btTabList = MakeButton(pnlToolbar, "btTabList", QStringLiteral("タブ切り替え"), QStringLiteral("▾"));
     pTabs->addWidget(TabInterface, 1);
     pTabs->addWidget(btTabList);

@@ -18,7 +18,9 @@
 #include "support/FileSizeLimit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -410,6 +412,47 @@ TEST_F(frmERTest, SaveWritesTheFileAndKeepsItLocked)
     EXPECT_TRUE(frmNew->IsFileLocked());
     EXPECT_TRUE(frmNew->GetModified());
     frmNew->Document().Modified = false;
+}
+
+// The save dialog shows the one encoding a diagram is written in.
+TEST_F(frmERTest, TheSaveDialogShowsUtf8)
+{
+    auto *frmER = qobject_cast<TfrmER *>(m_Window->NewEREditor(false));
+    ASSERT_NE(frmER, nullptr);
+    QString sShown;
+    bool bEnabled = true;
+    WhenModal<QFileDialog>([&](QFileDialog &Dialog) {
+        if (auto *pCombo = Dialog.findChild<QComboBox *>(QStringLiteral("EncodingCombo"))) {
+            sShown = pCombo->currentText();
+            bEnabled = pCombo->isEnabled();
+        }
+    });
+    frmER->menuFileSaveAsClick();
+    EXPECT_EQ(sShown, QStringLiteral("UTF-8"));
+    EXPECT_FALSE(bEnabled);
+}
+
+// On a screen 1,024 pixels wide the zoom and the page-list button stay in the
+// window, whatever room the tool buttons and the tabs take.
+TEST_F(frmERTest, ANarrowWindowKeepsTheZoomAndThePageListInView)
+{
+    m_Window->resize(1024, 700);
+    TfrmER *frmER = Open(Write(QStringLiteral("narrow.kqer"),
+        Diagram(QStringLiteral("# Kq:ER FORMAT:21"),
+            {QStringLiteral("Main"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4"),
+                QStringLiteral("P5"), QStringLiteral("P6"), QStringLiteral("P7"), QStringLiteral("P8")})));
+    ASSERT_NE(frmER, nullptr);
+    frmER->parentWidget()->showMaximized();
+    QApplication::processEvents();
+    // What the document area of the main window shows of the diagram window.
+    QWidget *pArea = frmER->parentWidget()->parentWidget();
+    ASSERT_NE(pArea, nullptr);
+    for (QWidget *pWidget : std::initializer_list<QWidget *>{frmER->lbScale, frmER->trScale, frmER->btTabList}) {
+        const QRect InArea(pWidget->mapTo(pArea, QPoint(0, 0)), pWidget->size());
+        EXPECT_TRUE(pWidget->isVisible()) << pWidget->objectName().toStdString();
+        EXPECT_TRUE(pArea->rect().contains(InArea)) << pWidget->objectName().toStdString();
+    }
+    Shoot(*m_Window, QStringLiteral("er-narrow-window.png"));
 }
 
 TEST_F(frmERTest, SavingAReadOnlyDiagramAsksForANewNameAndLeavesReadOnly)
