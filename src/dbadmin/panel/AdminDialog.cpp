@@ -7,11 +7,22 @@
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <memory>
+
+QComboBox *NewFreeTextCombo(QWidget *pParent, const QString &sName)
+{
+    auto *pCombo = new QComboBox(pParent);
+    pCombo->setObjectName(sName);
+    pCombo->setEditable(true);
+    pCombo->setCompleter(nullptr);
+    pCombo->setInsertPolicy(QComboBox::NoInsert);
+    return pCombo;
+}
 
 TAdminDialog::TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent)
     : TSmallDialog(pParent)
