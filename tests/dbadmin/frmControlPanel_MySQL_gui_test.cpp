@@ -89,9 +89,9 @@ TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
         ssPictures << Load.pButton->objectName() + QLatin1Char(':') + Load.sModuleName + QLatin1Char('/')
                 + Load.sItemName;
     EXPECT_EQ(ssPictures.size(), 9);
-    for (const char *pExpected : { "btCreateUser:Common/plus", "btDropDatabase:Common/minus",
-             "btReloadDatabases:Common/reload", "btReloadProcessList:Common/reload",
-             "btChangePrivilegesForDB:Common/edit" })
+    for (const char *pExpected :
+        { "btCreateUser:Common/plus", "btDropDatabase:Common/minus", "btReloadDatabases:Common/reload",
+            "btReloadProcessList:Common/reload", "btChangePrivilegesForDB:Common/edit" })
         EXPECT_TRUE(ssPictures.contains(QLatin1String(pExpected))) << pExpected;
     // Without the transaction columns: the fixed column, engine, support, comment.
     ASSERT_EQ(Panel.gridEngines->ColCount(), 4);

@@ -3,7 +3,7 @@
 #include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
-#include "shell/CatalogWait.h"
+#include "dbadmin/panel/PanelWait.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 
@@ -55,7 +55,7 @@ void TAdminDialog::Run(const std::function<void(TKqExConnection &)> &Work)
     TKqExConnection *pConnection = m_Connection;
     if (!pConnection)
         throw EVelqError(QStringLiteral("The dialog has no connection"));
-    WaitForCatalogWork(*pConnection, [pConnection, Work] { Work(*pConnection); });
+    WaitForPanelWork(*this, *pConnection, [pConnection, Work] { Work(*pConnection); });
 }
 
 TPanelRows TAdminDialog::QueryRowsMeta(const QString &sSql)

@@ -38,8 +38,8 @@ protected:
     TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent);
 
     void FormShow() override;
-    // Runs the work on the connection's worker while the dialog waits;
-    // raises what the work raised.
+    // Runs the work on the connection's worker while the dialog waits and
+    // shows that it does (WaitForPanelWork); raises what the work raised.
     void Run(const std::function<void(TKqExConnection &)> &Work);
     // A whole result of the connection's catalog path, read through Run.
     TPanelRows QueryRowsMeta(const QString &sSql);

@@ -2,7 +2,6 @@
 
 #include "core/DataSet.h"
 #include "core/VelqError.h"
-#include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
 #include "ui/components/GradationBox.h"
 
