@@ -9,6 +9,7 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "db/vendor/KqReadOnlyGuard.h"
 #include "script/KqResultSet.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptStatementScope.h"
@@ -125,16 +126,28 @@ void TKqConnection::RegistMethods()
             ThrowTooFewArguments();
         TKqExConnection &connection = Connection();
         const QString sSql = Args.At(0).ToString();
-        // The connection itself also holds the server to reading (a SELECT
-        // may still call a changing function).
-        if (connection.IsReadOnly() && sSql.left(6).toUpper() != QLatin1String("SELECT"))
+        const bool bReadOnly = connection.IsReadOnly();
+        if (bReadOnly && sSql.left(6).toUpper() != QLatin1String("SELECT"))
             throw EScriptError(ScriptText::ReadOnlySql());
+        if (bReadOnly) {
+            if (const TKqGuardedCall call = FindGuardedCall(TKqReadOnlyDialect::Of(connection), sSql); call.IsFound())
+                throw EScriptError(call.Refusal());
+        }
         TKqExParameters params;
         ApplyParam(params, Args.Value(1));
         std::unique_ptr<TDataSet> dataSet;
         {
             const TScriptStatementScope scope(connection);
+            // A SELECT may call a function that writes or switches the
+            // session back to writing: on a read-only connection it runs
+            // inside the server's read-only guard, which takes every change
+            // of the session with it, so its rows are all read inside.
+            TKqReadOnlyGuard guard;
+            if (bReadOnly)
+                guard.Begin(connection);
             dataSet = connection.CreateResultSet(sSql, &params, true, false, false);
+            if (bReadOnly)
+                connection.FetchAll(*dataSet);
         }
         return TJValue(MakeJObject<TKqResultSet>(std::move(dataSet), &connection));
     });

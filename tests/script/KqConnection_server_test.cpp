@@ -90,6 +90,54 @@ TEST_F(KqConnectionPostgreSQLTest, ReadOnlyConnectionsRunOnlyQueriesAndTheServer
                     .contains(QLatin1String("read-only transaction")));
 }
 
+// A SELECT that switches the session back to writing, or calls a function
+// whose effect outlives the transaction, cannot make a read-only
+// connection write: each statement runs inside the server's read-only guard,
+// which takes the switch back with it, in and outside the user's transaction.
+TEST_F(KqConnectionPostgreSQLTest, ReadOnlyConnectionsStayReadOnlyWhateverASelectCalls)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &writer = Open(pg);
+    for (const char *pSql : { "drop sequence if exists ro_guard_s", "create sequence ro_guard_s",
+             "drop table if exists ro_guard_t2", "drop table if exists ro_guard_t", "create table ro_guard_t (id integer)",
+             "insert into ro_guard_t select generate_series(1, 3000)" })
+        writer.ExecuteSQL(QString::fromLatin1(pSql));
+    TKqExConnection &reader = Open(pg, true);
+    const QString sSwitch = QStringLiteral("c.executeQuery(\"select set_config('default_transaction_read_only', 'off', false)\")");
+    const struct
+    {
+        QString sCall;
+        QString sError; // part of the error; empty: runs
+    } cases[] = {
+        { sSwitch, QString() },
+        { QStringLiteral("c.executeQuery(\"select setval('ro_guard_s', 5)\")"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.executeQuery('select * into ro_guard_t2 from ro_guard_t')"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.beginTransaction(); ") + sSwitch + QStringLiteral("; c.commitTransaction()"), QString() },
+        { QStringLiteral("c.executeQuery(\"select nextval('ro_guard_s')\")"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.executeQuery('select pg_catalog.pg_advisory_lock(1)')"),
+            QStringLiteral("読み取り専用のトランザクションを終えても効果が残る \"pg_advisory_lock\" が含まれています。") },
+        { QStringLiteral("c.executeQuery(\"select dblink_exec('dbname=velq', 'delete from ro_guard_t')\")"),
+            QStringLiteral("\"dblink_exec\"") },
+    };
+    for (const auto &c : cases) {
+        const TScriptOutcome outcome = RunOn(reader, c.sCall);
+        if (c.sError.isEmpty())
+            EXPECT_EQ(outcome.Error(), QString()) << c.sCall.toStdString();
+        else
+            EXPECT_TRUE(outcome.Error().contains(c.sError)) << c.sCall.toStdString() << ": " << outcome.Error().toStdString();
+        EXPECT_EQ(reader.Query1(QStringLiteral("show default_transaction_read_only")), QStringLiteral("on"))
+            << c.sCall.toStdString();
+        EXPECT_FALSE(reader.InTransaction());
+    }
+    EXPECT_EQ(writer.Query1(QStringLiteral("select last_value || ' ' || is_called from ro_guard_s")), QStringLiteral("1 false"));
+    EXPECT_EQ(writer.Query1(QStringLiteral("select count(*) from pg_class where relname = 'ro_guard_t2'")), QStringLiteral("0"));
+    // The rows are all there after the guard has ended.
+    EXPECT_EQ(RunOn(reader, QStringLiteral("var rs = c.executeQuery('select id from ro_guard_t order by id'), n = 0;"
+                                           "for (; !rs.eof(); rs.next()) n += rs.getFieldValue(0); print(n)"))
+                  .sOutput,
+        QStringLiteral("4501500"));
+}
+
 TEST_F(KqConnectionPostgreSQLTest, StopCancelsAStatementAtTheServer)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);

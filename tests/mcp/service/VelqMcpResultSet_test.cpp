@@ -278,6 +278,8 @@ TEST(McpReadOnlyStatement, RefusesWhatCouldWriteOrReadDifferently)
     TVelqMcpSqlDialect plain;
     TVelqMcpSqlDialect mysql;
     mysql.bMySql = true;
+    TVelqMcpSqlDialect postgres;
+    postgres.ReadOnly.Family = rofPostgreSQL;
     const struct
     {
         const TSqlDialect &Split;
@@ -301,6 +303,8 @@ TEST(McpReadOnlyStatement, RefusesWhatCouldWriteOrReadDifferently)
         { other, mysql, "SELECT a#b FROM t", "(識別子の途中の #)" },
         { other, plain, "UPDATE t SET a = 1", "\"UPDATE\" で始まる文は実行できません。" },
         { other, plain, "TABLE t", "指定された SQL は結果セットを返すクエリーではありません。" },
+        { pg, postgres, "TABLE t", "" },
+        { pg, postgres, "SELECT pg_catalog.pg_terminate_backend(1)", "効果が残る \"pg_terminate_backend\"" },
     };
     for (const auto &c : cases) {
         QString sReason;
