@@ -43,10 +43,12 @@ QString TypeError(const char *pCall, int nPosition, const char *pKind)
 } // namespace
 
 // runSql runs the editor's statements by the run option (an argument sets
-// it first); the results are one list object, item by item.
+// it first); the results are one list object, item by item. No summary box
+// holds the script at the run's end.
 TEST_F(KqWindows, SqlEditorRunsItsStatements)
 {
     OpenLite();
+    GlobalOption().SqlUseCountConfirm = true;
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var e = application.newSqlEditor("select 1 as a");
         e.runSql();
@@ -66,6 +68,22 @@ TEST_F(KqWindows, SqlEditorRunsItsStatements)
     EXPECT_EQ(pEditor->RunOption(), roAll);
     EXPECT_EQ(pEditor->DataSetList().size(), 2u);
     EXPECT_TRUE(m_Fake.SqlErrorCalls.empty());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+}
+
+// A run that goes on past its errors counts them in the console, as the
+// window's own run does, without the box that would hold the script.
+TEST_F(KqWindows, SqlEditorRunPastErrorsHoldsNoScript)
+{
+    OpenLite();
+    GlobalOption().SqlErrorStop = false;
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var e = application.newSqlEditor("select 1 as a;\nselect nosuch;\nselect 2 as b;");
+        e.runSql(e.roAll);
+        println(e.resultSets.length);
+    )JS")),
+        QStringLiteral("2\n"));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
 }
 
 // Wrong arguments: newSqlEditor's window stays, openTableEditor opens none.
