@@ -9,6 +9,7 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "db/vendor/DBVendorOp_SQLite.h"
 #include "db/vendor/KqReadOnlyGuard.h"
 #include "script/KqResultSet.h"
 #include "script/ScriptErrors.h"
@@ -61,6 +62,20 @@ bool InSchema(const QString &sFullName, const QString &sSchema)
         return true;
     const qsizetype nPoint = sFullName.indexOf(QLatin1Char('.'));
     return nPoint >= 0 && QStringView(sFullName).left(nPoint).compare(sSchema, Qt::CaseInsensitive) == 0;
+}
+
+// The full name a script gets: as the connection lists it, except on
+// SQLite, which compares names without regard to case: there a name is
+// quoted only where SQL needs it, never for its letter case.
+QString ScriptFullName(TKqExConnection &Connection, const QString &sListed)
+{
+    TDBVendorOp *op = Connection.VendorOp();
+    if (!dynamic_cast<TDBVendorOp_SQLite *>(op))
+        return sListed;
+    QString sSchema;
+    QString sTable;
+    Connection.SepalateFullObjectName(sListed, sSchema, sTable);
+    return op->SafedFullObjectName(sSchema, sTable, Connection.QuoteCharStart(), Connection.QuoteCharEnd(), false);
 }
 
 using TMembers = QList<QPair<QString, TJValue>>;
@@ -190,7 +205,7 @@ void TKqConnection::RegistMethods()
         for (qsizetype i = 0; i < list->Count(); ++i) {
             const QString &sName = list->TableList().Strings(i);
             if (InSchema(sName, sSchema))
-                items << TJValue(sName);
+                items << TJValue(ScriptFullName(connection, sName));
         }
         return TJValue::NewArray(std::move(items));
     });
@@ -213,7 +228,7 @@ void TKqConnection::RegistMethods()
                 continue;
             const std::shared_ptr<TTableInfo> info = list->GetTableInfo(i);
             items << TJValue::NewObject(TMembers {
-                { QStringLiteral("name"), TJValue(sName) },
+                { QStringLiteral("name"), TJValue(ScriptFullName(connection, sName)) },
                 { QStringLiteral("schemaName"), TJValue(info ? info->SchemaName : QString()) },
                 { QStringLiteral("tableName"), TJValue(info ? info->TableName : QString()) },
                 { QStringLiteral("isView"), TJValue(info && info->IsView()) },
