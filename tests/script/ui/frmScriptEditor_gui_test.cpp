@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <Qsci/qscilexer.h>
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,6 +177,17 @@ TEST_F(ScriptEditorWindow, RunsFromFileNewWritesTheConsoleAndReportsErrors)
     EXPECT_TRUE(Editor.menuScriptRun->isEnabled());
     EXPECT_TRUE(Editor.btRun->isEnabled());
     EXPECT_FALSE(Editor.btStop->isEnabled());
+}
+
+// A new script shows the editor settings at once, before any other window
+// was active.
+TEST_F(ScriptEditorWindow, ANewScriptShowsTheEditorSettingsAtOnce)
+{
+    GlobalOption().SqlEditorLineNo = true;
+    TfrmScriptEditor &Editor = NewScript();
+    EXPECT_TRUE(Editor.memoScript->marginLineNumbers(0));
+    EXPECT_GT(Editor.memoScript->marginWidth(0), 0);
+    EXPECT_EQ(Editor.memoConsole->font().family(), Editor.memoScript->lexer()->font(0).family());
 }
 
 TEST_F(ScriptEditorWindow, StopEndsAnEndlessScriptAndTheNextRunWorks)
