@@ -1,8 +1,11 @@
 #include "ScriptConnectionTest.h"
 #include "script/ScriptErrors.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -22,6 +25,10 @@ protected:
         connection.Connect();
         return connection;
     }
+};
+
+class KqConnectionFirebirdTest : public ScriptConnectionTest
+{
 };
 
 } // namespace
@@ -136,6 +143,32 @@ TEST_F(KqConnectionPostgreSQLTest, ReadOnlyConnectionsStayReadOnlyWhateverASelec
                                            "for (; !rs.eof(); rs.next()) n += rs.getFieldValue(0); print(n)"))
                   .sOutput,
         QStringLiteral("4501500"));
+}
+
+// On Firebird the guard is a read-only transaction of the connection: the
+// rows are all read inside it, sequences are refused by name, and no
+// transaction is left open.
+TEST_F(KqConnectionFirebirdTest, ReadOnlyConnectionsReadInsideTheGuard)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("script_readonly.fdb"));
+    QFile::remove(sFile);
+    CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sFile), fb.User(), fb.Password());
+    const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("Interbase"), fb, sFile);
+    TKqExConnection &writer = NewConnection(sDefinition);
+    writer.Connect();
+    writer.ExecuteSQL(QStringLiteral("CREATE TABLE t (id INTEGER)"));
+    writer.ExecuteSQL(QStringLiteral("CREATE SEQUENCE g"));
+    writer.ExecuteSQL(QStringLiteral("INSERT INTO t SELECT 1 FROM rdb$database"));
+    TKqExConnection &reader = NewConnection(sDefinition, true);
+    reader.Connect();
+    const TScriptOutcome rows = RunOn(reader, QStringLiteral("var rs = c.executeQuery('SELECT id FROM t'); print(rs.getFieldValue(0))"));
+    EXPECT_EQ(rows.Error(), QString());
+    EXPECT_EQ(rows.sOutput, QStringLiteral("1"));
+    EXPECT_FALSE(reader.InTransaction());
+    EXPECT_EQ(RunOn(reader, QStringLiteral("c.executeQuery('SELECT GEN_ID(g, 1) FROM rdb$database')")).Error(),
+        QStringLiteral("読み取り専用のトランザクションでもシーケンスを進める \"GEN_ID\" が含まれています。"));
+    EXPECT_EQ(writer.Query1(QStringLiteral("SELECT GEN_ID(g, 0) FROM rdb$database")), QStringLiteral("0"));
 }
 
 TEST_F(KqConnectionPostgreSQLTest, StopCancelsAStatementAtTheServer)
