@@ -199,6 +199,15 @@ public:
     // in its last error response; -1 when it named none or a statement was
     // prepared since. Read right after a failure, on the failing thread.
     virtual int LastErrorPosition() const { return -1; }
+    // A new password of the account sUser already hashed as the server
+    // keeps it, for a statement that would otherwise carry it in clear;
+    // empty where the driver cannot hash it. Runs on the connection.
+    virtual QString EncryptedPassword(const QString &sPassword, const QString &sUser)
+    {
+        (void)sPassword;
+        (void)sUser;
+        return QString();
+    }
     // Writes the cached updates of a data set opened with cached updates as
     // one unit (see the body); on success they are forgotten as pending.
     void ApplyUpdate(TDataSet &DataSet);
