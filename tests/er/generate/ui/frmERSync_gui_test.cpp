@@ -214,8 +214,9 @@ TEST_F(frmERSyncTest, TheDiagramsSchemaAndNewTablesBelowIt)
             nKeptBottom = Rect.bottom();
     }
     for (const auto &[sName, Rect] : Boxes) {
-        if (sName != QLatin1String("sy_kept"))
+        if (sName != QLatin1String("sy_kept")) {
             EXPECT_GT(Rect.top(), nKeptBottom) << sName.toStdString();
+        }
     }
     EXPECT_EQ(ERBoxTest::Overlaps(m_Doc), QStringList());
     c.ExecuteSQL(QStringLiteral("drop database ") + sOther);
