@@ -481,16 +481,16 @@ int TCsvImporter::ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader 
     if (sources.empty())
         throw EVelqError(kNoColumnMessage());
     return RowLoop(
-        Connection, Reader, m_sFullTableName, columns.join(u','), std::move(sources), BinaryMode, BinaryEncoding);
+        Connection, Reader, m_sFullTableName, columns, std::move(sources), BinaryMode, BinaryEncoding);
 }
 
 int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
-    const QString &sColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
+    const QStringList &ssColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
     const TEncoding *BinaryEncoding)
 {
     const TInfoMessageDetach detach(Connection);
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
-    const std::unique_ptr<TKqExBatchExecute> writer = Connection.CreateBatchInsert(sTableName, nBatchSize, sColumns);
+    const std::unique_ptr<TKqExBatchExecute> writer = Connection.CreateBatchInsert(sTableName, nBatchSize, ssColumns);
     if (Sources.empty())
         for (int n = 0; n < writer->GetParamCount(); ++n)
             Sources.push_back({ n, false });

@@ -124,7 +124,7 @@ protected:
     // The row loop: the bulk writer of the listed columns (all columns for an
     // empty list, value n going to column n when Sources is empty), records
     // read until the end or a cancel, the rest flashed; the rows posted.
-    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName, const QString &sColumns,
+    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName, const QStringList &ssColumns,
         std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding);
     // The file, refused when a JIS file is larger than nJisMax; and its
     // reader (a JIS file read whole) with the title record dropped when the

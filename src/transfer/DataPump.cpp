@@ -322,7 +322,7 @@ int TDataPump::DataPump(TKqExConnection &SrcConnection, TKqExConnection &DstConn
 
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
     const std::unique_ptr<TKqExBatchExecute> writer
-        = DstConnection.CreateBatchInsert(sDstFullTableName, nBatchSize, dstNames.join(u','));
+        = DstConnection.CreateBatchInsert(sDstFullTableName, nBatchSize, dstNames);
     const std::unique_ptr<TDataSet> rows = SrcConnection.CreateResultSet(
         QStringLiteral("select ") + srcQuoted.join(u',') + QStringLiteral(" from ") + sSrcFullTableName, nullptr, false,
         false, false);

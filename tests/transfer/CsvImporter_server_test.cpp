@@ -182,6 +182,20 @@ TEST_F(CsvImportServerTest, TitlesMapByNameInAnyCaseAndMissingValuesFollowTheirR
     EXPECT_EQ(values.join(u','), QStringLiteral("1,dflt,x,-1,-1,dflt,y,-1"));
 }
 
+// A column whose name holds a comma maps by its title and takes its values.
+TEST_F(CsvImportServerTest, ColumnNameWithACommaIsImported)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    m_connection = OpenServer(server, QStringLiteral("PostgreSQL"));
+    ASSERT_TRUE(m_connection);
+    const QString sTable = NewTable(QStringLiteral("id integer, \"x,y\" text"), QStringLiteral("imp_"));
+    const QString sFile = WriteFile(QStringLiteral("comma.csv"), "id,\"x,y\"\r\n1,one\r\n2,two\r\n");
+    EXPECT_EQ(Import(sTable, sFile, Utf8Options()), 2);
+    const std::unique_ptr<TKqExConnection> readBack = OpenServer(server, QStringLiteral("PostgreSQL"));
+    EXPECT_EQ(readBack->Query1(QStringLiteral("select string_agg(id || ':' || \"x,y\", ',' order by id) from ") + sTable),
+        QStringLiteral("1:one,2:two"));
+}
+
 TEST_F(CsvImportServerTest, EmptyValuesAndNullTexts)
 {
     ConnectSqlite();
