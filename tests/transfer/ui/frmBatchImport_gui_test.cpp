@@ -1,4 +1,6 @@
 #include "ImportWindowFixture.h"
+#include "settings/Settings.h"
+#include "transfer/ExpImpSettings.h"
 #include "transfer/ui/ImportOptionControls.h"
 #include "transfer/ui/frmBatchImport.h"
 #include "transfer/ui/frmImport.h"
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -191,6 +194,44 @@ TEST_P(frmBatchImportTest, IndividualModeShowsTheOneTableDialogPerTable)
     EXPECT_EQ(nShown, 3);
     EXPECT_EQ(Count(sPrefix + u'1') + Count(sPrefix + u'2'), 3);
     EXPECT_TRUE(m_Fake.MessageTexts().contains(QStringLiteral("2 個のテーブルをインポートしました。")))
+        << m_Fake.MessageTexts().join(u'|').toStdString();
+}
+
+// The stored with-schema name survives the showing, and picking TSV and
+// then the with-schema name keeps both: the table is read from
+// schema.table.tsv.
+TEST_P(frmBatchImportTest, FileNameAndFormatAreTwoChoices)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = ThreeTables();
+    CreateSettings(ExpImpKeyPath())->WriteBool(QStringLiteral("FileNameWithSchema"), true);
+    QDir(m_Files.path()).mkpath(QStringLiteral("in"));
+    const QString sFolder = m_Files.filePath(QStringLiteral("in"));
+    bool bShownWithSchema = false;
+    bool bBothChecked = false;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        bShownWithSchema = dialog.rbFileNameWithSchema->isChecked();
+        dialog.Picker->txFilter->setText(sPrefix + u'1');
+        dialog.Picker->Relist();
+        dialog.Picker->ltTableList->selectAll();
+        QTest::mouseClick(dialog.m_Options->rbFormatTSV, Qt::LeftButton);
+        QTest::mouseClick(dialog.rbFileNameWithSchema, Qt::LeftButton);
+        bBothChecked = dialog.m_Options->rbFormatTSV->isChecked() && dialog.rbFileNameWithSchema->isChecked();
+        // PostgreSQL's tables have a schema, SQLite's none.
+        const QString sSchema = GetParam().pszEnv ? QStringLiteral("public.") : QString();
+        QFile file(QDir(sFolder).filePath(sSchema + sPrefix + QStringLiteral("1.tsv")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id\tname\r\n7\tseven\r\n");
+        file.close();
+        dialog.txImportFolder->setText(sFolder);
+        dialog.btImport->click();
+        dialog.btClose->click();
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    EXPECT_TRUE(bShownWithSchema);
+    EXPECT_TRUE(bBothChecked);
+    EXPECT_EQ(Rows(QStringLiteral("select id, name from ") + sPrefix + u'1'), QStringList { QStringLiteral("7|seven") })
         << m_Fake.MessageTexts().join(u'|').toStdString();
 }
 
