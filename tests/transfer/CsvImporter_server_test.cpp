@@ -25,6 +25,7 @@ struct TImportProduct
     const char *pszProvider;
     const char *pszColumns; // ID, S, N, D, TS, B
     bool bLowerNames; // the catalog gives names in lower case
+    const char *pszFraction; // the seconds' fraction the product's time stamp keeps
 };
 
 void PrintTo(const TImportProduct &Product, std::ostream *os)
@@ -33,14 +34,14 @@ void PrintTo(const TImportProduct &Product, std::ostream *os)
 }
 
 const TImportProduct kProducts[] = {
-    { "SQLite", nullptr, nullptr,
-        "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob", false },
+    { "SQLite", nullptr, nullptr, "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob", false,
+        ".125" },
     { "PostgreSQL", velqtest::kPostgres, "PostgreSQL",
-        "id integer, s varchar(100), n numeric(10,2), d date, ts timestamp(3), b bytea", true },
+        "id integer, s varchar(100), n numeric(10,2), d date, ts timestamp(6), b bytea", true, ".125678" },
     { "MariaDB", velqtest::kMySql, "MySQL",
-        "ID integer, S varchar(100), N decimal(10,2), D date, TS datetime(3), B varbinary(40)", false },
+        "ID integer, S varchar(100), N decimal(10,2), D date, TS datetime(6), B varbinary(40)", false, ".125678" },
     { "Firebird", velqtest::kFirebird, "Interbase",
-        "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob sub_type 0", false },
+        "ID integer, S varchar(100), N numeric(10,2), D date, TS timestamp, B blob sub_type 0", false, ".125" },
 };
 
 class CsvImportServerTest : public velqtest::TransferServerTest
@@ -134,10 +135,12 @@ TEST_P(CsvImportRoundTripTest, ImportedFixtureWritesBackByteForByte)
         return;
     const QString sTitle = product.bLowerNames ? QStringLiteral("\"id\",\"s\",\"n\",\"d\",\"ts\",\"b\"")
                                                : QStringLiteral("\"ID\",\"S\",\"N\",\"D\",\"TS\",\"B\"");
-    const QString sRows = QStringLiteral("1,\"say \"\"hi\"\", ok\r\n日本語\",1234.56,2024-01-31,2024-01-31 13:45:30.125,"
+    // Time stamps keep every digit of the fraction the product holds.
+    const QString sRows = QStringLiteral("1,\"say \"\"hi\"\", ok\r\n日本語\",1234.56,2024-01-31,2024-01-31 13:45:30%1,"
                                          "\"AAEC/w==\"\r\n"
                                          "2,\"\",-0.01,1999-12-31,2000-01-01 00:00:01,\"/w==\"\r\n"
-                                         "3,,,,,\r\n");
+                                         "3,,,,,\r\n")
+                              .arg(QLatin1String(product.pszFraction));
     const QString sFile = WriteFile(QStringLiteral("fixture.csv"), (sTitle + QStringLiteral("\r\n") + sRows).toUtf8());
     const QString sColumns = QString::fromLatin1(product.pszColumns);
     // One row a statement and full batches give the same table.

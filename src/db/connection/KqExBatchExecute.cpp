@@ -73,21 +73,14 @@ bool BooleanOf(const QString &sText)
     return d != 0;
 }
 
-// The value a driver binds for a date, time or date-time parameter: the
-// infinity sentinels stay day numbers.
+// The value a driver binds for a date, time or date-time parameter: times
+// and date-times stay day numbers, which carry their microseconds to every
+// provider (a QTime or QDateTime would keep milliseconds only).
 QVariant DateTimeValue(TDateTime Val, TFieldType Kind)
 {
     if (IsInfiniteDateTime(Val))
         return NormalizeInfiniteDateTime(Val);
-    switch (Kind) {
-    case ftDate:
-        return DateTimeToQDate(Val);
-    case ftTime:
-        return DateTimeToQTime(Val);
-    default:
-        // UTC: no clock change hides an hour of the wall-clock value.
-        return DateTimeToQDateTime(Val, Qt::UTC);
-    }
+    return Kind == ftDate ? QVariant(DateTimeToQDate(Val)) : QVariant(Val);
 }
 
 } // namespace
