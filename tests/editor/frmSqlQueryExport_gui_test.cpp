@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -352,11 +353,8 @@ TEST_F(ResultExport, ClosingTheWindowCancelsTheExportFirst)
     Item(window, "menuSqlExportCSV")->trigger();
     EXPECT_TRUE(bRunningAtClose);
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << LastMessage().toStdString();
-    // The partial file stays, complete up to the row the cancel came at.
-    const QByteArray csv = ReadExportFile(Path("big.csv"));
-    EXPECT_TRUE(csv.startsWith("\"i\",\"s\"\r\n1,\"row 1\"\r\n")) << csv.left(60).constData();
-    EXPECT_TRUE(csv.endsWith("\r\n"));
-    EXPECT_LT(csv.count('\n'), 3000001);
+    // No partial file is left that would look whole.
+    EXPECT_FALSE(QFileInfo::exists(Path("big.csv")));
     // The close comes again once the export has ended (and the window
     // frees itself).
     QPointer<TfrmSqlQuery> pWindow(&window);
