@@ -176,6 +176,24 @@ void TCsvImportBase::TIdentityInsert::SwitchOffUnlessInTransaction()
     m_bOn = false;
 }
 
+namespace {
+
+// The line breaks inside a record's quoted values: the lines it spans past
+// its first.
+qint64 LineBreaksIn(const TCsvRecord &Record)
+{
+    qint64 n = 0;
+    for (const TCsvValue &value : Record) {
+        const QString &s = value.sText;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (s.at(i) == u'\n' || (s.at(i) == u'\r' && (i + 1 == s.size() || s.at(i + 1) != u'\n')))
+                ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 void TCsvImportBase::SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record,
     const TParamSource &Source, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding) const
 {
@@ -501,10 +519,24 @@ int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader,
     int nRows = 0;
     const quint64 nStart = GetTickCount64();
     quint64 nLast = nStart;
+    // The file line the record starts on, for the messages of bad values.
+    qint64 nLine = m_Options.bUseTitle ? 2 : 1;
     while (!Reader.EndOfStream()) {
         csv.ReadRecord(Reader, record);
-        for (size_t n = 0; n < Sources.size(); ++n)
-            SetParam(*writer, int(n), record, Sources[n], BinaryMode, BinaryEncoding);
+        for (size_t n = 0; n < Sources.size(); ++n) {
+            try {
+                SetParam(*writer, int(n), record, Sources[n], BinaryMode, BinaryEncoding);
+            } catch (const EConvertError &e) {
+                const QString sColumn = n < size_t(ssColumns.size()) ? ssColumns.at(qsizetype(n))
+                                                                     : writer->ParamNames().value(qsizetype(n));
+                throw EConvertError(QStringLiteral("%1\nファイル: %2\n行: %3\n列: %4 (%5)\nテーブル: %6")
+                                        .arg(e.Message(), m_sFileName)
+                                        .arg(nLine)
+                                        .arg(Sources[n].nCode + 1)
+                                        .arg(sColumn, sTableName));
+            }
+        }
+        nLine += 1 + LineBreaksIn(record);
         writer->Post();
         ++nRows;
         if (!ProgressStep(nRows, nStart, nLast, sTableName))

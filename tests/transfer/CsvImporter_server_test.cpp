@@ -3,6 +3,7 @@
 #include "core/DataSource.h"
 #include "core/EncodingList.h"
 #include "core/FieldText.h"
+#include "core/FormatSettings.h"
 #include "core/MessageBoxFlags.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -197,6 +199,48 @@ TEST_F(CsvImportServerTest, ColumnNameWithACommaIsImported)
     const std::unique_ptr<TKqExConnection> readBack = OpenServer(server, QStringLiteral("PostgreSQL"));
     EXPECT_EQ(readBack->Query1(QStringLiteral("select string_agg(id || ':' || \"x,y\", ',' order by id) from ") + sTable),
         QStringLiteral("1:one,2:two"));
+}
+
+// ISO dates and date-times are read under the C locale and a dotted one,
+// whatever the import's own date format; a value no column takes names the
+// file, the line, the column and the table.
+TEST_F(CsvImportServerTest, IsoDatesReadUnderAnyLocaleAndBadValuesNameTheirPlace)
+{
+    VELQ_TEST_SERVER(server, velqtest::kPostgres);
+    m_connection = OpenServer(server, QStringLiteral("PostgreSQL"));
+    ASSERT_TRUE(m_connection);
+    const TFormatSettings saved = DefaultFormatSettings();
+    GlobalOption().IEDateFormat.clear();
+    GlobalOption().IETimeFormat.clear();
+    const std::unique_ptr<TKqExConnection> readBack = OpenServer(server, QStringLiteral("PostgreSQL"));
+    for (const char *pszLocale : { "C", "de_DE" }) {
+        SCOPED_TRACE(pszLocale);
+        SetDefaultFormatSettings(TFormatSettings::FromLocale(QLocale(QLatin1String(pszLocale))));
+        const QString sTable = NewTable(QStringLiteral("id integer, d date, ts timestamp(6)"), QStringLiteral("imp_"));
+        const QString sFile = WriteFile(
+            QStringLiteral("iso.csv"), "id,d,ts\r\n1,2024-01-02,2024-01-02T03:04:05.678901\r\n2,1999-12-31,2000-01-01 00:00:00\r\n");
+        EXPECT_EQ(Import(sTable, sFile, Utf8Options()), 2);
+        EXPECT_EQ(readBack->Query1(QStringLiteral("select string_agg(id || ' ' || d || ' ' || to_char(ts, "
+                                                  "'YYYY-MM-DD HH24:MI:SS.US'), ',' order by id) from ")
+                      + sTable),
+            QStringLiteral("1 2024-01-02 2024-01-02 03:04:05.678901,2 1999-12-31 2000-01-01 00:00:00.000000"));
+    }
+    SetDefaultFormatSettings(saved);
+    const QString sTable = NewTable(QStringLiteral("id integer, t text, d date"), QStringLiteral("imp_"));
+    const QString sFile
+        = WriteFile(QStringLiteral("bad.csv"), "id,t,d\r\n1,\"a\r\nb\",2024-01-02\r\n2,c,no date\r\n");
+    try {
+        Import(sTable, sFile, Utf8Options());
+        ADD_FAILURE() << "a bad date imported";
+    } catch (const EConvertError &e) {
+        // The first record spans lines 2 and 3.
+        const QString sMessage = e.Message();
+        EXPECT_TRUE(sMessage.contains(QStringLiteral("ファイル: ") + sFile)) << sMessage.toStdString();
+        EXPECT_TRUE(sMessage.contains(QStringLiteral("no date"))) << sMessage.toStdString();
+        EXPECT_TRUE(sMessage.contains(QStringLiteral("行: 4"))) << sMessage.toStdString();
+        EXPECT_TRUE(sMessage.contains(QStringLiteral("列: 3 (d)"))) << sMessage.toStdString();
+        EXPECT_TRUE(sMessage.contains(QStringLiteral("テーブル: ") + sTable)) << sMessage.toStdString();
+    }
 }
 
 TEST_F(CsvImportServerTest, EmptyValuesAndNullTexts)
