@@ -390,6 +390,12 @@ void TCsvImporter::DeleteTable(TKqExConnection &Connection)
         throw EVelqError(QStringLiteral("テーブルデータの削除に失敗しました。"));
 }
 
+QString TCsvImporter::EmptyingQuestion()
+{
+    return QStringLiteral("インポートは自身のトランザクションで行われないため、途中でキャンセルすると、"
+                          "削除したテーブルのデータは元に戻せません。よろしいですか？");
+}
+
 int TCsvImporter::Import()
 {
     if (!m_Dataset || !m_Connection || m_Connection->IsReadOnly())
@@ -437,6 +443,10 @@ int TCsvImporter::Import()
     }
     if (!connection.InTransaction() && m_Options.bAutoTransaction)
         AutoBeginTrans(connection);
+    if (m_Options.bDeleteTable && !bOwnTransaction && !m_bEmptyingConfirmed
+        && AppMessageBox(EmptyingQuestion(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return 0;
+    m_bCancelled = false;
 
     const TBookmark bookmark = m_Dataset->GetBookmark();
     m_Dataset->DisableControls();
@@ -452,8 +462,17 @@ int TCsvImporter::Import()
                 nLoopStart = GetTickCount64();
                 nRows = ImportBatchInsert(
                     connection, *reader, codes, m_Options.BinaryExpressionMode, m_Options.BinaryEncoding);
-                if (bOwnTransaction && connection.InTransaction())
-                    connection.CommitTrans();
+                m_bCancelled = m_bCancelRequest.load();
+                // A cancelled run in the import's own transaction leaves the
+                // table as it was, its emptying included.
+                if (bOwnTransaction && connection.InTransaction()) {
+                    if (m_bCancelled) {
+                        connection.RollbackTrans();
+                        nRows = 0;
+                    } else {
+                        connection.CommitTrans();
+                    }
+                }
             } catch (...) {
                 if (bOwnTransaction && connection.InTransaction()) {
                     try {
@@ -477,7 +496,19 @@ int TCsvImporter::Import()
     m_Dataset->EnableControls();
     RestoreRecord(*m_Dataset, bookmark);
     m_nReadRowCount = nRows;
-    ReportResult(m_sFullTableName, nRows, nLoopStart);
+    if (m_bCancelled) {
+        const QString sText = bOwnTransaction
+            ? QStringLiteral(
+                "インポート処理はキャンセルされました。トランザクションを取り消し、テーブルは元のままです。")
+            : QStringLiteral(
+                "インポート処理はキャンセルされました。読み込んだ %1 件のレコードはテーブルに残っています。")
+                  .arg(nRows);
+        SetStatusText(m_sFullTableName + QStringLiteral(" : ") + sText);
+        if (m_bShowResult)
+            AppMessageBox(sText, MB_OK | MB_ICONWARNING);
+    } else {
+        ReportResult(m_sFullTableName, nRows, nLoopStart);
+    }
     connection.Logger().WriteDebug(
         QStringLiteral("インポート完了(%1): %2 ms").arg(m_sFullTableName).arg(GetTickCount64() - nStartTick));
     return nRows;

@@ -77,15 +77,21 @@ protected:
             server, QString::fromLatin1(Product.pszProvider), QStringLiteral("b10c_import.fdb"));
         ASSERT_TRUE(m_connection);
     }
-    // Imports the file into the table through an empty result of it.
+    // Points the importer at the table through an empty result of it, kept
+    // in Target, and at the file.
+    void Prepare(TCsvImporter &Importer, std::unique_ptr<TDataSet> &Target, const QString &sTable,
+        const QString &sFile, const TCsvImportOptions &Options)
+    {
+        Target = m_connection->CreateResultSet(QStringLiteral("select * from %1 where 1=0").arg(sTable));
+        Importer.SetOptions(Options);
+        Importer.SetFileName(sFile);
+        Importer.SetTarget(Target.get(), m_connection.get(), sTable);
+    }
     int Import(const QString &sTable, const QString &sFile, const TCsvImportOptions &Options)
     {
-        const std::unique_ptr<TDataSet> target
-            = m_connection->CreateResultSet(QStringLiteral("select * from %1 where 1=0").arg(sTable));
+        std::unique_ptr<TDataSet> target;
         TCsvImporter importer;
-        importer.SetOptions(Options);
-        importer.SetFileName(sFile);
-        importer.SetTarget(target.get(), m_connection.get(), sTable);
+        Prepare(importer, target, sTable, sFile, Options);
         importer.ReadFirstRow();
         return importer.Import();
     }
@@ -316,6 +322,7 @@ TEST_F(CsvImportServerTest, MariaDbBooleanColumnsReadBooleanWords)
             SCOPED_TRACE(bad.pszRow);
             options.bDeleteTable = true;
             options.bTransaction = false;
+            m_shell.Answers = { IDYES };
             const QString sBad = WriteFile(
                 QStringLiteral("bad.csv"), QByteArray("ID,B,T,N\r\n5,f,1,1\r\n") + bad.pszRow + "\r\n");
             try {
@@ -332,6 +339,22 @@ TEST_F(CsvImportServerTest, MariaDbBooleanColumnsReadBooleanWords)
 
 class CsvImportTransactionTest : public CsvImportServerTest, public ::testing::WithParamInterface<TImportProduct>
 {
+protected:
+    // A table of ID and NAME holding the rows of a values list.
+    QString TableOf(const QString &sValues)
+    {
+        const QString sTable = NewTable(QStringLiteral("ID integer, NAME varchar(20)"));
+        m_connection->ExecuteSQL(QStringLiteral("insert into %1 values ").arg(sTable) + sValues);
+        return sTable;
+    }
+    // A file of nRows lines "n,sName"; line nBad has "x" for its number.
+    QString NumberedFile(const QString &sFile, int nRows, const QByteArray &sName, int nBad = 0)
+    {
+        QByteArray bytes;
+        for (int i = 1; i <= nRows; ++i)
+            bytes += (i == nBad ? QByteArray("x") : QByteArray::number(i)) + ',' + sName + "\r\n";
+        return WriteFile(sFile, bytes);
+    }
 };
 
 TEST_P(CsvImportTransactionTest, OwnTransactionRollsBackAndNoAtTheQuestionKeepsTheOpenOne)
@@ -339,12 +362,8 @@ TEST_P(CsvImportTransactionTest, OwnTransactionRollsBackAndNoAtTheQuestionKeepsT
     ConnectProduct(GetParam());
     if (IsSkipped() || HasFatalFailure())
         return;
-    const QString sTable = NewTable(QStringLiteral("ID integer, NAME varchar(20)"));
-    m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (0, 'kept')").arg(sTable));
-    QByteArray bytes;
-    for (int i = 1; i <= 1000; ++i)
-        bytes += (i == 500 ? QByteArray("x") : QByteArray::number(i)) + ",n\r\n";
-    const QString sBad = WriteFile(QStringLiteral("bad.csv"), bytes);
+    const QString sTable = TableOf(QStringLiteral("(0, 'kept')"));
+    const QString sBad = NumberedFile(QStringLiteral("bad.csv"), 1000, "n", 500);
     TCsvImportOptions options = Utf8Options();
     options.bUseTitle = false;
     options.bDeleteTable = true;
@@ -356,9 +375,10 @@ TEST_P(CsvImportTransactionTest, OwnTransactionRollsBackAndNoAtTheQuestionKeepsT
     // No at the question: the rows go into the open transaction, left open.
     const QString sGood = WriteFile(QStringLiteral("good.csv"), "1,a\r\n2,b\r\n");
     m_connection->BeginTrans();
-    m_shell.Answers = { IDNO };
+    // Emptying outside the import's own transaction is asked about too.
+    m_shell.Answers = { IDNO, IDYES };
     EXPECT_EQ(Import(sTable, sGood, options), 2);
-    EXPECT_EQ(m_shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_shell.MessageBoxCalls.size(), 2u);
     EXPECT_TRUE(m_connection->InTransaction());
     EXPECT_EQ(Count(sTable), QStringLiteral("2"));
     m_connection->RollbackTrans();
@@ -372,6 +392,50 @@ TEST_P(CsvImportTransactionTest, OwnTransactionRollsBackAndNoAtTheQuestionKeepsT
     EXPECT_EQ(Import(sTable, sGood, options), 2);
     EXPECT_FALSE(m_connection->InTransaction());
     EXPECT_EQ(Count(sTable), QStringLiteral("4"));
+}
+
+// Emptying, then a cancel: in the import's own transaction everything goes
+// back, the old rows included, and the message says so; without it the
+// emptying is asked about first, and No changes nothing.
+TEST_P(CsvImportTransactionTest, CancelAfterEmptyingKeepsTheOldRows)
+{
+    ConnectProduct(GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString sTable = TableOf(QStringLiteral("(1, 'old'), (2, 'old'), (3, 'old')"));
+    const QString sFile = NumberedFile(QStringLiteral("long.csv"), 200000, "new");
+    TCsvImportOptions options = Utf8Options();
+    options.bUseTitle = false;
+    options.bDeleteTable = true;
+    // One statement a row: the first progress step comes well before the end.
+    options.bUseBatchInsert = false;
+    std::unique_ptr<TDataSet> target;
+    TCsvImporter importer;
+    Prepare(importer, target, sTable, sFile, options);
+    importer.SetShowResult(true);
+    importer.SetOnProgress([&](int, double) { importer.SetCancelRequest(true); });
+    importer.ReadFirstRow();
+    EXPECT_EQ(importer.Import(), 0);
+    EXPECT_TRUE(importer.Cancelled());
+    EXPECT_FALSE(m_connection->InTransaction());
+    const QStringList ssMessages = m_shell.MessageTexts();
+    ASSERT_EQ(ssMessages.size(), 1);
+    EXPECT_TRUE(ssMessages[0].startsWith(QStringLiteral("インポート処理はキャンセルされました。")));
+    EXPECT_TRUE(ssMessages[0].contains(QStringLiteral("元のまま"))) << ssMessages[0].toStdString();
+    const auto oldRows = [&] {
+        return m_connection->Query1(QStringLiteral("select count(*) from %1 where NAME = 'old'").arg(sTable));
+    };
+    EXPECT_EQ(Count(sTable), QStringLiteral("3"));
+    EXPECT_EQ(oldRows(), QStringLiteral("3"));
+
+    options.bTransaction = false;
+    importer.SetOptions(options);
+    m_shell.MessageBoxCalls.clear();
+    m_shell.Answers = { IDNO };
+    EXPECT_EQ(importer.Import(), 0);
+    ASSERT_EQ(m_shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_shell.MessageBoxCalls[0].sText, TCsvImporter::EmptyingQuestion());
+    EXPECT_EQ(oldRows(), QStringLiteral("3"));
 }
 
 TEST_P(CsvImportTransactionTest, ReadOnlyConnectionImportsNothing)
@@ -392,7 +456,8 @@ TEST_P(CsvImportTransactionTest, ReadOnlyConnectionImportsNothing)
     EXPECT_EQ(Count(sTable), QStringLiteral("0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Products, CsvImportTransactionTest, ::testing::Values(kProducts[0], kProducts[1]),
+INSTANTIATE_TEST_SUITE_P(Products, CsvImportTransactionTest,
+    ::testing::Values(kProducts[0], kProducts[1], kProducts[2]),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
 
 } // namespace

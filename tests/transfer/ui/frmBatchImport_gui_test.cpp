@@ -157,12 +157,12 @@ TEST_P(frmBatchImportTest, CloseDuringARunCancelsItAndClosesWhenItEnds)
     EXPECT_TRUE(bRunningAfterClose);
     EXPECT_TRUE(bOpenAfterRun);
     EXPECT_FALSE(TfrmBatchImport::Shared().isVisible());
+    // The table's own transaction takes its rows back: nothing was imported.
     EXPECT_EQ(m_Fake.MessageTexts(),
         (QStringList { QStringLiteral("インポート処理はキャンセルされました。"),
-            QStringLiteral("1 個のテーブルをインポートしました。") }))
+            QStringLiteral("テーブルはインポートされませんでした。") }))
         << m_Fake.MessageTexts().join(u'|').toStdString();
-    EXPECT_LT(Count(sPrefix + u'1'), nFileRows);
-    EXPECT_EQ(Count(sPrefix + u'2') + Count(sPrefix + u'3'), 0);
+    EXPECT_EQ(Count(sPrefix + u'1') + Count(sPrefix + u'2') + Count(sPrefix + u'3'), 0);
 }
 
 // Individual mode shows the one-table dialog for each table.
