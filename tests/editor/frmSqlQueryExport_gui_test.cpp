@@ -1,7 +1,7 @@
-#include "editor/SqlQueryExportFixture.h"
-
 #include "core/MessageBoxFlags.h"
+#include "editor/ExportProgressPoll.h"
 #include "editor/SqlQueryExport.h"
+#include "editor/SqlQueryExportFixture.h"
 #include "editor/frmShowSql.h"
 #include "editor/frmTableCreateInsert.h"
 #include "settings/Settings.h"
@@ -17,14 +17,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QToolButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QFileInfo>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -340,16 +340,11 @@ TEST_F(ResultExport, ClosingTheWindowCancelsTheExportFirst)
     // Once the progress window shows, the user closes the editor.
     bool bRunningAtClose = false;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *pProgress = window.findChild<TfrmExportProgress *>();
-        if (!pProgress || !pProgress->isVisible())
-            return;
-        poll.stop();
+    WhenExportProgressShows(poll, window, [&](TfrmExportProgress &) {
         bRunningAtClose = window.ExportRunning();
         window.close();
         EXPECT_TRUE(window.isVisible());
     });
-    poll.start(10);
     Item(window, "menuSqlExportCSV")->trigger();
     EXPECT_TRUE(bRunningAtClose);
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << LastMessage().toStdString();
