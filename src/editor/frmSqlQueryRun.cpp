@@ -78,6 +78,8 @@ void TfrmSqlQuery::CreateRunActions()
     for (QToolButton *pButton : { btSqlRun, btSqlRunDDL, btSqlRunAfter, btSqlRunAll })
         connect(pButton, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlRunClick(); }); });
     connect(btSqlCancel, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCancelClick(); }); });
+    // The toolbar's "CSV" is the SQL menu's run into files.
+    connect(btSqlRunCSV, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlRunToCSVClick(); }); });
     auto *pHistory = new QToolButton(pnlToolbar);
     pHistory->setObjectName(QStringLiteral("btSqlRunHistory"));
     pHistory->setText(QStringLiteral("履歴"));

@@ -76,6 +76,28 @@ protected:
     QString m_sOut;
 };
 
+// The toolbar's "CSV" button is live and opens the run into files.
+TEST_F(RunQueryToFilesTest, TheToolbarButtonRunsIntoFiles)
+{
+    TKqExConnection &connection = Open(QStringLiteral("Lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("t.db")));
+    Store(QStringLiteral("Folder"), m_sOut);
+    TfrmSqlQuery &window = Window(connection);
+    window.SetSql(QStringLiteral("select 1 as one"));
+    ASSERT_TRUE(window.btSqlRunCSV->isEnabled());
+    SaveWidgetShot(window, QStringLiteral("SqlEditorToolbar.png"));
+    bool bShown = false;
+    WhenModal<TfrmRunQueryToCSV>([&](TfrmRunQueryToCSV &dialog) {
+        bShown = true;
+        dialog.txFileNamePrefix->setText(QStringLiteral("b"));
+        dialog.btRun->click();
+    });
+    QTest::mouseClick(window.btSqlRunCSV, Qt::LeftButton);
+    WaitIdle(window);
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(OutFiles(), QStringList { QStringLiteral("b_001.csv") });
+}
+
 // The files are written off the UI thread under the progress window: the
 // window keeps serving events meanwhile, and its Cancel ends the file at
 // once, leaves no file and stops the rest of the run.
