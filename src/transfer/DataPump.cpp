@@ -181,6 +181,9 @@ std::vector<TDataPumpPair> TDataPump::CreatePairs() const
     // cancels the statement in progress.
     OnWorker(
         [&] {
+            // Tables made elsewhere since the last listing are paired too.
+            m_SrcConnection->ClearTableListCache();
+            m_DstConnection->ClearTableListCache();
             srcTables = m_SrcConnection->CreateTableList(m_sSrcSchema, true, false);
             dstTables = m_DstConnection->CreateTableList(m_sDstSchema, true, false);
             comments = m_SrcConnection->CreateTableRawCommentList(m_sSrcSchema);

@@ -235,5 +235,46 @@ TEST_P(frmBatchImportTest, FileNameAndFormatAreTwoChoices)
         << m_Fake.MessageTexts().join(u'|').toStdString();
 }
 
+// A table made outside the program after the lists were read: the picker
+// lists it at the next showing, and F5 on the tree shows it under its node.
+TEST_P(frmBatchImportTest, TablesMadeElsewhereAppearInThePickerAndAfterF5)
+{
+    if (!Start())
+        return;
+    const QString sFirst = CreateTable(QStringLiteral("seen_"), QStringLiteral("id int"));
+    ASSERT_TRUE(SelectTable(sFirst));
+    const QString sLater = QStringLiteral("later_") + QString::number(SecureRandom(1 << 30));
+    {
+        TKqExConnection elsewhere;
+        elsewhere.SetDatabaseName(QStringLiteral("elsewhere"));
+        elsewhere.SetConnectionString(m_pConnection->ConnectionString());
+        elsewhere.Connect();
+        elsewhere.ExecuteSQL(QStringLiteral("create table %1 (id int)").arg(sLater));
+        if (elsewhere.InTransaction())
+            elsewhere.CommitTrans();
+    }
+    m_ssTables << sLater;
+    // The tree read its list before: without a reload the table is not there.
+    EXPECT_FALSE(SelectTable(sLater, false));
+    QStringList ssListed;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        dialog.Picker->txFilter->setText(sLater);
+        dialog.Picker->Relist();
+        ssListed = dialog.Picker->ListedNames();
+        dialog.btClose->click();
+    });
+    SelectDatabase();
+    PopupAndTrigger("popmenuDBBatchImport");
+    ASSERT_EQ(ssListed.size(), 1);
+    EXPECT_TRUE(ssListed[0].contains(sLater)) << ssListed[0].toStdString();
+
+    // The picker's showing read the list anew; the tree's node keeps what it
+    // showed until F5 reloads it.
+    ASSERT_TRUE(SelectTable(sFirst, false));
+    m_Window->DatabaseTreeView()->setFocus();
+    QTest::keyClick(m_Window->DatabaseTreeView(), Qt::Key_F5);
+    EXPECT_TRUE(SelectTable(sLater, false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Products, frmBatchImportTest, ::testing::ValuesIn(kImportProducts),
     [](const ::testing::TestParamInfo<TImportProduct> &info) { return std::string(info.param.pszName); });
