@@ -282,6 +282,20 @@ QString TfrmSqlEx::DocumentKindOfFile(const QString &sFileName)
 TfrmKqMdiClientBase *TfrmSqlEx::OpenFile(const QString &sFileName, const TEncoding *pEncoding)
 {
     const QString sKind = DocumentKindOfFile(sFileName);
+    if (sKind == kEREditor) {
+        // A diagram is edited in one window: the window that has the file
+        // comes forward, where a second would open read-only behind its lock.
+        const QString sPath = QFileInfo(sFileName).canonicalFilePath();
+        for (int i = 0; i < TabWindowCount() && !sPath.isEmpty(); ++i) {
+            TfrmKqMdiClientBase *pOpen = TabWindow(i);
+            if (pOpen->GetWindowType() == kEREditor && !pOpen->GetFileName().isEmpty()
+                && QFileInfo(pOpen->GetFileName()).canonicalFilePath() == sPath) {
+                ActiveTabIndex(i, false);
+                EntryFileHistory(sFileName);
+                return pOpen;
+            }
+        }
+    }
     TfrmKqMdiClientBase *pDocument = MakeDocument(sKind);
     try
     {

@@ -281,6 +281,10 @@ bool TfrmSqlEx::PrepareWindDown(TAppState PreviousState)
                           MB_OK | MB_ICONSTOP);
             return false;
         }
+        // The documents are kept by the temporary save now: a session backup
+        // left behind by a crash while the windows wind down would bring each
+        // of them back a second time.
+        StopSessionBackup();
     }
     return true;
 }

@@ -1,9 +1,12 @@
 #include "core/AppMessageBox.h"
 #include "editor/frmSqlQuery.h"
+#include "settings/KqOption.h"
 #include "shell/BackupVelq.h"
 #include "shell/ShellFixture.h"
 #include "shell/frmSqlEx.h"
+#include "shell/frmAppCloseConfirm.h"
 #include "sql/editor/CodeAssistEditor.h"
+#include "ui/components/ModalResult.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -209,6 +212,26 @@ TEST_F(SessionBackup, NoDeletesTheCrashedSessionAndADamagedOneIsSetAside)
         for (const auto &Call : m_Fake.MessageBoxCalls)
             EXPECT_NE(Call.sText, kAsk);
     }
+}
+
+// The temporary save at close holds the documents: the session backup goes
+// with it, so that a crash while the windows wind down does not bring every
+// document back twice, once from each, at the next start.
+TEST_F(SessionBackup, TheTemporarySaveAtCloseEndsTheSessionBackup)
+{
+    GlobalOption().GenTempSaveLoadSession = true;
+    TfrmSqlEx Window(Args(), false);
+    RegisterSqlQueryDocument(Window);
+    Window.resize(1000, 700);
+    Window.show();
+    auto *pEditor = qobject_cast<TfrmSqlQuery *>(Window.NewSqlEditor());
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->SetSql(QStringLiteral("select 'kept';"));
+    ASSERT_NO_FATAL_FAILURE(BackUp(Window, 2));
+    ASSERT_FALSE(BackupFolder().isEmpty());
+    Window.OnShowCloseConfirm = [](TfrmAppCloseConfirm &, bool) { return int(mrClose); };
+    ASSERT_TRUE(Window.FormCloseQuery());
+    EXPECT_TRUE(BackupFolder().isEmpty());
 }
 
 // The crashing session of the tests above, run as a child over its parent's

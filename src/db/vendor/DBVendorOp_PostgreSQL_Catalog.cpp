@@ -592,8 +592,10 @@ QHash<QString, std::shared_ptr<TIndexList>> PgIndexes(
                     PgFieldFlag(*dataSet, QStringLiteral("ISNUNIQUE")),
                     IndexOfText(uniqueConstraints.value(sRowTable), sIndex, false) >= 0);
                 const QString sDdl = PgFieldText(*dataSet, QStringLiteral("DDL"));
-                const int nOpen = int(sDdl.indexOf(u'(')) + 1;
-                if (nOpen == 0) {
+                // The column list opens at the first "(" outside the quoted
+                // index, schema and table names, which may hold one too.
+                const int nOpen = FindKeywordPos(sDdl, 1, int(sDdl.size()), QStringLiteral("("), kPgQuoting);
+                if (nOpen > sDdl.size()) {
                     index->SetOption(sDdl);
                 } else {
                     const int nAfter

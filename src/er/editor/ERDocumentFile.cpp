@@ -129,7 +129,7 @@ bool TERDocumentFile::Open(const QString &sFileName)
     }
     nFd = OpenRegular(sFileName, O_RDONLY);
     if (nFd < 0)
-        throw EFileError(QStringLiteral("The file cannot be read: %1: %2").arg(sFileName, ErrnoText()));
+        throw EFileError(QStringLiteral("ファイルを読み込めません。: %1: %2").arg(sFileName, ErrnoText()));
     m_nFd = nFd;
     m_bLocked = false;
     m_sFileName = sFileName;
@@ -139,7 +139,7 @@ bool TERDocumentFile::Open(const QString &sFileName)
 QByteArray TERDocumentFile::ReadAll() const
 {
     if (m_nFd < 0)
-        throw EFileError(QStringLiteral("The file is not open"));
+        throw EFileError(QStringLiteral("ファイルが開かれていません。"));
     QByteArray Bytes;
     char Buffer[65536];
     off_t nOffset = 0;
@@ -148,7 +148,7 @@ QByteArray TERDocumentFile::ReadAll() const
         if (nRead < 0) {
             if (errno == EINTR)
                 continue;
-            throw EFileError(QStringLiteral("The file cannot be read: %1: %2").arg(m_sFileName, ErrnoText()));
+            throw EFileError(QStringLiteral("ファイルを読み込めません。: %1: %2").arg(m_sFileName, ErrnoText()));
         }
         if (nRead == 0)
             break;
@@ -175,14 +175,14 @@ bool TERDocumentFile::Save(const QString &sFileName, const QStringList &ssLines)
     Close();
     try {
         if (IsLockedElsewhere(sFileName))
-            throw EFileError(QStringLiteral("The file is being edited in another window or program: %1").arg(sFileName));
+            throw EFileError(QStringLiteral("このファイルは他のウィンドウまたはプログラムで編集中です。: %1").arg(sFileName));
         QSaveFile File(sFileName);
         if (!File.open(QIODevice::WriteOnly))
-            throw EFileError(QStringLiteral("The file cannot be written: %1: %2").arg(sFileName, File.errorString()));
+            throw EFileError(QStringLiteral("ファイルに書き込めません。: %1: %2").arg(sFileName, File.errorString()));
         // The buffered rest is flushed and checked here: a failure at commit's
         // own flush would go unnoticed and put a cut-off file in place.
         if (File.write(Bytes) != Bytes.size() || !File.flush() || !File.commit())
-            throw EFileError(QStringLiteral("The file cannot be written: %1: %2").arg(sFileName, File.errorString()));
+            throw EFileError(QStringLiteral("ファイルに書き込めません。: %1: %2").arg(sFileName, File.errorString()));
         return Open(sFileName);
     } catch (...) {
         if (!sHeld.isEmpty()) {

@@ -334,7 +334,7 @@ QWidget *TEREntityPage::MakeIndexesSheet()
     SetupGrid(gridEntityIndex,
         { QStringLiteral(" "), QStringLiteral("物理名"), QStringLiteral("タイプ"), QStringLiteral("列定義 (*)"),
             QStringLiteral("CREATE INDEX オプション") },
-        { 8, 135, 124, 214, 210 }, goColSizing | goRowMoving | goEditing);
+        { 8, 135, 124, 214, 210 }, goColSizing | goRowMoving | goEditing | goTabs);
     gridEntityIndex->OnEdited = [this] {
         emit Edited();
     };

@@ -185,7 +185,7 @@ std::optional<TEREntityRefusal> TEREntityPageData::CheckRow(int nIdx)
     if (!sKey.isEmpty()) {
         const std::optional<int> nKey = KeyOrder(sKey);
         if (!nKey)
-            return refuse(QStringLiteral("'%1' is not a valid integer value").arg(sKey), eacKey);
+            return refuse(QStringLiteral("'%1' は有効な整数値ではありません。").arg(sKey), eacKey);
         if (sKey != QStringLiteral("1")) {
             int nBefore = 0;
             for (const QStringList &other : std::as_const(Attributes)) {

@@ -193,8 +193,11 @@ void TERMouseEditor::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shi
         break;
     }
 
+    // A question of the property window takes the release that ends the
+    // press: the press ends here, so that no drag follows a button let go.
+    bool bAsked = false;
     if (nHit == -1) {
-        m_View.PropertyClear();
+        bAsked = m_View.PropertyClear();
         m_State.m_nSelectedIdx = -1;
         if (!Document.SelectedObjects().isEmpty())
             Document.SelectedObjects().clear();
@@ -204,7 +207,7 @@ void TERMouseEditor::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shi
         TERObject *Object = Document.GetObj(nHit);
         m_State.m_nLastMouseX = nX;
         m_State.m_nLastMouseY = nY;
-        m_View.PropertyFollow(Object);
+        bAsked = m_View.PropertyFollow(Object);
         m_State.m_nSelectedIdx = nHit;
         m_State.m_nDragItemDragHandle = Object->GetDragHandle(nX, nY);
         if (!Object->IsSelected()) {
@@ -218,10 +221,19 @@ void TERMouseEditor::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shi
 
     if (!ReadOnly())
         MouseCursorChange(nX, nY);
-    m_View.StartMouseMoveTimer();
     m_State.m_nLastMouseX = nX;
     m_State.m_nLastMouseY = nY;
     m_State.m_nPasteBias = 0;
+    if (bAsked) {
+        m_State.m_bMouseLButtonDown = false;
+        m_State.m_bMouseRButtonDown = false;
+        m_State.m_nSelectX = -1;
+        m_State.m_nSelectY = -1;
+        if (m_State.m_nMode == emSelect)
+            m_State.m_nMode = emNormal;
+        return;
+    }
+    m_View.StartMouseMoveTimer();
 }
 
 int TERMouseEditor::AddObjectAt(Qt::KeyboardModifiers, int nX, int nY)

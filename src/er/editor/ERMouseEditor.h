@@ -120,8 +120,9 @@ public:
     // --- Other windows and commands ---
     // The property window: none empties it; an object is shown when the
     // window shows objects on a click (visible, or a visual style active).
-    virtual void PropertyClear() = 0;
-    virtual void PropertyFollow(TERObject *Object) = 0;
+    // True when the window asked about its unapplied edits first.
+    virtual bool PropertyClear() = 0;
+    virtual bool PropertyFollow(TERObject *Object) = 0;
     virtual void PropertyShow() = 0;
     virtual void RegistUndo(const QString &sCaption, bool bModified) = 0;
     virtual void DeleteCommand() = 0;

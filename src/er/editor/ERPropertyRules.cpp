@@ -61,7 +61,7 @@ double TFontSizeRules::Read(const QString &sText)
     bool bOk = false;
     const double dSize = sText.toDouble(&bOk);
     if (!bOk || !std::isfinite(dSize))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(sText));
+        throw EConvertError(QStringLiteral("'%1' は有効な浮動小数点数値ではありません。").arg(sText));
     return dSize;
 }
 

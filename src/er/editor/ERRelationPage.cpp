@@ -296,7 +296,8 @@ TERRelationPage::TERRelationPage(QWidget *pParent)
     auto *pLayout = new QVBoxLayout(this);
     pLayout->addLayout(pGrid, 1);
     pLayout->addLayout(ERApplyRow(btRelApply));
-    resize(560, 460);
+    // Never smaller than its texts need, whatever the fonts.
+    resize(QSize(560, 460).expandedTo(minimumSizeHint()));
 }
 
 void TERRelationPage::SetFkOptionLists(const TERFkOptionLists &Lists)

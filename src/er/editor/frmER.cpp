@@ -168,6 +168,10 @@ TfrmER::TfrmER(IDocumentHost *pHost, QWidget *pParent) : TfrmKqMdiClientBase(pHo
     SaveDialog->Filter = QStringLiteral("Kq:ERダイアグラム|*.kqer");
     SaveDialog->DefaultExt = QStringLiteral("kqer");
     SaveDialog->Options |= ofOverwritePrompt;
+    // A diagram is always written as UTF-8 with its byte-order mark: the
+    // list shows that, not a choice.
+    SaveDialog->Encodings = { QStringLiteral("UTF-8") };
+    SaveDialog->EncodingIndex = 0;
     SaveDialog->ShowEncodingList = false;
     NewDocument();
 }
@@ -273,14 +277,16 @@ void TfrmER::CreateControls()
     trScale->setTickInterval(20);
     trScale->setTickPosition(QSlider::TicksBelow);
     trScale->setValue(100);
-    trScale->setFixedWidth(150);
+    // Narrow windows take the room from the track bar first.
+    trScale->setMinimumWidth(50);
+    trScale->setMaximumWidth(150);
     // Keys always reach the diagram.
     trScale->setFocusPolicy(Qt::NoFocus);
     lbScale = new QLabel(QStringLiteral("100%"), pnlToolbar);
     lbScale->setObjectName(QStringLiteral("lbScale"));
     lbScale->setMinimumWidth(40);
     pTools->addWidget(Label1);
-    pTools->addWidget(trScale);
+    pTools->addWidget(trScale, 1);
     pTools->addWidget(lbScale);
     connect(trScale, &QSlider::valueChanged, this, [this](int nPosition) {
         if (m_bScaleUpdating)
@@ -299,15 +305,34 @@ void TfrmER::CreateControls()
     auto *pTabs = new QHBoxLayout;
     pTabs->setSpacing(0);
     pRows->addLayout(pTabs);
-    TabInterface = new QTabBar(pnlToolbar);
+    TabInterface = new TERPageTabBar(pnlToolbar);
     TabInterface->setObjectName(QStringLiteral("TabInterface"));
     TabInterface->setMovable(true);
     TabInterface->setExpanding(false);
     TabInterface->setDrawBase(false);
     TabInterface->setElideMode(Qt::ElideRight);
+    // The tabs share the room the strip gets (ResizeTabInterface): they never
+    // push the page-list button out of the window.
+    TabInterface->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btTabList = MakeButton(pnlToolbar, "btTabList", QStringLiteral("タブ切り替え"), QStringLiteral("▾"));
     pTabs->addWidget(TabInterface, 1);
     pTabs->addWidget(btTabList);
+    const auto PageColor = [this](int nIdx) {
+        return nIdx >= 0 && nIdx < m_Document->Pages().Count() ? m_Document->Pages().Page(nIdx)->Color() : clNone;
+    };
+    TabInterface->PageColor = PageColor;
+    lstTabList = new TERPageTabList(this);
+    lstTabList->PageColor = PageColor;
+    lstTabList->OnPreview = [this](int nIdx) { ShowTabPage(nIdx); };
+    lstTabList->OnChoose = [this](int nIdx) {
+        GuardHandler([this, nIdx] {
+            if (TabInterface->currentIndex() != nIdx)
+                TabInterface->setCurrentIndex(nIdx);
+            else
+                TabInterfaceChange();
+        });
+    };
+    connect(btTabList, &QToolButton::clicked, this, [this] { GuardHandler([this] { btTabListClick(); }); });
     connect(TabInterface, &QTabBar::currentChanged, this, [this] {
         if (!m_bTabUpdating)
             GuardHandler([this] { TabInterfaceChange(); });
@@ -560,6 +585,12 @@ void TfrmER::OpenDocument(const QString &sFileName, TERDocument &Document, TfrmE
 
 void TfrmER::CloseAfterLoadError()
 {
+    // A half-read document may lack even the page the window shows: the
+    // window closes on an empty one.
+    QStringList ssEmpty;
+    TERDocument().SaveDocument(ssEmpty, smComplate);
+    ClearObjects(*m_Document, m_frmProperty);
+    m_Document->OpenDocument(ssEmpty, QString());
     m_Document->Modified = false;
     m_sFileName.clear();
     // A window on show closes now; one never shown is freed by its maker.
@@ -620,7 +651,7 @@ void TfrmER::SetReadOnly(bool bReadOnly)
             if (!m_FileStream.IsLocked() && !m_FileStream.Open(m_sFileName)) {
                 m_FileStream.Close();
                 throw EFileError(
-                    QStringLiteral("The file is being edited in another window or program: %1").arg(m_sFileName));
+                    QStringLiteral("このファイルは他のウィンドウまたはプログラムで編集中です。: %1").arg(m_sFileName));
             }
             ReloadFromFile();
         }
@@ -1197,17 +1228,35 @@ void TfrmER::RebuildTabInterface()
 void TfrmER::ResizeTabInterface()
 {
     const int nWidth = TERViewMath::TabWidth(TabInterface->width(), TabInterface->count(), PixelsPerInch());
-    TabInterface->setStyleSheet(QStringLiteral("QTabBar::tab { width: %1px; }").arg(std::max(20, nWidth - 8)));
+    TabInterface->SetTabWidth(std::max(20, nWidth - 8));
 }
 
 void TfrmER::TabInterfaceChange()
 {
-    const int nIdx = TabInterface->currentIndex();
+    ShowTabPage(TabInterface->currentIndex());
+}
+
+void TfrmER::ShowTabPage(int nIdx)
+{
+    if (nIdx < 0)
+        nIdx = TabInterface->currentIndex();
     if (nIdx < 0 || nIdx >= m_Document->Pages().Count())
         return;
     m_Document->SetCurrentPage(m_Document->Pages().Name(nIdx));
     SetScale(GetScale());
     ShowPaperSize();
+}
+
+void TfrmER::btTabListClick()
+{
+    if (lstTabList->isVisible()) {
+        lstTabList->Close();
+        return;
+    }
+    QStringList ssTabs;
+    for (int i = 0; i < TabInterface->count(); ++i)
+        ssTabs << TabInterface->tabText(i);
+    lstTabList->Open(ssTabs, TabInterface->currentIndex(), *btTabList);
 }
 
 void TfrmER::TabInterfaceTabMove(int nFrom, int nTo)

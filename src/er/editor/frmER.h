@@ -4,6 +4,7 @@
 #include "er/editor/ERDocumentFile.h"
 #include "er/editor/ERMenuRules.h"
 #include "er/editor/ERMouseEditor.h"
+#include "er/editor/ERPageTabs.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/model/ERTypes.h"
 #include "shell/KqMdiClientBase.h"
@@ -232,8 +233,9 @@ public:
     QSlider *trScale;
     QLabel *lbScale;
     QLabel *Label1;
-    QTabBar *TabInterface;
+    TERPageTabBar *TabInterface;
     QToolButton *btTabList;
+    TERPageTabList *lstTabList;
     QPushButton *btUnlockEdit;
     // The prompt of an editing mode.
     QLabel *pnlMessage;
@@ -399,6 +401,9 @@ private:
     void SetClipboardShortcuts(Qt::KeyboardModifiers Modifiers);
     void SetStatusText(int nPanel, const QString &sText);
     void TabInterfaceChange();
+    // Shows the page of a tab (-1: of the selected tab) without selecting it.
+    void ShowTabPage(int nIdx);
+    void btTabListClick();
     void ApplyReadOnlyButtons();
     // Reads the document again from the kept file.
     void ReloadFromFile();

@@ -124,11 +124,18 @@ public:
     void FocusDiagram() override { m_Window.ERScrollBox->setFocus(); }
     void StartMouseMoveTimer() override { m_Window.MouseMoveTimer->start(); }
     void StopMouseMoveTimer() override { m_Window.MouseMoveTimer->stop(); }
-    void PropertyClear() override { m_Window.m_frmProperty->SetERObj(nullptr); }
-    void PropertyFollow(TERObject *Object) override
+    bool PropertyClear() override
     {
+        const int nAsked = m_Window.m_frmProperty->ApplyQuestionCount();
+        m_Window.m_frmProperty->SetERObj(nullptr);
+        return m_Window.m_frmProperty->ApplyQuestionCount() != nAsked;
+    }
+    bool PropertyFollow(TERObject *Object) override
+    {
+        const int nAsked = m_Window.m_frmProperty->ApplyQuestionCount();
         if (m_Window.m_frmProperty->isVisible())
             m_Window.m_frmProperty->SetERObj(Object);
+        return m_Window.m_frmProperty->ApplyQuestionCount() != nAsked;
     }
     void PropertyShow() override { m_Window.popmenuObjPropertyClick(); }
     void RegistUndo(const QString &sCaption, bool bModified) override

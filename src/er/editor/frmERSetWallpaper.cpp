@@ -124,7 +124,7 @@ void TfrmERSetWallpaper::btOkClick()
             = m_Document->CreateBitmap(m_Document->CurrentPage(), seWidth->value(), m_sERFileName, true, true);
         QSaveFile File(sFileName);
         if (!File.open(QIODevice::WriteOnly) || !Bitmap.save(&File, "BMP") || !File.commit())
-            throw EFileError(QStringLiteral("The file cannot be written: %1: %2").arg(sFileName, File.errorString()));
+            throw EFileError(QStringLiteral("ファイルに書き込めません。: %1: %2").arg(sFileName, File.errorString()));
     }
     const QString sError = TERWallpaperPortal::SetWallpaperFile(Bus(), sFileName);
     if (!sError.isEmpty())

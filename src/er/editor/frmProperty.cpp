@@ -105,6 +105,7 @@ void TfrmProperty::SetERObj(TERObject *ERObj)
     if (ERObj == m_ERObj)
         return;
     if (m_ERObj && !ShownReadOnly() && HasPendingEdits()) {
+        ++m_nApplyQuestions;
         const int nAnswer = AppMessageBox(kApplyQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (nAnswer == IDYES) {
             if (!SaveShown())

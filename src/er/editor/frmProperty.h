@@ -42,6 +42,9 @@ public:
     // already shown. Pending edits of the object shown are settled first;
     // Cancel, or a save that refuses its input, keeps the old object.
     void SetERObj(TERObject *ERObj);
+    // How often the window has asked whether to apply unapplied edits: a
+    // caller learns that a modal question came in between.
+    int ApplyQuestionCount() const { return m_nApplyQuestions; }
     TERObject *ERObj() const { return m_ERObj; }
     // Lets go of the object shown and its edits unasked: the document is
     // about to free its objects (a reload, undo, redo).
@@ -101,6 +104,7 @@ public:
     TfrERPropertyEditor_Subtype *m_frSubtype;
     QString m_sRelCurrentPage;
     bool m_bResizing = false;
+    int m_nApplyQuestions = 0;
 
     TERPropertyPage *pnlEmpty;
     QLabel *lbEmpty;

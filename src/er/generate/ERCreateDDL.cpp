@@ -4,7 +4,9 @@
 #include "er/generate/ERCreateDDLRun.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
+#include "sql/ReservedWordList.h"
 #include "sql/SqlIdentifier.h"
+#include "sql/SqlScanner.h"
 
 namespace {
 
@@ -15,7 +17,167 @@ const QString kNotice = QStringLiteral(
     "  この機能は一時的に $$TableName のような一時テーブルを作成します。\r"
     "  この機能は Kq:SQL Dv-4でのみ有効であることに注意してください。");
 
+// How a target reads a name that stands unquoted.
+enum TERNameFold
+{
+    nfNone,
+    nfUpper,
+    nfLower
+};
+
+TERNameFold NameFold(TRDBMSType Type)
+{
+    switch (Type) {
+    case rtPostgreSQL:
+        return nfLower;
+    case rtOracle:
+    case rtDB2:
+        return nfUpper;
+    default:
+        return nfNone;
+    }
+}
+
+bool HasBothCases(const QString &sName)
+{
+    bool bUpper = false;
+    bool bLower = false;
+    for (const QChar c : sName) {
+        bUpper = bUpper || (c >= u'A' && c <= u'Z');
+        bLower = bLower || (c >= u'a' && c <= u'z');
+    }
+    return bUpper && bLower;
+}
+
+// One entry of a column list: the name (or expression) and its sort order,
+// "desc", "asc" or empty.
+struct TERColumnEntry
+{
+    QString sName;
+    QString sOrder;
+};
+
+// The items of a column list, cut at the commas that stand outside double
+// quotes, string literals and parentheses, so that a quoted name and an
+// expression stay whole.
+QStringList SplitColumnItems(const QString &sColumns)
+{
+    QStringList items;
+    QString sItem;
+    QChar Quote;
+    int nDepth = 0;
+    for (qsizetype i = 0; i < sColumns.size(); ++i) {
+        const QChar c = sColumns.at(i);
+        if (!Quote.isNull()) {
+            if (c == Quote)
+                Quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            Quote = c;
+        } else if (c == u'(') {
+            ++nDepth;
+        } else if (c == u')' && nDepth > 0) {
+            --nDepth;
+        } else if (c == u',' && nDepth == 0) {
+            items << sItem;
+            sItem.clear();
+            continue;
+        }
+        sItem += c;
+    }
+    items << sItem;
+    return items;
+}
+
+// The column lists of the model hold a name that needs it in double quotes,
+// either with the sort order inside ("line # DESC", as key lists are written)
+// or after it ("line #" desc, as the index column editor writes it).
+TERColumnEntry ReadColumnEntry(const QString &sRaw)
+{
+    TERColumnEntry Entry;
+    const QString sItem = TrimControls(sRaw);
+    const auto takeOrder = [&Entry](const QString &sName) {
+        for (const QLatin1String sOrder : {QLatin1String("desc"), QLatin1String("asc")}) {
+            const qsizetype nSuffix = sOrder.size() + 1;
+            if (sName.size() > nSuffix && sName.at(sName.size() - nSuffix) == u' '
+                && sName.right(sOrder.size()).compare(sOrder, Qt::CaseInsensitive) == 0) {
+                Entry.sOrder = sOrder;
+                return TrimControls(sName.left(sName.size() - nSuffix));
+            }
+        }
+        return sName;
+    };
+    if (!sItem.startsWith(u'"')) {
+        Entry.sName = takeOrder(sItem);
+        return Entry;
+    }
+    QString sName;
+    qsizetype nPos = 1;
+    bool bClosed = false;
+    while (nPos < sItem.size() && !bClosed) {
+        const QChar c = sItem.at(nPos++);
+        if (c != u'"')
+            sName += c;
+        else if (nPos < sItem.size() && sItem.at(nPos) == u'"')
+            sName += sItem.at(nPos++);
+        else
+            bClosed = true;
+    }
+    const QString sRest = sItem.mid(nPos).trimmed();
+    if (bClosed && sRest.isEmpty()) {
+        Entry.sName = takeOrder(sName);
+    } else if (bClosed
+        && (sRest.compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0
+            || sRest.compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0)) {
+        Entry.sName = sName;
+        Entry.sOrder = sRest.toLower();
+    } else {
+        // Anything else after the closing quote: the whole text is one name.
+        Entry.sName = sItem;
+    }
+    return Entry;
+}
+
+std::vector<TERColumnEntry> ReadColumnEntries(const QString &sColumns)
+{
+    std::vector<TERColumnEntry> entries;
+    if (sColumns.isEmpty())
+        return entries;
+    for (const QString &sItem : SplitColumnItems(sColumns))
+        entries.push_back(ReadColumnEntry(sItem));
+    return entries;
+}
+
 } // namespace
+
+bool TERCreateDDL::IsIndexExpression(const QString &sText, bool bBackSlashEscape)
+{
+    // Nothing in it may end the statement or start a line of its own.
+    if (sText.isEmpty() || sText.contains(u';') || sText.contains(u'\r') || sText.contains(u'\n'))
+        return false;
+    const TSqlQuoteRules Rules(bBackSlashEscape);
+    int nOpen = 1;
+    if (sText.at(0) != u'(') {
+        nOpen = GetSqlTokenEnd(sText, 1, false, Rules);
+        if (!IsSqlIdentifier(QStringView(sText).left(nOpen - 1)) || SqlCharAt(sText, nOpen) != u'(')
+            return false;
+    }
+    try {
+        return SkipBracketGroup(sText, nOpen, false, true, Rules, true) == sText.size() + 1;
+    } catch (const EVelqError &) {
+        return false;
+    }
+}
+
+QString TERCreateDDL::CommentLine(const QString &sText)
+{
+    // A line break would turn the rest of the text into statements.
+    QString sLine = sText;
+    for (QChar &c : sLine) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return QStringLiteral("-- ") + sLine;
+}
 
 TERCreateDDL::TERCreateDDL()
     : m_Clock(&Now)
@@ -97,9 +259,9 @@ void TERCreateDDL::OutputHeader()
     QStringList &lines = m_Run->Lines;
     const QString sProject = Document->ProjectName();
     const QString sAuthor = Document->Author();
-    lines << QStringLiteral("-- Project Name : ") + (sProject.isEmpty() ? QStringLiteral("noname") : sProject)
+    lines << CommentLine(QStringLiteral("Project Name : ") + (sProject.isEmpty() ? QStringLiteral("noname") : sProject))
           << QStringLiteral("-- Date/Time    : ") + DateTimeToStr(m_Clock(), m_FormatSettings)
-          << QStringLiteral("-- Author       : ") + (sAuthor.isEmpty() ? m_UserName() : sAuthor)
+          << CommentLine(QStringLiteral("Author       : ") + (sAuthor.isEmpty() ? m_UserName() : sAuthor))
           << QStringLiteral("-- RDBMS Type   : ") + TERDocument::GetRDBMSTypeLabel(Document->RDBMSType())
           << QStringLiteral("-- Application  : Kq:SQL Dv-4") << QString();
     if (Document->BackupRestoreTempTable())
@@ -126,37 +288,62 @@ bool TERCreateDDL::Chosen(const TERObject *Object) const
 QString TERCreateDDL::SafedIdentifier(
     const QString &sIdentifier, const QString &sQuoteStart, const QString &sQuoteEnd, bool bSeparate) const
 {
+    return QuoteName(sIdentifier, sQuoteStart, sQuoteEnd, bSeparate, true);
+}
+
+QString TERCreateDDL::QuoteName(const QString &sIdentifier, const QString &sQuoteStart, const QString &sQuoteEnd,
+    bool bSeparate, bool bKeepCase) const
+{
     const bool bForce = Document && Document->ForceQuoteIdentifier();
-    const auto part = [&](const QString &sPart) {
-        if (!bForce) {
-            const bool bQuotedAlready = !sPart.isEmpty()
-                && (sPart.at(0) == u'"' || sPart.at(0) == u'[' || sPart.at(0) == u'`');
-            if (IsAsciiIdentifier(sPart) || sPart.size() < 2 || bQuotedAlready)
-                return sPart;
-        }
-        // The closing quote doubled inside, so that no text gets out of the name.
+    const TERNameFold Fold = NameFold(Document ? Document->RDBMSType() : rtOracle);
+    // Every text goes in between the quotes, the closing quote doubled inside,
+    // so that no name can end the quoting early: a text that looks quoted
+    // already is a name like any other.
+    const auto quoted = [&](const QString &sPart) {
         return sQuoteStart + ReplaceAll(sPart, sQuoteEnd, sQuoteEnd + sQuoteEnd) + sQuoteEnd;
+    };
+    const auto part = [&](const QString &sPart, bool bKeepPartCase) {
+        if (bForce)
+            return quoted(sPart);
+        // One letter of any script stands as a name on every target.
+        if (sPart.isEmpty() || (sPart.size() == 1 && sPart.at(0).isLetter()))
+            return sPart;
+        if (!IsAsciiIdentifier(sPart) || (Fold == nfUpper && sPart.at(0) == u'_'))
+            return quoted(sPart);
+        // A target that folds unquoted names would lose the case of a name
+        // written in both cases.
+        if (bKeepPartCase && Fold != nfNone && HasBothCases(sPart))
+            return quoted(sPart);
+        // A reserved word names what it would name unquoted, in the case the
+        // target folds it to.
+        if (GetReservedWords().Contains(sPart))
+            return quoted(Fold == nfUpper ? sPart.toUpper() : Fold == nfLower ? sPart.toLower() : sPart);
+        return sPart;
     };
     const qsizetype nDot = bSeparate ? sIdentifier.indexOf(u'.') : -1;
     if (nDot < 0)
-        return part(sIdentifier);
-    return part(sIdentifier.left(nDot)) + u'.' + part(sIdentifier.mid(nDot + 1));
+        return part(sIdentifier, bKeepCase);
+    return part(sIdentifier.left(nDot), true) + u'.' + part(sIdentifier.mid(nDot + 1), bKeepCase);
 }
 
 QString TERCreateDDL::SafedIdentifiersCommaText(
     const QString &sIdentifiers, const QString &sQuoteStart, const QString &sQuoteEnd) const
 {
-    if (sIdentifiers.isEmpty())
-        return QString();
+    return QuoteColumnList(sIdentifiers, sQuoteStart, sQuoteEnd, nullptr);
+}
+
+QString TERCreateDDL::QuoteColumnList(
+    const QString &sColumns, const QString &sQuoteStart, const QString &sQuoteEnd, const TEREntity *IndexOf) const
+{
+    const bool bBackSlashEscape = Document && Document->RDBMSType() == rtMySQL;
     QStringList items;
-    for (QString sItem : sIdentifiers.split(u',')) {
-        const bool bDesc = sItem.size() >= 5 && sItem.right(5).compare(QLatin1String(" DESC"), Qt::CaseInsensitive) == 0;
-        if (bDesc)
-            sItem.chop(5);
-        QString sQuoted = SafedIdentifier(TrimControls(sItem), sQuoteStart, sQuoteEnd, true);
-        if (bDesc)
-            sQuoted += QStringLiteral(" desc");
-        items << sQuoted;
+    for (const TERColumnEntry &Entry : ReadColumnEntries(sColumns)) {
+        const bool bExpression = IndexOf && !IndexOf->GetDDLAttributeByName(Entry.sName)
+            && IsIndexExpression(Entry.sName, bBackSlashEscape);
+        QString sItem = bExpression ? Entry.sName : SafedIdentifier(Entry.sName, sQuoteStart, sQuoteEnd, true);
+        if (!Entry.sOrder.isEmpty())
+            sItem += u' ' + Entry.sOrder;
+        items << sItem;
     }
     return items.join(u',');
 }
@@ -178,9 +365,19 @@ QString TERCreateDDL::Quote(const QString &sIdentifier) const
     return SafedIdentifier(sIdentifier, m_Run->sQuoteStart, m_Run->sQuoteEnd, true);
 }
 
+QString TERCreateDDL::QuoteGenerated(const QString &sName) const
+{
+    return QuoteName(sName, m_Run->sQuoteStart, m_Run->sQuoteEnd, true, false);
+}
+
 QString TERCreateDDL::QuoteColumns(const QString &sColumns) const
 {
-    return SafedIdentifiersCommaText(sColumns, m_Run->sQuoteStart, m_Run->sQuoteEnd);
+    return QuoteColumnList(sColumns, m_Run->sQuoteStart, m_Run->sQuoteEnd, nullptr);
+}
+
+QString TERCreateDDL::QuoteIndexColumns(const TEREntity &Entity, const QString &sColumns) const
+{
+    return QuoteColumnList(sColumns, m_Run->sQuoteStart, m_Run->sQuoteEnd, &Entity);
 }
 
 QString TERCreateDDL::KeywordText(const QString &sText) const

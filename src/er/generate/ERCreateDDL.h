@@ -50,14 +50,21 @@ public:
     // between calls.
     QString CreateDDL();
 
-    // One name quoted for the document's database type and options; with
-    // bSeparate a schema part before the first "." is quoted on its own.
+    // One name quoted for the document's database type and options: every
+    // part that the target would not read as that very name is quoted, the
+    // closing quote doubled inside; with bSeparate a schema part before the
+    // first "." is quoted on its own.
     QString SafedIdentifier(
         const QString &sIdentifier, const QString &sQuoteStart, const QString &sQuoteEnd, bool bSeparate) const;
     // A comma list of column names quoted one by one; an entry ending in
-    // " DESC" keeps a lower-case " desc".
+    // " DESC" or " ASC" keeps it in lower case.
     QString SafedIdentifiersCommaText(
         const QString &sIdentifiers, const QString &sQuoteStart, const QString &sQuoteEnd) const;
+
+    // An index entry that is one parenthesised expression, or a function name
+    // followed by its parenthesised arguments, with nothing after it and no
+    // semicolon or line break in it: DDL writes it as it stands.
+    static bool IsIndexExpression(const QString &sText, bool bBackSlashEscape);
 
     // Physical-name parts: the text after the first "." (all of it without
     // one), and the text up to and including that ".".
@@ -83,7 +90,21 @@ private:
     bool IsOracleOrDB2() const;
     bool Chosen(const TERObject *Object) const;
     QString Quote(const QString &sIdentifier) const;
+    // A name made from a pattern and the table's name: its object part is
+    // read in the target's own case, as a plain identifier would be, so that
+    // "orders" gives orders_PKC and not "orders_PKC"; a schema part keeps its
+    // case as the table's does.
+    QString QuoteGenerated(const QString &sName) const;
+    QString QuoteName(const QString &sIdentifier, const QString &sQuoteStart, const QString &sQuoteEnd, bool bSeparate,
+        bool bKeepCase) const;
     QString QuoteColumns(const QString &sColumns) const;
+    // An index's column list: an entry that names no column of the entity
+    // but is one expression is written as it stands.
+    QString QuoteIndexColumns(const TEREntity &Entity, const QString &sColumns) const;
+    QString QuoteColumnList(const QString &sColumns, const QString &sQuoteStart, const QString &sQuoteEnd,
+        const TEREntity *IndexOf) const;
+    // "-- " and the text on one line.
+    static QString CommentLine(const QString &sText);
     QString KeywordText(const QString &sText) const;
     QString Separator() const;
     QString CommentText(const QString &sLName, const QString &sComment) const;

@@ -44,7 +44,7 @@ void TERCreateDDL::OutputViews()
         const bool bMaterialized = View->MaterializedView;
         const bool bMaterializedView = bMaterialized && (Type == rtOracle || Type == rtPostgreSQL);
         if (Document->GenerateComment())
-            lines << QStringLiteral("-- ") + View->LName();
+            lines << CommentLine(View->LName());
         if (Document->GenerateDropTableStatement()) {
             QString sDrop = QStringLiteral("drop view ");
             if (bMaterialized && Type == rtDB2)
@@ -106,7 +106,7 @@ void TERCreateDDL::OutputParentIndex(const TERRelation &Relation, const TEREntit
     const QString sObjectName = ObjectNamePart(Parent.PName());
     const QString sName = FirstFreeName(
         [&](int n) {
-            return Quote(sPrefix + FormatNamePattern(Document->DefaultIndexName(), { sObjectName, qint64(n) }));
+            return QuoteGenerated(sPrefix + FormatNamePattern(Document->DefaultIndexName(), { sObjectName, qint64(n) }));
         },
         m_Run->IndexNames);
     m_Run->Lines << KeywordText(bUnique ? QStringLiteral("create unique index ") : QStringLiteral("create index "))
@@ -134,12 +134,12 @@ void TERCreateDDL::OutputForeignKey(TERRelation &Relation, TEREntity &Parent, TE
     const QString sChild = Quote(Child.PName());
     QString sName;
     if (!Relation.PName.isEmpty())
-        sName = QuoteColumns(Relation.PName);
+        sName = Quote(Relation.PName);
     else {
         const QString sObjectName = ObjectNamePart(Child.PName());
         sName = FirstFreeName(
             [&](int n) {
-                return QuoteColumns(FormatNamePattern(Document->DefaultFkName(), { sObjectName, qint64(n) }));
+                return QuoteGenerated(FormatNamePattern(Document->DefaultFkName(), { sObjectName, qint64(n) }));
             },
             m_Run->FkNames);
     }

@@ -29,7 +29,7 @@ void TERCreateDDL::OutputTable(TEREntity &Entity)
     const QString sObjectName = ObjectNamePart(Entity.PName());
 
     if (Document->GenerateComment())
-        lines << QStringLiteral("-- ") + Entity.LName();
+        lines << CommentLine(Entity.LName());
     CheckColumns(Entity, sPk, &Entity);
     if (Entity.AttributeCount() == 0)
         FailWith(&Entity, QStringLiteral("エンティティが空です。 - %1").arg(Entity.LName()));
@@ -75,7 +75,7 @@ void TERCreateDDL::OutputTable(TEREntity &Entity)
     }
     if (!Document->CreatePkIndex() && !sPk.isEmpty())
         lines << KeywordText(QStringLiteral("  , constraint "))
-                + Quote(FormatNamePattern(Document->DefaultPkName(), {sObjectName}))
+                + QuoteGenerated(FormatNamePattern(Document->DefaultPkName(), {sObjectName}))
                 + KeywordText(QStringLiteral(" primary key (")) + sPkColumns + u')';
     if (Document->EnableTableOption() && !Entity.TableInnerOption.isEmpty())
         lines << QStringLiteral("  , ") + Entity.TableInnerOption;
@@ -94,7 +94,7 @@ void TERCreateDDL::OutputTable(TEREntity &Entity)
     if (Document->CreatePkIndex() && !sPk.isEmpty()) {
         const QString sKey = (Entity.PName() + u',' + sPk).toUpper();
         if (!m_Run->IndexedColumns.contains(sKey)) {
-            const QString sName = Quote((IsOracleOrDB2() ? SchemaPrefix(Entity.PName()) : QString())
+            const QString sName = QuoteGenerated((IsOracleOrDB2() ? SchemaPrefix(Entity.PName()) : QString())
                 + FormatNamePattern(Document->DefaultPkIndexName(), {sObjectName}));
             lines << KeywordText(QStringLiteral("create unique index ")) + sName
                   << KeywordText(QStringLiteral("  on ")) + sTable + u'(' + sPkColumns + u')' + Separator()
@@ -104,7 +104,7 @@ void TERCreateDDL::OutputTable(TEREntity &Entity)
         }
         lines << KeywordText(QStringLiteral("alter table ")) + sTable
               << KeywordText(QStringLiteral("  add constraint "))
-                + Quote(FormatNamePattern(Document->DefaultPkName(), {sObjectName}))
+                + QuoteGenerated(FormatNamePattern(Document->DefaultPkName(), {sObjectName}))
                 + KeywordText(QStringLiteral(" primary key (")) + sPkColumns + u')' + Separator()
               << QString();
     }
@@ -118,8 +118,12 @@ void TERCreateDDL::OutputIndexes(TEREntity &Entity, const QString &sTable)
     for (int i = 0; i < Entity.IndexCount(); ++i) {
         const TERIndex &Index = *Entity.GetIndex(i);
         QString sName = Index.Name;
-        if (sName.isEmpty())
+        const bool bGenerated = sName.isEmpty();
+        if (bGenerated)
             sName = FormatNamePattern(Document->DefaultIndexName(), {sObjectName, nCounter++});
+        const auto quoteName = [&](const QString &sFullName) {
+            return bGenerated ? QuoteGenerated(sFullName) : Quote(sFullName);
+        };
         const bool bUnique = Index.Type == 1 || Index.Type == 2;
         const QString sColumnsKey = (Entity.PName() + u',' + Index.Attributes).toUpper();
         const QString sKey
@@ -128,10 +132,10 @@ void TERCreateDDL::OutputIndexes(TEREntity &Entity, const QString &sTable)
             continue;
         if (!Index.Attributes.contains(u'('))
             CheckColumns(Entity, Index.Attributes, &Entity);
-        const QString sColumns = QuoteColumns(Index.Attributes);
+        const QString sColumns = QuoteIndexColumns(Entity, Index.Attributes);
         QString sQuotedName;
         if (Index.Type == 2) {
-            sQuotedName = Quote(sName);
+            sQuotedName = quoteName(sName);
             if (Document->RDBMSType() == rtMySQL)
                 lines << KeywordText(QStringLiteral("alter table ")) + sTable + KeywordText(QStringLiteral(" add unique "))
                         + sQuotedName + QStringLiteral(" (") + sColumns + QStringLiteral(") ") + Index.Option
@@ -142,7 +146,7 @@ void TERCreateDDL::OutputIndexes(TEREntity &Entity, const QString &sTable)
                       << KeywordText(QStringLiteral("  unique (")) + sColumns + QStringLiteral(") ") + Index.Option
                         + Separator();
         } else {
-            sQuotedName = Quote((IsOracleOrDB2() ? SchemaPrefix(Entity.PName()) : QString()) + sName);
+            sQuotedName = quoteName((IsOracleOrDB2() ? SchemaPrefix(Entity.PName()) : QString()) + sName);
             lines << KeywordText(Index.Type == 1 ? QStringLiteral("create unique index ") : QStringLiteral("create index "))
                     + sQuotedName;
             QString sOn = KeywordText(QStringLiteral("  on ")) + sTable + u'(' + sColumns + u')';

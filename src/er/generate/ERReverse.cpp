@@ -7,15 +7,24 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "er/generate/ERCreateDDL.h"
 #include "er/model/ERDocument.h"
+#include "er/model/ERHelper.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERPage.h"
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
 #include "transfer/TableListing.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +45,31 @@ bool NamesIn(const QStringList &Names, const QStringList &Among)
             return false;
     }
     return true;
+}
+
+// An index's column list as the model writes it: names and expressions in
+// key order with their " desc" marks. An entry that is none of the table's
+// columns is an expression the catalog reconstructed; it is kept in
+// parentheses, so that DDL writes it as an expression and not as a name.
+QString ModelIndexColumns(const TIndexInfo &Index, const std::vector<TERCatalogColumn> &Columns)
+{
+    const auto isColumn = [&Columns](const QString &sName) {
+        return Columns.empty()
+            || std::any_of(Columns.cbegin(), Columns.cend(), [&sName](const TERCatalogColumn &Column) {
+                   return Column.Name == sName;
+               });
+    };
+    QStringList entries;
+    for (qsizetype i = 0; i < Index.ColumnList().Count(); ++i) {
+        QString sEntry = Index.ColumnList().Strings(i);
+        if (!isColumn(sEntry) && !(sEntry.startsWith(u'(') && TERCreateDDL::IsIndexExpression(sEntry, false)))
+            sEntry = u'(' + sEntry + u')';
+        const auto Properties = Index.ColumnList().ItemAs<TIndexColumnProperties>(i);
+        if (Properties && Properties->IsDescending)
+            sEntry += QStringLiteral(" desc");
+        entries << sEntry;
+    }
+    return ERColumnList::Join(entries);
 }
 
 std::vector<TERCatalogForeignKey> ForeignKeys(const TFKList &List)
@@ -61,9 +95,32 @@ QString ERViewQuery(const QString &sSource)
     return Match.hasMatch() ? sSource.mid(Match.capturedStart()) : sSource;
 }
 
+int ERKeyPosition(const QStringList &Keys, const QString &sColumn, const QStringList &Columns)
+{
+    const qsizetype nExact = Keys.indexOf(sColumn);
+    if (nExact >= 0)
+        return int(nExact);
+    // Letter case decides only where a product reports a key name in
+    // another case than the column; a key that names a column exactly
+    // belongs to that column alone (id and "Id" are two columns).
+    for (qsizetype i = 0; i < Keys.size(); ++i) {
+        if (Keys.at(i).compare(sColumn, Qt::CaseInsensitive) == 0 && !Columns.contains(Keys.at(i)))
+            return int(i);
+    }
+    return -1;
+}
+
 QString TERCatalogTable::PhysicalName() const
 {
     return ::PhysicalName(SchemaName, ObjectName);
+}
+
+QStringList TERCatalogTable::ColumnNames() const
+{
+    QStringList names;
+    for (const TERCatalogColumn &Column : Columns)
+        names << Column.Name;
+    return names;
 }
 
 QString FieldTypeToBuiltinDomain(TFieldType FieldType, int nSize)
@@ -142,6 +199,7 @@ std::optional<TERCatalogSnapshot> TERCatalogReader::Read(const TTableList &List,
     const TKqERDocumentDetach Detach(m_Connection, !bUseERFile);
 
     TERCatalogSnapshot Snapshot;
+    Snapshot.RDBMSType = TERHelper::TypeOfConnection(m_Connection);
     Snapshot.Tables.resize(FullNames.size());
     for (qsizetype i = 0; i < FullNames.size(); ++i) {
         TERCatalogTable &Table = Snapshot.Tables[i];
@@ -285,9 +343,9 @@ void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullNam
         const std::unique_ptr<TIndexList> Indexes = m_Connection.CreateIndexList(sFullName);
         for (qsizetype i = 0; i < Indexes->Count(); ++i) {
             const std::shared_ptr<TIndexInfo> Index = Indexes->GetIndexInfo(i);
-            Table.Indexes.push_back(
-                { Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(), Index->IsUniqueConstraint(),
-                    Index->ColumnNameList(), Index->ColumnNameAndPropertyList(), Index->Option() });
+            Table.Indexes.push_back({ Index->IndexName(), Index->IsPrimaryKey(), Index->IsUnique(),
+                Index->IsUniqueConstraint(), Index->ColumnNameList(), ModelIndexColumns(*Index, Table.Columns),
+                Index->Option() });
         }
     } catch (const std::exception &) {
         if (bStrict)
@@ -298,35 +356,136 @@ void TERCatalogReader::ReadTable(TERCatalogTable &Table, const QString &sFullNam
 
 // ---- Building
 
-TERBoxGrid::TERBoxGrid(const TERDocument &Document)
+namespace {
+
+// Room between boxes, and between a new row and the one above it.
+constexpr int kBoxGap = 100;
+
+bool OnCurrentPage(const TERObject &Object)
 {
-    if (const TERPage *FirstPage = Document.Pages().Count() > 0 ? Document.Pages().Page(0) : nullptr) {
-        m_nRight = FirstPage->Width() - 100;
-        m_nBottom = FirstPage->Height() - 100;
-    }
+    if (const auto *Boxed = dynamic_cast<const TERMultiPageObject *>(&Object))
+        return Boxed->CurrentPosition() != nullptr;
+    if (const auto *Single = dynamic_cast<const TERPageObject *>(&Object))
+        return Single->IsOnCurrentPage();
+    return false;
 }
 
-void TERBoxGrid::Place(const TERDocument &Document, TEREntity &Entity)
+} // namespace
+
+// A surface the document measures its text on while boxes are placed: its
+// own when it has one, else an image of its own where the program has fonts.
+class TERBoxGrid::TMeasure
 {
-    Entity.SetPosition(Document.CurrentPage(), float(m_nX), float(m_nY));
-    m_nX += 300;
-    if (m_nX > m_nRight) {
-        m_nX = 50;
-        m_nY += 400;
-        if (m_nY > m_nBottom)
-            m_nY = 50;
+public:
+    explicit TMeasure(TERDocument &Document)
+        : m_Document(Document)
+    {
+        if (Document.Graphics()) {
+            m_bReady = true;
+            return;
+        }
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        m_Image = QImage(1, 1, QImage::Format_RGB32);
+        m_Painter.begin(&m_Image);
+        Document.SetCanvas(&m_Painter);
+        m_bOwn = m_bReady = true;
     }
+    ~TMeasure()
+    {
+        if (!m_bOwn)
+            return;
+        m_Document.SetCanvas(nullptr);
+        m_Painter.end();
+    }
+    TMeasure(const TMeasure &) = delete;
+    TMeasure &operator=(const TMeasure &) = delete;
+
+    bool Ready() const { return m_bReady; }
+
+private:
+    TERDocument &m_Document;
+    QImage m_Image;
+    QPainter m_Painter;
+    bool m_bOwn = false;
+    bool m_bReady = false;
+};
+
+TERBoxGrid::TERBoxGrid(TERDocument &Document, TStart Start)
+    : m_Document(Document)
+    , m_Measure(std::make_unique<TMeasure>(Document))
+{
+    if (Start == bsAfterLastRow && !m_Measure->Ready()) {
+        m_nRight = m_nBottom = 1900;
+        return;
+    }
+    const TERPage *Page = Start == bsAfterLastRow ? Document.GetCurrentPageInfo()
+        : Document.Pages().Count() > 0                 ? Document.Pages().Page(0)
+                                                       : nullptr;
+    if (Page) {
+        m_nRight = Page->Width() - 100;
+        m_nBottom = Page->Height() - 100;
+    }
+    if (Start != bsAfterLastRow)
+        return;
+    Document.Fit();
+    for (const TERObject *Object : Document.Objects()) {
+        if (Object && OnCurrentPage(*Object))
+            m_nTop = std::max(m_nTop, Document.P2L(Object->GetPRect().Bottom) + kBoxGap);
+    }
+    m_nY = m_nTop;
+}
+
+TERBoxGrid::~TERBoxGrid() = default;
+
+QSizeF TERBoxGrid::MeasuredSize(TEREntity &Entity, int nX, int nY) const
+{
+    Entity.SetPosition(m_Document.CurrentPage(), float(nX), float(nY));
+    Entity.Fit();
+    const TERPosition &Box = Entity.PPosition();
+    return QSizeF(m_Document.P2L(Box.Width), m_Document.P2L(Box.Height));
+}
+
+void TERBoxGrid::Place(TEREntity &Entity)
+{
+    if (!m_Measure->Ready()) {
+        Entity.SetPosition(m_Document.CurrentPage(), float(m_nX), float(m_nY));
+        m_nX += 300;
+        if (m_nX > m_nRight) {
+            m_nX = 50;
+            m_nY += 400;
+            if (m_nY > m_nBottom)
+                m_nY = m_nTop;
+        }
+        return;
+    }
+    QSizeF Size = MeasuredSize(Entity, m_nX, m_nY);
+    if (m_nX > 50 && m_nX + Size.width() > m_nRight) {
+        m_nX = 50;
+        m_nY += m_nRowHeight + kBoxGap;
+        m_nRowHeight = 0;
+        if (m_nY + Size.height() > m_nBottom)
+            m_nY = m_nTop;
+        Size = MeasuredSize(Entity, m_nX, m_nY);
+    }
+    m_nX += int(std::ceil(Size.width())) + kBoxGap;
+    m_nRowHeight = std::max(m_nRowHeight, int(std::ceil(Size.height())));
 }
 
 void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
 {
+    if (Snapshot.RDBMSType)
+        Document.SetRDBMSType(*Snapshot.RDBMSType);
     TERBoxGrid Grid(Document);
-    QHash<QString, QString> ShortNames;
+    std::vector<TEREntity *> NewEntities;
+    // The entities built here by their physical names as read, exactly: a
+    // product may hold two tables whose names differ only in letter case.
+    QHash<QString, TEREntity *> Built;
+    std::vector<std::pair<TEREntity *, QString>> ShortNames;
 
     for (const TERCatalogTable &Table : Snapshot.Tables) {
         const QString sPName = Table.PhysicalName();
         const QString sLName = Table.LName.isEmpty() ? sPName : Table.LName;
-        ShortNames.insert(sPName, Table.ObjectName);
         std::unique_ptr<TEREntity> Entity;
         if (Table.View) {
             auto View = std::make_unique<TERView>(&Document, sPName, sLName);
@@ -337,6 +496,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
             Entity = std::make_unique<TEREntity>(&Document, sPName, sLName);
             const QStringList Keys
                 = Table.PrimaryKey.isEmpty() ? QStringList() : Table.PrimaryKey.split(QLatin1Char(','));
+            const QStringList ColumnNames = Table.ColumnNames();
             for (const TERCatalogColumn &Column : Table.Columns) {
                 auto Attribute = std::make_unique<TERAttribute>();
                 Attribute->PName = Column.Name;
@@ -345,8 +505,7 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
                     ? FieldTypeToBuiltinDomain(Column.NDataType, Column.nSize)
                     : Column.DataType;
                 Attribute->NotNull = Column.NotNull;
-                Attribute->KeyIdx = int(Keys.indexOf(QRegularExpression(
-                    QRegularExpression::escape(Column.Name), QRegularExpression::CaseInsensitiveOption)));
+                Attribute->KeyIdx = ERKeyPosition(Keys, Column.Name, ColumnNames);
                 Attribute->DefaultValue = Column.DefaultValue;
                 Attribute->Comment = WithoutNul(Column.Comment);
                 Entity->Attributes().AddAttribute(std::move(Attribute));
@@ -360,21 +519,44 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
             }
         }
         Entity->Comment = WithoutNul(Table.Comment);
-        Grid.Place(Document, *Entity);
+        Entity->SetPosition(Document.CurrentPage(), 50, 50);
+        NewEntities.push_back(Entity.get());
+        Built.insert(sPName, Entity.get());
+        ShortNames.emplace_back(Entity.get(), Table.ObjectName);
         Document.AddObj(std::move(Entity));
     }
 
+    // The short names are settled before any relationship names an entity,
+    // so that no relationship end can follow a rename of another table whose
+    // name differs only in case.
+    if (!Options.bUseSchema) {
+        for (const auto &[Entity, sShort] : ShortNames) {
+            const QString sOld = Entity->PName();
+            if (sShort == sOld || Document.SearchEntity(sShort))
+                continue;
+            Document.NotifyRenameEntity(Entity, sOld, sShort);
+            if (Entity->LName() == sOld)
+                Entity->SetLName(sShort);
+            Entity->SetPName(sShort);
+        }
+    }
+
     if (Options.bRelationFromFk) {
+        const auto End = [&](const QString &sSchema, const QString &sTable) -> TEREntity * {
+            const QString sName = PhysicalName(sSchema, sTable);
+            TEREntity *Entity = Built.value(sName);
+            return Entity ? Entity : Document.SearchEntity(sName);
+        };
         for (const TERCatalogForeignKey &Fk : Snapshot.ForeignKeys) {
-            TEREntity *Parent = Document.SearchEntity(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
-            TEREntity *Child = Document.SearchEntity(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            TEREntity *Parent = End(Fk.PkSchemaName, Fk.PkTableName);
+            TEREntity *Child = End(Fk.FkSchemaName, Fk.FkTableName);
             if (!Parent || !Child)
                 continue;
             auto Relation = std::make_unique<TERRelation>(&Document);
-            Relation->SetEntityPName1(PhysicalName(Fk.PkSchemaName, Fk.PkTableName));
+            Relation->SetEntityPName1(Parent->PName());
             Relation->Attributes1 = Fk.PkColumns;
             Relation->RelationType1 = rtZeroOne;
-            Relation->SetEntityPName2(PhysicalName(Fk.FkSchemaName, Fk.FkTableName));
+            Relation->SetEntityPName2(Child->PName());
             Relation->Attributes2 = Fk.FkColumns;
             Relation->RelationType2 = rtZeroUpper;
             const QStringList ParentKeys = Parent->GetPk().split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -389,21 +571,8 @@ void TERReverse::Build(const TERCatalogSnapshot &Snapshot, TERDocument &Document
     }
     if (Options.bEstimateRelation)
         TEREstimateRelation::EstimateRelation(Document, Options.EstimateRelationColor, m_Random);
-
-    if (!Options.bUseSchema) {
-        for (TERObject *Object : Document.CreateObjectList()) {
-            auto *Entity = dynamic_cast<TEREntity *>(Object);
-            if (!Entity || !ShortNames.contains(Entity->PName()))
-                continue;
-            const QString sOld = Entity->PName();
-            const QString sShort = ShortNames.value(sOld);
-            if (sShort == sOld || Document.SearchEntity(sShort))
-                continue;
-            Document.NotifyRenameEntity(Entity, sOld, sShort);
-            if (Entity->LName() == sOld)
-                Entity->SetLName(sShort);
-            Entity->SetPName(sShort);
-        }
-    }
     Document.SetupFkFlag();
+    // Placed last, so that each box is measured with its foreign-key marks.
+    for (TEREntity *Entity : NewEntities)
+        Grid.Place(*Entity);
 }

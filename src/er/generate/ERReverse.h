@@ -3,12 +3,15 @@
 #include "core/FieldType.h"
 #include "db/connection/DBCommentMode.h"
 #include "er/generate/EREstimateRelation.h"
+#include "er/model/ERDomain.h"
 
 #include <QString>
+#include <QSizeF>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,7 +40,8 @@ struct TERCatalogIndex
     bool PrimaryKey = false;
     bool Unique = false;
     bool UniqueConstraint = false;
-    // Column names joined by ","; with their " desc" marks.
+    // Column names joined by ","; the model's column list, with " desc"
+    // marks and expressions in parentheses.
     QString Columns;
     QString ColumnsWithProperties;
     QString Option;
@@ -59,6 +63,7 @@ struct TERCatalogTable
 
     // schema "." object, or the object alone without a schema.
     QString PhysicalName() const;
+    QStringList ColumnNames() const;
 };
 
 struct TERCatalogForeignKey
@@ -73,9 +78,16 @@ struct TERCatalogForeignKey
 
 struct TERCatalogSnapshot
 {
+    // The diagram type of the connected product, when it is one of them.
+    std::optional<TRDBMSType> RDBMSType;
     std::vector<TERCatalogTable> Tables;
     std::vector<TERCatalogForeignKey> ForeignKeys;
 };
+
+// A column's position in a primary key's list of names, -1 for none: the
+// name itself, else a name in another letter case that no column of the
+// table has exactly.
+int ERKeyPosition(const QStringList &Keys, const QString &sColumn, const QStringList &Columns);
 
 // A view's query from its catalog source: from the earlier of its first
 // SELECT and WITH, so the CREATE head goes and common table expressions stay.
@@ -140,20 +152,47 @@ private:
 
 class TEREntity;
 
-// Places the boxes of a new diagram on its current page in rows from
-// (50, 50), 300 apart; past the first page's right bound (its width less
-// 100) a new row starts 400 lower, past its bottom bound the top again.
+// Places the boxes of new entities on the document's current page, in rows.
+// Where the program can measure text (it runs with a display), each box is
+// placed by the size it is drawn at: a box goes after the previous one with
+// a gap, a row that would pass the right bound (the first page's width less
+// 100) starts below the highest box of the row before, so that no box
+// overlaps another; a diagram that passes the bottom bound starts at the top
+// again. Without measuring, boxes stand 300 apart and rows 400.
+// A new diagram starts at (50, 50); ERAfterLastRow starts below every object
+// already on the page (where nothing can be measured, at (50, 50) with both
+// bounds at 1900).
 class TERBoxGrid
 {
 public:
-    explicit TERBoxGrid(const TERDocument &Document);
-    void Place(const TERDocument &Document, TEREntity &Entity);
+    enum TStart
+    {
+        bsNewDiagram,
+        bsAfterLastRow
+    };
+
+    explicit TERBoxGrid(TERDocument &Document, TStart Start = bsNewDiagram);
+    ~TERBoxGrid();
+    TERBoxGrid(const TERBoxGrid &) = delete;
+    TERBoxGrid &operator=(const TERBoxGrid &) = delete;
+
+    // The entity belongs to the document (added or about to be); its
+    // attributes decide its size.
+    void Place(TEREntity &Entity);
 
 private:
+    class TMeasure;
+    // The size of the entity's box at (nX, nY), in logical units.
+    QSizeF MeasuredSize(TEREntity &Entity, int nX, int nY) const;
+
+    TERDocument &m_Document;
+    std::unique_ptr<TMeasure> m_Measure;
     int m_nRight = 0;
     int m_nBottom = 0;
+    int m_nTop = 50;
     int m_nX = 50;
     int m_nY = 50;
+    int m_nRowHeight = 0;
 };
 
 struct TERReverseOptions

@@ -1,12 +1,14 @@
 #include "er/generate/ERSync.h"
 
 #include "db/connection/KqExConnection.h"
+#include "db/connection/TableList.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
 #include "er/model/ERView.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -111,6 +113,77 @@ void TERSync::Apply(const TERCatalogSnapshot &Snapshot, TERDocument &Document) c
     }
 }
 
+QList<TERObject *> TERSync::ObjectsInScope(TERDocument &Document) const
+{
+    QList<TERObject *> Scope;
+    for (TERObject *Object :
+        Options.bSelectedEntityOnly ? Document.SelectedObjects() : QList<TERObject *>(Document.Objects())) {
+        if (Object && !InOtherSchema(Object, Options.sSchema))
+            Scope << Object;
+    }
+    return Scope;
+}
+
+TEREntity *TERSync::MatchedEntity(TERDocument &Document, const TERCatalogTable &Table) const
+{
+    const QString sFullName = Table.PhysicalName();
+    if (Options.bSelectedEntityOnly) {
+        TEREntity *Entity = Document.SearchSelectedEntity(sFullName);
+        return Entity ? Entity : Document.SearchSelectedEntity(Table.ObjectName);
+    }
+    TEREntity *Entity = Document.SearchEntity(sFullName);
+    return Entity ? Entity : Document.SearchEntity(Table.ObjectName);
+}
+
+int TERSync::DeletedEntityCount(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
+{
+    QSet<const TERObject *> Matched;
+    for (const TERCatalogTable &Table : Snapshot.Tables)
+        Matched.insert(MatchedEntity(Document, Table));
+    int nCount = 0;
+    for (const TERObject *Object : ObjectsInScope(Document)) {
+        if (dynamic_cast<const TEREntity *>(Object) && !Matched.contains(Object))
+            ++nCount;
+    }
+    return nCount;
+}
+
+QString TERSync::DiagramSchema(
+    const TERDocument &Document, const TTableList &AllSchemas, const QString &sCurrentSchema)
+{
+    QHash<QString, QStringList> SchemasOfTable;
+    QStringList Schemas;
+    for (qsizetype i = 0; i < AllSchemas.Count(); ++i) {
+        const std::shared_ptr<TTableInfo> Info = AllSchemas.GetTableInfo(i);
+        SchemasOfTable[Info->TableName.toCaseFolded()] << Info->SchemaName;
+        if (!Schemas.contains(Info->SchemaName))
+            Schemas << Info->SchemaName;
+    }
+    QHash<QString, int> Counts;
+    for (const TERObject *Object : Document.Objects()) {
+        const auto *Entity = dynamic_cast<const TEREntity *>(Object);
+        if (!Entity)
+            continue;
+        QString sSchema;
+        QString sTable;
+        TERDocument::SplitSchemaAndName(Entity->PName(), sSchema, sTable);
+        for (const QString &sHolder : SchemasOfTable.value(sTable.toCaseFolded())) {
+            if (sSchema.isEmpty() || ERSameText(sSchema, sHolder))
+                ++Counts[sHolder];
+        }
+    }
+    QString sBest = sCurrentSchema;
+    int nBest = 0;
+    for (const QString &sSchema : std::as_const(Schemas)) {
+        const int nCount = Counts.value(sSchema);
+        if (nCount > nBest || (nCount == nBest && nCount > 0 && ERSameText(sSchema, sCurrentSchema))) {
+            sBest = sSchema;
+            nBest = nCount;
+        }
+    }
+    return sBest;
+}
+
 void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const
 {
     const QString &sSchema = Options.sSchema;
@@ -120,34 +193,22 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
         if (Object)
             Object->OpeTag.clear();
     }
-    const QList<TERObject *> Scope
-        = Options.bSelectedEntityOnly ? Document.SelectedObjects() : QList<TERObject *>(Document.Objects());
     std::vector<TERRelation *> ScopeRelations;
-    for (TERObject *Object : Scope) {
-        if (!Object || InOtherSchema(Object, sSchema))
-            continue;
+    for (TERObject *Object : ObjectsInScope(Document)) {
         Object->OpeTag = kUnconfirmed;
         if (auto *Relation = dynamic_cast<TERRelation *>(Object))
             ScopeRelations.push_back(Relation);
     }
 
-    int nX = 50;
-    int nY = 50;
+    // New tables go below what the page holds now, once their columns are in.
+    TERBoxGrid Grid(Document, TERBoxGrid::bsAfterLastRow);
+    std::vector<TEREntity *> NewEntities;
     for (const TERCatalogTable &Table : Snapshot.Tables) {
         const QString sFullName = Table.PhysicalName();
         const QString &sShortName = Table.ObjectName;
-        TEREntity *Entity = nullptr;
-        if (Options.bSelectedEntityOnly) {
-            Entity = Document.SearchSelectedEntity(sFullName);
-            if (!Entity)
-                Entity = Document.SearchSelectedEntity(sShortName);
-            if (!Entity)
-                continue;
-        } else {
-            Entity = Document.SearchEntity(sFullName);
-            if (!Entity)
-                Entity = Document.SearchEntity(sShortName);
-        }
+        TEREntity *Entity = MatchedEntity(Document, Table);
+        if (!Entity && Options.bSelectedEntityOnly)
+            continue;
 
         const bool bPlainView = Table.View && !Table.MaterializedView;
         if (Entity) {
@@ -166,15 +227,9 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
                 New = std::make_unique<TEREntity>(&Document, sShortName, sShortName);
             }
             New->NoDDL = Table.Synonym;
-            New->SetPosition(Document.CurrentPage(), float(nX), float(nY));
+            New->SetPosition(Document.CurrentPage(), 50, 50);
             Entity = static_cast<TEREntity *>(Document.InsertObj(0, std::move(New)));
-            nX += 300;
-            if (nX > 1900) {
-                nX = 50;
-                nY += 400;
-                if (nY > 1900)
-                    nY = 50;
-            }
+            NewEntities.push_back(Entity);
         }
         Entity->OpeTag.clear();
 
@@ -210,6 +265,7 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
         }
         Entity->Attributes().Clear();
         const QStringList Keys = ERColumnList::Split(Table.PrimaryKey);
+        const QStringList ColumnNames = Table.ColumnNames();
         for (const TERCatalogColumn &Column : Table.Columns) {
             if (Options.bNoCommonAttributes && Document.CommonAttributes().FindAttribute(Column.Name))
                 continue;
@@ -227,13 +283,7 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
                 = bOld && (Old->DataType.startsWith(QLatin1Char('@')) || Old->DataType.startsWith(QLatin1Char('*')));
             Attribute->DataType = Options.bNoUpdateDomain && bDomain ? Old->DataType : Column.DataType;
             Attribute->NotNull = Column.NotNull;
-            Attribute->KeyIdx = -1;
-            for (qsizetype i = 0; i < Keys.size(); ++i) {
-                if (ERSameText(Keys[i], Column.Name)) {
-                    Attribute->KeyIdx = int(i);
-                    break;
-                }
-            }
+            Attribute->KeyIdx = ERKeyPosition(Keys, Column.Name, ColumnNames);
             Attribute->DefaultValue = Column.DefaultValue;
             Attribute->Comment = !Column.Comment.isEmpty() ? WithoutNul(Column.Comment)
                 : bOld                                     ? Old->Comment
@@ -311,5 +361,7 @@ void TERSync::ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Docu
     }
     Document.PackNullObjects();
     Document.SetupFkFlag();
+    for (TEREntity *Entity : NewEntities)
+        Grid.Place(*Entity);
     Document.Modified = true;
 }

@@ -10,7 +10,10 @@
 #include <optional>
 
 class TERDocument;
+class TERObject;
+class TEREntity;
 class TKqExConnection;
+class TTableList;
 
 struct TERSyncOptions
 {
@@ -63,6 +66,21 @@ public:
     // Read, then Apply; false when cancelled (the document untouched).
     bool Run(TKqExConnection &Connection, TERDocument &Document) const;
 
+    // How many entities, views and subtypes Apply would delete for want of a
+    // table; the document is not changed.
+    int DeletedEntityCount(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const;
+
+    // The schema a diagram was read from: the one of the connection's
+    // schemas that holds most of its entities (by the schema a name carries,
+    // else by the table's name alone); the current schema when that ties or
+    // when none holds any.
+    static QString DiagramSchema(
+        const TERDocument &Document, const TTableList &AllSchemas, const QString &sCurrentSchema);
+
 private:
     void ApplyChanges(const TERCatalogSnapshot &Snapshot, TERDocument &Document) const;
+    // The objects in scope that the run may delete or update.
+    QList<TERObject *> ObjectsInScope(TERDocument &Document) const;
+    // The diagram object a table of the snapshot stands for, or none.
+    TEREntity *MatchedEntity(TERDocument &Document, const TERCatalogTable &Table) const;
 };

@@ -182,7 +182,7 @@ void TKintoneReverse::Build(
     TERBoxGrid Grid(Document);
     for (TERObject *Object : Document.CreateObjectList()) {
         if (auto *Entity = dynamic_cast<TEREntity *>(Object))
-            Grid.Place(Document, *Entity);
+            Grid.Place(*Entity);
     }
     if (Options.bEstimateRelation)
         TEREstimateRelation::EstimateRelation(Document, clBlack, m_Random);

@@ -3,6 +3,8 @@
 #include "core/AppMessageBox.h"
 #include "core/Encoding.h"
 #include "core/ListErrors.h"
+#include "core/Logger.h"
+#include "db/connection/KqDBException.h"
 #include "core/Utils.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
@@ -41,12 +43,12 @@ std::unique_ptr<TEncoding> ChooseEncoding(const QByteArray &head)
         const int nCodePage = sNumber.toInt(&bOk);
         if (!bOk) {
             if (bRequired)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(sNumber));
+                throw EConvertError(QStringLiteral("'%1' は有効な整数値ではありません。").arg(sNumber));
             return nullptr;
         }
         std::unique_ptr<TEncoding> Encoding = TEncoding::GetEncoding(nCodePage);
         if (!Encoding && bRequired)
-            throw EVelqError(QStringLiteral("No mapping for the code page %1").arg(nCodePage));
+            throw EVelqError(QStringLiteral("コードページ %1 の文字コードは使用できません。").arg(nCodePage));
         return Encoding;
     };
     if (sValue == QLatin1String("UTF8") || sValue == QLatin1String("UTF-8") || sValue.isEmpty())
@@ -64,32 +66,76 @@ std::unique_ptr<TEncoding> ChooseEncoding(const QByteArray &head)
     return Encoding ? std::move(Encoding) : TEncoding::GetEncoding(65001);
 }
 
-// A new object for a section line; none for the [Manager] section and for
-// sections no object reads.
-std::unique_ptr<TERObject> CreateSectionObject(TERDocument *Document, const QString &sUpperLine)
+// The sections the reader knows, by their upper-cased section line.
+enum TERSection
 {
-    const auto is = [&sUpperLine](std::initializer_list<const char *> names) {
-        for (const char *pszName : names) {
-            if (sUpperLine == QLatin1String(pszName))
-                return true;
-        }
-        return false;
-    };
-    if (is({"[ENTITY]", "[E]"}))
+    esNone,
+    esManager,
+    esEntity,
+    esRelation,
+    esComment,
+    esLine,
+    esShape,
+    esView,
+    esSubtype
+};
+
+TERSection SectionOf(const QString &sUpperLine)
+{
+    static const struct
+    {
+        const char *pszLine;
+        TERSection Section;
+    } sections[] = { { "[MANAGER]", esManager }, { "[DOCUMENT]", esManager }, { "[ENTITY]", esEntity },
+        { "[E]", esEntity }, { "[RELATION]", esRelation }, { "[RELATIONSHIP]", esRelation }, { "[R]", esRelation },
+        { "[COMMENT]", esComment }, { "[LINE]", esLine }, { "[SHAPE]", esShape }, { "[VIEW]", esView },
+        { "[SUBTYPE]", esSubtype } };
+    for (const auto &Entry : sections) {
+        if (sUpperLine == QLatin1String(Entry.pszLine))
+            return Entry.Section;
+    }
+    return esNone;
+}
+
+// A new object for a section; none for the [Manager] section and for
+// sections no object reads.
+std::unique_ptr<TERObject> CreateSectionObject(TERDocument *Document, TERSection Section)
+{
+    switch (Section) {
+    case esEntity:
         return std::make_unique<TEREntity>(Document, QStringLiteral("*"), QString());
-    if (is({"[RELATION]", "[RELATIONSHIP]", "[R]"}))
+    case esRelation:
         return std::make_unique<TERRelation>(Document);
-    if (is({"[COMMENT]"}))
+    case esComment:
         return std::make_unique<TERComment>(Document);
-    if (is({"[LINE]"}))
+    case esLine:
         return std::make_unique<TERLine>(Document);
-    if (is({"[SHAPE]"}))
+    case esShape:
         return std::make_unique<TERShape>(Document);
-    if (is({"[VIEW]"}))
+    case esView:
         return std::make_unique<TERView>(Document, QStringLiteral("*"), QString());
-    if (is({"[SUBTYPE]"}))
+    case esSubtype:
         return std::make_unique<TERSubtype>(Document, QStringLiteral("*"), QString());
+    case esNone:
+    case esManager:
+        break;
+    }
     return nullptr;
+}
+
+// Text that holds something but no section of a diagram is no diagram (a
+// file of another kind, or a damaged one): the first line of content, or 0.
+int LineOfForeignContent(const QStringList &ssContents)
+{
+    int nFirst = 0;
+    for (int i = 0; i < ssContents.size(); ++i) {
+        const QString &sLine = ssContents.at(i);
+        if (sLine.startsWith(QLatin1Char('[')) && SectionOf(sLine.toUpper()) != esNone)
+            return 0;
+        if (nFirst == 0 && !sLine.trimmed().isEmpty() && !sLine.startsWith(QLatin1Char('#')))
+            nFirst = i + 1;
+    }
+    return nFirst;
 }
 
 } // namespace
@@ -108,6 +154,8 @@ void TERDocument::OpenDocument(QIODevice &Stream, const QString &sFileName)
 
 void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFileName)
 {
+    if (const int nLine = LineOfForeignContent(ssContents))
+        throw EERLoadError(nLine, QStringLiteral("ER図のデータではありません。"));
     m_sFileName = sFileName;
     // Filled backwards so that the first entity of a name wins.
     QHash<QString, TEREntity *> nameIndex;
@@ -154,10 +202,10 @@ void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFi
                 flush();
                 bInSection = true;
                 nSectionLine = i + 1;
-                const QString sUpper = sLine.toUpper();
-                if (sUpper == QLatin1String("[MANAGER]") || sUpper == QLatin1String("[DOCUMENT]"))
+                const TERSection Section = SectionOf(sLine.toUpper());
+                if (Section == esManager)
                     Target = this;
-                else if (std::unique_ptr<TERObject> Object = CreateSectionObject(this, sUpper))
+                else if (std::unique_ptr<TERObject> Object = CreateSectionObject(this, Section))
                     Target = AddObj(std::move(Object));
             }
             if (bInSection)
@@ -165,7 +213,13 @@ void TERDocument::OpenDocument(const QStringList &ssContents, const QString &sFi
         }
         flush();
     } catch (...) {
-        finish();
+        // What was read stays in order; a failure of that on a half-read
+        // document must not hide the reading error.
+        try {
+            finish();
+        } catch (const std::exception &e) {
+            GlobalLogger().WriteError(QStringLiteral("ER document after a reading error: ") + ExceptionMessage(e));
+        }
         throw;
     }
     finish();

@@ -316,7 +316,9 @@ QString TEREntity::GetPk() const
     for (const TERAttribute *Attribute : m_Attributes) {
         if (Attribute->KeyIdx == -1)
             continue;
-        CheckListIndex(Attribute->KeyIdx, nCount);
+        if (Attribute->KeyIdx < 0 || Attribute->KeyIdx >= nCount)
+            throw EListError(QStringLiteral("%1 の %2 の主キー順序 %3 は範囲外です。")
+                                 .arg(m_sEntityPName, Attribute->PName, QString::number(Attribute->KeyIdx)));
         names[Attribute->KeyIdx] = Attribute->PName;
     }
     return WriteDelimitedText(names, QLatin1Char(','), false);

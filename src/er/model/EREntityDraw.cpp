@@ -84,9 +84,18 @@ void TEREntity::Fit()
         return;
     const TERDocument &Doc = *m_Document;
     TERGraphics &G = *Doc.Graphics();
-    G.SetFont(Doc.FontName(), Doc.FontSize() * 0.92, Doc.DPI());
     const double nScale = Doc.Scale() / 100.0;
-    auto Width = [&](const QString &sText) { return G.StringWidth(sText) * nScale; };
+    // Texts are drawn at the zoomed size, whose widths do not follow the zoom
+    // evenly (small sizes are rounded up): a text takes the wider of the two,
+    // so that none leaves its box when zoomed out or in a page image.
+    auto Width = [&](const QString &sText) {
+        G.SetFont(Doc.FontName(), Doc.FontSize() * 0.92, Doc.DPI());
+        const double nScaled = G.StringWidth(sText) * nScale;
+        if (Doc.Scale() == 100)
+            return nScaled;
+        G.SetFont(Doc.FontName(), Doc.CalcFontSize() * 0.92, Doc.DPI());
+        return std::max(nScaled, G.StringWidth(sText));
+    };
     const double rowPx = Doc.DPI() * Doc.FontSize() * Doc.Scale() * 120.0 / 720000.0;
     const TERViewMode Mode = CurrentViewMode(Doc);
     const bool bBugFix = Doc.BugFixEntityWidth();

@@ -70,32 +70,6 @@ QStringList SQLServer2000Types(const char *pszChar)
         "UNIQUEIDENTIFIER", "TABLE", "XML"});
 }
 
-std::optional<TRDBMSType> TypeOfConnection(TKqExConnection &Connection)
-{
-    TDBVendorOp *Vendor = Connection.VendorOp();
-    if (!Vendor)
-        return std::nullopt;
-    if (dynamic_cast<TDBVendorOp_Oracle *>(Vendor))
-        return rtOracle;
-    if (dynamic_cast<TDBVendorOp_DB2 *>(Vendor))
-        return rtDB2;
-    if (dynamic_cast<TDBVendorOp_SQLServer *>(Vendor)) {
-        const int nMajor = Vendor->GetRDBMSMajorVersionNo(Connection);
-        if (nMajor <= 8)
-            return rtSQLServer2000;
-        if (nMajor == 9)
-            return rtSQLServer2005;
-        if (nMajor == 10)
-            return rtSQLServer2008;
-        return rtSQLServer2016;
-    }
-    if (dynamic_cast<TDBVendorOp_MySQL *>(Vendor))
-        return rtMySQL;
-    if (dynamic_cast<TDBVendorOp_PostgreSQL *>(Vendor) || dynamic_cast<TDBVendorOp_PostgreSQL72 *>(Vendor))
-        return rtPostgreSQL;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::unique_ptr<TColumnList> TERHelper::CreateColumnList(const TEREntity &Entity, const TERDocument &Document,
@@ -224,6 +198,32 @@ QStringList TERHelper::CreateDataTypes(TRDBMSType RDBMSType)
     }
     std::stable_sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return AnsiCompareText(a, b) < 0; });
     return list;
+}
+
+std::optional<TRDBMSType> TERHelper::TypeOfConnection(TKqExConnection &Connection)
+{
+    TDBVendorOp *Vendor = Connection.VendorOp();
+    if (!Vendor)
+        return std::nullopt;
+    if (dynamic_cast<TDBVendorOp_Oracle *>(Vendor))
+        return rtOracle;
+    if (dynamic_cast<TDBVendorOp_DB2 *>(Vendor))
+        return rtDB2;
+    if (dynamic_cast<TDBVendorOp_SQLServer *>(Vendor)) {
+        const int nMajor = Vendor->GetRDBMSMajorVersionNo(Connection);
+        if (nMajor <= 8)
+            return rtSQLServer2000;
+        if (nMajor == 9)
+            return rtSQLServer2005;
+        if (nMajor == 10)
+            return rtSQLServer2008;
+        return rtSQLServer2016;
+    }
+    if (dynamic_cast<TDBVendorOp_MySQL *>(Vendor))
+        return rtMySQL;
+    if (dynamic_cast<TDBVendorOp_PostgreSQL *>(Vendor) || dynamic_cast<TDBVendorOp_PostgreSQL72 *>(Vendor))
+        return rtPostgreSQL;
+    return std::nullopt;
 }
 
 QStringList TERHelper::CreateDataTypes(TKqExConnection &Connection)

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TColumnList;
 class TCommentDictionary;
@@ -40,4 +41,6 @@ public:
     static QStringList CreateDataTypes(TRDBMSType RDBMSType);
     // The list for the connected product; empty for products with none.
     static QStringList CreateDataTypes(TKqExConnection &Connection);
+    // The diagram's database type of the connected product, if it has one.
+    static std::optional<TRDBMSType> TypeOfConnection(TKqExConnection &Connection);
 };

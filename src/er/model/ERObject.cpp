@@ -157,8 +157,12 @@ void TERPageObject::Move(float nLastX, float nLastY, float nX, float nY, int &nH
     ERBox::Move(m_PPosition, nX - nLastX, nY - nLastY, nHandle, bSnap, m_Document->L2P(25));
     m_LPosition.Left = static_cast<float>(m_Document->P2L(m_PPosition.Left));
     m_LPosition.Top = static_cast<float>(m_Document->P2L(m_PPosition.Top));
-    m_LPosition.Width = AtLeastMinimum(static_cast<float>(m_Document->P2L(m_PPosition.Width)));
-    m_LPosition.Height = AtLeastMinimum(static_cast<float>(m_Document->P2L(m_PPosition.Height)));
+    // A move by the body keeps the stored size: read back from the drawn
+    // pixels it would be off by their rounding.
+    if (nHandle != 0) {
+        m_LPosition.Width = AtLeastMinimum(static_cast<float>(m_Document->P2L(m_PPosition.Width)));
+        m_LPosition.Height = AtLeastMinimum(static_cast<float>(m_Document->P2L(m_PPosition.Height)));
+    }
     Fit();
     m_Document->Modified = true;
 }

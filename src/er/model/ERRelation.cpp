@@ -179,7 +179,7 @@ TERRelationPosition *TERRelation::SetPosition(const QString &sPage, TERRelLineMo
             bool bOk = false;
             const int n = sItem.toInt(&bOk);
             if (!bOk)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(sItem));
+                throw EConvertError(QStringLiteral("'%1' は有効な整数値ではありません。").arg(sItem));
             numbers.append(n);
         }
         for (qsizetype i = 0; i + 1 < numbers.size(); i += 2)

@@ -112,7 +112,7 @@ int ToInt(const QString &sText)
         nValue = sText.toInt(&bOk, 10);
     }
     if (!bOk)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(sText));
+        throw EConvertError(QStringLiteral("'%1' は有効な整数値ではありません。").arg(sText));
     return nValue;
 }
 
@@ -123,7 +123,7 @@ double ToDecimal(const QString &sText)
     bool bOk = false;
     const double nValue = sNumber.toDouble(&bOk);
     if (!bOk || sText.trimmed().isEmpty())
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(sText));
+        throw EConvertError(QStringLiteral("'%1' は有効な浮動小数点数値ではありません。").arg(sText));
     return nValue;
 }
 

@@ -411,6 +411,13 @@ void TCtrlGrid::ControlReleased(QWidget *AControl)
 
 bool TCtrlGrid::ControlKeyPressHook(QWidget *, QKeyEvent *event)
 {
+    const bool bTab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (bTab && (Options() & goTabs) && !(event->modifiers() & Qt::ControlModifier)) {
+        setFocus(Qt::TabFocusReason);
+        int nKey = Qt::Key_Tab;
+        DoKeyDown(nKey, event->key() == Qt::Key_Backtab ? event->modifiers() | Qt::ShiftModifier : event->modifiers());
+        return true;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
     setFocus(Qt::OtherFocusReason);
@@ -537,6 +544,36 @@ void TCtrlGrid::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
         break;
     }
     TStringGrid::KeyDown(Key, Shift);
+}
+
+void TCtrlGrid::KeyPress(QChar &Key)
+{
+    if (Key.isNull() || !Key.isPrint() || !(Options() & goEditing)) {
+        TStringGrid::KeyPress(Key);
+        return;
+    }
+    QWidget *target = nullptr;
+    if (m_CtrlShowing && m_nCtrlCol == Col() && m_nCtrlRow == Row()
+        && (qobject_cast<QComboBox *>(m_CtrlShowing) || qobject_cast<QLineEdit *>(m_CtrlShowing)))
+        target = m_CtrlShowing;
+    else if (InplaceEditor() && InplaceEditor()->isVisible() && !InplaceEditor()->hasFocus())
+        target = InplaceEditor();
+    if (!target) {
+        TStringGrid::KeyPress(Key);
+        return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    QLineEdit *edit = qobject_cast<QLineEdit *>(target);
+    if (auto *combo = qobject_cast<QComboBox *>(target))
+        edit = combo->lineEdit();
+    if (edit)
+        edit->selectAll();
+    // Key codes of ASCII characters are their upper-case codes; the text
+    // is what the controls insert or search by.
+    const int nCode = Key.unicode() < 0x80 ? int(Key.toUpper().unicode()) : int(Qt::Key_unknown);
+    QKeyEvent press(QEvent::KeyPress, nCode, Qt::NoModifier, QString(Key));
+    QApplication::sendEvent(target, &press);
+    Key = QChar();
 }
 
 void TCtrlGrid::KeyUp(int &Key, Qt::KeyboardModifiers Shift)

@@ -114,6 +114,10 @@ public:
     bool CanEditShow() override;
     void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
     void KeyUp(int &Key, Qt::KeyboardModifiers Shift) override;
+    // A character typed while the grid itself holds the focus goes into the
+    // editor over the current cell (its combo box, line edit or text
+    // editor), replacing the text there, as typing over a text cell does.
+    void KeyPress(QChar &Key) override;
 
 protected:
     void DrawCell(int ACol, int ARow, const QRect &ARect, TGridDrawState AState) override;
@@ -135,8 +139,9 @@ private:
     void HookControl(QWidget *AControl);
     void UnhookControl(QWidget *AControl);
     void ControlReleased(QWidget *AControl);
-    // Enter gives the grid the focus and is swallowed; leaving the control
-    // for outside the grid is the grid's exit.
+    // Enter gives the grid the focus and is swallowed, and so is Tab where
+    // Tab moves between cells, which it then does; leaving the control for
+    // outside the grid is the grid's exit.
     bool ControlKeyPressHook(QWidget *AControl, QKeyEvent *event);
     void ControlExitHook(QWidget *AControl, QFocusEvent *event);
     void ToggleCheckCell(int ACol, int ARow, QWidget *AControl);

@@ -110,7 +110,7 @@ TEST_F(EREntityPageDataTest, ChecksRefuseAtTheCellAtFault)
         { "only a type", { Row("A"), withCells(Row(""), eacDataType, "INT") }, "フィールドの物理名が空です。", 2,
             eacPName },
         { "only a comment", { withCells(Row(""), eacComment, "c") }, "フィールドの物理名が空です。", 1, eacPName },
-        { "key no number", { Row("A", "x1") }, "'x1' is not a valid integer value", 1, eacKey },
+        { "key no number", { Row("A", "x1") }, "'x1' は有効な整数値ではありません。", 1, eacKey },
         { "colour no hex", { Row("A"), withCells(Row("B"), eacColor, "GG") }, "「色/表示設定」が16進数ではありません。",
             2, eacColor },
     };

@@ -60,8 +60,16 @@ public:
     void FocusDiagram() override { }
     void StartMouseMoveTimer() override { bTimer = true; }
     void StopMouseMoveTimer() override { bTimer = false; }
-    void PropertyClear() override { PropertyObject = nullptr; }
-    void PropertyFollow(TERObject *Object) override { PropertyObject = Object; }
+    bool PropertyClear() override
+    {
+        PropertyObject = nullptr;
+        return false;
+    }
+    bool PropertyFollow(TERObject *Object) override
+    {
+        PropertyObject = Object;
+        return false;
+    }
     void PropertyShow() override { ++nPropertyShown; }
     void RegistUndo(const QString &sCaption, bool) override { Undo << sCaption; }
     void DeleteCommand() override { ++nDeletes; }

@@ -76,7 +76,7 @@ TEST(ERPropertyRules, FontSizeKeysTextAndRange)
             TFontSizeRules::Clamped(sBad);
             ADD_FAILURE() << "no error for '" << sBad.toStdString() << "'";
         } catch (const EConvertError &e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid floating point value").arg(sBad));
+            EXPECT_EQ(e.Message(), QStringLiteral("'%1' は有効な浮動小数点数値ではありません。").arg(sBad));
         }
     }
 }

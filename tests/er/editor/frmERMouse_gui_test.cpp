@@ -1,8 +1,10 @@
 #include "er/editor/frmER.h"
 
+#include "core/MessageBoxFlags.h"
 #include "db/connection/native/KqNativeConnectionProvider.h"
 #include "db/vendor/DBVendorOpList.h"
 #include "er/editor/ERViewMath.h"
+#include "er/editor/frmProperty.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "settings/KqOption.h"
@@ -19,6 +21,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTabBar>
@@ -147,6 +150,43 @@ TEST_F(frmERMouseTest, DragsBandsKeysAndAddModes)
         QPoint(frmER->pnlToolbar->width() / 2, 5));
     EXPECT_TRUE(frmER->txFps->isVisible());
     Doc.Modified = false;
+}
+
+// After an edit in the property window a click on another entity asks
+// whether to apply it; the question's window takes the release, so the
+// press ends with the question: moving the mouse afterwards drags nothing.
+TEST_F(frmERMouseTest, AQuestionDuringAPressEndsThePress)
+{
+    TfrmER *frmER = OpenMouseDiagram();
+    ASSERT_NE(frmER, nullptr);
+    QWidget *pArea = frmER->imgERArea;
+    TERDocument &Doc = frmER->Document();
+    TEREntity *Orders = Doc.SearchEntity(QStringLiteral("ORDERS"));
+    TEREntity *Customer = Doc.SearchEntity(QStringLiteral("CUSTOMER"));
+    ASSERT_TRUE(Orders && Customer);
+    GlobalOption().ERSnapObjectFlag = false;
+    DoubleClickObject(*frmER, *Orders);
+    ASSERT_TRUE(frmER->PropertyWindow().isVisible());
+    auto *pLName = frmER->PropertyWindow().findChild<QLineEdit *>(QStringLiteral("txEntityLName"));
+    ASSERT_NE(pLName, nullptr);
+    QTest::keyClick(pLName, Qt::Key_X);
+    const int nSteps = frmER->UndoManager().Count();
+    Doc.Modified = false;
+    const float nLeft = Customer->CurrentPosition()->Left;
+
+    m_Fake.Answers = {IDNO};
+    m_Fake.MessageBoxCalls.clear();
+    const QPoint From = OnScreen(*frmER, Inside(*Customer));
+    QTest::mousePress(pArea, Qt::LeftButton, Qt::NoModifier, From);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Fake.MessageBoxCalls[0].sText, QStringLiteral("オブジェクトは更新されています。適用しますか？"));
+    // The release went to the question; the pointer moves on with no button.
+    QTest::mouseMove(pArea, From + QPoint(30, 20));
+    QTest::mouseMove(pArea, From + QPoint(60, 40));
+    EXPECT_EQ(Customer->CurrentPosition()->Left, nLeft);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(frmER->UndoManager().Count(), nSteps);
+    EXPECT_TRUE(Customer->IsSelected());
 }
 
 // The steps of a drag draw the moved objects and their lines over the view

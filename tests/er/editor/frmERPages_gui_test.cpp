@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -277,4 +279,65 @@ TEST_F(frmERPagesTest, AReadOnlyDiagramShowsThePageAndChangesNothing)
     EXPECT_TRUE(m_frmER->menuERPage->menuAction()->isEnabled());
     emit m_frmER->popmenuTab->aboutToShow();
     SavePopupShot(*m_frmER->popmenuTab, *m_frmER, QStringLiteral("tab-popup.png"));
+}
+
+// The tab of a coloured page carries a bar of its colour on top; the page
+// list under the button previews the page under the mouse, goes to the one
+// clicked, and shows the current page again when the mouse leaves it.
+TEST_F(frmERPagesTest, TabColoursAndThePageListDropDown)
+{
+    Doc().Pages().Page(3)->SetColor(0x400000);
+    TERPageTabBar &TabBar = *m_frmER->TabInterface;
+    TabBar.update();
+    const QImage Strip = TabBar.grab().toImage();
+    const auto barColour = [&](int nTab) {
+        const QRect Tab = TabBar.tabRect(nTab);
+        return Strip.pixelColor(Tab.center().x(), Tab.top() + 1);
+    };
+    EXPECT_EQ(barColour(1), QColor(0xDD, 0xFF, 0xDD));
+    EXPECT_EQ(barColour(3), QColor(0x00, 0x00, 0x40));
+    EXPECT_NE(barColour(0), QColor(0xDD, 0xFF, 0xDD));
+    Shoot(*m_frmER, QStringLiteral("er-page-tabs.png"));
+
+    QTest::mouseClick(m_frmER->btTabList, Qt::LeftButton);
+    TERPageTabList &List = *m_frmER->lstTabList;
+    ASSERT_TRUE(List.isVisible());
+    EXPECT_EQ(List.count(), 4);
+    EXPECT_EQ(List.currentRow(), 0);
+    EXPECT_TRUE(List.item(0)->font().bold());
+    EXPECT_FALSE(List.item(1)->font().bold());
+    EXPECT_EQ(List.item(1)->background().color(), QColor(0xDD, 0xFF, 0xDD));
+    EXPECT_EQ(List.item(1)->foreground().color(), QColor(Qt::black));
+    EXPECT_EQ(List.item(3)->foreground().color(), QColor(Qt::white));
+    EXPECT_EQ(List.geometry().right(), m_frmER->width() - 1);
+    // Every page fits, with no scroll bar.
+    EXPECT_FALSE(List.verticalScrollBar()->isVisible());
+    EXPECT_EQ(List.geometry().top(), m_frmER->btTabList->mapTo(m_frmER, QPoint(0, m_frmER->btTabList->height())).y());
+    Shoot(*m_frmER, QStringLiteral("er-page-list.png"));
+
+    // Moves of the pointer with no button held, as the list sees them.
+    const auto moveOver = [&List](int nRow) {
+        const QPoint At = List.visualItemRect(List.item(nRow)).center();
+        QMouseEvent Move(QEvent::MouseMove, At, List.viewport()->mapToGlobal(At), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
+        QApplication::sendEvent(List.viewport(), &Move);
+        return At;
+    };
+    moveOver(2);
+    EXPECT_EQ(Doc().CurrentPage(), QStringLiteral("P3"));
+    EXPECT_EQ(TabBar.currentIndex(), 0);
+    QEvent Leave(QEvent::Leave);
+    QApplication::sendEvent(&List, &Leave);
+    EXPECT_FALSE(List.isVisible());
+    EXPECT_EQ(Doc().CurrentPage(), QStringLiteral("Main"));
+
+    QTest::mouseClick(m_frmER->btTabList, Qt::LeftButton);
+    ASSERT_TRUE(List.isVisible());
+    const QPoint Item = moveOver(1);
+    EXPECT_EQ(Doc().CurrentPage(), QStringLiteral("P2"));
+    QTest::mouseClick(List.viewport(), Qt::LeftButton, Qt::NoModifier, Item);
+    EXPECT_FALSE(List.isVisible());
+    EXPECT_EQ(TabBar.currentIndex(), 1);
+    EXPECT_EQ(Doc().CurrentPage(), QStringLiteral("P2"));
+    EXPECT_TRUE(NewSteps().isEmpty());
 }

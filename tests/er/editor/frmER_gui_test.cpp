@@ -18,7 +18,9 @@
 #include "support/FileSizeLimit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -267,6 +269,49 @@ TEST_F(frmERTest, FormatNumberWarnsAndLoadsOrClosesTheWindow)
     EXPECT_THROW(m_Window->OpenFile(m_Files.filePath(QStringLiteral("missing.kqer")), nullptr), EFileError);
 }
 
+// A file that is no diagram, and diagrams damaged inside, are refused with
+// the reading error, open no window, and stay as they were.
+TEST_F(frmERTest, DamagedFilesAreRefusedAndKeptAsTheyWere)
+{
+    QByteArray Binary;
+    quint32 nSeed = 20261228;
+    for (int i = 0; i < 4096; ++i) {
+        nSeed = nSeed * 1103515245 + 12345;
+        Binary += char(nSeed >> 24);
+    }
+    const QByteArray Good = Diagram(QStringLiteral("# Kq:ER FORMAT:21"));
+    QByteArray RowsPast = Good;
+    RowsPast.replace("MaxEntityRowShow=1000", "MaxEntityRowShow=1e308");
+    const struct
+    {
+        const char *pszCase;
+        QByteArray Bytes;
+        QString sReason;
+    } cases[] = {
+        {"random bytes", Binary, QStringLiteral("ER図のデータではありません。")},
+        {"a picture", QByteArray("\x89PNG\r\n\x1A\n", 8) + Binary, QStringLiteral("ER図のデータではありません。")},
+        {"row count beyond an integer", RowsPast, QStringLiteral("'1e308' は有効な整数値ではありません。")},
+    };
+    int nFile = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        ASSERT_NE(c.Bytes, Good);
+        const QString sPath = Write(QStringLiteral("damaged%1.kqer").arg(++nFile), c.Bytes);
+        const int nWindows = m_Window->TabWindowCount();
+        try {
+            m_Window->OpenFile(sPath, nullptr);
+            ADD_FAILURE() << "opened";
+        } catch (const EVelqError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("ER図ファイルの読み込みでエラーが発生しました。")))
+                << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(c.sReason)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(m_Window->TabWindowCount(), nWindows);
+        EXPECT_FALSE(TERDocumentFile::IsLockedElsewhere(sPath));
+        EXPECT_EQ(ReadBytes(sPath), c.Bytes);
+    }
+}
+
 TEST_F(frmERTest, AFileHeldElsewhereOpensReadOnly)
 {
     const QString sPath = Write(QStringLiteral("a.kqer"), Diagram(QStringLiteral("# Kq:ER FORMAT:21")));
@@ -286,14 +331,25 @@ TEST_F(frmERTest, AFileHeldElsewhereOpensReadOnly)
             EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
         EXPECT_FALSE(frmER.IsFileLocked());
     };
-    // Another window of this program.
-    TfrmER *frmSecond = Open(sPath);
+    // Opening the file again brings its window forward.
+    const int nWindows = m_Window->TabWindowCount();
+    EXPECT_EQ(Open(sPath), frmFirst);
+    EXPECT_EQ(m_Window->TabWindowCount(), nWindows);
+    EXPECT_FALSE(frmFirst->GetReadOnly());
+    // Another window of this program that reads the file.
+    auto *frmSecond = qobject_cast<TfrmER *>(m_Window->NewEREditor(false));
     ASSERT_NE(frmSecond, nullptr);
+    TfrmER::OpenDocument(sPath, frmSecond->Document(), frmSecond, false);
     ExpectReadOnly(*frmSecond);
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_EQ(Entities(*frmSecond).size(), 2);
     // Unlocking while the first holds the file: an error, still read-only.
-    EXPECT_THROW(frmSecond->SetReadOnly(false), EFileError);
+    try {
+        frmSecond->SetReadOnly(false);
+        ADD_FAILURE() << "unlocked";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("このファイルは他のウィンドウまたはプログラムで編集中です。: ") + sPath);
+    }
     ExpectReadOnly(*frmSecond);
 
     // Once the first lets go, unlocking takes the lock and re-reads the file.
@@ -356,6 +412,47 @@ TEST_F(frmERTest, SaveWritesTheFileAndKeepsItLocked)
     EXPECT_TRUE(frmNew->IsFileLocked());
     EXPECT_TRUE(frmNew->GetModified());
     frmNew->Document().Modified = false;
+}
+
+// The save dialog shows the one encoding a diagram is written in.
+TEST_F(frmERTest, TheSaveDialogShowsUtf8)
+{
+    auto *frmER = qobject_cast<TfrmER *>(m_Window->NewEREditor(false));
+    ASSERT_NE(frmER, nullptr);
+    QString sShown;
+    bool bEnabled = true;
+    WhenModal<QFileDialog>([&](QFileDialog &Dialog) {
+        if (auto *pCombo = Dialog.findChild<QComboBox *>(QStringLiteral("EncodingCombo"))) {
+            sShown = pCombo->currentText();
+            bEnabled = pCombo->isEnabled();
+        }
+    });
+    frmER->menuFileSaveAsClick();
+    EXPECT_EQ(sShown, QStringLiteral("UTF-8"));
+    EXPECT_FALSE(bEnabled);
+}
+
+// On a screen 1,024 pixels wide the zoom and the page-list button stay in the
+// window, whatever room the tool buttons and the tabs take.
+TEST_F(frmERTest, ANarrowWindowKeepsTheZoomAndThePageListInView)
+{
+    m_Window->resize(1024, 700);
+    TfrmER *frmER = Open(Write(QStringLiteral("narrow.kqer"),
+        Diagram(QStringLiteral("# Kq:ER FORMAT:21"),
+            {QStringLiteral("Main"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4"),
+                QStringLiteral("P5"), QStringLiteral("P6"), QStringLiteral("P7"), QStringLiteral("P8")})));
+    ASSERT_NE(frmER, nullptr);
+    frmER->parentWidget()->showMaximized();
+    QApplication::processEvents();
+    // What the document area of the main window shows of the diagram window.
+    QWidget *pArea = frmER->parentWidget()->parentWidget();
+    ASSERT_NE(pArea, nullptr);
+    for (QWidget *pWidget : std::initializer_list<QWidget *>{frmER->lbScale, frmER->trScale, frmER->btTabList}) {
+        const QRect InArea(pWidget->mapTo(pArea, QPoint(0, 0)), pWidget->size());
+        EXPECT_TRUE(pWidget->isVisible()) << pWidget->objectName().toStdString();
+        EXPECT_TRUE(pArea->rect().contains(InArea)) << pWidget->objectName().toStdString();
+    }
+    Shoot(*m_Window, QStringLiteral("er-narrow-window.png"));
 }
 
 TEST_F(frmERTest, SavingAReadOnlyDiagramAsksForANewNameAndLeavesReadOnly)

@@ -254,6 +254,59 @@ TEST_F(frmPropertyAttributesTest, ComboKeysMoveByRowsAndTheDomainNamesAnEmptyCol
     EXPECT_EQ(Grid().Cells(eacPName, 4), QStringLiteral("MINE")) << "a filled name stays";
 }
 
+// Tab into the type and the key-order cell and type: the text goes into the
+// cell's control from the first key, and Tab goes on to the next cell; in the
+// index grid too, Tab stays in the grid.
+TEST_F(frmPropertyAttributesTest, KeysTypedAfterTabGoIntoTheCellsControl)
+{
+    Show("ORDERS");
+    // The property window is a tool window of the diagram's: made the
+    // active window, it gets the keys as it does on a desktop.
+    QApplication::setActiveWindow(&Prop());
+    ASSERT_EQ(QApplication::activeWindow(), &Prop());
+    // Keys go where the focus is, as a user's keys do.
+    const auto typeInto = [](const QString &sText) {
+        for (const QChar c : sText)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    };
+    const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+    Select(eacLName, 3);
+    Key(&Grid(), Qt::Key_Down);
+    ASSERT_EQ(Grid().RowCount(), 5);
+    Select(eacPName, 4);
+    typeInto(QStringLiteral("QTY"));
+    tab();
+    ASSERT_EQ(Grid().Col(), eacDataType);
+    ASSERT_EQ(Grid().ControlShowing(), Page().cbEntityType);
+    typeInto(QStringLiteral("integer"));
+    tab();
+    EXPECT_EQ(Grid().Col(), eacNotNull);
+    tab();
+    ASSERT_EQ(Grid().Col(), eacKey);
+    typeInto(QStringLiteral("2"));
+    tab();
+    EXPECT_EQ(Grid().Col(), eacDefault);
+    EXPECT_EQ(Grid().Cells(eacPName, 4), QStringLiteral("QTY"));
+    EXPECT_EQ(Grid().Cells(eacDataType, 4), QStringLiteral("integer"));
+    EXPECT_EQ(Grid().Cells(eacKey, 4), QStringLiteral("2"));
+    EXPECT_TRUE(Grid().hasFocus() || Grid().isAncestorOf(QApplication::focusWidget()));
+    // A cell that holds a type is typed over, as a text cell is.
+    Select(eacPName, 4);
+    tab();
+    typeInto(QStringLiteral("bigint"));
+    tab();
+    EXPECT_EQ(Grid().Cells(eacDataType, 4), QStringLiteral("bigint"));
+
+    Page().pageEntity->setCurrentIndex(etIndexes);
+    TEREntityGrid &Indexes = *Page().gridEntityIndex;
+    Indexes.SetRow(1);
+    Indexes.SetCol(eicName);
+    Indexes.setFocus();
+    tab();
+    EXPECT_EQ(Indexes.Col(), eicType);
+    EXPECT_TRUE(Indexes.hasFocus() || Indexes.isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(frmPropertyAttributesTest, DomainEditorWorksReadOnlyAndMarksAnEditableDocument)
 {
     Show("CUSTOMER");

@@ -5,6 +5,7 @@
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
+#include "support/CutOffTexts.h"
 #include "ui/components/ColorBox.h"
 
 #include <QAbstractItemView>
@@ -313,4 +314,13 @@ TEST_F(frmPropertyRelationTest, DownInAnAttributeComboOnTheLastRowAppendsARow)
             qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/relation-page.png"));
         Page().cbRelAttribute2->hidePopup();
     }
+}
+
+// Every label and box of the relationship page shows its whole text.
+TEST_F(frmPropertyRelationTest, ThePageShowsEveryTextWhole)
+{
+    Show("PARENT", "CHILD");
+    QApplication::processEvents();
+    EXPECT_EQ(velqtest::CutOffTexts(Prop()), QStringList());
+    Shoot(Prop(), QStringLiteral("er-relation-page.png"));
 }

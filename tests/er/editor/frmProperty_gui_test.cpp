@@ -276,7 +276,7 @@ TEST_F(frmPropertyTest, ApplyRecordsOneStepAndClosesAModalInstance)
     Modal.pnlComment->btCommentApply->click();
     EXPECT_TRUE(Modal.isVisible());
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps + 4);
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' is not a valid floating point value") });
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' は有効な浮動小数点数値ではありません。") });
 }
 
 TEST_F(frmPropertyTest, TheAutoApplyChoiceIsKeptInTheSettings)
@@ -314,7 +314,7 @@ TEST_F(frmPropertyTest, EscClosesFromAnyControlAskingAboutEdits)
     QTest::keyClick(Prop().pnlComment->memoCommentComment, Qt::Key_Escape);
     EXPECT_TRUE(Prop().isVisible());
     EXPECT_EQ(m_Fake.MessageTexts().mid(2),
-        QStringList({ kApplyQuestion, QStringLiteral("'' is not a valid floating point value") }));
+        QStringList({ kApplyQuestion, QStringLiteral("'' は有効な浮動小数点数値ではありません。") }));
     EXPECT_TRUE(Prop().m_bModified);
     Prop().pnlComment->cbCommentFontSize->setEditText(QStringLiteral("9"));
     m_Fake.Answers.push_back(IDNO);
@@ -408,7 +408,7 @@ TEST_F(frmPropertyTest, FontSizeEntryFiltersKeysClampsOnLeavingAndRefusesNoNumbe
     const QString sText = Comment()->Comment;
     const int nSteps = m_frmER->UndoManager().Count();
     EXPECT_EQ(typeAndLeave(QStringLiteral(".")), QStringLiteral("."));
-    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' is not a valid floating point value") });
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("'.' は有効な浮動小数点数値ではありません。") });
     Type(Page.memoCommentComment, QStringLiteral("new "));
     Page.btCommentApply->click();
     m_Fake.Answers.push_back(IDYES);
@@ -417,7 +417,7 @@ TEST_F(frmPropertyTest, FontSizeEntryFiltersKeysClampsOnLeavingAndRefusesNoNumbe
     EXPECT_EQ(Comment()->Comment, sText);
     EXPECT_EQ(m_frmER->UndoManager().Count(), nSteps);
     EXPECT_TRUE(Prop().m_bModified);
-    EXPECT_EQ(m_Fake.MessageTexts().count(QStringLiteral("'.' is not a valid floating point value")), 2)
+    EXPECT_EQ(m_Fake.MessageTexts().count(QStringLiteral("'.' は有効な浮動小数点数値ではありません。")), 2)
         << "the apply's refusal is shown; the switch's goes to its caller's guard";
 }
 

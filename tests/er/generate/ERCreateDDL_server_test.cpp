@@ -142,6 +142,33 @@ TEST_F(ERCreateDDLServerTest, MySqlScriptRunsOnMariaDbAndRunsAgainKeepingRows)
     c.ExecuteSQL(QStringLiteral("drop table ERG_EMP, ERG_DEPT"));
 }
 
+// Key, index and unique columns named with blanks, quotes and keywords, in
+// the key list form the model writes.
+TEST_F(ERCreateDDLServerTest, MariaDbKeysAndIndexesOnColumnsThatNeedQuoting)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TDBVendorOp_MySQL vendorOp(true);
+    TKqExConnection &c = OpenNewMariaDb(my, "erg_quoting", vendorOp);
+    auto Doc = ERGenerateTest::DocumentFromText(QStringLiteral(
+        "[Manager]\nRDBMSType=6\nBackupRestoreTempTable=0\n\n[Entity]\nPName=Line Items\nLName=明細\n"
+        "Position=\"Main\",0,0\n"
+        "Field=\"\",\"line #\",\"int\",\"NOT NULL\",0,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "Field=\"\",\"order\",\"int\",\"NOT NULL\",1,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "Field=\"\",\"a\\Qb\",\"int\",,,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "Field=\"\",\"c`d\",\"int\",,,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "IndexInfo=\"\",0,\"order DESC,\\Qline #\\Q\",\"\"\n"
+        "IndexInfo=\"key\",2,\"\\Qa\\Q\\Qb\\Q,c`d\",\"\"\n"));
+    RunPlain(c, ERGenerateTest::CreateDDL(*Doc));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Column(c,
+                  QStringLiteral("select concat(index_name, ':', seq_in_index, ':', column_name, ':', non_unique) "
+                                 "from information_schema.statistics where table_schema = database() and "
+                                 "table_name = 'Line Items' order by index_name, seq_in_index")),
+        QStringList({"key:1:a\"b:0", "key:2:c`d:0", "Line Items_IX1:1:order:1", "Line Items_IX1:2:line #:1",
+            "PRIMARY:1:line #:0", "PRIMARY:2:order:0"}));
+    c.ExecuteSQL("drop database erg_quoting");
+}
+
 TEST_F(ERCreateDDLServerTest, PostgreSqlScriptRunsOnFirebird)
 {
     VELQ_TEST_SERVER(fb, velqtest::kFirebirdEmbedded);

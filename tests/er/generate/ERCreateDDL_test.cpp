@@ -95,6 +95,10 @@ TEST(ERCreateDDLTest, OptionsShapeTheStatements)
             Entity("T", "Field=\"P\",\"P\",\"int\",,,\"\",\"C:\\\\temp\\\\new\\\\\",$FFFFFFFF,\"\"\n", "Comment=it\\qs\n"),
             "create table T (|  P int comment 'P:C:\\\\temp\\\\new\\\\'|) comment 'T:it''s' ;||"},
         {"selected only", "RDBMSType=7\n", Entity("A", kKeyAndName) + sT, sTable + ";||", true},
+        {"names made from a table name in both cases fold as plain names do", "RDBMSType=7\n",
+            Entity("Orders", kKeyAndName, "IndexInfo=\"\",0,\"NAME\",\"\"\nIndexInfo=\"NameIx\",0,\"NAME\",\"x\"\n"),
+            "create table \"Orders\" (|  ID integer not null|  , NAME varchar(10)|  , constraint Orders_PKC primary key "
+            "(ID)|) ;||create index Orders_IX1|  on \"Orders\"(NAME);||create index \"NameIx\"|  on \"Orders\"(NAME) x;||"},
         {"key index beside a user index on the key", "RDBMSType=7\nCreatePkIndex=1\n",
             Entity("T", kKeyAndName, "IndexInfo=\"T_ID\",1,\"ID\",\"\"\n"),
             "create table T (|  ID integer not null|  , NAME varchar(10)|) ;||create unique index T_ID|  on T(ID);||"
@@ -193,28 +197,110 @@ TEST(ERCreateDDLTest, ModellingErrorsSelectTheObjectAtFault)
     }
 }
 
-TEST(ERCreateDDLTest, QuotesNamesByTheRules)
+TEST(ERCreateDDLTest, QuotesEveryNameTheTargetWouldNotReadAsWritten)
 {
     TERDocument Doc;
     TERCreateDDL Generator;
     Generator.Document = &Doc;
-    const auto quote = [&](const char *pszName, bool bSeparate) {
-        return Generator.SafedIdentifier(QString::fromUtf8(pszName), QStringLiteral("\""), QStringLiteral("\""), bSeparate);
+    const struct
+    {
+        TRDBMSType Type;
+        const char *pszName;
+        bool bSeparate;
+        const char *pszQuoted;
+    } cases[] = {
+        {rtOracle, "ORDER_ID", true, "ORDER_ID"},
+        {rtOracle, "a b", true, "\"a b\""},
+        {rtOracle, "1st", true, "\"1st\""},
+        {rtOracle, "名", true, "名"},
+        {rtOracle, "名前", true, "\"名前\""},
+        {rtOracle, "s.a b", true, "s.\"a b\""},
+        {rtOracle, "s.a b", false, "\"s.a b\""},
+        // One character that is no letter is no name either.
+        {rtOracle, ";", true, "\";\""},
+        {rtOracle, "_x", true, "\"_x\""},
+        {rtPostgreSQL, "_x", true, "_x"},
+        // Text that looks quoted already is a name like any other.
+        {rtOracle, "\"x y\"", true, "\"\"\"x y\"\"\""},
+        {rtPostgreSQL, "\"t1\" (a int); drop table victim; --", true, "\"\"\"t1\"\" (a int); drop table victim; --\""},
+        {rtSQLServer2016, "[X]", true, "[[X]]]"},
+        {rtSQLServer2016, "a]; drop table v; --", true, "[a]]; drop table v; --]"},
+        {rtMySQL, "a`; drop table v; --", true, "`a``; drop table v; --`"},
+        // Reserved words, in the case the target folds unquoted names to.
+        {rtOracle, "order", true, "\"ORDER\""},
+        {rtDB2, "Select", true, "\"Select\""},
+        {rtPostgreSQL, "ORDER", true, "\"order\""},
+        {rtMySQL, "order", true, "`order`"},
+        {rtSQLServer2016, "ORDER", true, "[ORDER]"},
+        // Both cases in one name survive only quoted where names fold.
+        {rtPostgreSQL, "MixedCase", true, "\"MixedCase\""},
+        {rtPostgreSQL, "sales.MixedCase", true, "sales.\"MixedCase\""},
+        {rtPostgreSQL, "UPPER", true, "UPPER"},
+        {rtOracle, "MixedCase", true, "\"MixedCase\""},
+        {rtMySQL, "MixedCase", true, "MixedCase"},
+        {rtSQLServer2016, "MixedCase", true, "MixedCase"},
     };
-    EXPECT_EQ(quote("ORDER", true), QStringLiteral("ORDER"));
-    EXPECT_EQ(quote("a b", true), QStringLiteral("\"a b\""));
-    EXPECT_EQ(quote("1st", true), QStringLiteral("\"1st\""));
-    EXPECT_EQ(quote("名", true), QStringLiteral("名"));
-    EXPECT_EQ(quote("名前", true), QStringLiteral("\"名前\""));
-    EXPECT_EQ(quote("\"x y\"", true), QStringLiteral("\"x y\""));
-    EXPECT_EQ(quote("s.a b", true), QStringLiteral("s.\"a b\""));
-    EXPECT_EQ(quote("s.a b", false), QStringLiteral("\"s.a b\""));
-    EXPECT_EQ(Generator.SafedIdentifiersCommaText(QStringLiteral("A desc, b c,C DESC"), QStringLiteral("`"),
-                  QStringLiteral("`")),
-        QStringLiteral("A desc,`b c`,C desc"));
+    for (const auto &c : cases) {
+        Doc.SetRDBMSType(c.Type);
+        const QString sQuote = c.Type == rtMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+        const QString sStart = c.Type == rtSQLServer2016 ? QStringLiteral("[") : sQuote;
+        const QString sEnd = c.Type == rtSQLServer2016 ? QStringLiteral("]") : sQuote;
+        EXPECT_EQ(Generator.SafedIdentifier(QString::fromUtf8(c.pszName), sStart, sEnd, c.bSeparate),
+            QString::fromUtf8(c.pszQuoted))
+            << c.pszName << " on " << TERDocument::GetRDBMSTypeLabel(c.Type).toStdString();
+    }
+    Doc.SetRDBMSType(rtOracle);
+    const auto commaText = [&](const char *pszColumns) {
+        return Generator.SafedIdentifiersCommaText(QString::fromUtf8(pszColumns), QStringLiteral("`"), QStringLiteral("`"));
+    };
+    EXPECT_EQ(commaText("A desc, b c,C DESC"), QStringLiteral("A desc,`b c`,C desc"));
+    // Key lists name a column that needs it in double quotes, with the sort
+    // order inside or after the quotes.
+    EXPECT_EQ(commaText("\"line #\",\"a,b\",ID"), QStringLiteral("`line #`,`a,b`,ID"));
+    EXPECT_EQ(commaText("\"line # DESC\",\"x\"\"y\" asc"), QStringLiteral("`line #` desc,`x\"y` asc"));
+    EXPECT_EQ(commaText("\"x\"; drop table v; --"), QStringLiteral("`\"x\"; drop table v; --`"));
     Doc.SetForceQuoteIdentifier(true);
-    EXPECT_EQ(quote("s.T", true), QStringLiteral("\"s\".\"T\""));
-    EXPECT_EQ(quote("\"x\"", true), QStringLiteral("\"\"\"x\"\"\""));
+    EXPECT_EQ(Generator.SafedIdentifier(QStringLiteral("s.T"), QStringLiteral("\""), QStringLiteral("\""), true),
+        QStringLiteral("\"s\".\"T\""));
+    EXPECT_EQ(Generator.SafedIdentifier(QStringLiteral("order"), QStringLiteral("\""), QStringLiteral("\""), true),
+        QStringLiteral("\"order\""));
+}
+
+TEST(ERCreateDDLTest, IndexExpressionsStayExpressionsAndNothingElseGetsOut)
+{
+    const QString sObjects = Entity("T",
+        "Field=\"\",\"ID\",\"int\",\"NOT NULL\",0,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "Field=\"\",\"note\",\"text\",,,\"\",\"\",$FFFFFFFF,\"\"\n"
+        "Field=\"\",\"f(x)\",\"int\",,,\"\",\"\",$FFFFFFFF,\"\"\n",
+        "IndexInfo=\"IX1\",0,\"(lower(note)) desc,ID\",\"\"\n"
+        "IndexInfo=\"IX2\",0,\"\"\"(coalesce(note, ')'))\"\"\",\"\"\n"
+        "IndexInfo=\"IX3\",0,\"upper(note)\",\"\"\n"
+        "IndexInfo=\"IX4\",0,\"f(x)\",\"\"\n"
+        "IndexInfo=\"IX5\",0,\"(note); drop table v; --\",\"\"\n"
+        "IndexInfo=\"IX6\",0,\"((note)\",\"\"\n");
+    const QString sBody = Generate(QStringLiteral("RDBMSType=7\n"), sObjects);
+    const QStringList expected = {QStringLiteral("  on T((lower(note)) desc,ID);"),
+        QStringLiteral("  on T((coalesce(note, ')')));"), QStringLiteral("  on T(upper(note));"),
+        // A column of that name is the column.
+        QStringLiteral("  on T(\"f(x)\");"),
+        QStringLiteral("  on T(\"(note); drop table v; --\");"), QStringLiteral("  on T(\"((note)\");")};
+    QStringList actual;
+    for (const QString &sLine : sBody.split(u'|')) {
+        if (sLine.startsWith(QLatin1String("  on ")))
+            actual << sLine;
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(ERCreateDDLTest, CommentLinesKeepNamesOnOneLine)
+{
+    auto Doc = ERGenerateTest::DocumentFromText(QString::fromUtf8(kManager)
+        + QStringLiteral("RDBMSType=7\nGenerateComment=1\nProjectName=p\\ndrop table v;\n") + Entity("T", kKeyAndName));
+    Doc->SearchEntity(QStringLiteral("T"))->SetLName(QStringLiteral("x\rdrop table v;\ny"));
+    const QStringList lines = ERGenerateTest::CreateDDL(*Doc).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.at(0), QStringLiteral("-- Project Name : p  drop table v;"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("-- x drop table v; y")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("drop table v;")));
 }
 
 } // namespace

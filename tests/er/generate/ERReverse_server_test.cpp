@@ -220,6 +220,24 @@ TEST_F(ERReverseServerTest, PostgreSqlTablesKeysIndexesAndForeignKeys)
     c.ExecuteSQL("drop table rv_note, rv_line, rv_head");
 }
 
+// Two tables whose names differ only in letter case are two entities (the
+// later one keeps its schema, as a second table of the same name in another
+// schema does), each with its own relationship end, and the diagram takes
+// the database's type, so its dialogs offer that type.
+TEST_F(ERReverseServerTest, PostgreSqlTablesThatDifferInCaseAndTheDatabaseType)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TDBVendorOp_PostgreSQL vendorOp;
+    TKqExConnection &c = OpenNewPostgres(pg, "erg_rv_case", vendorOp);
+    c.ExecuteSQL("create table \"RV_CASE\" (\"ID\" int primary key, \"NAME\" text)");
+    c.ExecuteSQL("create table rv_case (id int primary key, case_id int references \"RV_CASE\" (\"ID\"))");
+    auto Doc = Reverse(c, QStringLiteral("public"));
+    EXPECT_EQ(Doc->RDBMSType(), rtPostgreSQL);
+    EXPECT_EQ(Describe(*Doc),
+        QStringList({"table RV_CASE|RV_CASE|", "  ID|ID|integer|nn k0|", "  NAME|NAME|text||", "table public.rv_case|public.rv_case|",
+            "  id|id|integer|nn k0|", "  case_id|case_id|integer||", "rel RV_CASE(ID)-public.rv_case(case_id)"}));
+}
+
 // Twenty tables and more: columns, keys and indexes are read schema-wide,
 // into the same diagram, and two hundred tables cost no more statements.
 TEST_F(ERReverseServerTest, PostgreSqlManyTablesReadSchemaWide)
@@ -270,6 +288,7 @@ TEST_F(ERReverseServerTest, MariaDbTablesKeysIndexesAndForeignKeys)
     Lines.replace(Lines.indexOf("  index rv_head_code:1:code"), "  index rv_head_code:2:code");
     Lines.insert(Lines.indexOf("view rv_v|rv_v|select"), "  index line_head:0:line_head,line_no");
     EXPECT_EQ(Describe(*Doc), Lines);
+    EXPECT_EQ(Doc->RDBMSType(), rtMySQL);
     c.ExecuteSQL("drop database erg_rv");
 }
 

@@ -13,6 +13,9 @@
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 // The live model's script runs on a server, the tables come back by reverse
@@ -156,6 +159,91 @@ TEST_F(ERRoundTripServerTest, PostgreSql)
     Shape.Types = { {"varchar(10)", "character varying(10)"}, {"varchar(40)", "character varying(40)"},
         {"decimal(10,2)", "numeric(10, 2)"} };
     EXPECT_EQ(Describe(*ReadBack(c, "public"), nullptr), Describe(*Doc, &Shape));
+}
+
+// The schema only, as PostgreSQL's own dump writes it.
+QString PgDumpSchema(const velqtest::TServerInfo &Server, const QString &sDatabase)
+{
+    QProcess Dump;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("PGPASSWORD"), Server.Password());
+    Dump.setProcessEnvironment(Environment);
+    Dump.start(QStringLiteral("/usr/lib/postgresql/15/bin/pg_dump"),
+        {QStringLiteral("-s"), QStringLiteral("-h"), Server.Host(), QStringLiteral("-p"), QString::number(Server.Port()),
+            QStringLiteral("-U"), Server.User(), QStringLiteral("-d"), sDatabase});
+    if (!Dump.waitForFinished(60000) || Dump.exitCode() != 0)
+        return QStringLiteral("pg_dump failed: ") + QString::fromUtf8(Dump.readAllStandardError());
+    // The dump fences itself with a key of its own, new on every run.
+    QStringList lines = QString::fromUtf8(Dump.readAllStandardOutput()).split(u'\n');
+    lines.removeIf([](const QString &sLine) {
+        return sLine.startsWith(QLatin1String("\\restrict ")) || sLine.startsWith(QLatin1String("\\unrestrict "));
+    });
+    return lines.join(u'\n');
+}
+
+// Names a catalog may hold, an expression index and a view, read back and
+// written as DDL into a database holding a table the odd name tries to drop:
+// both schemas dump alike, and that table is still there.
+TEST_F(ERRoundTripServerTest, PostgreSqlOddNamesAndAnExpressionIndexComeBackThroughTheScript)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TDBVendorOp_PostgreSQL vendorOp;
+    const QString sOdd = QStringLiteral("\"t1\" (a int); drop table victim; --");
+    const QString sOddQuoted = QStringLiteral("\"\"\"t1\"\" (a int); drop table victim; --\"");
+    const auto createVictim = [](TKqExConnection &Connection) {
+        Connection.ExecuteSQL(QStringLiteral("create table victim (id int)"));
+        Connection.ExecuteSQL(QStringLiteral("insert into victim values (1)"));
+    };
+    TKqExConnection &Source = OpenNewPostgres(pg, "velq_erg_odd_src", vendorOp);
+    createVictim(Source);
+    for (const QString &sSql : {
+             QStringLiteral("create table \"MixedCase\" (\"Id\" int not null, \"line #\" int not null, "
+                            "\"order\" int default 0, note text default 'n/a'::text, \"a\"\"b\" varchar(10), "
+                            "constraint mixedcase_pkc primary key (\"Id\", \"line #\"))"),
+             QStringLiteral("create index \"IxNote\" on \"MixedCase\" (lower(note))"),
+             QStringLiteral("create index mixedcase_ix1 on \"MixedCase\" ((\"order\" + 1) desc, \"a\"\"b\")"),
+             QStringLiteral("create unique index mixedcase_ux on \"MixedCase\" (\"line #\", \"order\" desc)"),
+             QStringLiteral("create table %1 (id int not null, \"Id\" int, \"line #\" int, constraint %2 primary key "
+                            "(id))")
+                 .arg(sOddQuoted, QStringLiteral("\"\"\"t1\"\" (a int); drop table victim; --_PKC\"")),
+             QStringLiteral("create index odd_ix on %1 (id)").arg(sOddQuoted),
+             QStringLiteral("alter table %1 add constraint %2 foreign key (\"Id\", \"line #\") references "
+                            "\"MixedCase\" (\"Id\", \"line #\")")
+                 .arg(sOddQuoted, QStringLiteral("\"\"\"t1\"\" (a int); drop table victim; --_FK1\"")),
+             QStringLiteral("comment on table \"MixedCase\" is 'it''s mixed'"),
+             QStringLiteral("comment on column \"MixedCase\".\"line #\" is 'a line'"),
+             QStringLiteral("create view \"MixedView\" as select \"Id\", lower(note) as \"Lower\" from \"MixedCase\"") })
+        Source.ExecuteSQL(sSql);
+
+    Source.ClearTableListCache();
+    const std::unique_ptr<TTableList> List = Source.CreateTableList(QString(), false, true);
+    QStringList Names = ERListupTables(*List, QStringLiteral("public"), QString(), nullptr, {});
+    Names.removeIf([](const QString &sName) { return sName.endsWith(QLatin1String("victim")); });
+    ASSERT_EQ(Names.size(), 3) << Names.join(u' ').toStdString();
+    TERCatalogReader Reader(Source);
+    Reader.CommentMode = cmComment;
+    const std::optional<TERCatalogSnapshot> Snapshot = Reader.Read(*List, Names);
+    ASSERT_TRUE(Snapshot);
+    TERDocument Doc;
+    TERReverse().Build(*Snapshot, Doc);
+    ASSERT_TRUE(Doc.SearchEntity(sOdd));
+    Doc.SetRDBMSType(rtPostgreSQL);
+    Doc.SetCreateFk(true);
+    Doc.SetBackupRestoreTempTable(false);
+    Doc.SetGenerateCommentStatement_LName(false);
+    const QString sScript = ERGenerateTest::CreateDDL(Doc);
+
+    TKqExConnection &Target = OpenNewPostgres(pg, "velq_erg_odd_dst", vendorOp);
+    createVictim(Target);
+    RunPlain(Target, sScript);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Target.Query1(QStringLiteral("select count(*) from victim")), QStringLiteral("1"));
+    EXPECT_EQ(Column(Target, QStringLiteral("select relname from pg_class where relkind = 'r' and relnamespace = 'public'::regnamespace order by "
+                                         "relname::text collate \"C\"")),
+        QStringList({sOdd, QStringLiteral("MixedCase"), QStringLiteral("victim")}));
+    const QString sSourceDump = PgDumpSchema(pg, QStringLiteral("velq_erg_odd_src"));
+    EXPECT_TRUE(sSourceDump.contains(QLatin1String("lower(note)"))) << sSourceDump.toStdString();
+    EXPECT_EQ(PgDumpSchema(pg, QStringLiteral("velq_erg_odd_dst")), sSourceDump) << sScript.toStdString();
 }
 
 TEST_F(ERRoundTripServerTest, MariaDb)

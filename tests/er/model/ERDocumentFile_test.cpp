@@ -161,9 +161,12 @@ TEST(ERDocumentFile, StreamEncodings)
     EXPECT_THROW(OpenBytes(Bad, withMarker("CPabc") + QByteArray("[Manager]\r\nProjectName=x\r\n")), EVelqError);
     EXPECT_TRUE(Bad.ProjectName().isEmpty());
 
-    // UTF-16 without a byte-order mark hides the marker: read as UTF-8.
+    // UTF-16 without a byte-order mark hides the marker: read as UTF-8, it
+    // holds no section of a diagram and is refused.
     TERDocument Wide;
-    OpenBytes(Wide, TEncoding::Unicode()->GetBytes(QStringLiteral("# Kq:ER ENCODING:UTF16\r\n[Manager]\r\nAuthor=a\r\n")));
+    EXPECT_THROW(OpenBytes(Wide,
+                     TEncoding::Unicode()->GetBytes(QStringLiteral("# Kq:ER ENCODING:UTF16\r\n[Manager]\r\nAuthor=a\r\n"))),
+        EERLoadError);
     EXPECT_TRUE(Wide.Author().isEmpty());
 }
 

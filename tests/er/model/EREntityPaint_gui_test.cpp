@@ -62,3 +62,48 @@ TEST(EREntityPaintTest, RealPainterDrawsEveryLevel)
 }
 
 } // namespace
+
+namespace {
+
+// At every zoom the texts of an entity stay inside its box: the box is as
+// wide as its texts are drawn, not as they would be drawn unzoomed.
+TEST(EREntityPaintTest, TextsStayInTheBoxAtEveryZoom)
+{
+    for (const int nScale : {40, 60, 75, 100, 130}) {
+        for (const TERViewMode Mode : {vmAttribute, vmAttrAndType, vmAttrLandPandType2}) {
+            SCOPED_TRACE(nScale);
+            SCOPED_TRACE(int(Mode));
+            QImage Image(900, 500, QImage::Format_RGB32);
+            Image.fill(Qt::white);
+            QPainter Painter(&Image);
+            TERDocument Doc;
+            Doc.SetCanvas(&Painter);
+            Doc.SetScale(nScale);
+            Doc.GetCurrentPageInfo()->ViewMode = Mode;
+            auto *Entity = Doc.Add(std::make_unique<TEREntity>(&Doc, QStringLiteral("ORDER_LINES"), QStringLiteral("注文明細")));
+            for (const char *pszName : {"LINE_IDENTIFIER_NUMBER", "WWWWWWWWWWWWWWWW", "mmmmmmmmmmmmmmmmmmmm", "商品名称の長い名前"}) {
+                auto Attribute = std::make_unique<TERAttribute>();
+                Attribute->PName = QString::fromUtf8(pszName);
+                Attribute->LName = QString::fromUtf8(pszName);
+                Attribute->DataType = QStringLiteral("VARCHAR(200)");
+                Entity->Attributes().AddAttribute(std::move(Attribute));
+            }
+            Entity->SetPosition(QStringLiteral("Main"), Doc.P2L(20), Doc.P2L(20));
+            Entity->Fit();
+            Entity->Draw(false, false, false);
+            Painter.end();
+            const TERPosition &Box = Entity->PPosition();
+            const int nRight = int(std::ceil(Box.Left + Box.Width)) + 1;
+            int nSpill = 0;
+            for (int y = int(Box.Top); y < int(Box.Top + Box.Height) && y < Image.height(); ++y) {
+                for (int x = nRight + 1; x < Image.width(); ++x) {
+                    if (qGray(Image.pixel(x, y)) < 160)
+                        ++nSpill;
+                }
+            }
+            EXPECT_EQ(nSpill, 0);
+        }
+    }
+}
+
+} // namespace

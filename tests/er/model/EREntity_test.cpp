@@ -83,9 +83,14 @@ TEST_F(EREntityTest, PrimaryKeyText)
     EXPECT_EQ(Names(Entity->ShowKeyAttributeList()), QStringLiteral("ID"));
     Code->PName = QStringLiteral("MY CODE");
     EXPECT_EQ(Entity->GetPk(), QStringLiteral("\"MY CODE\",ID"));
-    // A gap in the key positions is an error, not a crash.
+    // A gap in the key positions is an error, not a crash, and says where.
     Code->KeyIdx = 2;
-    EXPECT_THROW(Entity->GetPk(), EListError);
+    try {
+        Entity->GetPk();
+        ADD_FAILURE() << "no error";
+    } catch (const EListError &e) {
+        EXPECT_EQ(e.Message(), Entity->PName() + QStringLiteral(" の MY CODE の主キー順序 2 は範囲外です。"));
+    }
 }
 
 TEST_F(EREntityTest, FkMarks)

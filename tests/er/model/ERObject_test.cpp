@@ -116,6 +116,30 @@ TEST_F(ERObjectTest, ShrinkingStoresFiveMillimetresAndAPlainMoveKeepsTheSize)
     EXPECT_EQ(P->Width, Doc.P2L(90));
 }
 
+// Moving a comment, shape or line by its body keeps its stored size: the
+// size read back from the pixels of the drawn box would be off by the
+// rounding, and the first drag would change it.
+TEST_F(ERObjectTest, AMoveByTheBodyKeepsTheStoredSize)
+{
+    Doc.SetScale(73);
+    auto *Shape = Doc.Add(std::make_unique<TERPageObject>(&Doc));
+    Shape->SetPage(Doc.CurrentPage());
+    TERPosition &L = Shape->LPosition();
+    L.Left = 200;
+    L.Top = 200;
+    L.Width = 1003;
+    L.Height = 457;
+    Shape->Fit();
+    const TERPosition Before = Shape->PPosition();
+    int nHandle = 0;
+    Shape->Move(100, 100, 117, 109, nHandle, false);
+    EXPECT_EQ(L.Width, 1003);
+    EXPECT_EQ(L.Height, 457);
+    EXPECT_EQ(Shape->PPosition().Width, Before.Width);
+    EXPECT_EQ(Shape->PPosition().Height, Before.Height);
+    EXPECT_EQ(Shape->PPosition().Left, Before.Left + 17);
+}
+
 TEST_F(ERObjectTest, PositionsPerPage)
 {
     TERMultiPageObject Object(&Doc);

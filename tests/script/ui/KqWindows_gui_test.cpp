@@ -387,19 +387,21 @@ TEST_F(KqWindows, OpenCallsWithAndWithoutAFileName)
                                      "application.getMDIChildCount());")),
         QStringLiteral("null null 0\n"));
     m_Window->SqlOpenDialog = std::make_unique<TAnsweredOpenDialog>(sSql);
+    // The open dialog answers the diagram that c has open: its window comes
+    // forward as d, and no second window opens.
     m_Window->EROpenDialog = std::make_unique<TAnsweredOpenDialog>(sER);
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var a = application.openSqlEditor("%1"), b = application.openSqlEditor(), c = application.openEREditor("%2"),
             d = application.openEREditor();
         println(a.fileName === "%1", ' ', a.sql.indexOf('from a file') > 0, ' ', b.fileName === "%1", ' ',
-            c.formType, ' ', c.fileName === "%2", ' ', d.formType, ' ', application.getMDIChildCount());
+            c.formType, ' ', c.fileName === "%2", ' ', d.fileName === "%2", ' ', application.getMDIChildCount());
         application.openSqlEditor("%3");
     )JS").arg(sSql, sER, FilePath(QStringLiteral("missing.sql")))).section(QStringLiteral(" | "), 0, 0),
-        QStringLiteral("true true true KqEREditor true KqEREditor 4\n"));
+        QStringLiteral("true true true KqEREditor true true 3\n"));
     // The editor of a file that cannot be read does not stay.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-    EXPECT_EQ(ChildCount(), 4);
+    EXPECT_EQ(ChildCount(), 3);
 }
 
 // The ER editor's history, zoom and file name through its object.

@@ -95,7 +95,7 @@ std::unique_ptr<TERDocument> NewReverseDocument(int nPaperSize, const QString &s
         try {
             QFile File(sTemplate);
             if (!File.open(QIODevice::ReadOnly))
-                throw EFileError(QStringLiteral("The file cannot be read: ") + sTemplate + QStringLiteral(": ")
+                throw EFileError(QStringLiteral("ファイルを読み込めません。: ") + sTemplate + QStringLiteral(": ")
                     + File.errorString());
             Document->OpenDocument(File, QString());
         } catch (const std::exception &e) {

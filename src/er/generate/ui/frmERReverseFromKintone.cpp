@@ -172,7 +172,8 @@ void TfrmERReverseFromKintone::CreateControls()
         QStringLiteral("※サブテーブルは依存エンティティとして生成されますが、サブテーブルのキー項目は設定されません"),
         o);
     Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->setWordWrap(true);
+    // On one line: a wrapped note asks for a height the dialog's layouts do
+    // not pass on, and the rows above it were squeezed to make room.
 
     auto *pOptions = new QGridLayout(o);
     pOptions->setContentsMargins(0, 0, 0, 0);

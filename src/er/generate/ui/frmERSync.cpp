@@ -5,6 +5,7 @@
 #include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "db/connection/KqExConnection.h"
+#include "db/connection/TableList.h"
 #include "er/generate/ERSync.h"
 #include "er/generate/ui/ERDialogParts.h"
 #include "er/generate/ui/ERWorkerRead.h"
@@ -202,9 +203,11 @@ void TfrmERSync::cmbDatabaseChange()
         return;
     auto Schemas = std::make_shared<QStringList>();
     auto Current = std::make_shared<QString>();
-    WaitForCatalogWork(*pConnection, [pConnection, Schemas, Current] {
+    auto Tables = std::make_shared<std::unique_ptr<TTableList>>();
+    WaitForCatalogWork(*pConnection, [pConnection, Schemas, Current, Tables] {
         *Schemas = pConnection->CreateSchemaList();
         *Current = pConnection->GetCurrentSchema();
+        *Tables = pConnection->CreateTableList(QString(), false, true);
     });
     m_Connection = pConnection;
     const QStringList &ssSchemas = *Schemas;
@@ -213,7 +216,10 @@ void TfrmERSync::cmbDatabaseChange()
         cmbSchema->setCurrentIndex(0);
     } else {
         cmbSchema->addItems(ssSchemas);
-        const QString &sCurrent = *Current;
+        // The schema the diagram was read from, rather than whichever one
+        // the connection happens to stand in.
+        const QString sCurrent
+            = m_Document && *Tables ? TERSync::DiagramSchema(*m_Document, **Tables, *Current) : *Current;
         for (int i = 0; i < cmbSchema->count(); ++i) {
             if (cmbSchema->itemText(i).compare(sCurrent, Qt::CaseInsensitive) == 0) {
                 cmbSchema->setCurrentIndex(i);
@@ -264,6 +270,15 @@ void TfrmERSync::btSyncClick()
     if (!RunCancellableRead({ pnlControls, btSync, btClose }, *btCancelRun, m_bCancel, m_bRunning,
             [&Sync, &Connection, Snapshot] { *Snapshot = Sync.Read(Connection); })
         || !*Snapshot)
+        return;
+    // Entities the database lacks go with their relationships: said first.
+    const int nDeleted = Sync.DeletedEntityCount(**Snapshot, *m_Document);
+    if (nDeleted > 0
+        && AppMessageBox(QStringLiteral("データベースにない %1 個のエンティティがER図から削除されます。\r"
+                                        "同期処理を続けますか？")
+                             .arg(nDeleted),
+               MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
         return;
     Sync.Apply(**Snapshot, *m_Document);
     AppMessageBox(QStringLiteral("同期処理が完了しました"), MB_OK);

@@ -22,20 +22,20 @@ create table dbo."T T" (
   , "a.b" VARCHAR(10)
   , "名前" VARCHAR(10)
   , 名 CHAR(1)
-  , [X] INTEGER
+  , "[X]" INTEGER
   , constraint "T T_PKC" primary key ("1st")
 ) ;
 
 -- 受注
 -- * BackupToTempTable
-drop table ORDER;
+drop table "ORDER";
 
 -- * RestoreFromTempTable
-create table ORDER (
+create table "ORDER" (
   ORDER_ID INTEGER not null
   , CUST_ID INTEGER not null
   , CUST_CODE VARCHAR(10)
-  , order VARCHAR(20) default 'new'
+  , "ORDER" VARCHAR(20) default 'new'
   , AMOUNT DECIMAL(12,2) default 0 not null
   , STAMP timestamp
   , STAMP2 timestamp not null
@@ -44,22 +44,22 @@ create table ORDER (
 ) ;
 
 create index ORDER_IX1
-  on ORDER(CUST_ID);
+  on "ORDER"(CUST_ID);
 
 create index ORDER_IX3
-  on ORDER(CUST_ID) TABLESPACE idx;
+  on "ORDER"(CUST_ID) TABLESPACE idx;
 
 create unique index ORDER_IX4
-  on ORDER(CUST_ID desc,ORDER_ID);
+  on "ORDER"(CUST_ID desc,ORDER_ID);
 
 create index ORDER_IX5
-  on ORDER(STAMP);
+  on "ORDER"(STAMP);
 
 create unique index ORDER_STAMP_UX
-  on ORDER(STAMP);
+  on "ORDER"(STAMP);
 
-alter table ORDER add constraint ORDER_UK
-  unique (order) ;
+alter table "ORDER" add constraint ORDER_UK
+  unique ("ORDER") ;
 
 -- スキーマ表
 -- * BackupToTempTable
@@ -116,16 +116,16 @@ SELECT ORDER_ID, CUST_ID
 FROM ORDER
 ;
 
-alter table ORDER
+alter table "ORDER"
   add constraint ORDER_FK1 foreign key (CUST_ID) references "顧客"(CUST_ID)  on delete cascade;
 
 create unique index "顧客_IX1"
   on "顧客"(CODE);
 
-alter table ORDER
+alter table "ORDER"
   add constraint ORDER_FK2 foreign key (CUST_CODE) references "顧客"(CODE)  on delete cascade;
 
-alter table ORDER
+alter table "ORDER"
   add constraint ORDER_FK1 foreign key (ORDER_ID) references S.T(ID);
 
 create index S.T_IX3
@@ -136,21 +136,21 @@ comment on column dbo."T T"."1st" is '';
 comment on column dbo."T T"."a.b" is '';
 comment on column dbo."T T"."名前" is '名前';
 comment on column dbo."T T".名 is '名';
-comment on column dbo."T T".[X] is '';
+comment on column dbo."T T"."[X]" is '';
 
 comment on table MV_ORDER is '受注集計';
 comment on column MV_ORDER.CUST_ID is 'CUST_ID';
 comment on column MV_ORDER.N is 'N';
 
-comment on table ORDER is '受注:It''s the order';
-comment on column ORDER.ORDER_ID is '受注ID:O''Reilly''s id';
-comment on column ORDER.CUST_ID is '顧客ID';
-comment on column ORDER.CUST_CODE is '顧客コード';
-comment on column ORDER.order is '注文';
-comment on column ORDER.AMOUNT is '金額';
-comment on column ORDER.STAMP is '更新印';
-comment on column ORDER.STAMP2 is '作成印';
-comment on column ORDER.FULLTEXT is '全文:search';
+comment on table "ORDER" is '受注:It''s the order';
+comment on column "ORDER".ORDER_ID is '受注ID:O''Reilly''s id';
+comment on column "ORDER".CUST_ID is '顧客ID';
+comment on column "ORDER".CUST_CODE is '顧客コード';
+comment on column "ORDER"."ORDER" is '注文';
+comment on column "ORDER".AMOUNT is '金額';
+comment on column "ORDER".STAMP is '更新印';
+comment on column "ORDER".STAMP2 is '作成印';
+comment on column "ORDER".FULLTEXT is '全文:search';
 
 comment on table S.T is 'スキーマ表';
 comment on column S.T.ID is 'ID';

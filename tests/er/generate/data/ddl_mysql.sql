@@ -22,20 +22,20 @@ create table dbo.`T T` (
   , `a.b` VARCHAR(10)
   , `名前` VARCHAR(10) comment '名前'
   , 名 CHAR(1) comment '名'
-  , [X] INT
+  , `[X]` INT
   , constraint `T T_PKC` primary key (`1st`)
 ) comment '空白表' ;
 
 -- 受注
 -- * BackupToTempTable
-drop table ORDER cascade;
+drop table `ORDER` cascade;
 
 -- * RestoreFromTempTable
-create table ORDER (
+create table `ORDER` (
   ORDER_ID INT not null comment '受注ID:O''Reilly''s id'
   , CUST_ID INT not null comment '顧客ID'
   , CUST_CODE VARCHAR(10) comment '顧客コード'
-  , order VARCHAR(20) default 'new' comment '注文'
+  , `order` VARCHAR(20) default 'new' comment '注文'
   , AMOUNT DECIMAL(12,2) default 0 not null comment '金額'
   , STAMP timestamp comment '更新印'
   , STAMP2 timestamp not null comment '作成印'
@@ -44,21 +44,21 @@ create table ORDER (
 ) comment '受注:It''s the order' ;
 
 create index ORDER_IX1
-  on ORDER(CUST_ID);
+  on `ORDER`(CUST_ID);
 
 create index ORDER_IX3
-  on ORDER(CUST_ID) TABLESPACE idx;
+  on `ORDER`(CUST_ID) TABLESPACE idx;
 
 create unique index ORDER_IX4
-  on ORDER(CUST_ID desc,ORDER_ID);
+  on `ORDER`(CUST_ID desc,ORDER_ID);
 
 create index ORDER_IX5
-  on ORDER(STAMP);
+  on `ORDER`(STAMP);
 
 create unique index ORDER_STAMP_UX
-  on ORDER(STAMP);
+  on `ORDER`(STAMP);
 
-alter table ORDER add unique ORDER_UK (order) ;
+alter table `ORDER` add unique ORDER_UK (`order`) ;
 
 -- スキーマ表
 -- * BackupToTempTable
@@ -107,16 +107,16 @@ SELECT ORDER_ID, CUST_ID
 FROM ORDER
 ;
 
-alter table ORDER
+alter table `ORDER`
   add constraint ORDER_FK1 foreign key (CUST_ID) references `顧客`(CUST_ID)  on delete cascade;
 
 create unique index `顧客_IX1`
   on `顧客`(CODE);
 
-alter table ORDER
+alter table `ORDER`
   add constraint ORDER_FK2 foreign key (CUST_CODE) references `顧客`(CODE)  on delete cascade;
 
-alter table ORDER
+alter table `ORDER`
   add constraint ORDER_FK1 foreign key (ORDER_ID) references S.T(ID);
 
 create index T_IX3

@@ -22,20 +22,20 @@ create table dbo."T T" (
   , "a.b" character varying(10)
   , "名前" character varying(10)
   , 名 character(1)
-  , [X] integer
+  , "[X]" integer
   , constraint "T T_PKC" primary key ("1st")
 ) ;
 
 -- 受注
 -- * BackupToTempTable
-drop table ORDER cascade;
+drop table "order" cascade;
 
 -- * RestoreFromTempTable
-create table ORDER (
+create table "order" (
   ORDER_ID integer not null
   , CUST_ID integer not null
   , CUST_CODE character varying(10)
-  , order character varying(20) default 'new'
+  , "order" character varying(20) default 'new'
   , AMOUNT numeric(12,2) default 0 not null
   , STAMP timestamp
   , STAMP2 timestamp not null
@@ -44,22 +44,22 @@ create table ORDER (
 ) ;
 
 create index ORDER_IX1
-  on ORDER(CUST_ID);
+  on "order"(CUST_ID);
 
 create index ORDER_IX3
-  on ORDER(CUST_ID) TABLESPACE idx;
+  on "order"(CUST_ID) TABLESPACE idx;
 
 create unique index ORDER_IX4
-  on ORDER(CUST_ID desc,ORDER_ID);
+  on "order"(CUST_ID desc,ORDER_ID);
 
 create index ORDER_IX5
-  on ORDER(STAMP);
+  on "order"(STAMP);
 
 create unique index ORDER_STAMP_UX
-  on ORDER(STAMP);
+  on "order"(STAMP);
 
-alter table ORDER add constraint ORDER_UK
-  unique (order) ;
+alter table "order" add constraint ORDER_UK
+  unique ("order") ;
 
 -- スキーマ表
 -- * BackupToTempTable
@@ -108,16 +108,16 @@ SELECT ORDER_ID, CUST_ID
 FROM ORDER
 ;
 
-alter table ORDER
+alter table "order"
   add constraint ORDER_FK1 foreign key (CUST_ID) references "顧客"(CUST_ID)  on delete cascade;
 
 create unique index "顧客_IX1"
   on "顧客"(CODE);
 
-alter table ORDER
+alter table "order"
   add constraint ORDER_FK2 foreign key (CUST_CODE) references "顧客"(CODE)  on delete cascade;
 
-alter table ORDER
+alter table "order"
   add constraint ORDER_FK1 foreign key (ORDER_ID) references S.T(ID);
 
 create index T_IX3
@@ -128,21 +128,21 @@ comment on column dbo."T T"."1st" is '';
 comment on column dbo."T T"."a.b" is '';
 comment on column dbo."T T"."名前" is '名前';
 comment on column dbo."T T".名 is '名';
-comment on column dbo."T T".[X] is '';
+comment on column dbo."T T"."[X]" is '';
 
 comment on materialized view MV_ORDER is '受注集計';
 comment on column MV_ORDER.CUST_ID is 'CUST_ID';
 comment on column MV_ORDER.N is 'N';
 
-comment on table ORDER is '受注:It''s the order';
-comment on column ORDER.ORDER_ID is '受注ID:O''Reilly''s id';
-comment on column ORDER.CUST_ID is '顧客ID';
-comment on column ORDER.CUST_CODE is '顧客コード';
-comment on column ORDER.order is '注文';
-comment on column ORDER.AMOUNT is '金額';
-comment on column ORDER.STAMP is '更新印';
-comment on column ORDER.STAMP2 is '作成印';
-comment on column ORDER.FULLTEXT is '全文:search';
+comment on table "order" is '受注:It''s the order';
+comment on column "order".ORDER_ID is '受注ID:O''Reilly''s id';
+comment on column "order".CUST_ID is '顧客ID';
+comment on column "order".CUST_CODE is '顧客コード';
+comment on column "order"."order" is '注文';
+comment on column "order".AMOUNT is '金額';
+comment on column "order".STAMP is '更新印';
+comment on column "order".STAMP2 is '作成印';
+comment on column "order".FULLTEXT is '全文:search';
 
 comment on table S.T is 'スキーマ表';
 comment on column S.T.ID is 'ID';

@@ -22,20 +22,20 @@ create table dbo.[T T] (
   , [a.b] VARCHAR(10)
   , [名前] VARCHAR(10)
   , 名 CHAR(1)
-  , [X] INTEGER
+  , [[X]]] INTEGER
   , constraint [T T_PKC] primary key ([1st])
 ) ;
 
 -- 受注
 -- * BackupToTempTable
-drop table ORDER;
+drop table [ORDER];
 
 -- * RestoreFromTempTable
-create table ORDER (
+create table [ORDER] (
   ORDER_ID INTEGER not null
   , CUST_ID INTEGER not null
   , CUST_CODE VARCHAR(10)
-  , order VARCHAR(20) default 'new'
+  , [order] VARCHAR(20) default 'new'
   , AMOUNT DECIMAL(12,2) default 0 not null
   , STAMP timestamp null
   , STAMP2 timestamp not null
@@ -44,22 +44,22 @@ create table ORDER (
 ) ;
 
 create index ORDER_IX1
-  on ORDER(CUST_ID);
+  on [ORDER](CUST_ID);
 
 create index ORDER_IX3
-  on ORDER(CUST_ID) TABLESPACE idx;
+  on [ORDER](CUST_ID) TABLESPACE idx;
 
 create unique index ORDER_IX4
-  on ORDER(CUST_ID desc,ORDER_ID);
+  on [ORDER](CUST_ID desc,ORDER_ID);
 
 create index ORDER_IX5
-  on ORDER(STAMP);
+  on [ORDER](STAMP);
 
 create unique index ORDER_STAMP_UX
-  on ORDER(STAMP);
+  on [ORDER](STAMP);
 
-alter table ORDER add constraint ORDER_UK
-  unique (order) ;
+alter table [ORDER] add constraint ORDER_UK
+  unique ([order]) ;
 
 -- スキーマ表
 -- * BackupToTempTable
@@ -108,16 +108,16 @@ SELECT ORDER_ID, CUST_ID
 FROM ORDER
 ;
 
-alter table ORDER
+alter table [ORDER]
   add constraint ORDER_FK1 foreign key (CUST_ID) references [顧客](CUST_ID)  on delete cascade;
 
 create unique index [顧客_IX1]
   on [顧客](CODE);
 
-alter table ORDER
+alter table [ORDER]
   add constraint ORDER_FK2 foreign key (CUST_CODE) references [顧客](CODE)  on delete cascade;
 
-alter table ORDER
+alter table [ORDER]
   add constraint ORDER_FK1 foreign key (ORDER_ID) references S.T(ID);
 
 create index T_IX3

@@ -4,6 +4,7 @@
 #include "er/generate/ui/frmERReverseFromKintone.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
+#include "support/CutOffTexts.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeShellServices.h"
 #include "support/LogCapture.h"
@@ -299,4 +300,14 @@ TEST_F(frmERReverseFromKintoneTest, TheMainWindowOpensTheDialogThroughTheRegiste
     });
     EXPECT_EQ(m_Shell.ERReverseFromKintoneWindow(), nullptr);
     EXPECT_EQ(sTitle, QStringLiteral("kintone アプリをER図に変換"));
+}
+
+// Every label, box and radio button of the dialog shows its whole text.
+TEST_F(frmERReverseFromKintoneTest, TheDialogShowsEveryTextWhole)
+{
+    TfrmERReverseFromKintone &Form = Show();
+    QApplication::processEvents();
+    EXPECT_EQ(velqtest::CutOffTexts(Form), QStringList());
+    if (!qEnvironmentVariableIsEmpty("VELQ_SHOT_DIR"))
+        Form.grab().save(qEnvironmentVariable("VELQ_SHOT_DIR") + QStringLiteral("/er-kintone-dialog.png"));
 }

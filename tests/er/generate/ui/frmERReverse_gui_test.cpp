@@ -1,3 +1,4 @@
+#include "ERBoxOverlap.h"
 #include "core/MessageBoxFlags.h"
 #include "core/Utils.h"
 #include "db/vendor/DBVendorOp_PostgreSQL.h"
@@ -188,6 +189,33 @@ TEST_F(frmERReverseTest, GenerationHandsTheDiagramToTheMainWindow)
     EXPECT_EQ(Doc.Pages().Page(0)->PaperSize(), psA4Portrait);
     EXPECT_EQ(Doc.FontName(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(Doc.FontSize(), 9.0);
+    // The diagram is a PostgreSQL one, as its entity dialogs then offer.
+    EXPECT_EQ(Doc.RDBMSType(), rtPostgreSQL);
+}
+
+// Boxes wider and higher than the grid's steps stand side by side and in
+// rows by their drawn size.
+TEST_F(frmERReverseTest, BoxesOfLargeTablesOverlapNothing)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &c = OpenNewPostgres(pg, QStringLiteral("erg_rvui_boxes"), m_VendorOp);
+    for (int i = 0; i < 12; ++i) {
+        QStringList columns;
+        for (int j = 0; j < 4 + i % 5 * 4; ++j)
+            columns << QStringLiteral("a_rather_long_column_name_%1 varchar(200)").arg(j);
+        c.ExecuteSQL(QStringLiteral("create table rv_table_with_a_long_name_%1 (%2)").arg(i).arg(columns.join(u',')));
+    }
+    c.ClearTableListCache();
+    QWidget Window;
+    m_Shell.pERDocumentWindow = &Window;
+    TfrmERReverse &Form = Show(c);
+    Form.btSelectAll->click();
+    Form.btERReverse->click();
+    ASSERT_EQ(m_Shell.ERDocumentWindowCalls.size(), 1u);
+    TERDocument Doc;
+    Doc.OpenDocument(m_Shell.ERDocumentWindowCalls[0].ssDocument, QString());
+    EXPECT_EQ(ERBoxTest::DrawnBoxes(Doc).size(), 12);
+    EXPECT_EQ(ERBoxTest::Overlaps(Doc), QStringList());
 }
 
 TEST_F(frmERReverseTest, CancelledReadMakesNoDiagram)

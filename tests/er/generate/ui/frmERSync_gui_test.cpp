@@ -1,4 +1,6 @@
+#include "ERBoxOverlap.h"
 #include "FakeERGenerateHost.h"
+#include "core/MessageBoxFlags.h"
 #include "core/Utils.h"
 #include "db/vendor/DBVendorOp_MySQL.h"
 #include "er/generate/ERServerTestSupport.h"
@@ -118,8 +120,8 @@ TEST_F(frmERSyncTest, ConnectingEnablesTheRunWhichBringsTheDiagramInLine)
     EXPECT_EQ(Dialog.cmbSchema->currentText(), m_sDatabase);
     Dialog.btSync->click();
 
-    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
-    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("同期処理が完了しました"));
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 2u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[1].sText, QStringLiteral("同期処理が完了しました"));
     EXPECT_EQ(m_UndoSteps, QStringList({ QStringLiteral("同期処理(DB→ER図) modified") }));
     EXPECT_FALSE(m_Doc.SearchEntity(QStringLiteral("gone")));
     EXPECT_TRUE(m_Doc.SearchEntity(QStringLiteral("sy_a")));
@@ -131,6 +133,93 @@ TEST_F(frmERSyncTest, ConnectingEnablesTheRunWhichBringsTheDiagramInLine)
     // The dialog stays for another run.
     EXPECT_TRUE(Dialog.isEnabled());
     EXPECT_TRUE(Dialog.btSync->isEnabled());
+    c.ExecuteSQL(QStringLiteral("drop database ") + m_sDatabase);
+}
+
+// A run that would delete entities says how many and waits for Yes; No
+// leaves the diagram as it was.
+TEST_F(frmERSyncTest, ARunThatDeletesEntitiesAsksFirst)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &c = OpenSample(my);
+    m_Host->Connections.insert(QStringLiteral("maria"), &c);
+    for (const char *pszName : {"sy_a", "gone", "gone_too"})
+        m_Doc.Add(std::make_unique<TEREntity>(&m_Doc, QString::fromUtf8(pszName), QString::fromUtf8(pszName)))
+            ->SetPosition(QStringLiteral("Main"), 100, 100);
+    const QStringList ssBefore = DocumentText();
+    TfrmERSync &Dialog = Form(&c);
+    m_Shell.Answers = {IDNO};
+    Dialog.btSync->click();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText,
+        QStringLiteral("データベースにない 2 個のエンティティがER図から削除されます。\r同期処理を続けますか？"));
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].nFlags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(DocumentText(), ssBefore);
+    EXPECT_TRUE(m_UndoSteps.isEmpty());
+
+    m_Shell.MessageBoxCalls.clear();
+    m_Shell.Answers = {IDYES};
+    Dialog.btSync->click();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 2u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[1].sText, QStringLiteral("同期処理が完了しました"));
+    EXPECT_FALSE(m_Doc.SearchEntity(QStringLiteral("gone")));
+    EXPECT_TRUE(m_Doc.SearchEntity(QStringLiteral("sy_b")));
+    // Nothing to delete: no question.
+    m_Shell.MessageBoxCalls.clear();
+    Dialog.btSync->click();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("同期処理が完了しました"));
+    c.ExecuteSQL(QStringLiteral("drop database ") + m_sDatabase);
+}
+
+// The schema offered is the one the diagram's tables are in, not the one the
+// connection stands in; new tables go below the diagram and overlap nothing.
+TEST_F(frmERSyncTest, TheDiagramsSchemaAndNewTablesBelowIt)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TKqExConnection &c = OpenSample(my);
+    const QString sOther = m_sDatabase + QStringLiteral("_read");
+    c.ExecuteSQL(QStringLiteral("drop database if exists ") + sOther);
+    c.ExecuteSQL(QStringLiteral("create database ") + sOther);
+    c.ExecuteSQL(QStringLiteral("create table %1.sy_kept (id int primary key)").arg(sOther));
+    for (int i = 0; i < 6; ++i) {
+        QStringList columns;
+        for (int j = 0; j < 12; ++j)
+            columns << QStringLiteral("a_rather_long_column_name_%1 int").arg(j);
+        c.ExecuteSQL(QStringLiteral("create table %1.sy_new_table_with_a_long_name_%2 (%3)")
+                         .arg(sOther)
+                         .arg(i)
+                         .arg(columns.join(u',')));
+    }
+    c.ClearTableListCache();
+    m_Host->Connections.insert(QStringLiteral("maria"), &c);
+    TEREntity *Kept = m_Doc.Add(std::make_unique<TEREntity>(&m_Doc, QStringLiteral("sy_kept"), QStringLiteral("k")));
+    Kept->SetPosition(QStringLiteral("Main"), 50, 600);
+    auto Attribute = std::make_unique<TERAttribute>();
+    Attribute->PName = QStringLiteral("id");
+    Attribute->DataType = QStringLiteral("int");
+    Kept->Attributes().AddAttribute(std::move(Attribute));
+    TfrmERSync &Dialog = Form(&c);
+    EXPECT_EQ(c.GetCurrentSchema(), m_sDatabase);
+    EXPECT_EQ(Dialog.cmbSchema->currentText(), sOther);
+
+    Dialog.btSync->click();
+    ASSERT_EQ(m_Shell.MessageBoxCalls.size(), 1u);
+    EXPECT_EQ(m_Shell.MessageBoxCalls[0].sText, QStringLiteral("同期処理が完了しました"));
+    const QList<QPair<QString, QRect>> Boxes = ERBoxTest::DrawnBoxes(m_Doc);
+    ASSERT_EQ(Boxes.size(), 7);
+    int nKeptBottom = 0;
+    for (const auto &[sName, Rect] : Boxes) {
+        if (sName == QLatin1String("sy_kept"))
+            nKeptBottom = Rect.bottom();
+    }
+    for (const auto &[sName, Rect] : Boxes) {
+        if (sName != QLatin1String("sy_kept")) {
+            EXPECT_GT(Rect.top(), nKeptBottom) << sName.toStdString();
+        }
+    }
+    EXPECT_EQ(ERBoxTest::Overlaps(m_Doc), QStringList());
+    c.ExecuteSQL(QStringLiteral("drop database ") + sOther);
     c.ExecuteSQL(QStringLiteral("drop database ") + m_sDatabase);
 }
 
