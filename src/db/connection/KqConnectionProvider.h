@@ -103,6 +103,9 @@ public:
     TKqConnectionProvider &operator=(const TKqConnectionProvider &) = delete;
 
     TKqExConnection &Connection() const { return m_Connection; }
+    // The statement time-out in seconds the options give, none while the
+    // connection has it suspended.
+    int StatementTimeout() const;
     virtual TKqConnectionProviderKind Kind() const = 0;
     // The family of a native provider; iptUnknown for the ODBC provider.
     virtual TInternalDBProviderType InternalDBProviderType() const { return iptUnknown; }

@@ -634,7 +634,7 @@ void TKqNativeConnectionProvider::ApplyCommandTimeout(TNativeBackend &Backend) c
     case iptSQLServer:
     case iptMySQL:
     case iptODBC:
-        Backend.SetCommandTimeout(GlobalOption().SqlTimeout);
+        Backend.SetCommandTimeout(StatementTimeout());
         break;
     default:
         Backend.SetCommandTimeout(0);
