@@ -166,6 +166,7 @@ private:
     QString ConstraintName(const QString &sFkName) const;
     QString AddForeignKey(const TFKInfo &Fk) const;
     void DropOrgTriggers();
+    QStringList OrgTriggerStatements(const TDesignOrgTrigger &Trigger) const;
     void DropDependents();
     QString OldTableName() const;
     void Swap();
@@ -345,13 +346,12 @@ void TDesignTable::TBuild::Run()
         create.sUndo = QStringLiteral("drop table ") + T;
     if (!O.isEmpty()) {
         CopyRows();
-        DropForeignKeys();
         if (product == dpMySQL) {
             // The old table goes last: until then a stopped run puts it back.
-            DropOrgTriggers();
             if (T != N)
                 Swap();
         } else {
+            DropForeignKeys();
             DropDependents();
             Stage(kTitleDrop);
             Add(d.MakeDropTable(O), dfOrgTableKept | dfTempTableExists, O);
@@ -364,8 +364,17 @@ void TDesignTable::TBuild::Run()
     PrimaryKey();
     Comments();
     Checks();
-    ForeignKeys();
-    OtherStatements();
+    if (bUndo) {
+        // A foreign key made again comes back with its index last: the old
+        // keys go as late as they can, so that a run stopped before puts
+        // them back untouched.
+        OtherStatements();
+        DropForeignKeys();
+        ForeignKeys();
+    } else {
+        ForeignKeys();
+        OtherStatements();
+    }
     MakeDependents();
     if (bUndo) {
         Stage(kTitleDrop);
@@ -434,13 +443,18 @@ void TDesignTable::TBuild::DropForeignKeys()
     for (const TFKList *List : { d.m_OrgFkList, d.m_OrgFkPkList }) {
         for (qsizetype i = 0; i < count(List); ++i) {
             const auto Fk = List->GetFkInfo(i);
+            // After the swap the old table's own keys are on it under its
+            // new name.
+            const QString sTable = c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName);
+            const bool bSwapped = product == dpMySQL && T != N && List == d.m_OrgFkList;
             TDesignDDLLine &drop = Add(QStringLiteral("alter table ")
-                    + c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName)
+                    + (bSwapped ? OldTableName() : sTable)
                     // MariaDB drops only check constraints by DROP CONSTRAINT.
                     + (product == dpMySQL ? QStringLiteral("\r  drop foreign key ")
                                           : QStringLiteral("\r  drop constraint "))
                     + ConstraintName(Fk->FkName),
-                dfOrgTableKept | dfTempTableExists | dfIgnoreError, ConstraintName(Fk->FkName));
+                (product == dpMySQL ? AfterFlags() : dfOrgTableKept | dfTempTableExists) | dfIgnoreError,
+                ConstraintName(Fk->FkName));
             if (product == dpMySQL)
                 drop.ssRestore << AddForeignKey(*Fk);
         }
@@ -475,11 +489,21 @@ void TDesignTable::TBuild::DropOrgTriggers()
     for (const TDesignOrgTrigger &Trigger : d.m_lstOrgTriggers) {
         if (Trigger.sSource.trimmed().isEmpty())
             continue;
-        Add(QStringLiteral("drop trigger ") + c.SafedFullObjectName(Trigger.sSchema, Trigger.sName),
-            dfOrgTableKept | dfTempTableExists, Trigger.sName)
-            .ssRestore
-            = InSchema(Trigger.sSchema, { Trigger.sSource });
+        TDesignDDLLine &drop
+            = Add(QStringLiteral("drop trigger ") + c.SafedFullObjectName(Trigger.sSchema, Trigger.sName), AfterFlags(),
+                Trigger.sName);
+        // After a swap, the swap's reversal brings them back.
+        if (T == N)
+            drop.ssRestore = OrgTriggerStatements(Trigger);
     }
+}
+
+// An old trigger made again as the server kept it.
+QStringList TDesignTable::TBuild::OrgTriggerStatements(const TDesignOrgTrigger &Trigger) const
+{
+    return QStringList { QStringLiteral("drop trigger if exists ")
+        + c.SafedFullObjectName(Trigger.sSchema, Trigger.sName) }
+    + InSchema(Trigger.sSchema, { Trigger.sSource });
 }
 
 void TDesignTable::TBuild::DropDependents()
@@ -521,6 +545,12 @@ void TDesignTable::TBuild::Swap()
         .sUndo
         = QStringLiteral("rename table ") + N + QStringLiteral(" to ") + T + QStringLiteral(", ") + sOld
         + QStringLiteral(" to ") + O;
+    // The server writes the table's new name into its triggers' statements
+    // when it is renamed: renamed back, they are made again as they were.
+    for (const TDesignOrgTrigger &Trigger : d.m_lstOrgTriggers) {
+        if (!Trigger.sSource.trimmed().isEmpty())
+            lines.last().ssRestore << OrgTriggerStatements(Trigger);
+    }
 }
 
 void TDesignTable::TBuild::OtherStatements()
@@ -528,6 +558,7 @@ void TDesignTable::TBuild::OtherStatements()
     if (d.m_ssOptionalDDLList.isEmpty())
         return;
     Stage(kTitleOther);
+    DropOrgTriggers();
     const QStringList ssSql = InSchema(S, d.m_ssOptionalDDLList);
     for (const QString &sSql : ssSql)
         Add(sSql, AfterFlags(), FurtherObjectName(sSql));

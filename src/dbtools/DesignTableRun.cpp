@@ -424,6 +424,10 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
             c.Logger().Write(QStringLiteral("Drop of the new table : ") + e.Message());
         }
     }
+    // The catalog lists other windows read (the tree, a schema comparison)
+    // know the table as it is now.
+    c.ClearTableListCache();
+    c.ClearTableColumnCache();
     return Result;
 }
 

@@ -5,6 +5,7 @@
 #include "dbtools/DesignTableLoad.h"
 #include "dbtools/DesignTableOption.h"
 #include "dbtools/DesignTableRun.h"
+#include "dbtools/SchemaComparer.h"
 #include "settings/KqOption.h"
 #include "support/DataSetFixtures.h"
 #include "support/LiveConnectionFixture.h"
@@ -16,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 // Tables rebuilt on the throwaway servers with the request the design window
 // reads from the catalog: an unchanged rebuild leaves the schema as it was,
@@ -101,6 +104,54 @@ protected:
         const TDesignRunResult result = run.Run(Progress, pCancel);
         m_sLastScript = run.Script(0, QString()).replace(u'\r', u'\n');
         return result;
+    }
+
+    // One way to make a rebuild stop: a change of the request, or a cancel
+    // before the first statement that contains sCancelAt.
+    struct TStopCase
+    {
+        const char *sWhat;
+        std::function<void(TDesignTableRequest &)> Change;
+        QString sCancelAt;
+        QString sStage;
+        QString sObject;
+    };
+    // Each case stops, and leaves the catalog text as it was.
+    void CheckStops(const QString &sTable, const QList<TStopCase> &Cases, const std::function<QString()> &Catalog)
+    {
+        const QString sBefore = Catalog();
+        for (const TStopCase &Case : Cases) {
+            SCOPED_TRACE(Case.sWhat);
+            TDesignTableRequest request = WindowRequest(C(), sTable);
+            if (Case.Change)
+                Case.Change(request);
+            std::atomic<bool> bCancel { false };
+            TDesignTableRun run(C(), std::move(request));
+            run.Prepare();
+            const TDesignRunResult result = run.Run(
+                [&](int nLine, int, int) {
+                    if (!Case.sCancelAt.isEmpty() && run.Statements().at(nLine).sText.contains(Case.sCancelAt))
+                        bCancel = true;
+                },
+                &bCancel);
+            const std::string sScript = run.Script(0, QString()).replace(u'\r', u'\n').toStdString();
+            EXPECT_EQ(result.Outcome, TDesignRunResult::roStopped) << sScript;
+            EXPECT_EQ(result.nStopFlags, dfOrgTableKept) << result.ssGoBackErrors.join(u'\n').toStdString();
+            EXPECT_EQ(result.sStopStage, Case.sStage) << result.sErrorMessage.toStdString();
+            EXPECT_EQ(result.sStopObject, Case.sObject) << result.sErrorMessage.toStdString();
+            const QString sDiff = Diff(sBefore, Catalog());
+            EXPECT_TRUE(sDiff.isEmpty()) << sDiff.toStdString() << sScript;
+        }
+    }
+    // The index of the request's column named sName.
+    static qsizetype ColumnIndex(const TDesignTableRequest &Request, const QString &sName)
+    {
+        for (qsizetype i = 0; i < Request.lstColumns.size(); ++i) {
+            if (Request.lstColumns.at(i).sName == sName)
+                return i;
+        }
+        ADD_FAILURE() << "no column " << sName.toStdString();
+        return 0;
     }
 
     TOptionRestorer m_Options;
@@ -232,6 +283,75 @@ TEST_F(DesignTablePostgreSQL, UnchangedRebuildLeavesTheSchemaAsItWas)
     const QString sDiff = Diff(sDump, Dump());
     EXPECT_TRUE(sDiff.isEmpty()) << sDiff.toStdString() << m_sLastScript.toStdString();
     EXPECT_EQ(Checksums(), sSums);
+}
+
+TEST_F(DesignTablePostgreSQL, AStopAtAnyStepLeavesTheTableAndWhatHangsOnIt)
+{
+    if (!Open())
+        return;
+    MakeDressedTable();
+    const QString sTemp = S(QStringLiteral("\"$$Odd Tab\""));
+    const QList<TStopCase> cases {
+        { "copy", [](TDesignTableRequest &r) { r.lstColumns[1].sOldValue = QStringLiteral("org.no_such"); }, {},
+            QStringLiteral("新テーブルへデータ投入"), sTemp },
+        { "rename", {}, QStringLiteral(" rename to "), QStringLiteral("新テーブルをリネームして元テーブル名に変更"),
+            Table() },
+        { "index", [](TDesignTableRequest &r) { r.lstIndexes[0].sColumns = QStringLiteral("no_such"); }, {},
+            QStringLiteral("インデックスとユニーク制約の作成"), QStringLiteral("ix_desc") },
+        { "trigger",
+            [&](TDesignTableRequest &r) {
+                r.ssTriggers[0].replace(QLatin1String("trg_f()"), QLatin1String("no_such_f()"));
+            },
+            {}, QStringLiteral("その他のDDL"), QStringLiteral("trg") },
+        { "grant", {}, QStringLiteral("grant "), QStringLiteral("その他のDDL"), u'"' + m_sRole + u'"' },
+        // The views read the column: they cannot be made again without it.
+        { "view", [](TDesignTableRequest &r) { r.lstColumns.removeAt(ColumnIndex(r, QStringLiteral("Mixed Col"))); },
+            {}, QStringLiteral("元テーブルに依存していたオブジェクトの再作成"), S(QStringLiteral("v")) },
+    };
+    CheckStops(Table(), cases, [this] { return Dump() + Checksums(); });
+}
+
+TEST_F(DesignTablePostgreSQL, AColumnPrivilegeFollowsTheColumnsNewName)
+{
+    if (!Open())
+        return;
+    const QString T = S(QStringLiteral("g"));
+    Exec(QStringLiteral("create table %1 (id integer primary key, \"Old Name\" text, gone text)").arg(T));
+    Exec(QStringLiteral("grant update (\"Old Name\", gone), select (id) on %1 to %2").arg(T, m_sRole));
+    TDesignTableRequest request = WindowRequest(C(), T);
+    request.lstColumns[ColumnIndex(request, QStringLiteral("Old Name"))].sName = QStringLiteral("New Name");
+    request.lstColumns.removeAt(ColumnIndex(request, QStringLiteral("gone")));
+    ASSERT_EQ(Rebuild(request).Outcome, TDesignRunResult::roSucceeded) << m_sLastScript.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select column_name, privilege_type from information_schema.column_privileges "
+                                  "where table_schema = '%1' and table_name = 'g' and grantee = '%2' order by 1, 2")
+                       .arg(m_sSchema, m_sRole)),
+        QStringLiteral("New Name|UPDATE\nid|SELECT"));
+}
+
+// A schema comparison on the designer's connection sees the table a run just
+// made, without a reload.
+TEST_F(DesignTablePostgreSQL, ASchemaComparisonSeesATableJustMade)
+{
+    if (!Open())
+        return;
+    const QString sOther = m_sSchema + QStringLiteral("_b");
+    Exec(QStringLiteral("create schema ") + sOther);
+    CleanUp(QStringLiteral("drop schema ") + sOther + QStringLiteral(" cascade"));
+    const auto compare = [&] {
+        QStringList ssLines;
+        TSchemaComparer::Compare({ &C(), QStringLiteral("live"), m_sSchema }, { &C(), QStringLiteral("live"), sOther },
+            [&](const QString &sLine) { ssLines << sLine; });
+        return ssLines.join(u'\n');
+    };
+    const QString sEmpty = compare();
+    TDesignTableRequest request;
+    request.sSchema = m_sSchema;
+    request.sTableName = QStringLiteral("made");
+    request.lstColumns << TDesignTableRequest::TColumn { QStringLiteral("id"), QStringLiteral("integer") };
+    ASSERT_EQ(Rebuild(request).Outcome, TDesignRunResult::roSucceeded) << m_sLastScript.toStdString();
+    const QString sAfter = compare();
+    EXPECT_NE(sAfter, sEmpty);
+    EXPECT_TRUE(sAfter.contains(QLatin1String("made"))) << sAfter.toStdString();
 }
 
 // ---- MariaDB
@@ -368,6 +488,48 @@ TEST_F(DesignTableMariaDB, UnchangedRebuildLeavesTheSchemaAsItWas)
     ASSERT_EQ(result.Outcome, TDesignRunResult::roSucceeded) << m_sLastScript.toStdString();
     const QString sDiff = Diff(sBefore, Catalog());
     EXPECT_TRUE(sDiff.isEmpty()) << sDiff.toStdString() << m_sLastScript.toStdString();
+}
+
+TEST_F(DesignTableMariaDB, AStopAtAnyStepPutsTheTableBackWhole)
+{
+    if (!Open())
+        return;
+    MakeDressedTable();
+    C().SetCurrentSchema(m_sDb2);
+    const QString T = C().SafedFullObjectName(m_sDb1, QStringLiteral("t"));
+    const QString sTemp = C().SafedFullObjectName(m_sDb1, QStringLiteral("$$t"));
+    const QList<TStopCase> cases {
+        { "copy", [](TDesignTableRequest &r) { r.lstColumns[1].sOldValue = QStringLiteral("org.no_such"); }, {},
+            QStringLiteral("新テーブルへデータ投入"), sTemp },
+        // Esc at the swap.
+        { "swap", {}, QStringLiteral("rename table"), QStringLiteral("新テーブルをリネームして元テーブル名に変更"), T },
+        { "index", [](TDesignTableRequest &r) { r.lstIndexes[1].sColumns = QStringLiteral("no_such"); }, {},
+            QStringLiteral("インデックスとユニーク制約の作成"), QStringLiteral("ix_name") },
+        { "check", [](TDesignTableRequest &r) { r.lstChecks[0].sCondition = QStringLiteral("no_such > 0"); }, {},
+            QStringLiteral("制約の作成"), QStringLiteral("ck_amount") },
+        { "trigger", [](TDesignTableRequest &r) { r.ssTriggers[0] += QStringLiteral(" no such"); }, {},
+            QStringLiteral("その他のDDL"), QStringLiteral("trg") },
+        { "grant", {}, QStringLiteral("grant "), QStringLiteral("その他のDDL"),
+            QStringLiteral("'%1'@'localhost'").arg(m_sUser) },
+    };
+    CheckStops(T, cases, [this] { return Catalog() + QStringLiteral("\nsession in ") + C().GetCurrentSchema(); });
+}
+
+TEST_F(DesignTableMariaDB, ACopyLongerThanTheStatementTimeOutFinishes)
+{
+    if (!Open())
+        return;
+    MakeDressedTable();
+    GlobalOption().SqlTimeout = 1;
+    TDesignTableRequest request = WindowRequest(C(), T1());
+    // Some 2.5 seconds for the 50 rows.
+    request.lstColumns[ColumnIndex(request, QStringLiteral("name"))].sOldValue
+        = QStringLiteral("case when sleep(0.05) = 0 then org.name end");
+    const QString sBefore = Rows(QStringLiteral("select * from %1 order by id").arg(T1()));
+    EXPECT_EQ(Rebuild(request).Outcome, TDesignRunResult::roSucceeded) << m_sLastScript.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select * from %1 order by id").arg(T1())), sBefore);
+    // Later statements have the time-out again.
+    EXPECT_EQ(Q1(QStringLiteral("select @@session.max_statement_time")).toDouble(), 1.0);
 }
 
 } // namespace

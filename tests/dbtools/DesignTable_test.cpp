@@ -284,7 +284,8 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
                 r.OrgFkList = Qualified;
                 return r;
             },
-            { QStringLiteral("19|alter table hr.emp\r  drop foreign key fk_org") },
+            // After the swap the old table's own key is on it under its new name.
+            { QStringLiteral("20|alter table hr.`$$old_emp`\r  drop foreign key fk_org") },
             { QStringLiteral("drop constraint") } },
         { "SQLite: constraints and own keys inside CREATE TABLE, no drops of keys", &sqlite,
             [&] {

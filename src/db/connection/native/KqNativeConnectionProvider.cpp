@@ -385,6 +385,9 @@ std::int32_t TKqExSqlCommand_Native::Execute()
             bCopyBack = false;
     }
 
+    // The time-out of now, not of the statement that ran last.
+    if (const auto *pProvider = dynamic_cast<const TKqNativeConnectionProvider *>(connection.ConnectionProvider()))
+        pProvider->ApplyCommandTimeout(m_Link->Backend());
     const TNativeCancelScope cancel(*m_Link);
     std::unique_ptr<TNativeCursor> cursor = m_Statement->Run(values);
     connection.SetLastExecuteTickCount(GetTickCount());

@@ -132,6 +132,8 @@ private:
 class TKqNativeConnectionProvider : public TKqClientConnectionProvider
 {
 public:
+    // Gives the backend the statement time-out before a statement runs.
+    void ApplyCommandTimeout(TNativeBackend &Backend) const;
     explicit TKqNativeConnectionProvider(TKqExConnection &Connection);
     ~TKqNativeConnectionProvider() override;
 
@@ -200,7 +202,6 @@ protected:
 
 private:
     TNativeBackend &OpenBackend() const;
-    void ApplyCommandTimeout(TNativeBackend &Backend) const;
     // Opens the tunnel the definition asks for, owned by the connection,
     // and points the definition at its local end.
     void OpenSshTunnel(QStringList &ssDefinition);
