@@ -98,7 +98,9 @@ protected:
 TEST_F(StoredProcPg, InOutAndOutParametersRunAndShowTheirValues)
 {
     TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.io"));
-    ASSERT_GE(window.ParamRows().Count(), 3) << Values(window).join(u',').toStdString();
+    // A procedure returns nothing: no result row to type into.
+    ASSERT_EQ(
+        Values(window), (QStringList { QStringLiteral("a=NULL"), QStringLiteral("b=NULL"), QStringLiteral("c=NULL") }));
     for (size_t i = 0; i < window.m_txxParamName.size(); ++i) {
         EXPECT_TRUE(window.m_ckxParamIsNULL[i]->isChecked());
         EXPECT_TRUE(window.m_txxParamValue[i]->text().isEmpty());
@@ -330,28 +332,40 @@ TEST_F(StoredProcPg, ExcelOutputHoldsTheTitleAndRows)
     QFile::remove(m_Fake.DesktopOpenedFiles[0]);
 }
 
-// MariaDB: a procedure's OUT value and a function's result.
+// MariaDB: a procedure's OUT value, one with IN, INOUT and OUT parameters,
+// and a function's result.
 TEST_F(StoredProcFixture, MariaDbOutProcedureAndFunction)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
     for (const char *pSql : { "drop database if exists velq_spw", "create database velq_spw",
              "create procedure velq_spw.twice(in a int, out b int) begin set b = a * 2; end",
+             "create procedure velq_spw.io(in a int, inout b int, out c varchar(20)) begin set b = a + b; set c = "
+             "concat('sum=', b); end",
              "create function velq_spw.plus1(a int) returns int deterministic return a + 1" })
         conn.ExecuteSQL(QString::fromUtf8(pSql));
     struct
     {
         const char *pName;
-        const char *pOut;
-        const char *pExpected;
-    } const cases[] = { { "velq_spw.twice", "b", "42" }, { "velq_spw.plus1", "Result", "22" } };
+        QStringList ssIn;
+        QStringList ssExpected;
+    } const cases[] = {
+        { "velq_spw.twice", { QStringLiteral("21") }, { QStringLiteral("a=21"), QStringLiteral("b=42") } },
+        { "velq_spw.io", { QStringLiteral("5"), QStringLiteral("7") },
+            { QStringLiteral("a=5"), QStringLiteral("b=12"), QStringLiteral("c=sum=12") } },
+        { "velq_spw.plus1", { QStringLiteral("21") }, { QStringLiteral("Result=22"), QStringLiteral("a=21") } },
+    };
     for (const auto &c : cases) {
         TfrmSqlStoredProc &window = Open(conn, QString::fromLatin1(c.pName));
-        SetValue(window, "a", QStringLiteral("21"));
+        SetValue(window, "a", c.ssIn.at(0));
+        if (c.ssIn.size() > 1) {
+            EXPECT_EQ(
+                window.m_cbxParamIO[size_t(RowOf(window, QStringLiteral("b")))]->currentText(), QStringLiteral("I/O"));
+            SetValue(window, "b", c.ssIn.at(1));
+        }
         ASSERT_TRUE(RunAndWait(window, false));
         EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
-        EXPECT_EQ(ValueOf(window, QString::fromLatin1(c.pOut)), QString::fromLatin1(c.pExpected))
-            << c.pName << ": " << Values(window).join(u',').toStdString();
+        EXPECT_EQ(Values(window), c.ssExpected) << c.pName;
     }
     conn.ExecuteSQL(QStringLiteral("drop database velq_spw"));
 }
