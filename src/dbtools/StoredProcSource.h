@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class TKqExConnection;
 class TProcedureInfo;
 
@@ -39,6 +41,25 @@ TSourceApplyStatement ReadApplyStatement(const QString &sText, TSqlQuoteRules Ru
 // The drop a plain CREATE of a procedure or function offers first
 // ("drop function <full name>"); empty for any other statement.
 QString SourceDropStatement(const TSourceApplyStatement &Statement, const QString &sFullName);
+
+// How applying a source ended: the CREATE's failure (null on success), and
+// after a drop whether the old object is there again and why not.
+struct TSourceApplyOutcome
+{
+    std::exception_ptr Failure;
+    bool bDropped = false;
+    bool bOldKept = false;
+    QString sRestoreError;
+};
+// Runs sDrop when given (its failure ignored: the object may not exist),
+// then the CREATE with the session in sSchema (put back after). When the
+// CREATE fails after the drop the old object is not lost: on PostgreSQL,
+// whose DDL is transactional, the drop is rolled back with it (inside a
+// savepoint of the user's open transaction); elsewhere sOldSource is run to
+// make it again. Raises only what the connection raises outside the
+// statements.
+TSourceApplyOutcome ApplyProcedureSource(TKqExConnection &Connection, const QString &sText, const QString &sDrop,
+    const QString &sOldSource, const QString &sSchema);
 
 // The lines of a source text as the editor holds them (a final line break
 // leaves an empty last line).

@@ -92,6 +92,11 @@ TEST(StoredProcSource, OnlyAPlainCreateOfAProcedureOrFunctionOffersTheDrop)
         { "create package pkg as end;", true, "" },
         { "create or x function f", true, "" },
         { "alter function f", false, "" },
+        // MySQL's source as the page shows it.
+        { "CREATE DEFINER=`velq`@`%` PROCEDURE `p`(in a int)", true, "drop procedure s.f" },
+        { "CREATE DEFINER='app'@'10.0.0.%' FUNCTION f() returns int", true, "drop function s.f" },
+        { "create definer = current_user() aggregate function f() returns int", true, "drop function s.f" },
+        { "create or replace definer=app@localhost procedure p()", true, "" },
         { "/* create function", false, "" },
     };
     for (const auto &c : cases) {

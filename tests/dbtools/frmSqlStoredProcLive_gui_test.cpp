@@ -370,6 +370,48 @@ TEST_F(StoredProcFixture, MariaDbOutProcedureAndFunction)
     conn.ExecuteSQL(QStringLiteral("drop database velq_spw"));
 }
 
+// MariaDB's source as the page shows it (CREATE DEFINER=...) asks for the
+// drop and applies; a failing one makes the old procedure again and says so.
+TEST_F(StoredProcFixture, MariaDbSourceAppliesAndAFailureKeepsTheProcedure)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    // Databases as schemas: the tree names the procedure with its database.
+    GlobalOption().MySqlUsingSchema = true;
+    TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
+    for (const char *pSql : { "drop database if exists velq_spa", "create database velq_spa",
+             "create procedure velq_spa.twice(in a int, out b int) begin set b = a * 2; end" })
+        conn.ExecuteSQL(QString::fromUtf8(pSql));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("velq_spa.twice"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    const QString sSource = window.memoSource->text();
+    ASSERT_TRUE(sSource.startsWith(QLatin1String("CREATE DEFINER="))) << sSource.toStdString();
+    const QString sQuestion
+        = QStringLiteral("Create 文の発行に先立ち、オブジェクトを削除しますか？\r\rSQL: drop procedure velq_spa.twice");
+    const auto callTwice = [&] {
+        conn.ExecuteSQL(QStringLiteral("call velq_spa.twice(21, @b)"));
+        return conn.Query1(QStringLiteral("select @b"));
+    };
+
+    window.memoSource->setText(QString(sSource).replace(QLatin1String("a * 2"), QLatin1String("a * 3")));
+    m_Fake.Answers = { IDYES };
+    window.menuStoredProcApplySource->trigger();
+    EXPECT_EQ(
+        m_Fake.MessageTexts(), (QStringList { sQuestion, QStringLiteral("ソースをデータベースへ反映しました。") }));
+    EXPECT_EQ(callTwice(), QStringLiteral("63"));
+
+    window.memoSource->setText(QString(sSource).replace(QLatin1String("set b"), QLatin1String("sett b")));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDYES };
+    window.menuStoredProcApplySource->trigger();
+    const QStringList ssTexts = m_Fake.MessageTexts();
+    ASSERT_EQ(ssTexts.size(), 3) << ssTexts.join(u'\n').toStdString();
+    EXPECT_EQ(ssTexts.at(0), sQuestion);
+    EXPECT_EQ(ssTexts.at(1), QStringLiteral("Create 文が失敗したため、オブジェクトを削除する前の状態に戻しました。"));
+    EXPECT_TRUE(window.memoSource->isModified());
+    EXPECT_EQ(callTwice(), QStringLiteral("63"));
+    conn.ExecuteSQL(QStringLiteral("drop database velq_spa"));
+}
+
 // Firebird: an executable procedure returns its output values, a selectable
 // one its rows as the result set.
 TEST_F(StoredProcFixture, FirebirdExecutableAndSelectableProcedures)
@@ -458,6 +500,34 @@ TEST_F(StoredProcPg, APlainCreateAsksToDropFirst)
     EXPECT_EQ(m_Fake.MessageTexts(), (QStringList { sQuestion, QStringLiteral("ソースをデータベースへ反映しました。") }));
     const std::unique_ptr<TDataSet> pDouble = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.fail(4)"));
     EXPECT_EQ(pDouble->Fields(0)->AsInteger(), 8);
+}
+
+// A plain CREATE that fails after the drop leaves the function as it was,
+// alone and inside the user's transaction, and says so before the error.
+TEST_F(StoredProcPg, AFailingCreateAfterTheDropKeepsTheOldFunction)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    for (const bool bTransaction : { false, true }) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "alone");
+        if (bTransaction)
+            m_pConnection->BeginTrans();
+        window.memoSource->setText(QStringLiteral(
+            "CREATE FUNCTION velq_spw.nap(s float8) returns int language sql as 'select no_such_column'"));
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.Answers = { IDYES };
+        window.menuStoredProcApplySource->trigger();
+        const QStringList ssTexts = m_Fake.MessageTexts();
+        ASSERT_EQ(ssTexts.size(), 3) << ssTexts.join(u'\n').toStdString();
+        EXPECT_EQ(
+            ssTexts.at(1), QStringLiteral("Create 文が失敗したため、オブジェクトを削除する前の状態に戻しました。"));
+        EXPECT_TRUE(ssTexts.at(2).contains(QLatin1String("no_such_column"))) << ssTexts.at(2).toStdString();
+        EXPECT_EQ(m_pConnection->InTransaction(), bTransaction);
+        const std::unique_ptr<TDataSet> pNap = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.nap(0)"));
+        EXPECT_EQ(pNap->Fields(0)->AsInteger(), 1);
+        if (bTransaction)
+            m_pConnection->CommitTrans();
+    }
 }
 
 // A failing CREATE reaches the error display; the text stays modified and
