@@ -141,6 +141,7 @@ TSourceApplyOutcome ApplyProcedureSource(TKqExConnection &Connection, const QStr
         c.ExecuteSQL(sText);
     } catch (...) {
         outcome.Failure = std::current_exception();
+        outcome.Error = c.GetLastError();
     }
     if (outcome.Failure && outcome.bDropped) {
         if (bTransactional) {
@@ -183,6 +184,43 @@ TSourceApplyOutcome ApplyProcedureSource(TKqExConnection &Connection, const QStr
         }
     }
     return outcome;
+}
+
+std::optional<TSourceCaret> SourceErrorCaret(const QString &sText, const TSqlErrorInfo &Error)
+{
+    if (Error.Position >= 1) {
+        // Lines end at CR LF, CR or LF, as the editor counts them.
+        TSourceCaret caret;
+        const qsizetype nEnd = std::min<qsizetype>(Error.Position - 1, sText.size());
+        for (qsizetype i = 0; i < nEnd; ++i) {
+            const QChar ch = sText.at(i);
+            if (ch == u'\r' && i + 1 < sText.size() && sText.at(i + 1) == u'\n')
+                continue;
+            if (ch == u'\r' || ch == u'\n') {
+                ++caret.nLine;
+                caret.nColumn = 0;
+            } else
+                ++caret.nColumn;
+        }
+        return caret;
+    }
+    if (Error.Line >= 1)
+        return TSourceCaret { Error.Line - 1, std::max(0, Error.Col - 1) };
+    return std::nullopt;
+}
+
+QString SourceErrorText(const QString &sText, const TSqlErrorInfo &Error)
+{
+    QString sMessage = Error.ServerText.isEmpty() ? Error.ErrorMessage : Error.ServerText;
+    const std::optional<TSourceCaret> caret = SourceErrorCaret(sText, Error);
+    if (Error.Position < 1 || !caret || sMessage.contains(QLatin1String("\nLINE ")))
+        return sMessage;
+    const QStringList ssLines = SourceLines(sText);
+    if (caret->nLine >= ssLines.size())
+        return sMessage;
+    const QString sPrefix = QStringLiteral("LINE %1: ").arg(caret->nLine + 1);
+    return sMessage + u'\n' + sPrefix + ssLines.at(caret->nLine) + u'\n'
+        + QString(sPrefix.size() + caret->nColumn, u' ') + u'^';
 }
 
 QStringList SourceLines(const QString &sText)

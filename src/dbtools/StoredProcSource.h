@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/connection/SqlErrorInfo.h"
 #include "sql/SqlDialect.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 class TKqExConnection;
 class TProcedureInfo;
@@ -47,6 +49,8 @@ QString SourceDropStatement(const TSourceApplyStatement &Statement, const QStrin
 struct TSourceApplyOutcome
 {
     std::exception_ptr Failure;
+    // Where the server placed the CREATE's error, and its whole text.
+    TSqlErrorInfo Error;
     bool bDropped = false;
     bool bOldKept = false;
     QString sRestoreError;
@@ -60,6 +64,19 @@ struct TSourceApplyOutcome
 // statements.
 TSourceApplyOutcome ApplyProcedureSource(TKqExConnection &Connection, const QString &sText, const QString &sDrop,
     const QString &sOldSource, const QString &sSchema);
+
+// The editor's caret for an error of the applied text: the server's
+// character position, else its line; nullopt when it named neither.
+struct TSourceCaret
+{
+    int nLine = 0;
+    int nColumn = 0;
+};
+std::optional<TSourceCaret> SourceErrorCaret(const QString &sText, const TSqlErrorInfo &Error);
+// The error of the applied text as the user reads it: the server's whole
+// text (its message where it gave no more), and for a character position
+// the line it falls on, marked below as PostgreSQL's own client shows it.
+QString SourceErrorText(const QString &sText, const TSqlErrorInfo &Error);
 
 // The lines of a source text as the editor holds them (a final line break
 // leaves an empty last line).

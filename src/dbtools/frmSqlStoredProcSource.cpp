@@ -456,6 +456,18 @@ void TfrmSqlStoredProc::menuStoredProcApplySourceClick()
             AppMessageBox(kOldKept, MB_OK | MB_ICONINFORMATION);
         else if (outcome->bDropped)
             AppMessageBox(kOldLost + QStringLiteral("\r\r") + outcome->sRestoreError, MB_OK | MB_ICONWARNING);
+        // Oracle lists its compile errors in the panel; the others name the
+        // place in their error, where the caret goes.
+        if (!dynamic_cast<TDBVendorOp_Oracle *>(connection.VendorOp())) {
+            if (const std::optional<TSourceCaret> caret = SourceErrorCaret(sText, outcome->Error)) {
+                memoSource->SetCaret(caret->nLine, caret->nColumn);
+                memoSource->setFocus();
+            }
+            // The server's whole text, with the line it means.
+            const QString sShown = SourceErrorText(sText, outcome->Error);
+            if (!outcome->Error.ErrorMessage.isEmpty() && sShown != outcome->Error.ErrorMessage)
+                throw TKqDBException(sShown);
+        }
         std::rethrow_exception(failure);
     }
 

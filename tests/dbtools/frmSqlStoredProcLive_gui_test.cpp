@@ -412,6 +412,29 @@ TEST_F(StoredProcFixture, MariaDbSourceAppliesAndAFailureKeepsTheProcedure)
     conn.ExecuteSQL(QStringLiteral("drop database velq_spa"));
 }
 
+// MariaDB names the line of a syntax error: the caret goes there.
+TEST_F(StoredProcFixture, MariaDbCompileErrorPutsTheCaretOnItsLine)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    GlobalOption().MySqlUsingSchema = true;
+    TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
+    for (const char *pSql : { "drop database if exists velq_spc", "create database velq_spc",
+             "create procedure velq_spc.p(in a int) begin select a; end" })
+        conn.ExecuteSQL(QString::fromUtf8(pSql));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("velq_spc.p"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(
+        QStringLiteral("CREATE OR REPLACE PROCEDURE p(in a int)\nbegin\n  select a;\n  selct a;\nend"));
+    window.memoSource->SetCaret(0, 0);
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_Fake.MessageTexts().first().contains(QLatin1String("at line 4")))
+        << m_Fake.MessageTexts().first().toStdString();
+    EXPECT_EQ(window.memoSource->Row(), 3);
+    EXPECT_EQ(window.memoSource->Col(), 0);
+    conn.ExecuteSQL(QStringLiteral("drop database velq_spc"));
+}
+
 // Firebird: an executable procedure returns its output values, a selectable
 // one its rows as the result set.
 TEST_F(StoredProcFixture, FirebirdExecutableAndSelectableProcedures)
@@ -528,6 +551,24 @@ TEST_F(StoredProcPg, AFailingCreateAfterTheDropKeepsTheOldFunction)
         if (bTransaction)
             m_pConnection->CommitTrans();
     }
+}
+
+// A compile error puts the caret where the server says, and its whole text
+// (with the line it quotes) reaches the error display.
+TEST_F(StoredProcPg, ACompileErrorPutsTheCaretOnItsPlace)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.fail"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(QStringLiteral("CREATE OR REPLACE FUNCTION velq_spw.fail(a int)\nreturns int language "
+                                              "plpgsql as $$\nbegin\n  retrun a;\nend $$"));
+    window.memoSource->SetCaret(0, 0);
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_Fake.MessageTexts().first().endsWith(QLatin1String("\nLINE 4:   retrun a;\n          ^")))
+        << m_Fake.MessageTexts().first().toStdString();
+    EXPECT_EQ(window.memoSource->Row(), 3);
+    EXPECT_EQ(window.memoSource->Col(), 2);
+    EXPECT_FALSE(window.pnlErrorList->isVisibleTo(&window));
 }
 
 // A failing CREATE reaches the error display; the text stays modified and

@@ -202,6 +202,9 @@ public:
     // in its last error response; -1 when it named none or a statement was
     // prepared since. Read right after a failure, on the failing thread.
     virtual int LastErrorPosition() const { return -1; }
+    // The server's whole text of that error response where it says more
+    // than the message (the statement's line with a mark); empty otherwise.
+    virtual QString LastErrorText() const { return QString(); }
     // Writes the cached updates of a data set opened with cached updates as
     // one unit (see the body); on success they are forgotten as pending.
     void ApplyUpdate(TDataSet &DataSet);

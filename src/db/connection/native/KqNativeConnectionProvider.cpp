@@ -521,6 +521,11 @@ std::int32_t TKqNativeConnectionProvider::LastErrorPosition() const
     return nPos > 0 ? SourcePosition(m_Link->LastShifts(), nPos) : nPos;
 }
 
+QString TKqNativeConnectionProvider::LastErrorText() const
+{
+    return m_Link->HasBackend() ? m_Link->Backend().LastErrorText() : QString();
+}
+
 void TKqNativeConnectionProvider::OpenWithRetries(const QStringList &ssDefinition)
 {
     constexpr int kAttempts = 3;

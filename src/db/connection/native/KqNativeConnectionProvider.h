@@ -147,6 +147,7 @@ public:
     // Where the server put the last error of this connection (1-based), or
     // -1; the vendor operations turn it into the error's position.
     std::int32_t LastErrorPosition() const override;
+    QString LastErrorText() const override;
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
     bool CanCopyIn() const override;
