@@ -213,9 +213,31 @@ TEST_F(StoredProcPg, StatementTimeoutIsSetBeforeARun)
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("show statement_timeout")), QStringLiteral("7s"));
 }
 
+// The tabs of a main window: the procedure window and one other.
+class TTabHost : public IDocumentHost
+{
+public:
+    TfrmKqMdiClientBase Other { this };
+    TfrmKqMdiClientBase *pProc = nullptr;
+    int nActivated = -1;
+
+    int TabWindowCount() const override { return pProc ? 2 : 1; }
+    TfrmKqMdiClientBase *TabWindow(int nIndex) const override
+    {
+        return nIndex == 0 ? const_cast<TfrmKqMdiClientBase *>(&Other) : pProc;
+    }
+    bool KeepUseIndex() const override { return false; }
+    void ActivateTab(int nIndex) override { nActivated = nIndex; }
+    bool TabMode() const override { return true; }
+};
+
+// A refused close keeps the window in front; a close of a connection
+// cancels the run and closes it.
 TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
 {
-    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"));
+    TTabHost host;
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"), QString(), &host);
+    host.pProc = &window;
     window.show();
     SetValue(window, "s", QStringLiteral("30"));
     window.btRunQuery->click();
@@ -226,6 +248,7 @@ TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("SQLが実行中のため、この処理を行うことができません。") });
+    EXPECT_EQ(host.nActivated, -1);
 
     // The cancel reaches the server once the statement runs there.
     TKqExConnection &check = Connect(QStringLiteral("PostgreSQL"), *velqtest::FindServer(velqtest::kPostgres), QStringLiteral("check"));
@@ -242,6 +265,9 @@ TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    // The close that went ahead brings the other tab forward.
+    EXPECT_EQ(host.nActivated, 0);
+    host.pProc = nullptr;
 }
 
 TEST_F(StoredProcPg, TitleAndColourComeBackOnReopening)
