@@ -152,8 +152,8 @@ public:
     QList<TDesignDependent> m_lstDependents;
     QList<TDesignIdentity> m_lstIdentities;
     QList<TDesignOrgTrigger> m_lstOrgTriggers;
-    // The session's database when it differs from the table's (MySQL
-    // triggers name their table without a database).
+    // The session's database (MySQL): triggers name their table without a
+    // database, so they are made in the table's and the session goes back.
     QString m_sSessionSchema;
 
 private:
