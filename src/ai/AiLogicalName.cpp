@@ -104,6 +104,12 @@ bool IsAiSeparatorCells(const QStringList &Cells)
 void ForEachAiTableRow(const QString &sAnswer, const std::function<void(const QStringList &Cells)> &OnRow)
 {
     const QStringList lines = SplitAiAnswerLines(sAnswer);
+    const auto separatorAt = [&lines](qsizetype nLine) {
+        if (nLine >= lines.size())
+            return false;
+        const QString sLine = TrimAiCell(lines.at(nLine));
+        return IsAiTableLine(sLine) && IsAiSeparatorCells(SplitAiTableCells(sLine));
+    };
     bool bExpectHeader = true;
     for (qsizetype i = 0; i < lines.size();) {
         const QString sLine = TrimAiCell(lines.at(i));
@@ -112,7 +118,9 @@ void ForEachAiTableRow(const QString &sAnswer, const std::function<void(const QS
             ++i;
             continue;
         }
-        if (bExpectHeader) {
+        // A table that follows another without a blank line starts with its
+        // header too.
+        if (bExpectHeader || separatorAt(i + 1)) {
             bExpectHeader = false;
             i += 2;
             continue;

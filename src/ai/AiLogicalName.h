@@ -50,8 +50,10 @@ QStringList SplitAiTableCells(const QString &sTrimmedLine);
 bool IsAiSeparatorCells(const QStringList &Cells);
 
 // Walks the table lines of an answer: the first table line after a non-table
-// line and the line below it are the header and its separator; every other
-// table line that is not a separator is handed to OnRow with its cells.
+// line and the line below it are the header and its separator, and so is any
+// table line with a separator line below it (a table right after another);
+// every other table line that is not a separator is handed to OnRow with its
+// cells.
 void ForEachAiTableRow(const QString &sAnswer, const std::function<void(const QStringList &Cells)> &OnRow);
 
 // --- Proposals for database objects -----------------------------------------

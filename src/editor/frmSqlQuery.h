@@ -179,6 +179,9 @@ public:
     quint32 SyncMilliSecond() const { return m_nSyncMilliSecond; }
     std::unique_ptr<TDataSet> TakeSyncDataSet();
     void CancelSql();
+    // While a script runs the editor's statements: the run ends without the
+    // summary boxes, which would hold the script until answered.
+    void SetScriptRun(bool bScriptRun) { m_bScriptRun = bScriptRun; }
     void ShowPLSQLError();
     // The run commands and the run history window.
     void menuSqlRunClick();
@@ -922,6 +925,7 @@ private:
     std::vector<std::shared_ptr<TKqExParameters>> m_RetiredParameters;
     bool m_bCancelRequest = false;
     bool m_bLastTerminate = false;
+    bool m_bScriptRun = false;
     quint32 m_nSqlTime = 0;
     int m_nSqlCount = 0;
     int m_nSqlErrorCount = 0;

@@ -591,12 +591,12 @@ void TfrmSqlQuery::OnSqlTerminate(TKqExConnection *pConnection, std::int32_t Rec
                         WriteRunConsole(QStringLiteral("OK    : [") + pConnection->DatabaseName() + QStringLiteral("]: ") + sLine);
                 }
             ShowPLSQLError();
-            if (GlobalOption().SqlUseCountConfirm && m_nSqlCount > 1)
+            if (GlobalOption().SqlUseCountConfirm && m_nSqlCount > 1 && !m_bScriptRun)
                 AppMessageBox(m_nResultSetCount > 0
                         ? QStringLiteral("%1 件の SQL を実行しました。\r%2 件の結果セットを取得しました。").arg(m_nSqlCount).arg(m_nResultSetCount)
                         : QStringLiteral("%1 件の SQL を実行しました。").arg(m_nSqlCount),
                     MB_OK);
-            if (!m_bSqlErrorStop && m_nSqlErrorCount > 0) {
+            if (!m_bSqlErrorStop && m_nSqlErrorCount > 0 && !m_bScriptRun) {
                 ShellServices().MainWindow().ShowConsole(true);
                 AppMessageBox(SqlRunText::ErrorCount.arg(m_nSqlErrorCount), MB_OK | MB_ICONWARNING);
             }

@@ -9,6 +9,8 @@
 #include "db/connection/IndexList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "db/vendor/DBVendorOp_SQLite.h"
+#include "db/vendor/KqReadOnlyGuard.h"
 #include "script/KqResultSet.h"
 #include "script/ScriptErrors.h"
 #include "script/ScriptStatementScope.h"
@@ -60,6 +62,20 @@ bool InSchema(const QString &sFullName, const QString &sSchema)
         return true;
     const qsizetype nPoint = sFullName.indexOf(QLatin1Char('.'));
     return nPoint >= 0 && QStringView(sFullName).left(nPoint).compare(sSchema, Qt::CaseInsensitive) == 0;
+}
+
+// The full name a script gets: as the connection lists it, except on
+// SQLite, which compares names without regard to case: there a name is
+// quoted only where SQL needs it, never for its letter case.
+QString ScriptFullName(TKqExConnection &Connection, const QString &sListed)
+{
+    TDBVendorOp *op = Connection.VendorOp();
+    if (!dynamic_cast<TDBVendorOp_SQLite *>(op))
+        return sListed;
+    QString sSchema;
+    QString sTable;
+    Connection.SepalateFullObjectName(sListed, sSchema, sTable);
+    return op->SafedFullObjectName(sSchema, sTable, Connection.QuoteCharStart(), Connection.QuoteCharEnd(), false);
 }
 
 using TMembers = QList<QPair<QString, TJValue>>;
@@ -125,16 +141,28 @@ void TKqConnection::RegistMethods()
             ThrowTooFewArguments();
         TKqExConnection &connection = Connection();
         const QString sSql = Args.At(0).ToString();
-        // The connection itself also holds the server to reading (a SELECT
-        // may still call a changing function).
-        if (connection.IsReadOnly() && sSql.left(6).toUpper() != QLatin1String("SELECT"))
+        const bool bReadOnly = connection.IsReadOnly();
+        if (bReadOnly && sSql.left(6).toUpper() != QLatin1String("SELECT"))
             throw EScriptError(ScriptText::ReadOnlySql());
+        if (bReadOnly) {
+            if (const TKqGuardedCall call = FindGuardedCall(TKqReadOnlyDialect::Of(connection), sSql); call.IsFound())
+                throw EScriptError(call.Refusal());
+        }
         TKqExParameters params;
         ApplyParam(params, Args.Value(1));
         std::unique_ptr<TDataSet> dataSet;
         {
             const TScriptStatementScope scope(connection);
+            // A SELECT may call a function that writes or switches the
+            // session back to writing: on a read-only connection it runs
+            // inside the server's read-only guard, which takes every change
+            // of the session with it, so its rows are all read inside.
+            TKqReadOnlyGuard guard;
+            if (bReadOnly)
+                guard.Begin(connection);
             dataSet = connection.CreateResultSet(sSql, &params, true, false, false);
+            if (bReadOnly)
+                connection.FetchAll(*dataSet);
         }
         return TJValue(MakeJObject<TKqResultSet>(std::move(dataSet), &connection));
     });
@@ -177,7 +205,7 @@ void TKqConnection::RegistMethods()
         for (qsizetype i = 0; i < list->Count(); ++i) {
             const QString &sName = list->TableList().Strings(i);
             if (InSchema(sName, sSchema))
-                items << TJValue(sName);
+                items << TJValue(ScriptFullName(connection, sName));
         }
         return TJValue::NewArray(std::move(items));
     });
@@ -200,7 +228,7 @@ void TKqConnection::RegistMethods()
                 continue;
             const std::shared_ptr<TTableInfo> info = list->GetTableInfo(i);
             items << TJValue::NewObject(TMembers {
-                { QStringLiteral("name"), TJValue(sName) },
+                { QStringLiteral("name"), TJValue(ScriptFullName(connection, sName)) },
                 { QStringLiteral("schemaName"), TJValue(info ? info->SchemaName : QString()) },
                 { QStringLiteral("tableName"), TJValue(info ? info->TableName : QString()) },
                 { QStringLiteral("isView"), TJValue(info && info->IsView()) },

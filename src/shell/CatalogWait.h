@@ -6,8 +6,8 @@ class TKqExConnection;
 
 // Runs catalog work of a connection on a worker thread while the calling
 // (user-interface) thread waits in a local event loop: windows paint and
-// timers run, but keyboard and mouse input is held back, except Esc, which
-// cancels. The work runs under the connection's busy reservation, so no
+// timers run, but keyboard and mouse input is held back until the wait ends
+// (see WaitForWorkWithEscape), except Esc, which cancels. The work runs under the connection's busy reservation, so no
 // other statement reaches the connection meanwhile.
 //
 // A cancelled wait asks the connection to cancel its statement, leaves the

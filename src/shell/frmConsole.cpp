@@ -29,6 +29,13 @@ QPointer<TfrmConsole> &ConsoleInstance()
     return instance;
 }
 
+// Holds of automatic showing that stand (main thread).
+int &AutoShowHolds()
+{
+    static int nHolds = 0;
+    return nHolds;
+}
+
 QString ConsoleSettingsKey()
 {
     return SettingsHost().m_sSettingsRoot + QStringLiteral("Console");
@@ -112,8 +119,18 @@ void TfrmConsole::Write(const QString &sMessage)
 {
     TfrmConsole *pConsole = Create();
     pConsole->memoConsole->appendPlainText(sMessage);
-    if (pConsole->ckAutoShow->isChecked() && !pConsole->isVisible())
+    if (pConsole->ckAutoShow->isChecked() && !pConsole->isVisible() && AutoShowHolds() == 0)
         ShowForm(true);
+}
+
+TfrmConsole::TAutoShowHold::TAutoShowHold()
+{
+    ++AutoShowHolds();
+}
+
+TfrmConsole::TAutoShowHold::~TAutoShowHold()
+{
+    --AutoShowHolds();
 }
 
 void TfrmConsole::ShowForm(bool bVisible)

@@ -26,8 +26,18 @@ class TfrmConsole : public QWidget
     Q_OBJECT
 public:
     // Appends a message (one line per line of it), creating the window when
-    // needed, and shows it when automatic showing is on.
+    // needed, and shows it when automatic showing is on and no hold stands.
     static void Write(const QString &sMessage);
+    // While one is held (a script runs), a message leaves the window hidden:
+    // shown by itself it would cover the script's own console.
+    class TAutoShowHold
+    {
+    public:
+        TAutoShowHold();
+        ~TAutoShowHold();
+        TAutoShowHold(const TAutoShowHold &) = delete;
+        TAutoShowHold &operator=(const TAutoShowHold &) = delete;
+    };
     static void ShowForm(bool bVisible);
     // The window, or none before its first use.
     static TfrmConsole *Instance();

@@ -140,12 +140,10 @@ TEST_F(ERAiLogicalNameTest, ParsesAnswers)
             { E { "EMP", "社員" }, E { "dept", "部門" }, E { "NOSUCH", "何か" } },
             { A { "EMP", "id", "社員ID" }, A { "EMP", "NAME", "氏名" }, A { "EMP", "SALARY", "給与" },
                 A { "DEPT", "CODE", "コード" } } },
-        { "adjacent tables: the separator is no entity",
+        { "adjacent tables: neither the header nor its separator is a proposal",
             kEntityHeader + QStringLiteral("| EMP | 従業員 |\n") + kAttributeHeader
                 + QStringLiteral("| EMP | ID | 番号 |\n| | NAME | 氏名 |\n"),
-            true, { E { "EMP", "従業員" } },
-            { A { "table name", "column name", "logical name" }, A { "EMP", "ID", "番号" },
-                A { "EMP", "NAME", "氏名" } } },
+            true, { E { "EMP", "従業員" } }, { A { "EMP", "ID", "番号" }, A { "EMP", "NAME", "氏名" } } },
         { "no table lines", QStringLiteral("No."), true, {}, {} },
     };
     const TERDocumentLogicalNameLookup lookup(m_Doc);

@@ -76,6 +76,28 @@ TEST(OracleStorageStatements, CreateTableSpaceByTypeAndChoice)
         EXPECT_EQ(OracleCreateTableSpaceStatement(Case.Spec), QString::fromUtf8(Case.sSql)) << Case.sSql;
 }
 
+// A reserved word typed as a name stands quoted, in the case a bare name
+// would fold to; other names keep their rules.
+TEST(OracleStorageStatements, TypedNamesThatAreReservedWordsAreQuoted)
+{
+    const struct
+    {
+        const char *sTyped;
+        const char *sName;
+    } Cases[]
+        = { { "order", "\"ORDER\"" }, { "Group", "\"GROUP\"" }, { "ts_order", "ts_order" }, { "my ts", "\"my ts\"" } };
+    for (const auto &Case : Cases)
+        EXPECT_EQ(OracleTypedName(QString::fromUtf8(Case.sTyped), QStringLiteral("x")), QString::fromUtf8(Case.sName))
+            << Case.sTyped;
+    TOracleTableSpaceSpec Spec;
+    Spec.nType = 2;
+    Spec.sName = QStringLiteral("temp2");
+    Spec.sGroupName = QStringLiteral("group");
+    Spec.File.sFileName = QStringLiteral("/u01/temp2.dbf");
+    EXPECT_TRUE(OracleCreateTableSpaceStatement(Spec).endsWith(QStringLiteral(" tablespace group \"GROUP\"")))
+        << OracleCreateTableSpaceStatement(Spec).toStdString();
+}
+
 TEST(OracleStorageStatements, BadNamesAndSizesAreRefusedBeforeAnythingIsBuilt)
 {
     const struct

@@ -1,7 +1,10 @@
+#include "core/DataSet.h"
+#include "core/Field.h"
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqExConnection.h"
 #include "dbadmin/ControlPanelLiveFixture.h"
 #include "dbadmin/ModalDialogDriver.h"
+#include "dbadmin/UserInput.h"
 #include "dbadmin/panel/frmControlPanel_MySQL.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_ChangePrivileges.h"
 #include "dbadmin/panel/frmControlPanel_MySQL_CreateDatabase.h"
@@ -11,6 +14,7 @@
 #include "shell/SqlExItem.h"
 #include "shell/frmSqlEx.h"
 #include "support/LogCapture.h"
+#include "support/TcpHoldRelay.h"
 #include "support/TestServers.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/StringGrid.h"
@@ -28,10 +32,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using velqtest::ClickItem;
+using velqtest::ClickRow;
+using velqtest::ClickTab;
+using velqtest::Type;
 
 // The MySQL windows over the live MariaDB server.
 class frmControlPanel_MySQLLive : public ControlPanelLiveFixture
@@ -251,8 +262,23 @@ protected:
     }
     void DropMade()
     {
-        m_Check->ExecuteSQL(QStringLiteral("drop database if exists `new``db`"));
-        m_Check->ExecuteSQL(QStringLiteral("drop user if exists 'o''x'@'%'"));
+        for (const char *pDatabase : { "new``db", "order", "a4d_db1", "a4d_gone" })
+            m_Check->ExecuteSQL(QStringLiteral("drop database if exists `%1`").arg(QLatin1String(pDatabase)));
+        // Every host of the names the tests make, so that a failed run
+        // leaves nothing behind.
+        for (const QString &sAccount : Column(QStringLiteral(
+                 "select concat(quote(User), '@', quote(Host)) from mysql.user where User in ('o''x', ' a', 'a', "
+                 "'o\\\\x')")))
+            m_Check->ExecuteSQL(QStringLiteral("drop user if exists ") + sAccount);
+    }
+    // The first column of every row the check connection reads.
+    QStringList Column(const QString &sSql) const
+    {
+        QStringList ss;
+        const std::unique_ptr<TDataSet> DataSet = m_Check->CreateResultSet(sSql);
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+            ss << DataSet->Fields(0)->AsString();
+        return ss;
     }
     // A definition of the server for another login.
     QString Definition(const QString &sUser, const QString &sPassword) const
@@ -439,4 +465,234 @@ TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserLogsInWithItsPasswordAndPrivi
     EXPECT_EQ(Panel.gridUsers->Cells(3, nAfter), QStringLiteral("Process"));
     EXPECT_EQ(Panel.gridUsers->Cells(4, nAfter), QStringLiteral("Yes"));
     m_Check->ExecuteSQL(QStringLiteral("drop table panel_priv"));
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, AnAccountNamedWithALeadingBlankIsDroppedApartFromItsTwin)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    m_Check->ExecuteSQL(QStringLiteral("create user ' a'@'%'"));
+    m_Check->ExecuteSQL(QStringLiteral("create user 'a'@'%'"));
+    Start(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    ClickTab(*Panel.PageControl1, Panel.sheetUsers);
+
+    // Both shown as the server holds them; the blank-led one goes alone.
+    const int nBlank = FindRow(*Panel.gridUsers, 2, QStringLiteral(" a"));
+    ASSERT_GE(nBlank, 1);
+    ASSERT_GE(FindRow(*Panel.gridUsers, 2, QStringLiteral("a")), 1);
+    ClickRow(*Panel.gridUsers, nBlank);
+    m_Fake.Answers = { IDOK };
+    TLogCapture Log;
+    QTest::mouseClick(Panel.btDropUser, Qt::LeftButton);
+    EXPECT_TRUE(Sent(Log).contains(QStringLiteral("DROP USER ' a'@'%'"))) << Sent(Log).join(u'\n').toStdString();
+    EXPECT_EQ(m_Fake.MessageTexts().value(1), QStringLiteral("ユーザー( a@%)を削除しました。"));
+    EXPECT_EQ(
+        m_Check->Query1(QStringLiteral("select count(*) from mysql.user where User = ' a'")), QStringLiteral("0"));
+    EXPECT_EQ(m_Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'a'")), QStringLiteral("1"));
+    EXPECT_EQ(FindRow(*Panel.gridUsers, 2, QStringLiteral(" a")), -1);
+    EXPECT_GE(FindRow(*Panel.gridUsers, 2, QStringLiteral("a")), 1);
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, CreateUserSendsWhatWasTypedAndRefusesAnEmptyName)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    m_Check->ExecuteSQL(QStringLiteral("create database a4d_db1"));
+    Start(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    ClickTab(*Panel.PageControl1, Panel.sheetUsers);
+    const QString sAccounts = QStringLiteral("select count(*) from mysql.user");
+    const QString sBefore = m_Check->Query1(sAccounts);
+
+    // No name: refused before anything is sent, the dialog stays open.
+    TLogCapture Log;
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
+        [&] { QTest::mouseClick(Panel.btCreateUser, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+            Type(Dialog.txUserName, QString());
+            Type(Dialog.txPassword, QStringLiteral("pw"));
+            Type(Dialog.txPassword2, QStringLiteral("pw"));
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+            EXPECT_TRUE(Dialog.isVisible());
+        }));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ユーザー名を入力してください。") });
+    EXPECT_TRUE(Sent(Log).filter(QStringLiteral("create user")).isEmpty());
+    EXPECT_EQ(m_Check->Query1(sAccounts), sBefore);
+
+    // Typed texts that begin items of the lists go as typed: SELECT only,
+    // on a4d_db (not a4d_db1), for the host l (not localhost).
+    m_Fake.MessageBoxCalls.clear();
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
+        [&] { QTest::mouseClick(Panel.btCreateUser, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+            ASSERT_GE(Dialog.cbDatabase->findText(QStringLiteral("a4d_db1")), 1);
+            Type(Dialog.txUserName, QStringLiteral("o'x"));
+            Type(Dialog.txPassword, QStringLiteral("p'w"));
+            Type(Dialog.txPassword2, QStringLiteral("p'w"));
+            Type(Dialog.cbPrivileges->lineEdit(), QStringLiteral("SELECT"));
+            Type(Dialog.cbDatabase->lineEdit(), QStringLiteral("a4d_db"));
+            Type(Dialog.cbHost->lineEdit(), QStringLiteral("l"));
+            EXPECT_EQ(Dialog.cbPrivileges->currentText(), QStringLiteral("SELECT"));
+            EXPECT_EQ(Dialog.cbDatabase->currentText(), QStringLiteral("a4d_db"));
+            EXPECT_EQ(Dialog.cbHost->currentText(), QStringLiteral("l"));
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        }));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ユーザー(o'x)を作成しました。") });
+    EXPECT_EQ(Column(QStringLiteral("show grants for 'o''x'@'l'")).filter(QStringLiteral("GRANT SELECT")),
+        QStringList { QStringLiteral("GRANT SELECT ON `a4d_db`.* TO `o'x`@`l`") })
+        << Column(QStringLiteral("show grants for 'o''x'@'l'")).join(u'\n').toStdString();
+    EXPECT_TRUE(Column(QStringLiteral("show grants for 'o''x'@'l'")).filter(QStringLiteral("INSERT")).isEmpty());
+    EXPECT_GE(FindRow(*Panel.gridUsers, 1, QStringLiteral("l")), 1);
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, NoBackslashEscapesInTheSessionKeepsBackslashesAsTyped)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    TfrmSqlEx &Window = Start(
+        velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    // The user's own SET on the window's connection, as the SQL editor sends it.
+    Window.GetConnection(QStringLiteral("mdb"))
+        ->ExecuteSQL(QStringLiteral("SET SESSION sql_mode = CONCAT(@@session.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
+    ClickTab(*Panel.PageControl1, Panel.sheetUsers);
+    const QString sUser = QStringLiteral("o\\x");
+    const QString sPassword = QStringLiteral("a\\b");
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
+        [&] { QTest::mouseClick(Panel.btCreateUser, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+            Type(Dialog.txUserName, sUser);
+            Type(Dialog.txPassword, sPassword);
+            Type(Dialog.txPassword2, sPassword);
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        }));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ユーザー(o\\x)を作成しました。") });
+    {
+        const auto User = Outside(Definition(sUser, sPassword));
+        EXPECT_EQ(User->Query1(QStringLiteral("select current_user()")), QStringLiteral("o\\x@%"));
+    }
+
+    // Dropped under the same rule.
+    const int nRow = FindRow(*Panel.gridUsers, 2, sUser);
+    ASSERT_GE(nRow, 1);
+    ClickRow(*Panel.gridUsers, nRow);
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK };
+    QTest::mouseClick(Panel.btDropUser, Qt::LeftButton);
+    EXPECT_EQ(m_Fake.MessageTexts().value(1), QStringLiteral("ユーザー(o\\x@%)を削除しました。"));
+    EXPECT_EQ(
+        m_Check->Query1(QStringLiteral("select count(*) from mysql.user where User = 'o\\\\x'")), QStringLiteral("0"));
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, ADatabaseNamedOrderIsCreatedGrantedAndDroppedAndTheListReloads)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    Start(velqtest::NativeServerDefinition(QStringLiteral("MySQL"), my), { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    ClickTab(*Panel.PageControl1, Panel.sheetDatabase);
+
+    // A reserved word as the name: quoted in every statement.
+    TLogCapture Log;
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateDatabase>(
+        [&] { QTest::mouseClick(Panel.btCreateDatabase, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
+            Type(Dialog.txDatabaseName, QStringLiteral("order"));
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        }));
+    EXPECT_TRUE(Sent(Log).contains(QStringLiteral("create database `order`"))) << Sent(Log).join(u'\n').toStdString();
+    EXPECT_EQ(
+        m_Check->Query1(QStringLiteral("select count(*) from information_schema.schemata where schema_name = 'order'")),
+        QStringLiteral("1"));
+    ASSERT_EQ(Panel.lstDatabase->findItems(QStringLiteral("order"), Qt::MatchExactly).size(), 1);
+
+    ClickTab(*Panel.PageControl1, Panel.sheetUsers);
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateUser>(
+        [&] { QTest::mouseClick(Panel.btCreateUser, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+            Type(Dialog.txUserName, QStringLiteral("o'x"));
+            Type(Dialog.txPassword, QStringLiteral("pw"));
+            Type(Dialog.txPassword2, QStringLiteral("pw"));
+            Type(Dialog.cbPrivileges->lineEdit(), QStringLiteral("SELECT,INSERT"));
+            Type(Dialog.cbDatabase->lineEdit(), QStringLiteral("order"));
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        }));
+    ClickTab(*Panel.pageUsers, Panel.sheetUserDB);
+    const int nDbRow = FindRow(*Panel.gridUsersForDB, 3, QStringLiteral("order"));
+    ASSERT_GE(nDbRow, 1);
+    ClickRow(*Panel.gridUsersForDB, nDbRow);
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_ChangePrivileges>(
+        [&] { QTest::mouseClick(Panel.btChangePrivilegesForDB, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_ChangePrivileges &Dialog) {
+            SetChecked(*Dialog.ckltPrivileges, QStringLiteral("Insert"), false);
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        }));
+    EXPECT_EQ(Column(QStringLiteral("show grants for 'o''x'@'%'")).filter(QStringLiteral("`order`")),
+        QStringList { QStringLiteral("GRANT SELECT ON `order`.* TO `o'x`@`%`") })
+        << Column(QStringLiteral("show grants for 'o''x'@'%'")).join(u'\n').toStdString();
+
+    ClickTab(*Panel.PageControl1, Panel.sheetDatabase);
+    ClickItem(*Panel.lstDatabase, QStringLiteral("order"));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK };
+    QTest::mouseClick(Panel.btDropDatabase, Qt::LeftButton);
+    EXPECT_EQ(m_Fake.MessageTexts().value(1), QStringLiteral("データベース(order)を削除しました。"));
+    EXPECT_EQ(
+        m_Check->Query1(QStringLiteral("select count(*) from information_schema.schemata where schema_name = 'order'")),
+        QStringLiteral("0"));
+    EXPECT_TRUE(Panel.lstDatabase->findItems(QStringLiteral("order"), Qt::MatchExactly).isEmpty());
+
+    // The page reloads on request: a database made and dropped elsewhere
+    // comes and goes; one that failed to drop because it is gone stays
+    // listed until then.
+    m_Check->ExecuteSQL(QStringLiteral("create database a4d_gone"));
+    QTest::mouseClick(Panel.btReloadDatabases, Qt::LeftButton);
+    ASSERT_EQ(Panel.lstDatabase->findItems(QStringLiteral("a4d_gone"), Qt::MatchExactly).size(), 1);
+    m_Check->ExecuteSQL(QStringLiteral("drop database a4d_gone"));
+    ClickItem(*Panel.lstDatabase, QStringLiteral("a4d_gone"));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK };
+    QTest::mouseClick(Panel.btDropDatabase, Qt::LeftButton);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
+    EXPECT_TRUE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("a4d_gone")))
+        << m_Fake.MessageTexts().at(1).toStdString();
+    EXPECT_EQ(Panel.lstDatabase->findItems(QStringLiteral("a4d_gone"), Qt::MatchExactly).size(), 1);
+    QTest::mouseClick(Panel.btReloadDatabases, Qt::LeftButton);
+    EXPECT_TRUE(Panel.lstDatabase->findItems(QStringLiteral("a4d_gone"), Qt::MatchExactly).isEmpty());
+}
+
+TEST_F(frmControlPanel_MySQLDialogsLive, KeysTypedWhileTheCollationsAreReadArriveWhole)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    // The window's connection goes through a relay that holds the query
+    // back while the rest of the name is typed.
+    velqtest::TTcpHoldRelay Relay(my.Host(), my.Port());
+    QString sDefinition = m_sDefinition;
+    sDefinition.replace(QStringLiteral("ServerName=") + my.Host(), QStringLiteral("ServerName=127.0.0.1"))
+        .replace(QStringLiteral("Port=%1").arg(my.Port()), QStringLiteral("Port=%1").arg(Relay.Port()));
+    Start(sDefinition, { { QStringLiteral("mdb"), QString() } });
+    TfrmControlPanel_MySQL &Panel = OpenPanel(QStringLiteral("mdb"));
+    ClickTab(*Panel.PageControl1, Panel.sheetDatabase);
+    const QString sDefault = m_Check->Query1(
+        QStringLiteral("select collation_name from information_schema.collations where character_set_name = "
+                       "'utf8mb4' and is_default = 'Yes'"));
+    EXPECT_TRUE(DriveModalDialog<TfrmControlPanel_MySQL_CreateDatabase>(
+        [&] { QTest::mouseClick(Panel.btCreateDatabase, Qt::LeftButton); },
+        [&](TfrmControlPanel_MySQL_CreateDatabase &Dialog) {
+            QLineEdit *pEdit = Dialog.cbCharset->lineEdit();
+            QTest::mouseClick(pEdit, Qt::LeftButton);
+            std::size_t nHeld = 0;
+            QString sWhileWaiting;
+            Relay.Hold();
+            QTimer::singleShot(300, [&] {
+                nHeld = Relay.HeldBytes();
+                QTest::keyClicks(pEdit, QStringLiteral("tf8mb4"));
+                sWhileWaiting = pEdit->text();
+                Relay.Release();
+            });
+            // The first key asks for the collations.
+            QTest::keyClick(pEdit, Qt::Key_U);
+            QApplication::processEvents();
+            EXPECT_GT(nHeld, 0u);
+            EXPECT_EQ(sWhileWaiting, QStringLiteral("u"));
+            EXPECT_EQ(Dialog.cbCharset->currentText(), QStringLiteral("utf8mb4"));
+            EXPECT_EQ(Dialog.cbCollation->currentText(), sDefault);
+        }));
 }

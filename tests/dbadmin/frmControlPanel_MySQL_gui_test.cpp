@@ -83,14 +83,15 @@ TEST_F(frmControlPanel_MySQL, PagesWhoseLoadFailsLeaveTheWindowWithoutAMessage)
     TfrmControlPanel_MySQL &Panel = Open();
 
     EXPECT_EQ(Panel.Caption(), QStringLiteral("mdb : 管理者ツール"));
-    // Eight buttons take their pictures from the main window's loader.
+    // Nine buttons take their pictures from the main window's loader.
     QStringList ssPictures;
     for (const auto &Load : m_Fake.PictureLoads)
         ssPictures << Load.pButton->objectName() + QLatin1Char(':') + Load.sModuleName + QLatin1Char('/')
                 + Load.sItemName;
-    EXPECT_EQ(ssPictures.size(), 8);
-    for (const char *pExpected : { "btCreateUser:Common/plus", "btDropDatabase:Common/minus",
-             "btReloadProcessList:Common/reload", "btChangePrivilegesForDB:Common/edit" })
+    EXPECT_EQ(ssPictures.size(), 9);
+    for (const char *pExpected :
+        { "btCreateUser:Common/plus", "btDropDatabase:Common/minus", "btReloadDatabases:Common/reload",
+            "btReloadProcessList:Common/reload", "btChangePrivilegesForDB:Common/edit" })
         EXPECT_TRUE(ssPictures.contains(QLatin1String(pExpected))) << pExpected;
     // Without the transaction columns: the fixed column, engine, support, comment.
     ASSERT_EQ(Panel.gridEngines->ColCount(), 4);
@@ -155,8 +156,9 @@ TEST_F(frmControlPanel_MySQL, PrivilegeSummariesAndTheGrantFlag)
                 { QStringLiteral("%"), QStringLiteral("d2"), QStringLiteral("some"), Y, Y, N } }));
     TfrmControlPanel_MySQL &Panel = Open();
 
+    // Names as the server holds them, blanks and all.
     const QList<QStringList> Users = {
-        { QString(), QStringLiteral("%"), QStringLiteral("every"), QStringLiteral("All privileges"),
+        { QString(), QStringLiteral(" % "), QStringLiteral(" every "), QStringLiteral("All privileges"),
             QStringLiteral("Yes"), QString() },
         { QString(), QStringLiteral("h"), QStringLiteral("none"), QString(), QString(), QString() },
         { QString(), QStringLiteral("h"), QStringLiteral("some"), QStringLiteral("Select,Insert"),
@@ -231,15 +233,16 @@ TEST_F(frmControlPanel_MySQL, RowColoursFollowSupportStatusAndTheOwnProcess)
     }
 }
 
-TEST_F(frmControlPanel_MySQL, ReadOnlyDisablesTheSixCommandsAndSendsNothing)
+TEST_F(frmControlPanel_MySQL, ReadOnlyDisablesTheChangingCommandsAndSendsNothing)
 {
     Conn().SetIsReadOnly(true);
     AnswerUsers(QStringLiteral("u"), QStringLiteral("%"));
     TfrmControlPanel_MySQL &Panel = Open();
     for (QPushButton *pButton : { Panel.btCreateDatabase, Panel.btDropDatabase, Panel.btCreateUser, Panel.btDropUser,
-             Panel.btChangePrivileges, Panel.btKillProcess })
+             Panel.btChangePrivileges, Panel.btChangePrivilegesForDB, Panel.btKillProcess })
         EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
-    EXPECT_TRUE(Panel.btReloadStatus->isEnabled());
+    for (QPushButton *pButton : { Panel.btReloadDatabases, Panel.btReloadStatus, Panel.btReloadProcessList })
+        EXPECT_TRUE(pButton->isEnabled()) << pButton->objectName().toStdString();
     ASSERT_EQ(Panel.gridUsers->Cells(2, 1), QStringLiteral("u"));
 
     Server().ClearStatements();
@@ -289,7 +292,9 @@ TEST_F(frmControlPanel_MySQL, CommandsRefuseOrStopBeforeSending)
     Server().FailOn(QStringLiteral("DROP USER"), QStringLiteral("denied"));
     m_Fake.Answers = { IDOK };
     EXPECT_THROW(Panel.btDropUserClick(), EVelqError);
-    EXPECT_EQ(Server().Sqls(), QStringList { QStringLiteral("DROP USER 'o''b\\\\x'@'%'") });
+    // The literals are written for the session's SQL mode, read first.
+    EXPECT_EQ(Server().Sqls(),
+        QStringList({ QStringLiteral("select @@session.sql_mode"), QStringLiteral("DROP USER 'o''b\\\\x'@'%'") }));
 }
 
 namespace {
@@ -361,21 +366,27 @@ TEST_F(frmControlPanel_MySQLDialogs, CreateUserChecksKeepTheDialogOpenAndSendNot
     TfrmControlPanel_MySQL &Panel = Open();
     const struct
     {
+        QString sUser;
         QString sPassword;
         QString sConfirm;
         QString sHost;
         QString sMessage;
     } Cases[] = {
-        { QString(), QString(), QStringLiteral("*"), QStringLiteral("パスワードを入力してください。") },
-        { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("*"),
+        { QString(), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("*"),
+            QStringLiteral("ユーザー名を入力してください。") },
+        { QStringLiteral("u"), QString(), QString(), QStringLiteral("*"),
+            QStringLiteral("パスワードを入力してください。") },
+        { QStringLiteral("u"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("*"),
             QStringLiteral("パスワードとパスワード確認が一致していません。") },
-        { QStringLiteral("a"), QStringLiteral("a"), QString(), QStringLiteral("ホストを入力してください。") },
+        { QStringLiteral("u"), QStringLiteral("a"), QStringLiteral("a"), QString(),
+            QStringLiteral("ホストを入力してください。") },
     };
     for (const auto &Case : Cases) {
         m_Fake.MessageBoxCalls.clear();
         Server().ClearStatements();
         EXPECT_TRUE(WithDialog<TfrmControlPanel_MySQL_CreateUser>([&] { Panel.btCreateUser->click(); },
             [&](TfrmControlPanel_MySQL_CreateUser &Dialog) {
+                Dialog.txUserName->setText(Case.sUser);
                 Dialog.txPassword->setText(Case.sPassword);
                 Dialog.txPassword2->setText(Case.sConfirm);
                 Dialog.cbHost->setEditText(Case.sHost);

@@ -1,6 +1,7 @@
 #include "core/MessageBoxFlags.h"
 #include "dbadmin/ModalDialogDriver.h"
 #include "dbadmin/OracleControlPanelFixture.h"
+#include "dbadmin/UserInput.h"
 #include "dbadmin/panel/frmControlPanel_Oracle_AddDataFile.h"
 #include "dbadmin/panel/frmControlPanel_Oracle_CreateTableSpace.h"
 #include "ui/components/ImageControls.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -454,4 +457,54 @@ TEST_F(frmControlPanel_OracleStorage, ReadOnlyConnectionDisablesEveryStorageChan
         EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
     Select(QStringLiteral("/u01/users01.dbf"));
     EXPECT_FALSE(Panel.btDataFileResize->isEnabled());
+}
+
+TEST_F(frmControlPanel_OracleStorage, ATableSpaceNamedByAReservedWordIsQuotedInEveryCommand)
+{
+    ServeStorage();
+    Server().AnswerQuery(QStringLiteral("from DBA_FREE_SPACE group by"),
+        Texts(TableSpaceColumns, { { "ORDER", "ONLINE", "PERMANENT", "100", "48", "52" } }));
+    TfrmControlPanel_Oracle &Panel = OpenStorage();
+
+    // Typed in lower case it names ORDER, as a bare name would.
+    const auto create = [&] {
+        DriveModalDialog<TfrmControlPanel_Oracle_CreateTableSpace>(
+            [&] { QTest::mouseClick(Panel.btTableSpaceAdd, Qt::LeftButton); },
+            [&](TfrmControlPanel_Oracle_CreateTableSpace &Dialog) {
+                velqtest::Type(Dialog.txTableSpaceName, QStringLiteral("order"));
+                velqtest::Type(Dialog.DataFile->txDataFileName, QStringLiteral("/u01/order.dbf"));
+                QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+            });
+    };
+    const auto addFile = [&] {
+        DriveModalDialog<TfrmControlPanel_Oracle_AddDataFile>(
+            [&] { QTest::mouseClick(Panel.btTableSpaceAddDataFile, Qt::LeftButton); },
+            [&](TfrmControlPanel_Oracle_AddDataFile &Dialog) {
+                velqtest::Type(Dialog.DataFile->txDataFileName, QStringLiteral("/u01/order2.dbf"));
+                QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+            });
+    };
+    const auto press = [&](QPushButton *pButton, const std::deque<int> &Answers) {
+        return [this, pButton, Answers] {
+            m_Shell.Answers = Answers;
+            QTest::mouseClick(pButton, Qt::LeftButton);
+        };
+    };
+    const struct
+    {
+        std::function<void()> Act;
+        const char *sStart;
+    } Cases[] = {
+        { create, "create tablespace \"ORDER\" datafile '/u01/order.dbf' " },
+        { press(Panel.btTableSpaceOffline, { IDOK }), "alter tablespace \"ORDER\" offline" },
+        { addFile, "alter tablespace \"ORDER\" add datafile '/u01/order2.dbf' " },
+        { press(Panel.btTableSpaceDel, { IDOK, IDOK }), "drop tablespace \"ORDER\" including contents and datafiles" },
+    };
+    for (const auto &Case : Cases) {
+        Select(QStringLiteral("ORDER"));
+        Server().ClearStatements();
+        Case.Act();
+        ASSERT_EQ(Changes().size(), 1) << Case.sStart;
+        EXPECT_TRUE(Changes().at(0).startsWith(QString::fromUtf8(Case.sStart))) << Changes().at(0).toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "core/MessageBoxFlags.h"
 #include "dbadmin/ModalDialogDriver.h"
 #include "dbadmin/OracleControlPanelFixture.h"
+#include "dbadmin/UserInput.h"
 #include "dbadmin/panel/OracleUserStatements.h"
 #include "dbadmin/panel/frmControlPanel_Oracle_CreateRole.h"
 #include "dbadmin/panel/frmControlPanel_Oracle_CreateUser.h"
@@ -183,6 +184,25 @@ TEST_F(frmControlPanel_OracleUsers, GrantsAndRevokesQuoteTheirNamesAndAskWithout
     Panel.btAddSysPrivs->click();
     EXPECT_TRUE(Sent().isEmpty());
     EXPECT_EQ(Panel.DataUsers()->RecNo(), 2);
+}
+
+TEST_F(frmControlPanel_OracleUsers, TypedObjectsAndPrivilegesAreSentAsTyped)
+{
+    ServeUsers();
+    Server().AnswerQuery(QStringLiteral("_TABLES where"),
+        Texts({ "OBJECT_NAME", "OWNER", "OBJECT_TYPE", "STATUS", "TABLESPACE_NAME" },
+            { { "EMP_HIST", "SCOTT", "TABLE", "VALID", "USERS" } }));
+    TfrmControlPanel_Oracle &Panel = OpenUsers();
+    ASSERT_GE(Panel.cmbTableList->findText(QStringLiteral("SCOTT.EMP_HIST")), 0);
+    ASSERT_GE(Panel.cmbTabPrivs->findText(QStringLiteral("MERGE VIEW")), 0);
+    // Each typed text begins an item of its list; neither is completed.
+    velqtest::Type(Panel.cmbTableList->lineEdit(), QStringLiteral("SCOTT.EMP"));
+    velqtest::Type(Panel.cmbTabPrivs->lineEdit(), QStringLiteral("MERGE"));
+    EXPECT_EQ(Panel.cmbTableList->currentText(), QStringLiteral("SCOTT.EMP"));
+    EXPECT_EQ(Panel.cmbTabPrivs->currentText(), QStringLiteral("MERGE"));
+    EXPECT_EQ(Confirmed(Panel.btAddTabPriv), QStringList { QStringLiteral("grant MERGE on SCOTT.EMP to SCOTT") });
+    EXPECT_EQ(m_Shell.MessageBoxCalls.at(0).sText,
+        QStringLiteral("SCOTT に SCOTT.EMP の MERGE 権限を与えてよろしいですか？"));
 }
 
 TEST_F(frmControlPanel_OracleUsers, UserAndRoleDialogsCreateAlterAndDrop)

@@ -4,6 +4,7 @@
 #include "core/MessageBoxFlags.h"
 #include "db/connection/KqExConnection.h"
 #include "dbadmin/ControlPanelLiveFixture.h"
+#include "dbadmin/UserInput.h"
 #include "dbadmin/panel/PgPerformanceRing.h"
 #include "dbadmin/panel/frmControlPanel_PostgreSQL.h"
 #include "dbadmin/panel/frmControlPanel_PostgreSQL_CreateUser.h"
@@ -21,6 +22,10 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -39,6 +44,9 @@
 namespace {
 
 using TDialog = TfrmControlPanel_PostgreSQL_CreateUser;
+using velqtest::ClickBox;
+using velqtest::ClickTab;
+using velqtest::Type;
 
 // A main window over the live PostgreSQL server with the administration
 // windows registered, as the program starts them.
@@ -71,8 +79,20 @@ protected:
     }
     void DropRoles()
     {
-        for (const char *pRole : { "r1", "r2", "r3", "victim", "a\"\"b", "o'c", "made", "creator" })
-            m_Check->ExecuteSQL(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(QLatin1String(pRole)));
+        m_Check->ExecuteSQL(QStringLiteral("DROP TABLE IF EXISTS panel_owned"));
+        QStringList ssRoles { QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3"),
+            QStringLiteral("victim"), QStringLiteral("a\"\"b"), QStringLiteral("o'c"), QStringLiteral("made"),
+            QStringLiteral("creator"), QStringLiteral("app-user"), QStringLiteral("user@host"),
+            QStringLiteral("pg_x") };
+        ssRoles << LongNames();
+        for (const QString &sRole : ssRoles)
+            m_Check->ExecuteSQL(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(sRole));
+    }
+    // Names at the server's limit of 63 bytes and one byte beyond, in ASCII
+    // and in three-byte characters.
+    static QStringList LongNames()
+    {
+        return { QString(63, u'a'), QString(64, u'a'), QString(21, QChar(0x5F79)), QString(22, QChar(0x5F79)) };
     }
     // The server's definition for another login.
     static QString Definition(const velqtest::TServerInfo &Of, const QString &sUser, const QString &sPassword)
@@ -519,7 +539,7 @@ TEST_F(frmControlPanel_PostgreSQLLive, QuotedNamesDropAndACreateRoleUser)
         << m_Fake.MessageBoxCalls.at(0).sText.toStdString();
 }
 
-TEST_F(frmControlPanel_PostgreSQLLive, SessionsDisconnectOthersNeverTheWindowsOwnAndReadOnlySendsNothing)
+TEST_F(frmControlPanel_PostgreSQLLive, SessionsDisconnectOthersNeverTheWindowsOwnAndReadOnlyTurnsTheCommandsOff)
 {
     VELQ_TEST_SERVER(pg, velqtest::kPostgres);
     TfrmSqlEx &Window = Start({ { QStringLiteral("pdb"), m_sDefinition } });
@@ -560,6 +580,12 @@ TEST_F(frmControlPanel_PostgreSQLLive, SessionsDisconnectOthersNeverTheWindowsOw
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(m_Fake.MessageBoxCalls.empty());
     EXPECT_EQ(Connection.StatementCount(), nSent);
+    // A window opened on the read-only connection shows those commands off.
+    TfrmControlPanel_PostgreSQL &ReadOnly = OpenPanel(QStringLiteral("pdb"));
+    for (QPushButton *pButton : { ReadOnly.btUserAdd, ReadOnly.btUserEdit, ReadOnly.btUserDel, ReadOnly.btSessionKill })
+        EXPECT_FALSE(pButton->isEnabled()) << pButton->objectName().toStdString();
+    for (QPushButton *pButton : { ReadOnly.btUserReload, ReadOnly.btSessionReload, ReadOnly.btParametersReload })
+        EXPECT_TRUE(pButton->isEnabled()) << pButton->objectName().toStdString();
     Connection.SetIsReadOnly(false);
 }
 
@@ -606,4 +632,166 @@ TEST_F(frmControlPanel_PostgreSQLLive, OkInsideAnOpenTransactionUsesASavepointAn
     EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'r1'")), QStringLiteral("0"));
     Connection.CommitTrans();
     EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'r1'")), QStringLiteral("1"));
+}
+
+TEST_F(frmControlPanel_PostgreSQLLive, ARoleWhoseNameIsNoPlainIdentifierIsEditedButANewNameMustBePlain)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE \"app-user\""));
+    m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE \"user@host\""));
+    Start({ { QStringLiteral("pdb"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg) } });
+    TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("pdb"));
+    Panel.PageControl->setCurrentWidget(Panel.sheetUser);
+
+    ASSERT_TRUE(SelectRow(*Panel.dsUser, QStringLiteral("app-user")));
+    EXPECT_TRUE(WithDialog(Panel.btUserEdit, [&](TDialog &Dialog) {
+        EXPECT_EQ(Dialog.txUserName->text(), QStringLiteral("app-user"));
+        Type(Dialog.seLimit, QStringLiteral("5"));
+        ClickTab(*Dialog.pageMain, Dialog.sheetPrivileges);
+        ClickBox(Dialog.ckPrivLogin);
+        QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Ask(QStringLiteral("select rolconnlimit || ' ' || rolcanlogin from pg_roles where rolname = 'app-user'")),
+        QStringLiteral("5 true"));
+
+    // A changed name is checked like a new one.
+    ASSERT_TRUE(SelectRow(*Panel.dsUser, QStringLiteral("user@host")));
+    EXPECT_FALSE(WithDialog(Panel.btUserEdit, [&](TDialog &Dialog) {
+        Type(Dialog.txUserName, QStringLiteral("user@host2"));
+        QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+    }));
+    EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("ユーザー名に誤りがあります") });
+    EXPECT_EQ(
+        Ask(QStringLiteral("select count(*) from pg_roles where rolname like 'user@host%'")), QStringLiteral("1"));
+}
+
+TEST_F(frmControlPanel_PostgreSQLLive, NewNamesTheServerKeepsOrWouldCutAreRefusedBeforeAnythingIsSent)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    Start({ { QStringLiteral("pdb"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg) } });
+    TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("pdb"));
+    Panel.PageControl->setCurrentWidget(Panel.sheetUser);
+    const QStringList ssLong = LongNames();
+    const struct
+    {
+        QString sName;
+        QString sMessage;
+    } Cases[] = {
+        { QStringLiteral("pg_x"), QStringLiteral("ユーザー名に誤りがあります") },
+        { ssLong.at(1), QStringLiteral("ユーザー名は 63 バイト以内で入力してください。") },
+        { ssLong.at(3), QStringLiteral("ユーザー名は 63 バイト以内で入力してください。") },
+        { ssLong.at(0), QString() },
+        { ssLong.at(2), QString() },
+    };
+    for (const auto &Case : Cases) {
+        m_Fake.MessageBoxCalls.clear();
+        TLogCapture Log;
+        const bool bClosed = WithDialog(Panel.btUserAdd, [&](TDialog &Dialog) {
+            Type(Dialog.txUserName, Case.sName);
+            QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+        });
+        EXPECT_EQ(bClosed, Case.sMessage.isEmpty()) << Case.sName.toStdString();
+        EXPECT_EQ(m_Fake.MessageTexts(), Case.sMessage.isEmpty() ? QStringList() : QStringList { Case.sMessage })
+            << Case.sName.toStdString();
+        EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = '%1'").arg(Case.sName)),
+            Case.sMessage.isEmpty() ? QStringLiteral("1") : QStringLiteral("0"))
+            << Case.sName.toStdString();
+        EXPECT_EQ(
+            Log.Lines(QStringLiteral("D")).join(u'\n').contains(QStringLiteral("CREATE ROLE")), Case.sMessage.isEmpty())
+            << Case.sName.toStdString();
+    }
+}
+
+TEST_F(frmControlPanel_PostgreSQLLive, AFailingCreateRoleLeavesNoClearPasswordInTheServerLog)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    const QString sLog
+        = QDir(Ask(QStringLiteral("show data_directory"))).absoluteFilePath(QStringLiteral("../server.log"));
+    ASSERT_TRUE(QFileInfo::exists(sLog)) << sLog.toStdString();
+    // A role-creating non-superuser asks for a superuser: the server refuses
+    // the whole CREATE ROLE and logs it.
+    m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE creator LOGIN CREATEROLE PASSWORD 'cpw'"));
+    Start({ { QStringLiteral("cdb"), Definition(pg, QStringLiteral("creator"), QStringLiteral("cpw")) } });
+    TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("cdb"));
+    Panel.PageControl->setCurrentWidget(Panel.sheetUser);
+    const QString sPassword = QStringLiteral("Clear-4711-%1").arg(QCoreApplication::applicationPid());
+    EXPECT_FALSE(WithDialog(Panel.btUserAdd, [&](TDialog &Dialog) {
+        Type(Dialog.txUserName, QStringLiteral("made"));
+        Type(Dialog.txPassword, sPassword);
+        Type(Dialog.txPassword2, sPassword);
+        ClickTab(*Dialog.pageMain, Dialog.sheetPrivileges);
+        ClickBox(Dialog.ckPrivSuperuser);
+        QTest::mouseClick(Dialog.btOk, Qt::LeftButton);
+    }));
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    EXPECT_TRUE(m_Fake.MessageTexts().at(0).contains(QStringLiteral("superuser")))
+        << m_Fake.MessageTexts().at(0).toStdString();
+    EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'made'")), QStringLiteral("0"));
+
+    QFile File(sLog);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QString sServerLog = QString::fromUtf8(File.readAll());
+    const qsizetype nStatement = sServerLog.lastIndexOf(QStringLiteral("CREATE ROLE \"made\""));
+    ASSERT_GE(nStatement, 0) << "the failing statement is not in the server's log";
+    EXPECT_TRUE(sServerLog.mid(nStatement, 400).contains(QStringLiteral("PASSWORD 'SCRAM-SHA-256$")))
+        << sServerLog.mid(nStatement, 400).toStdString();
+    EXPECT_FALSE(sServerLog.contains(sPassword));
+}
+
+TEST_F(frmControlPanel_PostgreSQLLive, ARoleKeptByItsObjectsNamesThemAndAWaitOnALockShowsItselfUntilEsc)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    m_Check->ExecuteSQL(QStringLiteral("CREATE ROLE victim"));
+    m_Check->ExecuteSQL(QStringLiteral("CREATE TABLE panel_owned (x int)"));
+    m_Check->ExecuteSQL(QStringLiteral("ALTER TABLE panel_owned OWNER TO victim"));
+    TfrmSqlEx &Window
+        = Start({ { QStringLiteral("pdb"), velqtest::NativeServerDefinition(QStringLiteral("PostgreSQL"), pg) } });
+    TKqExConnection &Connection = *Window.GetConnection(QStringLiteral("pdb"));
+    TfrmControlPanel_PostgreSQL &Panel = OpenPanel(QStringLiteral("pdb"));
+    Panel.PageControl->setCurrentWidget(Panel.sheetUser);
+
+    // The server's detail says what keeps the role.
+    ASSERT_TRUE(SelectRow(*Panel.dsUser, QStringLiteral("victim")));
+    m_Fake.Answers = { IDOK };
+    QTest::mouseClick(Panel.btUserDel, Qt::LeftButton);
+    ASSERT_EQ(m_Fake.MessageBoxCalls.size(), 2u);
+    EXPECT_TRUE(m_Fake.MessageTexts().at(1).contains(QStringLiteral("DETAIL:  owner of table panel_owned")))
+        << m_Fake.MessageTexts().at(1).toStdString();
+    m_Check->ExecuteSQL(QStringLiteral("DROP TABLE panel_owned"));
+
+    // Another session holds the role: the drop waits, says so, and Esc
+    // ends the wait and the statement without a message.
+    const std::unique_ptr<TKqExConnection> Holder = Outside(m_sDefinition);
+    Holder->BeginTrans();
+    Holder->ExecuteSQL(QStringLiteral("COMMENT ON ROLE victim IS 'held'"));
+    ASSERT_TRUE(SelectRow(*Panel.dsUser, QStringLiteral("victim")));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDOK };
+    bool bNoteShown = false;
+    bool bBusyCursor = false;
+    QTimer::singleShot(1500, [&] {
+        auto *pNote = Panel.findChild<QLabel *>(QStringLiteral("lblWaiting"));
+        bNoteShown = pNote && pNote->isVisible()
+            && pNote->text() == QStringLiteral("サーバーの応答を待っています。Esc キーで中止できます。");
+        bBusyCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        if (pNote && !qEnvironmentVariable("VELQ_SCREENSHOT_DIR").isEmpty())
+            m_Window->grab().save(QDir(qEnvironmentVariable("VELQ_SCREENSHOT_DIR"))
+                                      .filePath(QStringLiteral("ControlPanel_PostgreSQL_waiting.png")));
+        QTest::keyClick(&Panel, Qt::Key_Escape);
+    });
+    QElapsedTimer Timer;
+    Timer.start();
+    QTest::mouseClick(Panel.btUserDel, Qt::LeftButton);
+    EXPECT_LT(Timer.elapsed(), 20000);
+    EXPECT_TRUE(bNoteShown);
+    EXPECT_TRUE(bBusyCursor);
+    EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Panel.findChild<QLabel *>(QStringLiteral("lblWaiting")), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    while (Connection.IsBusySql())
+        QTest::qWait(20);
+    Holder->RollbackTrans();
+    EXPECT_EQ(Ask(QStringLiteral("select count(*) from pg_roles where rolname = 'victim'")), QStringLiteral("1"));
+    EXPECT_EQ(Connection.Query1(QStringLiteral("select 1")), QStringLiteral("1"));
 }

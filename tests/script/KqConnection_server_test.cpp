@@ -1,8 +1,11 @@
 #include "ScriptConnectionTest.h"
 #include "script/ScriptErrors.h"
+#include "db/connection/native/FirebirdTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -22,6 +25,10 @@ protected:
         connection.Connect();
         return connection;
     }
+};
+
+class KqConnectionFirebirdTest : public ScriptConnectionTest
+{
 };
 
 } // namespace
@@ -88,6 +95,80 @@ TEST_F(KqConnectionPostgreSQLTest, ReadOnlyConnectionsRunOnlyQueriesAndTheServer
     EXPECT_TRUE(RunOn(reader, QStringLiteral("c.executeQuery(\"select nextval('sc_ro_s')\")"))
                     .Error()
                     .contains(QLatin1String("read-only transaction")));
+}
+
+// A SELECT that switches the session back to writing, or calls a function
+// whose effect outlives the transaction, cannot make a read-only
+// connection write: each statement runs inside the server's read-only guard,
+// which takes the switch back with it, in and outside the user's transaction.
+TEST_F(KqConnectionPostgreSQLTest, ReadOnlyConnectionsStayReadOnlyWhateverASelectCalls)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &writer = Open(pg);
+    for (const char *pSql : { "drop sequence if exists ro_guard_s", "create sequence ro_guard_s",
+             "drop table if exists ro_guard_t2", "drop table if exists ro_guard_t", "create table ro_guard_t (id integer)",
+             "insert into ro_guard_t select generate_series(1, 3000)" })
+        writer.ExecuteSQL(QString::fromLatin1(pSql));
+    TKqExConnection &reader = Open(pg, true);
+    const QString sSwitch = QStringLiteral("c.executeQuery(\"select set_config('default_transaction_read_only', 'off', false)\")");
+    const struct
+    {
+        QString sCall;
+        QString sError; // part of the error; empty: runs
+    } cases[] = {
+        { sSwitch, QString() },
+        { QStringLiteral("c.executeQuery(\"select setval('ro_guard_s', 5)\")"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.executeQuery('select * into ro_guard_t2 from ro_guard_t')"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.beginTransaction(); ") + sSwitch + QStringLiteral("; c.commitTransaction()"), QString() },
+        { QStringLiteral("c.executeQuery(\"select nextval('ro_guard_s')\")"), QStringLiteral("read-only transaction") },
+        { QStringLiteral("c.executeQuery('select pg_catalog.pg_advisory_lock(1)')"),
+            QStringLiteral("読み取り専用のトランザクションを終えても効果が残る \"pg_advisory_lock\" が含まれています。") },
+        { QStringLiteral("c.executeQuery(\"select dblink_exec('dbname=velq', 'delete from ro_guard_t')\")"),
+            QStringLiteral("\"dblink_exec\"") },
+    };
+    for (const auto &c : cases) {
+        const TScriptOutcome outcome = RunOn(reader, c.sCall);
+        if (c.sError.isEmpty())
+            EXPECT_EQ(outcome.Error(), QString()) << c.sCall.toStdString();
+        else
+            EXPECT_TRUE(outcome.Error().contains(c.sError)) << c.sCall.toStdString() << ": " << outcome.Error().toStdString();
+        EXPECT_EQ(reader.Query1(QStringLiteral("show default_transaction_read_only")), QStringLiteral("on"))
+            << c.sCall.toStdString();
+        EXPECT_FALSE(reader.InTransaction());
+    }
+    EXPECT_EQ(writer.Query1(QStringLiteral("select last_value || ' ' || is_called from ro_guard_s")), QStringLiteral("1 false"));
+    EXPECT_EQ(writer.Query1(QStringLiteral("select count(*) from pg_class where relname = 'ro_guard_t2'")), QStringLiteral("0"));
+    // The rows are all there after the guard has ended.
+    EXPECT_EQ(RunOn(reader, QStringLiteral("var rs = c.executeQuery('select id from ro_guard_t order by id'), n = 0;"
+                                           "for (; !rs.eof(); rs.next()) n += rs.getFieldValue(0); print(n)"))
+                  .sOutput,
+        QStringLiteral("4501500"));
+}
+
+// On Firebird the guard is a read-only transaction of the connection: the
+// rows are all read inside it, sequences are refused by name, and no
+// transaction is left open.
+TEST_F(KqConnectionFirebirdTest, ReadOnlyConnectionsReadInsideTheGuard)
+{
+    VELQ_TEST_SERVER(fb, velqtest::kFirebird);
+    const QString sFile = QDir(fb.Value(QStringLiteral("dir"))).filePath(QStringLiteral("script_readonly.fdb"));
+    QFile::remove(sFile);
+    CreateFirebirdDatabase(QStringLiteral("%1/%2:%3").arg(fb.Host()).arg(fb.Port()).arg(sFile), fb.User(), fb.Password());
+    const QString sDefinition = velqtest::NativeServerDefinition(QStringLiteral("Interbase"), fb, sFile);
+    TKqExConnection &writer = NewConnection(sDefinition);
+    writer.Connect();
+    writer.ExecuteSQL(QStringLiteral("CREATE TABLE t (id INTEGER)"));
+    writer.ExecuteSQL(QStringLiteral("CREATE SEQUENCE g"));
+    writer.ExecuteSQL(QStringLiteral("INSERT INTO t SELECT 1 FROM rdb$database"));
+    TKqExConnection &reader = NewConnection(sDefinition, true);
+    reader.Connect();
+    const TScriptOutcome rows = RunOn(reader, QStringLiteral("var rs = c.executeQuery('SELECT id FROM t'); print(rs.getFieldValue(0))"));
+    EXPECT_EQ(rows.Error(), QString());
+    EXPECT_EQ(rows.sOutput, QStringLiteral("1"));
+    EXPECT_FALSE(reader.InTransaction());
+    EXPECT_EQ(RunOn(reader, QStringLiteral("c.executeQuery('SELECT GEN_ID(g, 1) FROM rdb$database')")).Error(),
+        QStringLiteral("読み取り専用のトランザクションでもシーケンスを進める \"GEN_ID\" が含まれています。"));
+    EXPECT_EQ(writer.Query1(QStringLiteral("SELECT GEN_ID(g, 0) FROM rdb$database")), QStringLiteral("0"));
 }
 
 TEST_F(KqConnectionPostgreSQLTest, StopCancelsAStatementAtTheServer)

@@ -139,4 +139,15 @@ TEST_F(ScriptConnectionTest, SQLiteRoundTrip)
     const TScriptOutcome outcome = RunOn(connection, RoundTripScript(QStringLiteral("sc_t")));
     EXPECT_EQ(outcome.Error(), QString());
     EXPECT_EQ(outcome.sOutput, RoundTripOutput());
+    // Names come quoted only where SQL needs it, whatever their case.
+    connection.ExecuteSQL(QStringLiteral("create table \"Mixed Case\" (n integer)"));
+    connection.ExecuteSQL(QStringLiteral("create table \"Order\" (n integer)"));
+    const TScriptOutcome names = RunOn(connection, QStringLiteral(R"JS(
+        println(c.getTableList(null).sort().join('|'));
+        println(c.getTableListEx('').map(function (t) { return t.name + '/' + t.tableName; }).sort().join('|'));
+        println(c.executeQuery('select count(*) from ' + c.getTableList(null).filter(function (n) { return /sc_t/.test(n); })[0])
+            .getFieldValue(0));
+    )JS"));
+    EXPECT_EQ(names.Error(), QString());
+    EXPECT_EQ(names.sOutput, QStringLiteral("\"Mixed Case\"|\"Order\"|sc_t\n\"Mixed Case\"/Mixed Case|\"Order\"/Order|sc_t/sc_t\n3\n"));
 }

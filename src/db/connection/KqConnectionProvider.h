@@ -205,6 +205,15 @@ public:
     // The server's whole text of that error response where it says more
     // than the message (the statement's line with a mark); empty otherwise.
     virtual QString LastErrorText() const { return QString(); }
+    // A new password of the account sUser already hashed as the server
+    // keeps it, for a statement that would otherwise carry it in clear;
+    // empty where the driver cannot hash it. Runs on the connection.
+    virtual QString EncryptedPassword(const QString &sPassword, const QString &sUser)
+    {
+        (void)sPassword;
+        (void)sUser;
+        return QString();
+    }
     // Writes the cached updates of a data set opened with cached updates as
     // one unit (see the body); on success they are forgotten as pending.
     void ApplyUpdate(TDataSet &DataSet);

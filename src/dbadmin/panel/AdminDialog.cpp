@@ -3,15 +3,26 @@
 #include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
-#include "shell/CatalogWait.h"
+#include "dbadmin/panel/PanelWait.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/ImageControls.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <memory>
+
+QComboBox *NewFreeTextCombo(QWidget *pParent, const QString &sName)
+{
+    auto *pCombo = new QComboBox(pParent);
+    pCombo->setObjectName(sName);
+    pCombo->setEditable(true);
+    pCombo->setCompleter(nullptr);
+    pCombo->setInsertPolicy(QComboBox::NoInsert);
+    return pCombo;
+}
 
 TAdminDialog::TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent)
     : TSmallDialog(pParent)
@@ -44,7 +55,7 @@ void TAdminDialog::Run(const std::function<void(TKqExConnection &)> &Work)
     TKqExConnection *pConnection = m_Connection;
     if (!pConnection)
         throw EVelqError(QStringLiteral("The dialog has no connection"));
-    WaitForCatalogWork(*pConnection, [pConnection, Work] { Work(*pConnection); });
+    WaitForPanelWork(*this, *pConnection, [pConnection, Work] { Work(*pConnection); });
 }
 
 TPanelRows TAdminDialog::QueryRowsMeta(const QString &sSql)

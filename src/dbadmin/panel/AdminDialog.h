@@ -5,11 +5,18 @@
 
 #include <functional>
 
+class QComboBox;
 class QFormLayout;
 class QVBoxLayout;
+class QWidget;
 class TBitBtn;
 class TGradationBox;
 class TKqExConnection;
+
+// An editable combo box of the administration windows: the text sent is
+// exactly what was typed, so it completes nothing inline, matches its
+// items only with their case and adds nothing typed to them.
+QComboBox *NewFreeTextCombo(QWidget *pParent, const QString &sName);
 
 // What the administration windows' dialogs share: the gradient
 // background holding a form of captioned rows above the OK and Cancel
@@ -31,8 +38,8 @@ protected:
     TAdminDialog(const QString &sName, const QString &sCaption, bool bOkCloses, QWidget *pParent);
 
     void FormShow() override;
-    // Runs the work on the connection's worker while the dialog waits;
-    // raises what the work raised.
+    // Runs the work on the connection's worker while the dialog waits and
+    // shows that it does (WaitForPanelWork); raises what the work raised.
     void Run(const std::function<void(TKqExConnection &)> &Work);
     // A whole result of the connection's catalog path, read through Run.
     TPanelRows QueryRowsMeta(const QString &sSql);

@@ -1,5 +1,6 @@
 #include "dbadmin/panel/MySqlAdminStatements.h"
 
+#include "core/Utils.h"
 #include "core/VelqError.h"
 
 #include <QRegularExpression>
@@ -37,6 +38,20 @@ QString Keywords(const std::vector<QString> &Items)
 }
 
 } // namespace
+
+QString MySqlSessionSqlModeSql()
+{
+    return QStringLiteral("select @@session.sql_mode");
+}
+
+TMySqlQuote MySqlLiteralQuote(const QString &sSqlMode)
+{
+    const bool bBackslashEscapes
+        = !sSqlMode.split(u',').contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    return [bBackslashEscapes](const QString &sValue) {
+        return u'\'' + EscapeSqlString(sValue, bBackslashEscapes) + u'\'';
+    };
+}
 
 QStringList MySqlCharsetItems(const TPanelRows &Rows)
 {

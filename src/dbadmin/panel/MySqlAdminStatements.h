@@ -18,6 +18,13 @@
 
 using TMySqlQuote = std::function<QString(const QString &)>;
 
+// The session's SQL mode, as the literals must be written for it.
+QString MySqlSessionSqlModeSql();
+// String literals for a session of that SQL mode: quotes doubled, and
+// backslashes too unless the mode has NO_BACKSLASH_ESCAPES, where a
+// backslash is an ordinary character.
+TMySqlQuote MySqlLiteralQuote(const QString &sSqlMode);
+
 // One statement and the secrets (as they stand in it) that the connection
 // masks wherever it records statement texts.
 struct TMySqlStatement

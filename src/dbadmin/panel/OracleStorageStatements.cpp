@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
+#include "sql/ReservedWordList.h"
 #include "sql/SqlIdentifier.h"
 
 #include <QLocale>
@@ -228,7 +229,13 @@ QString OracleTypedName(const QString &sName, const QString &sWhat)
         throw EVelqError(QStringLiteral("%1が入力されていません").arg(sWhat));
     if (sName.contains(u'"'))
         throw EVelqError(QStringLiteral("%1に「\"」は使用できません").arg(sWhat));
-    return IsSqlIdentifier(sName) ? sName : u'"' + sName + u'"';
+    if (!IsSqlIdentifier(sName))
+        return u'"' + sName + u'"';
+    // A reserved word is no name unquoted: quoted as the server would fold
+    // it bare, so "order" names ORDER as "temp2" names TEMP2.
+    if (GetReservedWords().Contains(sName))
+        return u'"' + sName.toUpper() + u'"';
+    return sName;
 }
 
 QString OracleResizeStatement(const QString &sFileName, bool bTemporary, const QString &sSize)

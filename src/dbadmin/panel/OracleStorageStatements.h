@@ -86,9 +86,11 @@ QString OracleTableSpaceStatement(TOracleTableSpaceOp Op, const QString &sQuoted
 // Raises EVelqError unless the text is a size Oracle reads: a whole number
 // with an optional K, M, G, T, P or E (either case). sWhat names the entry.
 void CheckOracleSizeText(const QString &sText, const QString &sWhat);
-// A name typed by the user: unchanged when it can stand bare, else in
-// double quotes. Raises EVelqError for an empty name and for one holding a
-// double quote, which Oracle names cannot hold. sWhat names the entry.
+// A name typed by the user: unchanged when it can stand bare, a reserved
+// word in double quotes in upper case (the name it would fold to), any
+// other name in double quotes as typed. Raises EVelqError for an empty name
+// and for one holding a double quote, which Oracle names cannot hold. sWhat
+// names the entry.
 QString OracleTypedName(const QString &sName, const QString &sWhat);
 
 // The statement that resizes a file to the answer of the resize box.

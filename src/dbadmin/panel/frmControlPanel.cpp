@@ -3,7 +3,7 @@
 #include "core/DataSet.h"
 #include "core/VelqError.h"
 #include "db/connection/KqExConnection.h"
-#include "shell/CatalogWait.h"
+#include "dbadmin/panel/PanelWait.h"
 #include "shell/SqlExConnections.h"
 #include "ui/components/GradationBox.h"
 #include "ui/components/StringGrid.h"
@@ -53,7 +53,7 @@ void TfrmControlPanel::RunStatements(const std::function<void(TKqExConnection &)
     TKqExConnection *pConnection = m_Connection;
     if (!pConnection)
         throw EVelqError(QStringLiteral("The administration window has no connection"));
-    WaitForCatalogWork(*pConnection, [pConnection, Work] { Work(*pConnection); });
+    WaitForPanelWork(*this, *pConnection, [pConnection, Work] { Work(*pConnection); });
 }
 
 TPanelRows TfrmControlPanel::QueryRows(const QString &sSql)

@@ -42,7 +42,8 @@ public:
 
 protected:
     // Runs statements of the connection on a worker while the window waits
-    // (Esc cancels with the silent abort); raises what the work raised. The
+    // and shows that it does (WaitForPanelWork; Esc cancels with the silent
+    // abort); raises what the work raised. The
     // work must own what it writes, since a cancelled wait leaves it running.
     void RunStatements(const std::function<void(TKqExConnection &)> &Work);
     // A whole result (bidirectional), one statement without rows, and the

@@ -110,10 +110,12 @@ void TfrmControlPanel_MySQL::CreateControls()
         lstDatabase->setObjectName(QStringLiteral("lstDatabase"));
         btCreateDatabase = NewButton(pBox, QStringLiteral("btCreateDatabase"), QStringLiteral("データベースの作成"));
         btDropDatabase = NewButton(pBox, QStringLiteral("btDropDatabase"), QStringLiteral("データベースの削除"));
+        btReloadDatabases = NewButton(pBox, QStringLiteral("btReloadDatabases"), QStringLiteral("再読込"));
         boxLayout(sheetDatabase)
             ->addWidget(new QLabel(QStringLiteral("MySQL において、データベースとスキーマは同義語です。"), pBox));
         boxLayout(sheetDatabase)->addWidget(lstDatabase);
-        boxLayout(sheetDatabase)->addWidget(Row(pBox, { btCreateDatabase, btDropDatabase }), 0, Qt::AlignLeft);
+        boxLayout(sheetDatabase)
+            ->addWidget(Row(pBox, { btCreateDatabase, btDropDatabase, btReloadDatabases }), 0, Qt::AlignLeft);
     }
 
     sheetVariables = AddPage(PageControl1, QStringLiteral("sheetVariables"), QStringLiteral("サーバパラメータ"));
@@ -197,6 +199,7 @@ void TfrmControlPanel_MySQL::CreateControls()
             GuardHandler(Work);
         };
     };
+    connect(btReloadDatabases, &QPushButton::clicked, this, guarded([this] { ReloadDatabases(); }));
     connect(btReloadStatus, &QPushButton::clicked, this, guarded([this] { ReloadStatus(); }));
     connect(btReloadProcessList, &QPushButton::clicked, this, guarded([this] { ReloadProcessList(); }));
     connect(rbShowAuthors, &QRadioButton::clicked, this, guarded([this] { ReloadAuthors(); }));
@@ -221,7 +224,7 @@ void TfrmControlPanel_MySQL::FormCreate()
         Main.LoadPicture(pButton, sModule, QStringLiteral("plus"));
     for (QPushButton *pButton : { btDropDatabase, btDropUser })
         Main.LoadPicture(pButton, sModule, QStringLiteral("minus"));
-    for (QPushButton *pButton : { btReloadStatus, btReloadProcessList })
+    for (QPushButton *pButton : { btReloadDatabases, btReloadStatus, btReloadProcessList })
         Main.LoadPicture(pButton, sModule, QStringLiteral("reload"));
     for (QPushButton *pButton : { btChangePrivileges, btChangePrivilegesForDB })
         Main.LoadPicture(pButton, sModule, QStringLiteral("edit"));
@@ -247,8 +250,8 @@ void TfrmControlPanel_MySQL::Initialize()
         QCoreApplication::processEvents();
     }
     if (Connection() && Connection()->IsReadOnly()) {
-        for (QPushButton *pButton :
-            { btCreateDatabase, btDropDatabase, btCreateUser, btDropUser, btChangePrivileges, btKillProcess })
+        for (QPushButton *pButton : { btCreateDatabase, btDropDatabase, btCreateUser, btDropUser, btChangePrivileges,
+                 btChangePrivilegesForDB, btKillProcess })
             pButton->setEnabled(false);
     }
 }
@@ -420,13 +423,15 @@ void TfrmControlPanel_MySQL::FillUserGrids(const TPanelRows &Rows, bool bUserTab
     for (int nRow = 0; nRow < int(Rows.Rows.size()); ++nRow) {
         bool bGrant = false;
         const QString sSummary = MySqlPrivilegeSummary(Rows, nRow, bUserTable, bGrant);
-        Grid.SetCells(1, nRow + 1, Rows.Value(nRow, QStringLiteral("Host")).trimmed());
-        Grid.SetCells(2, nRow + 1, Rows.Value(nRow, QStringLiteral("User")).trimmed());
+        // Names exactly as the server holds them: ' a'@'%' and 'a'@'%' are
+        // two accounts, and the statements take the names from these cells.
+        Grid.SetCells(1, nRow + 1, Rows.Value(nRow, QStringLiteral("Host")));
+        Grid.SetCells(2, nRow + 1, Rows.Value(nRow, QStringLiteral("User")));
         if (bUserTable) {
             Grid.SetCells(3, nRow + 1, sSummary);
             Grid.SetCells(4, nRow + 1, bGrant ? QStringLiteral("Yes") : QString());
         } else {
-            Grid.SetCells(3, nRow + 1, Rows.Value(nRow, QStringLiteral("Db")).trimmed());
+            Grid.SetCells(3, nRow + 1, Rows.Value(nRow, QStringLiteral("Db")));
             Grid.SetCells(4, nRow + 1, sSummary);
         }
     }
@@ -566,11 +571,7 @@ void TfrmControlPanel_MySQL::btDropUserClick()
     // DROP USER takes the account's table, column and routine privileges
     // with it; deleting rows of the privilege tables would leave some to a
     // later account of the same name.
-    TDBVendorOp *pVendor = Connection()->VendorOp();
-    if (!pVendor)
-        throw EVelqError(QStringLiteral("The connection has no vendor operations"));
-    Execute(QStringLiteral("DROP USER ") + pVendor->QuoteSqlString(sUser) + QLatin1Char('@')
-        + pVendor->QuoteSqlString(sHost));
+    Execute(QStringLiteral("DROP USER ") + MySqlAccount(sUser, sHost, Quote()));
     Execute(QStringLiteral("flush privileges"));
     ReloadUsers();
     AppMessageBox(QStringLiteral("ユーザー(%1@%2)を削除しました。").arg(sUser, sHost), MB_OK);
@@ -596,14 +597,9 @@ void TfrmControlPanel_MySQL::btKillProcessClick()
     ReloadProcessList();
 }
 
-TMySqlQuote TfrmControlPanel_MySQL::Quote() const
+TMySqlQuote TfrmControlPanel_MySQL::Quote()
 {
-    TDBVendorOp *pVendor = Connection() ? Connection()->VendorOp() : nullptr;
-    if (!pVendor)
-        throw EVelqError(QStringLiteral("The connection has no vendor operations"));
-    return [pVendor](const QString &s) {
-        return pVendor->QuoteSqlString(s);
-    };
+    return MySqlLiteralQuote(Query1(MySqlSessionSqlModeSql()));
 }
 
 void TfrmControlPanel_MySQL::ExecuteStatements(const std::vector<TMySqlStatement> &Statements)

@@ -25,7 +25,7 @@ class TfrmControlPanel_MySQL : public TfrmControlPanel
 public:
     explicit TfrmControlPanel_MySQL(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
 
-    // Every page in order, then the six changing buttons disabled on a
+    // Every page in order, then the changing buttons disabled on a
     // read-only connection.
     void Initialize() override;
 
@@ -83,6 +83,7 @@ public:
     QListWidget *lstDatabase = nullptr;
     QPushButton *btCreateDatabase = nullptr;
     QPushButton *btDropDatabase = nullptr;
+    QPushButton *btReloadDatabases = nullptr;
     TValueListEditor *vleParameters = nullptr;
     TValueListEditor *vleStatus = nullptr;
     QPushButton *btReloadStatus = nullptr;
@@ -118,8 +119,8 @@ private:
     // The privilege dialog for a data row of the grid (user column 2, host
     // column 1, database column 3 when bDatabase); then the changes.
     void ChangePrivileges(TStringGrid &Grid, bool bDatabase);
-    // The vendor's string literals.
-    TMySqlQuote Quote() const;
+    // String literals as the session's SQL mode reads them now.
+    TMySqlQuote Quote();
     // Each statement in turn, its secrets masked wherever it is recorded.
     void ExecuteStatements(const std::vector<TMySqlStatement> &Statements);
 

@@ -2,7 +2,6 @@
 
 #include "core/DataSet.h"
 #include "core/VelqError.h"
-#include "db/connection/DBVendorOp.h"
 #include "db/connection/KqExConnection.h"
 #include "ui/components/GradationBox.h"
 
@@ -61,14 +60,11 @@ void TfrmControlPanel_MySQL_ChangePrivileges::Initialize(
     txDatabaseName->setText(sDatabaseName.isEmpty() ? QStringLiteral("*") : sDatabaseName);
     ckWithGrantOption->setVisible(sDatabaseName.isEmpty());
     ckltPrivileges->clear();
-    TDBVendorOp *pVendor = pConnection ? pConnection->VendorOp() : nullptr;
-    if (!pVendor)
-        throw EVelqError(QStringLiteral("The connection has no vendor operations"));
-    const QString sSql = MySqlPrivilegeRowSql(
-        sUserName, sHostName, sDatabaseName, [pVendor](const QString &s) { return pVendor->QuoteSqlString(s); });
     auto Rows = std::make_shared<TPanelRows>();
-    Run([Rows, sSql](TKqExConnection &Connection) {
-        const std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet(sSql, nullptr, true);
+    Run([Rows, sUserName, sHostName, sDatabaseName](TKqExConnection &Connection) {
+        const TMySqlQuote Quote = MySqlLiteralQuote(Connection.Query1(MySqlSessionSqlModeSql()));
+        const std::unique_ptr<TDataSet> DataSet = Connection.CreateResultSet(
+            MySqlPrivilegeRowSql(sUserName, sHostName, sDatabaseName, Quote), nullptr, true);
         *Rows = ReadPanelRows(*DataSet);
     });
     if (Rows->Rows.empty())

@@ -30,12 +30,8 @@ TfrmControlPanel_MySQL_CreateDatabase::TfrmControlPanel_MySQL_CreateDatabase(QWi
 {
     txDatabaseName = new QLineEdit(QStringLiteral("new_database_name"), GradationBox1);
     txDatabaseName->setObjectName(QStringLiteral("txDatabaseName"));
-    cbCharset = new QComboBox(GradationBox1);
-    cbCharset->setObjectName(QStringLiteral("cbCharset"));
-    cbCharset->setEditable(true);
-    cbCollation = new QComboBox(GradationBox1);
-    cbCollation->setObjectName(QStringLiteral("cbCollation"));
-    cbCollation->setEditable(true);
+    cbCharset = NewFreeTextCombo(GradationBox1, QStringLiteral("cbCharset"));
+    cbCollation = NewFreeTextCombo(GradationBox1, QStringLiteral("cbCollation"));
     m_pForm->addRow(QStringLiteral("データベース名"), txDatabaseName);
     m_pForm->addRow(QStringLiteral("文字セット"), cbCharset);
     m_pForm->addRow(QStringLiteral("照合"), cbCollation);

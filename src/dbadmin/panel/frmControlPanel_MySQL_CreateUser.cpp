@@ -21,9 +21,7 @@ namespace {
 
 QComboBox *NewCombo(QWidget *pParent, const QString &sName, const QStringList &ssItems)
 {
-    auto *pCombo = new QComboBox(pParent);
-    pCombo->setObjectName(sName);
-    pCombo->setEditable(true);
+    QComboBox *pCombo = NewFreeTextCombo(pParent, sName);
     pCombo->addItems(ssItems);
     pCombo->setCurrentIndex(0);
     return pCombo;
@@ -87,6 +85,10 @@ void TfrmControlPanel_MySQL_CreateUser::btOkClick()
         pField->setFocus();
         throw EVelqError(sMessage);
     };
+    // An empty name is the anonymous account, which lets anyone in under
+    // any name the server does not know.
+    if (txUserName->text().isEmpty())
+        fail(txUserName, QStringLiteral("ユーザー名を入力してください。"));
     if (txPassword->text().isEmpty())
         fail(txPassword, QStringLiteral("パスワードを入力してください。"));
     if (txPassword->text() != txPassword2->text())

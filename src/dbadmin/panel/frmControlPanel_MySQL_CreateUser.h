@@ -8,8 +8,8 @@ class QLineEdit;
 struct TMySqlNewUser;
 
 // The create-user dialog of the MySQL administration window: the account,
-// its password and a first grant. OK closes only once the password is
-// given and confirmed and a host is given.
+// its password and a first grant. OK closes only once a user name is given,
+// the password given and confirmed and a host given.
 class TfrmControlPanel_MySQL_CreateUser : public TAdminDialog
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/TableList.h"
+#include "dbadmin/panel/AdminDialog.h"
 #include "dbadmin/panel/OracleUserStatements.h"
 #include "dbadmin/panel/frmControlPanel_Oracle.h"
 #include "dbadmin/panel/frmControlPanel_Oracle_CreateRole.h"
@@ -46,9 +47,8 @@ std::function<void()> Guarded(std::function<void()> Work)
 
 QComboBox *NewChooser(QWidget *pParent, const QString &sName, bool bEditable)
 {
-    auto *pCombo = new QComboBox(pParent);
+    QComboBox *pCombo = bEditable ? NewFreeTextCombo(pParent, sName) : new QComboBox(pParent);
     pCombo->setObjectName(sName);
-    pCombo->setEditable(bEditable);
     pCombo->setMinimumWidth(220);
     return pCombo;
 }

@@ -274,6 +274,11 @@ void TfrmControlPanel_PostgreSQL::FormCreate()
 void TfrmControlPanel_PostgreSQL::Initialize()
 {
     PageControlChange();
+    // The commands that change roles or end sessions cannot act there.
+    if (Connection() && Connection()->IsReadOnly()) {
+        for (QPushButton *pButton : { btUserAdd, btUserEdit, btUserDel, btSessionKill })
+            pButton->setEnabled(false);
+    }
 }
 
 void TfrmControlPanel_PostgreSQL::FormActivate()

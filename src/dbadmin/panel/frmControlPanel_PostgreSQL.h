@@ -32,7 +32,8 @@ public:
     explicit TfrmControlPanel_PostgreSQL(IDocumentHost *pHost = nullptr, QWidget *pParent = nullptr);
     ~TfrmControlPanel_PostgreSQL() override;
 
-    // Loads the active page (the parameters at first).
+    // Loads the active page (the parameters at first); on a read-only
+    // connection the role and session commands are off.
     void Initialize() override;
     void FormActivate() override;
     // Stops the sampling and waits for a reading still running before the

@@ -7,8 +7,9 @@
 #include "core/ShellServices.h"
 #include "core/VelqError.h"
 #include "db/connection/DBVendorOp.h"
+#include "db/connection/KqConnectionProvider.h"
 #include "db/connection/KqExConnection.h"
-#include "shell/CatalogWait.h"
+#include "dbadmin/panel/PanelWait.h"
 #include "shell/SqlExConnections.h"
 #include "sql/SqlIdentifier.h"
 #include "ui/components/GradationBox.h"
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr int kAdminRole = Qt::UserRole;
+// The server's longest name in bytes.
+constexpr int kMaxRoleNameBytes = 63;
 const QString kSavepoint = QStringLiteral("velq_role_dialog");
 
 } // namespace
@@ -243,7 +246,7 @@ void TfrmControlPanel_PostgreSQL_CreateUser::Run(const std::function<void(TKqExC
     TKqExConnection *pConnection = m_Connection;
     if (!pConnection)
         throw EVelqError(QStringLiteral("The role dialog has no connection"));
-    WaitForCatalogWork(*pConnection, [pConnection, Work] { Work(*pConnection); });
+    WaitForPanelWork(*this, *pConnection, [pConnection, Work] { Work(*pConnection); });
 }
 
 namespace {
@@ -267,6 +270,20 @@ QList<std::pair<QString, bool>> ReadMemberships(TDataSet &DataSet, const QString
         Result.append({ DataSet.FieldByName(sNameColumn)->AsString(),
             DataSet.FieldByName(QStringLiteral("admin_option"))->AsBoolean() });
     return Result;
+}
+
+// The attributes with the password as the server keeps it, hashed on the
+// connection where its driver can: a statement that fails is written whole
+// to the server's log, and a clear password with it.
+TPgRoleAttributes HashedPassword(TKqExConnection &Connection, TPgRoleAttributes Attributes, const QString &sRole)
+{
+    TKqConnectionProvider *pProvider = Connection.ConnectionProvider();
+    if (Attributes.sPassword.isEmpty() || !pProvider)
+        return Attributes;
+    const QString sHashed = pProvider->EncryptedPassword(Attributes.sPassword, sRole);
+    if (!sHashed.isEmpty())
+        Attributes.sPassword = sHashed;
+    return Attributes;
 }
 
 // The membership a CheckGrants statement reads: any row with the admin
@@ -399,8 +416,16 @@ void TfrmControlPanel_PostgreSQL_CreateUser::Fail(QWidget *pField, const QString
 void TfrmControlPanel_PostgreSQL_CreateUser::Validate()
 {
     const QString sName = txUserName->text();
-    if (!IsSqlIdentifier(sName))
-        Fail(txUserName, QStringLiteral("ユーザー名に誤りがあります"));
+    // A role that already has its name keeps it, whatever it holds
+    // (app-user); a new name must be plain, must not take the prefix the
+    // server keeps for its own roles, and must fit, since the server would
+    // cut a longer one short.
+    if (m_sUpdateUser.isEmpty() || sName != m_sUpdateUser) {
+        if (!IsSqlIdentifier(sName) || sName.startsWith(QLatin1String("pg_")))
+            Fail(txUserName, QStringLiteral("ユーザー名に誤りがあります"));
+        if (sName.toUtf8().size() > kMaxRoleNameBytes)
+            Fail(txUserName, QStringLiteral("ユーザー名は %1 バイト以内で入力してください。").arg(kMaxRoleNameBytes));
+    }
     if (txPassword->text() != txPassword2->text())
         Fail(txPassword, QStringLiteral("「パスワード」と「パスワード確認」が異なります"));
     if (!m_sUpdateUser.isEmpty())
@@ -441,28 +466,38 @@ void TfrmControlPanel_PostgreSQL_CreateUser::Send(const std::vector<TPgRoleState
     });
 }
 
+void TfrmControlPanel_PostgreSQL_CreateUser::BuildAndSend(const TStatementBuild &Build)
+{
+    const TSqlQuote Quoted = Quote();
+    const QString sName = txUserName->text();
+    const TPgRoleAttributes Role = Attributes();
+    const std::vector<TPgRoleItem> Roles = Items(*cklistRoles);
+    const std::vector<TPgRoleItem> RolesTo = Items(*cklistRolesTo);
+    auto Statements = std::make_shared<std::vector<TPgRoleStatement>>();
+    Run([=](TKqExConnection &Connection) {
+        *Statements = Build(Connection, HashedPassword(Connection, Role, sName), Roles, RolesTo, Quoted);
+    });
+    Send(*Statements);
+}
+
 void TfrmControlPanel_PostgreSQL_CreateUser::CreateUser()
 {
-    Send(PgCreateRoleStatements(txUserName->text(), Attributes(), Items(*cklistRoles), Items(*cklistRolesTo), Quote()));
+    BuildAndSend([sName = txUserName->text()](TKqExConnection &, const TPgRoleAttributes &Role,
+                     const std::vector<TPgRoleItem> &Roles, const std::vector<TPgRoleItem> &RolesTo,
+                     const TSqlQuote &Quoted) { return PgCreateRoleStatements(sName, Role, Roles, RolesTo, Quoted); });
 }
 
 void TfrmControlPanel_PostgreSQL_CreateUser::UpdateUser()
 {
-    const TSqlQuote Quoted = Quote();
-    const QString sOld = m_sUpdateUser;
-    const QString sNew = txUserName->text();
-    const TPgRoleAttributes Role = Attributes();
-    const std::vector<TPgRoleItem> Roles = Items(*cklistRoles);
-    const std::vector<TPgRoleItem> RolesTo = Items(*cklistRolesTo);
-    // Every lookup in one wait on the worker, before anything is sent.
-    auto Statements = std::make_shared<std::vector<TPgRoleStatement>>();
-    Run([=](TKqExConnection &Connection) {
-        const TPgCheckGrants Lookup = [&Connection, &Quoted](const QString &sFrom, const QString &sTo) {
-            return ReadGrant(Connection, PgCheckGrantsSql(sFrom, sTo, Quoted));
-        };
-        *Statements = PgUpdateRoleStatements(sOld, sNew, Role, Roles, RolesTo, Lookup, Quoted);
-    });
-    Send(*Statements);
+    // Every lookup while the list is built, before anything is sent.
+    BuildAndSend(
+        [sOld = m_sUpdateUser, sNew = txUserName->text()](TKqExConnection &Connection, const TPgRoleAttributes &Role,
+            const std::vector<TPgRoleItem> &Roles, const std::vector<TPgRoleItem> &RolesTo, const TSqlQuote &Quoted) {
+            const TPgCheckGrants Lookup = [&Connection, &Quoted](const QString &sFrom, const QString &sTo) {
+                return ReadGrant(Connection, PgCheckGrantsSql(sFrom, sTo, Quoted));
+            };
+            return PgUpdateRoleStatements(sOld, sNew, Role, Roles, RolesTo, Lookup, Quoted);
+        });
 }
 
 void TfrmControlPanel_PostgreSQL_CreateUser::btOkClick()

@@ -3,6 +3,7 @@
 #include "dbadmin/panel/PgRoleStatements.h"
 #include "ui/components/SmallDialog.h"
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -77,8 +78,15 @@ private:
     class TBadgeDelegate;
 
     void CreateControls();
-    // Runs the work on the connection's worker while the dialog waits.
+    // Runs the work on the connection's worker while the dialog waits and
+    // shows that it does (WaitForPanelWork).
     void Run(const std::function<void(TKqExConnection &)> &Work);
+    // The statements of OK, built on the worker from the dialog's values
+    // with the password hashed as the server keeps it.
+    using TStatementBuild = std::function<std::vector<TPgRoleStatement>(TKqExConnection &, const TPgRoleAttributes &,
+        const std::vector<TPgRoleItem> &, const std::vector<TPgRoleItem> &, const TSqlQuote &)>;
+    // Builds them, then sends them.
+    void BuildAndSend(const TStatementBuild &Build);
     // Sends the statements as one unit: all of them or none.
     void Send(const std::vector<TPgRoleStatement> &Statements);
     TSqlQuote Quote() const;

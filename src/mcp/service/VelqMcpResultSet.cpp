@@ -33,6 +33,17 @@ QString DateTimeText(const TField &Field, const char *szPattern)
     return sText;
 }
 
+// The first nCount characters of a cell, one fewer where the cut would
+// split a surrogate pair, so a cut value stays valid text.
+QStringView CellLeft(QStringView sText, qsizetype nCount)
+{
+    if (nCount >= sText.size())
+        return sText;
+    if (nCount > 0 && sText[nCount - 1].isHighSurrogate() && sText[nCount].isLowSurrogate())
+        --nCount;
+    return sText.left(nCount);
+}
+
 } // namespace
 
 QString McpFieldText(const TField &Field, bool bDigest, bool &bNull)
@@ -72,7 +83,7 @@ TVelqMcpRow McpRowCells(const std::vector<TField *> &Fields, int nCellLimit)
         TVelqMcpCell cell;
         const QString sText = McpFieldText(*field, false, cell.IsNull);
         cell.Length = static_cast<qint32>(sText.size());
-        cell.Value = sText.size() > nCellLimit ? sText.left(nCellLimit) : sText;
+        cell.Value = CellLeft(sText, nCellLimit).toString();
         row.push_back(std::move(cell));
     }
     return row;
@@ -139,7 +150,7 @@ void TVelqMcpResultSet::AddFieldsRow(const std::vector<TField *> &Fields, int nC
     for (const TField *field : Fields) {
         bool bNull = false;
         const QString sText = McpFieldText(*field, false, bNull);
-        AddCell(QStringView(sText).left(nCellLimit), bNull, static_cast<qint32>(sText.size()));
+        AddCell(CellLeft(sText, nCellLimit), bNull, static_cast<qint32>(sText.size()));
     }
 }
 
@@ -157,7 +168,7 @@ bool TVelqMcpResultSet::AddFieldsRow(const std::vector<TField *> &Fields, int nC
         return false;
     m_lstRowStarts.push_back(static_cast<qsizetype>(m_lstCells.size()));
     for (const auto &[sText, bNull] : texts)
-        AddCell(QStringView(sText).left(nCellLimit), bNull, static_cast<qint32>(sText.size()));
+        AddCell(CellLeft(sText, nCellLimit), bNull, static_cast<qint32>(sText.size()));
     return true;
 }
 
@@ -198,7 +209,7 @@ QString TVelqMcpResultSet::CellText(const TStoredCell &Cell, int nCellLimit) con
         return QString();
     const QString sValue = m_lstText[Cell.Chunk].mid(Cell.Offset, Cell.Size);
     if (Cell.Length > nCellLimit || Cell.Size > nCellLimit)
-        return McpCsvQuote(sValue.left(nCellLimit) + QStringLiteral("…(%1 chars)").arg(Cell.Length));
+        return McpCsvQuote(CellLeft(sValue, nCellLimit).toString() + QStringLiteral("…(%1 chars)").arg(Cell.Length));
     return McpCsvQuote(sValue);
 }
 

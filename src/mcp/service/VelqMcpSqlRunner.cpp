@@ -10,7 +10,6 @@
 #include "db/connection/KqDBException.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/SavePointName.h"
-#include "db/vendor/DBVendorOp_IB_FB.h"
 #include "db/vendor/DBVendorOp_Redshift.h"
 #include "db/vendor/DBVendorOp_SQLServer.h"
 #include "db/vendor/DBVendorOp_SQLite.h"
@@ -31,9 +30,6 @@ namespace {
 const QString kMissingSql = QStringLiteral("SQL (sql) を指定してください。");
 const QString kCancelled = QStringLiteral("SQL の実行を取り消しました。");
 const QString kNotQuery = QStringLiteral("指定された SQL は結果セットを返すクエリーではありません。");
-const QString kCannotNest = QStringLiteral(
-    "このデータベースでは、利用者のトランザクションの中で実行する SQL を読み取りだけに限ることができないため、実行できません。\r\n"
-    "利用者が Kq:SQL Dv-4 でトランザクションを終えてから実行してください。");
 
 // Characters a cached cell keeps, by mode.
 constexpr int kExecuteCellLimit = 4000;
@@ -107,7 +103,7 @@ TVelqMcpSqlDialect TVelqMcpSqlDialect::Of(TKqExConnection &Connection)
     d.bTSql = dynamic_cast<TDBVendorOp_SQLServer *>(op) || dynamic_cast<TDBVendorOp_Sybase *>(op);
     d.bMongoDB = Connection.InternalDBProviderType() == iptMongoDB;
     d.bSQLite = dynamic_cast<TDBVendorOp_SQLite *>(op) != nullptr;
-    d.bFirebird = dynamic_cast<TDBVendorOp_IB_FB *>(op) != nullptr;
+    d.ReadOnly = TKqReadOnlyDialect::Of(Connection);
     return d;
 }
 
@@ -172,7 +168,6 @@ bool ScanWords(const TVelqMcpSqlDialect &Dialect, const QString &sSql, QString &
         return false;
     };
     bool bFirstWord = false;
-    QString sPrevious;
     int p = 1;
     for (;;) {
         QString sForm;
@@ -209,25 +204,29 @@ bool ScanWords(const TVelqMcpSqlDialect &Dialect, const QString &sSql, QString &
                               .arg(sToken));
         if (Dialect.bSQLite && sUpper == QLatin1String("LOAD_EXTENSION"))
             return refuse(QStringLiteral("拡張機能を読み込む関数 \"%1\" は実行できません。").arg(sToken));
-        // The server's read-only transaction does not hold sequences back.
-        if (Dialect.bFirebird
-            && (sUpper == QLatin1String("GEN_ID") || (sUpper == QLatin1String("VALUE") && sPrevious == QLatin1String("NEXT"))))
-            return refuse(QStringLiteral("読み取り専用のトランザクションでもシーケンスを進める \"%1\" が含まれています。")
-                              .arg(sUpper == QLatin1String("GEN_ID") ? sToken : QStringLiteral("NEXT VALUE FOR")));
-        sPrevious = sUpper;
         p += static_cast<int>(sToken.size());
     }
     if (!bFirstWord)
         return refuse(kNotQuery);
+    // What the server's read-only transaction cannot hold back.
+    if (const TKqGuardedCall call = FindGuardedCall(Dialect.ReadOnly, sSql); call.IsFound())
+        return refuse(call.Refusal());
     return true;
 }
 
 } // namespace
 
+bool IsMcpQuery(const TVelqMcpSqlDialect &Dialect, const TSqlData &Statement)
+{
+    return Statement.SqlType() == stQuery
+        || ((Dialect.ReadOnly.Family == rofPostgreSQL || Dialect.ReadOnly.Family == rofMySQL)
+            && Statement.Statement() == QLatin1String("TABLE"));
+}
+
 bool IsReadOnlyStatement(const TVelqMcpSqlDialect &Dialect, const TSqlData &Statement, QString &sReason)
 {
     sReason.clear();
-    if (Statement.SqlType() != stQuery) {
+    if (!IsMcpQuery(Dialect, Statement)) {
         // Named by its first word where the word test finds one.
         if (Dialect.bMongoDB || ScanWords(Dialect, Statement.Sql(), sReason))
             sReason = kNotQuery;
@@ -301,7 +300,8 @@ void TVelqMcpSqlRunner::Start(std::shared_ptr<TKqExConnection> ConnectionRef, TV
     const TSqlData &statement = *statements.front();
 
     QString sReason;
-    const bool bReadOnly = IsReadOnlyStatement(TVelqMcpSqlDialect::Of(Connection), statement, sReason);
+    const TVelqMcpSqlDialect dialect = TVelqMcpSqlDialect::Of(Connection);
+    const bool bReadOnly = IsReadOnlyStatement(dialect, statement, sReason);
     const bool bQueryOnlyRun = Execution.Mode != msmExecute || option.McpSqlPermission == mspQueryOnly;
     if (!bReadOnly && Execution.Mode != msmExecute)
         throw EVelqError(QStringLiteral("この操作で実行できるのは、データを読み取るだけのクエリー\r\n(SELECT / WITH / VALUES / TABLE / "
@@ -312,11 +312,16 @@ void TVelqMcpSqlRunner::Start(std::shared_ptr<TKqExConnection> ConnectionRef, TV
                                         "(SELECT / WITH / VALUES / TABLE / SHOW / DESCRIBE で始まり、更新を伴わないもの) に限られています。"
                                         "\r\n%1")
                              .arg(sReason));
-    Execution.IsQuery = statement.SqlType() == stQuery;
+    Execution.IsQuery = IsMcpQuery(dialect, statement);
     Execution.IsReadOnlyQuery = bReadOnly;
     if (!Execution.IsQuery && Connection.IsReadOnly())
         throw EVelqError(QStringLiteral("接続 \"%1\" は読み取り専用のため、クエリー以外の SQL は実行できません。")
                              .arg(Connection.DatabaseName()));
+    if (Connection.IsReadOnly() && !bQueryOnlyRun) {
+        if (const TKqGuardedCall call = FindGuardedCall(dialect.ReadOnly, statement.Sql()); call.IsFound())
+            throw EVelqError(QStringLiteral("接続 \"%1\" は読み取り専用のため、読み取りだけに限ることができない SQL は実行できません。\r\n%2")
+                                 .arg(Connection.DatabaseName(), call.Refusal()));
+    }
 
     bool bAutoBegin = false;
     static const QStringList kChangingWords { QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
@@ -362,7 +367,8 @@ void TVelqMcpSqlRunner::Begin(const QString &sSql, bool bUseGuard)
         m_End.sSavePointName = sName;
     }
     if (bUseGuard)
-        BeginGuard(bInTransaction);
+        m_End.ReadOnlyGuard.Begin(m_Connection, m_End.sSavePointName);
+    CheckAdvisoryLocks(sSql);
     // Loading an extension runs code in the program: never for an agent.
     m_End.bExtensionFunctionOff = true;
     m_Connection.SetLoadExtensionFunction(false);
@@ -377,40 +383,26 @@ void TVelqMcpSqlRunner::Begin(const QString &sSql, bool bUseGuard)
         m_Connection.ExecuteSQLAsync(sSql, nullptr, TCompletion(this));
 }
 
-void TVelqMcpSqlRunner::BeginGuard(bool bInTransaction)
+void TVelqMcpSqlRunner::CheckAdvisoryLocks(const QString &sSql)
 {
     TDBVendorOp *op = m_Connection.VendorOp();
-    if (!op)
+    if (!op || op->VendorFamily() != dvfPostgreSQL || dynamic_cast<TDBVendorOp_Redshift *>(op))
         return;
-    const bool bPostgreSQL = op->VendorFamily() == dvfPostgreSQL && !dynamic_cast<TDBVendorOp_Redshift *>(op);
-    const bool bMySql = op->VendorFamily() == dvfMySQL;
-    const bool bFirebird = dynamic_cast<TDBVendorOp_IB_FB *>(op) != nullptr;
-    if (dynamic_cast<TDBVendorOp_SQLite *>(op)) {
-        m_End.bQueryOnlyBefore = m_Connection.Query1(QStringLiteral("PRAGMA query_only")) == QLatin1String("1");
-        m_Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = ON"));
-        m_End.ReadOnlyGuard = rgQueryOnly;
-    } else if (bPostgreSQL && bInTransaction) {
-        // A subtransaction cannot switch itself back to writing, and ending
-        // it gives the user's transaction its own mode back.
-        m_Connection.ExecuteSQL(QStringLiteral("SET TRANSACTION READ ONLY"));
-        m_End.ReadOnlyGuard = rgSavePoint;
-    } else if ((bPostgreSQL || bMySql) && !bInTransaction) {
-        m_Connection.ExecuteSQL(QStringLiteral("START TRANSACTION READ ONLY"));
-        m_End.ReadOnlyGuard = rgTransaction;
-    } else if (bFirebird && !bInTransaction) {
-        try {
-            m_Connection.BeginReadOnlyTrans();
-        } catch (const std::exception &e) {
-            throw EVelqError(QStringLiteral("接続 \"%1\" では SQL を読み取りだけに限ることができないため、実行できません。\r\n%2")
-                                 .arg(m_Connection.DatabaseName(), ExceptionMessage(e)));
-        }
-        m_End.ReadOnlyGuard = rgTransaction;
-        m_End.bConnectionTransaction = true;
-    } else if ((bMySql || bFirebird) && bInTransaction && !m_Connection.IsReadOnly()) {
-        // These servers cannot narrow a transaction once it runs; on a
-        // read-only connection the user's transaction began read-only.
-        throw EVelqError(kCannotNest);
+    // A function the statement calls may take a session lock as well, so
+    // every run is looked at, not only those naming a lock function.
+    const bool bUserLocks = m_Connection.Query1(QStringLiteral(
+                                "SELECT count(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory' "
+                                "AND pid = pg_catalog.pg_backend_pid()"))
+        != QLatin1String("0");
+    if (!bUserLocks) {
+        m_End.bReleaseAdvisoryLocks = true;
+        return;
     }
+    if (const TKqGuardedCall call = FindGuardedCall(TKqReadOnlyDialect::Of(m_Connection), sSql, gckAdvisoryLock);
+        call.IsFound())
+        throw EVelqError(QStringLiteral("接続 \"%1\" は利用者がアドバイザリロックを保持しているため、アドバイザリロックの関数 \"%2\" "
+                                        "は実行できません。")
+                             .arg(m_Connection.DatabaseName(), call.sName));
 }
 
 bool TVelqMcpSqlRunner::IsCancelled() const
@@ -543,33 +535,27 @@ bool TVelqMcpSqlRunner::EndRunStatements(TKqExConnection &Connection, TRunEnd &E
         const TKqRunScope scope(Connection.BusyState(), End.Reservation.Token());
         // Whoever cancelled meant the statement, not what ends the run.
         Connection.ClearCancelRequest();
-        if (!End.sSavePointName.isEmpty()) {
+        if (End.ReadOnlyGuard.EndsSavePoint()) {
+            bRolledBack = !bSuccess;
+        } else if (!End.sSavePointName.isEmpty()) {
             try {
-                // A read-only savepoint is always rolled back: what a function
-                // changed in the session goes with it.
-                if (bSuccess && End.ReadOnlyGuard != rgSavePoint) {
+                if (bSuccess) {
                     Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + End.sSavePointName);
                 } else {
                     Connection.ExecuteSQL(QStringLiteral("ROLLBACK TO SAVEPOINT ") + End.sSavePointName);
-                    bRolledBack = !bSuccess;
-                    if (End.ReadOnlyGuard == rgSavePoint)
-                        Connection.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + End.sSavePointName);
+                    bRolledBack = true;
                 }
             } catch (const std::exception &e) {
                 LogIgnored(Connection, QStringLiteral("Savepoint"), e);
             }
         }
-        try {
-            if (End.ReadOnlyGuard == rgTransaction && Connection.InTransaction()) {
-                if (End.bConnectionTransaction)
-                    Connection.RollbackTrans();
-                else
-                    Connection.ExecuteSQL(QStringLiteral("ROLLBACK"));
-            } else if (End.ReadOnlyGuard == rgQueryOnly && !End.bQueryOnlyBefore) {
-                Connection.ExecuteSQL(QStringLiteral("PRAGMA query_only = OFF"));
+        End.ReadOnlyGuard.End();
+        if (End.bReleaseAdvisoryLocks) {
+            try {
+                Connection.ExecuteSQL(QStringLiteral("SELECT pg_catalog.pg_advisory_unlock_all()"));
+            } catch (const std::exception &e) {
+                LogIgnored(Connection, QStringLiteral("Advisory locks"), e);
             }
-        } catch (const std::exception &e) {
-            LogIgnored(Connection, QStringLiteral("Read-only guard"), e);
         }
         if (End.bExtensionFunctionOff) {
             try {

@@ -2,6 +2,7 @@
 
 #include "VelqMcpSqlExecution.h"
 #include "db/connection/KqBusyReservation.h"
+#include "db/vendor/KqReadOnlyGuard.h"
 
 #include <QTimer>
 #include <QString>
@@ -16,20 +17,25 @@ class TSqlData;
 // What the read-only test needs to know of a connection's database.
 struct TVelqMcpSqlDialect
 {
+    TKqReadOnlyDialect ReadOnly; // the product family and the functions refused by name
     bool bBackSlashEscape = false; // backslashes escape inside literals
     bool bMySql = false; // "#" comments, no "#" inside names
     bool bBrackets = false; // [..] quotes names
     bool bTSql = false; // SQL Server or Sybase: the T-SQL words too
     bool bMongoDB = false; // no word test at all
     bool bSQLite = false; // load_extension loads code into the program
-    bool bFirebird = false; // sequences advance even in read-only transactions
 
     static TVelqMcpSqlDialect Of(TKqExConnection &Connection);
 };
 
+// Whether the statement returns rows: the splitter's query type, or TABLE
+// on the products that have that statement.
+bool IsMcpQuery(const TVelqMcpSqlDialect &Dialect, const TSqlData &Statement);
+
 // Whether a statement only reads: a query whose first word is one of the
 // reading words, with no updating word, no comment or quoting form whose
-// meaning differs between databases. sReason says why not.
+// meaning differs between databases, and no call of a function whose effect
+// outlives a read-only transaction. sReason says why not.
 bool IsReadOnlyStatement(const TVelqMcpSqlDialect &Dialect, const TSqlData &Statement, QString &sReason);
 
 // Steps over blanks and comments from the 1-based position nPos; returns the
@@ -62,35 +68,27 @@ public:
 
 private:
     class TCompletion;
-    // How the server keeps the statement from writing.
-    enum TReadOnlyGuard
-    {
-        rgNone,
-        rgTransaction, // a read-only transaction, rolled back after
-        rgSavePoint, // the run's savepoint made read-only, rolled back after
-        rgQueryOnly, // SQLite's query_only switch, put back after
-    };
     // What the run holds and set on the connection, ended once its
     // statement has left the worker.
     struct TRunEnd
     {
         TKqBusyReservation Reservation;
         QString sSavePointName;
-        TReadOnlyGuard ReadOnlyGuard = rgNone;
-        // The guard ends by the connection's own rollback, not a statement.
-        bool bConnectionTransaction = false;
-        // SQLite's query_only was on before the run and stays on.
-        bool bQueryOnlyBefore = false;
+        TKqReadOnlyGuard ReadOnlyGuard;
         // The extension-loading SQL function is off for the run.
         bool bExtensionFunctionOff = false;
+        // PostgreSQL: the session advisory locks the run took are released
+        // after it (the user held none before).
+        bool bReleaseAdvisoryLocks = false;
     };
 
     TVelqMcpSqlRunner(std::shared_ptr<TKqExConnection> Connection, TVelqMcpSqlExecution &Execution);
 
     void Begin(const QString &sSql, bool bUseGuard);
-    // Holds the run to reading on the server, in or outside the user's
-    // transaction; raises where the server cannot.
-    void BeginGuard(bool bInTransaction);
+    // On PostgreSQL: notes whether the user holds advisory locks, so that
+    // those the run takes can be released after it; while the user holds
+    // some, a statement calling an advisory-lock function is refused.
+    void CheckAdvisoryLocks(const QString &sSql);
     void SqlTerminate(std::int32_t nRowsAffected, const QString &sError, std::unique_ptr<TDataSet> DataSet,
         quint32 nMilliSecond);
     void QueueFetch();

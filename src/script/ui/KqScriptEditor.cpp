@@ -5,29 +5,29 @@
 
 namespace KqScript {
 
-TKqScriptEditor::TKqScriptEditor(TfrmScriptEditor &frmForm) : m_frmForm(&frmForm)
+TKqScriptEditor::TKqScriptEditor(TfrmScriptEditor &frmForm) : TKqForm(&frmForm)
 {
-    RegistName(FormType());
+    RegistName(QStringLiteral("KqScriptEditor"));
     RegistMethod(QStringLiteral("undo"), [this](const TJValueList &) {
-        Form().Undo();
+        Editor().Undo();
         return TJValue();
     });
     RegistMethod(QStringLiteral("redo"), [this](const TJValueList &) {
-        Form().Redo();
+        Editor().Redo();
         return TJValue();
     });
     RegistAccessor(
         QStringLiteral("source"),
         [this] {
             if (!m_WorkSource)
-                m_WorkSource = MakeJObject<TJStringList>(Form().ScriptLines());
+                m_WorkSource = MakeJObject<TJStringList>(Editor().ScriptLines());
             return TJValue(m_WorkSource);
         },
         [this](const TJValue &Value) {
             auto *pList = dynamic_cast<TJStringList *>(Value.HostObject());
             if (!pList)
                 throw EScriptError(ScriptText::ArgumentType(QStringLiteral("KqScriptEditor.source"), 1, QStringLiteral("StringList")));
-            Form().SetScriptLines(pList->Lines(), true);
+            Editor().SetScriptLines(pList->Lines(), true);
             m_WorkSource = TJObjectPtr();
         });
 }
@@ -35,19 +35,17 @@ TKqScriptEditor::TKqScriptEditor(TfrmScriptEditor &frmForm) : m_frmForm(&frmForm
 TKqScriptEditor::~TKqScriptEditor()
 {
     auto *pList = dynamic_cast<TJStringList *>(m_WorkSource.get());
-    if (!pList || !m_frmForm)
+    if (!pList || !FormAlive())
         return;
     const QStringList ssLines = pList->Lines();
-    if (ssLines != m_frmForm->ScriptLines())
-        m_frmForm->SetScriptLines(ssLines, false);
+    if (ssLines != Editor().ScriptLines())
+        Editor().SetScriptLines(ssLines, false);
     pList->SetLines({});
 }
 
-TfrmScriptEditor &TKqScriptEditor::Form() const
+TfrmScriptEditor &TKqScriptEditor::Editor() const
 {
-    if (!m_frmForm)
-        throw EScriptError(ScriptText::InvalidAccess());
-    return *m_frmForm;
+    return FormAs<TfrmScriptEditor>();
 }
 
 } // namespace KqScript

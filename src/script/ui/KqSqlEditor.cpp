@@ -9,6 +9,8 @@
 #include "script/ui/WindowResultSet.h"
 #include "sql/editor/CodeAssistEditor.h"
 
+#include <QScopeGuard>
+
 namespace KqScript {
 
 namespace {
@@ -173,6 +175,11 @@ void TKqSqlEditor::RunSql(const TJValueList &Args)
         TfrmSqlQuery &form = Editor();
         if (bOption)
             form.SetRunOption(TSqlRunOption(nOption));
+        form.SetScriptRun(true);
+        const auto endScriptRun = qScopeGuard([pForm = QPointer<TfrmSqlQuery>(&form)] {
+            if (pForm)
+                pForm->SetScriptRun(false);
+        });
         form.RunQuery(rmNormalRun, false);
     });
 }

@@ -400,6 +400,11 @@ void TfrmScriptEditor::FormShow()
     setPalette(palette);
     show();
     WatchMdiActivation();
+    // The main window may have activated the new window before it was
+    // watched: that first activation applies the editor settings too.
+    auto *pSub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (pSub && pSub->mdiArea() && pSub->mdiArea()->currentSubWindow() == pSub)
+        FormActivate();
 }
 
 void TfrmScriptEditor::WatchMdiActivation()

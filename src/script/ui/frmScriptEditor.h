@@ -3,11 +3,13 @@
 #include "core/DateTimeUtils.h"
 #include "script/JValue.h"
 #include "shell/KqMdiClientBase.h"
+#include "shell/frmConsole.h"
 
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -169,6 +171,8 @@ private:
     QList<QPointer<TfrmKqMdiClientBase>> m_lstTargets;
     // A close came during a run: the window closes when it ends.
     bool m_bCloseAfterRun = false;
+    // Stands while a script runs: the script's console stays uncovered.
+    std::optional<TfrmConsole::TAutoShowHold> m_ConsoleHold;
     bool m_bCaretLabelQueued = false;
     bool m_bActivationWatched = false;
 };

@@ -148,6 +148,10 @@ void TfrmScriptEditor::SetRunState(bool bRunning)
     btRun->setEnabled(!bRunning);
     menuScriptStop->setEnabled(bRunning);
     btStop->setEnabled(bRunning);
+    if (bRunning)
+        m_ConsoleHold.emplace();
+    else
+        m_ConsoleHold.reset();
 }
 
 void TfrmScriptEditor::ScriptStarted()

@@ -333,6 +333,9 @@ private:
     QChar m_chSpecialCharsSpace = QChar(0x2219);
     QChar m_chSpecialCharsNoAsciiSpace = QChar(0x2610);
     bool m_bShowSpecialChars = false;
+    // The partners auto-closing inserted after the caret and not yet typed
+    // over, the innermost last: a pair closed inside another is typed over
+    // first, then the outer one.
     QString m_sAssistEncloseSuffix;
     QString m_sLastSelected;
     TCaretPosChangedEvent m_CaretPosChanged;

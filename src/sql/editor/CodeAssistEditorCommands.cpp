@@ -281,7 +281,7 @@ void TCodeAssistEditor::AssistEnclose(const QString &sPrefix)
     const int nPos = int(SendScintilla(SCI_GETCURRENTPOS));
     InsertText(sPartner);
     SendScintilla(SCI_GOTOPOS, nPos);
-    m_sAssistEncloseSuffix = sPartner;
+    m_sAssistEncloseSuffix += sPartner;
 }
 
 bool TCodeAssistEditor::AutoBracketBeforeChar(const QString &sChar, bool &bAutoClose)
@@ -291,10 +291,10 @@ bool TCodeAssistEditor::AutoBracketBeforeChar(const QString &sChar, bool &bAutoC
         return false;
     const QString sLine = LineText(Row());
     const int nCol = Col();
-    if (!m_sAssistEncloseSuffix.isEmpty() && sChar == m_sAssistEncloseSuffix && nCol < sLine.size()
+    if (!m_sAssistEncloseSuffix.isEmpty() && sChar[0] == m_sAssistEncloseSuffix.back() && nCol < sLine.size()
         && sLine[nCol] == sChar[0]) {
         SetCaret(Row(), nCol + 1);
-        m_sAssistEncloseSuffix.clear();
+        m_sAssistEncloseSuffix.chop(1);
         return true;
     }
     static const QString kOpeners = QStringLiteral("([{'\"`");

@@ -81,6 +81,44 @@ TEST(McpResultSet, CsvPagesCutLongCellsAndKeepNullApartFromEmpty)
         QStringLiteral("name\n") + QString(4000, QLatin1Char('x')) + QStringLiteral("…(5000 chars)\n"));
 }
 
+// A cut never splits a character outside the basic plane: where the limit
+// falls between its two halves the whole character goes, when stored and
+// when a page or preview is cut.
+TEST(McpResultSet, CutsKeepSurrogatePairsWhole)
+{
+    const QString sEmoji = QStringLiteral("日本語 😀");
+    const QString sStoredCut = QString(3999, QLatin1Char('x')) + QStringLiteral("😀");
+    TMemDataSet data;
+    data.AddFieldDef(QStringLiteral("s"), ftString, 8000);
+    data.CreateDataSet();
+    data.AppendRecord({ sEmoji });
+    data.AppendRecord({ sStoredCut });
+    auto result = std::make_unique<TVelqMcpResultSet>();
+    result->Columns().push_back({ QStringLiteral("s"), QStringLiteral("String") });
+    data.First();
+    result->AddRow(McpRowCells(FieldsOf(data), 4000));
+    data.Next();
+    result->AddFieldsRow(FieldsOf(data), 4000);
+    result->SetRowCount(2);
+    TVelqMcpResultCache cache;
+    const QString sId = cache.Add(std::move(result));
+    const struct
+    {
+        int nOffset;
+        int nCellLimit;
+        QString sCsv;
+    } cases[] = {
+        { 0, 5, QStringLiteral("s\n日本語 …(6 chars)\n") },
+        { 0, 6, QStringLiteral("s\n日本語 😀\n") },
+        { 1, 4000, QStringLiteral("s\n") + QString(3999, QLatin1Char('x')) + QStringLiteral("…(4001 chars)\n") },
+    };
+    for (const auto &c : cases) {
+        const QString sCsv
+            = cache.CreateFetchJson(sId, c.nOffset, 1, QString(), c.nCellLimit)[QStringLiteral("csv")].ToString();
+        EXPECT_EQ(sCsv, c.sCsv) << c.nCellLimit;
+    }
+}
+
 TEST(McpResultSet, FieldTextIsLocaleFreeAndDigestsSeparateColumns)
 {
     TFormatSettings local = TFormatSettings::Invariant();
@@ -278,6 +316,8 @@ TEST(McpReadOnlyStatement, RefusesWhatCouldWriteOrReadDifferently)
     TVelqMcpSqlDialect plain;
     TVelqMcpSqlDialect mysql;
     mysql.bMySql = true;
+    TVelqMcpSqlDialect postgres;
+    postgres.ReadOnly.Family = rofPostgreSQL;
     const struct
     {
         const TSqlDialect &Split;
@@ -301,6 +341,8 @@ TEST(McpReadOnlyStatement, RefusesWhatCouldWriteOrReadDifferently)
         { other, mysql, "SELECT a#b FROM t", "(識別子の途中の #)" },
         { other, plain, "UPDATE t SET a = 1", "\"UPDATE\" で始まる文は実行できません。" },
         { other, plain, "TABLE t", "指定された SQL は結果セットを返すクエリーではありません。" },
+        { pg, postgres, "TABLE t", "" },
+        { pg, postgres, "SELECT pg_catalog.pg_terminate_backend(1)", "効果が残る \"pg_terminate_backend\"" },
     };
     for (const auto &c : cases) {
         QString sReason;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <iostream>
+
 namespace {
 
 QString Definition(const char *szProvider, const velqtest::TServerInfo &Server)
@@ -61,6 +63,30 @@ protected:
     {
         return c.Query1(bPostgreSQL ? QStringLiteral("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM mcp_s")
                                     : QStringLiteral("SELECT next_not_cached_value FROM mcp_s"));
+    }
+    // Creates the extension in the test database where the server has it;
+    // without it the test is skipped, saying so.
+    bool CreateExtension(TKqExConnection &c, const QString &sName)
+    {
+        if (c.Query1(QStringLiteral("SELECT count(*) FROM pg_available_extensions WHERE name = '%1'").arg(sName))
+            == QLatin1String("0"))
+            return false;
+        try {
+            c.ExecuteSQL(QStringLiteral("CREATE EXTENSION IF NOT EXISTS ") + sName);
+        } catch (const std::exception &) {
+            // Another test made it at the same moment.
+            if (c.Query1(QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = '%1'").arg(sName))
+                == QLatin1String("0"))
+                throw;
+        }
+        return true;
+    }
+    // Session advisory locks the connection's session holds, seen from
+    // another session.
+    static QString AdvisoryLocksOf(TKqExConnection &c, TKqExConnection &Other)
+    {
+        return Other.Query1(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = %1")
+                                .arg(c.Query1(QStringLiteral("SELECT pg_backend_pid()"))));
     }
     // Cancels the connection's statement from elsewhere (as the SQL editor
     // does) while an MCP request waits for it; the request's error.
@@ -330,4 +356,155 @@ TEST_F(McpSqlLiveTest, FirebirdRunsLimitedToReadingInAReadOnlyTransaction)
     EXPECT_EQ(c.Query1(QStringLiteral("SELECT v FROM mcp_t")), QStringLiteral("3"));
     c.RollbackTrans();
     EXPECT_EQ(c.Query1(QStringLiteral("SELECT v FROM mcp_t")), QStringLiteral("1"));
+}
+
+TEST_F(McpSqlLiveTest, ReadOnlyRunsRefuseFunctionsWhoseEffectOutlivesThem)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &c = ConnectWithTable(QStringLiteral("pg"), Definition("PostgreSQL", pg));
+    TKqExConnection &second = Connect(QStringLiteral("second"), Definition("PostgreSQL", pg));
+    TKqExConnection &ro = Connect(QStringLiteral("ro"), Definition("PostgreSQL", pg), true);
+    // A session with work of its own that no request may end.
+    TKqExConnection &victim = Connect(QStringLiteral("victim"), Definition("PostgreSQL", pg));
+    victim.BeginTrans();
+    victim.ExecuteSQL(Sql("UPDATE mcp_t SET v = 3"));
+    const QString sVictim = victim.Query1(QStringLiteral("SELECT pg_backend_pid()"));
+    const QString sFile = Table() + QStringLiteral(".txt");
+    const QString sRemote = QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+                                .arg(pg.Host())
+                                .arg(pg.Port())
+                                .arg(pg.User(), pg.Password(), pg.Database());
+    const bool bDblink = CreateExtension(c, QStringLiteral("dblink"));
+    const bool bAdminpack = CreateExtension(c, QStringLiteral("adminpack"));
+    // What an earlier run that got through may have left.
+    c.Query1(QStringLiteral("SELECT count(pg_drop_replication_slot(slot_name)) FROM pg_replication_slots "
+                            "WHERE slot_name = 'mcp_slot'"));
+    if (bAdminpack)
+        c.Query1(QStringLiteral("SELECT pg_file_unlink('%1')").arg(sFile));
+    if (!bDblink)
+        std::cout << "[  SKIPPED ] the server has no dblink extension: its calls are not run\n";
+    if (!bAdminpack)
+        std::cout << "[  SKIPPED ] the server has no adminpack extension: its calls are not run\n";
+
+    const struct
+    {
+        const char *szSql; // $pid the other session's process id, $file a file name, $remote a connection string
+        const char *szName; // the function the refusal names
+        bool bDblink, bAdminpack; // needs the extension
+    } cases[] = {
+        { "SELECT pg_terminate_backend($pid)", "pg_terminate_backend", false, false },
+        { "SELECT PG_CATALOG.\"pg_cancel_backend\"($pid)", "pg_cancel_backend", false, false },
+        { "SELECT 1 /* ' */, pg_catalog . Pg_Advisory_Lock /**/ (42) /* ' */", "Pg_Advisory_Lock", false, false },
+        { "SELECT '/*', pg_try_advisory_lock(42), '*/'", "pg_try_advisory_lock", false, false },
+        { "SELECT pg_create_physical_replication_slot('mcp_slot')", "pg_create_physical_replication_slot", false, false },
+        { "SELECT pg_create_logical_replication_slot('mcp_slot', 'test_decoding')", "pg_create_logical_replication_slot",
+            false, false },
+        { "SELECT pg_reload_conf()", "pg_reload_conf", false, false },
+        { "SELECT pg_switch_wal()", "pg_switch_wal", false, false },
+        { "SELECT pg_stat_reset()", "pg_stat_reset", false, false },
+        { "SELECT pg_stat_reset_shared('bgwriter')", "pg_stat_reset_shared", false, false },
+        { "SELECT pg_rotate_logfile()", "pg_rotate_logfile", false, false },
+        { "SELECT lo_export(1, '$file')", "lo_export", false, false },
+        { "SELECT lo_unlink(1)", "lo_unlink", false, false },
+        { "SELECT pg_notify('mcp', 'x')", "pg_notify", false, false },
+        { "SELECT query_to_xml('SELECT pg_terminate_backend($pid)', true, true, '')", "query_to_xml", false, false },
+        { "SELECT pg_file_write('$file', 'x', false)", "pg_file_write", false, true },
+        { "SELECT dblink_exec('$remote', 'DELETE FROM mcp_t')", "dblink_exec", true, false },
+        { "SELECT * FROM public.dblink('$remote', 'INSERT INTO mcp_t VALUES (9, 9) RETURNING id') AS d(id integer)", "dblink",
+            true, false },
+    };
+    for (const auto &k : cases) {
+        if ((k.bDblink && !bDblink) || (k.bAdminpack && !bAdminpack))
+            continue;
+        const QString sSql = Sql(k.szSql)
+                                 .replace(QStringLiteral("$pid"), sVictim)
+                                 .replace(QStringLiteral("$file"), sFile)
+                                 .replace(QStringLiteral("$remote"), sRemote);
+        SCOPED_TRACE(sSql.toStdString());
+        Option().McpSqlPermission = mspQueryOnly;
+        for (const QString &sName : { QStringLiteral("pg"), QStringLiteral("ro") }) {
+            const QString sError = Error(QStringLiteral("executeSql"), SqlParams(sName, sSql));
+            EXPECT_TRUE(sError.contains(QStringLiteral("に限られています。"))) << sError.toStdString();
+            EXPECT_TRUE(sError.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(k.szName)))) << sError.toStdString();
+        }
+        // A connection opened read-only refuses them whatever the option.
+        Option().McpSqlPermission = mspAll;
+        const QString sError = Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("ro"), sSql));
+        EXPECT_TRUE(sError.contains(QStringLiteral("は読み取り専用のため"))) << sError.toStdString();
+        EXPECT_TRUE(sError.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(k.szName)))) << sError.toStdString();
+    }
+    // Names in literals and comments are no calls.
+    Option().McpSqlPermission = mspQueryOnly;
+    EXPECT_EQ(Result(QStringLiteral("executeSql"),
+        SqlParams(QStringLiteral("pg"), QStringLiteral("SELECT 'pg_terminate_backend(1)' AS s /* pg_reload_conf() */")))
+                  [QStringLiteral("csv")].ToString(),
+        QStringLiteral("s\npg_terminate_backend(1)\n"));
+
+    // Nothing changed, nothing ended, nothing is left held.
+    EXPECT_TRUE(victim.InTransaction());
+    EXPECT_EQ(victim.Query1(Sql("SELECT v FROM mcp_t")), QStringLiteral("3"));
+    victim.RollbackTrans();
+    EXPECT_EQ(second.Query1(Sql("SELECT count(*) FROM mcp_t")), QStringLiteral("1"));
+    EXPECT_EQ(second.Query1(QStringLiteral("SELECT count(*) FROM pg_replication_slots WHERE slot_name = 'mcp_slot'")),
+        QStringLiteral("0"));
+    EXPECT_EQ(second.Query1(QStringLiteral("SELECT count(*) FROM pg_ls_dir('.') AS f WHERE f = '%1'").arg(sFile)),
+        QStringLiteral("0"));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("0"));
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(ro.Query1(QStringLiteral("SHOW default_transaction_read_only")), QStringLiteral("on"));
+}
+
+TEST_F(McpSqlLiveTest, AdvisoryLocksARunTakesAreReleasedAfterIt)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    TKqExConnection &c = ConnectWithTable(QStringLiteral("pg"), Definition("PostgreSQL", pg));
+    TKqExConnection &second = Connect(QStringLiteral("second"), Definition("PostgreSQL", pg));
+    c.ExecuteSQL(QStringLiteral("CREATE OR REPLACE FUNCTION %1_lock() RETURNS void LANGUAGE sql AS "
+                                "'SELECT pg_advisory_lock(43)'")
+                     .arg(Table()));
+    const QString sIndirect = QStringLiteral("SELECT %1_lock()").arg(Table());
+
+    // The user holds none: what a run takes, by name or through a function,
+    // is released after it, in and outside the user's transaction.
+    Option().McpSqlPermission = mspAll;
+    Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), QStringLiteral("SELECT pg_advisory_lock(42)")));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("0"));
+    Option().McpSqlPermission = mspQueryOnly;
+    Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), sIndirect));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("0"));
+    c.BeginTrans();
+    Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), sIndirect));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("0"));
+    EXPECT_TRUE(c.InTransaction());
+    c.RollbackTrans();
+
+    // The user holds one: lock functions are refused outright, and the
+    // user's lock stays.
+    c.Query1(QStringLiteral("SELECT pg_advisory_lock(7)"));
+    Option().McpSqlPermission = mspAll;
+    const QString sError
+        = Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), QStringLiteral("SELECT pg_advisory_unlock_all()")));
+    EXPECT_EQ(sError, QStringLiteral("接続 \"pg\" は利用者がアドバイザリロックを保持しているため、アドバイザリロックの関数 "
+                                     "\"pg_advisory_unlock_all\" は実行できません。"));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("1"));
+    EXPECT_EQ(Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), QStringLiteral("SELECT 7 AS n")))
+                  [QStringLiteral("csv")].ToString(),
+        QStringLiteral("n\n7\n"));
+    EXPECT_EQ(AdvisoryLocksOf(c, second), QStringLiteral("1"));
+    c.Query1(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+}
+
+TEST_F(McpSqlLiveTest, TableStatementsAreQueries)
+{
+    VELQ_TEST_SERVER(pg, velqtest::kPostgres);
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    ConnectWithTable(QStringLiteral("pg"), Definition("PostgreSQL", pg));
+    ConnectWithTable(QStringLiteral("my"), Definition("MySQL", my));
+    Option().McpSqlPermission = mspQueryOnly;
+    EXPECT_EQ(Result(QStringLiteral("executeSql"), SqlParams(QStringLiteral("pg"), Sql("TABLE mcp_t")))[QStringLiteral("csv")]
+                  .ToString(),
+        QStringLiteral("id,v\n1,1\n"));
+    // MariaDB 10.11 has no TABLE statement: the server says so, not the test.
+    const QString sError = Error(QStringLiteral("executeSql"), SqlParams(QStringLiteral("my"), Sql("TABLE mcp_t")));
+    EXPECT_FALSE(sError.contains(QStringLiteral("クエリーではありません"))) << sError.toStdString();
 }

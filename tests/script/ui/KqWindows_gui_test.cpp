@@ -3,6 +3,8 @@
 #include "core/MessageBoxFlags.h"
 #include "er/editor/ERUndoManager.h"
 #include "er/model/ERDocument.h"
+#include "script/ui/frmScriptEditor.h"
+#include "shell/frmConsole.h"
 #include "sql/editor/CodeAssistEditor.h"
 
 #include "support/QtPrinters.h"
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 
 namespace {
@@ -43,10 +46,12 @@ QString TypeError(const char *pCall, int nPosition, const char *pKind)
 } // namespace
 
 // runSql runs the editor's statements by the run option (an argument sets
-// it first); the results are one list object, item by item.
+// it first); the results are one list object, item by item. No summary box
+// holds the script at the run's end.
 TEST_F(KqWindows, SqlEditorRunsItsStatements)
 {
     OpenLite();
+    GlobalOption().SqlUseCountConfirm = true;
     EXPECT_EQ(Outcome(QStringLiteral(R"JS(
         var e = application.newSqlEditor("select 1 as a");
         e.runSql();
@@ -66,6 +71,53 @@ TEST_F(KqWindows, SqlEditorRunsItsStatements)
     EXPECT_EQ(pEditor->RunOption(), roAll);
     EXPECT_EQ(pEditor->DataSetList().size(), 2u);
     EXPECT_TRUE(m_Fake.SqlErrorCalls.empty());
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+}
+
+// A run that goes on past its errors counts them in the console, as the
+// window's own run does, without the box that would hold the script.
+TEST_F(KqWindows, SqlEditorRunPastErrorsHoldsNoScript)
+{
+    OpenLite();
+    GlobalOption().SqlErrorStop = false;
+    EXPECT_EQ(Outcome(QStringLiteral(R"JS(
+        var e = application.newSqlEditor("select 1 as a;\nselect nosuch;\nselect 2 as b;");
+        e.runSql(e.roAll);
+        println(e.resultSets.length);
+    )JS")),
+        QStringLiteral("2\n"));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+}
+
+// While a script editor runs its script, the program's console takes the
+// lines the run writes there without showing itself over the script's own
+// console; afterwards it shows itself again as a message comes.
+TEST_F(KqWindows, AScriptsRunLeavesItsConsoleUncovered)
+{
+    OpenLite();
+    RegisterScriptEditorDocument(*m_Window);
+    GlobalOption().SqlOutputConsole = true;
+    TfrmConsole::ShowForm(false);
+    const QString sFile = FilePath(QStringLiteral("run.dms"));
+    QFile file(sFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("var e = application.newSqlEditor('select 7 as a');\ne.runSql();\nprintln('ran');\n");
+    file.close();
+    auto *pEditor = qobject_cast<TfrmScriptEditor *>(m_Window->OpenFile(sFile, nullptr));
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->menuScriptRun->trigger();
+    QElapsedTimer timer;
+    timer.start();
+    while ((pEditor->IsRunning() || !pEditor->menuScriptRun->isEnabled()) && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pEditor->memoConsole->toPlainText(), QStringLiteral("ran\n"));
+    TfrmConsole *pConsole = TfrmConsole::Instance();
+    ASSERT_NE(pConsole, nullptr);
+    EXPECT_TRUE(pConsole->memoConsole->toPlainText().contains(QStringLiteral("select 7 as a")));
+    EXPECT_FALSE(pConsole->isVisible());
+    TfrmConsole::Write(QStringLiteral("after the run"));
+    EXPECT_TRUE(pConsole->isVisible());
+    TfrmConsole::ShowForm(false);
 }
 
 // Wrong arguments: newSqlEditor's window stays, openTableEditor opens none.

@@ -6,6 +6,7 @@
 #include "db/connection/KqExConnection.h"
 #include "editor/SqlQueryText.h"
 #include "script/KqScriptRunner.h"
+#include "script/ui/KqApplication.h"
 #include "settings/KqOption.h"
 #include "shell/SelectDocumentType.h"
 #include "shell/frmSqlEx.h"
@@ -22,6 +23,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <Qsci/qscilexer.h>
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -174,6 +177,17 @@ TEST_F(ScriptEditorWindow, RunsFromFileNewWritesTheConsoleAndReportsErrors)
     EXPECT_TRUE(Editor.menuScriptRun->isEnabled());
     EXPECT_TRUE(Editor.btRun->isEnabled());
     EXPECT_FALSE(Editor.btStop->isEnabled());
+}
+
+// A new script shows the editor settings at once, before any other window
+// was active.
+TEST_F(ScriptEditorWindow, ANewScriptShowsTheEditorSettingsAtOnce)
+{
+    GlobalOption().SqlEditorLineNo = true;
+    TfrmScriptEditor &Editor = NewScript();
+    EXPECT_TRUE(Editor.memoScript->marginLineNumbers(0));
+    EXPECT_GT(Editor.memoScript->marginWidth(0), 0);
+    EXPECT_EQ(Editor.memoConsole->font().family(), Editor.memoScript->lexer()->font(0).family());
 }
 
 TEST_F(ScriptEditorWindow, StopEndsAnEndlessScriptAndTheNextRunWorks)
@@ -514,6 +528,27 @@ TEST_F(ScriptEditorWindow, WorkingCopyOfTheSourceReachesTheEditorAfterTheRun)
     Run(Editor, QStringLiteral("var w = application.getActiveWindow();\nvar s = w.source;\ns.clear();\ns.add(\"y\");\nw.source = s;"));
     EXPECT_EQ(Editor.ScriptLines(), QStringList { QStringLiteral("y") });
     EXPECT_TRUE(Editor.GetModified());
+}
+
+// The window's object is a form like every window's: the program's own
+// application object hands it out with its type, caption, activate and close.
+TEST_F(ScriptEditorWindow, ItsWindowObjectIsAFormOfItsOwnType)
+{
+    NewScript();
+    TfrmScriptEditor &Editor = NewScript();
+    KqScript::RegisterScriptApplication(*m_Window);
+    Run(Editor, QStringLiteral("var w = application.getActiveWindow();\n"
+                               "println(String(w), ' ', w.formType, ' ', w.caption.length > 0, ' ', typeof w.activate, ' ',\n"
+                               "    typeof w.close, ' ', typeof w.undo, ' ', w.source.length);\n"
+                               "var n = application.getMDIChildCount();\n"
+                               "var o = application.getMDIChildWindow(n - 2);\n"
+                               "println(o.formType);\n"
+                               "o.activate();\n"
+                               "o.close();\n"
+                               "println(n - application.getMDIChildCount());"));
+    EXPECT_TRUE(m_Fake.MessageBoxCalls.empty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Editor.memoConsole->toPlainText(),
+        QStringLiteral("[object KqScriptEditor] KqScriptEditor true function function function 9\nKqScriptEditor\n1\n"));
 }
 
 TEST_F(ScriptEditorWindow, KeyMacroReplaysAConversion)

@@ -158,6 +158,13 @@ TEST_F(EditorCommandsTest, ClosingBracketsAndQuotes)
     Type(*ed, "abc)");
     EXPECT_EQ(ed->text(), "(abc)") << "a remembered partner survives typing inside the pair";
     EXPECT_EQ(ed->Col(), 5);
+    // Partners closed inside a pair are typed over one after the other.
+    for (const char *szTyped : { "f('x')", "f(g(x))", "f(\"a\", [1])" }) {
+        auto nested = NewEditor("");
+        Type(*nested, szTyped);
+        EXPECT_EQ(nested->text(), QString::fromLatin1(szTyped));
+        EXPECT_EQ(nested->Col(), int(strlen(szTyped)));
+    }
 
     auto wrap = NewEditor("abc");
     wrap->SetSelection(0, 3);

@@ -1,6 +1,9 @@
 #include "sql/editor/WorkWait.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -12,17 +15,37 @@
 
 namespace {
 
+// A wait for a worker that sleeps nMilliseconds, then says it is done.
+bool WaitForWorkerSleeping(int nMilliseconds)
+{
+    std::thread worker;
+    const bool bDone = WaitForWorkWithEscape(
+        [&](std::function<void()> Done) {
+            worker = std::thread([Done, nMilliseconds] {
+                QThread::msleep(nMilliseconds);
+                Done();
+            });
+        },
+        {});
+    worker.join();
+    return bDone;
+}
+
 // Esc asks the work to stop but the wait lasts until the worker says it has
-// ended; keys and clicks meanwhile reach no window.
-TEST(WorkWaitTest, EscCancelsAndTheWaitEndsWithTheWork)
+// ended; keys typed meanwhile reach their window only after the wait, in
+// order, and Esc is not among them.
+TEST(WorkWaitTest, EscCancelsAndKeysTypedMeanwhileArriveAfterTheWait)
 {
     QLineEdit edit;
     edit.show();
     std::atomic<bool> bStop { false };
     int nCancels = 0;
-    QTimer::singleShot(100, &edit, [&edit] {
+    QString sDuringWait;
+    QTimer::singleShot(100, &edit, [&] {
         QTest::keyClicks(&edit, QStringLiteral("ab"));
         QTest::keyClick(&edit, Qt::Key_Escape);
+        QTest::keyClicks(&edit, QStringLiteral("c"));
+        sDuringWait = edit.text();
     });
     std::thread worker;
     const bool bDone = WaitForWorkWithEscape(
@@ -41,7 +64,39 @@ TEST(WorkWaitTest, EscCancelsAndTheWaitEndsWithTheWork)
     worker.join();
     EXPECT_TRUE(bDone);
     EXPECT_EQ(nCancels, 1);
-    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_TRUE(sDuringWait.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.text(), QStringLiteral("abc"));
+}
+
+// Clicks and shortcuts of the wait are delivered after it, to the windows
+// that were meant; a window gone meanwhile gets nothing.
+TEST(WorkWaitTest, ClicksAndShortcutsOfTheWaitFollowIt)
+{
+    QWidget window;
+    auto *pButton = new QPushButton(QStringLiteral("b"), &window);
+    auto *pEdit = new QLineEdit(&window);
+    QAction action(&window);
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    window.addAction(&action);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    pEdit->setFocus();
+    QStringList ssSeen;
+    QObject::connect(pButton, &QPushButton::clicked, [&] { ssSeen << QStringLiteral("click"); });
+    QObject::connect(&action, &QAction::triggered, [&] { ssSeen << QStringLiteral("shortcut"); });
+    auto *pGone = new QLineEdit(&window);
+    QTimer::singleShot(50, &window, [&] {
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        QTest::keyClick(pEdit, Qt::Key_J, Qt::ControlModifier);
+        QTest::keyClicks(pGone, QStringLiteral("x"));
+        delete pGone;
+    });
+    EXPECT_TRUE(WaitForWorkerSleeping(200));
+    EXPECT_TRUE(ssSeen.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ssSeen, QStringList({ QStringLiteral("click"), QStringLiteral("shortcut") }));
 }
 
 // When Esc ends the wait at once, the worker's later "done" finds no loop and
@@ -58,16 +113,7 @@ TEST(WorkWaitTest, ADoneAfterAnEscapedWaitIsHarmless)
     worker.join();
     QTest::qWait(20);
 
-    std::thread next;
-    EXPECT_TRUE(WaitForWorkWithEscape(
-        [&](std::function<void()> Done) {
-            next = std::thread([Done] {
-                QThread::msleep(100);
-                Done();
-            });
-        },
-        {}));
-    next.join();
+    EXPECT_TRUE(WaitForWorkerSleeping(100));
     EXPECT_TRUE(WaitForWorkWithEscape([](std::function<void()> Done) { Done(); }, {}));
 }
 

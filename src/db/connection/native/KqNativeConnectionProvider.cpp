@@ -513,6 +513,11 @@ TNativeBackend &TKqNativeConnectionProvider::OpenBackend() const
     return m_Link->Backend();
 }
 
+QString TKqNativeConnectionProvider::EncryptedPassword(const QString &sPassword, const QString &sUser)
+{
+    return OpenBackend().EncryptedPassword(sPassword, sUser);
+}
+
 std::int32_t TKqNativeConnectionProvider::LastErrorPosition() const
 {
     if (!m_Link->HasBackend())

@@ -148,6 +148,7 @@ public:
     // -1; the vendor operations turn it into the error's position.
     std::int32_t LastErrorPosition() const override;
     QString LastErrorText() const override;
+    QString EncryptedPassword(const QString &sPassword, const QString &sUser) override;
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
     bool CanCopyIn() const override;

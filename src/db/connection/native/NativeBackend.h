@@ -263,6 +263,15 @@ public:
     virtual QString LastErrorText() const { return QString(); }
     // An identifier quoted for generated statements.
     virtual QString QuoteName(const QString &sName) const = 0;
+    // A new password of the account sUser as the server keeps it, hashed
+    // here by the server's own method, so that the clear text never reaches
+    // the server or its log; empty where the family has no such form.
+    virtual QString EncryptedPassword(const QString &sPassword, const QString &sUser)
+    {
+        (void)sPassword;
+        (void)sUser;
+        return QString();
+    }
     // How this family calls stored routines.
     virtual TNativeCallForm CallForm() const { return {}; }
     // The key columns of a table named as in a statement (schema-qualified

@@ -588,6 +588,20 @@ public:
 
     QString QuoteName(const QString &sName) const override { return DoubleQuotedName(sName); }
 
+    QString EncryptedPassword(const QString &sPassword, const QString &sUser) override
+    {
+        const std::lock_guard lock(m_Mutex);
+        PGconn *conn = BeginCommand();
+        // The method the server's password_encryption names, as psql's
+        // \password does.
+        char *pHashed = PQencryptPasswordConn(conn, Encode(sPassword).constData(), Encode(sUser).constData(), nullptr);
+        if (!pHashed)
+            throw ENativeError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        const QString sHashed = QString::fromLatin1(pHashed);
+        PQfreemem(pHashed);
+        return sHashed;
+    }
+
     QStringList PrimaryKeyColumns(const QString &sTableName) override
     {
         std::vector<TNativeParamValue> values(1);
@@ -657,6 +671,15 @@ public:
         const char *pState = PQresultErrorField(Result, PG_DIAG_SQLSTATE);
         QString sMessage = pPrimary ? Decode(pPrimary, static_cast<qsizetype>(strlen(pPrimary)))
                                     : QString::fromUtf8(PQresultErrorMessage(Result)).trimmed();
+        // The server's detail and hint say what the first line cannot (the
+        // objects that keep a role from being dropped, say).
+        if (pPrimary) {
+            for (const auto &[nField, pLabel] :
+                { std::pair { PG_DIAG_MESSAGE_DETAIL, "DETAIL:  " }, std::pair { PG_DIAG_MESSAGE_HINT, "HINT:  " } }) {
+                if (const char *pText = PQresultErrorField(Result, nField))
+                    sMessage += u'\n' + QLatin1String(pLabel) + Decode(pText, static_cast<qsizetype>(strlen(pText)));
+            }
+        }
         if (m_pConn && PQstatus(m_pConn) == CONNECTION_BAD)
             sMessage = QLatin1String("the connection to the server was lost: ")
                 + QString::fromUtf8(PQerrorMessage(m_pConn)).trimmed();
