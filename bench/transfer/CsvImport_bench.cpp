@@ -185,7 +185,8 @@ void BM_CsvImportWriteOnly(benchmark::State &State)
         State.ResumeTiming();
         (*connection).BeginTrans();
         const std::unique_ptr<TKqExBatchExecute> writer
-            = (*connection).CreateBatchInsert(QStringLiteral("bench_import_dst"), 1000, QStringLiteral("i,t,n,ts,b"));
+            = (*connection).CreateBatchInsert(QStringLiteral("bench_import_dst"), 1000,
+                { QStringLiteral("i"), QStringLiteral("t"), QStringLiteral("n"), QStringLiteral("ts"), QStringLiteral("b") });
         writer->Start();
         for (int n = 0; n < kRows; ++n) {
             const TCsvRecord &record = records[size_t(n) % records.size()];

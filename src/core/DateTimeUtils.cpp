@@ -1,5 +1,6 @@
 #include "core/DateTimeUtils.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/VelqError.h"
 
 #include <cmath>
@@ -7,27 +8,44 @@
 namespace {
 // Julian day number of 1899-12-30, day 0 of TDateTime.
 constexpr qint64 kJulianDayOfZero = 2415019;
-constexpr qint64 kMSecsPerDayInt = 86400000;
+constexpr qint64 kUSecsPerDayInt = 86400000000;
+// Below this many days from day 0 (1720-03-15 to 2079-06-06) a double day
+// number is finer than half a microsecond.
+constexpr double kMicroSecondDays = 65536;
 
-// Splits a value into its calendar day number and rounded milliseconds of the
-// day. A date-time that rounds to 24:00 belongs to the next calendar day; a
-// time of day alone (day 0) has no next day to go to and stops at its last
-// millisecond, or every time from 23:59:59.9995 on would read as midnight.
-void Split(TDateTime value, qint64 &day, qint64 &msec)
+// Splits a value into its calendar day number and the microseconds of the
+// day, rounded. A date-time that rounds to 24:00 belongs to the next calendar
+// day; a time of day alone (day 0) has no next day to go to and stops at its
+// last microsecond, or every time from 23:59:59.9999995 on would read as
+// midnight.
+void SplitMicro(TDateTime value, qint64 &day, qint64 &usec)
 {
     if (!IsValidDateTimeValue(value))
         throw EConvertError(QStringLiteral("Invalid date-time value: %1").arg(value, 0, 'g', 17));
     const double whole = std::trunc(value);
     day = static_cast<qint64>(whole);
-    msec = std::llround(std::fabs(value - whole) * kMSecsPerDay);
-    if (msec >= kMSecsPerDayInt) {
+    const double fraction = std::fabs(value - whole);
+    // Microseconds only where the double tells them apart; further out its
+    // last digits are noise, and milliseconds are what it holds.
+    usec = std::fabs(value) < kMicroSecondDays ? std::llround(fraction * kUSecsPerDay)
+                                               : std::llround(fraction * kMSecsPerDay) * 1000;
+    if (usec >= kUSecsPerDayInt) {
         if (value >= 0 && day == 0) {
-            msec = kMSecsPerDayInt - 1;
+            usec = kUSecsPerDayInt - 1;
         } else {
-            msec -= kMSecsPerDayInt;
+            usec -= kUSecsPerDayInt;
             ++day;
         }
     }
+}
+
+// The whole milliseconds of the day: the microseconds past them are cut, so
+// that a millisecond and its microseconds always write the same time.
+void Split(TDateTime value, qint64 &day, qint64 &msec)
+{
+    qint64 usec = 0;
+    SplitMicro(value, day, usec);
+    msec = usec / 1000;
 }
 
 // The calendar date of a day number, by arithmetic (the inverse of the count
@@ -170,9 +188,15 @@ TTimeParts DecodeTime(TDateTime value)
 
 void DecodeDateTime(TDateTime value, TDateParts &date, TTimeParts &time)
 {
+    int nSubMilli = 0;
+    DecodeDateTimeMicro(value, date, time, nSubMilli);
+}
+
+void DecodeDateTimeMicro(TDateTime value, TDateParts &date, TTimeParts &time, int &nSubMilli)
+{
     qint64 day = 0;
-    qint64 msec = 0;
-    Split(value, day, msec);
+    qint64 usec = 0;
+    SplitMicro(value, day, usec);
     // Values written one after another mostly share their day: the
     // calendar arithmetic runs once per day and thread.
     thread_local qint64 lastDay = 0;
@@ -182,7 +206,40 @@ void DecodeDateTime(TDateTime value, TDateParts &date, TTimeParts &time)
         lastDay = day;
     }
     date = lastDate;
-    time = TimeFromMilliseconds(msec);
+    time = TimeFromMilliseconds(usec / 1000);
+    nSubMilli = static_cast<int>(usec % 1000);
+}
+
+qint64 MicroSecondOfTheDay(TDateTime value)
+{
+    qint64 day = 0;
+    qint64 usec = 0;
+    SplitMicro(value, day, usec);
+    return usec;
+}
+
+int SubMilliSecond(TDateTime value)
+{
+    return static_cast<int>(MicroSecondOfTheDay(value) % 1000);
+}
+
+bool TryEncodeTimeMicro(int hour, int minute, int second, int microsecond, TDateTime &result)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0
+        || microsecond > 999999)
+        return false;
+    result = MicroSecondsToTime(((hour * 60 + minute) * 60 + second) * qint64(1000000) + microsecond);
+    return true;
+}
+
+TDateTime MicroSecondsToTime(qint64 usec)
+{
+    return static_cast<double>(usec) / kUSecsPerDay;
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time)
+{
+    return Compose(date, time);
 }
 
 TDateTime DateOf(TDateTime value)
@@ -195,7 +252,7 @@ TDateTime DateOf(TDateTime value)
 
 TDateTime TimeOf(TDateTime value)
 {
-    return MilliSecondOfTheDay(value) / kMSecsPerDay;
+    return MicroSecondsToTime(MicroSecondOfTheDay(value));
 }
 
 int MilliSecondOfTheDay(TDateTime value)
@@ -253,4 +310,21 @@ TDateTime QTimeToDateTime(const QTime &value)
     if (!value.isValid())
         throw EConvertError(QStringLiteral("Invalid time value"));
     return value.msecsSinceStartOfDay() / kMSecsPerDay;
+}
+
+QString IsoDateTimeText(TDateTime value, bool bTimeOnly, int nMaxFractionDigits)
+{
+    TDateParts d;
+    TTimeParts t;
+    int nSubMilli = 0;
+    DecodeDateTimeMicro(value, d, t, nSubMilli);
+    QString sText = bTimeOnly
+        ? QString::asprintf("%02d:%02d:%02d", t.nHour, t.nMinute, t.nSecond)
+        : QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.nYear, d.nMonth, d.nDay, t.nHour, t.nMinute, t.nSecond);
+    if (t.nMilliSecond == 0 && nSubMilli == 0)
+        return sText;
+    QString sFraction = nSubMilli == 0 ? QString::asprintf("%03d", t.nMilliSecond)
+                                       : QString::asprintf("%03d%03d", t.nMilliSecond, nSubMilli);
+    sFraction.truncate(nMaxFractionDigits);
+    return sFraction.isEmpty() ? sText : sText + u'.' + sFraction;
 }

@@ -7,7 +7,7 @@
 // A point in time as a day number: the integer part counts days since
 // 1899-12-30 (negative before it), the fraction is the time of day. For
 // negative values the fraction still counts forward from midnight of the day
-// (-1.25 is 1899-12-29 06:00). Time resolution is one millisecond.
+// (-1.25 is 1899-12-29 06:00). Times resolve to the microsecond (DateTimeMicro.h).
 using TDateTime = double;
 
 inline constexpr TDateTime kMinDateTime = -693593.0; // 0001-01-01 00:00:00.000
@@ -72,7 +72,7 @@ bool IsValidDateTimeValue(TDateTime value);
 // The day number alone and the time of day alone (always 0 <= t < 1).
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
-// Whole milliseconds of the time of day, after rounding.
+// Whole milliseconds of the time of day, its microseconds cut.
 int MilliSecondOfTheDay(TDateTime value);
 
 TDateTime Now();

@@ -1,6 +1,7 @@
 #include "core/FieldText.h"
 
 #include "core/DataSet.h"
+#include "core/DateTimeMicro.h"
 #include "core/Encoding.h"
 #include "core/Field.h"
 #include "core/FloatText.h"
@@ -189,11 +190,15 @@ QString OffsetDateTimeText(const TField &field)
     try {
         TDateParts date;
         TTimeParts time;
-        DecodeDateTime(value, date, time);
+        int nSubMilli = 0;
+        DecodeDateTimeMicro(value, date, time, nSubMilli);
         const int offset = field.OffsetMinutes();
-        return QString::asprintf("%.04d/%.02d/%.02d %.2d:%.02d:%.02d.%.03d %c%.2d:%.2d", date.nYear, date.nMonth,
-            date.nDay, time.nHour, time.nMinute, time.nSecond, time.nMilliSecond, offset < 0 ? '-' : '+',
-            std::abs(offset) / 60, std::abs(offset) % 60);
+        // The microseconds follow the milliseconds when there are any.
+        const QString sMicro = nSubMilli != 0 ? QString::asprintf("%03d", nSubMilli) : QString();
+        return QString::asprintf("%.04d/%.02d/%.02d %.2d:%.02d:%.02d.%.03d", date.nYear, date.nMonth, date.nDay,
+                   time.nHour, time.nMinute, time.nSecond, time.nMilliSecond)
+            + sMicro
+            + QString::asprintf(" %c%.2d:%.2d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
     } catch (const EVelqError &) {
         return QStringLiteral("Error");
     }

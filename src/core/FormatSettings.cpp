@@ -1,13 +1,14 @@
 #include "core/FormatSettings.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/VelqError.h"
 
 #include <QDate>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -119,6 +120,8 @@ struct TValueParts
 {
     TDateParts date;
     TTimeParts time;
+    // The microseconds past the millisecond.
+    int nSubMilli = 0;
     int nDayOfWeek = 1; // 1 = Sunday
     bool bMidnight = true;
 };
@@ -252,6 +255,10 @@ enum class TDatePart : std::uint8_t
     Minute,
     Second,
     MilliSecond,
+    // Three more digits after the milliseconds, written only when they are
+    // not all zero: "zzz" carries a time's microseconds without changing
+    // any text of a whole millisecond.
+    SubMilli,
     ShortMonthName,
     LongMonthName,
     ShortDayName,
@@ -281,6 +288,8 @@ int PartNumber(TDatePart part, const TValueParts &p)
         return p.time.nSecond;
     case TDatePart::MilliSecond:
         return p.time.nMilliSecond;
+    case TDatePart::SubMilli:
+        return p.nSubMilli;
     default:
         return 0;
     }
@@ -397,6 +406,8 @@ void WalkPattern(TSink &sink, QStringView format, const TFormatSettings &s, bool
             break;
         case 'z':
             sink.Number(TDatePart::MilliSecond, count >= 2 ? 3 : 1);
+            if (count >= 2)
+                sink.Number(TDatePart::SubMilli, 3);
             break;
         case 't':
             WalkPattern(sink, count == 1 ? s.ShortTimeFormat : s.LongTimeFormat, s, bMidnight, depth + 1);
@@ -428,7 +439,11 @@ public:
     {
     }
     void Text(QStringView text) { m_out += text; }
-    void Number(TDatePart part, int width) { AppendPadded(m_out, PartNumber(part, m_parts), width); }
+    void Number(TDatePart part, int width)
+    {
+        if (part != TDatePart::SubMilli || m_parts.nSubMilli != 0)
+            AppendPadded(m_out, PartNumber(part, m_parts), width);
+    }
     void Name(TDatePart part) { m_out += PartName(part, m_parts, m_settings); }
     void AmPm(QStringView am, QStringView pm) { m_out += m_parts.time.nHour < 12 ? am : pm; }
 
@@ -441,11 +456,11 @@ private:
 TValueParts PartsOf(TDateTime value, bool bDayOfWeek)
 {
     TValueParts parts;
-    DecodeDateTime(value, parts.date, parts.time);
+    DecodeDateTimeMicro(value, parts.date, parts.time, parts.nSubMilli);
     if (bDayOfWeek)
         parts.nDayOfWeek = DayOfWeek(value);
     const TTimeParts &t = parts.time;
-    parts.bMidnight = t.nHour == 0 && t.nMinute == 0 && t.nSecond == 0 && t.nMilliSecond == 0;
+    parts.bMidnight = t.nHour == 0 && t.nMinute == 0 && t.nSecond == 0 && t.nMilliSecond == 0 && parts.nSubMilli == 0;
     return parts;
 }
 
@@ -536,17 +551,22 @@ public:
         return true;
     }
 
-    // A fraction of a second: its digits as a fraction of one.
-    bool Fraction(double &value)
+    // A fraction of a second in whole microseconds: its first six digits,
+    // the rest read and dropped.
+    bool Fraction(int &usec)
     {
-        double scale = 0.1;
-        value = 0;
+        usec = 0;
+        int digits = 0;
         const qsizetype start = m_nPos;
         while (!AtEnd() && m_text[m_nPos] >= u'0' && m_text[m_nPos] <= u'9') {
-            value += (m_text[m_nPos].unicode() - '0') * scale;
-            scale /= 10;
+            if (digits < 6) {
+                usec = usec * 10 + (m_text[m_nPos].unicode() - '0');
+                ++digits;
+            }
             ++m_nPos;
         }
+        for (; digits < 6; ++digits)
+            usec *= 10;
         return m_nPos > start;
     }
 
@@ -686,7 +706,7 @@ bool ScanTime(TScanner &scan, const TFormatSettings &s, TDateTime &result)
     int minute = 0;
     int second = 0;
     int digits = 0;
-    double fraction = 0;
+    int fraction = 0;
     if (!scan.Number(hour, digits))
         return false;
     bool hasMinute = false;
@@ -716,11 +736,7 @@ bool ScanTime(TScanner &scan, const TFormatSettings &s, TDateTime &result)
         if (half == 2)
             hour += 12;
     }
-    TDateTime time = 0;
-    if (!TryEncodeTime(hour, minute, second, 0, time))
-        return false;
-    result = time + fraction / 86400.0;
-    return true;
+    return TryEncodeTimeMicro(hour, minute, second, fraction, result);
 }
 
 TDateTime Compose(TDateTime date, TDateTime time)
@@ -923,7 +939,8 @@ void TDateTimeFormatter::Append(QString &out, TDateTime value) const
             buffer.Put(piece.sText);
             break;
         case TPiece::Number:
-            buffer.Padded(PartNumber(piece.nPart, parts), piece.nWidth);
+            if (piece.nPart != TDatePart::SubMilli || parts.nSubMilli != 0)
+                buffer.Padded(PartNumber(piece.nPart, parts), piece.nWidth);
             break;
         case TPiece::Name:
             buffer.Put(PartName(piece.nPart, parts, *m_settings));

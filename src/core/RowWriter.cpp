@@ -1,6 +1,8 @@
 #include "core/RowWriter.h"
 
 #include "core/DataSet.h"
+#include "core/DateTimeMicro.h"
+#include "core/Field.h"
 
 TRowChange::TRowChange(const TDataSet &dataSet, TUpdateKind kind, TRecordRef oldRecord, TRecordBuffer &newRecord)
     : m_dataSet(dataSet)
@@ -15,14 +17,31 @@ int TRowChange::FieldCount() const
     return m_dataSet.FieldCount();
 }
 
+namespace {
+
+// A QTime or QDateTime holds milliseconds only: a time or time stamp with
+// microseconds stays its day number, which every provider binds whole.
+QVariant WrittenValue(const TField &Field, const TRecordRef &Record)
+{
+    if (Field.Kind() == TValueKind::DateTime && Field.DataType() != ftDate && Record.IsValid()
+        && !Record.IsNull(Field.Index())) {
+        const TDateTime value = Record.Double(Field.Index());
+        if (IsValidDateTimeValue(value) && SubMilliSecond(value) != 0)
+            return value;
+    }
+    return Field.VariantOf(Record);
+}
+
+} // namespace
+
 QVariant TRowChange::OldValue(int field) const
 {
-    return m_dataSet.Fields(field)->VariantOf(m_old);
+    return WrittenValue(*m_dataSet.Fields(field), m_old);
 }
 
 QVariant TRowChange::NewValue(int field) const
 {
-    return m_nKind == ukDelete ? QVariant() : m_dataSet.Fields(field)->VariantOf(TRecordRef(&m_new));
+    return m_nKind == ukDelete ? QVariant() : WrittenValue(*m_dataSet.Fields(field), TRecordRef(&m_new));
 }
 
 bool TRowChange::IsChanged(int field) const

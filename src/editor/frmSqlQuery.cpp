@@ -211,9 +211,6 @@ void TfrmSqlQuery::CreateToolbar()
     btShowRunOption = MakeButton(pnlToolbar, "btShowRunOption", QStringLiteral("▼"), QStringLiteral("実行オプション"));
     btSqlRunCompare = MakeButton(pnlToolbar, "btSqlRunCompare", QStringLiteral("比較"), QStringLiteral("結果セットの比較"));
     btSqlRunCSV = MakeButton(pnlToolbar, "btSqlRunCSV", QStringLiteral("CSV"), QStringLiteral("CSVファイルへ出力"));
-    // Running into CSV files is not part of this program yet: the button
-    // stays off rather than silent.
-    btSqlRunCSV->setEnabled(false);
     btSqlCancel = MakeButton(pnlToolbar, "btSqlCancel", QStringLiteral("中止"), QStringLiteral("SQLの実行を中止"));
     btSqlCancel->setEnabled(false);
     lbTime = new QLabel(QStringLiteral("実行時間"), pnlToolbar);

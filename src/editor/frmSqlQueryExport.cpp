@@ -208,6 +208,9 @@ void TfrmSqlQuery::RunExport(
     Timer_FetchDataSet->stop();
     gridData->setUpdatesEnabled(false);
     setEnabled(false);
+    // The progress window is a child of the editor: disabling the editor
+    // took its Cancel (and Esc) away with it.
+    progress.setEnabled(true);
     // What earlier commands left queued for the grid runs now, before the
     // writer owns the data sets.
     QCoreApplication::sendPostedEvents();

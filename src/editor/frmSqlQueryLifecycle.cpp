@@ -438,7 +438,8 @@ void TfrmSqlQuery::DrawSqlSeparator()
 
 void TfrmSqlQuery::EnableControls(bool bEnabled)
 {
-    for (QToolButton *pButton : { btSqlRun, btShowRunOption, btSqlRunCompare, btSqlRunAfter, btSqlRunAll, btSqlRunDDL })
+    for (QToolButton *pButton :
+        { btSqlRun, btShowRunOption, btSqlRunCompare, btSqlRunCSV, btSqlRunAfter, btSqlRunAll, btSqlRunDDL })
         pButton->setEnabled(bEnabled);
     btSqlCancel->setEnabled(!bEnabled);
     memoSql->setReadOnly(!bEnabled);

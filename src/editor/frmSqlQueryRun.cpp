@@ -78,6 +78,8 @@ void TfrmSqlQuery::CreateRunActions()
     for (QToolButton *pButton : { btSqlRun, btSqlRunDDL, btSqlRunAfter, btSqlRunAll })
         connect(pButton, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlRunClick(); }); });
     connect(btSqlCancel, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlCancelClick(); }); });
+    // The toolbar's "CSV" is the SQL menu's run into files.
+    connect(btSqlRunCSV, &QToolButton::clicked, this, [this] { Guarded([this] { menuSqlRunToCSVClick(); }); });
     auto *pHistory = new QToolButton(pnlToolbar);
     pHistory->setObjectName(QStringLiteral("btSqlRunHistory"));
     pHistory->setText(QStringLiteral("履歴"));
@@ -694,12 +696,20 @@ void TfrmSqlQuery::DoSqlTerminate(TKqExConnection *pConnection, std::unique_ptr<
                 ExportCsvWithFileDialog(*DataSet, *SqlData);
                 return;
             }
-            const int nCount = m_frmRunQueryToCSV->ExportCSV(*DataSet, *SqlData);
-            if (nCount != -1) {
-                const QString sMessage = QStringLiteral("%1 件エクスポートしました。").arg(nCount);
-                m_pHost->SetStatusBarText(0, sMessage);
-                TfrmToast::ShowToast(sMessage, 1);
+            // Off the UI thread under the progress window, whose Cancel (and
+            // Esc) ends the file and the rest of the run.
+            int nCount = -1;
+            RunExport(*DataSet, [&](const TIntervalCallback &Callback) {
+                nCount = m_frmRunQueryToCSV->ExportCSV(*DataSet, *SqlData, Callback);
+            });
+            if (nCount == -1) {
+                m_bCancelRequest = true;
+                m_pHost->SetStatusBarText(0, QStringLiteral("エクスポート処理はキャンセルされました。"));
+                return;
             }
+            const QString sMessage = QStringLiteral("%1 件エクスポートしました。").arg(nCount);
+            m_pHost->SetStatusBarText(0, sMessage);
+            TfrmToast::ShowToast(sMessage, 1);
             return;
         }
         for (int i = 0; i < DataSet->FieldCount(); ++i)

@@ -74,6 +74,10 @@ void TDBTreeView::keyPressEvent(QKeyEvent *pEvent)
         OnEnter();
         return;
     }
+    if (pEvent->key() == Qt::Key_F5 && pEvent->modifiers() == Qt::NoModifier && OnReload) {
+        OnReload();
+        return;
+    }
     QTreeView::keyPressEvent(pEvent);
 }
 

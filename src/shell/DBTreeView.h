@@ -28,6 +28,8 @@ public:
     std::function<void(TDBTreeNode *)> OnMousePress;
     std::function<void(TDBTreeNode *)> OnMouseMove;
     std::function<void()> OnEnter;
+    // F5: the selected node is to be read anew.
+    std::function<void()> OnReload;
     // Before painting (bAfter false) and after it.
     std::function<void(bool bAfter)> OnPaint;
 

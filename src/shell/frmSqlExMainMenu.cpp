@@ -325,9 +325,11 @@ void TfrmSqlEx::ReloadCurrentCommand()
         TKqExConnection *pConnection = pDB->Connection();
         if (!pConnection || !pConnection->Connected())
             return;
-        pDB->SetupDBContents();
+        // The caches go first, or the rebuilt node would show the lists
+        // read before.
         pConnection->ClearTableListCache();
         pConnection->ClearTableColumnCache();
+        pDB->SetupDBContents();
         return;
     }
 }

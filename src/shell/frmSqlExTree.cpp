@@ -173,12 +173,18 @@ void TfrmSqlEx::CreateTreeControls(QWidget *pParent)
                 TreeSelectionChanged(pNode);
             });
     connect(treeDatabase, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { TreeOpenSelected(); });
+
     treeDatabase->OnMousePress = [this](TDBTreeNode *pNode) { TreeMousePress(pNode); };
     treeDatabase->OnMouseMove = [this](TDBTreeNode *pNode) {
         if (pNode)
             SetupSpeedButton(pNode);
     };
     treeDatabase->OnEnter = [this] { TreeOpenSelected(); };
+    // F5 in the tree reloads the selected node's database contents, as
+    // Ctrl+Shift+F5 does from anywhere.
+    treeDatabase->OnReload = [this] {
+        GuardHandler([this] { ReloadCurrentCommand(); });
+    };
     treeDatabase->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeDatabase, &QWidget::customContextMenuRequested, this, [this](const QPoint &Pos) { ShowTreeMenu(Pos); });
     CreateTreeMenu();

@@ -1,5 +1,6 @@
 #include "tablespec/TableSpecificationCsv.h"
 
+#include "core/Encoding.h"
 #include "core/EncodingList.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
@@ -13,6 +14,7 @@
 #include "er/model/ERDocument.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -94,9 +96,43 @@ public:
         return line;
     }
     void Add(const TCsvLine &Line) { m_ssLines << Line.Join(); }
+    // A value the encoding cannot hold would come out as "?" without a word:
+    // the file is refused before it is written, naming that value.
     void Save(const QString &sFileName, const TEncoding *Encoding) const
     {
+        const TEncoding *encoding = Encoding ? Encoding : GetDefaultEncoding();
+        for (const QString &sLine : m_ssLines) {
+            const qsizetype nAt = encoding->FirstUnencodable(sLine);
+            if (nAt < 0)
+                continue;
+            throw EVelqError(QStringLiteral("%1 には %2 で書き込めない文字「%3」を含む値があります: %4\n"
+                                            "UTF-8 などのエンコーディングを選んでください。")
+                                 .arg(QFileInfo(sFileName).fileName(), GetEncodingName(encoding),
+                                     sLine.mid(nAt, sLine.at(nAt).isHighSurrogate() ? 2 : 1), ValueAt(sLine, nAt)));
+        }
         SaveStringsWithEncoding(sFileName, m_ssLines, Encoding);
+    }
+    // The CSV field of a line that holds position nAt, unquoted.
+    static QString ValueAt(const QString &sLine, qsizetype nAt)
+    {
+        qsizetype nStart = 0;
+        bool bQuoted = false;
+        for (qsizetype i = 0; i <= sLine.size(); ++i) {
+            if (i < sLine.size() && sLine.at(i) == u'"') {
+                bQuoted = !bQuoted;
+                continue;
+            }
+            if (i < sLine.size() && (sLine.at(i) != u',' || bQuoted))
+                continue;
+            if (nAt < i) {
+                QString sValue = sLine.mid(nStart, i - nStart);
+                if (sValue.size() >= 2 && sValue.startsWith(u'"') && sValue.endsWith(u'"'))
+                    sValue = sValue.mid(1, sValue.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                return sValue;
+            }
+            nStart = i + 1;
+        }
+        return QString();
     }
 
 private:

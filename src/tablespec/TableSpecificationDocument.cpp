@@ -102,8 +102,17 @@ TTableSpecificationReader::~TTableSpecificationReader() = default;
 QString TTableSpecificationReader::Rdbms()
 {
     if (m_sRdbms.isNull())
-        m_sRdbms = m_Connection.GetRDBMSName() + u' ' + m_Connection.GetRDBMSVersion();
+        m_sRdbms = RdbmsText(m_Connection);
     return m_sRdbms;
+}
+
+QString TTableSpecificationReader::RdbmsText(TKqExConnection &Connection)
+{
+    const QString sName = Connection.GetRDBMSName();
+    const QString sVersion = Connection.GetRDBMSVersion();
+    if (sVersion.isEmpty() || sName.contains(sVersion))
+        return sName;
+    return sName + u' ' + sVersion;
 }
 
 void TTableSpecificationReader::Split(const QString &sFullName, QString &sSchema, QString &sTable) const

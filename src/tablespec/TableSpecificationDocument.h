@@ -124,6 +124,9 @@ public:
     const QString &Today() const { return m_sToday; }
     // The product name, a blank and its version.
     QString Rdbms();
+    // The same of a connection: the version once, also where the name the
+    // server gives holds it already.
+    static QString RdbmsText(TKqExConnection &Connection);
     void Split(const QString &sFullName, QString &sSchema, QString &sTable) const;
 
 private:

@@ -176,7 +176,7 @@ private:
     QString RdbmsText()
     {
         if (m_sRdbms.isNull())
-            m_sRdbms = m_Connection.GetRDBMSName() + u' ' + m_Connection.GetRDBMSVersion();
+            m_sRdbms = TTableSpecificationReader::RdbmsText(m_Connection);
         return m_sRdbms;
     }
 

@@ -165,9 +165,12 @@ QString TTableSpecificationMarkdown::BodyTag(const TTableSpecificationTable &Tab
 {
     const bool a = bCollumnArrange;
     const QString &sName = Table.sTable;
+    // The heading's names are escaped as the cells are: a comment's markup
+    // must show as text.
     QStringList lines { QStringLiteral("# ")
-            + (Table.sLName.isEmpty() || Table.sLName == sName ? sName
-                                                               : Table.sLName + QStringLiteral(" (") + sName + u')'),
+            + (Table.sLName.isEmpty() || Table.sLName == sName
+                    ? S(sName)
+                    : S(Table.sLName) + QStringLiteral(" (") + S(sName) + u')'),
         QString() };
 
     TPipeTable info(QStringLiteral("テーブル情報"), { { u"項目", 30 }, { u"値", 100 } }, Width, a, false);

@@ -54,6 +54,10 @@ int TBatchImport::Run()
                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
             != IDYES)
         return 0;
+    // Asked once for the run, not for every table.
+    if (m_Options.bDeleteTable && !m_Options.bTransaction
+        && AppMessageBox(TCsvImporter::EmptyingQuestion(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return 0;
     if (m_sImportFolder.isEmpty())
         throw EVelqError(QStringLiteral("インポートフォルダが指定されていません。"));
     for (const QString &sTable : m_ssTables)
@@ -75,6 +79,7 @@ bool TBatchImport::ImportTable(const QString &sFullName)
     importer.SetFileName(FileName(sFullName));
     importer.SetTarget(target.get(), &m_Connection, sFullName);
     importer.SetWorkWait(m_WorkWait);
+    importer.SetEmptyingConfirmed(true);
     importer.SetOnProgress([&](int, double) {
         if (m_bCancelRequest.load())
             importer.SetCancelRequest(true);
@@ -94,11 +99,14 @@ bool TBatchImport::ImportTable(const QString &sFullName)
         AppMessageBox(ErrorText(e), MB_OK | MB_ICONWARNING);
         return false;
     }
-    ++m_nImported;
-    if (importer.CancelRequest() || m_bCancelRequest.load()) {
+    if (importer.Cancelled() || m_bCancelRequest.load()) {
+        // Rows stay only outside the table's own transaction.
+        if (importer.ReadRowCount() > 0)
+            ++m_nImported;
         AppMessageBox(QStringLiteral("インポート処理はキャンセルされました。"), MB_OK | MB_ICONWARNING);
         return false;
     }
+    ++m_nImported;
     m_ssImported << sFullName;
     if (m_OnProgress)
         m_OnProgress(importer.StatusText(), m_nImported);

@@ -253,5 +253,5 @@ int TCsvCreateTableImporter::Import(const QString &sEnteredName)
 int TCsvCreateTableImporter::ImportBatchInsert(
     TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName)
 {
-    return RowLoop(Connection, Reader, sTableName, QString(), {}, bemHex, nullptr);
+    return RowLoop(Connection, Reader, sTableName, {}, {}, bemHex, nullptr);
 }

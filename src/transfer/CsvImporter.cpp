@@ -176,6 +176,24 @@ void TCsvImportBase::TIdentityInsert::SwitchOffUnlessInTransaction()
     m_bOn = false;
 }
 
+namespace {
+
+// The line breaks inside a record's quoted values: the lines it spans past
+// its first.
+qint64 LineBreaksIn(const TCsvRecord &Record)
+{
+    qint64 n = 0;
+    for (const TCsvValue &value : Record) {
+        const QString &s = value.sText;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (s.at(i) == u'\n' || (s.at(i) == u'\r' && (i + 1 == s.size() || s.at(i + 1) != u'\n')))
+                ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 void TCsvImportBase::SetParam(TKqExBatchExecute &Writer, int nParam, const TCsvRecord &Record,
     const TParamSource &Source, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding) const
 {
@@ -372,6 +390,12 @@ void TCsvImporter::DeleteTable(TKqExConnection &Connection)
         throw EVelqError(QStringLiteral("テーブルデータの削除に失敗しました。"));
 }
 
+QString TCsvImporter::EmptyingQuestion()
+{
+    return QStringLiteral("インポートは自身のトランザクションで行われないため、途中でキャンセルすると、"
+                          "削除したテーブルのデータは元に戻せません。よろしいですか？");
+}
+
 int TCsvImporter::Import()
 {
     if (!m_Dataset || !m_Connection || m_Connection->IsReadOnly())
@@ -419,6 +443,10 @@ int TCsvImporter::Import()
     }
     if (!connection.InTransaction() && m_Options.bAutoTransaction)
         AutoBeginTrans(connection);
+    if (m_Options.bDeleteTable && !bOwnTransaction && !m_bEmptyingConfirmed
+        && AppMessageBox(EmptyingQuestion(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return 0;
+    m_bCancelled = false;
 
     const TBookmark bookmark = m_Dataset->GetBookmark();
     m_Dataset->DisableControls();
@@ -434,8 +462,17 @@ int TCsvImporter::Import()
                 nLoopStart = GetTickCount64();
                 nRows = ImportBatchInsert(
                     connection, *reader, codes, m_Options.BinaryExpressionMode, m_Options.BinaryEncoding);
-                if (bOwnTransaction && connection.InTransaction())
-                    connection.CommitTrans();
+                m_bCancelled = m_bCancelRequest.load();
+                // A cancelled run in the import's own transaction leaves the
+                // table as it was, its emptying included.
+                if (bOwnTransaction && connection.InTransaction()) {
+                    if (m_bCancelled) {
+                        connection.RollbackTrans();
+                        nRows = 0;
+                    } else {
+                        connection.CommitTrans();
+                    }
+                }
             } catch (...) {
                 if (bOwnTransaction && connection.InTransaction()) {
                     try {
@@ -459,7 +496,19 @@ int TCsvImporter::Import()
     m_Dataset->EnableControls();
     RestoreRecord(*m_Dataset, bookmark);
     m_nReadRowCount = nRows;
-    ReportResult(m_sFullTableName, nRows, nLoopStart);
+    if (m_bCancelled) {
+        const QString sText = bOwnTransaction
+            ? QStringLiteral(
+                "インポート処理はキャンセルされました。トランザクションを取り消し、テーブルは元のままです。")
+            : QStringLiteral(
+                "インポート処理はキャンセルされました。読み込んだ %1 件のレコードはテーブルに残っています。")
+                  .arg(nRows);
+        SetStatusText(m_sFullTableName + QStringLiteral(" : ") + sText);
+        if (m_bShowResult)
+            AppMessageBox(sText, MB_OK | MB_ICONWARNING);
+    } else {
+        ReportResult(m_sFullTableName, nRows, nLoopStart);
+    }
     connection.Logger().WriteDebug(
         QStringLiteral("インポート完了(%1): %2 ms").arg(m_sFullTableName).arg(GetTickCount64() - nStartTick));
     return nRows;
@@ -481,16 +530,16 @@ int TCsvImporter::ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader 
     if (sources.empty())
         throw EVelqError(kNoColumnMessage());
     return RowLoop(
-        Connection, Reader, m_sFullTableName, columns.join(u','), std::move(sources), BinaryMode, BinaryEncoding);
+        Connection, Reader, m_sFullTableName, columns, std::move(sources), BinaryMode, BinaryEncoding);
 }
 
 int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName,
-    const QString &sColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
+    const QStringList &ssColumns, std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode,
     const TEncoding *BinaryEncoding)
 {
     const TInfoMessageDetach detach(Connection);
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
-    const std::unique_ptr<TKqExBatchExecute> writer = Connection.CreateBatchInsert(sTableName, nBatchSize, sColumns);
+    const std::unique_ptr<TKqExBatchExecute> writer = Connection.CreateBatchInsert(sTableName, nBatchSize, ssColumns);
     if (Sources.empty())
         for (int n = 0; n < writer->GetParamCount(); ++n)
             Sources.push_back({ n, false });
@@ -501,10 +550,24 @@ int TCsvImportBase::RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader,
     int nRows = 0;
     const quint64 nStart = GetTickCount64();
     quint64 nLast = nStart;
+    // The file line the record starts on, for the messages of bad values.
+    qint64 nLine = m_Options.bUseTitle ? 2 : 1;
     while (!Reader.EndOfStream()) {
         csv.ReadRecord(Reader, record);
-        for (size_t n = 0; n < Sources.size(); ++n)
-            SetParam(*writer, int(n), record, Sources[n], BinaryMode, BinaryEncoding);
+        for (size_t n = 0; n < Sources.size(); ++n) {
+            try {
+                SetParam(*writer, int(n), record, Sources[n], BinaryMode, BinaryEncoding);
+            } catch (const EConvertError &e) {
+                const QString sColumn = n < size_t(ssColumns.size()) ? ssColumns.at(qsizetype(n))
+                                                                     : writer->ParamNames().value(qsizetype(n));
+                throw EConvertError(QStringLiteral("%1\nファイル: %2\n行: %3\n列: %4 (%5)\nテーブル: %6")
+                                        .arg(e.Message(), m_sFileName)
+                                        .arg(nLine)
+                                        .arg(Sources[n].nCode + 1)
+                                        .arg(sColumn, sTableName));
+            }
+        }
+        nLine += 1 + LineBreaksIn(record);
         writer->Post();
         ++nRows;
         if (!ProgressStep(nRows, nStart, nLast, sTableName))

@@ -124,7 +124,7 @@ protected:
     // The row loop: the bulk writer of the listed columns (all columns for an
     // empty list, value n going to column n when Sources is empty), records
     // read until the end or a cancel, the rest flashed; the rows posted.
-    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName, const QString &sColumns,
+    int RowLoop(TKqExConnection &Connection, TCsvTextReader &Reader, const QString &sTableName, const QStringList &ssColumns,
         std::vector<TParamSource> Sources, TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding);
     // The file, refused when a JIS file is larger than nJisMax; and its
     // reader (a JIS file read whole) with the title record dropped when the
@@ -200,10 +200,18 @@ public:
     // matching field names to titles in any case; generated columns (and
     // SQL Server timestamp columns) start as "(default)".
     void ReadFirstRow();
-    // Imports with the current options and returns the rows posted: 0 on a
-    // read-only connection, without a data set, or when the transaction
-    // question is cancelled.
+    // Imports with the current options and returns the rows that stay: 0 on
+    // a read-only connection, without a data set, when the transaction or
+    // emptying question is not answered yes, or after a cancel in the
+    // import's own transaction, which takes everything back, the emptying
+    // too.
     int Import();
+    // Emptying outside the import's own transaction is asked about first (a
+    // cancel cannot bring the rows back); a caller that asked already says so.
+    void SetEmptyingConfirmed(bool b) { m_bEmptyingConfirmed = b; }
+    // The last import was cancelled.
+    bool Cancelled() const { return m_bCancelled; }
+    static QString EmptyingQuestion();
     // The row loop over an open reader: field codes of the visible fields.
     int ImportBatchInsert(TKqExConnection &Connection, TCsvTextReader &Reader, const std::vector<int> &Codes,
         TBinaryExpressionMode BinaryMode, const TEncoding *BinaryEncoding);
@@ -230,4 +238,6 @@ private:
     QStringList m_ssFieldList;
     std::vector<TCsvMappingItem> m_lstMapping;
     std::vector<TCsvMappingItem> m_lstSelector;
+    bool m_bEmptyingConfirmed = false;
+    bool m_bCancelled = false;
 };

@@ -316,6 +316,7 @@ void TCsvIo::AppendRecord(QString &line, const std::vector<TColumn> &columns) co
 
 int TCsvIo::OutputToDevice(QIODevice &device, const TEncoding *Encoding, const QString &sLineBreak, bool bPreamble)
 {
+    m_bCancelled = false;
     TDataSet *dataSet = BoundDataSet();
     if (!dataSet)
         return 0;
@@ -335,6 +336,7 @@ int TCsvIo::OutputToDevice(QIODevice &device, const TEncoding *Encoding, const Q
             out.Written();
         },
         true);
+    m_bCancelled = walk.Cancelled();
     out.Flush();
     return nCount;
 }
@@ -345,7 +347,9 @@ int TCsvIo::OutputFile(const TEncoding *Encoding, const QString &sLineBreak)
         return 0;
     TExportFile file(m_sFileName, m_bFileAppend);
     const int nCount = OutputToDevice(file.Device(), Encoding, sLineBreak, !file.Appending());
-    file.Commit();
+    // A cancelled file would look whole: it is dropped, an earlier one kept.
+    if (!m_bCancelled)
+        file.Commit();
     return nCount;
 }
 

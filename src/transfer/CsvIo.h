@@ -110,13 +110,15 @@ public:
     void SetStringTrimR(bool b) { m_StringTrimR = b; }
     const TIntervalCallback &OnIntervalCallback() const { return m_OnIntervalCallback; }
     void SetOnIntervalCallback(TIntervalCallback e) { m_OnIntervalCallback = std::move(e); }
+    // The last output was cancelled; OutputFile then left no file of it.
+    bool Cancelled() const { return m_bCancelled; }
 
     // Writes the bound data set to FileName and returns the records written:
     // 0 and no file without a data set. Encoding none is the system's legacy
     // code page. The file is replaced (or, with FileAppend, extended) only
-    // once complete; a cancel completes it with what was written. Raises
-    // EFileError naming the file; the data set's record and controls are
-    // restored in every case.
+    // once complete; after a cancel no file is written and an earlier one
+    // stays as it was. Raises EFileError naming the file; the data set's
+    // record and controls are restored in every case.
     int OutputFile(const TEncoding *Encoding, const QString &sLineBreak);
     int OutputFile();
     // The same into a device: the encoding's byte-order mark when bPreamble.
@@ -164,6 +166,7 @@ private:
     TBooleanStyle m_BooleanStyle = bsTrueFalse;
     bool m_StringTrimR = false;
     TIntervalCallback m_OnIntervalCallback;
+    bool m_bCancelled = false;
 };
 
 // The writer's text settings from the export options: title row, quoting,

@@ -298,6 +298,8 @@ QString TCustomFriendOfExcel::WriteWorkFile(bool bXml)
         };
     const int nCols = OutputColCount();
     const int nRows = OutputRowCount();
-    return bXml ? writer.WriteXml(settings, source, onType, nCols, nRows)
-                : writer.WriteSylk(settings, source, onType, nCols, nRows);
+    const QString sFile = bXml ? writer.WriteXml(settings, source, onType, nCols, nRows)
+                               : writer.WriteSylk(settings, source, onType, nCols, nRows);
+    m_nCutCells += writer.CutCells();
+    return sFile;
 }

@@ -316,6 +316,9 @@ private:
     TFExcelOnGetType m_OnGetType;
     TIntervalCallback m_OnIntervalCallback;
     QString m_sWorkFolder;
+    // Texts cut to fit a cell in the work files written since the last
+    // output, told once after it.
+    int m_nCutCells = 0;
     // The border weights of the frame: inner grid lines thin, outer medium.
     int m_elwLineWeightInner = 2;
     int m_elwLineWeightOuter = -4138;

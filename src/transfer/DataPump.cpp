@@ -181,6 +181,9 @@ std::vector<TDataPumpPair> TDataPump::CreatePairs() const
     // cancels the statement in progress.
     OnWorker(
         [&] {
+            // Tables made elsewhere since the last listing are paired too.
+            m_SrcConnection->ClearTableListCache();
+            m_DstConnection->ClearTableListCache();
             srcTables = m_SrcConnection->CreateTableList(m_sSrcSchema, true, false);
             dstTables = m_DstConnection->CreateTableList(m_sDstSchema, true, false);
             comments = m_SrcConnection->CreateTableRawCommentList(m_sSrcSchema);
@@ -322,7 +325,7 @@ int TDataPump::DataPump(TKqExConnection &SrcConnection, TKqExConnection &DstConn
 
     const int nBatchSize = m_Options.bUseBatchInsert ? std::max(1, m_Options.nBatchSize) : 1;
     const std::unique_ptr<TKqExBatchExecute> writer
-        = DstConnection.CreateBatchInsert(sDstFullTableName, nBatchSize, dstNames.join(u','));
+        = DstConnection.CreateBatchInsert(sDstFullTableName, nBatchSize, dstNames);
     const std::unique_ptr<TDataSet> rows = SrcConnection.CreateResultSet(
         QStringLiteral("select ") + srcQuoted.join(u',') + QStringLiteral(" from ") + sSrcFullTableName, nullptr, false,
         false, false);

@@ -2,6 +2,7 @@
 
 #include "core/Bcd.h"
 #include "core/DataSet.h"
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Field.h"
 #include "core/RecordLayout.h"
@@ -28,8 +29,11 @@
 
 namespace {
 
+using xlsxsupport::kMaxCellText;
+using xlsxsupport::kMaxExactDigits;
 using xlsxsupport::LxwColor;
 using xlsxsupport::RaiseFile;
+using xlsxsupport::SignificantDigits;
 using xlsxsupport::TCLocaleScope;
 using xlsxsupport::TWorkFile;
 
@@ -56,9 +60,9 @@ enum TCellStyle : int
 constexpr double kFirstSerial = 2; // 1900-01-01
 constexpr double kLeapDaySerial = 61; // 1900-03-01
 constexpr double kEndSerial = 2958466; // 10000-01-01
-constexpr int kMaxDigits = 15;
+constexpr int kMaxDigits = kMaxExactDigits;
 constexpr int kTextFormatIndex = 49; // the built-in "@"
-constexpr qsizetype kMaxTextLength = 32767;
+constexpr qsizetype kMaxTextLength = kMaxCellText;
 
 // The user's short date pattern as a number format: the date separator put in
 // for "/", escaped unless it is one the format takes as it stands.
@@ -69,30 +73,6 @@ QByteArray DateFormatCode(const TFormatSettings &fs)
         sep.prepend(u'\\');
     QString code = fs.ShortDateFormat;
     return code.replace(u'/', sep).toUtf8();
-}
-
-// Digits from the first to the last non-zero one of a decimal number text
-// ("-0.01230" has 3; "1.5E+20" has 2).
-int SignificantDigits(QStringView text)
-{
-    const qsizetype nExp = text.indexOf(u'E', 0, Qt::CaseInsensitive);
-    if (nExp >= 0)
-        text = text.left(nExp);
-    qsizetype first = -1;
-    qsizetype last = -1;
-    int nDigits = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!c.isDigit())
-            continue;
-        if (c != u'0') {
-            if (first < 0)
-                first = nDigits;
-            last = nDigits;
-        }
-        ++nDigits;
-    }
-    return first < 0 ? 0 : int(last - first + 1);
 }
 
 // A decimal stored as "-12.50" of at most 15 significant digits: its double,
@@ -543,6 +523,10 @@ void TExportSheet::NumberText(int nCol, const QString &text)
 
 bool TExportSheet::DateTimeNumber(int nCol, TFieldType type, TDateTime value)
 {
+    // A serial value's format shows milliseconds at most: a value with
+    // microseconds goes as its text, whole.
+    if (!IsInfiniteDateTime(value) && IsValidDateTimeValue(value) && SubMilliSecond(value) != 0)
+        return false;
     if (type == ftTime) {
         double whole = 0;
         const double dayFraction = std::abs(std::modf(value, &whole));

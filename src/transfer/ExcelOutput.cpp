@@ -1,7 +1,9 @@
 // The spreadsheet side of TCustomFriendOfExcel: work files read back into a
 // workbook model, formatted, saved and opened.
 
+#include "core/AppMessageBox.h"
 #include "core/FloatText.h"
+#include "core/MessageBoxFlags.h"
 #include "core/ShellServices.h"
 #include "sql/WidthSupport.h"
 #include "transfer/CustomFriendOfExcel.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -299,10 +302,15 @@ std::shared_ptr<TXlsxWorkbook> TCustomFriendOfExcel::WorkToExcel(
 
 void TCustomFriendOfExcel::Finish(const std::shared_ptr<TXlsxWorkbook> &Book, bool bSave, bool bClose, bool bShow)
 {
+    const int nCut = std::exchange(m_nCutCells, 0);
     if (bSave)
         Book->SaveToFile(m_sExcelFile);
     if (!bClose && bShow)
         ShowWorkbook(*Book);
+    if (nCut > 0)
+        AppMessageBox(
+            QStringLiteral("%1 個のセルの値が 32,767 文字を超えていたため、切り詰めて出力しました。").arg(nCut),
+            MB_OK | MB_ICONWARNING);
 }
 
 std::shared_ptr<TXlsxWorkbook> TCustomFriendOfExcel::ToExcelEx(bool bSave, bool bPrint, bool bClose, bool bShow)

@@ -1,10 +1,12 @@
 #include "transfer/ExcelWorkFile.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/ExcelXml.h"
 #include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/Utils.h"
 #include "core/VelqError.h"
+#include "transfer/XlsxSupport.h"
 #include "transfer/XlsxWorkbook.h"
 
 #include <QBuffer>
@@ -115,6 +117,9 @@ private:
     bool m_bDone = false;
 };
 
+// The end of a text cut to fit a cell, as the grid marks a cut value.
+const QString kCutMark = QStringLiteral(" ...");
+
 QString Number(double value)
 {
     return FloatToGeneralText(value, 17, u'.');
@@ -166,14 +171,32 @@ struct TCellForm
     bool bMilliSeconds = false;
 };
 
+// A date-time with microseconds as text: no serial value of a cell holds
+// them.
+QString MicroSecondText(TDateTime value, TFExcelCellType type)
+{
+    const QString sTime = FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), value);
+    return type == etTime ? sTime : DateToStr(value) + u' ' + sTime;
+}
+
 // The special values both formats write as text: NaN, the infinities, the
-// infinite dates. bOnType tells whether the type may still change.
-TCellForm Examine(const QVariant &value, TFExcelCellType type, bool bUseZeroDate)
+// infinite dates; numbers of more digits than a cell keeps and date-times
+// with microseconds, which a cell would change. A text longer than a cell
+// holds is cut with a marked end and counted in nCutCells.
+TCellForm Examine(const QVariant &value, TFExcelCellType type, bool bUseZeroDate, int &nCutCells)
 {
     TCellForm form;
     const auto text = [&](const QString &s) {
         form.Kind = TCellForm::cfText;
         form.sText = s;
+        if (form.sText.size() > xlsxsupport::kMaxCellText) {
+            qsizetype nKeep = xlsxsupport::kMaxCellText - kCutMark.size();
+            if (form.sText.at(nKeep - 1).isHighSurrogate())
+                --nKeep;
+            form.sText.truncate(nKeep);
+            form.sText += kCutMark;
+            ++nCutCells;
+        }
         return form;
     };
     switch (type) {
@@ -193,6 +216,8 @@ TCellForm Examine(const QVariant &value, TFExcelCellType type, bool bUseZeroDate
                 return text(d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
         } else
             return text(ValueText(value)); // no number: kept as text, never a broken file
+        if (!bFloat && xlsxsupport::SignificantDigits(s) > xlsxsupport::kMaxExactDigits)
+            return text(s);
         form.Kind = type == etInteger ? TCellForm::cfInteger : TCellForm::cfFloat;
         form.sText = s;
         form.dValue = d;
@@ -213,6 +238,8 @@ TCellForm Examine(const QVariant &value, TFExcelCellType type, bool bUseZeroDate
             return text(nSign > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
         if (!IsValidDateTimeValue(d))
             return text(Number(d));
+        if (SubMilliSecond(d) != 0)
+            return text(MicroSecondText(d, type));
         form.dValue = d;
         form.bMilliSeconds = MilliSecondOfTheDay(d) % 1000 != 0;
         if (type == etTime) {
@@ -363,7 +390,7 @@ QString TExcelWorkFileWriter::WriteXml(
             Source(x, y, value, type);
             if (OnType && (type == etNull || type == etString || type == etTime))
                 OnType(x, y, type);
-            const TCellForm form = Examine(value, type, Settings.bUseZeroDate);
+            const TCellForm form = Examine(value, type, Settings.bUseZeroDate, m_nCutCells);
             QString sStyle;
             QLatin1String dataType("String");
             QString sData;
@@ -473,7 +500,7 @@ QString TExcelWorkFileWriter::WriteSylk(
             Source(x - 1, y - 1, value, type);
             if (OnType)
                 OnType(x - 1, y - 1, type);
-            const TCellForm form = Examine(value, type, Settings.bUseZeroDate);
+            const TCellForm form = Examine(value, type, Settings.bUseZeroDate, m_nCutCells);
             const QString sAt = QStringLiteral(";Y%1;X%2\r\n").arg(y).arg(x);
             const auto prefix = [&] {
                 row += bRowKnown ? QStringLiteral("C;X%1;K").arg(x) : QStringLiteral("C;Y%1;X%2;K").arg(y).arg(x);

@@ -43,8 +43,11 @@ public:
         const TSettings &Settings, const TCellSource &Source, const TTypeEvent &OnType, int nCols, int nRows);
     QString WriteSylk(
         const TSettings &Settings, const TCellSource &Source, const TTypeEvent &OnType, int nCols, int nRows);
+    // Texts cut to what a cell holds, over the files written.
+    int CutCells() const { return m_nCutCells; }
 
 private:
+    int m_nCutCells = 0;
     QObject *m_pSender;
     QString m_sFolder;
     const TIntervalCallback &m_Callback;

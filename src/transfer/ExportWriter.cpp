@@ -129,8 +129,10 @@ int TDataSetWalk::Run(const std::function<void()> &onRecord, bool bFinalCallback
             if (m_callback) {
                 bool bCancel = false;
                 m_callback(m_sender, nCount, bCancel);
-                if (bCancel)
+                if (bCancel) {
+                    m_bCancelled = true;
                     break;
+                }
             }
             timer.restart();
         }
@@ -170,6 +172,7 @@ int TExportWriter::WriteRecords(QIODevice &device, TDataSet &dataSet, const QStr
                 out << object();
             },
             false);
+        m_bCancelled = walk.Cancelled();
     }
     out << suffix();
     out.Flush();
@@ -178,8 +181,10 @@ int TExportWriter::WriteRecords(QIODevice &device, TDataSet &dataSet, const QStr
 
 int TExportWriter::WriteFile(const QString &sFileName, const std::function<int(QIODevice &)> &write)
 {
+    m_bCancelled = false;
     TExportFile file(sFileName);
     const int nCount = write(file.Device());
-    file.Commit();
+    if (!m_bCancelled)
+        file.Commit();
     return nCount;
 }

@@ -97,6 +97,8 @@ public:
     // Calls onRecord for each record and returns how many were visited; with
     // bFinalCallback the callback is called once more with the final count.
     int Run(const std::function<void()> &onRecord, bool bFinalCallback);
+    // The progress handler ended the walk before the last record.
+    bool Cancelled() const { return m_bCancelled; }
 
 private:
     TDataSet &m_dataSet;
@@ -104,6 +106,7 @@ private:
     const TIntervalCallback &m_callback;
     QByteArray m_bookmark;
     bool m_bReadAhead;
+    bool m_bCancelled = false;
 };
 
 // Base of the writers that take a data set in Save: encoding, line break,
@@ -121,17 +124,21 @@ public:
     void SetStringTrimR(bool b) { m_bStringTrimR = b; }
     const TIntervalCallback &OnIntervalCallback() const { return m_OnIntervalCallback; }
     void SetOnIntervalCallback(TIntervalCallback e) { m_OnIntervalCallback = std::move(e); }
+    // The last output was cancelled (its file, if any, not written).
+    bool Cancelled() const { return m_bCancelled; }
 
 protected:
     // Writes prefix, then for each record the separator (from the second on)
     // and its text, then the suffix (also after a cancel); returns the count.
     int WriteRecords(QIODevice &device, TDataSet &dataSet, const QString &sName, const std::function<QString()> &prefix,
         const std::function<QString()> &object, const QString &sSeparator, const std::function<QString()> &suffix);
-    // Runs write into a file replaced only when complete.
-    static int WriteFile(const QString &sFileName, const std::function<int(QIODevice &)> &write);
+    // Runs write into a file replaced only when complete: after a cancel the
+    // partial file is dropped and an earlier file stays as it was.
+    int WriteFile(const QString &sFileName, const std::function<int(QIODevice &)> &write);
 
     const TEncoding *m_Encoding;
     QString m_sLineBreak = QStringLiteral("\r\n");
     bool m_bStringTrimR = false;
     TIntervalCallback m_OnIntervalCallback;
+    bool m_bCancelled = false;
 };

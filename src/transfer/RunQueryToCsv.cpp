@@ -77,7 +77,16 @@ QString TRunQueryToCsv::NextFileName(const QString &sTitle)
     return sFile;
 }
 
-int TRunQueryToCsv::ExportCSV(TDataSet &DataSet, const TSqlData &SqlData)
+int TRunQueryToCsv::ExportCSV(TDataSet &DataSet, const TSqlData &SqlData, const TIntervalCallback &OnInterval)
 {
-    return WriteDataSetToCsvFile(DataSet, NextFileName(SqlData.Title()), m_Settings.Encoding);
+    bool bCancelled = false;
+    const TIntervalCallback watch = [&](QObject *pSender, int nCount, bool &bCancel) {
+        if (OnInterval)
+            OnInterval(pSender, nCount, bCancel);
+        bCancelled = bCancelled || bCancel;
+    };
+    const QString sFile = NextFileName(SqlData.Title());
+    const int nCount = WriteDataSetToCsvFile(DataSet, sFile, m_Settings.Encoding, watch);
+    // A cancel after the last record still leaves the whole file.
+    return bCancelled && !QFileInfo::exists(sFile) ? -1 : nCount;
 }

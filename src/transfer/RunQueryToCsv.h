@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/ExportWriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,8 @@ public:
     // The next free file of the run for a statement with that title.
     QString NextFileName(const QString &sTitle);
     // Writes the result set to the next free file (by the statement's title)
-    // and returns the records written. File errors pass to the caller.
-    int ExportCSV(TDataSet &DataSet, const TSqlData &SqlData);
+    // and returns the records written, or -1 when the progress handler
+    // cancelled the walk: then no file is left. File errors pass to the
+    // caller.
+    int ExportCSV(TDataSet &DataSet, const TSqlData &SqlData, const TIntervalCallback &OnInterval = {});
 };

@@ -493,7 +493,7 @@ int TTestDataGenerator::Run()
         std::unique_ptr<TColumnList> columns;
     };
     const auto reads = std::make_shared<TReads>();
-    const auto read = [reads, &connection, sTable = m_sFullTableName, nBatchSize, sNames = names.join(u',')] {
+    const auto read = [reads, &connection, sTable = m_sFullTableName, nBatchSize, sNames = names] {
         reads->writer = connection.CreateBatchInsert(sTable, nBatchSize, sNames);
         reads->columns = connection.CreateTableColumnList(sTable);
     };

@@ -59,4 +59,26 @@ void TWorkFile::Commit()
     m_file.setAutoRemove(false);
 }
 
+int SignificantDigits(QStringView text)
+{
+    const qsizetype nExp = text.indexOf(u'E', 0, Qt::CaseInsensitive);
+    if (nExp >= 0)
+        text = text.left(nExp);
+    qsizetype first = -1;
+    qsizetype last = -1;
+    int nDigits = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isDigit())
+            continue;
+        if (c != u'0') {
+            if (first < 0)
+                first = nDigits;
+            last = nDigits;
+        }
+        ++nDigits;
+    }
+    return first < 0 ? 0 : int(last - first + 1);
+}
+
 } // namespace xlsxsupport

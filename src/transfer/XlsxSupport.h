@@ -17,6 +17,14 @@ namespace xlsxsupport {
 
 [[noreturn]] void RaiseFile(const QString &sFileName, const QString &sReason);
 
+// A cell keeps 15 significant digits of a number and 32,767 characters of a
+// text.
+inline constexpr int kMaxExactDigits = 15;
+inline constexpr qsizetype kMaxCellText = 32767;
+// Digits from the first to the last non-zero one of a decimal number text
+// ("-0.01230" has 3; "1.5E+20" has 2).
+int SignificantDigits(QStringView text);
+
 // The library prints numbers with the C library, which follows the process
 // locale (a decimal comma under a German desktop would break the package):
 // this thread uses the C conventions while a workbook is written.

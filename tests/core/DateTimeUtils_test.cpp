@@ -1,3 +1,4 @@
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/VelqError.h"
 
@@ -50,7 +51,7 @@ TEST(DateTimeUtils, EveryCalendarDayFollowsTheOneBefore)
     }
 }
 
-TEST(DateTimeUtils, TimeOfDayRoundsToMillisecondsAndCarries)
+TEST(DateTimeUtils, TimeOfDayRoundsToMicrosecondsAndCarries)
 {
     const TDateTime t = EncodeDateTime(2024, 3, 5, 13, 45, 30, 250);
     const TTimeParts p = DecodeTime(t);
@@ -65,10 +66,15 @@ TEST(DateTimeUtils, TimeOfDayRoundsToMillisecondsAndCarries)
     EXPECT_EQ(DecodeTime(before).nHour, 6);
     EXPECT_EQ(DecodeDate(before).nDay, 29);
 
-    // 23:59:59.9999 rounds into the next day.
-    const TDateTime almost = EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.1) / kMSecsPerDay;
+    // A tenth of a microsecond before midnight rounds into the next day;
+    // 23:59:59.9999 stays in its day, its milliseconds cut, not rounded.
+    const TDateTime almost = EncodeDate(2024, 12, 31) + (kUSecsPerDay - 0.1) / kUSecsPerDay;
     EXPECT_EQ(DecodeDate(almost).nYear, 2025);
     EXPECT_EQ(MilliSecondOfTheDay(almost), 0);
+    const TDateTime late = EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.1) / kMSecsPerDay;
+    EXPECT_EQ(DecodeDate(late).nYear, 2024);
+    EXPECT_EQ(MilliSecondOfTheDay(late), 86399999);
+    EXPECT_EQ(SubMilliSecond(late), 900);
     // A time of day alone has no next day: it stops at its last millisecond.
     for (const double dBefore : { 0.5, 0.1, 0.001 }) {
         const TDateTime time = (kMSecsPerDay - dBefore) / kMSecsPerDay;
@@ -79,6 +85,48 @@ TEST(DateTimeUtils, TimeOfDayRoundsToMillisecondsAndCarries)
         EXPECT_EQ(DateTimeToQTime(time), QTime(23, 59, 59, 999)) << dBefore;
         EXPECT_EQ(DecodeDate(time).nDay, 30) << dBefore;
     }
+}
+
+// Every microsecond of a day of the window reads back as written, whatever
+// the calendar day; outside the window the milliseconds do.
+TEST(DateTimeUtils, MicrosecondsReadBackInTheWindowAndMillisecondsBeyond)
+{
+    struct
+    {
+        int nYear;
+        bool bMicro;
+    } cases[] = { { 1721, true }, { 1899, true }, { 2024, true }, { 2079, true }, { 1600, false }, { 2500, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nYear);
+        const TDateTime day = EncodeDate(c.nYear, 3, 20);
+        for (int n = 0; n < 2000; ++n) {
+            // Beyond the window a quarter past a millisecond, which rounds down.
+            const int nSpread = (n * 7919 + 13) % 1000000;
+            const int usec = c.bMicro ? nSpread : nSpread - nSpread % 1000 + 250;
+            TDateTime time = 0;
+            ASSERT_TRUE(TryEncodeTimeMicro(n % 24, n % 60, (n * 7) % 60, usec, time));
+            const TDateTime value = ComposeDateTime(day, time);
+            TDateParts d;
+            TTimeParts t;
+            int nSubMilli = 0;
+            DecodeDateTimeMicro(value, d, t, nSubMilli);
+            ASSERT_EQ(d.nYear, c.nYear);
+            ASSERT_EQ(t.nSecond, (n * 7) % 60);
+            const int nRead = t.nMilliSecond * 1000 + nSubMilli;
+            if (c.bMicro)
+                ASSERT_EQ(nRead, usec) << n;
+            else
+                ASSERT_EQ(nRead, usec - 250) << n;
+        }
+    }
+    EXPECT_EQ(IsoDateTimeText(EncodeDateTime(2024, 1, 2, 3, 4, 5, 0), false), QStringLiteral("2024-01-02 03:04:05"));
+    EXPECT_EQ(
+        IsoDateTimeText(EncodeDateTime(2024, 1, 2, 3, 4, 5, 60), false), QStringLiteral("2024-01-02 03:04:05.060"));
+    TDateTime time = 0;
+    ASSERT_TRUE(TryEncodeTimeMicro(3, 4, 5, 60007, time));
+    EXPECT_EQ(IsoDateTimeText(ComposeDateTime(EncodeDate(2024, 1, 2), time), false),
+        QStringLiteral("2024-01-02 03:04:05.060007"));
+    EXPECT_EQ(IsoDateTimeText(time, true, 4), QStringLiteral("03:04:05.0600"));
 }
 
 TEST(DateTimeUtils, RejectsPartsOutsideTheCalendar)

@@ -1,3 +1,4 @@
+#include "core/DateTimeMicro.h"
 #include "core/FormatSettings.h"
 #include "core/VelqError.h"
 
@@ -42,6 +43,30 @@ TEST(FormatDateTime, PatternLanguage)
         EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.pattern), v, *c.settings), QString::fromUtf8(c.expected));
         EXPECT_EQ(TDateTimeFormatter(QString::fromUtf8(c.pattern), *c.settings).Format(v), QString::fromUtf8(c.expected));
     }
+}
+
+// "zzz" writes a time's microseconds after its milliseconds when it has
+// any, and the readers take all six digits back.
+TEST(FormatDateTime, MicrosecondsFollowTheMilliseconds)
+{
+    const TFormatSettings fixed = TFormatSettings::Invariant();
+    TDateTime time = 0;
+    ASSERT_TRUE(TryEncodeTimeMicro(14, 7, 9, 45006, time));
+    const TDateTime v = ComposeDateTime(EncodeDate(2024, 3, 5), time);
+    const QString sPattern = QStringLiteral("yyyy-mm-dd hh:nn:ss.zzz");
+    EXPECT_EQ(FormatDateTime(sPattern, v, fixed), QStringLiteral("2024-03-05 14:07:09.045006"));
+    EXPECT_EQ(TDateTimeFormatter(sPattern, fixed).Format(v), QStringLiteral("2024-03-05 14:07:09.045006"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("hh:nn:ss.z"), v, fixed), QStringLiteral("14:07:09.45"));
+    // A microsecond after midnight is no midnight: "c" keeps its time.
+    ASSERT_TRUE(TryEncodeTimeMicro(0, 0, 0, 1, time));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDate(2024, 3, 5) + time, fixed),
+        QStringLiteral("2024/03/05 00:00:00"));
+    TFormatSettings reading = fixed;
+    reading.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+    reading.DateSeparator = u'-';
+    EXPECT_EQ(StrToDateTime(QStringLiteral("2024-03-05 14:07:09.045006"), reading), v);
+    EXPECT_EQ(FormatDateTime(sPattern, StrToDateTime(QStringLiteral("2024-03-05 14:07:09.0450069"), reading), fixed),
+        QStringLiteral("2024-03-05 14:07:09.045006"));
 }
 
 TEST(FormatDateTime, MidnightSentinelsAndEarlyYears)

@@ -254,8 +254,10 @@ TEST(Utils, Iso8601TextIgnoresTheLocaleSeparators)
         { EncodeDateTime(2024, 5, 6, 13, 7, 9, 42), "2024-05-06T13:07:09.042", "13:07:09.042" },
         { EncodeDateTime(2024, 5, 6, 13, 7, 9, 0), "2024-05-06T13:07:09", "13:07:09" },
         { EncodeDateTime(1, 1, 1, 0, 0, 0, 0), "0001-01-01T00:00:00", "00:00:00" },
-        // Half a millisecond before midnight rounds into the next day.
-        { EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.4) / kMSecsPerDay, "2025-01-01T00:00:00", "00:00:00" },
+        // A tenth of a microsecond before midnight rounds into the next day;
+        // 0.4 ms before it is still its last millisecond.
+        { EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.0001) / kMSecsPerDay, "2025-01-01T00:00:00", "00:00:00" },
+        { EncodeDate(2024, 12, 31) + (kMSecsPerDay - 0.4) / kMSecsPerDay, "2024-12-31T23:59:59.999", "23:59:59.999" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszDateTime);

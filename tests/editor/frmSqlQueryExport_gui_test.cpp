@@ -1,7 +1,7 @@
-#include "editor/SqlQueryExportFixture.h"
-
 #include "core/MessageBoxFlags.h"
+#include "editor/ExportProgressPoll.h"
 #include "editor/SqlQueryExport.h"
+#include "editor/SqlQueryExportFixture.h"
 #include "editor/frmShowSql.h"
 #include "editor/frmTableCreateInsert.h"
 #include "settings/Settings.h"
@@ -17,13 +17,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QToolButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -339,24 +340,16 @@ TEST_F(ResultExport, ClosingTheWindowCancelsTheExportFirst)
     // Once the progress window shows, the user closes the editor.
     bool bRunningAtClose = false;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *pProgress = window.findChild<TfrmExportProgress *>();
-        if (!pProgress || !pProgress->isVisible())
-            return;
-        poll.stop();
+    WhenExportProgressShows(poll, window, [&](TfrmExportProgress &) {
         bRunningAtClose = window.ExportRunning();
         window.close();
         EXPECT_TRUE(window.isVisible());
     });
-    poll.start(10);
     Item(window, "menuSqlExportCSV")->trigger();
     EXPECT_TRUE(bRunningAtClose);
     EXPECT_TRUE(m_Shell.MessageBoxCalls.empty()) << LastMessage().toStdString();
-    // The partial file stays, complete up to the row the cancel came at.
-    const QByteArray csv = ReadExportFile(Path("big.csv"));
-    EXPECT_TRUE(csv.startsWith("\"i\",\"s\"\r\n1,\"row 1\"\r\n")) << csv.left(60).constData();
-    EXPECT_TRUE(csv.endsWith("\r\n"));
-    EXPECT_LT(csv.count('\n'), 3000001);
+    // No partial file is left that would look whole.
+    EXPECT_FALSE(QFileInfo::exists(Path("big.csv")));
     // The close comes again once the export has ended (and the window
     // frees itself).
     QPointer<TfrmSqlQuery> pWindow(&window);

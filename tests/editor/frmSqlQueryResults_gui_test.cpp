@@ -703,7 +703,7 @@ TEST_F(SqlQueryResults, CommandsWithoutTheirWorkAreOffAndRowColouringOpensItsDia
     EXPECT_TRUE(m_Shell.FieldChoiceColorCalls.empty());
 
     Run(window, QStringLiteral("select 1 as a, 2 as b"));
-    EXPECT_FALSE(window.btSqlRunCSV->isEnabled());
+    EXPECT_TRUE(window.btSqlRunCSV->isEnabled());
     EXPECT_TRUE(window.btSqlRun->isEnabled());
     window.SetColorChoiceFields(QStringLiteral("a"));
     m_Shell.FieldChoiceColorAnswers = { std::nullopt, QStringLiteral("b,a") };

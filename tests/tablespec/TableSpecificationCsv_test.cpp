@@ -45,10 +45,11 @@ public:
         if (sFullTableName == QLatin1String("s.t1"))
             triggers->AddTrigger(QStringLiteral("s.t1_tr"), QStringLiteral("s"), QStringLiteral("t1_tr"),
                 QStringLiteral("s"), QStringLiteral("t1"), QStringLiteral("TABLE"), QStringLiteral("a,b"), true, true,
-                false, ttInsteadOf, true, true, QStringLiteral("new.a > 0"), false);
+                false, ttInsteadOf, true, true, sWhen, false);
         return triggers;
     }
 
+    QString sWhen = QStringLiteral("new.a > 0");
     int nFkLists = 0;
     bool bFailDetails = false;
 };
@@ -133,6 +134,26 @@ TEST_F(TableSpecificationCsvTest, TriggerEventsInOneField)
         (QStringList { sDb + QStringLiteral(",s,t1_tr,\"Insert,Update(a,b)\",") + sDb
                 + QStringLiteral(",s,t1,,new.a > 0,,INSTEAD,,,,,,\"a,b\""),
             QString() }));
+}
+
+// A value the chosen encoding cannot hold is named before its file is
+// written, instead of coming out as "?".
+TEST_F(TableSpecificationCsvTest, UnwritableValueIsRefusedBeforeTheFile)
+{
+    m_FkVendorOp.sWhen = QStringLiteral("new.a <> 'Müller'");
+    try {
+        TTableSpecificationCsv::OutputTableTriggerInfoCSV(
+            m_FkFake.Connection(), m_Tables, File("tr.csv"), cmNone, GetEncodingByName(QStringLiteral("Shift_JIS")));
+        ADD_FAILURE() << "written with a lost character";
+    } catch (const EVelqError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("「ü」"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral(": new.a <> 'Müller'"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("tr.csv "))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(Written().isEmpty());
+    TTableSpecificationCsv::OutputTableTriggerInfoCSV(
+        m_FkFake.Connection(), m_Tables, File("tr.csv"), cmNone, GetEncodingByName(QStringLiteral("UTF-8")));
+    EXPECT_TRUE(Lines("tr.csv").value(1).contains(QStringLiteral("Müller")));
 }
 
 // The set in its order with progress over files and tables; a cancel ends

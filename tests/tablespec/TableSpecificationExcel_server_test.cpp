@@ -195,7 +195,8 @@ TEST_F(TableSpecificationServerTest, PostgreSqlWorkbookReadsBack)
     const int nTriggers = RowOf(emp, QStringLiteral("トリガー情報"));
     ASSERT_EQ(nTriggers, nPkSide + 4);
     EXPECT_EQ(QStringList({ At(emp, 'B', nTriggers + 2), At(emp, 'C', nTriggers + 2), At(emp, 'E', nTriggers + 2) }),
-        QStringList({ QStringLiteral("emp_touch_tr"), QStringLiteral("Update(name)"), QStringLiteral("Before row") }));
+        QStringList({ QStringLiteral("emp_touch_tr"), QStringLiteral("Insert,Update(name,salary)"),
+            QStringLiteral("Before row") }));
     EXPECT_GT(RowOf(emp, QStringLiteral("RDBMS固有の情報")), nTriggers);
 
     // The view's source follows its two columns.

@@ -90,7 +90,10 @@ TEST_F(TableSpecificationTextServerTest, PostgreSqlSiteAndMarkdown)
     const TNamedList tables = Choose(
         c, { QStringLiteral("dept"), QStringLiteral("emp"), QStringLiteral("emp_hist"), QStringLiteral("emp_view") });
     ASSERT_FALSE(HasFailure());
-    const QString sRdbms = c.GetRDBMSName() + u' ' + c.GetRDBMSVersion();
+    // The server's name holds its version already: it is not written again.
+    const QString sRdbms = TTableSpecificationReader::RdbmsText(c);
+    ASSERT_TRUE(c.GetRDBMSName().contains(c.GetRDBMSVersion()));
+    EXPECT_EQ(sRdbms, c.GetRDBMSName());
     const QString sHtmlRdbms = EscapeHtml(sRdbms);
     const QString sMdRdbms = TTableSpecificationMarkdown::MD_Sanitize(sRdbms);
     const QString sSite = m_Dir.filePath(QStringLiteral("site"));
@@ -174,9 +177,10 @@ TEST_F(TableSpecificationTextServerTest, SchemaWideReadsEqualPerTableReads)
     QList<QStringList> perTable;
     for (qsizetype i = 0; i < names.size(); ++i)
         perTable << DetailTexts(c, names.at(i), kinds.at(i));
-    EXPECT_TRUE(perTable.at(names.indexOf(QStringLiteral("public.emp_hist")))
-                    .contains(QStringLiteral(
-                        "public.emp_hist_tr|public|emp_hist_tr|public|emp_hist|Update(hist_id,emp_id)|After row")));
+    EXPECT_TRUE(
+        perTable.at(names.indexOf(QStringLiteral("public.emp_hist")))
+            .contains(QStringLiteral(
+                "public.emp_hist_tr|public|emp_hist_tr|public|emp_hist|Insert,Update(hist_id,emp_id)|After row")));
 
     c.CacheSchemaTableDetails(QStringLiteral("public"), true, true, true);
     c.CacheSchemaTableDetails(QStringLiteral("other"), true, true, true);

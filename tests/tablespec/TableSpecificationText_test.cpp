@@ -1,4 +1,6 @@
 #include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
+#include "db/connection/CommentDictionary.h"
 #include "db/connection/FKList.h"
 #include "db/connection/KqDBException.h"
 #include "db/connection/TriggerList.h"
@@ -81,6 +83,23 @@ TEST(TableSpecificationTextTest, MarkdownCellsAndNames)
         << sTriggers.toStdString();
     EXPECT_TRUE(sTriggers.contains(QStringLiteral("\t\t\t<td>x.tr</td>\r\n")))
         << "another schema's trigger by full name";
+}
+
+// The heading of a Markdown page escapes its names as the cells do: markup
+// in a comment shows as text.
+TEST(TableSpecificationTextTest, MarkdownHeadingEscapesItsNames)
+{
+    TTableSpecificationTable table;
+    table.sTable = QStringLiteral("t<b>");
+    table.sLName = QStringLiteral("<script>alert(1)</script>");
+    table.Columns = std::make_unique<TColumnList>();
+    table.ColumnLNames = std::make_unique<TCommentDictionary>();
+    table.ColumnComments = std::make_unique<TCommentDictionary>();
+    const QString sPage = TTableSpecificationMarkdown::BodyTag(table, QString(), QString(), QString(), QString(),
+        QString(), QString(), nullptr, false, TWidthSupport(true), false);
+    EXPECT_TRUE(sPage.startsWith(QStringLiteral("# \\<script\\>alert(1)\\</script\\> (t\\<b\\>)\r\n")))
+        << sPage.left(80).toStdString();
+    EXPECT_FALSE(sPage.contains(QStringLiteral("<script>")));
 }
 
 // Links of the key sections go only to pages of this run, by the page name

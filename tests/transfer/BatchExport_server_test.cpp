@@ -209,6 +209,44 @@ TEST_F(BatchExportSqliteTest, CancelInTheSecondOfFiveEndsAfterIt)
     EXPECT_FALSE(CsvRows(batch.FileName(batch.m_ssTables.at(1)), fsComma).isEmpty());
 }
 
+// A cancel inside a long table leaves no partial file: the file it was to
+// replace after the confirmed overwrite stays whole, and no temporary file
+// is left behind, in every format.
+TEST_F(BatchExportSqliteTest, CancelInsideATableKeepsTheEarlierFileWhole)
+{
+    Exec(QStringLiteral("create table big (id integer primary key, txt varchar(40))"));
+    Exec(QStringLiteral("insert into big with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
+                        "select x, printf('row %d of the long table', x) from c"));
+    const QString sFolder = Path(QStringLiteral("keep"));
+    QDir().mkpath(sFolder);
+    for (const TBatchExportFormat format : { befCsv, befJson, befInsert }) {
+        SCOPED_TRACE(int(format));
+        TBatchExport batch(*m_connection);
+        batch.m_ssTables = { QStringLiteral("big") };
+        batch.m_sOutputFolder = sFolder;
+        batch.m_Format = format;
+        const QString sFile = batch.FileName(QStringLiteral("big"));
+        {
+            QFile earlier(sFile);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("the earlier export, whole\r\n");
+        }
+        m_shell.Answers = { IDOK };
+        int nCalls = 0;
+        batch.SetOnProgress([&](const QString &sStatus, int) {
+            // The first count after the start: the writer is inside the table.
+            if (sStatus.endsWith(QStringLiteral(" records.")) && !sStatus.endsWith(QStringLiteral(": 0 records.")))
+                ++nCalls == 1 ? batch.Cancel() : void();
+        });
+        EXPECT_EQ(batch.Execute(), 0);
+        EXPECT_GE(nCalls, 1);
+        EXPECT_EQ(ReadBytes(sFile), QByteArray("the earlier export, whole\r\n"));
+        EXPECT_EQ(QDir(sFolder).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(sFile).fileName() });
+        QFile::remove(sFile);
+        m_shell.MessageBoxCalls.clear();
+    }
+}
+
 TEST_F(BatchExportSqliteTest, BadInputIsRefusedAndAFailingObjectEndsTheRun)
 {
     TBatchExport batch(*m_connection);

@@ -147,6 +147,8 @@ TEST_F(CsvImporterSqlServerTest, EmptyingFallsBackToDeleteWithWhere)
     TCsvImportOptions options;
     options.bDeleteTable = true;
     options.bTransaction = false;
+    // The emptying outside a transaction of its own is taken as confirmed.
+    m_importer.SetEmptyingConfirmed(true);
     TFakeVendorServer &server = m_fake->Server();
     server.FailOn(QStringLiteral("truncate table"), QStringLiteral("no truncate"));
     server.FailOn(QStringLiteral("delete from dbo.T"), QStringLiteral("no delete"));

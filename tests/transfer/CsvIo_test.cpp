@@ -167,27 +167,38 @@ TEST_F(CsvIoTest, FilteredSetWritesPassingRowsAndRestoresTheRecord)
     EXPECT_EQ(ds->Fields(0)->AsInteger(), 4);
 }
 
-TEST_F(CsvIoTest, CancelInTheFirstCallbackKeepsTitleAndWholeHundreds)
+// A cancel stops the walk at a whole hundred: a device gets the title and
+// those lines; a file is not written at all, an earlier one kept.
+TEST_F(CsvIoTest, CancelInTheFirstCallbackStopsAtWholeHundredsAndLeavesNoFile)
 {
     auto ds = SlowDataSet(400, 7);
     std::vector<int> calls;
-    int n = 0;
-    const QByteArray bytes = Write(
-        *ds,
-        [&](TCsvIo &c) {
-            c.SetOnIntervalCallback([&](QObject *sender, int nCount, bool &bCancel) {
-                EXPECT_EQ(sender, &c);
-                calls.push_back(nCount);
-                bCancel = true;
-            });
-        },
-        &n);
+    TDataSource source(ds.get());
+    TCsvIo csv;
+    csv.SetDataSource(&source);
+    csv.SetOnIntervalCallback([&](QObject *sender, int nCount, bool &bCancel) {
+        EXPECT_EQ(sender, &csv);
+        calls.push_back(nCount);
+        bCancel = true;
+    });
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const int n = csv.OutputToDevice(buffer, TEncoding::UTF8(), QStringLiteral("\r\n"), false);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0] % 100, 0);
     EXPECT_EQ(calls[1], calls[0]);
     EXPECT_EQ(n, calls[0]);
-    EXPECT_EQ(bytes.count("\r\n"), n + 1);
-    EXPECT_TRUE(bytes.startsWith("\"ID\",\"NAME\"\r\n1,\"name1\"\r\n"));
+    EXPECT_TRUE(csv.Cancelled());
+    EXPECT_EQ(buffer.data().count("\r\n"), n + 1);
+    EXPECT_TRUE(buffer.data().startsWith("\"ID\",\"NAME\"\r\n1,\"name1\"\r\n"));
+
+    const QString sFile = WriteFile(QStringLiteral("earlier.csv"), "earlier\r\n");
+    csv.SetFileName(sFile);
+    csv.OutputFile();
+    EXPECT_EQ(ReadBytes(sFile), QByteArray("earlier\r\n"));
+    QFile::remove(sFile);
+    csv.OutputFile();
+    EXPECT_FALSE(QFileInfo::exists(sFile));
 }
 
 TEST_F(CsvIoTest, AppendWritesNoSecondByteOrderMark)

@@ -132,26 +132,29 @@ TEST_F(DataPumpServerTest, PostgreSQLToMariaDBKeepsEveryValue)
         return;
     const QString sName = QStringLiteral("pump_") + QString::number(SecureRandom(1 << 30));
     const QString sSource = m_sSchemaA + u'.' + sName;
+    // Fractions to the microsecond, and a column whose name holds a comma.
     m_connection->ExecuteSQL(QStringLiteral(
         "create table %1 (id integer, big bigint, txt text, num numeric(12,2), dbl double precision, d date, "
-        "t time(3), ts timestamp(3), flag boolean, bin bytea)")
+        "t time(6), ts timestamp(6), flag boolean, bin bytea, \"x,y\" text)")
                                  .arg(sSource));
-    // Times without fraction: MySQL's multi-row text keeps none.
     m_connection->ExecuteSQL(
         QStringLiteral("insert into %1 values "
                        "(1, 9007199254740993, E'it''s \\\\ a\\r\\n日本語', 1234567890.12, 0.1, '2024-02-29', "
-                       "'23:59:58', '1999-12-31 23:59:59.987', true, '\\x00ff10'),"
-                       "(2, -5, '', -0.01, -1.5e300, '0001-01-01', '00:00:00', '2000-01-01 00:00:00', false, ''),"
-                       "(3, null, null, null, null, null, null, null, null, null)")
+                       "'23:59:58.123456', '1999-12-31 23:59:59.987654', true, '\\x00ff10', 'comma'),"
+                       "(2, -5, '', -0.01, -1.5e300, '0001-01-01', '00:00:00.000001', '2000-01-01 00:00:00.000001', "
+                       "false, '', ''),"
+                       "(3, null, null, null, null, null, null, null, null, null, null)")
             .arg(sSource));
     TargetTable(QStringLiteral("create table %1 (ID integer, BIG bigint, TXT text, NUM decimal(12,2), DBL double, "
-                               "D date, T time(3), TS datetime(3), FLAG boolean, BIN longblob, "
+                               "D date, T time(6), TS datetime(6), FLAG boolean, BIN longblob, `x,y` text, "
                                "EXTRA varchar(10) default 'dflt')"),
         sName);
 
     TDataPump pump(m_connection.get(), m_sSchemaA, m_target.get(), m_target->GetCurrentSchema());
     const std::vector<TDataPumpPair> pairs = pump.CreatePairs();
     ASSERT_EQ(pairs.size(), 1u);
+    const std::unique_ptr<TKqExConnection> readBack
+        = OpenServer(*velqtest::FindServer(velqtest::kMySql), QStringLiteral("MySQL"));
     for (const int nBatch : { 1, 1000 }) {
         SCOPED_TRACE(nBatch);
         pump.Options().nBatchSize = nBatch;
@@ -159,38 +162,67 @@ TEST_F(DataPumpServerTest, PostgreSQLToMariaDBKeepsEveryValue)
         EXPECT_TRUE(pump.Run(pairs));
         EXPECT_EQ(pump.LogLines().value(0), sName + QStringLiteral(" : 3 rows."));
 
-        const auto rowsOf = [](TKqExConnection &Connection, const QString &sTable) {
-            std::unique_ptr<TDataSet> rows = Connection.CreateResultSet(
-                QStringLiteral("select id, big, txt, num, dbl, d, t, ts, flag, bin from %1 order by id").arg(sTable));
-            QStringList values;
-            for (; !rows->Eof(); rows->Next()) {
-                QStringList row;
-                for (int i = 0; i < rows->FieldCount(); ++i) {
-                    const TField &field = *rows->Fields(i);
-                    if (field.IsNull())
-                        row << QStringLiteral("NULL");
-                    else if (i == 3 || i == 4)
-                        row << QString::number(field.AsFloat(), 'g', 17);
-                    else if (i >= 5 && i <= 7)
-                        row << QString::number(field.AsDateTime(), 'f', 9);
-                    else if (i == 8)
-                        row << QString::number(field.AsBoolean());
-                    else if (i == 9)
-                        row << QString::fromLatin1(field.AsBytes().toHex());
-                    else
-                        row << field.AsString();
-                }
-                values << row.join(u'|');
-            }
-            return values;
-        };
-        const QStringList source = rowsOf(*m_connection, sSource);
+        // Each side's own text of every value.
+        const QStringList source = Query(*m_connection,
+            QStringLiteral("select string_agg(concat_ws('|', id, big, txt, num, d, to_char(t, 'HH24:MI:SS.US'), "
+                           "to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US'), flag::int, encode(bin, 'hex'), \"x,y\"), '#' "
+                           "order by id) from %1")
+                .arg(sSource))
+                                       .split(u'#');
+        const QStringList target = Query(*readBack,
+            QStringLiteral("select group_concat(concat_ws('|', ID, BIG, TXT, NUM, D, date_format(T, '%H:%i:%s.%f'), "
+                           "date_format(TS, '%Y-%m-%d %H:%i:%s.%f'), FLAG, lower(hex(BIN)), `x,y`) order by ID "
+                           "separator '#') from %1")
+                .arg(sName))
+                                       .split(u'#');
         ASSERT_EQ(source.size(), 3);
-        EXPECT_TRUE(source[0].contains(QStringLiteral("it's \\ a\r\n日本語"))) << source[0].toStdString();
-        EXPECT_EQ(rowsOf(*m_target, sName), source);
-        EXPECT_EQ(Query(*m_target, QStringLiteral("select count(*) from %1 where EXTRA = 'dflt'").arg(sName)),
+        EXPECT_TRUE(source[0].contains(QStringLiteral("23:59:59.987654"))) << source[0].toStdString();
+        EXPECT_EQ(target, source);
+        // The servers print doubles differently: compared as numbers.
+        EXPECT_EQ(Query(*readBack, QStringLiteral("select count(*) from %1 where DBL in (0.1, -1.5e300)").arg(sName)),
+            QStringLiteral("2"));
+        EXPECT_EQ(Query(*readBack, QStringLiteral("select count(*) from %1 where EXTRA = 'dflt'").arg(sName)),
             QStringLiteral("3"));
     }
+}
+
+// Many time stamps with microseconds, in batches: both sides' checksums of
+// the values' text agree.
+TEST_F(DataPumpServerTest, PostgreSQLToMariaDBKeepsEveryMicrosecondOfManyRows)
+{
+    PostgreSQLToMariaDB();
+    if (IsSkipped())
+        return;
+    constexpr int kRows = 20000;
+    const QString sName = QStringLiteral("pump_") + QString::number(SecureRandom(1 << 30));
+    const QString sSource = m_sSchemaA + u'.' + sName;
+    m_connection->ExecuteSQL(QStringLiteral("create table %1 (id integer, ts timestamp(6))").arg(sSource));
+    m_connection->ExecuteSQL(QStringLiteral("insert into %1 select i, timestamp '1970-01-01' + i * interval '1 day 7 "
+                                            "seconds' + mod(i * 7919, 1000000) * interval '1 microsecond' from "
+                                            "generate_series(1, %2) i")
+                                 .arg(sSource)
+                                 .arg(kRows));
+    TargetTable(QStringLiteral("create table %1 (ID integer, TS datetime(6))"), sName);
+    TDataPump pump(m_connection.get(), m_sSchemaA, m_target.get(), m_target->GetCurrentSchema());
+    EXPECT_TRUE(pump.Run(pump.CreatePairs()));
+    EXPECT_EQ(pump.LogLines().value(0), sName + QStringLiteral(" : %1 rows.").arg(kRows));
+
+    const std::unique_ptr<TKqExConnection> readBack
+        = OpenServer(*velqtest::FindServer(velqtest::kMySql), QStringLiteral("MySQL"));
+    readBack->ExecuteSQL(QStringLiteral("set session group_concat_max_len = 100000000"));
+    const QString sTarget = Query(*readBack,
+        QStringLiteral("select md5(group_concat(date_format(TS, '%Y-%m-%d %H:%i:%s.%f') order by ID separator ',')) "
+                       "from %1")
+            .arg(sName));
+    const QString sSourceSum = Query(*m_connection,
+        QStringLiteral("select md5(string_agg(to_char(ts, 'YYYY-MM-DD HH24:MI:SS.US'), ',' order by id)) from %1")
+            .arg(sSource));
+    EXPECT_EQ(sTarget, sSourceSum);
+    // Most values have digits below the millisecond: the sums test them.
+    EXPECT_GT(
+        Query(*readBack, QStringLiteral("select count(*) from %1 where mod(microsecond(TS), 1000) <> 0").arg(sName))
+            .toInt(),
+        kRows / 2);
 }
 
 TEST_F(DataPumpServerTest, CancelInsideATableEndsTheRun)

@@ -1,10 +1,11 @@
 #include "TransferFixture.h"
-#include "support/XlsxReadBack.h"
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/FloatText.h"
 #include "core/VelqError.h"
 #include "support/FakeShellServices.h"
 #include "support/TestData.h"
+#include "support/XlsxReadBack.h"
 #include "transfer/DBFriendOfExcel.h"
 #include "transfer/ExcelWorkFile.h"
 #include "transfer/XlsxWorkbook.h"
@@ -474,6 +475,51 @@ TEST_F(FriendOfExcelBookTest, StatisticsBlocks)
     EXPECT_EQ(F(book, "H2"), QStringLiteral("MINA(B2:E2)"));
     EXPECT_EQ(F(book, "H3"), QStringLiteral("MINA(B3:E3)"));
     EXPECT_EQ(V(book, "H3"), QStringLiteral("21"));
+}
+
+// Values a number or date cell would change go as their text: an integer
+// past 15 digits, a decimal of more digits, a time stamp with microseconds.
+// A text longer than a cell holds is cut with a marked end, told once.
+TEST_F(FriendOfExcelBookTest, ValuesACellWouldChangeGoAsTextAndLongTextsAreCut)
+{
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef(QStringLiteral("BIG"), ftLargeint);
+    ds->AddFieldDef(QStringLiteral("SMALL"), ftLargeint);
+    ds->AddFieldDef(QStringLiteral("DEC"), ftFMTBcd, 9);
+    ds->AddFieldDef(QStringLiteral("TS"), ftDateTime);
+    ds->AddFieldDef(QStringLiteral("LONG"), ftMemo);
+    ds->CreateDataSet();
+    TDateTime time = 0;
+    ASSERT_TRUE(TryEncodeTimeMicro(3, 4, 5, 60007, time));
+    for (int i = 0; i < 2; ++i) {
+        ds->Append();
+        ds->Fields(0)->SetAsLargeInt(12345678901234567);
+        ds->Fields(1)->SetAsLargeInt(42);
+        ds->Fields(2)->SetAsString(QStringLiteral("1234567890.123456789"));
+        ds->Fields(3)->SetAsDateTime(ComposeDateTime(EncodeDate(2024, 1, 2), time));
+        ds->Fields(4)->SetAsString(QString(40000, u'x'));
+        ds->Post();
+    }
+    ds->First();
+    auto f = Friend(ds.get());
+    TXlsxReadBack book = Book(*f);
+    // A number cell has no type, or "n".
+    const auto isNumber = [&](const char *pRef) {
+        const QString sType = book.cells.value(QLatin1String(pRef)).sType;
+        return sType.isEmpty() || sType == QLatin1String("n");
+    };
+    EXPECT_FALSE(isNumber("A2"));
+    EXPECT_EQ(V(book, "A2"), QStringLiteral("12345678901234567"));
+    EXPECT_TRUE(isNumber("B2"));
+    EXPECT_EQ(V(book, "B2"), QStringLiteral("42"));
+    EXPECT_EQ(V(book, "C2"), QStringLiteral("1234567890.123456789"));
+    EXPECT_TRUE(V(book, "D2").endsWith(QStringLiteral(" 03:04:05.060007"))) << V(book, "D2").toStdString();
+    const QString sLong = V(book, "E2");
+    EXPECT_EQ(sLong.size(), 32767);
+    EXPECT_TRUE(sLong.endsWith(QStringLiteral("x ...")));
+    const QStringList ssMessages = m_shell.MessageTexts();
+    ASSERT_EQ(ssMessages.size(), 1) << ssMessages.join(u'|').toStdString();
+    EXPECT_TRUE(ssMessages[0].contains(QStringLiteral("2 個のセル"))) << ssMessages[0].toStdString();
 }
 
 TEST_F(FriendOfExcelBookTest, DataTitleWidthsColoursFrameAndPageTexts)

@@ -2,6 +2,7 @@
 #include "transfer/JsonIo.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTimeZone>
 
@@ -90,7 +91,8 @@ TEST_F(JsonIoTest, TimeZoneComesFromTheLocalOffset)
     tzset();
 }
 
-TEST_F(JsonIoTest, CancelledFileIsStillAnArray)
+// A cancel leaves no file: the earlier one stays as it was.
+TEST_F(JsonIoTest, CancelledSaveKeepsTheEarlierFile)
 {
     auto ds = SlowDataSet(300, 7);
     TJsonIO json;
@@ -99,12 +101,16 @@ TEST_F(JsonIoTest, CancelledFileIsStillAnArray)
         ++nCalls;
         bCancel = true;
     });
-    int n = 0;
-    const QByteArray bytes = Save(*ds, json, &n);
+    const QString path = Path(QStringLiteral("out.json"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("[]");
+    earlier.close();
+    const int n = json.Save(path, *ds);
     EXPECT_EQ(nCalls, 1);
     EXPECT_EQ(n % 100, 0);
-    EXPECT_TRUE(bytes.endsWith("}\r\n]"));
-    EXPECT_FALSE(QJsonDocument::fromJson(bytes).isNull());
+    EXPECT_TRUE(json.Cancelled());
+    EXPECT_EQ(ReadBytes(path), QByteArray("[]"));
 }
 
 } // namespace

@@ -78,7 +78,7 @@ protected:
         for (const QString &sStatement : m_connection->CreateInsertList(
                  DataSet, sByStatements, false, true, true, columns.get(), 0, nullptr))
             m_connection->ExecuteSQL(sStatement);
-        auto writer = m_connection->CreateBatchInsert(sByBulkWriter, 10, QString());
+        auto writer = m_connection->CreateBatchInsert(sByBulkWriter, 10, {});
         writer->Start();
         for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
             for (int i = 0; i < DataSet.FieldCount(); ++i) {
@@ -182,7 +182,7 @@ TEST_F(ValuesOnTheWayTest, MariaDbTimeKeepsItsHoursAndSign)
 
     // Past the type's range: the server's error at that row; the rows
     // before it stay.
-    auto writer = m_connection->CreateBatchInsert(sCopy, 1, QString());
+    auto writer = m_connection->CreateBatchInsert(sCopy, 1, {});
     writer->Start();
     writer->SetParamFromText(0, QStringLiteral("90"), false);
     writer->SetParamFromText(1, QStringLiteral("12:00:00"), false);
@@ -238,7 +238,7 @@ TEST_F(ValuesOnTheWayTest, MoneyAndDecimalsKeepEveryDigit)
         m_connection->ExecuteSQL(sStatement);
     // Read back from text, as an import does.
     const QString sImported = Table(sColumns);
-    auto writer = m_connection->CreateBatchInsert(sImported, 10, QString());
+    auto writer = m_connection->CreateBatchInsert(sImported, 10, {});
     writer->Start();
     nId = 0;
     for (const char *pszValue : values) {
@@ -273,7 +273,7 @@ TEST_F(ValuesOnTheWayTest, NumbersWithCommasAreRefusedAtTheirRow)
         if (Stopped())
             return;
         const QString sTable = Table(QString::fromLatin1(product.pszColumns));
-        auto writer = m_connection->CreateBatchInsert(sTable, 1, QString());
+        auto writer = m_connection->CreateBatchInsert(sTable, 1, {});
         writer->Start();
         const char *first[] = { "1", "1.5", "1.5", "1.5", "1" };
         for (int i = 0; i < 5; ++i)

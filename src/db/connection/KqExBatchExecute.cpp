@@ -3,6 +3,7 @@
 #include "core/DataSet.h"
 #include "core/Field.h"
 #include "core/FieldText.h"
+#include "core/FormatSettings.h"
 #include "core/ListErrors.h"
 #include "core/VelqError.h"
 #include "db/connection/ColumnList.h"
@@ -73,21 +74,40 @@ bool BooleanOf(const QString &sText)
     return d != 0;
 }
 
-// The value a driver binds for a date, time or date-time parameter: the
-// infinity sentinels stay day numbers.
+// The value a driver binds for a date, time or date-time parameter: times
+// and date-times stay day numbers, which carry their microseconds to every
+// provider (a QTime or QDateTime would keep milliseconds only).
 QVariant DateTimeValue(TDateTime Val, TFieldType Kind)
 {
     if (IsInfiniteDateTime(Val))
         return NormalizeInfiniteDateTime(Val);
-    switch (Kind) {
-    case ftDate:
-        return DateTimeToQDate(Val);
-    case ftTime:
-        return DateTimeToQTime(Val);
-    default:
-        // UTC: no clock change hides an hour of the wall-clock value.
-        return DateTimeToQDateTime(Val, Qt::UTC);
-    }
+    return Kind == ftDate ? QVariant(DateTimeToQDate(Val)) : QVariant(Val);
+}
+
+// An ISO 8601 date ("2024-01-02") or date-time (a "T" or a blank before the
+// time, a fraction of any length) is read whatever the import's own format
+// is; false leaves every other text to that format. The year must have four
+// digits, so that no day-first text is taken for one.
+bool TryIsoDateTime(const QString &sText, bool bDateOnly, TDateTime &result)
+{
+    const QString s = sText.trimmed();
+    const auto digit = [&s](int i) { return s.at(i).isDigit(); };
+    if (s.size() < 10 || !digit(0) || !digit(1) || !digit(2) || !digit(3) || s.at(4) != u'-' || !digit(5)
+        || !digit(6) || s.at(7) != u'-' || !digit(8) || !digit(9))
+        return false;
+    static const TFormatSettings kIso = [] {
+        TFormatSettings fs = TFormatSettings::Invariant();
+        fs.ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+        fs.LongDateFormat = fs.ShortDateFormat;
+        fs.DateSeparator = u'-';
+        return fs;
+    }();
+    if (bDateOnly)
+        return s.size() == 10 && TryStrToDate(s, result, kIso);
+    QString sDateTime = s;
+    if (sDateTime.size() > 10 && sDateTime.at(10) == u'T')
+        sDateTime[10] = u' ';
+    return TryStrToDateTime(sDateTime, result, kIso);
 }
 
 } // namespace
@@ -330,6 +350,11 @@ void TKqExBatchExecute::SetParamFromText(int nIdx, const QString &sText, bool bN
         return;
     }
     case ftDate: {
+        TDateTime value = 0;
+        if (TryIsoDateTime(sText, true, value)) {
+            SetParamAsDate(nIdx, value);
+            return;
+        }
         QString s = sText;
         s.replace(m_bDateSeparatorSlash ? u'-' : u'/', m_bDateSeparatorSlash ? u'/' : u'-');
         SetParamAsDate(nIdx, StrToDate(s, m_DateTimeFormat));
@@ -345,6 +370,11 @@ void TKqExBatchExecute::SetParamFromText(int nIdx, const QString &sText, bool bN
         }
         if (sText.compare(QLatin1String("-Infinity"), Qt::CaseInsensitive) == 0) {
             SetParamAsDateTime(nIdx, kNegInfinityDateTime);
+            return;
+        }
+        TDateTime value = 0;
+        if (TryIsoDateTime(sText, false, value)) {
+            SetParamAsDateTime(nIdx, value);
             return;
         }
         QString s = sText;

@@ -1,5 +1,6 @@
 #include "db/connection/KqExBatchInsert.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/FieldText.h"
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
@@ -24,14 +25,23 @@ QString DatePart(TDateTime Val, const char *pszFormat)
     return QString::asprintf(pszFormat, d.nYear, d.nMonth, d.nDay);
 }
 
+// The time with its milliseconds, and its microseconds after them when it
+// has any.
 QString TimePart(TDateTime Val, const char *pszFormat)
 {
-    const TTimeParts t = DecodeTime(Val);
-    return QString::asprintf(pszFormat, t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
+    TDateParts d;
+    TTimeParts t;
+    int nSubMilli = 0;
+    DecodeDateTimeMicro(Val, d, t, nSubMilli);
+    QString sText = QString::asprintf(pszFormat, t.nHour, t.nMinute, t.nSecond, t.nMilliSecond);
+    if (nSubMilli != 0)
+        sText += QString::asprintf("%03d", nSubMilli);
+    return sText;
 }
 
-// "yyyy-mm-dd hh:nn:ss.zzz"; the pattern is read once, as it is a bulk
-// writer's value of every date-time column.
+// "yyyy-mm-dd hh:nn:ss.zzz", the microseconds after the milliseconds when
+// there are any; the pattern is read once, as it is a bulk writer's value of
+// every date-time column.
 const TDateTimeFormatter &DateTimeFormatter()
 {
     static const TDateTimeFormatter formatter(
@@ -44,14 +54,20 @@ QString DateTimePart(TDateTime Val)
     return DateTimeFormatter().Format(Val);
 }
 
+// The length of "yyyy-mm-dd hh:nn:ss.zzz".
+constexpr qsizetype kMilliSecondText = 23;
+
 // The date-time between sHead and sTail, written in one piece: the bulk
-// writers write one for every date-time of every row.
-QString DateTimeLiteral(QLatin1String sHead, TDateTime Val, QLatin1String sTail)
+// writers write one for every date-time of every row. Without bMicro the
+// text ends at the milliseconds, for types that hold no more.
+QString DateTimeLiteral(QLatin1String sHead, TDateTime Val, QLatin1String sTail, bool bMicro = true)
 {
     QString sLiteral;
-    sLiteral.reserve(sHead.size() + 24 + sTail.size());
+    sLiteral.reserve(sHead.size() + 27 + sTail.size());
     sLiteral += sHead;
     DateTimeFormatter().Append(sLiteral, Val);
+    if (!bMicro)
+        sLiteral.truncate(std::min(sLiteral.size(), sHead.size() + kMilliSecondText));
     sLiteral += sTail;
     return sLiteral;
 }
@@ -339,14 +355,18 @@ QString TKqExBatchInsert_SQLServer::DateToStr(TDateTime Val)
     return QStringLiteral("convert(Date,'") + DatePart(Val, "%04d%02d%02d") + QStringLiteral("',112)");
 }
 
+// The styles 14 and 21 read milliseconds only, as DateTime holds them.
 QString TKqExBatchInsert_SQLServer::TimeToStr(TDateTime Val)
 {
-    return QStringLiteral("convert(Time,'") + TimePart(Val, "%02d:%02d:%02d:%03d") + QStringLiteral("',14)");
+    const TTimeParts t = DecodeTime(Val);
+    return QStringLiteral("convert(Time,'")
+        + QString::asprintf("%02d:%02d:%02d:%03d", t.nHour, t.nMinute, t.nSecond, t.nMilliSecond)
+        + QStringLiteral("',14)");
 }
 
 QString TKqExBatchInsert_SQLServer::DateTimeToStr(TDateTime Val)
 {
-    return DateTimeLiteral(QLatin1String("convert(DateTime,'"), Val, QLatin1String("',21)"));
+    return DateTimeLiteral(QLatin1String("convert(DateTime,'"), Val, QLatin1String("',21)"), false);
 }
 
 // ---- PostgreSQL

@@ -420,9 +420,10 @@ public:
     QStringList CreateUpdateList(TDataSet &DataSet, const QString &sTableName, bool bUpperCase,
         const TColumnList *ColumnList, const std::vector<QByteArray> *SelectedRows);
     // The bulk row writer for the table's columns (or the listed ones, in
-    // list order) that suits product, version, batch size and column types.
+    // list order; empty: all) that suits product, version, batch size and
+    // column types. The names are a list, as a name may hold a comma.
     std::unique_ptr<TKqExBatchExecute> CreateBatchInsert(
-        const QString &sFullTableName, int nBatchSize, const QString &sColumnCommaList);
+        const QString &sFullTableName, int nBatchSize, const QStringList &ssColumnNames);
     // True when the connection can stream rows to a table in the server's
     // copy text form. SendCopyIn runs sCopySql ("copy t (a,b) from stdin")
     // with those rows (the data is not logged) without waiting for the

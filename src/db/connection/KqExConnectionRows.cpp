@@ -1,5 +1,4 @@
 #include "core/DataSet.h"
-#include "core/DelimitedText.h"
 #include "core/Field.h"
 #include "core/FieldText.h"
 #include "core/Logger.h"
@@ -331,15 +330,15 @@ std::int64_t TKqExConnection::FinishSentSQL()
 }
 
 std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
-    const QString &sFullTableName, int nBatchSize, const QString &sColumnCommaList)
+    const QString &sFullTableName, int nBatchSize, const QStringList &ssColumnNames)
 {
     const std::unique_ptr<TColumnList> tableColumns = CreateTableColumnList(sFullTableName);
     TColumnList columns;
-    if (sColumnCommaList.isEmpty()) {
+    if (ssColumnNames.isEmpty()) {
         for (qsizetype i = 0; i < tableColumns->Count(); ++i)
             columns.ColumnList().AddObject(tableColumns->ColumnList().Strings(i), tableColumns->GetColumnInfo(i));
     } else {
-        for (const QString &sName : ReadDelimitedText(sColumnCommaList, u',', true)) {
+        for (const QString &sName : ssColumnNames) {
             auto column = std::make_shared<TColumnInfo>(*tableColumns->GetColumnInfo(sName));
             const QString sType = column->DataType().toUpper();
             if (sType.startsWith(QLatin1String("NVARCHAR2(")) || sType.startsWith(QLatin1String("NCHAR2(")))
@@ -403,8 +402,8 @@ std::unique_ptr<TKqExBatchExecute> TKqExConnection::CreateBatchInsert(
     if (bAutoNumber)
         return marked(std::make_unique<TKqExBatchExecute_NoBatch>(*this, sInsert, columns, nBatchSize));
 
-    const QString sSelect = (sColumnCommaList.isEmpty() ? QStringLiteral("select * from ") + sFullTableName
-                                                        : QStringLiteral("select ") + selectNames.join(u',')
+    const QString sSelect = (ssColumnNames.isEmpty() ? QStringLiteral("select * from ") + sFullTableName
+                                                     : QStringLiteral("select ") + selectNames.join(u',')
                                         + QStringLiteral(" from ") + sFullTableName)
         + QStringLiteral(" where 0=1");
     std::unique_ptr<TDataSet> dataSet = CreateResultSet(sSelect, nullptr, true, false, false);

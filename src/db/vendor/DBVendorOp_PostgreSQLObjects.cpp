@@ -430,8 +430,9 @@ TConstraintListDictionary PgConstraints(
 }
 
 // The triggers of one table, or of every table of the schema when sTable is
-// empty, into one list per table name: an entry per trigger and event, the
-// update entry with the columns of its column list.
+// empty, into one list per table name: one entry per trigger with all its
+// events (the catalog view gives a row per event), the update columns of its
+// column list and its WHEN condition.
 TTriggerListDictionary PgTriggers(
     TDBVendorOp_PostgreSQL &Op, TKqExConnection &Connection, const QString &sSchema, const QString &sTable)
 {
@@ -463,12 +464,24 @@ TTriggerListDictionary PgTriggers(
         if (!list)
             list = std::make_shared<TTriggerList>();
         const QString sEvent = text("EVENT_MANIPULATION");
+        const bool bInsert = sEvent.contains(QLatin1String("INSERT"));
         const bool bUpdate = sEvent.contains(QLatin1String("UPDATE"));
-        list->AddTrigger(Connection.SafedFullObjectName(text("TRIGGER_SCHEMA"), text("TRIGGER_NAME")),
-            text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"), text("EVENT_OBJECT_SCHEMA"), text("EVENT_OBJECT_TABLE"),
-            QString(), bUpdate ? text("UPDATE_COLUMNS") : QString(), sEvent.contains(QLatin1String("INSERT")), bUpdate,
-            sEvent.contains(QLatin1String("DELETE")),
-            TriggerTimingOf(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false, QString(), false);
+        const bool bDelete = sEvent.contains(QLatin1String("DELETE"));
+        const QString sKey = Connection.SafedFullObjectName(text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"));
+        if (const qsizetype nAt = list->TriggerList().IndexOf(sKey); nAt >= 0) {
+            TTriggerInfo &trigger = *list->GetTriggerInfo(nAt);
+            trigger.UseInsert = trigger.UseInsert || bInsert;
+            trigger.UseDelete = trigger.UseDelete || bDelete;
+            if (bUpdate) {
+                trigger.UseUpdate = true;
+                trigger.ColumnNames = text("UPDATE_COLUMNS");
+            }
+            continue;
+        }
+        list->AddTrigger(sKey, text("TRIGGER_SCHEMA"), text("TRIGGER_NAME"), text("EVENT_OBJECT_SCHEMA"),
+            text("EVENT_OBJECT_TABLE"), QString(), bUpdate ? text("UPDATE_COLUMNS") : QString(), bInsert, bUpdate,
+            bDelete, TriggerTimingOf(text("ACTION_ORIENTATION"), text("ACTION_TIMING")), true, false,
+            text("ACTION_CONDITION"), false);
     }
     return lists;
 }

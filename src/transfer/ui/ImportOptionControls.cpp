@@ -7,6 +7,7 @@
 #include "transfer/ExpImpSettings.h"
 #include "transfer/ui/ImportWait.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QComboBox>
@@ -121,6 +122,11 @@ TImportOptionControls::TImportOptionControls(QWidget *pParent, unsigned Parts)
     rbFormatCSV->setChecked(true);
     rbFormatTSV = new QRadioButton(QStringLiteral("TSV"), pParent);
     rbFormatTSV->setObjectName(QStringLiteral("rbFormatTSV"));
+    // A group of their own: a dialog's other radios on the same parent must
+    // not take the format's choice away.
+    auto *pFormatGroup = new QButtonGroup(pParent);
+    pFormatGroup->addButton(rbFormatCSV);
+    pFormatGroup->addButton(rbFormatTSV);
     cmbEncoding = NewEncodingCombo(pParent, "cmbEncoding");
     ckUseTitle = NewCheckBox(pParent, "ckUseTitle", QStringLiteral("1行目をデータとして扱わない"), true);
     if (Parts & ipDeleteTable) {

@@ -21,6 +21,7 @@
 #include "ui/components/TableListPicker.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -86,6 +87,10 @@ void TfrmBatchImport::CreateControls()
     rbFileNameWithSchema->setChecked(true);
     rbFileNameWithoutSchema = new QRadioButton(QStringLiteral("テーブル名.csv"), p);
     rbFileNameWithoutSchema->setObjectName(QStringLiteral("rbFileNameWithoutSchema"));
+    // Apart from the format radios beside them: each pair is its own choice.
+    auto *pNameGroup = new QButtonGroup(p);
+    pNameGroup->addButton(rbFileNameWithSchema);
+    pNameGroup->addButton(rbFileNameWithoutSchema);
     auto *pNames = new QHBoxLayout;
     pNames->addWidget(rbFileNameWithSchema);
     pNames->addWidget(rbFileNameWithoutSchema);

@@ -194,6 +194,9 @@ void TTableListPicker::Prepare(bool bKeepListed)
     if (!m_Connection)
         return;
     TKqExConnection &connection = *m_Connection;
+    // Each showing lists the tables as the server has them now, also those
+    // made outside the program since the last listing.
+    connection.ClearTableListCache();
     auto schemas = std::make_shared<QStringList>();
     auto current = std::make_shared<QString>();
     CatalogRead(connection, [&connection, schemas, current] {

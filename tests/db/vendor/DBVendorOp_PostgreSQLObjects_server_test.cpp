@@ -225,16 +225,17 @@ TEST_F(PgObjectsServerTest, ForeignKeysConstraintsAndTriggers)
     EXPECT_EQ(Op().CreateConstraintList(Conn(), QStringLiteral("p"))->Count(), 0);
 
     Exec("create function @.tf() returns trigger language plpgsql as $$ begin return new; end $$");
-    Exec("create trigger tr before insert or update on @.p for each row execute function @.tf()");
+    // One entry a trigger, whatever its events, with its WHEN condition.
+    Exec("create trigger tr before insert or update on @.p for each row when (new.x is not null) "
+         "execute function @.tf()");
     const auto triggers = Op().CreateTriggerList(Conn(), S("@.p"));
-    ASSERT_EQ(triggers->Count(), 2);
-    for (qsizetype i = 0; i < 2; ++i) {
-        const auto trigger = triggers->GetTriggerInfo(i);
-        EXPECT_EQ(trigger->TriggerName, QStringLiteral("tr"));
-        EXPECT_EQ(trigger->Timing, ttBeforeRow);
-        EXPECT_NE(trigger->UseInsert, trigger->UseUpdate);
-        EXPECT_FALSE(trigger->UseDelete);
-    }
+    ASSERT_EQ(triggers->Count(), 1);
+    const auto trigger = triggers->GetTriggerInfo(0);
+    EXPECT_EQ(trigger->TriggerName, QStringLiteral("tr"));
+    EXPECT_EQ(trigger->Timing, ttBeforeRow);
+    EXPECT_TRUE(trigger->UseInsert && trigger->UseUpdate);
+    EXPECT_FALSE(trigger->UseDelete);
+    EXPECT_EQ(trigger->WhenExpression, QStringLiteral("(new.x IS NOT NULL)"));
 
     // An update trigger's column list, in the order written.
     Exec("create trigger tr2 after update of y, x on @.p for each row execute function @.tf()");
@@ -243,8 +244,8 @@ TEST_F(PgObjectsServerTest, ForeignKeysConstraintsAndTriggers)
     for (qsizetype i = 0; i < withColumns->Count(); ++i)
         events << withColumns->GetTriggerInfo(i)->TriggerName + u' '
                 + TriggerEventText(*withColumns->GetTriggerInfo(i));
-    EXPECT_EQ(events, QStringList({ "tr Insert", "tr Update", "tr2 Update(y,x)" }));
-    EXPECT_EQ(Op().CreateSchemaTriggerListDictionary(Conn(), m_sSchema).value(QStringLiteral("p"))->Count(), 3);
+    EXPECT_EQ(events, QStringList({ "tr Insert,Update", "tr2 Update(y,x)" }));
+    EXPECT_EQ(Op().CreateSchemaTriggerListDictionary(Conn(), m_sSchema).value(QStringLiteral("p"))->Count(), 2);
 }
 
 TEST_F(PgObjectsServerTest, ObjectListsAndPropertiesForAnOrdinaryUser)

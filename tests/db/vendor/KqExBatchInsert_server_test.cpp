@@ -186,7 +186,7 @@ TEST_P(BulkWriterServerTest, EveryWriterStoresTheRows)
     for (const bool bBinary : { false, true }) {
         for (const int nBatch : { 1, 100 }) {
             const QString sTable = NewTable(Columns(bBinary));
-            auto writer = m_connection->CreateBatchInsert(sTable, nBatch, QString());
+            auto writer = m_connection->CreateBatchInsert(sTable, nBatch, {});
             WriteRows(*writer, bBinary);
             writer.reset();
             CheckRows(sTable, bBinary);
@@ -216,7 +216,7 @@ TEST_P(BulkWriterServerTest, SerialKeysAreNumberedByTheServer)
     constexpr int kSerialRows = 250;
     for (const int nBatch : { 1, 100 }) {
         const QString sTable = NewTable(QStringLiteral("id %1, name varchar(20)").arg(GetParam().pszSerial));
-        auto writer = m_connection->CreateBatchInsert(sTable, nBatch, QStringLiteral("name"));
+        auto writer = m_connection->CreateBatchInsert(sTable, nBatch, { QStringLiteral("name") });
         writer->Start();
         for (int i = 0; i < kSerialRows; ++i) {
             writer->SetParamFromText(0, QStringLiteral("n%1").arg(i), false);
@@ -414,7 +414,7 @@ TEST_P(BulkWriterServerTest, PostgreSQLKeepsInfinity)
     for (const int nBatch : { 1, 100, 1000 }) {
         // 1000: the array writer's pipeline.
         auto writer = nBatch == 1000 ? StatementWriter(sTable, nBatch)
-                                     : m_connection->CreateBatchInsert(sTable, nBatch, QString());
+                                     : m_connection->CreateBatchInsert(sTable, nBatch, {});
         writer->Start();
         writer->SetParamAsInteger(0, nBatch);
         writer->SetParamFromText(1, QStringLiteral("Infinity"), false);
@@ -441,9 +441,9 @@ TEST_P(BulkWriterServerTest, PostgreSQLCopiesBatchesThroughTheCopyStream)
         GTEST_SKIP() << "no test server";
     }
     const QString sTable = NewTable(QStringLiteral("id integer primary key, t text, b boolean, d date, tm time"));
-    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, {});
     ASSERT_NE(dynamic_cast<TKqExBatchCopy_PostgreSQL *>(writer.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<TKqExBatchInsert_PostgreSQL *>(m_connection->CreateBatchInsert(sTable, 1, QString()).get()),
+    EXPECT_EQ(dynamic_cast<TKqExBatchInsert_PostgreSQL *>(m_connection->CreateBatchInsert(sTable, 1, {}).get()),
         nullptr);
 
     const QStringList texts = { QStringLiteral("a\tb"), QStringLiteral("line1\nline2\r\n"), QStringLiteral("\\N"),
@@ -504,7 +504,7 @@ TEST_P(BulkWriterServerTest, PostgreSQLStreamsTheBatchesOfATransaction)
         }
     };
     m_connection->BeginTrans();
-    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, {});
     writer->Start();
     writeRows(*writer, 1, 150);
     // A statement between batches sees the batches sent.
@@ -517,7 +517,7 @@ TEST_P(BulkWriterServerTest, PostgreSQLStreamsTheBatchesOfATransaction)
     EXPECT_EQ(Query(QStringLiteral("select t from %1 where id = 250").arg(sTable)), QStringLiteral("row\t250"));
 
     m_connection->BeginTrans();
-    writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer = m_connection->CreateBatchInsert(sTable, 100, {});
     writer->Start();
     try {
         writeRows(*writer, 251, 400);
@@ -543,7 +543,7 @@ TEST_P(BulkWriterServerTest, MariaDBTimesKeepTheirFractions)
         GTEST_SKIP() << "no test server";
     }
     const QString sTable = NewTable(QStringLiteral("id integer, tm time(3)"));
-    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, {});
     writer->Start();
     writer->SetParamAsInteger(0, 1);
     writer->SetParamAsTime(1, EncodeTime(13, 45, 30, 125));
@@ -594,7 +594,7 @@ TEST_P(BulkWriterServerTest, MariaDBSendsStatementsAheadWithTheSameRows)
         }
         writer.Flash();
     };
-    auto ahead = m_connection->CreateBatchInsert(sAhead, 100, QString());
+    auto ahead = m_connection->CreateBatchInsert(sAhead, 100, {});
     ASSERT_NE(dynamic_cast<TKqExBatchInsert_MySQL *>(ahead.get()), nullptr);
     writeRows(*ahead);
     EXPECT_EQ(ahead->FlashCount(), kAheadRows);
@@ -645,7 +645,7 @@ TEST_P(BulkWriterServerTest, MariaDBKeepsTheWrittenRowsAPrefixOfThePostedOnes)
     }
     const QString sTable = NewTable(QStringLiteral("id integer not null primary key, name varchar(20)"));
     m_connection->ExecuteSQL(QStringLiteral("insert into %1 values (250, 'taken')").arg(sTable));
-    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, {});
     const auto post = [&writer](int nId) {
         writer->SetParamAsInteger(0, nId);
         writer->SetParamFromText(1, QStringLiteral("r%1").arg(nId), false);
@@ -697,7 +697,7 @@ TEST_P(BulkWriterServerTest, MariaDBKeepsTheWrittenRowsAPrefixOfThePostedOnes)
     EXPECT_EQ(count(QStringLiteral("id between 1 and 400")), 400);
     EXPECT_EQ(Query(QStringLiteral("select name from %1 where id = 250").arg(sTable)), QStringLiteral("r250"));
 
-    writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    writer = m_connection->CreateBatchInsert(sTable, 100, {});
     writer->Start();
     for (int i = 401; i <= 500; ++i)
         post(i);
@@ -721,7 +721,7 @@ TEST_P(BulkWriterServerTest, MariaDBLosingTheConnectionKeepsTheWrittenRowsAPrefi
     const QString sTable = NewTable(QStringLiteral("id integer not null primary key"));
     const QString sId = Query(QStringLiteral("select connection_id()"));
     TKqExConnection &other = Connect(m_sDefinition);
-    auto writer = m_connection->CreateBatchInsert(sTable, 100, QString());
+    auto writer = m_connection->CreateBatchInsert(sTable, 100, {});
     writer->Start();
     int nId = 0;
     const auto post = [&writer, &nId] {

@@ -260,35 +260,35 @@ TEST_F(WriterChoice, ByProductVersionAndBatchSize)
     TFakeVendorConnection onMySql(&mysql);
     Answer(onMySql);
     EXPECT_TRUE(dynamic_cast<TKqExBatchInsert_MySQL *>(
-        onMySql.Connection().CreateBatchInsert(QStringLiteral("t"), 100, QString()).get()));
+        onMySql.Connection().CreateBatchInsert(QStringLiteral("t"), 100, {}).get()));
     EXPECT_TRUE(dynamic_cast<TKqExBatchInsert_DataSet *>(
-        onMySql.Connection().CreateBatchInsert(QStringLiteral("t"), 1, QString()).get()));
+        onMySql.Connection().CreateBatchInsert(QStringLiteral("t"), 1, {}).get()));
 
     TDBVendorOp_SQLServer sqlServer;
     TFakeVendorConnection onSqlServer(&sqlServer);
     Answer(onSqlServer);
     onSqlServer.Server().sRDBMSVersion = QStringLiteral("10.50.1600");
     EXPECT_TRUE(dynamic_cast<TKqExBatchInsert_SQLServer *>(
-        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 10, QString()).get()));
+        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 10, {}).get()));
     onSqlServer.Server().sRDBMSVersion = QStringLiteral("9.00.5000");
     TCannedResult identity;
     identity.Column(QStringLiteral("n"), ftInteger).Row({ 1 });
     onSqlServer.Server().AnswerQuery(QStringLiteral("is_identity"), identity, true);
     EXPECT_TRUE(dynamic_cast<TKqExBatchExecute_NoBatch *>(
-        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 100, QString()).get()));
+        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 100, {}).get()));
     TCannedResult none;
     none.Column(QStringLiteral("n"), ftInteger).Row({ 0 });
     onSqlServer.Server().AnswerQuery(QStringLiteral("is_identity"), none, true);
     EXPECT_TRUE(dynamic_cast<TKqExBatchInsert_DataSet *>(
-        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 100, QString()).get()));
+        onSqlServer.Connection().CreateBatchInsert(QStringLiteral("t"), 100, {}).get()));
 
     TFakeVendorConnection other;
     Answer(other);
-    auto writer = other.Connection().CreateBatchInsert(QStringLiteral("t"), 100, QStringLiteral("name"));
+    auto writer = other.Connection().CreateBatchInsert(QStringLiteral("t"), 100, { QStringLiteral("name") });
     EXPECT_TRUE(dynamic_cast<TKqExBatchExecute_NoBatch *>(writer.get()));
     EXPECT_EQ(writer->ParamNames(), QStringList { QStringLiteral("name") });
     try {
-        other.Connection().CreateBatchInsert(QStringLiteral("t"), 100, QStringLiteral("nope"));
+        other.Connection().CreateBatchInsert(QStringLiteral("t"), 100, { QStringLiteral("nope") });
         FAIL() << "no error";
     } catch (const EVelqError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Field name not found : nope"));

@@ -86,8 +86,9 @@ TEST(KqReadOnlyGuard, FindsListedCallsHoweverWrittenAndOnlyWhereTheyRun)
     for (const auto &c : cases) {
         const TKqGuardedCall call = FindGuardedCall(c.Dialect, QString::fromUtf8(c.szSql));
         EXPECT_EQ(call.sName, QString::fromUtf8(c.szCall)) << c.szSql;
-        if (call.IsFound())
+        if (call.IsFound()) {
             EXPECT_EQ(call.Kind, c.Kind) << c.szSql;
+        }
     }
 }
 

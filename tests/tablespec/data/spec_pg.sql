@@ -36,7 +36,8 @@ create table emp_hist (
 comment on table emp_hist is '社員履歴';
 
 create function emp_touch() returns trigger language plpgsql as 'begin return new; end';
-create trigger emp_touch_tr before update of name on emp for each row execute function emp_touch();
+create trigger emp_touch_tr before insert or update of name, salary on emp for each row when (new.salary > 0)
+    execute function emp_touch();
 
 create view emp_view as select emp_id, name from emp;
 comment on view emp_view is '社員ビュー';

@@ -147,8 +147,9 @@ protected:
         m_ssTables << sName;
         return sName;
     }
-    // Selects the tree node of the table, expanding the nodes on the way.
-    bool SelectTable(const QString &sName)
+    // Selects the tree node of the table, expanding the nodes on the way;
+    // with bFresh from a fresh table list.
+    bool SelectTable(const QString &sName, bool bFresh = true)
     {
         std::function<TDBTreeNode *(TDBTreeNode *, int)> find = [&](TDBTreeNode *pNode, int nDepth) -> TDBTreeNode * {
             const auto *pTable = dynamic_cast<const TSqlExItemTB *>(pNode->Data());
@@ -166,7 +167,8 @@ protected:
                     return pFound;
             return nullptr;
         };
-        m_pConnection->ClearTableListCache();
+        if (bFresh)
+            m_pConnection->ClearTableListCache();
         TDBTreeNode *pNode = find(m_Window->DatabaseTree().FindItemDB(QStringLiteral("Db"))->GetTreeNode(), 4);
         if (!pNode) {
             std::function<void(TDBTreeNode *, int)> dump = [&](TDBTreeNode *p, int n) {

@@ -1,4 +1,6 @@
 #include "ImportWindowFixture.h"
+#include "settings/Settings.h"
+#include "transfer/ExpImpSettings.h"
 #include "transfer/ui/ImportOptionControls.h"
 #include "transfer/ui/frmBatchImport.h"
 #include "transfer/ui/frmImport.h"
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -154,12 +157,12 @@ TEST_P(frmBatchImportTest, CloseDuringARunCancelsItAndClosesWhenItEnds)
     EXPECT_TRUE(bRunningAfterClose);
     EXPECT_TRUE(bOpenAfterRun);
     EXPECT_FALSE(TfrmBatchImport::Shared().isVisible());
+    // The table's own transaction takes its rows back: nothing was imported.
     EXPECT_EQ(m_Fake.MessageTexts(),
         (QStringList { QStringLiteral("インポート処理はキャンセルされました。"),
-            QStringLiteral("1 個のテーブルをインポートしました。") }))
+            QStringLiteral("テーブルはインポートされませんでした。") }))
         << m_Fake.MessageTexts().join(u'|').toStdString();
-    EXPECT_LT(Count(sPrefix + u'1'), nFileRows);
-    EXPECT_EQ(Count(sPrefix + u'2') + Count(sPrefix + u'3'), 0);
+    EXPECT_EQ(Count(sPrefix + u'1') + Count(sPrefix + u'2') + Count(sPrefix + u'3'), 0);
 }
 
 // Individual mode shows the one-table dialog for each table.
@@ -192,6 +195,85 @@ TEST_P(frmBatchImportTest, IndividualModeShowsTheOneTableDialogPerTable)
     EXPECT_EQ(Count(sPrefix + u'1') + Count(sPrefix + u'2'), 3);
     EXPECT_TRUE(m_Fake.MessageTexts().contains(QStringLiteral("2 個のテーブルをインポートしました。")))
         << m_Fake.MessageTexts().join(u'|').toStdString();
+}
+
+// The stored with-schema name survives the showing, and picking TSV and
+// then the with-schema name keeps both: the table is read from
+// schema.table.tsv.
+TEST_P(frmBatchImportTest, FileNameAndFormatAreTwoChoices)
+{
+    if (!Start())
+        return;
+    const QString sPrefix = ThreeTables();
+    CreateSettings(ExpImpKeyPath())->WriteBool(QStringLiteral("FileNameWithSchema"), true);
+    QDir(m_Files.path()).mkpath(QStringLiteral("in"));
+    const QString sFolder = m_Files.filePath(QStringLiteral("in"));
+    bool bShownWithSchema = false;
+    bool bBothChecked = false;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        bShownWithSchema = dialog.rbFileNameWithSchema->isChecked();
+        dialog.Picker->txFilter->setText(sPrefix + u'1');
+        dialog.Picker->Relist();
+        dialog.Picker->ltTableList->selectAll();
+        QTest::mouseClick(dialog.m_Options->rbFormatTSV, Qt::LeftButton);
+        QTest::mouseClick(dialog.rbFileNameWithSchema, Qt::LeftButton);
+        bBothChecked = dialog.m_Options->rbFormatTSV->isChecked() && dialog.rbFileNameWithSchema->isChecked();
+        // PostgreSQL's tables have a schema, SQLite's none.
+        const QString sSchema = GetParam().pszEnv ? QStringLiteral("public.") : QString();
+        QFile file(QDir(sFolder).filePath(sSchema + sPrefix + QStringLiteral("1.tsv")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id\tname\r\n7\tseven\r\n");
+        file.close();
+        dialog.txImportFolder->setText(sFolder);
+        dialog.btImport->click();
+        dialog.btClose->click();
+    });
+    PopupAndTrigger("popmenuDBBatchImport");
+    EXPECT_TRUE(bShownWithSchema);
+    EXPECT_TRUE(bBothChecked);
+    EXPECT_EQ(Rows(QStringLiteral("select id, name from ") + sPrefix + u'1'), QStringList { QStringLiteral("7|seven") })
+        << m_Fake.MessageTexts().join(u'|').toStdString();
+}
+
+// A table made outside the program after the lists were read: the picker
+// lists it at the next showing, and F5 on the tree shows it under its node.
+TEST_P(frmBatchImportTest, TablesMadeElsewhereAppearInThePickerAndAfterF5)
+{
+    if (!Start())
+        return;
+    const QString sFirst = CreateTable(QStringLiteral("seen_"), QStringLiteral("id int"));
+    ASSERT_TRUE(SelectTable(sFirst));
+    const QString sLater = QStringLiteral("later_") + QString::number(SecureRandom(1 << 30));
+    {
+        TKqExConnection elsewhere;
+        elsewhere.SetDatabaseName(QStringLiteral("elsewhere"));
+        elsewhere.SetConnectionString(m_pConnection->ConnectionString());
+        elsewhere.Connect();
+        elsewhere.ExecuteSQL(QStringLiteral("create table %1 (id int)").arg(sLater));
+        if (elsewhere.InTransaction())
+            elsewhere.CommitTrans();
+    }
+    m_ssTables << sLater;
+    // The tree read its list before: without a reload the table is not there.
+    EXPECT_FALSE(SelectTable(sLater, false));
+    QStringList ssListed;
+    WhenModal<TfrmBatchImport>([&](TfrmBatchImport &dialog) {
+        dialog.Picker->txFilter->setText(sLater);
+        dialog.Picker->Relist();
+        ssListed = dialog.Picker->ListedNames();
+        dialog.btClose->click();
+    });
+    SelectDatabase();
+    PopupAndTrigger("popmenuDBBatchImport");
+    ASSERT_EQ(ssListed.size(), 1);
+    EXPECT_TRUE(ssListed[0].contains(sLater)) << ssListed[0].toStdString();
+
+    // The picker's showing read the list anew; the tree's node keeps what it
+    // showed until F5 reloads it.
+    ASSERT_TRUE(SelectTable(sFirst, false));
+    m_Window->DatabaseTreeView()->setFocus();
+    QTest::keyClick(m_Window->DatabaseTreeView(), Qt::Key_F5);
+    EXPECT_TRUE(SelectTable(sLater, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Products, frmBatchImportTest, ::testing::ValuesIn(kImportProducts),

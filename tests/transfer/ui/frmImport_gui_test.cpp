@@ -112,9 +112,12 @@ TEST_P(frmImportTest, CancelStopsALongImport)
     PopupAndTrigger("popmenuTableImportCsv");
     EXPECT_TRUE(sProgress.contains(QStringLiteral("件読み込み (")) && sProgress.contains(sTable))
         << sProgress.toStdString();
-    const int nRows = Rows(QStringLiteral("select count(*) from ") + sTable).value(0).toInt();
-    EXPECT_GT(nRows, 0);
-    EXPECT_LT(nRows, nFileRows);
+    // The import owned its transaction: the cancel takes every row back.
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from ") + sTable).value(0).toInt(), 0);
+    const QStringList ssTexts = m_Fake.MessageTexts();
+    ASSERT_FALSE(ssTexts.isEmpty());
+    EXPECT_TRUE(ssTexts.last().startsWith(QStringLiteral("インポート処理はキャンセルされました。")))
+        << ssTexts.join(u'|').toStdString();
 }
 
 // An open transaction clears and disables the own transaction; Cancel

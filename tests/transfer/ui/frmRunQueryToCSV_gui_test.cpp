@@ -1,16 +1,18 @@
-#include "editor/SqlQueryWindowFixture.h"
 #include "core/EncodingList.h"
+#include "editor/ExportProgressPoll.h"
+#include "editor/SqlQueryWindowFixture.h"
 #include "settings/KqOption.h"
 #include "settings/Settings.h"
+#include "support/PopupShot.h"
 #include "transfer/ExpImpSettings.h"
 #include "transfer/OwnSettingsStore.h"
 #include "transfer/RunQueryToCsv.h"
 #include "transfer/ui/ImportOptionControls.h"
-#include "support/PopupShot.h"
 #include "transfer/ui/TransferDialogs.h"
 #include "transfer/ui/frmRunQueryToCSV.h"
 #include "ui/components/ImageControls.h"
 #include "ui/components/ModalAnswer.h"
+#include "ui/components/frmExportProgress.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -71,6 +75,52 @@ protected:
     std::optional<velqtest::TOwnSettingsStore> m_Store;
     QString m_sOut;
 };
+
+// The toolbar's "CSV" button is live and opens the run into files.
+TEST_F(RunQueryToFilesTest, TheToolbarButtonRunsIntoFiles)
+{
+    TKqExConnection &connection = Open(QStringLiteral("Lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("t.db")));
+    Store(QStringLiteral("Folder"), m_sOut);
+    TfrmSqlQuery &window = Window(connection);
+    window.SetSql(QStringLiteral("select 1 as one"));
+    ASSERT_TRUE(window.btSqlRunCSV->isEnabled());
+    SaveWidgetShot(window, QStringLiteral("SqlEditorToolbar.png"));
+    bool bShown = false;
+    WhenModal<TfrmRunQueryToCSV>([&](TfrmRunQueryToCSV &dialog) {
+        bShown = true;
+        dialog.txFileNamePrefix->setText(QStringLiteral("b"));
+        dialog.btRun->click();
+    });
+    QTest::mouseClick(window.btSqlRunCSV, Qt::LeftButton);
+    WaitIdle(window);
+    EXPECT_TRUE(bShown);
+    EXPECT_EQ(OutFiles(), QStringList { QStringLiteral("b_001.csv") });
+}
+
+// The files are written off the UI thread under the progress window: the
+// window keeps serving events meanwhile, and its Cancel ends the file at
+// once, leaves no file and stops the rest of the run.
+TEST_F(RunQueryToFilesTest, CancelInTheProgressWindowLeavesNoFileAndEndsTheRun)
+{
+    TKqExConnection &connection = Open(QStringLiteral("Lite"),
+        QStringLiteral("ProviderName=SQLite;CreateForce=True;Database=") + m_Dir.filePath(QStringLiteral("t.db")));
+    Store(QStringLiteral("Folder"), m_sOut);
+    TfrmSqlQuery &window = Window(connection);
+    window.SetRunOption(roAll);
+    window.SetSql(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000000) "
+                                 "select i, 'row ' || i as s from n;\nselect 1 as one;"));
+    bool bShown = false;
+    QTimer poll;
+    WhenExportProgressShows(poll, window, [&](TfrmExportProgress &progress) {
+        bShown = true;
+        EXPECT_TRUE(progress.btCancel->isEnabled());
+        QTest::mouseClick(progress.btCancel, Qt::LeftButton);
+    });
+    RunToFiles(window, [](TfrmRunQueryToCSV &dialog) { dialog.btRun->click(); });
+    EXPECT_TRUE(bShown);
+    EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(u',').toStdString();
+}
 
 // Two statements of a whole-text run go to <prefix>_001.tsv and _002.tsv
 // (the stored extension), tab-separated and past the row limit; the folder

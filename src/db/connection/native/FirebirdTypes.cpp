@@ -75,8 +75,8 @@ ISC_DATE DateTimeToFirebirdDate(double value) { return static_cast<ISC_DATE>(std
 ISC_TIME DateTimeToFirebirdTime(double value)
 {
     const double fraction = std::fabs(value - std::trunc(value));
-    // Whole milliseconds, as the data layer keeps them.
-    return static_cast<ISC_TIME>(std::llround(fraction * kMSecsPerDay)) * (ISC_TIME_SECONDS_PRECISION / 1000);
+    // Whole ten-thousandths of a second, the server's own unit.
+    return static_cast<ISC_TIME>(std::llround(fraction * kIscTimeUnitsPerDay));
 }
 
 QByteArray ScaledIntegerText(qint64 value, int nScale)

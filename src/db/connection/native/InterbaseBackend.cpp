@@ -1,3 +1,4 @@
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
 #include "db/connection/native/FirebirdTypes.h"
@@ -657,8 +658,9 @@ private:
             return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         case QMetaType::Double:
         case QMetaType::Float:
+            // Times and time stamps to the server's ten-thousandth of a second.
             if (IsDateTimeFieldType(nType))
-                return DateTimeToQDateTime(v.toDouble()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+                return IsoDateTimeText(v.toDouble(), nType == ftTime, 4);
             return QString::number(v.toDouble(), 'g', 17);
         default:
             return v.toString();

@@ -1,3 +1,4 @@
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
 #include "core/Logger.h"
@@ -13,8 +14,8 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <mysql.h>
 #include <errmsg.h>
+#include <mysql.h>
 
 #include <cstring>
 #include <deque>
@@ -237,7 +238,8 @@ private:
         t = {};
         TDateParts date;
         TTimeParts time;
-        DecodeDateTime(value, date, time);
+        int nSubMilli = 0;
+        DecodeDateTimeMicro(value, date, time, nSubMilli);
         if (nType != ftTime) {
             t.year = static_cast<unsigned>(date.nYear);
             t.month = static_cast<unsigned>(date.nMonth);
@@ -247,7 +249,8 @@ private:
             t.hour = static_cast<unsigned>(time.nHour);
             t.minute = static_cast<unsigned>(time.nMinute);
             t.second = static_cast<unsigned>(time.nSecond);
-            t.second_part = static_cast<unsigned long>(time.nMilliSecond) * 1000;
+            t.second_part
+                = static_cast<unsigned long>(time.nMilliSecond) * 1000 + static_cast<unsigned long>(nSubMilli);
         }
         t.time_type = nType == ftDate ? MYSQL_TIMESTAMP_DATE
             : nType == ftTime         ? MYSQL_TIMESTAMP_TIME

@@ -1,5 +1,6 @@
 #include "db/connection/native/PostgreSQLTypes.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Encoding.h"
 #include "core/Geometry.h"
@@ -67,23 +68,25 @@ bool AllDigits(const char *p, int n)
 }
 
 // "hh:mm:ss[.ffffff]" at p: the fraction of a day, or -1 when malformed.
+// The microseconds are counted whole, so that the text and the binary form
+// give the same day number.
 double ParseTime(const char *p, int n, int *pUsed = nullptr)
 {
     if (n < 8 || p[2] != ':' || p[5] != ':' || !AllDigits(p, 2) || !AllDigits(p + 3, 2) || !AllDigits(p + 6, 2))
         return -1;
-    double ms = Digits(p, 2) * 3600000.0 + Digits(p + 3, 2) * 60000.0 + Digits(p + 6, 2) * 1000.0;
+    qint64 usec = (Digits(p, 2) * 3600 + Digits(p + 3, 2) * 60 + Digits(p + 6, 2)) * qint64(1000000);
     int i = 8;
     if (i < n && p[i] == '.') {
         ++i;
-        double scale = 100.0;
+        qint64 scale = 100000;
         for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
-            ms += (p[i] - '0') * scale;
+            usec += (p[i] - '0') * scale;
             scale /= 10;
         }
     }
     if (pUsed)
         *pUsed = i;
-    return std::round(ms) / kMSecsPerDay;
+    return MicroSecondsToTime(usec);
 }
 
 // "yyyy-mm-dd" (4 or more year digits) at p: the day number, or false when
@@ -208,11 +211,7 @@ void ReadDate(const char *p, int n, int nField, TRowSink &Buffer, const TPgConve
 
 void ReadTime(const char *p, int n, int nField, TRowSink &Buffer, const TPgConvert &)
 {
-    double dTime = ParseTime(p, n);
-    // A time before midnight that rounds up to it stays at the day's last
-    // millisecond; only the server's own 24:00:00 is a whole day.
-    if (dTime >= 1.0 && Digits(p, 2) < 24)
-        dTime = (kMSecsPerDay - 1) / kMSecsPerDay;
+    const double dTime = ParseTime(p, n);
     if (dTime >= 0)
         Buffer.SetDouble(nField, dTime);
 }
@@ -451,19 +450,9 @@ void ReadBinaryTimestamp(const char *p, int, int nField, TRowSink &Buffer, const
     double dDays = 0;
     if (!BinaryDays(nDay, dDays))
         return;
-    // The milliseconds summed as the text form's reader sums its digits
-    // (whole milliseconds exactly, then tenths, hundredths and thousandths
-    // of one), so that both round alike.
-    double ms = static_cast<double>(nTime / 1000);
-    if (const int nPart = static_cast<int>(nTime % 1000); nPart != 0) {
-        double scale = 0.1;
-        ms += (nPart / 100) * scale;
-        scale /= 10;
-        ms += (nPart / 10 % 10) * scale;
-        scale /= 10;
-        ms += (nPart % 10) * scale;
-    }
-    Buffer.SetDouble(nField, dDays + std::round(ms) / kMSecsPerDay);
+    // As the text form's reader counts: the same microseconds, the same day
+    // number.
+    Buffer.SetDouble(nField, dDays + MicroSecondsToTime(nTime));
 }
 
 // The server type a typed parameter is sent as, so that overloaded functions
@@ -790,6 +779,9 @@ TPgParamForm AppendPgParam(QByteArray &Out, const TPgParamRef &Value, const TEnc
         const int nSign = DateTimeInfinitySign(d);
         if (nSign != 0 && IsDateTimeFieldType(Value.nType))
             Out += nSign > 0 ? "infinity" : "-infinity";
+        else if (IsDateTimeFieldType(Value.nType) && Value.nType != ftTimeStampOffset)
+            // A day number of a time or time stamp, to the microsecond.
+            Out += IsoDateTimeText(d, Value.nType == ftTime).toLatin1();
         else
             AppendNumber(Out, d);
         break;

@@ -1,4 +1,5 @@
 #include "core/Bcd.h"
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "db/connection/ConnectionString.h"
 #include "db/connection/native/NativeBackend.h"
@@ -393,9 +394,19 @@ private:
                 rc = sqlite3_bind_int64(Stmt, nIndex, Value.Value.toLongLong());
                 break;
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(Stmt, nIndex, Value.Value.toDouble());
+            case QMetaType::Float: {
+                // A time or time stamp as a day number is stored as its
+                // text, to the microsecond; infinities stay numbers.
+                const double d = Value.Value.toDouble();
+                if (IsDateTimeFieldType(Value.nType) && Value.nType != ftDate && !IsInfiniteDateTime(d)) {
+                    const QByteArray text = IsoDateTimeText(d, Value.nType == ftTime).toLatin1();
+                    rc = sqlite3_bind_text64(
+                        Stmt, nIndex, text.constData(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                    break;
+                }
+                rc = sqlite3_bind_double(Stmt, nIndex, d);
                 break;
+            }
             case QMetaType::QByteArray: {
                 const QByteArray bytes = Value.Value.toByteArray();
                 rc = sqlite3_bind_blob64(Stmt, nIndex, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);

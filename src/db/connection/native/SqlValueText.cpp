@@ -1,5 +1,6 @@
 #include "db/connection/native/SqlValueText.h"
 
+#include "core/DateTimeMicro.h"
 #include "core/VelqError.h"
 
 #include <QString>
@@ -36,21 +37,27 @@ bool Expect(QByteArrayView text, qsizetype &pos, char ch)
     return true;
 }
 
-// Milliseconds of a fraction after the point: the first three digits.
-int ReadFractionMs(QByteArrayView text, qsizetype &pos)
+// Microseconds of a fraction after the point: the first six digits.
+int ReadFractionUs(QByteArrayView text, qsizetype &pos)
 {
-    int ms = 0;
+    int usec = 0;
     int digits = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        if (digits < 3) {
-            ms = ms * 10 + (text[pos] - '0');
+        if (digits < 6) {
+            usec = usec * 10 + (text[pos] - '0');
             ++digits;
         }
         ++pos;
     }
-    while (digits++ < 3)
-        ms *= 10;
-    return ms;
+    while (digits++ < 6)
+        usec *= 10;
+    return usec;
+}
+
+// The day fraction of a time with its microseconds; hours may be many.
+double TimeOfParts(int h, int mi, int s, int usec)
+{
+    return MicroSecondsToTime(((qint64(h) * 60 + mi) * 60 + s) * 1000000 + usec);
 }
 
 bool ReadDate(QByteArrayView text, qsizetype &pos, TDateTime &day)
@@ -73,12 +80,12 @@ bool ReadTime(QByteArrayView text, qsizetype &pos, double &days)
     if (!ReadNumber(text, pos, 0, h) || !Expect(text, pos, ':') || !ReadNumber(text, pos, 2, mi)
         || !Expect(text, pos, ':') || !ReadNumber(text, pos, 2, s) || mi > 59 || s > 59)
         return false;
-    int ms = 0;
+    int usec = 0;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
-        ms = ReadFractionMs(text, pos);
+        usec = ReadFractionUs(text, pos);
     }
-    days = ((static_cast<double>(h) * 60 + mi) * 60 + s + ms / 1000.0) * 1000.0 / kMSecsPerDay;
+    days = TimeOfParts(h, mi, s, usec);
     return true;
 }
 
@@ -125,7 +132,7 @@ bool ReadFixedDateTime(QByteArrayView text, TSqlTemporalKind kind, TDateTime &re
     const int s = Digits2(p + 17);
     if (h > 23 || mi > 59 || s > 59)
         return false;
-    int ms = 0;
+    int usec = 0;
     if (n > 19) {
         if (p[19] != '.')
             return false;
@@ -133,15 +140,15 @@ bool ReadFixedDateTime(QByteArrayView text, TSqlTemporalKind kind, TDateTime &re
         for (qsizetype i = 20; i < n; ++i) {
             if (!IsDigit(p[i]))
                 return false;
-            if (digits < 3) {
-                ms = ms * 10 + (p[i] - '0');
+            if (digits < 6) {
+                usec = usec * 10 + (p[i] - '0');
                 ++digits;
             }
         }
-        while (digits++ < 3)
-            ms *= 10;
+        while (digits++ < 6)
+            usec *= 10;
     }
-    const double time = ((static_cast<double>(h) * 60 + mi) * 60 + s + ms / 1000.0) * 1000.0 / kMSecsPerDay;
+    const double time = TimeOfParts(h, mi, s, usec);
     result = day < 0 ? day - time : day + time;
     return true;
 }

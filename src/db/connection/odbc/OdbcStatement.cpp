@@ -1,6 +1,7 @@
 #include "db/connection/odbc/OdbcStatement.h"
 
 #include "core/Bcd.h"
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/RecordLayout.h"
 #include "db/connection/KqDBException.h"
@@ -227,31 +228,37 @@ void TOdbcStatement::BindParameters(const std::vector<TKqExParameter *> &Paramet
             }
             case TValueKind::DateTime:
             case TValueKind::DateTimeOffset: {
-                const QDateTime dt = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay()
-                    : value.typeId() == QMetaType::QTime                ? QDateTime(QDate(1899, 12, 30), value.toTime())
-                                                                        : value.toDateTime();
+                // A day number (the bulk writers' form) carries microseconds.
+                const TDateTime moment = value.typeId() == QMetaType::Double ? value.toDouble()
+                    : value.typeId() == QMetaType::QDate                     ? QDateToDateTime(value.toDate())
+                    : value.typeId() == QMetaType::QTime                     ? QTimeToDateTime(value.toTime())
+                                                                             : QDateTimeToDateTime(value.toDateTime());
+                TDateParts date;
+                TTimeParts time;
+                int nSubMilli = 0;
+                DecodeDateTimeMicro(moment, date, time, nSubMilli);
                 if (nType == ftDate) {
-                    SQL_DATE_STRUCT d { SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
-                        SQLUSMALLINT(dt.date().day()) };
+                    SQL_DATE_STRUCT d { SQLSMALLINT(date.nYear), SQLUSMALLINT(date.nMonth), SQLUSMALLINT(date.nDay) };
                     bound->nCType = SQL_C_TYPE_DATE;
                     nSqlType = SQL_TYPE_DATE;
                     nColumnSize = 10;
                     bound->Buffer = QByteArray(reinterpret_cast<const char *>(&d), sizeof d);
                 } else if (nType == ftTime) {
-                    SQL_TIME_STRUCT t { SQLUSMALLINT(dt.time().hour()), SQLUSMALLINT(dt.time().minute()),
-                        SQLUSMALLINT(dt.time().second()) };
+                    SQL_TIME_STRUCT t { SQLUSMALLINT(time.nHour), SQLUSMALLINT(time.nMinute),
+                        SQLUSMALLINT(time.nSecond) };
                     bound->nCType = SQL_C_TYPE_TIME;
                     nSqlType = SQL_TYPE_TIME;
                     nColumnSize = 8;
                     bound->Buffer = QByteArray(reinterpret_cast<const char *>(&t), sizeof t);
                 } else {
-                    SQL_TIMESTAMP_STRUCT ts { SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
-                        SQLUSMALLINT(dt.date().day()), SQLUSMALLINT(dt.time().hour()), SQLUSMALLINT(dt.time().minute()),
-                        SQLUSMALLINT(dt.time().second()), SQLUINTEGER(dt.time().msec()) * 1000000u };
+                    const SQLUINTEGER nMicro = SQLUINTEGER(time.nMilliSecond) * 1000u + SQLUINTEGER(nSubMilli);
+                    SQL_TIMESTAMP_STRUCT ts { SQLSMALLINT(date.nYear), SQLUSMALLINT(date.nMonth),
+                        SQLUSMALLINT(date.nDay), SQLUSMALLINT(time.nHour), SQLUSMALLINT(time.nMinute),
+                        SQLUSMALLINT(time.nSecond), nMicro * 1000u };
                     bound->nCType = SQL_C_TYPE_TIMESTAMP;
                     nSqlType = SQL_TYPE_TIMESTAMP;
-                    nColumnSize = 23;
-                    nDigits = 3;
+                    nColumnSize = 26;
+                    nDigits = 6;
                     bound->Buffer = QByteArray(reinterpret_cast<const char *>(&ts), sizeof ts);
                 }
                 break;
@@ -539,8 +546,8 @@ void TOdbcStatement::ReadColumn(int nIndex, TRecordBuffer &Record)
             Check(SQLGetData(h, nColumn, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &nIndicator), "SQLGetData");
             TDateTime time = 0;
             bValid = nIndicator != SQL_NULL_DATA && TryEncodeDate(ts.year, ts.month, ts.day, value)
-                && TryEncodeTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u), time);
-            value = value < 0 ? value - time : value + time;
+                && TryEncodeTimeMicro(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000u), time);
+            value = ComposeDateTime(value, time);
         }
         if (bValid)
             Record.SetDouble(nIndex, value);

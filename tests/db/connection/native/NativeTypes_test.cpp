@@ -1,11 +1,11 @@
-#include "db/connection/native/FirebirdTypes.h"
-#include "db/connection/native/MySQLTypes.h"
-#include "db/connection/native/SqlValueText.h"
-
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
 #include "core/RecordStore.h"
 #include "core/VelqError.h"
+#include "db/connection/native/FirebirdTypes.h"
+#include "db/connection/native/MySQLTypes.h"
+#include "db/connection/native/SqlValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,10 @@ TEST(MySqlTypes, StoredValues)
 TEST(SqlValueText, DateTimes)
 {
     using K = TSqlTemporalKind;
-    EXPECT_EQ(SqlTextToDateTime("2024-01-05 12:34:56.789012", K::DateTime), EncodeDateTime(2024, 1, 5, 12, 34, 56, 789));
+    TDateTime time = 0;
+    ASSERT_TRUE(TryEncodeTimeMicro(12, 34, 56, 789012, time));
+    EXPECT_EQ(
+        SqlTextToDateTime("2024-01-05 12:34:56.789012", K::DateTime), ComposeDateTime(EncodeDate(2024, 1, 5), time));
     EXPECT_EQ(SqlTextToDateTime("2024-01-05T00:00:00", K::DateTime), EncodeDate(2024, 1, 5));
     EXPECT_EQ(SqlTextToDateTime("2024-01-05", K::DateTime), EncodeDate(2024, 1, 5));
     EXPECT_EQ(SqlTextToDateTime("1800-01-01 06:00:00", K::DateTime), EncodeDateTime(1800, 1, 1, 6, 0, 0, 0));

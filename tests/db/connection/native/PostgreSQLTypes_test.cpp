@@ -1,9 +1,9 @@
-#include "db/connection/native/PostgreSQLTypes.h"
-
+#include "core/DateTimeMicro.h"
 #include "core/DateTimeUtils.h"
 #include "core/Geometry.h"
 #include "core/ProviderCursor.h"
 #include "core/RecordStore.h"
+#include "db/connection/native/PostgreSQLTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +53,16 @@ TEST(PostgreSQLTypes, ReadsServerTexts)
     EXPECT_DOUBLE_EQ(DateValue(kTimestampTz, "2024-01-05 12:34:56+09"), EncodeDateTime(2024, 1, 5, 12, 34, 56, 0));
     EXPECT_DOUBLE_EQ(DateValue(kTimestamp, "1899-12-29 06:00:00"), -1 + 0.25);
     EXPECT_DOUBLE_EQ(DateValue(kDate, "0001-01-01"), kMinDateTime);
-    // A time before midnight never rounds up to it; the server's own 24:00
-    // is a whole day.
-    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.9995"), EncodeTime(23, 59, 59, 999));
-    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.999999"), EncodeTime(23, 59, 59, 999));
+    // Times keep their microseconds, so one before midnight never becomes
+    // it; the server's own 24:00 is a whole day.
+    TDateTime time = 0;
+    ASSERT_TRUE(TryEncodeTimeMicro(23, 59, 59, 999500, time));
+    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.9995"), time);
+    ASSERT_TRUE(TryEncodeTimeMicro(23, 59, 59, 999999, time));
+    EXPECT_DOUBLE_EQ(DateValue(kTime, "23:59:59.999999"), time);
+    ASSERT_TRUE(TryEncodeTimeMicro(12, 34, 56, 789012, time));
+    EXPECT_DOUBLE_EQ(
+        DateValue(kTimestamp, "2024-01-05 12:34:56.789012"), ComposeDateTime(EncodeDate(2024, 1, 5), time));
     EXPECT_DOUBLE_EQ(DateValue(kTime, "24:00:00"), 1.0);
     EXPECT_EQ(DateValue(kTimestamp, "infinity"), kInfinityDateTime);
     EXPECT_EQ(DateValue(kDate, "-infinity"), kNegInfinityDateTime);
