@@ -215,6 +215,10 @@ protected:
                      .arg(S(QStringLiteral("trg_f"))),
                  QStringLiteral("create trigger trg before insert on %1 for each row execute function %2()")
                      .arg(T, S(QStringLiteral("trg_f"))),
+                 // One trigger on two events.
+                 QStringLiteral(
+                     "create trigger trg_both after update or delete on %1 for each row execute function %2()")
+                     .arg(T, S(QStringLiteral("trg_f"))),
                  QStringLiteral("insert into %1 (\"Mixed Col\", \"select\", amount, code, org_id, name) select 'm' || "
                                 "i, i, i * 1.5, 'c' || i, 1 + i % 2, case when i % 3 = 0 then null else 'n' || i "
                                 "end from generate_series(1, 50) i")
@@ -300,7 +304,10 @@ TEST_F(DesignTablePostgreSQL, AStopAtAnyStepLeavesTheTableAndWhatHangsOnIt)
             QStringLiteral("インデックスとユニーク制約の作成"), QStringLiteral("ix_desc") },
         { "trigger",
             [&](TDesignTableRequest &r) {
-                r.ssTriggers[0].replace(QLatin1String("trg_f()"), QLatin1String("no_such_f()"));
+                for (QString &sTrigger : r.ssTriggers) {
+                    if (sTrigger.startsWith(QLatin1String("CREATE TRIGGER trg ")))
+                        sTrigger.replace(QLatin1String("trg_f()"), QLatin1String("no_such_f()"));
+                }
             },
             {}, QStringLiteral("その他のDDL"), QStringLiteral("trg") },
         { "grant", {}, QStringLiteral("grant "), QStringLiteral("その他のDDL"), u'"' + m_sRole + u'"' },
