@@ -18,6 +18,8 @@
 #include "sql/SqlScanner.h"
 #include "sql/SqlTextQueries.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -34,6 +36,8 @@ const QString kTitleComment = QStringLiteral("コメントの作成");
 const QString kTitleCheck = QStringLiteral("制約の作成");
 const QString kTitleFk = QStringLiteral("外部キーの作成");
 const QString kTitleOther = QStringLiteral("その他のDDL");
+const QString kTitleDropDependents = QStringLiteral("元テーブルに依存するオブジェクトの削除");
+const QString kTitleDependents = QStringLiteral("元テーブルに依存していたオブジェクトの再作成");
 
 // "name=value" split at the first "=".
 void SplitEntry(const QString &sEntry, QString &sName, QString &sValue)
@@ -43,10 +47,28 @@ void SplitEntry(const QString &sEntry, QString &sName, QString &sValue)
     sValue = n < 0 ? QString() : sEntry.mid(n + 1);
 }
 
+// An identity column of PostgreSQL, from its column DDL.
+bool IsIdentityOption(const QString &sOption, bool bAlways)
+{
+    static const QRegularExpression always(
+        QStringLiteral("generated\\s+always\\s+as\\s+identity"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression any(
+        QStringLiteral("\\bas\\s+identity\\b"), QRegularExpression::CaseInsensitiveOption);
+    return (bAlways ? always : any).match(sOption).hasMatch();
+}
+
 bool IsSerialType(const QString &sDataType)
 {
     return sDataType.compare(QLatin1String("Serial"), Qt::CaseInsensitive) == 0
         || sDataType.compare(QLatin1String("Bigserial"), Qt::CaseInsensitive) == 0;
+}
+
+// The rule clause of a foreign key ("" for none), each line ended by CR.
+QString RuleClause(const QString &sRule, const QString &sClause)
+{
+    if (sRule.isEmpty())
+        return QString();
+    return (StartsWithOnClause(sRule) ? QStringLiteral("  ") : sClause) + sRule + u'\r';
 }
 
 } // namespace
@@ -94,10 +116,37 @@ public:
 private:
     void Stage(const QString &sTitle)
     {
-        lines.append({ QString(), 0 });
-        lines.append({ QStringLiteral("-- ") + sTitle, 0 });
+        TDesignDDLLine line;
+        lines.append(line);
+        line.sText = QStringLiteral("-- ") + sTitle;
+        lines.append(line);
+        sStage = sTitle;
     }
-    void Add(const QString &sSql, int nFlags) { lines.append({ sSql, nFlags }); }
+    TDesignDDLLine &Add(const QString &sSql, int nFlags, const QString &sObject = QString())
+    {
+        TDesignDDLLine line;
+        line.sText = sSql;
+        line.nFlags = nFlags;
+        line.sStage = sStage;
+        line.sObject = sObject;
+        lines.append(line);
+        return lines.last();
+    }
+    // The statements that make the table whole again in a rebuild: they stop
+    // the run where it can go back, else their errors are only recorded.
+    int AfterFlags() const
+    {
+        return !O.isEmpty() && d.CanGoBack() ? dfNewTableFilled : dfNewTableFilled | dfContinueOnError;
+    }
+    // MySQL triggers name their table without its database: they are made in
+    // it, and the session goes back after.
+    QStringList InSchema(const QString &sSchema, const QStringList &ssSql) const
+    {
+        if (product != dpMySQL || sSchema.isEmpty() || d.m_sSessionSchema.isEmpty() || sSchema == d.m_sSessionSchema)
+            return ssSql;
+        return QStringList { QStringLiteral("use ") + c.SafedIdentifier(sSchema) } + ssSql
+            + QStringList { QStringLiteral("use ") + c.SafedIdentifier(d.m_sSessionSchema) };
+    }
     QString Literal(const QString &s) const
     {
         return c.VendorOp() ? c.VendorOp()->QuoteSqlString(s) : u'\'' + EscapeSqlQuote(s) + u'\'';
@@ -115,7 +164,17 @@ private:
     void CopyRows();
     void DropForeignKeys();
     QString ConstraintName(const QString &sFkName) const;
+    QString AddForeignKey(const TFKInfo &Fk) const;
+    void DropOrgTriggers();
+    QStringList OrgTriggerStatements(const TDesignOrgTrigger &Trigger) const;
+    void DropDependents();
+    QString OldTableName() const;
+    void Swap();
     void Rename();
+    void RenameIdentitySequences();
+    void OtherStatements();
+    QString FurtherObjectName(const QString &sSql) const;
+    void MakeDependents();
     void SetSerialSequences();
     void Indexes();
     void PrimaryKey();
@@ -131,6 +190,7 @@ private:
     const QString O;
     QString S;
     QString B;
+    QString sStage;
 };
 
 TDesignProduct TDesignTable::Product() const
@@ -138,20 +198,99 @@ TDesignProduct TDesignTable::Product() const
     return DesignProductOf(m_Connection->VendorOp());
 }
 
-// Column lists of keys and indexes: each name quoted, a sort suffix kept.
-static QString QuoteColumnList(TKqExConnection &Connection, const QString &sColumns)
+bool TDesignTable::CanGoBack() const
 {
-    QStringList quoted;
-    for (const QString &sEntry : ERColumnList::Split(sColumns)) {
-        const QString sTrimmed = sEntry.trimmed();
-        const qsizetype nBlank = sTrimmed.lastIndexOf(u' ');
-        const QString sSuffix = nBlank < 0 ? QString() : sTrimmed.mid(nBlank + 1);
-        if (sSuffix.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-            || sSuffix.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
-            quoted << Connection.SafedIdentifier(sTrimmed.left(nBlank).trimmed()) + u' ' + sSuffix;
-        else
-            quoted << Connection.SafedIdentifier(sTrimmed);
+    const TDesignProduct product = Product();
+    return product == dpPostgreSQL || product == dpSQLite || product == dpMySQL;
+}
+
+QList<TIndexColumn> SplitIndexColumns(const QString &sColumns, const QStringList &ssColumnNames, QChar qs, QChar qe)
+{
+    const bool bQuoteChar = !qs.isSpace() && !qs.isNull();
+    QStringList ssItems;
+    QString sItem;
+    int nDepth = 0;
+    QChar quote;
+    for (const QChar ch : sColumns) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == u'"' || ch == u'`' || ch == u'\'' || (bQuoteChar && ch == qs)) {
+            quote = bQuoteChar && ch == qs ? qe : ch;
+        } else if (ch == u'(') {
+            ++nDepth;
+        } else if (ch == u')') {
+            --nDepth;
+        } else if (ch == u',' && nDepth == 0) {
+            ssItems << sItem;
+            sItem.clear();
+            continue;
+        }
+        sItem += ch;
     }
+    ssItems << sItem;
+
+    static const QRegularExpression prefixLength(QStringLiteral("^\\(\\s*\\d+\\s*\\)"));
+    // What may follow a column name: nothing, a blank and words (a sort
+    // order, a collation, an operator class), or a prefix length.
+    const auto isSuffix = [](const QString &sRest) {
+        return sRest.isEmpty() || sRest.at(0).isSpace() || prefixLength.match(sRest).hasMatch();
+    };
+    QList<TIndexColumn> entries;
+    for (const QString &sRaw : ssItems) {
+        const QString sEntry = sRaw.trimmed();
+        TIndexColumn entry;
+        const QChar first = sEntry.isEmpty() ? QChar() : sEntry.at(0);
+        if ((bQuoteChar && first == qs) || first == u'"') {
+            // A quoted name; a doubled closing quote stays inside it.
+            const QChar close = bQuoteChar && first == qs ? qe : QChar(u'"');
+            qsizetype i = 1;
+            while (i < sEntry.size() && (sEntry.at(i) != close || (i + 1 < sEntry.size() && sEntry.at(i + 1) == close)))
+                i += sEntry.at(i) == close ? 2 : 1;
+            entry.sName = sEntry.mid(1, i - 1).replace(QString(2, close), QString(close));
+            entry.sSuffix = sEntry.mid(i + 1);
+        } else {
+            // The longest column name the entry starts with, blanks and all.
+            for (const QString &sColumn : ssColumnNames) {
+                if (sColumn.size() > entry.sName.size() && sEntry.startsWith(sColumn, Qt::CaseInsensitive)
+                    && isSuffix(sEntry.mid(sColumn.size()))) {
+                    entry.sName = sEntry.left(sColumn.size());
+                    entry.sSuffix = sEntry.mid(sColumn.size());
+                }
+            }
+            if (entry.sName.isEmpty()) {
+                qsizetype nEnd = 0;
+                while (nEnd < sEntry.size()
+                    && (sEntry.at(nEnd).isLetterOrNumber() || sEntry.at(nEnd) == u'_' || sEntry.at(nEnd) == u'$'
+                        || sEntry.at(nEnd) == u'#'))
+                    ++nEnd;
+                entry.sName = sEntry.left(nEnd);
+                entry.sSuffix = sEntry.mid(nEnd);
+            }
+        }
+        if (entry.sName.isEmpty() || !isSuffix(entry.sSuffix)) {
+            entry.bExpression = true;
+            entry.sName = sEntry;
+            entry.sSuffix.clear();
+        }
+        entries << entry;
+    }
+    return entries;
+}
+
+// Column lists of keys and indexes: each name quoted, what follows it (a
+// sort order, a prefix length) kept, an expression written as it stands.
+static QString QuoteColumnList(TKqExConnection &Connection, const QString &sColumns, const TEREntity &Entity)
+{
+    QStringList names;
+    for (const TERAttribute *Attribute : Entity.Attributes())
+        names << Attribute->PName;
+    const QString qs = Connection.QuoteCharStart();
+    const QString qe = Connection.QuoteCharEnd();
+    QStringList quoted;
+    for (const TIndexColumn &Entry :
+        SplitIndexColumns(sColumns, names, qs.isEmpty() ? QChar() : qs.at(0), qe.isEmpty() ? QChar() : qe.at(0)))
+        quoted << (Entry.bExpression ? Entry.sName : Connection.SafedIdentifier(Entry.sName) + Entry.sSuffix);
     return quoted.join(u',');
 }
 
@@ -201,25 +340,46 @@ void TDesignTable::TBuild::Run()
                                  .arg(Index->Type));
     }
     Stage(kTitleCreate);
-    Add(d.MakeCreateTable(T, product == dpMySQL || product == dpSQLite), dfOrgTableKept);
+    TDesignDDLLine &create = Add(d.MakeCreateTable(T, product == dpMySQL || product == dpSQLite), dfOrgTableKept, T);
+    const bool bUndo = !O.isEmpty() && product == dpMySQL;
+    if (bUndo)
+        create.sUndo = QStringLiteral("drop table ") + T;
     if (!O.isEmpty()) {
         CopyRows();
-        DropForeignKeys();
-        Stage(kTitleDrop);
-        Add(d.MakeDropTable(O), dfOrgTableKept | dfTempTableExists);
-        if (T != N)
-            Rename();
+        if (product == dpMySQL) {
+            // The old table goes last: until then a stopped run puts it back.
+            if (T != N)
+                Swap();
+        } else {
+            DropForeignKeys();
+            DropDependents();
+            Stage(kTitleDrop);
+            Add(d.MakeDropTable(O), dfOrgTableKept | dfTempTableExists, O);
+            if (T != N)
+                Rename();
+        }
         SetSerialSequences();
     }
     Indexes();
     PrimaryKey();
     Comments();
     Checks();
-    ForeignKeys();
-    if (!d.m_ssOptionalDDLList.isEmpty()) {
-        Stage(kTitleOther);
-        for (const QString &sSql : d.m_ssOptionalDDLList)
-            Add(sSql, dfNewTableFilled | dfContinueOnError);
+    if (bUndo) {
+        // A foreign key made again comes back with its index last: the old
+        // keys go as late as they can, so that a run stopped before puts
+        // them back untouched.
+        OtherStatements();
+        DropForeignKeys();
+        ForeignKeys();
+    } else {
+        ForeignKeys();
+        OtherStatements();
+    }
+    MakeDependents();
+    if (bUndo) {
+        Stage(kTitleDrop);
+        Add(d.MakeDropTable(T != N ? OldTableName() : O), dfNewTableFilled | dfContinueOnError,
+            T != N ? OldTableName() : O);
     }
 }
 
@@ -243,13 +403,30 @@ void TDesignTable::TBuild::CopyRows()
     }
     const int nFlags = dfOrgTableKept | dfTempTableExists;
     if (bIdentity)
-        Add(QStringLiteral("SET IDENTITY_INSERT ") + T + QStringLiteral(" ON"), nFlags);
+        Add(QStringLiteral("SET IDENTITY_INSERT ") + T + QStringLiteral(" ON"), nFlags, T);
+    // PostgreSQL takes the old values of a column that always makes its own
+    // only when told to.
+    bool bOverriding = false;
+    if (product == dpPostgreSQL) {
+        for (const TERAttribute *Attribute : d.m_Entity->Attributes())
+            bOverriding = bOverriding || IsIdentityOption(Attribute->Option, true);
+    }
     Add((product == dpOracle ? QStringLiteral("insert /*+ APPEND */ into ") : QStringLiteral("insert into ")) + T + u'('
-            + columns.join(QLatin1String(", ")) + u')' + kCrLf + QStringLiteral("  select ")
-            + values.join(QLatin1String(", ")) + QStringLiteral(" from ") + O + QStringLiteral(" org"),
-        nFlags);
+            + columns.join(QLatin1String(", ")) + u')'
+            + (bOverriding ? QStringLiteral(" overriding system value") : QString()) + kCrLf
+            + QStringLiteral("  select ") + values.join(QLatin1String(", ")) + QStringLiteral(" from ") + O
+            + QStringLiteral(" org"),
+        nFlags, T);
     if (bIdentity)
-        Add(QStringLiteral("SET IDENTITY_INSERT ") + T + QStringLiteral(" OFF"), nFlags);
+        Add(QStringLiteral("SET IDENTITY_INSERT ") + T + QStringLiteral(" OFF"), nFlags, T);
+    // The new identity sequences go on where the old ones were.
+    for (const TDesignIdentity &Identity : d.m_lstIdentities) {
+        if (product == dpPostgreSQL && d.m_Entity->GetAttributeByName(Identity.sColumn))
+            Add(QStringLiteral("select setval(pg_get_serial_sequence(") + Literal(T) + QStringLiteral(", ")
+                    + Literal(Identity.sColumn) + QStringLiteral("), last_value, is_called) from ")
+                    + Identity.sOldSequence,
+                nFlags, Identity.sSequenceName);
+    }
 }
 
 void TDesignTable::TBuild::DropForeignKeys()
@@ -266,13 +443,20 @@ void TDesignTable::TBuild::DropForeignKeys()
     for (const TFKList *List : { d.m_OrgFkList, d.m_OrgFkPkList }) {
         for (qsizetype i = 0; i < count(List); ++i) {
             const auto Fk = List->GetFkInfo(i);
-            Add(QStringLiteral("alter table ")
-                    + c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName)
+            // After the swap the old table's own keys are on it under its
+            // new name.
+            const QString sTable = c.SafedFullObjectName(Fk->FkSchemaName, Fk->FkTableName);
+            const bool bSwapped = product == dpMySQL && T != N && List == d.m_OrgFkList;
+            TDesignDDLLine &drop = Add(QStringLiteral("alter table ")
+                    + (bSwapped ? OldTableName() : sTable)
                     // MariaDB drops only check constraints by DROP CONSTRAINT.
                     + (product == dpMySQL ? QStringLiteral("\r  drop foreign key ")
                                           : QStringLiteral("\r  drop constraint "))
                     + ConstraintName(Fk->FkName),
-                dfOrgTableKept | dfTempTableExists | dfIgnoreError);
+                (product == dpMySQL ? AfterFlags() : dfOrgTableKept | dfTempTableExists) | dfIgnoreError,
+                ConstraintName(Fk->FkName));
+            if (product == dpMySQL)
+                drop.ssRestore << AddForeignKey(*Fk);
         }
     }
 }
@@ -285,6 +469,113 @@ QString TDesignTable::TBuild::ConstraintName(const QString &sFkName) const
     QString sSchema, sName;
     c.SepalateFullObjectName(sFkName, sSchema, sName);
     return c.SafedIdentifier(sName);
+}
+
+// A foreign key as the catalog read it, made again.
+QString TDesignTable::TBuild::AddForeignKey(const TFKInfo &Fk) const
+{
+    return QStringLiteral("alter table ") + c.SafedFullObjectName(Fk.FkSchemaName, Fk.FkTableName)
+        + QStringLiteral("\r  add constraint ") + ConstraintName(Fk.FkName) + QStringLiteral(" foreign key (")
+        + c.SafedIdentifierCommaText(Fk.FkColumns) + QStringLiteral(")\r  references ")
+        + c.SafedFullObjectName(Fk.PkSchemaName, Fk.PkTableName) + u'(' + c.SafedIdentifierCommaText(Fk.PkColumns)
+        + QStringLiteral(")\r") + RuleClause(Fk.DeleteRule, QStringLiteral("  on delete "))
+        + RuleClause(Fk.UpdateRule, QStringLiteral("  on update "));
+}
+
+// Trigger names are the database's: the old table's triggers go before the
+// new ones are made, and come back when the run stops.
+void TDesignTable::TBuild::DropOrgTriggers()
+{
+    for (const TDesignOrgTrigger &Trigger : d.m_lstOrgTriggers) {
+        if (Trigger.sSource.trimmed().isEmpty())
+            continue;
+        TDesignDDLLine &drop
+            = Add(QStringLiteral("drop trigger ") + c.SafedFullObjectName(Trigger.sSchema, Trigger.sName), AfterFlags(),
+                Trigger.sName);
+        // After a swap, the swap's reversal brings them back.
+        if (T == N)
+            drop.ssRestore = OrgTriggerStatements(Trigger);
+    }
+}
+
+// An old trigger made again as the server kept it.
+QStringList TDesignTable::TBuild::OrgTriggerStatements(const TDesignOrgTrigger &Trigger) const
+{
+    return QStringList { QStringLiteral("drop trigger if exists ")
+        + c.SafedFullObjectName(Trigger.sSchema, Trigger.sName) }
+    + InSchema(Trigger.sSchema, { Trigger.sSource });
+}
+
+void TDesignTable::TBuild::DropDependents()
+{
+    if (d.m_lstDependents.isEmpty())
+        return;
+    Stage(kTitleDropDependents);
+    for (qsizetype i = d.m_lstDependents.size() - 1; i >= 0; --i)
+        Add(d.m_lstDependents.at(i).sDrop, dfOrgTableKept | dfTempTableExists, d.m_lstDependents.at(i).sName);
+}
+
+void TDesignTable::TBuild::MakeDependents()
+{
+    if (d.m_lstDependents.isEmpty())
+        return;
+    Stage(kTitleDependents);
+    for (const TDesignDependent &Dependent : d.m_lstDependents) {
+        for (const QString &sSql : Dependent.ssCreate)
+            Add(sSql, AfterFlags(), Dependent.sName);
+    }
+}
+
+QString TDesignTable::TBuild::OldTableName() const
+{
+    QString os, ot;
+    c.SepalateFullObjectName(O, os, ot);
+    return c.SafedFullObjectName(os, QStringLiteral("$$old_") + ot);
+}
+
+// MySQL swaps both tables in one statement: the old one keeps its rows under
+// a name of its own until the new one is complete.
+void TDesignTable::TBuild::Swap()
+{
+    Stage(kTitleRename);
+    const QString sOld = OldTableName();
+    Add(QStringLiteral("rename table ") + O + QStringLiteral(" to ") + sOld + QStringLiteral(", ") + T
+            + QStringLiteral(" to ") + N,
+        dfOrgTableKept | dfTempTableExists, N)
+        .sUndo
+        = QStringLiteral("rename table ") + N + QStringLiteral(" to ") + T + QStringLiteral(", ") + sOld
+        + QStringLiteral(" to ") + O;
+    // The server writes the table's new name into its triggers' statements
+    // when it is renamed: renamed back, they are made again as they were.
+    for (const TDesignOrgTrigger &Trigger : d.m_lstOrgTriggers) {
+        if (!Trigger.sSource.trimmed().isEmpty())
+            lines.last().ssRestore << OrgTriggerStatements(Trigger);
+    }
+}
+
+void TDesignTable::TBuild::OtherStatements()
+{
+    if (d.m_ssOptionalDDLList.isEmpty())
+        return;
+    Stage(kTitleOther);
+    DropOrgTriggers();
+    const QStringList ssSql = InSchema(S, d.m_ssOptionalDDLList);
+    for (const QString &sSql : ssSql)
+        Add(sSql, AfterFlags(), FurtherObjectName(sSql));
+}
+
+// What a further statement makes: a trigger's name, a grant's grantee.
+QString TDesignTable::TBuild::FurtherObjectName(const QString &sSql) const
+{
+    static const QRegularExpression trigger(
+        QStringLiteral("\\btrigger\\s+(?:if\\s+not\\s+exists\\s+)?(\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grant(
+        QStringLiteral("^\\s*grant\\s.*\\sto\\s+(.+)$"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto match = grant.match(sSql); match.hasMatch())
+        return match.captured(1).trimmed();
+    if (const auto match = trigger.match(sSql); match.hasMatch())
+        return match.captured(1);
+    return sSql.section(u'\r', 0, 0).section(u'\n', 0, 0).left(60);
 }
 
 void TDesignTable::TBuild::Rename()
@@ -326,7 +617,7 @@ void TDesignTable::TBuild::Rename()
         throw EVelqError(QStringLiteral("%1 cannot rename a table: rebuild it under a new name.").arg(ProductName()));
     }
     Stage(kTitleRename);
-    Add(sSql, nFlags);
+    Add(sSql, nFlags, N);
     if (product != dpPostgreSQL)
         return;
     QString ts, tb;
@@ -337,7 +628,23 @@ void TDesignTable::TBuild::Rename()
                     + c.SafedFullObjectName(ts, tb + u'_' + Attribute->PName + QStringLiteral("_seq"))
                     + QStringLiteral(" rename to ")
                     + c.SafedIdentifier(B + u'_' + Attribute->PName + QStringLiteral("_seq")),
-                nFlags);
+                nFlags, B + u'_' + Attribute->PName + QStringLiteral("_seq"));
+    }
+    RenameIdentitySequences();
+}
+
+// An identity sequence made with the new table is named after the temporary
+// name; it takes the old one's name, which the old table freed.
+void TDesignTable::TBuild::RenameIdentitySequences()
+{
+    for (const TDesignIdentity &Identity : d.m_lstIdentities) {
+        const TERAttribute *Attribute = d.m_Entity->GetAttributeByName(Identity.sColumn);
+        if (!Attribute || !IsIdentityOption(Attribute->Option, false))
+            continue;
+        Add(QStringLiteral("do $velq$ begin execute format('alter sequence %s rename to %I', pg_get_serial_sequence(")
+                + Literal(N) + QStringLiteral(", ") + Literal(Identity.sColumn) + QStringLiteral("), ")
+                + Literal(Identity.sSequenceName) + QStringLiteral("); end $velq$"),
+            dfTempTableExists, Identity.sSequenceName);
     }
 }
 
@@ -356,7 +663,7 @@ void TDesignTable::TBuild::SetSerialSequences()
         const QString sColumn = c.SafedIdentifier(sName);
         Add(QStringLiteral("select setval(pg_get_serial_sequence(") + Literal(N) + QStringLiteral(", ") + Literal(sName)
                 + QStringLiteral("), coalesce(max(") + sColumn + QStringLiteral("), 0) + 1, false) from ") + N,
-            dfNewTableFilled | dfContinueOnError);
+            AfterFlags(), sName);
     }
 }
 
@@ -370,7 +677,7 @@ void TDesignTable::TBuild::Indexes()
     bool bStage = false;
     for (int i = 0; i < d.m_Entity->IndexCount(); ++i) {
         const TERIndex *Index = d.m_Entity->GetIndex(i);
-        const QString sColumns = QuoteColumnList(c, Index->Attributes);
+        const QString sColumns = QuoteColumnList(c, Index->Attributes, *d.m_Entity);
         QString sSql;
         if (Index->Type == 2) {
             if (product == dpSQLite)
@@ -383,12 +690,26 @@ void TDesignTable::TBuild::Indexes()
         } else {
             const QString sName = bBareName ? c.SafedIdentifier(Index->Name) : c.SafedFullObjectName(S, Index->Name);
             sSql = (Index->Type == 1 ? QStringLiteral("create unique index ") : QStringLiteral("create index ")) + sName
-                + QStringLiteral(" on ") + sOn + u'(' + sColumns + u')';
+                + QStringLiteral(" on ") + sOn;
+            if (product == dpPostgreSQL) {
+                // The option holds what PostgreSQL writes around the column
+                // list: the access method before it, the rest (INCLUDE,
+                // WITH, TABLESPACE, WHERE) after it.
+                static const QRegularExpression method(
+                    QStringLiteral("^\\s*using\\s+(\\w+)\\s*"), QRegularExpression::CaseInsensitiveOption);
+                QString sOption = Index->Option.trimmed();
+                if (const auto match = method.match(sOption); match.hasMatch()) {
+                    sSql += QStringLiteral(" using ") + match.captured(1);
+                    sOption = sOption.mid(match.capturedLength()).trimmed();
+                }
+                sSql += u'(' + sColumns + u')' + (sOption.isEmpty() ? QString() : u' ' + sOption);
+            } else
+                sSql += u'(' + sColumns + u')';
         }
         if (!bStage)
             Stage(kTitleIndex);
         bStage = true;
-        Add(sSql, dfNewTableFilled | dfContinueOnError);
+        Add(sSql, AfterFlags(), Index->Name);
     }
 }
 
@@ -400,29 +721,29 @@ void TDesignTable::TBuild::PrimaryKey()
     if (keys.isEmpty())
         return;
     Stage(kTitlePk);
-    const QString sColumns = QuoteColumnList(c, ERColumnList::Join(keys));
+    const QString sColumns = QuoteColumnList(c, ERColumnList::Join(keys), *d.m_Entity);
     Add(QStringLiteral("alter table ") + N
             + (d.m_sPkName.isEmpty() ? QStringLiteral("  add primary key (")
                                      : QStringLiteral("  add constraint ") + c.SafedIdentifier(d.m_sPkName)
                         + QStringLiteral(" primary key ("))
             + sColumns + u')',
-        dfNewTableFilled | dfContinueOnError);
+        AfterFlags(), d.m_sPkName.isEmpty() ? N : d.m_sPkName);
 }
 
 void TDesignTable::TBuild::Comments()
 {
-    const int nFlags = dfNewTableFilled | dfContinueOnError;
+    const int nFlags = AfterFlags();
     switch (product) {
     case dpOracle:
     case dpDB2:
     case dpPostgreSQL:
     case dpFirebird:
         Stage(kTitleComment);
-        Add(QStringLiteral("comment on table ") + N + QStringLiteral(" is ") + Literal(d.m_Entity->Comment), nFlags);
+        Add(QStringLiteral("comment on table ") + N + QStringLiteral(" is ") + Literal(d.m_Entity->Comment), nFlags, N);
         for (const TERAttribute *Attribute : d.m_Entity->Attributes())
             Add(QStringLiteral("comment on column ") + N + u'.' + c.SafedIdentifier(Attribute->PName)
                     + QStringLiteral(" is ") + Literal(Attribute->Comment),
-                nFlags);
+                nFlags, Attribute->PName);
         return;
     case dpSQLServer:
     case dpSQLServerCE: {
@@ -431,12 +752,12 @@ void TDesignTable::TBuild::Comments()
             = QStringLiteral("N'SCHEMA', N") + Literal(S) + QStringLiteral(", N'TABLE', N") + Literal(B);
         Add(QStringLiteral("EXECUTE sp_addextendedproperty N'MS_Description', N") + Literal(d.m_Entity->Comment)
                 + QStringLiteral(", ") + sTarget + QStringLiteral(", NULL, NULL"),
-            nFlags);
+            nFlags, N);
         for (const TERAttribute *Attribute : d.m_Entity->Attributes()) {
             if (!Attribute->Comment.isEmpty())
                 Add(QStringLiteral("EXECUTE sp_addextendedproperty N'MS_Description', N") + Literal(Attribute->Comment)
                         + QStringLiteral(", ") + sTarget + QStringLiteral(", N'COLUMN', N") + Literal(Attribute->PName),
-                    nFlags);
+                    nFlags, Attribute->PName);
         }
         return;
     }
@@ -455,16 +776,8 @@ void TDesignTable::TBuild::Checks()
         SplitEntry(sEntry, sName, sCondition);
         Add(QStringLiteral("alter table ") + N + QStringLiteral(" add constraint ") + c.SafedIdentifier(sName)
                 + QStringLiteral("\r  check (") + sCondition + u')',
-            dfNewTableFilled | dfContinueOnError);
+            AfterFlags(), sName);
     }
-}
-
-// The rule clause of a foreign key ("" for none), each line ended by CR.
-static QString RuleClause(const QString &sRule, const QString &sClause)
-{
-    if (sRule.isEmpty())
-        return QString();
-    return (StartsWithOnClause(sRule) ? QStringLiteral("  ") : sClause) + sRule + u'\r';
 }
 
 void TDesignTable::TBuild::ForeignKeys()
@@ -479,12 +792,18 @@ void TDesignTable::TBuild::ForeignKeys()
         if (!bStage)
             Stage(kTitleFk);
         bStage = true;
-        Add(QStringLiteral("alter table ") + Relation->EntityPName2() + QStringLiteral("\r  add constraint ")
-                + Relation->PName + QStringLiteral("  foreign key (") + Relation->Attributes2
-                + QStringLiteral(")\r  references ") + Relation->EntityPName1() + u'(' + Relation->Attributes1
-                + QStringLiteral(")\r") + RuleClause(Relation->FkOnDeleteOption, QStringLiteral("  on delete "))
-                + RuleClause(Relation->FkOnUpdateOption, QStringLiteral("  on update ")),
-            dfNewTableFilled | dfContinueOnError);
+        TDesignDDLLine &added
+            = Add(QStringLiteral("alter table ") + Relation->EntityPName2() + QStringLiteral("\r  add constraint ")
+                    + Relation->PName + QStringLiteral("  foreign key (") + Relation->Attributes2
+                    + QStringLiteral(")\r  references ") + Relation->EntityPName1() + u'(' + Relation->Attributes1
+                    + QStringLiteral(")\r") + RuleClause(Relation->FkOnDeleteOption, QStringLiteral("  on delete "))
+                    + RuleClause(Relation->FkOnUpdateOption, QStringLiteral("  on update ")),
+                AfterFlags(), Relation->PName);
+        // Another table's key to the new one goes before the tables are
+        // swapped back.
+        if (product == dpMySQL && !O.isEmpty() && Relation->EntityPName2() != N)
+            added.sUndo = QStringLiteral("alter table ") + Relation->EntityPName2()
+                + QStringLiteral(" drop foreign key ") + Relation->PName;
     }
 }
 
@@ -521,7 +840,8 @@ QString TDesignTable::MakeCreateTable(const QString &sFullTableName, bool bPk) c
     if (bPk) {
         const QStringList keys = KeyColumns(*m_Entity);
         if (!keys.isEmpty())
-            lines << QStringLiteral("  , primary key (") + QuoteColumnList(c, ERColumnList::Join(keys)) + u')';
+            lines << QStringLiteral("  , primary key (") + QuoteColumnList(c, ERColumnList::Join(keys), *m_Entity)
+                    + u')';
     }
     if (product == dpSQLite) {
         // SQLite adds no constraint to an existing table: unique and check
@@ -530,7 +850,7 @@ QString TDesignTable::MakeCreateTable(const QString &sFullTableName, bool bPk) c
             const TERIndex *Index = m_Entity->GetIndex(i);
             if (Index->Type == 2)
                 lines << QStringLiteral("  , constraint ") + c.SafedIdentifier(Index->Name)
-                        + QStringLiteral(" unique (") + QuoteColumnList(c, Index->Attributes) + u')';
+                        + QStringLiteral(" unique (") + QuoteColumnList(c, Index->Attributes, *m_Entity) + u')';
         }
         for (const QString &sEntry : m_ssCheckList) {
             QString sName, sCondition;
@@ -572,9 +892,12 @@ QString TDesignTable::MakeDropTable(const QString &sFullTableName) const
     switch (Product()) {
     case dpOracle:
         return QStringLiteral("drop table ") + sFullTableName + QStringLiteral(" cascade constraints");
-    case dpPostgreSQL:
     case dpMySQL:
         return QStringLiteral("drop table ") + sFullTableName + QStringLiteral(" cascade");
+    case dpPostgreSQL:
+        // Without cascade: what hangs on the old table is dropped and made
+        // again by the rebuild itself; anything else stops the drop, and the
+        // run goes back instead of losing it.
     default:
         return QStringLiteral("drop table ") + sFullTableName;
     }

@@ -47,8 +47,63 @@ struct TDesignDDLLine
 {
     QString sText;
     int nFlags = 0;
+    // The stage title and the object the statement makes or changes, for
+    // the report of a run stopped there.
+    QString sStage;
+    QString sObject;
+    // Where the product cannot roll DDL back: the statement that reverses
+    // this one once it ran (run in reverse order when the run stops), and the
+    // statements that put back what it removed (run after all reversals).
+    QString sUndo;
+    QStringList ssRestore;
 };
 using TDesignDDLList = QList<TDesignDDLLine>;
+
+// An object that hangs on the old table and goes when it is dropped (a view,
+// a materialized view, a rule): dropped before the old table and made again
+// after the new one has its name.
+struct TDesignDependent
+{
+    QString sName;
+    QString sDrop;
+    QStringList ssCreate;
+};
+
+// An identity column of the new table whose sequence takes the old one's
+// position and name.
+struct TDesignIdentity
+{
+    QString sColumn;
+    // The old column's sequence, quoted and schema-qualified, and its bare
+    // name.
+    QString sOldSequence;
+    QString sSequenceName;
+};
+
+// A trigger of the old table as the server keeps it (MySQL: it has to go
+// before the new table can take its name, and comes back if the run stops).
+struct TDesignOrgTrigger
+{
+    QString sSchema;
+    QString sName;
+    QString sSource;
+};
+
+// One entry of an index column list: a column (with what follows it: a sort
+// order, a collation, a prefix length) or an expression (sName holds it
+// whole).
+struct TIndexColumn
+{
+    QString sName;
+    QString sSuffix;
+    bool bExpression = false;
+};
+// The entries of a column list, cut at the commas outside brackets and
+// quotes. A name in the quotes qs and qe (or in double quotes) loses them; an
+// unquoted entry names the longest of ssColumnNames it starts with, blanks
+// and all, else its first word.
+QList<TIndexColumn> SplitIndexColumns(
+    const QString &sColumns, const QStringList &ssColumnNames, QChar qs = u'"', QChar qe = u'"');
 
 // Turns a one-table ER document into the ordered statements that create the
 // table, or rebuild an existing one: create it under a temporary name, copy
@@ -72,6 +127,9 @@ public:
     QString OptionColumn(const TERAttribute &Attribute) const;
 
     TDesignProduct Product() const;
+    // A stopped run goes back: in one transaction (PostgreSQL, SQLite) or
+    // statement by statement (MySQL).
+    bool CanGoBack() const;
 
     TKqExConnection *m_Connection = nullptr;
     TERDocument *m_ERDocument = nullptr;
@@ -90,6 +148,13 @@ public:
     QStringList m_ssOptionalDDLList;
     const TFKList *m_OrgFkList = nullptr;
     const TFKList *m_OrgFkPkList = nullptr;
+    // Read from the catalog of the old table before the run.
+    QList<TDesignDependent> m_lstDependents;
+    QList<TDesignIdentity> m_lstIdentities;
+    QList<TDesignOrgTrigger> m_lstOrgTriggers;
+    // The session's database (MySQL): triggers name their table without a
+    // database, so they are made in the table's and the session goes back.
+    QString m_sSessionSchema;
 
 private:
     class TBuild;

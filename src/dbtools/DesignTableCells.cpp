@@ -172,11 +172,11 @@ std::optional<TDesignFault> ValidateDesign(const IDesignCellTable &Columns, cons
             return TDesignFault { dgkIndex, DesignIndex::Name, r, kNoIndexName.arg(r) };
         if (sColumns.isEmpty())
             return TDesignFault { dgkIndex, DesignIndex::Columns, r, kNoIndexColumns.arg(r).arg(sName) };
-        for (const QString &sItem : sColumns.split(u',')) {
-            if (!ssNames.contains(sItem.trimmed(), Qt::CaseInsensitive))
-                return TDesignFault {
-                    dgkIndex, DesignIndex::Columns, r, kUnknownIndexColumn.arg(r).arg(sItem.trimmed())
-                };
+        // An expression names no one column: the server checks it.
+        for (const TIndexColumn &Item : SplitIndexColumns(sColumns, ssNames)) {
+            if (!Item.bExpression && !ssNames.contains(Item.sName, Qt::CaseInsensitive))
+                return TDesignFault { dgkIndex, DesignIndex::Columns, r,
+                    kUnknownIndexColumn.arg(r).arg((Item.sName + Item.sSuffix).trimmed()) };
         }
     }
     return std::nullopt;

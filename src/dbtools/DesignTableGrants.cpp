@@ -43,10 +43,10 @@ bool IsYes(const QString &s)
 class TGrantReader
 {
 public:
-    TGrantReader(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource)
+    TGrantReader(TKqExConnection &Connection, const QString &sOrgFullTableName, QList<TDesignGrant> &Grants)
         : c(Connection)
         , O(sOrgFullTableName)
-        , out(ssSource)
+        , out(Grants)
     {
         c.SepalateFullObjectName(O, s, t);
     }
@@ -67,7 +67,7 @@ private:
 
     TKqExConnection &c;
     const QString O;
-    QStringList &out;
+    QList<TDesignGrant> &out;
     QString s;
     QString t;
 };
@@ -83,15 +83,14 @@ void TGrantReader::Oracle()
     };
     ForEachRow(QStringLiteral("select * from ALL_TAB_PRIVS") + sWhere + QStringLiteral(" order by GRANTEE, PRIVILEGE"),
         [&](const TDataSet &Rows) {
-            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("PRIVILEGE")) + QStringLiteral(" on ") + O
-                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("GRANTEE"))) + options(Rows);
+            out << TDesignGrant { Text(Rows, QStringLiteral("PRIVILEGE")), QString(),
+                Dq(Text(Rows, QStringLiteral("GRANTEE"))), options(Rows) };
         });
     ForEachRow(QStringLiteral("select * from ALL_COL_PRIVS") + sWhere
             + QStringLiteral(" order by GRANTEE, COLUMN_NAME, PRIVILEGE"),
         [&](const TDataSet &Rows) {
-            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("PRIVILEGE")) + QStringLiteral(" (")
-                    + Dq(Text(Rows, QStringLiteral("COLUMN_NAME"))) + QStringLiteral(") on ") + O
-                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("GRANTEE"))) + options(Rows);
+            out << TDesignGrant { Text(Rows, QStringLiteral("PRIVILEGE")), Text(Rows, QStringLiteral("COLUMN_NAME")),
+                Dq(Text(Rows, QStringLiteral("GRANTEE"))), options(Rows) };
         });
 }
 
@@ -119,9 +118,8 @@ void TGrantReader::DB2()
                     const QString sValue = Text(Rows, QLatin1String(Authority[0])).toUpper();
                     if (sValue != QLatin1String("Y") && sValue != QLatin1String("G"))
                         continue;
-                    out << QStringLiteral("grant ") + QLatin1String(Authority[1]) + QStringLiteral(" on ") + O
-                            + QStringLiteral(" to ") + grantee(Rows)
-                            + (sValue == QLatin1String("G") ? QStringLiteral(" with grant option") : QString());
+                    out << TDesignGrant { QLatin1String(Authority[1]), QString(), grantee(Rows),
+                        sValue == QLatin1String("G") ? QStringLiteral(" with grant option") : QString() };
                 } catch (const EVelqError &e) {
                     c.Logger().Write(QStringLiteral("Grant column ") + QLatin1String(Authority[0])
                         + QStringLiteral(" : ") + e.Message());
@@ -137,12 +135,9 @@ void TGrantReader::DB2()
                                                                    : QString();
             if (sPrivilege.isEmpty())
                 return;
-            out << QStringLiteral("grant ") + sPrivilege + QStringLiteral(" (")
-                    + Dq(Text(Rows, QStringLiteral("COLNAME"))) + QStringLiteral(") on ") + O + QStringLiteral(" to ")
-                    + grantee(Rows)
-                    + (Text(Rows, QStringLiteral("GRANTABLE")) == QLatin1String("G")
-                            ? QStringLiteral(" with grant option")
-                            : QString());
+            out << TDesignGrant { sPrivilege, Text(Rows, QStringLiteral("COLNAME")), grantee(Rows),
+                Text(Rows, QStringLiteral("GRANTABLE")) == QLatin1String("G") ? QStringLiteral(" with grant option")
+                                                                              : QString() };
         });
 }
 
@@ -153,24 +148,36 @@ void TGrantReader::PostgreSQL()
     // The catalog lists a table privilege again for every column; granted
     // again per column it would fail for a column the rebuild dropped.
     QSet<QString> tableWide;
+    // Kept as it was: a grantee that may pass the privilege on still may.
+    const auto grantOption = [](const TDataSet &Rows) {
+        return IsYes(Text(Rows, QStringLiteral("is_grantable"))) ? QStringLiteral(" with grant option") : QString();
+    };
     const auto key = [](const TDataSet &Rows) {
         return Text(Rows, QStringLiteral("grantee")) + u'\x01' + Text(Rows, QStringLiteral("privilege_type"));
+    };
+    // The owner's own privileges come with the table; granted again they
+    // would change its privilege list.
+    const auto own = [](const TDataSet &Rows) {
+        return Rows.FindField(QStringLiteral("grantor"))
+            && Text(Rows, QStringLiteral("grantor")) == Text(Rows, QStringLiteral("grantee"));
     };
     ForEachRow(QStringLiteral("select * from information_schema.table_privileges") + sWhere
             + QStringLiteral(" order by grantee, privilege_type"),
         [&](const TDataSet &Rows) {
             tableWide.insert(key(Rows));
-            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" on ") + O
-                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
+            if (own(Rows))
+                return;
+            out << TDesignGrant { Text(Rows, QStringLiteral("privilege_type")), QString(),
+                Dq(Text(Rows, QStringLiteral("grantee"))), grantOption(Rows) };
         });
     ForEachRow(QStringLiteral("select * from information_schema.column_privileges") + sWhere
             + QStringLiteral(" order by grantee, column_name, privilege_type "),
         [&](const TDataSet &Rows) {
-            if (tableWide.contains(key(Rows)))
+            if (tableWide.contains(key(Rows)) || own(Rows))
                 return;
-            out << QStringLiteral("grant ") + Text(Rows, QStringLiteral("privilege_type")) + QStringLiteral(" (")
-                    + Dq(Text(Rows, QStringLiteral("column_name"))) + QStringLiteral(") on ") + O
-                    + QStringLiteral(" to ") + Dq(Text(Rows, QStringLiteral("grantee")));
+            out << TDesignGrant { Text(Rows, QStringLiteral("privilege_type")),
+                Text(Rows, QStringLiteral("column_name")), Dq(Text(Rows, QStringLiteral("grantee"))),
+                grantOption(Rows) };
         });
 }
 
@@ -186,30 +193,28 @@ void TGrantReader::MySQL()
         [&](const TDataSet &Rows) {
             const QString sPrivileges = Text(Rows, QStringLiteral("Table_priv"));
             if (!sPrivileges.isEmpty())
-                out << QStringLiteral("grant ") + sPrivileges + QStringLiteral(" on ") + O + QStringLiteral(" to ")
-                        + account(Rows);
+                out << TDesignGrant { sPrivileges, QString(), account(Rows), QString() };
         });
     ForEachRow(QStringLiteral("select Host, User, Column_name, Column_priv from mysql.columns_priv where Db=") + sDb
             + QStringLiteral(" and Table_name=") + Lit(t)
             + QStringLiteral(" order by Column_name, Host, User, Column_priv "),
         [&](const TDataSet &Rows) {
-            QString sColumn = Text(Rows, QStringLiteral("Column_name"));
             const QString sPrivileges = Text(Rows, QStringLiteral("Column_priv"));
             if (!sPrivileges.isEmpty())
-                out << QStringLiteral("grant ") + sPrivileges + QStringLiteral(" (`")
-                        + sColumn.replace(u'`', QLatin1String("``")) + QStringLiteral("`) on ") + O
-                        + QStringLiteral(" to ") + account(Rows);
+                out << TDesignGrant { sPrivileges, Text(Rows, QStringLiteral("Column_name")), account(Rows),
+                    QString() };
         });
 }
 
 } // namespace
 
-void TDesignTableRun::AddGrants(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource)
+QList<TDesignGrant> TDesignTableRun::ReadGrants(TKqExConnection &Connection, const QString &sOrgFullTableName)
 {
     TDBVendorOp *Vendor = Connection.VendorOp();
     const TDesignProduct product = DesignProductOf(Vendor);
+    QList<TDesignGrant> grants;
     try {
-        TGrantReader Reader(Connection, sOrgFullTableName, ssSource);
+        TGrantReader Reader(Connection, sOrgFullTableName, grants);
         if (product == dpOracle)
             Reader.Oracle();
         else if (product == dpDB2)
@@ -223,4 +228,24 @@ void TDesignTableRun::AddGrants(TKqExConnection &Connection, const QString &sOrg
         Connection.Logger().WriteError(QStringLiteral("Grants of ") + sOrgFullTableName + QStringLiteral(" : ")
             + (pVelq ? pVelq->Message() : QString::fromUtf8(e.what())));
     }
+    return grants;
+}
+
+QString TDesignTableRun::GrantStatement(
+    TKqExConnection &Connection, const TDesignGrant &Grant, const QString &sFullTableName)
+{
+    QString sColumn = Grant.sColumn;
+    if (!sColumn.isEmpty())
+        sColumn = DesignProductOf(Connection.VendorOp()) == dpMySQL
+            ? u'`' + sColumn.replace(u'`', QLatin1String("``")) + u'`'
+            : Dq(sColumn);
+    return QStringLiteral("grant ") + Grant.sPrivilege
+        + (sColumn.isEmpty() ? QString() : QStringLiteral(" (") + sColumn + u')') + QStringLiteral(" on ")
+        + sFullTableName + QStringLiteral(" to ") + Grant.sGrantee + Grant.sOption;
+}
+
+void TDesignTableRun::AddGrants(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource)
+{
+    for (const TDesignGrant &Grant : ReadGrants(Connection, sOrgFullTableName))
+        ssSource << GrantStatement(Connection, Grant, sOrgFullTableName);
 }

@@ -55,6 +55,200 @@ void ReadColumns(TKqExConnection &c, TDesignProduct Product, const QString &O, T
     }
 }
 
+// The row of a grid whose first cell is sName; null for none.
+QStringList *RowNamed(QList<QStringList> &lstRows, const QString &sName)
+{
+    for (QStringList &row : lstRows) {
+        if (row.value(0) == sName)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The identity options of a sequence that differ from what PostgreSQL
+// takes by default for the column's type.
+QString IdentityOptions(const TDataSet &Rows, const QString &sTypeName)
+{
+    const auto value = [&](const char *pField) {
+        return Rows.FieldByName(QLatin1String(pField))->AsString();
+    };
+    const qint64 nIncrement = value("seqincrement").toLongLong();
+    const QString sTypeMax = sTypeName == QLatin1String("int2") ? QStringLiteral("32767")
+        : sTypeName == QLatin1String("int4")                    ? QStringLiteral("2147483647")
+                                                                : QStringLiteral("9223372036854775807");
+    const QString sTypeMin = sTypeName == QLatin1String("int2") ? QStringLiteral("-32768")
+        : sTypeName == QLatin1String("int4")                    ? QStringLiteral("-2147483648")
+                                                                : QStringLiteral("-9223372036854775808");
+    const QString sMin = nIncrement > 0 ? QStringLiteral("1") : sTypeMin;
+    const QString sMax = nIncrement > 0 ? sTypeMax : QStringLiteral("-1");
+    QStringList options;
+    if (value("seqstart") != (nIncrement > 0 ? value("seqmin") : value("seqmax")))
+        options << QStringLiteral("start with ") + value("seqstart");
+    if (nIncrement != 1)
+        options << QStringLiteral("increment by ") + QString::number(nIncrement);
+    if (value("seqmin") != sMin)
+        options << QStringLiteral("minvalue ") + value("seqmin");
+    if (value("seqmax") != sMax)
+        options << QStringLiteral("maxvalue ") + value("seqmax");
+    if (value("seqcache") != QLatin1String("1"))
+        options << QStringLiteral("cache ") + value("seqcache");
+    if (Rows.FieldByName(QStringLiteral("seqcycle"))->AsBoolean())
+        options << QStringLiteral("cycle");
+    return options.isEmpty() ? QString() : QStringLiteral(" (") + options.join(u' ') + u')';
+}
+
+// What the column list of PostgreSQL leaves out: identity columns, and the
+// real type and expression of generated columns (which take no old value).
+void ReadPostgreSQLColumns(TKqExConnection &c, const QString &O, TDesignTableDefinition &d)
+{
+    const std::unique_ptr<TDataSet> Rows = c.CreateResultSet(
+        QStringLiteral("select a.attname, format_type(a.atttypid, a.atttypmod) as typetext, t.typname, a.attidentity, "
+                       "a.attgenerated, pg_get_expr(ad.adbin, ad.adrelid) as expr, s.seqstart, s.seqincrement, "
+                       "s.seqmin, s.seqmax, s.seqcache, s.seqcycle from pg_catalog.pg_attribute a join "
+                       "pg_catalog.pg_type t on t.oid = a.atttypid left join pg_catalog.pg_attrdef ad on ad.adrelid = "
+                       "a.attrelid and ad.adnum = a.attnum left join pg_catalog.pg_depend dp on a.attidentity <> '' "
+                       "and dp.refobjid = a.attrelid and dp.refobjsubid = a.attnum and dp.classid = "
+                       "'pg_catalog.pg_class'::regclass and dp.deptype = 'i' left join pg_catalog.pg_sequence s on "
+                       "s.seqrelid = dp.objid where a.attrelid = ")
+        + DesignRegClass(O)
+        + QStringLiteral(" and a.attnum > 0 and not a.attisdropped and (a.attidentity <> '' or "
+                         "a.attgenerated <> '')"));
+    for (; !Rows->Eof(); Rows->Next()) {
+        QStringList *pRow = RowNamed(d.lstColumns, Rows->Fields(0)->AsString());
+        if (!pRow)
+            continue;
+        const QString sIdentity = Rows->FieldByName(QStringLiteral("attidentity"))->AsString();
+        QStringList &row = *pRow;
+        if (!sIdentity.isEmpty()) {
+            row[5] = QStringLiteral("generated ")
+                + (sIdentity == QLatin1String("a") ? QStringLiteral("always") : QStringLiteral("by default"))
+                + QStringLiteral(" as identity")
+                + IdentityOptions(*Rows, Rows->FieldByName(QStringLiteral("typname"))->AsString());
+            continue;
+        }
+        row[1] = Rows->FieldByName(QStringLiteral("typetext"))->AsString();
+        row[4].clear();
+        row[5] = QStringLiteral("generated always as (") + Rows->FieldByName(QStringLiteral("expr"))->AsString()
+            + QStringLiteral(") stored");
+        row[7].clear();
+    }
+}
+
+// What MySQL's column list leaves out: a collation other than the table's,
+// and the type and expression of generated columns.
+void ReadMySQLColumns(TKqExConnection &c, const TDesignTableDefinition &Table, QList<QStringList> &lstColumns)
+{
+    const std::unique_ptr<TDataSet> Rows = c.CreateResultSet(
+        QStringLiteral("select c.column_name, c.column_type, c.collation_name, c.extra, c.generation_expression, "
+                       "t.table_collation from information_schema.columns c join information_schema.tables t on "
+                       "t.table_schema = c.table_schema and t.table_name = c.table_name where c.table_schema = ")
+        + (Table.sSchema.isEmpty() ? QStringLiteral("database()") : Literal(Table.sSchema))
+        + QStringLiteral(" and c.table_name = ") + Literal(Table.sTableName));
+    for (; !Rows->Eof(); Rows->Next()) {
+        QStringList *pRow = RowNamed(lstColumns, Rows->Fields(0)->AsString());
+        if (!pRow)
+            continue;
+        QStringList &row = *pRow;
+        const QString sCollation = Rows->Fields(2)->AsString();
+        const QString sExtra = Rows->Fields(3)->AsString();
+        QStringList options;
+        if (!Rows->Fields(2)->IsNull() && sCollation != Rows->Fields(5)->AsString())
+            options << QStringLiteral("collate ") + sCollation;
+        if (sExtra.contains(QLatin1String("GENERATED"))) {
+            row[1] = Rows->Fields(1)->AsString();
+            row[2] = QStringLiteral("0");
+            row[4].clear();
+            row[7].clear();
+            options << QStringLiteral("generated always as (") + Rows->Fields(4)->AsString()
+                    + (sExtra.contains(QLatin1String("STORED")) ? QStringLiteral(") stored")
+                                                                : QStringLiteral(") virtual"));
+        }
+        if (!options.isEmpty())
+            row[5] = options.join(u' ');
+    }
+}
+
+// PostgreSQL's own text of each index: its columns with their order and
+// expressions, and around them the access method and what follows the list
+// (INCLUDE, WITH, TABLESPACE, WHERE).
+void ReadPostgreSQLIndexes(TKqExConnection &c, const QString &O, QList<QStringList> &lstIndexes)
+{
+    const std::unique_ptr<TDataSet> Rows = c.CreateResultSet(
+        QStringLiteral("select i.relname, am.amname, pg_get_indexdef(x.indexrelid) from pg_catalog.pg_index x join "
+                       "pg_catalog.pg_class i on i.oid = x.indexrelid join pg_catalog.pg_am am on am.oid = i.relam "
+                       "where x.indrelid = ")
+        + DesignRegClass(O));
+    for (; !Rows->Eof(); Rows->Next()) {
+        QStringList *pRow = RowNamed(lstIndexes, Rows->Fields(0)->AsString());
+        if (!pRow || pRow->value(1) == QLatin1String("2"))
+            continue;
+        const QString sMethod = Rows->Fields(1)->AsString();
+        const QString sDef = Rows->Fields(2)->AsString();
+        const QString sUsing = QStringLiteral(" USING ") + sMethod + QStringLiteral(" (");
+        const qsizetype nStart = sDef.indexOf(sUsing);
+        if (nStart < 0)
+            continue;
+        // The end of the column list: the bracket that closes it, outside
+        // quotes.
+        qsizetype i = nStart + sUsing.size();
+        int nDepth = 1;
+        QChar quote;
+        for (; i < sDef.size() && nDepth > 0; ++i) {
+            const QChar ch = sDef.at(i);
+            if (!quote.isNull())
+                quote = ch == quote ? QChar() : quote;
+            else if (ch == u'"' || ch == u'\'')
+                quote = ch;
+            else if (ch == u'(')
+                ++nDepth;
+            else if (ch == u')')
+                --nDepth;
+        }
+        QStringList &row = *pRow;
+        row[2] = sDef.mid(nStart + sUsing.size(), i - 1 - nStart - sUsing.size());
+        const QString sTail = sDef.mid(i).trimmed();
+        row[3] = (sMethod == QLatin1String("btree") ? QString() : QStringLiteral("using ") + sMethod)
+            + (sTail.isEmpty() || sMethod == QLatin1String("btree") ? QString() : QStringLiteral(" ")) + sTail;
+    }
+}
+
+// MySQL's index columns with their prefix lengths and order.
+void ReadMySQLIndexes(TKqExConnection &c, const TDesignTableDefinition &Table, QList<QStringList> &lstIndexes)
+{
+    const std::unique_ptr<TDataSet> Rows = c.CreateResultSet(
+        QStringLiteral("select index_name, column_name, sub_part, collation from information_schema.statistics where "
+                       "table_schema = ")
+        + (Table.sSchema.isEmpty() ? QStringLiteral("database()") : Literal(Table.sSchema))
+        + QStringLiteral(" and table_name = ") + Literal(Table.sTableName)
+        + QStringLiteral(" order by index_name, seq_in_index"));
+    QHash<QString, QStringList> columns;
+    for (; !Rows->Eof(); Rows->Next()) {
+        columns[Rows->Fields(0)->AsString()] << Rows->Fields(1)->AsString()
+                + (Rows->Fields(2)->IsNull() ? QString() : u'(' + Rows->Fields(2)->AsString() + u')')
+                + (Rows->Fields(3)->AsString() == QLatin1String("D") ? QStringLiteral(" DESC") : QString());
+    }
+    for (QStringList &row : lstIndexes) {
+        if (columns.contains(row.value(0)))
+            row[2] = columns.value(row.value(0)).join(QLatin1String(", "));
+    }
+}
+
+// MySQL's constraint list has no check clauses.
+void ReadMySQLChecks(TKqExConnection &c, const TDesignTableDefinition &Table, QList<QStringList> &lstChecks)
+{
+    const std::unique_ptr<TDataSet> Rows = c.CreateResultSet(
+        QStringLiteral("select constraint_name, check_clause from information_schema.check_constraints where "
+                       "constraint_schema = ")
+        + (Table.sSchema.isEmpty() ? QStringLiteral("database()") : Literal(Table.sSchema))
+        + QStringLiteral(" and table_name = ") + Literal(Table.sTableName));
+    for (; !Rows->Eof(); Rows->Next()) {
+        if (QStringList *pRow = RowNamed(lstChecks, Rows->Fields(0)->AsString()))
+            (*pRow)[1] = Rows->Fields(1)->AsString();
+        else
+            lstChecks.append({ Rows->Fields(0)->AsString(), Rows->Fields(1)->AsString() });
+    }
+}
+
 void ReadIndexes(TKqExConnection &c, TDesignProduct Product, const QString &O, TDesignTableDefinition &d)
 {
     const std::unique_ptr<TIndexList> indexes = c.CreateIndexList(O);
@@ -99,15 +293,27 @@ void ReadIndexes(TKqExConnection &c, TDesignProduct Product, const QString &O, T
             d.lstChecks.append({ sName, info->ConstraintContents });
         }
     }
-    if (Product == dpMySQL)
+    if (Product == dpMySQL) {
         d.sPkName.clear();
+        ReadMySQLIndexes(c, d, d.lstIndexes);
+        ReadMySQLChecks(c, d, d.lstChecks);
+    } else if (Product == dpPostgreSQL)
+        ReadPostgreSQLIndexes(c, O, d.lstIndexes);
 }
 
 void ReadForeignKeys(TKqExConnection &c, const QString &O, TDesignTableDefinition &d)
 {
     // Names and columns go through the quoting, so a mixed-case key is made
     // again under its own name.
-    const auto quotedName = [&](const QString &sName) { return c.SafedIdentifier(sName); };
+    // MySQL's list names a key with its database in schema mode; the key's
+    // own name is the name without it.
+    const bool bMySQL = DesignProductOf(c.VendorOp()) == dpMySQL;
+    const auto quotedName = [&](const QString &sName) {
+        QString sSchema, sBare = sName;
+        if (bMySQL)
+            c.SepalateFullObjectName(sName, sSchema, sBare);
+        return c.SafedIdentifier(sBare);
+    };
     const auto quotedColumns = [&](const QString &sColumns) { return c.SafedIdentifierCommaText(sColumns); };
     d.OrgFkList = std::make_shared<TFKList>();
     d.OrgFkPkList = std::make_shared<TFKList>();
@@ -273,6 +479,10 @@ TDesignTableDefinition LoadDesignTable(TKqExConnection &Connection, const QStrin
             d.sTableComment = comments->Get(O);
     }
     ReadColumns(c, product, O, d);
+    if (product == dpPostgreSQL)
+        ReadPostgreSQLColumns(c, O, d);
+    else if (product == dpMySQL)
+        ReadMySQLColumns(c, d, d.lstColumns);
     ReadIndexes(c, product, O, d);
     ReadForeignKeys(c, O, d);
     ReadTriggers(c, product, O, d);

@@ -49,3 +49,18 @@ TDesignRuleLists DesignRuleLists(TDesignProduct Product, bool bNewTable);
 // Reads the table's definition through the connection's catalog calls;
 // raises what the catalog raises.
 TDesignTableDefinition LoadDesignTable(TKqExConnection &Connection, const QString &sOrgFullTableName);
+
+// The table as a PostgreSQL regclass literal.
+QString DesignRegClass(const QString &sFullTableName);
+
+// What hangs on an existing table and goes with it when it is dropped, read
+// before a rebuild; each raises what the catalog raises.
+// PostgreSQL: the views and materialized views that depend on it (also
+// through other views) in the order they can be made, then the rules that
+// name it or them, each with what it takes to make it again (comments,
+// grants, indexes, triggers, owner).
+QList<TDesignDependent> LoadDesignDependents(TKqExConnection &Connection, const QString &sOrgFullTableName);
+// PostgreSQL: the identity columns (old names) and their sequences.
+QList<TDesignIdentity> LoadDesignIdentities(TKqExConnection &Connection, const QString &sOrgFullTableName);
+// MySQL: the triggers with the statements the server keeps.
+QList<TDesignOrgTrigger> LoadDesignTriggers(TKqExConnection &Connection, const QString &sOrgFullTableName);

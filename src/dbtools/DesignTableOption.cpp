@@ -7,6 +7,8 @@
 #include "db/connection/KqExConnection.h"
 #include "sql/KqExParameters.h"
 
+#include <QRegularExpression>
+
 #include <memory>
 
 namespace {
@@ -291,7 +293,12 @@ void TDesignOptionMySQL::Load(TKqExConnection &Connection, const QString &sFullT
     if (!row)
         return;
     sEngine = Entry(ssEngines, Text(*row, QStringLiteral("ENGINE")));
-    sRowFormat = Entry(RowFormats(), Text(*row, QStringLiteral("ROW_FORMAT")));
+    // The row format the table was made with: the one the server reports is
+    // its default when none was given, and naming it would change the table.
+    static const QRegularExpression given(
+        QStringLiteral("(?:^|\\s)row_format=(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    const auto match = given.match(Text(*row, QStringLiteral("CREATE_OPTIONS")));
+    sRowFormat = match.hasMatch() ? Entry(RowFormats(), match.captured(1)) : QString();
     sAutoIncrement = Text(*row, QStringLiteral("AUTO_INCREMENT"));
     sCollate = Entry(ssCollations, Text(*row, QStringLiteral("TABLE_COLLATION")));
 }

@@ -3,9 +3,11 @@
 #include "core/FormatSettings.h"
 #include "core/Logger.h"
 #include "core/VelqError.h"
+#include "db/connection/ColumnList.h"
 #include "db/connection/KqExConnection.h"
 #include "db/connection/SavePointName.h"
 #include "db/connection/TableList.h"
+#include "dbtools/DesignTableLoad.h"
 #include "er/model/ERDocument.h"
 #include "er/model/EREntity.h"
 #include "er/model/ERRelation.h"
@@ -203,8 +205,82 @@ void TDesignTableRun::BuildDocument()
             addRelation(Fk, N, Fk.sChildTable);
     }
     d.m_ssOptionalDDLList = r.ssTriggers;
-    if (!r.sOrgFullTableName.isEmpty())
-        ReadUnderSavePoint([&] { AddGrants(m_Connection, r.sOrgFullTableName, d.m_ssOptionalDDLList); });
+    if (r.sOrgFullTableName.isEmpty())
+        return;
+    ReadUnderSavePoint([&] {
+        const QHash<QString, QString> carried = CarriedColumns();
+        d.m_ssOptionalDDLList << CarriedGrants(carried);
+        ReadOrgObjects(carried);
+    });
+}
+
+QHash<QString, QString> TDesignTableRun::CarriedColumns()
+{
+    TKqExConnection &c = m_Connection;
+    QHash<QString, QString> carried;
+    const std::unique_ptr<TColumnList> columns = c.CreateTableColumnDetailList(m_Request.sOrgFullTableName);
+    for (qsizetype i = 0; i < columns->Count(); ++i) {
+        const QString &sOld = columns->GetColumnInfo(i)->Name();
+        const QString sValue = QStringLiteral("org.") + c.SafedIdentifier(sOld);
+        for (const auto &Column : m_Request.lstColumns) {
+            if (!Column.sName.isEmpty() && Column.sOldValue.trimmed() == sValue) {
+                carried.insert(sOld, Column.sName);
+                break;
+            }
+        }
+    }
+    return carried;
+}
+
+// The old table's privileges for the new one: a column's privilege follows
+// the column's new name, and goes with a column that is not carried over.
+QStringList TDesignTableRun::CarriedGrants(const QHash<QString, QString> &Carried)
+{
+    QStringList grants;
+    for (TDesignGrant Grant : ReadGrants(m_Connection, m_Request.sOrgFullTableName)) {
+        if (!Grant.sColumn.isEmpty()) {
+            if (!Carried.contains(Grant.sColumn)) {
+                m_Connection.Logger().Write(QStringLiteral("The privilege %1 on the column %2 goes with it")
+                                                .arg(Grant.sPrivilege, Grant.sColumn));
+                continue;
+            }
+            Grant.sColumn = Carried.value(Grant.sColumn);
+        }
+        grants << GrantStatement(m_Connection, Grant, m_sNewFullTableName);
+    }
+    return grants;
+}
+
+void TDesignTableRun::ReadOrgObjects(const QHash<QString, QString> &Carried)
+{
+    TKqExConnection &c = m_Connection;
+    const QString &O = m_Request.sOrgFullTableName;
+    TDesignTable &d = m_DesignTable;
+    switch (Product()) {
+    case dpPostgreSQL:
+        d.m_lstDependents = LoadDesignDependents(c, O);
+        for (TDesignIdentity Identity : LoadDesignIdentities(c, O)) {
+            if (!Carried.contains(Identity.sColumn))
+                continue;
+            Identity.sColumn = Carried.value(Identity.sColumn);
+            d.m_lstIdentities << Identity;
+        }
+        break;
+    case dpMySQL:
+        d.m_lstOrgTriggers = LoadDesignTriggers(c, O);
+        d.m_sSessionSchema = c.GetCurrentSchema();
+        break;
+    default:
+        break;
+    }
+}
+
+QStringList TDesignTableRun::DependentNames() const
+{
+    QStringList names;
+    for (const TDesignDependent &Dependent : m_DesignTable.m_lstDependents)
+        names << Dependent.sName;
+    return names;
 }
 
 void TDesignTableRun::Execute(const QString &sSql, bool bOwnSavePoint)
@@ -234,6 +310,20 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
     m_ssErrors = QStringList(lines.size());
     TDesignRunResult Result;
     Result.bNewTable = m_Request.sOrgFullTableName.isEmpty();
+    // A big table takes its time to copy; a time-out there would only stop
+    // the rebuild half-way.
+    struct TTimeoutSuspension
+    {
+        TKqExConnection &c;
+        const bool bWas = c.StatementTimeoutSuspended();
+        explicit TTimeoutSuspension(TKqExConnection &Connection)
+            : c(Connection)
+        {
+            c.SetStatementTimeoutSuspended(true);
+        }
+        ~TTimeoutSuspension() { c.SetStatementTimeoutSuspended(bWas); }
+    } suspension(c);
+    QList<int> lstRun;
 
     const bool bTransaction = Product() == dpPostgreSQL || Product() == dpSQLite;
     QString sOuterSavePoint;
@@ -281,6 +371,8 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
                 }
             }
             ++nDone;
+            if (sError.isEmpty())
+                lstRun << i;
             if (sError.isEmpty() || (nFlags & dfIgnoreError))
                 continue;
             m_ssErrors[i] = sError;
@@ -292,6 +384,8 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
             Result.nStopLine = i;
             Result.nStopFlags = nFlags;
             Result.sErrorMessage = sError;
+            Result.sStopStage = Line.sStage;
+            Result.sStopObject = Line.sObject;
             QString sStatement = Line.sText;
             Result.sStopStatement
                 = sStatement.replace(QLatin1String("\r\n"), QLatin1String("\r")).replace(u'\n', u'\r');
@@ -319,6 +413,8 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
             c.CommitTrans();
         else
             c.ExecuteSQL(QStringLiteral("RELEASE SAVEPOINT ") + sOuterSavePoint);
+    } else if (bStopped && !Result.bNewTable && GoBack(lstRun, Result)) {
+        // Reversed statement by statement.
     } else if (bStopped && !Result.bNewTable && (Result.nStopFlags & dfOrgTableKept)
         && (Result.nStopFlags & dfTempTableExists)) {
         try {
@@ -328,7 +424,49 @@ TDesignRunResult TDesignTableRun::Run(const TProgress &Progress, const std::atom
             c.Logger().Write(QStringLiteral("Drop of the new table : ") + e.Message());
         }
     }
+    // The catalog lists other windows read (the tree, a schema comparison)
+    // know the table as it is now.
+    c.ClearTableListCache();
+    c.ClearTableColumnCache();
     return Result;
+}
+
+bool TDesignTableRun::GoBack(const QList<int> &lstRun, TDesignRunResult &Result)
+{
+    TKqExConnection &c = m_Connection;
+    const TDesignDDLList &lines = *m_Statements;
+    QStringList ssSql;
+    for (qsizetype i = lstRun.size() - 1; i >= 0; --i) {
+        if (!lines.at(lstRun.at(i)).sUndo.isEmpty())
+            ssSql << lines.at(lstRun.at(i)).sUndo;
+    }
+    for (const int nLine : lstRun)
+        ssSql << lines.at(nLine).ssRestore;
+    if (ssSql.isEmpty())
+        return false;
+    m_bGoingBack.store(true);
+    for (const QString &sSql : ssSql) {
+        try {
+            c.ExecuteSQL(sSql);
+        } catch (const EVelqError &e) {
+            c.Logger().WriteError(QStringLiteral("Going back from the table rebuild : ") + e.Message());
+            Result.ssGoBackErrors << e.Message().trimmed() + QStringLiteral(" : ") + sSql;
+        }
+    }
+    // The statements may have left the session in another database.
+    const QString sSession = m_DesignTable.m_sSessionSchema;
+    if (!sSession.isEmpty()) {
+        try {
+            if (c.GetCurrentSchema() != sSession)
+                c.SetCurrentSchema(sSession);
+        } catch (const EVelqError &e) {
+            c.Logger().WriteError(QStringLiteral("Current database after the table rebuild : ") + e.Message());
+        }
+    }
+    m_bGoingBack.store(false);
+    if (Result.ssGoBackErrors.isEmpty())
+        Result.nStopFlags = dfOrgTableKept;
+    return true;
 }
 
 QString TDesignTableRun::Script(TDateTime Date, const QString &sUserName, const TFormatSettings &Settings) const

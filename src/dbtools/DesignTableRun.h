@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "dbtools/DesignTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,16 @@ struct TDesignTableRequest
     std::shared_ptr<const TFKList> OrgFkPkList;
 };
 
+// One privilege held on a table or on one of its columns; the grantee as
+// the statement writes it, and what follows it (" with grant option").
+struct TDesignGrant
+{
+    QString sPrivilege;
+    QString sColumn;
+    QString sGrantee;
+    QString sOption;
+};
+
 // How a run ended.
 struct TDesignRunResult
 {
@@ -100,6 +111,12 @@ struct TDesignRunResult
     // The failing statement with its line breaks as single CRs.
     QString sStopStatement;
     QString sErrorMessage;
+    // The stage and the object of that statement.
+    QString sStopStage;
+    QString sStopObject;
+    // The messages of the statements that failed while the run went back
+    // (the old table is then not whole again).
+    QStringList ssGoBackErrors;
     bool bCancelled = false;
     bool bNewTable = false;
 };
@@ -111,7 +128,10 @@ struct TDesignRunResult
 // On PostgreSQL and SQLite the whole run is one transaction (a savepoint
 // inside a transaction the user has open), with a savepoint around each
 // statement whose error is only recorded or ignored; a stop rolls back, so
-// the old table stays as it was. Other products run line by line.
+// the old table stays as it was. On MySQL a stop reverses the statements
+// that ran, so the old table and what hangs on it are as they were. Other
+// products run line by line. Statements run without the statement
+// time-out.
 class TDesignTableRun
 {
 public:
@@ -142,6 +162,11 @@ public:
     const TDesignDDLList &Statements() const { return *m_Statements; }
     // One entry per statement line: the error recorded for it, or empty.
     const QStringList &Errors() const { return m_ssErrors; }
+    // The objects that hang on the old table and are dropped and made again
+    // with it (read by Prepare).
+    QStringList DependentNames() const;
+    // True while a stopped run goes back: a cancel must not stop that.
+    bool GoingBack() const { return m_bGoingBack.load(); }
     const QString &NewFullTableName() const { return m_sNewFullTableName; }
     const QString &TempFullTableName() const { return m_sTempFullTableName; }
     TDesignProduct Product() const;
@@ -150,6 +175,9 @@ public:
     // a failed catalog read ends the reading (logged) and keeps the lines
     // read so far.
     static void AddGrants(TKqExConnection &Connection, const QString &sOrgFullTableName, QStringList &ssSource);
+    static QList<TDesignGrant> ReadGrants(TKqExConnection &Connection, const QString &sOrgFullTableName);
+    static QString GrantStatement(
+        TKqExConnection &Connection, const TDesignGrant &Grant, const QString &sFullTableName);
 
 private:
     void MakeNames();
@@ -158,6 +186,15 @@ private:
     void ReadUnderSavePoint(const std::function<void()> &Read);
     void ProbeName();
     void BuildDocument();
+    // The old table's columns that keep their values, by old name: the new
+    // name.
+    QHash<QString, QString> CarriedColumns();
+    void ReadOrgObjects(const QHash<QString, QString> &Carried);
+    QStringList CarriedGrants(const QHash<QString, QString> &Carried);
+    // Reverses what a stopped run did on a product without transactional
+    // DDL: the statements run, in order; false when there was nothing to
+    // reverse.
+    bool GoBack(const QList<int> &lstRun, TDesignRunResult &Result);
     // Runs one statement; on PostgreSQL and SQLite an error that does not stop
     // the run is rolled back to a savepoint of its own.
     void Execute(const QString &sSql, bool bOwnSavePoint);
@@ -171,4 +208,5 @@ private:
     TDesignTable m_DesignTable;
     std::unique_ptr<TDesignDDLList> m_Statements;
     QStringList m_ssErrors;
+    std::atomic<bool> m_bGoingBack { false };
 };

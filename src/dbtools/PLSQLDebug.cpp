@@ -94,11 +94,12 @@ QVariant IntVariant(const QVariant &Value)
 // them.
 void ReadRunInfo(const TKqExParameters &Params, TPLSQL_RuntimeInfo &RunInfo)
 {
-    RunInfo.line = IntOr(Params.ParamByName(QStringLiteral("line")), 0);
+    // A Null reads as -1 (none), never as the first line or depth 0.
+    RunInfo.line = IntOr(Params.ParamByName(QStringLiteral("line")), -1);
     RunInfo.terminated = IntOr(Params.ParamByName(QStringLiteral("terminated")), 0);
-    RunInfo.breakpoint = IntOr(Params.ParamByName(QStringLiteral("breakpoint")), 0);
-    RunInfo.stackdepth = IntOr(Params.ParamByName(QStringLiteral("stackdepth")), 0);
-    RunInfo.interpreterdepth = IntOr(Params.ParamByName(QStringLiteral("interpreterdepth")), 0);
+    RunInfo.breakpoint = IntOr(Params.ParamByName(QStringLiteral("breakpoint")), -1);
+    RunInfo.stackdepth = IntOr(Params.ParamByName(QStringLiteral("stackdepth")), -1);
+    RunInfo.interpreterdepth = IntOr(Params.ParamByName(QStringLiteral("interpreterdepth")), -1);
     RunInfo.reason = TPlsqlReason(IntOr(Params.ParamByName(QStringLiteral("reason")), -1));
     TPLSQL_ProgramInfo &program = RunInfo.program_;
     program.namespace_ = ValueOf(Params, "pg_namespace");

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "db/connection/SqlErrorInfo.h"
 #include "sql/SqlDialect.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <exception>
+#include <optional>
 
 class TKqExConnection;
 class TProcedureInfo;
@@ -39,6 +43,40 @@ TSourceApplyStatement ReadApplyStatement(const QString &sText, TSqlQuoteRules Ru
 // The drop a plain CREATE of a procedure or function offers first
 // ("drop function <full name>"); empty for any other statement.
 QString SourceDropStatement(const TSourceApplyStatement &Statement, const QString &sFullName);
+
+// How applying a source ended: the CREATE's failure (null on success), and
+// after a drop whether the old object is there again and why not.
+struct TSourceApplyOutcome
+{
+    std::exception_ptr Failure;
+    // Where the server placed the CREATE's error, and its whole text.
+    TSqlErrorInfo Error;
+    bool bDropped = false;
+    bool bOldKept = false;
+    QString sRestoreError;
+};
+// Runs sDrop when given (its failure ignored: the object may not exist),
+// then the CREATE with the session in sSchema (put back after). When the
+// CREATE fails after the drop the old object is not lost: on PostgreSQL,
+// whose DDL is transactional, the drop is rolled back with it (inside a
+// savepoint of the user's open transaction); elsewhere sOldSource is run to
+// make it again. Raises only what the connection raises outside the
+// statements.
+TSourceApplyOutcome ApplyProcedureSource(TKqExConnection &Connection, const QString &sText, const QString &sDrop,
+    const QString &sOldSource, const QString &sSchema);
+
+// The editor's caret for an error of the applied text: the server's
+// character position, else its line; nullopt when it named neither.
+struct TSourceCaret
+{
+    int nLine = 0;
+    int nColumn = 0;
+};
+std::optional<TSourceCaret> SourceErrorCaret(const QString &sText, const TSqlErrorInfo &Error);
+// The error of the applied text as the user reads it: the server's whole
+// text (its message where it gave no more), and for a character position
+// the line it falls on, marked below as PostgreSQL's own client shows it.
+QString SourceErrorText(const QString &sText, const TSqlErrorInfo &Error);
 
 // The lines of a source text as the editor holds them (a final line break
 // leaves an empty last line).

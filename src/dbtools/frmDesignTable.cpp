@@ -65,6 +65,9 @@ const QString kOrgKept = QStringLiteral("・元テーブルはそのまま残っ
 const QString kTempExists = QStringLiteral("・一時テーブルが作成されています。");
 const QString kNewFilled = QStringLiteral("・新テーブルが作成され、データが移行されています。ただし完全な状態ではありません。");
 const QString kShowDDL = QStringLiteral("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？");
+const QString kStoppedAt = QStringLiteral("・エラーが発生した処理: %1 - %2");
+const QString kGoBackFailed = QStringLiteral("・元の状態に戻す処理で次のエラーが発生しました。");
+const QString kDependents = QStringLiteral("次のオブジェクトはテーブルに依存しているため、削除して再作成されます。");
 const QString kCreateFailed = QStringLiteral("テーブル構造の作成中にエラーが発生しました。");
 const QString kRunning = QStringLiteral("DDLを実行中... %1 / %2 (Escで中断)");
 const QString kPasteHint = QStringLiteral("Excelの定義書などから範囲貼り付けができます。");
@@ -615,12 +618,6 @@ void TfrmDesignTable::DDLAndRun(bool bRun)
         return;
     TKqExConnection &c = *m_Connection;
     Validate();
-    if (bRun) {
-        const int nAnswer = Mode() == dmCreate ? AppMessageBox(kConfirmCreate, MB_OKCANCEL | MB_ICONQUESTION)
-                                               : AppMessageBox(kConfirmRebuild, MB_OKCANCEL | MB_ICONWARNING);
-        if (nAnswer != IDOK)
-            return;
-    }
     StoreTriggerSource();
     TDesignTableRequest request;
     request.sSchema = cmbSchemaList->currentText();
@@ -649,6 +646,17 @@ void TfrmDesignTable::DDLAndRun(bool bRun)
         ShowScript(*run, roAll, QString());
         return;
     }
+    // What hangs on the table is named before it is dropped and made again.
+    const QStringList ssDependents = run->DependentNames();
+    const int nAnswer = Mode() == dmCreate
+        ? AppMessageBox(kConfirmCreate, MB_OKCANCEL | MB_ICONQUESTION)
+        : AppMessageBox(kConfirmRebuild
+                + (ssDependents.isEmpty()
+                        ? QString()
+                        : QStringLiteral("\r\r") + kDependents + QStringLiteral("\r") + ssDependents.join(u'\r')),
+            MB_OKCANCEL | MB_ICONWARNING);
+    if (nAnswer != IDOK)
+        return;
     if (Mode() == dmModify && !bCopies) {
         // Without a copy step the rebuilt table starts empty.
         const auto rows = std::make_shared<QString>();
@@ -686,10 +694,13 @@ void TfrmDesignTable::RunStatements(TDesignTableRun &Run)
     };
     const QPointer<TfrmDesignTable> self(this);
     const TKqBusyReservation reservation = c.ReserveBusy();
-    RunReservedOnWorker(c, reservation, [&] { result = Run.Run(progress, &bCancel); },
-        [&bCancel, &c] {
+    RunReservedOnWorker(
+        c, reservation, [&] { result = Run.Run(progress, &bCancel); },
+        [&bCancel, &c, &Run] {
             bCancel.store(true);
-            c.CancelAsyncSql();
+            // What a stopped run does to go back is never cut short.
+            if (!Run.GoingBack())
+                c.CancelAsyncSql();
         });
     QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     ShellServices().MainWindow().SetStatusBarText(0, QString());
@@ -722,6 +733,7 @@ void TfrmDesignTable::ReportStop(TDesignTableRun &Run, const TDesignRunResult &R
         return;
     }
     const int nFlags = Result.nStopFlags;
+    const QString sStoppedAt = kStoppedAt.arg(Result.sStopStage, Result.sStopObject);
     QString sReport = kStopReport + sCrCr;
     if (nFlags & dfOrgTableKept)
         sReport += kOrgKept + u'\r';
@@ -729,8 +741,12 @@ void TfrmDesignTable::ReportStop(TDesignTableRun &Run, const TDesignRunResult &R
         sReport += kTempExists + u'\r';
     if (nFlags & dfNewTableFilled)
         sReport += kNewFilled + u'\r';
-    if ((nFlags & dfOrgTableKept) && !(nFlags & dfTempTableExists)) {
-        if (AppMessageBox(kShowDDL + sCrCr + Result.sErrorMessage, MB_YESNO | MB_ICONWARNING) != IDYES)
+    sReport += sStoppedAt + u'\r';
+    if (!Result.ssGoBackErrors.isEmpty())
+        sReport += kGoBackFailed + u'\r' + Result.ssGoBackErrors.join(u'\r') + u'\r';
+    if ((nFlags & dfOrgTableKept) && !(nFlags & dfTempTableExists) && Result.ssGoBackErrors.isEmpty()) {
+        if (AppMessageBox(kShowDDL + sCrCr + sStoppedAt + sCrCr + Result.sErrorMessage, MB_YESNO | MB_ICONWARNING)
+            != IDYES)
             return;
     } else
         AppMessageBox(sReport, MB_OK | MB_ICONWARNING);

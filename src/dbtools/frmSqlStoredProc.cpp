@@ -783,10 +783,11 @@ void TfrmSqlStoredProc::closeEvent(QCloseEvent *pEvent)
 {
     bool bCanClose = false;
     GuardHandler([&] { bCanClose = FormCloseQuery(); });
-    TfrmKqMdiClientBase::closeEvent(pEvent);
     if (!bCanClose) {
+        // A refused close leaves the window where it is, in front.
         pEvent->ignore();
         return;
     }
+    TfrmKqMdiClientBase::closeEvent(pEvent);
     GuardHandler([this] { FormClose(); });
 }

@@ -45,6 +45,9 @@
 namespace {
 
 const QString kSourceModified = QStringLiteral("先にソースをデータベースへ反映するか、再読込して変更を破棄してください。");
+const QString kOldKept = QStringLiteral("Create 文が失敗したため、オブジェクトを削除する前の状態に戻しました。");
+const QString kOldLost
+    = QStringLiteral("Create 文が失敗しました。削除したオブジェクトを元のソースで作成し直せませんでした。");
 // The editor's invisible markers of the two mark bits; they move with
 // their lines as the text is edited.
 constexpr int kMarkMarker0 = 20;
@@ -416,60 +419,57 @@ void TfrmSqlStoredProc::menuStoredProcApplySourceClick()
         AppMessageBox(QStringLiteral("プロシージャまたはファンクションの Create 文を指定してください。"), MB_OK | MB_ICONWARNING);
         return;
     }
-    const QString sDrop = SourceDropStatement(statement, m_sFullStoredProcName);
+    QString sDrop = SourceDropStatement(statement, m_sFullStoredProcName);
+    QString sOldSource;
     if (!sDrop.isEmpty()) {
         const int nAnswer = AppMessageBox(
             QStringLiteral("Create 文の発行に先立ち、オブジェクトを削除しますか？\r\rSQL: ") + sDrop, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (nAnswer == IDCANCEL)
             return;
         if (nAnswer == IDYES) {
-            try {
-                WaitForCatalogWork(connection, [&connection, sDrop] { connection.ExecuteSQL(sDrop); });
-            } catch (const EVelqAbort &) {
-                throw;
-            } catch (const std::exception &e) {
-                // The object may not exist yet: the CREATE decides.
-                GlobalLogger().WriteDebug(QStringLiteral("drop before create : ") + ExceptionMessage(e));
-            }
-        }
+            // The object as the database has it now, to make it again if
+            // the new CREATE fails after the drop.
+            const TProcedureInfo &unit = *m_lstProcedureInfo[size_t(m_nSourceProcedureIdx)];
+            auto read = std::make_shared<std::pair<TProcedureInfo, QString>>(
+                TProcedureInfo(unit.ObjectName, unit.ObjectType, unit.OverloadId), QString());
+            WaitForCatalogWork(connection, [read, &connection] {
+                connection.ClearTableListCache();
+                read->second = ReadUnitSource(connection, read->first);
+            });
+            sOldSource = read->second;
+        } else
+            sDrop.clear();
     }
 
     QString sSchema, sName;
     connection.SepalateFullObjectName(m_sFullStoredProcName, sSchema, sName);
-    auto failure = std::make_shared<std::exception_ptr>();
-    WaitForCatalogWork(connection, [&connection, sSchema, sText, failure] {
-        // The object is created in its own schema; the session's schema is
-        // put back whether the statement succeeds or not.
-        QString sPrevious;
-        bool bSwitched = false;
-        if (connection.IsSupport(dbfChangeSchema) && !sSchema.isEmpty()) {
-            sPrevious = connection.GetCurrentSchema();
-            if (sSchema != sPrevious) {
-                connection.SetCurrentSchema(sSchema);
-                bSwitched = true;
-            }
-        }
-        try {
-            connection.ExecuteSQL(sText);
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-        // In a transaction the failed statement aborted, the switch back
-        // fails too: the statement's own error is the one to report.
-        if (bSwitched && !sPrevious.isEmpty()) {
-            try {
-                connection.SetCurrentSchema(sPrevious);
-            } catch (...) {
-                if (!*failure)
-                    *failure = std::current_exception();
-            }
-        }
+    auto outcome = std::make_shared<TSourceApplyOutcome>();
+    WaitForCatalogWork(connection, [&connection, sSchema, sText, sDrop, sOldSource, outcome] {
+        *outcome = ApplyProcedureSource(connection, sText, sDrop, sOldSource, sSchema);
     });
+    const std::exception_ptr failure = outcome->Failure;
     // The source and the routine lists of the catalog have changed.
     connection.ClearTableListCache();
     ShowPLSQLError();
-    if (*failure)
-        std::rethrow_exception(*failure);
+    if (failure) {
+        if (outcome->bOldKept)
+            AppMessageBox(kOldKept, MB_OK | MB_ICONINFORMATION);
+        else if (outcome->bDropped)
+            AppMessageBox(kOldLost + QStringLiteral("\r\r") + outcome->sRestoreError, MB_OK | MB_ICONWARNING);
+        // Oracle lists its compile errors in the panel; the others name the
+        // place in their error, where the caret goes.
+        if (!dynamic_cast<TDBVendorOp_Oracle *>(connection.VendorOp())) {
+            if (const std::optional<TSourceCaret> caret = SourceErrorCaret(sText, outcome->Error)) {
+                memoSource->SetCaret(caret->nLine, caret->nColumn);
+                memoSource->setFocus();
+            }
+            // The server's whole text, with the line it means.
+            const QString sShown = SourceErrorText(sText, outcome->Error);
+            if (!outcome->Error.ErrorMessage.isEmpty() && sShown != outcome->Error.ErrorMessage)
+                throw TKqDBException(sShown);
+        }
+        std::rethrow_exception(failure);
+    }
 
     ReloadSource(false);
     auto overloads = std::make_shared<std::unique_ptr<TSPParamListOverloads>>();

@@ -233,8 +233,10 @@ QString GeometryPopupHtml(const TField &Field, const TDataSet &DataSet)
     const int nCount = std::min(DataSet.FieldCount(), 20);
     for (int i = 0; i < nCount; ++i) {
         const TField *pField = DataSet.Fields(i);
+        // A geometry read as its bytes says nothing: its well-known text does.
+        const QString sValue = IsGeometrySubType(pField->SubType()) ? GeometryFieldToText(*pField) : pField->AsString();
         sHtml += QStringLiteral("<tr><td>") + EscapeHtml(pField->FieldName()) + QStringLiteral("</td><td>")
-            + EscapeHtml(pField->AsString()) + QStringLiteral("</td></tr>");
+            + EscapeHtml(sValue) + QStringLiteral("</td></tr>");
     }
     return sHtml + QStringLiteral("</table>");
 }

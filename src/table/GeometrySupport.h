@@ -23,7 +23,8 @@ TGeometryText SplitGeometryText(const QString &sText);
 TGeometryText GeometryTextOf(const TField &Field);
 
 // The popup of a geometry: its field name, then a table of the first 20
-// fields of the current record, names and display texts escaped.
+// fields of the current record, names and display texts escaped; a geometry
+// field shows its well-known text.
 QString GeometryPopupHtml(const TField &Field, const TDataSet &DataSet);
 
 // With selected rows (bookmarks, in selection order) the non-NULL geometries

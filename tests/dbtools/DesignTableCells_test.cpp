@@ -40,8 +40,9 @@ TEST(DesignTableCells, ValidateNamesTheFirstFaultWithItsRowAndCell)
     const TCase cases[] = {
         { "a new table's empty row", { {} }, {}, dgkColumns, DesignColumn::Name, 1,
             QStringLiteral("カラム物理名が指定されていません。 - 1 行目") },
-        { "names differing in case", { { QStringLiteral("ID"), QStringLiteral("integer") },
-              { QStringLiteral("id"), QStringLiteral("integer") } },
+        { "names differing in case",
+            { { QStringLiteral("ID"), QStringLiteral("integer") },
+                { QStringLiteral("id"), QStringLiteral("integer") } },
             {}, dgkColumns, DesignColumn::Name, 2, QStringLiteral("カラム物理名が重複しています。 - 2 行目(id)") },
         { "no data type", { { QStringLiteral("ID"), QStringLiteral("integer") }, { QStringLiteral("name") } }, {},
             dgkColumns, DesignColumn::DataType, 2, QStringLiteral("データ型が指定されていません。 - 2 行目(name)") },
@@ -56,6 +57,10 @@ TEST(DesignTableCells, ValidateNamesTheFirstFaultWithItsRowAndCell)
             { { QStringLiteral("ix1"), QStringLiteral("1"), QStringLiteral("id, nmae") } }, dgkIndex,
             DesignIndex::Columns, 1,
             QStringLiteral("インデックスで指定されたカラムはカラム一覧に存在しません。 - 1 行目(nmae)") },
+        { "an unknown column with a sort order", kTwoColumns,
+            { { QStringLiteral("ix1"), QStringLiteral("0"), QStringLiteral("name DESC, nmae(10)") } }, dgkIndex,
+            DesignIndex::Columns, 1,
+            QStringLiteral("インデックスで指定されたカラムはカラム一覧に存在しません。 - 1 行目(nmae(10))") },
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.pWhat);
@@ -66,6 +71,15 @@ TEST(DesignTableCells, ValidateNamesTheFirstFaultWithItsRowAndCell)
         EXPECT_EQ(fault->nRow, c.nRow);
         EXPECT_EQ(fault->sMessage, c.sMessage);
     }
+    // What PostgreSQL and MySQL write for an index passes: a sort order and
+    // nulls order, a prefix length, a quoted name, an expression with commas
+    // inside, a name with a blank.
+    const QList<QStringList> blank { { QStringLiteral("ID"), QStringLiteral("integer") },
+        { QStringLiteral("Mixed Col"), QStringLiteral("text") } };
+    EXPECT_FALSE(ValidateDesign(Columns(blank),
+        Indexes({ { QStringLiteral("ix1"), QStringLiteral("0"),
+            QStringLiteral("id DESC NULLS LAST, \"Mixed Col\"(10), coalesce(id, 0), lower((\"Mixed Col\")::text), "
+                           "Mixed Col") } })));
     // An index row empty in name and columns ends the check: the bad row
     // below it is never looked at.
     EXPECT_FALSE(ValidateDesign(Columns(kTwoColumns),

@@ -6,6 +6,7 @@
 #include "db/connection/TableList.h"
 #include "dbtools/DesignTableRun.h"
 #include "settings/KqOption.h"
+#include "support/DataSetFixtures.h"
 #include "support/FirebirdTestDatabase.h"
 #include "support/LiveConnectionFixture.h"
 #include "support/OptionRestorer.h"
@@ -211,14 +212,7 @@ protected:
     {
         const auto Rows = C().CreateResultSet(QStringLiteral("select id, name, amount, hired, code, org_id from ")
             + Full(QStringLiteral("emp")) + QStringLiteral(" order by id"));
-        QStringList out;
-        for (; !Rows->Eof(); Rows->Next()) {
-            QStringList values;
-            for (int i = 0; i < Rows->FieldCount(); ++i)
-                values << (Rows->Fields(i)->IsNull() ? QStringLiteral("<null>") : Rows->Fields(i)->AsString());
-            out << values.join(u'|');
-        }
-        return out;
+        return velqtest::RowTexts(*Rows);
     }
 
     bool TableExists(const QString &sTable)

@@ -110,18 +110,18 @@ TEST(DesignTableTest, PostgreSQLRebuildUnderItsNameIsWrittenStageByStage)
         QStringLiteral("3|insert into hr.\"$$emp\"(id, name)\r\n  select org.id, org.name from hr.emp org"),
         QStringLiteral("0|"),
         QStringLiteral("0|-- 元テーブルの削除"),
-        QStringLiteral("3|drop table hr.emp cascade"),
+        QStringLiteral("3|drop table hr.emp"),
         QStringLiteral("0|"),
         QStringLiteral("0|-- 新テーブルをリネームして元テーブル名に変更"),
         QStringLiteral("2|alter table hr.\"$$emp\" rename to emp"),
         QStringLiteral("0|"),
         QStringLiteral("0|-- 主キーの作成"),
-        QStringLiteral("12|alter table hr.emp  add primary key (id)"),
+        QStringLiteral("4|alter table hr.emp  add primary key (id)"),
         QStringLiteral("0|"),
         QStringLiteral("0|-- コメントの作成"),
-        QStringLiteral("12|comment on table hr.emp is ''"),
-        QStringLiteral("12|comment on column hr.emp.id is ''"),
-        QStringLiteral("12|comment on column hr.emp.name is ''"),
+        QStringLiteral("4|comment on table hr.emp is ''"),
+        QStringLiteral("4|comment on column hr.emp.id is ''"),
+        QStringLiteral("4|comment on column hr.emp.name is ''"),
     };
     EXPECT_EQ(fake.Lines(EmpRequest()), expected);
     // The probe asked for the temporary name, and the fresh catalog said it is free.
@@ -178,9 +178,9 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
     const auto indexed = [] {
         TDesignTableRequest r = EmpRequest();
         r.lstIndexes << TDesignTableRequest::TIndex { QStringLiteral("ix_name"), {}, QStringLiteral("name,id DESC"),
-            QStringLiteral("ignored") }
+            QStringLiteral("where id > 0") }
                      << TDesignTableRequest::TIndex { QStringLiteral("ux_name"), QStringLiteral("1"),
-                            QStringLiteral("name"), {} }
+                            QStringLiteral("lower(name), \"Name\""), QStringLiteral("using gin include (id)") }
                      << TDesignTableRequest::TIndex { QStringLiteral("Uq Name"), QStringLiteral("2"),
                             QStringLiteral("name"), QStringLiteral("deferrable") };
         r.lstChecks << TDesignTableRequest::TCheck { QStringLiteral("ck_id"), QStringLiteral("id > 0") };
@@ -220,18 +220,21 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
         { "no schema: the old name and the \"$$\" name quoted alone", &pg, [] { return EmpRequest(QString()); },
             { QStringLiteral("1|create table \"$$emp\" ("),
                 QStringLiteral("3|insert into \"$$emp\"(id, name)\r\n  select org.id, org.name from emp org"),
-                QStringLiteral("3|drop table emp cascade"), QStringLiteral("2|alter table \"$$emp\" rename to emp") },
+                QStringLiteral("3|drop table emp"), QStringLiteral("2|alter table \"$$emp\" rename to emp") },
             {} },
         { "new name: created under it, filled from the old, no rename", &pg, renamed,
             { QStringLiteral("1|create table hr.emp2 ("),
                 QStringLiteral("3|insert into hr.emp2(id, name)\r\n  select org.id, org.name from hr.emp org"),
-                QStringLiteral("3|drop table hr.emp cascade") },
-            { QStringLiteral("rename") } },
-        { "MySQL: key and comments inside CREATE TABLE, rename to the full name", &mysql, commented,
+                QStringLiteral("3|drop table hr.emp") },
+            { QStringLiteral("rename"), QStringLiteral("cascade") } },
+        { "MySQL: key and comments inside CREATE TABLE, both tables swapped at once, the old one dropped last", &mysql,
+            commented,
             { QStringLiteral("1|create table hr.`$$emp` (\r\n  id integer not null\r\n  , name varchar(100) comment "
                              "'氏名'\r\n  , primary key (id)\r\n)\r\n  comment='社員''s'\r\n"),
-                QStringLiteral("2|alter table hr.`$$emp` rename to hr.emp") },
-            { QStringLiteral("-- 主キーの作成"), QStringLiteral("-- コメントの作成") } },
+                QStringLiteral("3|rename table hr.emp to hr.`$$old_emp`, hr.`$$emp` to hr.emp\n12|drop table "
+                               "hr.`$$old_emp` cascade") },
+            { QStringLiteral("-- 主キーの作成"), QStringLiteral("-- コメントの作成"),
+                QStringLiteral("alter table hr.`$$emp` rename") } },
         { "Oracle: append hint, cascade constraints, schema on index names", &oracle, upper,
             { QStringLiteral("3|insert /*+ APPEND */ into HR.\"$$EMP\"(ID, NAME)"),
                 QStringLiteral("3|drop table HR.EMP cascade constraints"),
@@ -251,21 +254,25 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
         { "PostgreSQL serial: sequence renamed and set to the maximum", &pg, serial,
             { QStringLiteral("2|alter sequence hr.\"$$emp_id_seq\" rename to emp_id_seq"),
                 QStringLiteral(
-                    "12|select setval(pg_get_serial_sequence('hr.emp', 'id'), coalesce(max(id), 0) + 1, false) "
+                    "4|select setval(pg_get_serial_sequence('hr.emp', 'id'), coalesce(max(id), 0) + 1, false) "
                     "from hr.emp") },
             {} },
-        { "index types 0-2 and a check, names quoted", &pg, indexed,
-            { QStringLiteral("12|create index ix_name on hr.emp(name,id DESC)"),
-                QStringLiteral("12|create unique index ux_name on hr.emp(name)"),
-                QStringLiteral("12|alter table hr.emp add constraint \"Uq Name\" unique (name) deferrable"),
-                QStringLiteral("12|alter table hr.emp add constraint ck_id\r  check (id > 0)") },
-            { QStringLiteral("ignored") } },
+        { "index types 0-2 and a check, names quoted; PostgreSQL's index text around the columns", &pg, indexed,
+            { QStringLiteral("4|create index ix_name on hr.emp(name,id DESC) where id > 0"),
+                QStringLiteral("4|create unique index ux_name on hr.emp using gin(lower(name),\"Name\") include (id)"),
+                QStringLiteral("4|alter table hr.emp add constraint \"Uq Name\" unique (name) deferrable"),
+                QStringLiteral("4|alter table hr.emp add constraint ck_id\r  check (id > 0)") },
+            {} },
+        { "MySQL: prefix lengths kept, CREATE INDEX takes no option", &mysql, indexed,
+            { QStringLiteral("create index ix_name on hr.emp(name,id DESC)\n"),
+                QStringLiteral("create unique index ux_name on hr.emp(lower(name),`Name`)\n") },
+            { QStringLiteral("where id"), QStringLiteral("gin") } },
         { "foreign keys: drops quoted, rules written once", &pg, keyed,
             { QStringLiteral("19|alter table hr.emp\r  drop constraint fk_org"),
                 QStringLiteral("19|alter table hr.task\r  drop constraint \"Fk Task\""),
-                QStringLiteral("12|alter table hr.emp\r  add constraint fk_org  foreign key (id)\r  references "
+                QStringLiteral("4|alter table hr.emp\r  add constraint fk_org  foreign key (id)\r  references "
                                "hr.org(id)\r  on delete CASCADE\r"),
-                QStringLiteral("12|alter table hr.task\r  add constraint fk_task  foreign key (emp_id)\r  references "
+                QStringLiteral("4|alter table hr.task\r  add constraint fk_task  foreign key (emp_id)\r  references "
                                "hr.emp(id)\r  on delete cascade\r  on update restrict\r") },
             {} },
         { "MySQL: foreign keys dropped as such, named without their database", &mysql,
@@ -277,7 +284,8 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
                 r.OrgFkList = Qualified;
                 return r;
             },
-            { QStringLiteral("19|alter table hr.emp\r  drop foreign key fk_org") },
+            // After the swap the old table's own key is on it under its new name.
+            { QStringLiteral("20|alter table hr.`$$old_emp`\r  drop foreign key fk_org") },
             { QStringLiteral("drop constraint") } },
         { "SQLite: constraints and own keys inside CREATE TABLE, no drops of keys", &sqlite,
             [&] {
@@ -290,7 +298,7 @@ TEST(DesignTableTest, ProductsWriteTheirOwnStatements)
                   "  , primary key (\"id\")\r\n  , constraint \"Uq Name\" unique (\"name\")\r\n  , constraint "
                   "\"ck_id\" check (id > 0)\r\n  , constraint fk_org foreign key (id) references hr.org(id)  on "
                   "delete CASCADE\r\n)"),
-                QStringLiteral("12|create index \"hr\".\"ix_name\" on \"emp\"(\"name\",\"id\" DESC)"),
+                QStringLiteral("4|create index \"hr\".\"ix_name\" on \"emp\"(\"name\",\"id\" DESC)"),
                 QStringLiteral("2|alter table \"hr\".\"$$emp\" rename to \"emp\"") },
             { QStringLiteral("drop constraint"), QStringLiteral("add constraint"), QStringLiteral("fk_task"),
                 QStringLiteral("comment on") } },
@@ -404,25 +412,28 @@ TEST(DesignTableRunTest, LineByLineStopsReportTheStateAndDropTheNewTableWhileThe
         int nFlags;
         bool bDropSent;
     };
+    const QString sDropNew = QStringLiteral("drop table HR.\"$$EMP\" cascade constraints");
     const QList<TCase> cases {
-        { "copy fails: the new table is dropped again", QStringLiteral("insert into"), false, false,
-            QStringLiteral("insert into"), dfOrgTableKept, true },
-        { "copy and the drop of the new table fail", QStringLiteral("insert into"), true, false,
-            QStringLiteral("insert into"), dfOrgTableKept | dfTempTableExists, true },
+        { "copy fails: the new table is dropped again", QStringLiteral("insert /*+"), false, false,
+            QStringLiteral("insert /*+"), dfOrgTableKept, true },
+        { "copy and the drop of the new table fail", QStringLiteral("insert /*+"), true, false,
+            QStringLiteral("insert /*+"), dfOrgTableKept | dfTempTableExists, true },
         { "rename fails: only the new table is left", QStringLiteral("rename to"), false, false,
-            QStringLiteral("alter table hr.`$$emp` rename"), dfTempTableExists, false },
+            QStringLiteral("alter table HR.\"$$EMP\" rename"), dfTempTableExists, false },
         { "a cancel after the copy stops before the old table is dropped", QString(), false, true,
-            QStringLiteral("drop table hr.emp"), dfOrgTableKept, true },
+            QStringLiteral("drop table HR.EMP"), dfOrgTableKept, true },
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.sWhat);
-        TDBVendorOp_MySQL mysql(true);
-        DesignFake fake(&mysql);
-        fake.Lines(EmpRequest());
+        TDBVendorOp_Oracle oracle;
+        DesignFake fake(&oracle);
+        TDesignTableRequest r = EmpRequest(QStringLiteral("HR"), QStringLiteral("EMP"));
+        r.sOrgFullTableName = QStringLiteral("HR.EMP");
+        fake.Lines(r);
         if (!c.sFailOn.isEmpty())
             fake.Server().FailOn(c.sFailOn, QStringLiteral("boom"));
         if (c.bDropFails)
-            fake.Server().FailOn(QStringLiteral("drop table hr.`$$emp`"), QStringLiteral("cannot drop"));
+            fake.Server().FailOn(sDropNew, QStringLiteral("cannot drop"));
         const qsizetype nFrom = fake.Server().Sqls().size();
         std::atomic<bool> bCancel { false };
         QStringList ssProgress;
@@ -441,13 +452,14 @@ TEST(DesignTableRunTest, LineByLineStopsReportTheStateAndDropTheNewTableWhileThe
         EXPECT_EQ(result.nStopFlags, c.nFlags);
         EXPECT_EQ(fake.Run().Errors().at(result.nStopLine), result.sErrorMessage);
         const QStringList sent = Sent(fake.Server(), nFrom);
-        EXPECT_EQ(sent.contains(QStringLiteral("drop table hr.`$$emp` cascade")), c.bDropSent)
-            << sent.join(u'\n').toStdString();
+        EXPECT_EQ(sent.contains(sDropNew), c.bDropSent) << sent.join(u'\n').toStdString();
         if (c.bCancelAfterCopy) {
             EXPECT_EQ(result.sErrorMessage, QStringLiteral("SQLを中断しました。"));
-            EXPECT_FALSE(sent.contains(QStringLiteral("drop table hr.emp cascade")));
+            EXPECT_EQ(result.sStopStage, QStringLiteral("元テーブルの削除"));
+            EXPECT_EQ(result.sStopObject, QStringLiteral("HR.EMP"));
+            EXPECT_FALSE(sent.contains(QStringLiteral("drop table HR.EMP cascade constraints")));
         }
-        EXPECT_EQ(ssProgress.first(), QStringLiteral("2:0/4"));
+        EXPECT_EQ(ssProgress.first(), QStringLiteral("2:0/8"));
     }
 }
 
@@ -480,9 +492,12 @@ TEST(DesignTableRunTest, PostgreSQLRunsInOneTransactionAndRollsBackAStop)
             EXPECT_FALSE(fake.Connection().InTransaction());
         }
     }
-    // A run whose failures are all recorded ones commits, each under a savepoint.
+    // A new table's run whose failures are all recorded ones commits, each
+    // under a savepoint.
     DesignFake fake(&pg);
-    fake.Lines(EmpRequest());
+    TDesignTableRequest created = EmpRequest();
+    created.sOrgFullTableName.clear();
+    fake.Lines(created);
     fake.Server().FailOn(QStringLiteral("comment on column hr.emp.id"), QStringLiteral("no comment"));
     const qsizetype nFrom = fake.Server().Sqls().size();
     const TDesignRunResult result = fake.Run().Run();
@@ -516,7 +531,7 @@ TEST(DesignTableRunTest, AFailedIndexIsMarkedInTheScript)
     r.lstIndexes << TDesignTableRequest::TIndex { QStringLiteral("ix_name"), {}, QStringLiteral("name"), {} };
     fake.Lines(r);
     fake.Server().FailOn(QStringLiteral("create index"), QStringLiteral("ERROR:  no */ space\n"));
-    EXPECT_EQ(fake.Run().Run().Outcome, TDesignRunResult::roErrorsReported);
+    EXPECT_EQ(fake.Run().Run().Outcome, TDesignRunResult::roStopped);
     const QString sScript
         = fake.Run().Script(QDateToDateTime(QDate(2026, 12, 18)), QStringLiteral("tester"), TFormatSettings());
     const QString sRule(80, u'-');
@@ -533,7 +548,7 @@ TEST(DesignTableRunTest, AFailedIndexIsMarkedInTheScript)
                          "\r-- 新テーブルへデータ投入\r"
                          "insert into hr.\"$$emp\"(id, name)\r  select org.id, org.name from hr.emp org\r/\r\r"
                          "\r-- 元テーブルの削除\r"
-                         "drop table hr.emp cascade\r/\r\r"
+                         "drop table hr.emp\r/\r\r"
                          "\r-- 新テーブルをリネームして元テーブル名に変更\r"
                          "alter table hr.\"$$emp\" rename to emp\r/\r\r"
                          "\r-- インデックスとユニーク制約の作成\r"

@@ -395,8 +395,15 @@ TEST_F(PLSQLDebugTest, SynchronizeReadsTheRecordBackOrLeavesIt)
         { { QStringLiteral("line"), 4 }, { QStringLiteral("pg_owner"), QStringLiteral("SCOTT") },
             { QStringLiteral("pg_namespace"), 1 } },
         true);
+    info.breakpoint = 7;
+    info.stackdepth = 3;
+    info.interpreterdepth = 2;
     engine.Synchronize(info);
     EXPECT_EQ(info.line, 4);
+    // Nulls read as -1; a Null reason is the byte 255; terminated reads 0.
+    EXPECT_EQ(info.breakpoint, -1);
+    EXPECT_EQ(info.stackdepth, -1);
+    EXPECT_EQ(info.interpreterdepth, -1);
     EXPECT_EQ(info.reason, 255);
     EXPECT_EQ(info.terminated, 0);
     EXPECT_EQ(info.program_.owner.toString(), QStringLiteral("SCOTT"));
@@ -406,6 +413,11 @@ TEST_F(PLSQLDebugTest, SynchronizeReadsTheRecordBackOrLeavesIt)
     Server().AnswerExecute(QStringLiteral("synchronize"), 0, { { QStringLiteral("result"), 29 }, { QStringLiteral("line"), 8 } }, true);
     EXPECT_THROW(engine.Synchronize(info), TPLSQLRuntimeException);
     EXPECT_EQ(info.line, 4);
+
+    // A Null line is no line at all.
+    Server().AnswerExecute(QStringLiteral("synchronize"), 0, { { QStringLiteral("result"), 0 } }, true);
+    engine.Synchronize(info);
+    EXPECT_EQ(info.line, -1);
 }
 
 // The thread: breakpoints are set before the first Continue (not at a

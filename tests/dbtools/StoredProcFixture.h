@@ -78,15 +78,16 @@ protected:
         return *m_lstConnections.back();
     }
 
-    TfrmSqlStoredProc &NewWindow()
+    TfrmSqlStoredProc &NewWindow(IDocumentHost *pHost = nullptr)
     {
-        m_lstWindows.push_back(new TfrmSqlStoredProc()); // freed at its close or in TearDown
+        m_lstWindows.push_back(new TfrmSqlStoredProc(pHost)); // freed at its close or in TearDown
         m_lstWindows.back()->resize(900, 600);
         return *m_lstWindows.back();
     }
-    TfrmSqlStoredProc &Open(TKqExConnection &Connection, const QString &sName, const QString &sOverloadId = QString())
+    TfrmSqlStoredProc &Open(TKqExConnection &Connection, const QString &sName, const QString &sOverloadId = QString(),
+        IDocumentHost *pHost = nullptr)
     {
-        TfrmSqlStoredProc &window = NewWindow();
+        TfrmSqlStoredProc &window = NewWindow(pHost);
         window.ShowEx(&Connection, sName, sOverloadId);
         return window;
     }

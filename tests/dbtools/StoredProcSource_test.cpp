@@ -92,6 +92,11 @@ TEST(StoredProcSource, OnlyAPlainCreateOfAProcedureOrFunctionOffersTheDrop)
         { "create package pkg as end;", true, "" },
         { "create or x function f", true, "" },
         { "alter function f", false, "" },
+        // MySQL's source as the page shows it.
+        { "CREATE DEFINER=`velq`@`%` PROCEDURE `p`(in a int)", true, "drop procedure s.f" },
+        { "CREATE DEFINER='app'@'10.0.0.%' FUNCTION f() returns int", true, "drop function s.f" },
+        { "create definer = current_user() aggregate function f() returns int", true, "drop function s.f" },
+        { "create or replace definer=app@localhost procedure p()", true, "" },
         { "/* create function", false, "" },
     };
     for (const auto &c : cases) {
@@ -99,6 +104,49 @@ TEST(StoredProcSource, OnlyAPlainCreateOfAProcedureOrFunctionOffersTheDrop)
         EXPECT_EQ(statement.bCreate, c.bCreate) << c.pText;
         EXPECT_EQ(SourceDropStatement(statement, QStringLiteral("s.f")), QLatin1String(c.pDrop)) << c.pText;
     }
+}
+
+TEST(StoredProcSource, AnErrorsCaretComesFromItsPositionOrLine)
+{
+    const QString sText = QStringLiteral("create x\r\nbegin\n  bad;\rend");
+    const auto error = [](int nPosition, int nLine, int nCol) {
+        TSqlErrorInfo info;
+        info.Position = nPosition;
+        info.Line = nLine;
+        info.Col = nCol;
+        return info;
+    };
+    struct
+    {
+        const char *pWhat;
+        TSqlErrorInfo Error;
+        std::optional<std::pair<int, int>> Caret;
+    } const cases[] = {
+        { "first character", error(1, -1, -1), std::make_pair(0, 0) },
+        // "bad" after CR LF, LF and two blanks.
+        { "after mixed line breaks", error(19, -1, -1), std::make_pair(2, 2) },
+        { "after a lone CR", error(24, -1, -1), std::make_pair(3, 0) },
+        { "the position wins over the line", error(1, 3, 1), std::make_pair(0, 0) },
+        { "a line alone", error(-1, 3, -1), std::make_pair(2, 0) },
+        { "a line and column", error(-1, 2, 4), std::make_pair(1, 3) },
+        { "nothing named", error(-1, -1, -1), std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const std::optional<TSourceCaret> caret = SourceErrorCaret(sText, c.Error);
+        ASSERT_EQ(caret.has_value(), c.Caret.has_value()) << c.pWhat;
+        if (caret)
+            EXPECT_EQ(std::make_pair(caret->nLine, caret->nColumn), *c.Caret) << c.pWhat;
+    }
+    // The server's whole text, and the line a position falls on marked.
+    TSqlErrorInfo info = error(19, -1, -1);
+    info.ErrorMessage = QStringLiteral("syntax error");
+    info.ServerText = QStringLiteral("ERROR:  syntax error at character 19\nHINT:  look");
+    EXPECT_EQ(SourceErrorText(sText, info),
+        QStringLiteral("ERROR:  syntax error at character 19\nHINT:  look\nLINE 3:   bad;\n          ^"));
+    info.ServerText.clear();
+    info.Position = -1;
+    info.Line = 2;
+    EXPECT_EQ(SourceErrorText(sText, info), QStringLiteral("syntax error"));
 }
 
 TEST(StoredProcSource, MarksStayWithTheLinesThatRemain)

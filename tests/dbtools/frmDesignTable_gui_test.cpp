@@ -343,8 +343,14 @@ TEST_F(DesignTableMainWindow, PostgreSQLRebuildKeepsRowsAndKeys)
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_Fake.MessageTexts().at(0).startsWith(QStringLiteral("テーブル構造を変更（削除して再作成）")))
         << m_Fake.MessageTexts().at(0).toStdString();
+    // The view on the table is named, and made again.
+    EXPECT_TRUE(m_Fake.MessageTexts().at(0).endsWith(
+        QStringLiteral("\r\r次のオブジェクトはテーブルに依存しているため、削除して再作成されます。\r") + m_sSchema
+        + QStringLiteral(".emp_view")))
+        << m_Fake.MessageTexts().at(0).toStdString();
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(0).nFlags & MB_ICONMASK, int(MB_ICONWARNING));
     EXPECT_EQ(m_Fake.MessageTexts().at(1), kSucceeded);
+    EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.emp_view")), QStringLiteral("3"));
     EXPECT_EQ(pWindow->Mode(), dmModify);
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.emp")), QStringLiteral("3"));
     EXPECT_EQ(Q1(QStringLiteral("select note from %1.emp where id = 2")), QStringLiteral("n2"));
@@ -436,7 +442,10 @@ TEST_F(DesignTableMainWindow, PostgreSQLStopsReportWhatIsLeft)
     pWindow->menuDesignTableRun->trigger();
     ASSERT_EQ(m_Fake.MessageTexts().size(), 2) << m_Fake.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_Fake.MessageTexts().at(1).startsWith(
-        QStringLiteral("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？")));
+        QStringLiteral("テーブル構造の変更中にエラーが発生しました。DDLを表示しますか？\r\r・エラーが発生した処理: "
+                       "新テーブルの作成 - ")
+        + m_sSchema + QStringLiteral(".\"$$org\"\r\r")))
+        << m_Fake.MessageTexts().at(1).toStdString();
     EXPECT_EQ(m_Fake.MessageBoxCalls.at(1).nFlags & MB_TYPEMASK, int(MB_YESNO));
     EXPECT_EQ(int(Editors().size()), nEditors);
     EXPECT_EQ(Q1(QStringLiteral("select count(*) from %1.org")), QStringLiteral("2"));

@@ -98,7 +98,9 @@ protected:
 TEST_F(StoredProcPg, InOutAndOutParametersRunAndShowTheirValues)
 {
     TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.io"));
-    ASSERT_GE(window.ParamRows().Count(), 3) << Values(window).join(u',').toStdString();
+    // A procedure returns nothing: no result row to type into.
+    ASSERT_EQ(
+        Values(window), (QStringList { QStringLiteral("a=NULL"), QStringLiteral("b=NULL"), QStringLiteral("c=NULL") }));
     for (size_t i = 0; i < window.m_txxParamName.size(); ++i) {
         EXPECT_TRUE(window.m_ckxParamIsNULL[i]->isChecked());
         EXPECT_TRUE(window.m_txxParamValue[i]->text().isEmpty());
@@ -211,9 +213,31 @@ TEST_F(StoredProcPg, StatementTimeoutIsSetBeforeARun)
     EXPECT_EQ(m_pConnection->Query1(QStringLiteral("show statement_timeout")), QStringLiteral("7s"));
 }
 
+// The tabs of a main window: the procedure window and one other.
+class TTabHost : public IDocumentHost
+{
+public:
+    TfrmKqMdiClientBase Other { this };
+    TfrmKqMdiClientBase *pProc = nullptr;
+    int nActivated = -1;
+
+    int TabWindowCount() const override { return pProc ? 2 : 1; }
+    TfrmKqMdiClientBase *TabWindow(int nIndex) const override
+    {
+        return nIndex == 0 ? const_cast<TfrmKqMdiClientBase *>(&Other) : pProc;
+    }
+    bool KeepUseIndex() const override { return false; }
+    void ActivateTab(int nIndex) override { nActivated = nIndex; }
+    bool TabMode() const override { return true; }
+};
+
+// A refused close keeps the window in front; a close of a connection
+// cancels the run and closes it.
 TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
 {
-    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"));
+    TTabHost host;
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"), QString(), &host);
+    host.pProc = &window;
     window.show();
     SetValue(window, "s", QStringLiteral("30"));
     window.btRunQuery->click();
@@ -224,6 +248,7 @@ TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(m_Fake.MessageTexts(), QStringList { QStringLiteral("SQLが実行中のため、この処理を行うことができません。") });
+    EXPECT_EQ(host.nActivated, -1);
 
     // The cancel reaches the server once the statement runs there.
     TKqExConnection &check = Connect(QStringLiteral("PostgreSQL"), *velqtest::FindServer(velqtest::kPostgres), QStringLiteral("check"));
@@ -240,6 +265,9 @@ TEST_F(StoredProcPg, CloseWhileRunningIsRefusedAndAClosingConnectionCancels)
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(m_Fake.MessageBoxCalls.size(), 1u);
+    // The close that went ahead brings the other tab forward.
+    EXPECT_EQ(host.nActivated, 0);
+    host.pProc = nullptr;
 }
 
 TEST_F(StoredProcPg, TitleAndColourComeBackOnReopening)
@@ -330,30 +358,107 @@ TEST_F(StoredProcPg, ExcelOutputHoldsTheTitleAndRows)
     QFile::remove(m_Fake.DesktopOpenedFiles[0]);
 }
 
-// MariaDB: a procedure's OUT value and a function's result.
+// MariaDB: a procedure's OUT value, one with IN, INOUT and OUT parameters,
+// and a function's result.
 TEST_F(StoredProcFixture, MariaDbOutProcedureAndFunction)
 {
     VELQ_TEST_SERVER(my, velqtest::kMySql);
     TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
     for (const char *pSql : { "drop database if exists velq_spw", "create database velq_spw",
              "create procedure velq_spw.twice(in a int, out b int) begin set b = a * 2; end",
+             "create procedure velq_spw.io(in a int, inout b int, out c varchar(20)) begin set b = a + b; set c = "
+             "concat('sum=', b); end",
              "create function velq_spw.plus1(a int) returns int deterministic return a + 1" })
         conn.ExecuteSQL(QString::fromUtf8(pSql));
     struct
     {
         const char *pName;
-        const char *pOut;
-        const char *pExpected;
-    } const cases[] = { { "velq_spw.twice", "b", "42" }, { "velq_spw.plus1", "Result", "22" } };
+        QStringList ssIn;
+        QStringList ssExpected;
+    } const cases[] = {
+        { "velq_spw.twice", { QStringLiteral("21") }, { QStringLiteral("a=21"), QStringLiteral("b=42") } },
+        { "velq_spw.io", { QStringLiteral("5"), QStringLiteral("7") },
+            { QStringLiteral("a=5"), QStringLiteral("b=12"), QStringLiteral("c=sum=12") } },
+        { "velq_spw.plus1", { QStringLiteral("21") }, { QStringLiteral("Result=22"), QStringLiteral("a=21") } },
+    };
     for (const auto &c : cases) {
         TfrmSqlStoredProc &window = Open(conn, QString::fromLatin1(c.pName));
-        SetValue(window, "a", QStringLiteral("21"));
+        SetValue(window, "a", c.ssIn.at(0));
+        if (c.ssIn.size() > 1) {
+            EXPECT_EQ(
+                window.m_cbxParamIO[size_t(RowOf(window, QStringLiteral("b")))]->currentText(), QStringLiteral("I/O"));
+            SetValue(window, "b", c.ssIn.at(1));
+        }
         ASSERT_TRUE(RunAndWait(window, false));
         EXPECT_TRUE(m_Fake.MessageTexts().isEmpty()) << m_Fake.MessageTexts().join(u'\n').toStdString();
-        EXPECT_EQ(ValueOf(window, QString::fromLatin1(c.pOut)), QString::fromLatin1(c.pExpected))
-            << c.pName << ": " << Values(window).join(u',').toStdString();
+        EXPECT_EQ(Values(window), c.ssExpected) << c.pName;
     }
     conn.ExecuteSQL(QStringLiteral("drop database velq_spw"));
+}
+
+// MariaDB's source as the page shows it (CREATE DEFINER=...) asks for the
+// drop and applies; a failing one makes the old procedure again and says so.
+TEST_F(StoredProcFixture, MariaDbSourceAppliesAndAFailureKeepsTheProcedure)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    // Databases as schemas: the tree names the procedure with its database.
+    GlobalOption().MySqlUsingSchema = true;
+    TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
+    for (const char *pSql : { "drop database if exists velq_spa", "create database velq_spa",
+             "create procedure velq_spa.twice(in a int, out b int) begin set b = a * 2; end" })
+        conn.ExecuteSQL(QString::fromUtf8(pSql));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("velq_spa.twice"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    const QString sSource = window.memoSource->text();
+    ASSERT_TRUE(sSource.startsWith(QLatin1String("CREATE DEFINER="))) << sSource.toStdString();
+    const QString sQuestion
+        = QStringLiteral("Create 文の発行に先立ち、オブジェクトを削除しますか？\r\rSQL: drop procedure velq_spa.twice");
+    const auto callTwice = [&] {
+        conn.ExecuteSQL(QStringLiteral("call velq_spa.twice(21, @b)"));
+        return conn.Query1(QStringLiteral("select @b"));
+    };
+
+    window.memoSource->setText(QString(sSource).replace(QLatin1String("a * 2"), QLatin1String("a * 3")));
+    m_Fake.Answers = { IDYES };
+    window.menuStoredProcApplySource->trigger();
+    EXPECT_EQ(
+        m_Fake.MessageTexts(), (QStringList { sQuestion, QStringLiteral("ソースをデータベースへ反映しました。") }));
+    EXPECT_EQ(callTwice(), QStringLiteral("63"));
+
+    window.memoSource->setText(QString(sSource).replace(QLatin1String("set b"), QLatin1String("sett b")));
+    m_Fake.MessageBoxCalls.clear();
+    m_Fake.Answers = { IDYES };
+    window.menuStoredProcApplySource->trigger();
+    const QStringList ssTexts = m_Fake.MessageTexts();
+    ASSERT_EQ(ssTexts.size(), 3) << ssTexts.join(u'\n').toStdString();
+    EXPECT_EQ(ssTexts.at(0), sQuestion);
+    EXPECT_EQ(ssTexts.at(1), QStringLiteral("Create 文が失敗したため、オブジェクトを削除する前の状態に戻しました。"));
+    EXPECT_TRUE(window.memoSource->isModified());
+    EXPECT_EQ(callTwice(), QStringLiteral("63"));
+    conn.ExecuteSQL(QStringLiteral("drop database velq_spa"));
+}
+
+// MariaDB names the line of a syntax error: the caret goes there.
+TEST_F(StoredProcFixture, MariaDbCompileErrorPutsTheCaretOnItsLine)
+{
+    VELQ_TEST_SERVER(my, velqtest::kMySql);
+    GlobalOption().MySqlUsingSchema = true;
+    TKqExConnection &conn = Connect(QStringLiteral("MySQL"), my, QStringLiteral("my"));
+    for (const char *pSql : { "drop database if exists velq_spc", "create database velq_spc",
+             "create procedure velq_spc.p(in a int) begin select a; end" })
+        conn.ExecuteSQL(QString::fromUtf8(pSql));
+    TfrmSqlStoredProc &window = Open(conn, QStringLiteral("velq_spc.p"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(
+        QStringLiteral("CREATE OR REPLACE PROCEDURE p(in a int)\nbegin\n  select a;\n  selct a;\nend"));
+    window.memoSource->SetCaret(0, 0);
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_Fake.MessageTexts().first().contains(QLatin1String("at line 4")))
+        << m_Fake.MessageTexts().first().toStdString();
+    EXPECT_EQ(window.memoSource->Row(), 3);
+    EXPECT_EQ(window.memoSource->Col(), 0);
+    conn.ExecuteSQL(QStringLiteral("drop database velq_spc"));
 }
 
 // Firebird: an executable procedure returns its output values, a selectable
@@ -444,6 +549,52 @@ TEST_F(StoredProcPg, APlainCreateAsksToDropFirst)
     EXPECT_EQ(m_Fake.MessageTexts(), (QStringList { sQuestion, QStringLiteral("ソースをデータベースへ反映しました。") }));
     const std::unique_ptr<TDataSet> pDouble = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.fail(4)"));
     EXPECT_EQ(pDouble->Fields(0)->AsInteger(), 8);
+}
+
+// A plain CREATE that fails after the drop leaves the function as it was,
+// alone and inside the user's transaction, and says so before the error.
+TEST_F(StoredProcPg, AFailingCreateAfterTheDropKeepsTheOldFunction)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.nap"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    for (const bool bTransaction : { false, true }) {
+        SCOPED_TRACE(bTransaction ? "in a transaction" : "alone");
+        if (bTransaction)
+            m_pConnection->BeginTrans();
+        window.memoSource->setText(QStringLiteral(
+            "CREATE FUNCTION velq_spw.nap(s float8) returns int language sql as 'select no_such_column'"));
+        m_Fake.MessageBoxCalls.clear();
+        m_Fake.Answers = { IDYES };
+        window.menuStoredProcApplySource->trigger();
+        const QStringList ssTexts = m_Fake.MessageTexts();
+        ASSERT_EQ(ssTexts.size(), 3) << ssTexts.join(u'\n').toStdString();
+        EXPECT_EQ(
+            ssTexts.at(1), QStringLiteral("Create 文が失敗したため、オブジェクトを削除する前の状態に戻しました。"));
+        EXPECT_TRUE(ssTexts.at(2).contains(QLatin1String("no_such_column"))) << ssTexts.at(2).toStdString();
+        EXPECT_EQ(m_pConnection->InTransaction(), bTransaction);
+        const std::unique_ptr<TDataSet> pNap = m_pConnection->CreateResultSet(QStringLiteral("select velq_spw.nap(0)"));
+        EXPECT_EQ(pNap->Fields(0)->AsInteger(), 1);
+        if (bTransaction)
+            m_pConnection->CommitTrans();
+    }
+}
+
+// A compile error puts the caret where the server says, and its whole text
+// (with the line it quotes) reaches the error display.
+TEST_F(StoredProcPg, ACompileErrorPutsTheCaretOnItsPlace)
+{
+    TfrmSqlStoredProc &window = Open(*m_pConnection, QStringLiteral("velq_spw.fail"));
+    window.pcMain->setCurrentWidget(window.tsSource);
+    window.memoSource->setText(QStringLiteral("CREATE OR REPLACE FUNCTION velq_spw.fail(a int)\nreturns int language "
+                                              "plpgsql as $$\nbegin\n  retrun a;\nend $$"));
+    window.memoSource->SetCaret(0, 0);
+    window.btApplySource->click();
+    ASSERT_EQ(m_Fake.MessageTexts().size(), 1);
+    EXPECT_TRUE(m_Fake.MessageTexts().first().endsWith(QLatin1String("\nLINE 4:   retrun a;\n          ^")))
+        << m_Fake.MessageTexts().first().toStdString();
+    EXPECT_EQ(window.memoSource->Row(), 3);
+    EXPECT_EQ(window.memoSource->Col(), 2);
+    EXPECT_FALSE(window.pnlErrorList->isVisibleTo(&window));
 }
 
 // A failing CREATE reaches the error display; the text stays modified and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataSet.h"
+#include "core/Field.h"
 #include "core/MemDataSet.h"
 #include "core/VelqError.h"
 #include "support/QtPrinters.h"
@@ -102,5 +103,19 @@ public:
     bool bAssignIds = false;
     int nLastId = 1000;
 };
+
+// Every row from the current one on as its values joined by "|", a null as
+// "<null>".
+inline QStringList RowTexts(TDataSet &Rows)
+{
+    QStringList out;
+    for (; !Rows.Eof(); Rows.Next()) {
+        QStringList values;
+        for (int i = 0; i < Rows.FieldCount(); ++i)
+            values << (Rows.Fields(i)->IsNull() ? QStringLiteral("<null>") : Rows.Fields(i)->AsString());
+        out << values.join(u'|');
+    }
+    return out;
+}
 
 } // namespace velqtest

@@ -107,6 +107,22 @@ TEST(GeometryPopupHtml, TheFirstTwentyFieldsEscaped)
     EXPECT_EQ(GeometryPopupHtml(*DataSet.Fields(0), DataSet), sExpected);
 }
 
+// MySQL keeps a geometry as its SRID and WKB: the popup shows the text.
+TEST(GeometryPopupHtml, AGeometryShowsItsText)
+{
+    TMemDataSet DataSet;
+    TFieldDef Def;
+    Def.sName = QStringLiteral("shape");
+    Def.nDataType = ftBlob;
+    Def.nSubType = kGeometrySubTypeMySql;
+    DataSet.AddFieldDef(Def);
+    DataSet.CreateDataSet();
+    DataSet.AppendRecord({ QByteArray(4, '\0') + WktToWkb(QStringLiteral("POINT(1 2)")) });
+    EXPECT_EQ(GeometryPopupHtml(*DataSet.Fields(0), DataSet),
+        QStringLiteral("shape<br><table width=\"250\" style=\"font-size: 100%\" border=\"1\"><tr><td>shape</td>"
+                       "<td>SRID=0;POINT(1&#32;2)</td></tr></table>"));
+}
+
 TEST(FieldChoiceColor, NewColoursAreLightStepsOfEight)
 {
     for (int i = 0; i < 200; ++i) {

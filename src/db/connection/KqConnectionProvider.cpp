@@ -12,9 +12,10 @@
 #include "db/connection/KqExConnection.h"
 #include "db/connection/KqExSqlCommand.h"
 #include "db/connection/ProcList.h"
-#include "db/connection/SavePointName.h"
 #include "db/connection/SPParamList.h"
+#include "db/connection/SavePointName.h"
 #include "db/connection/TableList.h"
+#include "settings/KqOption.h"
 
 #include <map>
 #include <mutex>
@@ -45,6 +46,11 @@ TKqConnectionProviderFactory ConnectionProviderFactory(TKqConnectionProviderKind
     const std::lock_guard lock(g_FactoryMutex);
     const auto it = Factories().find(Kind);
     return it == Factories().end() ? TKqConnectionProviderFactory() : it->second;
+}
+
+int TKqConnectionProvider::StatementTimeout() const
+{
+    return m_Connection.StatementTimeoutSuspended() ? 0 : GlobalOption().SqlTimeout;
 }
 
 TKqConnectionProvider::TKqConnectionProvider(TKqExConnection &Connection)

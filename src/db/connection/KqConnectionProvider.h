@@ -103,6 +103,9 @@ public:
     TKqConnectionProvider &operator=(const TKqConnectionProvider &) = delete;
 
     TKqExConnection &Connection() const { return m_Connection; }
+    // The statement time-out in seconds the options give, none while the
+    // connection has it suspended.
+    int StatementTimeout() const;
     virtual TKqConnectionProviderKind Kind() const = 0;
     // The family of a native provider; iptUnknown for the ODBC provider.
     virtual TInternalDBProviderType InternalDBProviderType() const { return iptUnknown; }
@@ -199,6 +202,9 @@ public:
     // in its last error response; -1 when it named none or a statement was
     // prepared since. Read right after a failure, on the failing thread.
     virtual int LastErrorPosition() const { return -1; }
+    // The server's whole text of that error response where it says more
+    // than the message (the statement's line with a mark); empty otherwise.
+    virtual QString LastErrorText() const { return QString(); }
     // A new password of the account sUser already hashed as the server
     // keeps it, for a statement that would otherwise carry it in clear;
     // empty where the driver cannot hash it. Runs on the connection.

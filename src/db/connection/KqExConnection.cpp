@@ -746,8 +746,10 @@ std::int32_t TKqExConnection::ExecuteSQL_(const QString &sSql, TKqExParameters *
     } catch (const std::exception &e) {
         const QString sMessage = ExceptionMessage(e);
         const QString sMasked = MaskSecrets(sMessage, ssSecrets);
-        if (m_VendorOp)
+        if (m_VendorOp) {
             RecordStatementError(MaskSecrets(sSql, ssSecrets), sMasked);
+            GetLastError().ServerText = MaskSecrets(GetLastError().ServerText, ssSecrets);
+        }
         // A server that quotes the statement in its error must not carry a
         // secret further.
         if (sMasked != sMessage)
@@ -1109,6 +1111,7 @@ void TKqExConnection::RecordStatementError(const QString &sSql, const QString &s
     error.Position = -1;
     error.Line = -1;
     error.Col = -1;
+    error.ServerText = m_ConnectionProvider ? m_ConnectionProvider->LastErrorText() : QString();
     if (m_VendorOp)
         m_VendorOp->GetLastErrorPos(*this, error);
 }

@@ -150,6 +150,10 @@ public:
     void SetQuoteCharEnd(const QString &s);
 
     TKqConnectionProvider *ConnectionProvider() const { return m_ConnectionProvider.get(); }
+    // While suspended, statements run without the statement time-out (a
+    // table rebuild has to finish however big the table is).
+    bool StatementTimeoutSuspended() const { return m_bStatementTimeoutSuspended.load(); }
+    void SetStatementTimeoutSuspended(bool bSuspended) { m_bStatementTimeoutSuspended.store(bSuspended); }
     // The provider of catalog queries: the provider itself unless a second one
     // was installed (owned by the connection).
     TKqConnectionProvider *ConnectionProviderMeta() const { return m_ConnectionProviderMeta; }
@@ -587,6 +591,7 @@ private:
     QString m_sQuoteCharStart = QStringLiteral(" ");
     QString m_sQuoteCharEnd = QStringLiteral(" ");
     std::atomic<bool> m_bBusySqlClient { false };
+    std::atomic<bool> m_bStatementTimeoutSuspended { false };
     std::atomic<std::int32_t> m_nFetchCount { 0 };
     std::atomic<quint32> m_nAsyncSqlStartTime { 0 };
     bool m_bReceiveInfoMessage = true;

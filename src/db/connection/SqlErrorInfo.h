@@ -15,4 +15,6 @@ public:
     std::int32_t Position = -1;
     std::int32_t Line = -1;
     std::int32_t Col = -1;
+    // The server's whole text where it says more than ErrorMessage.
+    QString ServerText;
 };

@@ -177,12 +177,18 @@ std::unique_ptr<TSPParamList> TDBVendorOp_PostgreSQL::CreateProcedureParameterLi
 {
     auto list = std::make_unique<TSPParamList>();
     list->SetOverloadId(sOverloadId);
-    list->AddParamInfo(QStringLiteral("Result"), ftString, QStringLiteral("integer"), pdReturnValue, false);
-    const std::shared_ptr<TSPParamInfo> result = list->GetParamInfo(0);
-
     const QString sDefinition = GetProcedureSource(Connection, sFullProcedureName, sOverloadId);
     // A quoted routine name may hold a parenthesis of its own.
     const int nOpen = FindKeywordPos(sDefinition, 1, int(sDefinition.size()), QStringLiteral("("), kPgQuoting);
+    // A procedure returns nothing: a result row would only be a box to type
+    // into that the call never reads.
+    const bool bProcedure
+        = nOpen <= sDefinition.size() && sDefinition.left(nOpen).toLower().contains(QLatin1String("procedure"));
+    std::shared_ptr<TSPParamInfo> result;
+    if (!bProcedure) {
+        list->AddParamInfo(QStringLiteral("Result"), ftString, QStringLiteral("integer"), pdReturnValue, false);
+        result = list->GetParamInfo(0);
+    }
     if (nOpen > sDefinition.size())
         return list;
     const int nClose = SkipBracketGroup(sDefinition, nOpen, false, true, kPgQuoting, false);
@@ -219,6 +225,8 @@ std::unique_ptr<TSPParamList> TDBVendorOp_PostgreSQL::CreateProcedureParameterLi
         }
     }
 
+    if (!result)
+        return list;
     // Looked for behind the parameter list, where no parameter name can
     // contain the word.
     const QString sTail = sDefinition.mid(nClose - 1).toLower();

@@ -165,8 +165,8 @@ TEST_F(PgObjectsServerTest, RoutinesOverloadsAndAggregates)
     EXPECT_LT(g->Items()[0]->OverloadId().toLongLong(), g->Items()[1]->OverloadId().toLongLong());
     EXPECT_EQ(ParamTexts(*g->Items()[0]), QStringList({ "Result integer 4", "p1 integer 1" }));
     EXPECT_EQ(ParamTexts(*g->Items()[1]), QStringList({ "Result setof 4", "p1 text 1" }));
-    EXPECT_EQ(ParamTexts(*Op().CreateProcedureParameterList(Conn(), S("@.p"), QString())),
-        QStringList({ "Result integer 4", "x character 1" }));
+    EXPECT_EQ(
+        ParamTexts(*Op().CreateProcedureParameterList(Conn(), S("@.p"), QString())), QStringList({ "x character 1" }));
 
     EXPECT_TRUE(Source("@.g", "FUNCTION", g->Items()[1]->OverloadId())
                     .startsWith(S("CREATE OR REPLACE FUNCTION @.g(text)\n RETURNS SETOF text")));

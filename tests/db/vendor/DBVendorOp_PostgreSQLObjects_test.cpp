@@ -85,8 +85,10 @@ TEST_F(PostgreSQLFakeTest, ParametersComeFromTheRoutineDefinition)
             { "Result table return", "returns_at timestamp in", "b numeric in" } },
         { "CREATE OR REPLACE FUNCTION s.\"f(x)\"(x integer)\n RETURNS bigint",
             { "Result bigint return", "x integer in" } },
-        { "CREATE OR REPLACE PROCEDURE s.p()\n LANGUAGE plpgsql\nAS $procedure$ begin end $procedure$",
-            { "Result integer return" } },
+        // A procedure has no result.
+        { "CREATE OR REPLACE PROCEDURE s.p()\n LANGUAGE plpgsql\nAS $procedure$ begin end $procedure$", {} },
+        { "CREATE OR REPLACE PROCEDURE s.p(INOUT b integer)\n LANGUAGE plpgsql\nAS $$ begin end $$",
+            { "b integer inout" } },
     };
     for (const auto &c : kCases) {
         Server().AnswerQuery(QStringLiteral("pg_get_functiondef"),

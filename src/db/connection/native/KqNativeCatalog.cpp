@@ -63,7 +63,8 @@ TParamDirection DirectionOfText(const QString &sText)
         return pdInput;
     if (is({ "OUT", "OUTPUT" }))
         return pdOutput;
-    if (is({ "IN/OUT", "INPUT/OUTPUT", "IN,OUT", "INPUT,OUTPUT" }))
+    // MySQL and MariaDB write "INOUT", as SQL does.
+    if (is({ "IN/OUT", "INOUT", "INPUT/OUTPUT", "IN,OUT", "INPUT,OUTPUT" }))
         return pdInputOutput;
     if (is({ "RESULT", "RETURN" }))
         return pdReturnValue;

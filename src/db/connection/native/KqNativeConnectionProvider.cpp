@@ -385,6 +385,9 @@ std::int32_t TKqExSqlCommand_Native::Execute()
             bCopyBack = false;
     }
 
+    // The time-out of now, not of the statement that ran last.
+    if (const auto *pProvider = dynamic_cast<const TKqNativeConnectionProvider *>(connection.ConnectionProvider()))
+        pProvider->ApplyCommandTimeout(m_Link->Backend());
     const TNativeCancelScope cancel(*m_Link);
     std::unique_ptr<TNativeCursor> cursor = m_Statement->Run(values);
     connection.SetLastExecuteTickCount(GetTickCount());
@@ -523,6 +526,11 @@ std::int32_t TKqNativeConnectionProvider::LastErrorPosition() const
     return nPos > 0 ? SourcePosition(m_Link->LastShifts(), nPos) : nPos;
 }
 
+QString TKqNativeConnectionProvider::LastErrorText() const
+{
+    return m_Link->HasBackend() ? m_Link->Backend().LastErrorText() : QString();
+}
+
 void TKqNativeConnectionProvider::OpenWithRetries(const QStringList &ssDefinition)
 {
     constexpr int kAttempts = 3;
@@ -639,7 +647,7 @@ void TKqNativeConnectionProvider::ApplyCommandTimeout(TNativeBackend &Backend) c
     case iptSQLServer:
     case iptMySQL:
     case iptODBC:
-        Backend.SetCommandTimeout(GlobalOption().SqlTimeout);
+        Backend.SetCommandTimeout(StatementTimeout());
         break;
     default:
         Backend.SetCommandTimeout(0);

@@ -132,6 +132,8 @@ private:
 class TKqNativeConnectionProvider : public TKqClientConnectionProvider
 {
 public:
+    // Gives the backend the statement time-out before a statement runs.
+    void ApplyCommandTimeout(TNativeBackend &Backend) const;
     explicit TKqNativeConnectionProvider(TKqExConnection &Connection);
     ~TKqNativeConnectionProvider() override;
 
@@ -145,6 +147,7 @@ public:
     // Where the server put the last error of this connection (1-based), or
     // -1; the vendor operations turn it into the error's position.
     std::int32_t LastErrorPosition() const override;
+    QString LastErrorText() const override;
     QString EncryptedPassword(const QString &sPassword, const QString &sUser) override;
     // The backend of an open connection, or null.
     TNativeBackend *Backend() const;
@@ -201,7 +204,6 @@ protected:
 
 private:
     TNativeBackend &OpenBackend() const;
-    void ApplyCommandTimeout(TNativeBackend &Backend) const;
     // Opens the tunnel the definition asks for, owned by the connection,
     // and points the definition at its local end.
     void OpenSshTunnel(QStringList &ssDefinition);

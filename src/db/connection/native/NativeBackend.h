@@ -258,6 +258,9 @@ public:
     // character position in that statement, or -1 (none, or a statement was
     // prepared since).
     virtual std::int32_t LastErrorPosition() const = 0;
+    // The server's whole text of its last error response, where it gives
+    // more than the message; empty otherwise.
+    virtual QString LastErrorText() const { return QString(); }
     // An identifier quoted for generated statements.
     virtual QString QuoteName(const QString &sName) const = 0;
     // A new password of the account sUser as the server keeps it, hashed

@@ -401,6 +401,7 @@ public:
         if (!m_sInitializeSQL.isEmpty())
             ExecuteDirect(m_sInitializeSQL);
         m_nLastErrorPos = -1;
+        m_sLastErrorText.clear();
     }
 
     void Close() noexcept override
@@ -445,6 +446,7 @@ public:
     std::unique_ptr<TNativeStatement> Prepare(const QString &sSql, const std::vector<TFieldType> &nTypes) override
     {
         m_nLastErrorPos = -1;
+        m_sLastErrorText.clear();
         return std::make_unique<TPgStatement>(*this, Encode(sSql), nTypes);
     }
 
@@ -453,6 +455,7 @@ public:
         const std::lock_guard lock(m_Mutex);
         PGconn *conn = BeginCommand();
         m_nLastErrorPos = -1;
+        m_sLastErrorText.clear();
         TPgResultPtr result(PQexec(conn, Encode(sSql).constData()));
         std::int32_t nRows = -1;
         for (; result; result.reset(PQgetResult(conn))) {
@@ -476,6 +479,7 @@ public:
         if (m_CopyError)
             throw *std::exchange(m_CopyError, std::nullopt);
         m_nLastErrorPos = -1;
+        m_sLastErrorText.clear();
         TPgResultPtr result(PQexec(conn, Encode(sCopySql).constData()));
         if (!result)
             RaiseConnectionError();
@@ -580,6 +584,7 @@ public:
         return param != m_Params.end() ? param->second : OptionValue(m_Options, sName);
     }
     std::int32_t LastErrorPosition() const override { return m_nLastErrorPos; }
+    QString LastErrorText() const override { return m_sLastErrorText; }
 
     QString QuoteName(const QString &sName) const override { return DoubleQuotedName(sName); }
 
@@ -660,6 +665,8 @@ public:
             return;
         const char *pPosition = PQresultErrorField(Result, PG_DIAG_STATEMENT_POSITION);
         m_nLastErrorPos = pPosition ? std::atoi(pPosition) : -1;
+        // With the lines the primary message leaves out (LINE, DETAIL, HINT).
+        m_sLastErrorText = QString::fromUtf8(PQresultErrorMessage(Result)).trimmed();
         const char *pPrimary = PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY);
         const char *pState = PQresultErrorField(Result, PG_DIAG_SQLSTATE);
         QString sMessage = pPrimary ? Decode(pPrimary, static_cast<qsizetype>(strlen(pPrimary)))
@@ -860,6 +867,7 @@ private:
     // known, by table OID.
     std::map<Oid, std::set<int>> m_RequiredColumns;
     std::int32_t m_nLastErrorPos = -1;
+    QString m_sLastErrorText;
 };
 
 // ---- TPgStatement

@@ -49,7 +49,7 @@ std::unique_ptr<TOdbcStatement> RunOdbcStatement(TKqExConnection &Connection, TO
     const QString &sSql, TKqExParameters *Params, int nMaxRows, bool bQuery)
 {
     auto statement = std::make_unique<TOdbcStatement>(Session);
-    statement->SetQueryTimeout(GlobalOption().SqlTimeout);
+    statement->SetQueryTimeout(Connection.StatementTimeoutSuspended() ? 0 : GlobalOption().SqlTimeout);
     if (nMaxRows > 0)
         statement->SetMaxRows(nMaxRows);
     QString sSent = sSql;
@@ -417,7 +417,7 @@ std::int32_t TKqExSqlCommand_Odbc::Execute()
     connection->CountStatement();
     TOdbcSession &session = provider->Session();
     auto statement = std::make_unique<TOdbcStatement>(session);
-    statement->SetQueryTimeout(GlobalOption().SqlTimeout);
+    statement->SetQueryTimeout(provider->StatementTimeout());
     QString sSql = Sql();
     if (Parameters().ParamCount() > 0) {
         QStringList ssNames;

@@ -194,7 +194,7 @@ TEST_F(NativeCatalogTest, ParametersTakeTheirDirectionFromTextOrNumber)
     m_Listings.insert(QStringLiteral("procedureparameters"),
         Listing({ QStringLiteral("PARAMETER_NAME"), QStringLiteral("DIRECTION"), QStringLiteral("DATA_TYPE") },
             { { "@id", "input", "3" }, { "", "", "varchar" }, { "return_value", "IN", "int" },
-                { "io", "in,out", "numeric" }, { "x", "sideways", "blob" } }));
+                { "io", "in,out", "numeric" }, { "x", "sideways", "blob" }, { "b", "INOUT", "int" } }));
     std::unique_ptr<TSPParamList> params
         = Catalog().CreateProcedureParameterList(QStringLiteral("app.\"My\"\"Proc\""), QStringLiteral("7"));
     EXPECT_EQ(m_Requests.last(),
@@ -205,9 +205,10 @@ TEST_F(NativeCatalogTest, ParametersTakeTheirDirectionFromTextOrNumber)
         { "return_value", pdReturnValue, ftInteger },
         { "io", pdInputOutput, ftFloat },
         { "x", pdUnknown, ftUnknown },
+        { "b", pdInputOutput, ftInteger },
     };
-    ASSERT_EQ(params->Count(), 5);
-    for (qsizetype i = 0; i < 5; ++i) {
+    ASSERT_EQ(params->Count(), 6);
+    for (qsizetype i = 0; i < 6; ++i) {
         const auto &[sName, direction, fieldType] = expected[i];
         EXPECT_EQ(params->GetParamInfo(i)->FieldName(), QLatin1String(sName));
         EXPECT_EQ(params->GetParamInfo(i)->Direction(), direction) << sName;
