@@ -354,7 +354,10 @@ TEST_F(DesignTablePostgreSQL, ASchemaComparisonSeesATableJustMade)
     TDesignTableRequest request;
     request.sSchema = m_sSchema;
     request.sTableName = QStringLiteral("made");
-    request.lstColumns << TDesignTableRequest::TColumn { QStringLiteral("id"), QStringLiteral("integer") };
+    TDesignTableRequest::TColumn column;
+    column.sName = QStringLiteral("id");
+    column.sDataType = QStringLiteral("integer");
+    request.lstColumns << column;
     ASSERT_EQ(Rebuild(request).Outcome, TDesignRunResult::roSucceeded) << m_sLastScript.toStdString();
     const QString sAfter = compare();
     EXPECT_NE(sAfter, sEmpty);

@@ -134,8 +134,9 @@ TEST(StoredProcSource, AnErrorsCaretComesFromItsPositionOrLine)
     for (const auto &c : cases) {
         const std::optional<TSourceCaret> caret = SourceErrorCaret(sText, c.Error);
         ASSERT_EQ(caret.has_value(), c.Caret.has_value()) << c.pWhat;
-        if (caret)
+        if (caret) {
             EXPECT_EQ(std::make_pair(caret->nLine, caret->nColumn), *c.Caret) << c.pWhat;
+        }
     }
     // The server's whole text, and the line a position falls on marked.
     TSqlErrorInfo info = error(19, -1, -1);
